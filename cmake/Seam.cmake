@@ -1,0 +1,42 @@
+# The logic never touches the toolkit: only files under a qt/ folder may include Qt headers,
+# and the logic library may never link Qt.
+
+function(ostrel_check_seam root)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${root}/*.h ${root}/*.hpp ${root}/*.cpp)
+    set(offenders)
+    foreach(f IN LISTS files)
+        if(f MATCHES "/qt/" OR f MATCHES "/src/main\\.cpp$")
+            continue()
+        endif()
+        file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]+|Qt[A-Za-z]+/[^>\"]*)[>\"]")
+        if(hits)
+            list(APPEND offenders ${f})
+        endif()
+    endforeach()
+    if(offenders)
+        string(REPLACE ";" "\n  " msg "${offenders}")
+        message(FATAL_ERROR "Qt headers included outside a qt/ folder:\n  ${msg}")
+    endif()
+endfunction()
+
+function(ostrel_forbid_qt target)
+    # Checked at generate time once every link dependency is known.
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    foreach(l IN LISTS libs)
+        if(l MATCHES "^Qt[0-9]*::" OR l MATCHES "libQt")
+            message(FATAL_ERROR "${target} must not link Qt (found ${l})")
+        endif()
+    endforeach()
+    # Deferred arguments are expanded when the call runs, so bake the target name in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _ostrel_forbid_qt_late ${target})")
+endfunction()
+
+function(_ostrel_forbid_qt_late target)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    get_target_property(ilibs ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(l IN LISTS libs ilibs)
+        if(l MATCHES "Qt[0-9]*::" OR l MATCHES "libQt")
+            message(FATAL_ERROR "${target} must not link Qt (found ${l})")
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,10 @@
+# One place for the warning flags; every target links ostrel_warnings.
+add_library(ostrel_warnings INTERFACE)
+target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra)
+if(OSTREL_WERROR)
+    target_compile_options(ostrel_warnings INTERFACE -Werror)
+endif()
+if(OSTREL_TSAN)
+    target_compile_options(ostrel_warnings INTERFACE -fsanitize=thread -g)
+    target_link_options(ostrel_warnings INTERFACE -fsanitize=thread)
+endif()
