@@ -212,6 +212,16 @@ TEST(VerilogParser, ManyModuleKeywordsWithoutHeader) {
     EXPECT_EQ(parse(source).diagnostics, "Module not found in the provided code.\n");
 }
 
+TEST(VerilogParser, ManyParametersLongerNamesFirst) {
+    std::string header = "#(";
+    for (int i = 0; i < 1000; ++i) {
+        header += "parameter P" + std::to_string(i) + " = " + std::to_string(i) + ",\n";
+    }
+    header += ")";
+    EXPECT_EQ(width("[P999-P10:0]", header), 990);
+    EXPECT_EQ(width("[P1*P12:P0]", header), 13);
+}
+
 TEST(VerilogParser, DigitNamedParametersCannotBlowUpARange) {
     std::string header = "#(";
     for (int d = 0; d < 10; ++d) {
