@@ -90,6 +90,18 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
+int writeInPlace(const fs::path& target, const ContentWriter& fill) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = fill(fd);
+    if (::close(fd) != 0 && !error) {
+        error = errno;
+    }
+    return error;
+}
+
 // Replaces the target's content atomically: the content goes to a temporary file in the target's folder, is
 // flushed, and the temporary file is renamed over the target. Gives 0 or the errno value of the first failure; on
 // failure the target is untouched and the temporary file is gone.
@@ -112,6 +124,10 @@ int replaceFile(const std::string& targetPath, FileSystemInterface::Access acces
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) {
         return EISDIR;
+    }
+    if (replacing && !S_ISREG(existing.st_mode)) {
+        // A pipe or device is written to, never replaced by a regular file.
+        return writeInPlace(target, fill);
     }
     if (access == FileSystemInterface::Access::OwnerOnly) {
         mode = 0600;
