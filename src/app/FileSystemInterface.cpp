@@ -153,9 +153,8 @@ int replaceFile(const std::string& targetPath, FileSystemInterface::Access acces
         error = errno;
     }
     if (!error && replacing && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
-        // Keep the owner of a replaced file where we may; without the right to, the file simply becomes ours.
         if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-            errno = 0;
+            // Without the right to keep the old owner, the new file is simply ours.
         }
     }
     if (!error) {

@@ -363,6 +363,10 @@ TEST(FileSystemInterface, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
     fs::create_directory(tmp / "folder");
     EXPECT_TRUE(files.copyFile((tmp / "folder").string(), (tmp / "folderCopy").string()));
     EXPECT_FALSE(fs::exists(tmp / "folderCopy"));
+    // Nor is a folder ever replaced by a file.
+    writeFile(tmp / "folder" / "inside.txt", "kept");
+    EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "folder").string()));
+    EXPECT_EQ(readFile(tmp / "folder" / "inside.txt"), "kept");
 }
 
 TEST(FileSystemInterface, CopyCanMakeAnOwnerOnlyFile) {
