@@ -5,9 +5,9 @@
 // or calls an operation includes the full definition.
 
 // Application core: documents, project summaries, tab controllers.
-struct ApplicationConfig;
+class ApplicationConfig;
 struct ProjectDTO;
-struct ResourceDTO;
+class ResourceDTO;
 struct ProjectTabStatusDTO;
 struct DeviceTabStatusDTO;
 class ResourceTabControllerBase;

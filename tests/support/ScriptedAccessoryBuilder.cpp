@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/resources/ApplicationConfig.h"
 #include "support/MemoryWidgets.h"
 
 namespace ostrel_test {
@@ -33,6 +34,24 @@ void ScriptedAccessoryBuilder::createContextMenu(const ContextMenuRequest& reque
 ProjectCreateWindowResult ScriptedAccessoryBuilder::createNewProjectWindow() {
     ++newProjectWindows;
     return ProjectCreateWindowResult{next(newProjectAnswers)};
+}
+
+ApplicationConfig ScriptedAccessoryBuilder::createApplicationConfigWindow(ApplicationConfig& config) {
+    ++applicationConfigWindows;
+    if (applicationConfigEdit) {
+        applicationConfigEdit(config);
+    }
+    // The window's result is always a default configuration; the edits are in `config`.
+    return ApplicationConfig{};
+}
+
+ApplicationConfig ScriptedAccessoryBuilder::createDeviceConfigWindow(ApplicationConfig& config,
+                                                                     const std::string& serial) {
+    deviceConfigWindows.push_back(serial);
+    if (deviceConfigEdit) {
+        deviceConfigEdit(config, serial);
+    }
+    return ApplicationConfig{};
 }
 
 ItemConfigWindow* ScriptedAccessoryBuilder::createItemConfigWindow(

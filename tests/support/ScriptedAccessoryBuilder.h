@@ -46,14 +46,15 @@ public:
 
 // Dialogs and menus with scripted answers. Each chooser takes the next answer of its queue (an empty queue answers
 // "cancelled"); context menus are recorded and a test picks an entry by its label, later, as the user would.
-//
-// The two configuration windows take records of the application core and are left to the tests that have them.
+// The configuration windows are recorded and apply the test's edit function, standing for what the user types.
 class ScriptedAccessoryBuilder : public UIGraphicsAccesoryBuilder {
 public:
     FileDialog* createFileDialog(const std::string& caption, const std::string& folder) override;
     FileDialog* createDirDialog(const std::string& caption, const std::string& folder) override;
     void createContextMenu(const ContextMenuRequest& request) override;
     ProjectCreateWindowResult createNewProjectWindow() override;
+    ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) override;
+    ApplicationConfig createDeviceConfigWindow(ApplicationConfig& config, const std::string& serial) override;
     ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,
                                              std::vector<ItemFieldSpec>& fields,
                                              std::unordered_map<std::string, std::string>& attributes,
@@ -76,6 +77,11 @@ public:
 
     std::vector<DialogRequest> dialogs;
     std::size_t newProjectWindows = 0;
+    std::size_t applicationConfigWindows = 0;
+    // Serial numbers of the device windows opened, in order.
+    std::vector<std::string> deviceConfigWindows;
+    std::function<void(ApplicationConfig&)> applicationConfigEdit;
+    std::function<void(ApplicationConfig&, const std::string& serial)> deviceConfigEdit;
     std::vector<ContextMenuRequest> menus;
     // The builder keeps the windows so that a test can confirm them.
     std::vector<std::unique_ptr<RecordingItemConfigWindow>> itemWindows;

@@ -1,6 +1,8 @@
+#include "app/resources/ApplicationConfig.h"
 #include "support/MemoryWidgets.h"
 #include "support/RecordingExplorerPresenter.h"
 #include "support/RecordingMenuBar.h"
+#include "support/ScriptedAccessoryBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ namespace {
 using ostrel_test::MemorySelectWidget;
 using ostrel_test::RecordingExplorerPresenter;
 using ostrel_test::RecordingMenuBar;
+using ostrel_test::ScriptedAccessoryBuilder;
 
 TEST(RecordingMenuBarTest, ActionsAreFoundByMenuTitleAndExactText) {
     RecordingMenuBar bar;
@@ -91,6 +94,62 @@ TEST(MemorySelectWidgetTest, SelectionFollowsTheListAndOnlyPicksCallBack) {
     select.pick(0);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(select.getValue(), "A");
+}
+
+TEST(ScriptedAccessoryBuilderTest, ChoosersAnswerInTurnThenCancel) {
+    ScriptedAccessoryBuilder builder;
+    builder.dirAnswers = {"/home/u/projects"};
+    builder.newProjectAnswers = {"/home/u/projects/new"};
+
+    std::unique_ptr<FileDialog> first(builder.createDirDialog("Choose the project location", ""));
+    std::unique_ptr<FileDialog> second(builder.createDirDialog("Choose the project location", ""));
+    std::unique_ptr<FileDialog> file(builder.createFileDialog("Choose the verilog file", "/src"));
+    EXPECT_EQ(first->path, "/home/u/projects");
+    EXPECT_TRUE(second->cancelled());
+    EXPECT_TRUE(file->cancelled());
+    ASSERT_EQ(builder.dialogs.size(), 3u);
+    EXPECT_EQ(builder.dialogs[2].kind, "file");
+    EXPECT_EQ(builder.dialogs[2].folder, "/src");
+
+    EXPECT_EQ(builder.createNewProjectWindow().path, "/home/u/projects/new");
+    EXPECT_EQ(builder.createNewProjectWindow().path, "");
+    EXPECT_EQ(builder.newProjectWindows, 2u);
+}
+
+TEST(ScriptedAccessoryBuilderTest, ContextMenuItemsRunLaterByLabel) {
+    ScriptedAccessoryBuilder builder;
+    std::vector<std::string> ran;
+    {
+        ContextMenuRequest request;
+        request.items.push_back({"Rename", [&] { ran.push_back("rename"); }});
+        request.items.push_back({"Delete", [&] { ran.push_back("delete"); }});
+        builder.createContextMenu(request);
+    }
+    EXPECT_TRUE(ran.empty()) << "opening a menu runs nothing";
+    EXPECT_EQ(builder.lastMenuLabels(), (std::vector<std::string>{"Rename", "Delete"}));
+    EXPECT_TRUE(builder.choose("Delete"));
+    EXPECT_FALSE(builder.choose("Copy"));
+    EXPECT_EQ(ran, (std::vector<std::string>{"delete"}));
+}
+
+TEST(ScriptedAccessoryBuilderTest, WindowsEditWhatTheyWereGiven) {
+    ScriptedAccessoryBuilder builder;
+    builder.applicationConfigEdit = [](ApplicationConfig& config) { config.tokenId = "typed"; };
+    ApplicationConfig config;
+    config.projects = {"/p"};
+    const ApplicationConfig result = builder.createApplicationConfigWindow(config);
+    EXPECT_EQ(config.tokenId, "typed");
+    EXPECT_TRUE(result.projects.empty() && result.tokenId.empty());
+
+    // The item window confirms into the item's own attribute map, then runs its callback.
+    std::unordered_map<std::string, std::string> attributes{{"Name", "R1"}};
+    int refreshed = 0;
+    ostrel_test::RecordingItemConfigWindow itemWindow("R1", "main", attributes);
+    ItemConfigWindow& window = itemWindow;
+    window.setCallback([&] { ++refreshed; });
+    itemWindow.confirm({{"Name", "R2"}});
+    EXPECT_EQ(attributes.at("Name"), "R2");
+    EXPECT_EQ(refreshed, 1);
 }
 
 } // namespace
