@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -294,7 +295,7 @@ TEST(CircuitItemsSpecTest, DrawingsStayInTheirBoxAndLeadsEndOnPins) {
         }
         for (const DesignItemReprCircle& a : spec.circles) {
             for (int step = 0; step <= 36; ++step) {
-                const double angle = (a.startAngle + a.spanAngle * step / 36.0) * M_PI / 180.0;
+                const double angle = (a.startAngle + a.spanAngle * step / 36.0) * std::numbers::pi / 180.0;
                 // Counter-clockwise on screen with y down.
                 EXPECT_TRUE(inside(a.x + a.radius * std::cos(angle), a.y - a.radius * std::sin(angle)))
                     << a.x << "," << a.y << " r" << a.radius;
