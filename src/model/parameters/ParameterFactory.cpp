@@ -2,6 +2,8 @@
 
 #include "model/parameters/choice/HierarchicalSheet.h"
 #include "model/parameters/choice/IOPort.h"
+#include "model/parameters/choice/Signal.h"
+#include "model/parameters/text/FileName.h"
 #include "model/parameters/text/HierarchicalPinName.h"
 #include "model/parameters/text/ItemName.h"
 #include "model/parameters/text/LabelName.h"
@@ -24,6 +26,9 @@ std::unique_ptr<ostrel::ConfigParameter> ParameterFactory::createConfigParameter
     if (type == "HierarchicalSheet") {
         return std::make_unique<ostrel::HierarchicalSheet>(*spec, sheet);
     }
+    if (type == "FileName") {
+        return std::make_unique<ostrel::FileName>(*spec);
+    }
     if (type == "AIPort") {
         return std::make_unique<ostrel::AIPort>(*spec);
     }
@@ -41,6 +46,12 @@ std::unique_ptr<ostrel::ConfigParameter> ParameterFactory::createConfigParameter
     }
     if (type == "Range") {
         return std::make_unique<ostrel::Range>(*spec);
+    }
+    if (type == "ReadOnlySignal") {
+        return std::make_unique<ostrel::ReadOnlySignal>(*spec);
+    }
+    if (type == "WritableSignal") {
+        return std::make_unique<ostrel::WritableSignal>(*spec);
     }
     return createAddressedParameter(type, 0);
 }

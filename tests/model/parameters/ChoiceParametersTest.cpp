@@ -2,6 +2,7 @@
 
 #include "model/parameters/choice/HierarchicalSheet.h"
 #include "model/parameters/choice/IOPort.h"
+#include "model/parameters/choice/Signal.h"
 
 namespace {
 
@@ -146,4 +147,55 @@ TEST(IOPort, EmptySpecificationOffersOnlyDisabled) {
     EXPECT_EQ(port.getOptions(), (std::vector<ConfigurationOption>{{"Disabled", "-1"}}));
     EXPECT_EQ(port.setAndCheck("3"), kOk);
     EXPECT_EQ(port.getString(), "-1");
+}
+
+namespace {
+
+ProjectSpec specWithSignals() {
+    ProjectSpec spec;
+    const struct {
+        const char* name;
+        bool isPublic;
+        bool writable;
+    } signals[] = {{"b", true, true}, {"a", true, false}, {"c", false, true}, {"B", true, true}};
+    for (const auto& s : signals) {
+        ProjectSignal signal;
+        signal.name = s.name;
+        signal.type = "Voltage";
+        signal.isPublic = s.isPublic;
+        signal.writable = s.writable;
+        spec.interface.signals[s.name] = signal;
+    }
+    return spec;
+}
+
+} // namespace
+
+TEST(Signal, ReadOnlyOffersPublicSignalsSortedByName) {
+    ostrel::ReadOnlySignal readOnly(specWithSignals());
+    EXPECT_EQ(labels(readOnly), (std::vector<std::string>{"Disabled", "B", "a", "b"}));
+    EXPECT_EQ(readOnly.getOptions()[0].value, "");
+    EXPECT_EQ(readOnly.getOptions()[2].value, "a");
+
+    EXPECT_EQ(readOnly.setAndCheck("a"), kOk);
+    EXPECT_EQ(readOnly.getString(), "a");
+    EXPECT_EQ(readOnly.setAndCheck("c"), (ParameterCheckResult{"Signal not found", false}));
+    EXPECT_EQ(readOnly.getString(), "a"); // a refused signal keeps the previous one
+    EXPECT_EQ(readOnly.setAndCheck(""), kOk);
+    EXPECT_EQ(readOnly.getString(), "");
+    EXPECT_EQ(readOnly.getDouble(), 0.0);
+}
+
+TEST(Signal, WritableOffersOnlyPublicWritableSignals) {
+    ostrel::WritableSignal writable(specWithSignals());
+    EXPECT_EQ(labels(writable), (std::vector<std::string>{"Disabled", "B", "b"}));
+    EXPECT_EQ(writable.setAndCheck("b"), kOk);
+    EXPECT_EQ(writable.setAndCheck("a"), (ParameterCheckResult{"Signal not found", false}));
+    EXPECT_EQ(writable.getString(), "b");
+}
+
+TEST(Signal, NoBuildOffersOnlyDisabled) {
+    ostrel::ReadOnlySignal none{ProjectSpec{}};
+    EXPECT_EQ(none.getOptions(), (std::vector<ConfigurationOption>{{"Disabled", ""}}));
+    EXPECT_EQ(none.setAndCheck(""), kOk);
 }

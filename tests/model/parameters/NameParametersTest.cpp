@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "app/Logger.h"
 #include "model/parameters/text/HierarchicalPinName.h"
 #include "model/parameters/text/ItemName.h"
 #include "model/parameters/text/LabelName.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -64,16 +62,14 @@ TEST(ItemName, ItemWithoutNameCannotTakeAnotherItemsName) {
 }
 
 TEST(ItemName, SheetMissingFromTheProjectRefusesNewNamesAndLogs) {
-    std::ostringstream logged;
-    ostrel::log.setOutput(&logged);
+    ostrel_test::LogCapture logged(ostrel::WARNING);
     ostrel::ItemName name(specWithSheets(), "unsaved");
     runSteps(name, {
                        {"R1", kOk, "R1"}, // the item keeps its own name
                        {"R7", ParameterCheckResult{"Sheet not found", false}, "R1"},
                        {"", kInvalid, "R1"},
                    });
-    ostrel::log.setOutput(nullptr);
-    EXPECT_NE(logged.str().find("Sheet not found in project specification: unsaved"), std::string::npos);
+    EXPECT_TRUE(logged.contains("[WARNING] Sheet not found in project specification: unsaved"));
 }
 
 TEST(HierarchicalPinName, PinsOfBothSidesAreTaken) {

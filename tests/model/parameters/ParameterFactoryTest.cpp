@@ -5,10 +5,12 @@
 #include "model/parameters/ParameterFactory.h"
 #include "model/parameters/choice/HierarchicalSheet.h"
 #include "model/parameters/choice/IOPort.h"
+#include "model/parameters/choice/Signal.h"
 #include "model/parameters/registered/BoolParameter.h"
 #include "model/parameters/registered/IntegerParameter.h"
 #include "model/parameters/registered/MultiRegisterQuantities.h"
 #include "model/parameters/registered/UnitQuantities.h"
+#include "model/parameters/text/FileName.h"
 #include "model/parameters/text/HierarchicalPinName.h"
 #include "model/parameters/text/ItemName.h"
 #include "model/parameters/text/LabelName.h"
@@ -92,6 +94,9 @@ TEST(ParameterFactory, FieldTypeNamesGiveTheirKind) {
         {"LabelName", id<ostrel::LabelName>(), "Label"},
         {"HierarchicalPinName", id<ostrel::HierarchicalPinName>(), ""},
         {"HierarchicalSheet", id<ostrel::HierarchicalSheet>(), ""},
+        {"FileName", id<ostrel::FileName>(), ""},
+        {"ReadOnlySignal", id<ostrel::ReadOnlySignal>(), ""},
+        {"WritableSignal", id<ostrel::WritableSignal>(), ""},
         {"AIPort", id<ostrel::AIPort>(), "-1"},
         {"AOPort", id<ostrel::AOPort>(), "-1"},
         {"DIPort", id<ostrel::DIPort>(), "-1"},
