@@ -1,0 +1,104 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The one place where the studio touches the disk and works on path text. Paths are Linux paths ('/' only) and are
+// handled as byte strings, never re-encoded. The class keeps no state: any thread may call anything, and code
+// without a shared instance may make a temporary one.
+//
+// Operations that change a file's content replace it atomically: the new content goes to a temporary file in the
+// same folder, is flushed to disk and is then renamed over the target, so a failed write leaves the old file as it
+// was and never leaves a half-written one.
+class FileSystemInterface {
+public:
+    using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+    // Who may read a file that a write creates.
+    enum class Access {
+        // A new file gets the usual permissions (0666 less the umask); a replaced file keeps its own.
+        Default,
+        // Owner read and write only (0600), from the moment the file exists: for files that hold secrets.
+        OwnerOnly,
+    };
+
+    FileSystemInterface() = default;
+    virtual ~FileSystemInterface() = default;
+
+    // --- Paths and names (text only unless said otherwise)
+
+    // The extension of the file name, its '.' included; empty for none, for ".profile", "." and "..".
+    std::string getFileExtension(const std::string& path) const;
+    // The file name without its extension.
+    std::string getFileName(const std::string& path) const;
+    // The path up to the end of its next-to-last component.
+    std::string getParentPath(const std::string& path) const;
+    // The folder the path designates: the path itself for a folder, its parent for a file. Consults the disk; a
+    // missing path with an extension counts as a file.
+    std::string getDirectoryPath(const std::string& path) const;
+    // Every backslash turned into '/'; nothing else changes.
+    std::string normalizePath(std::string path) const;
+    // The pieces appended one after the other (an absolute piece starts over), then normalised.
+    std::string joinPaths(std::vector<std::string> pieces) const;
+    // The path relative to the project folder when it lies inside it (symbolic links resolved), else unchanged.
+    std::string relativizeToProject(const std::string& path, const std::string& projectFolder) const;
+    // A relative path joined onto the project folder; anything else unchanged.
+    std::string resolveFromProject(const std::string& path, const std::string& projectFolder) const;
+
+    // --- Queries
+
+    // True when the path names something, symbolic links followed. Raises std::filesystem::filesystem_error when
+    // the status cannot be queried for another reason than a missing component.
+    bool pathExists(const std::string& path) const;
+    // The last-modification time of a file or folder; raises std::filesystem::filesystem_error when missing.
+    TimePoint getFileModificationTime(const std::string& path) const;
+    // The length in bytes; -1 when the file cannot be opened (or is a folder).
+    std::int64_t getFileSize(const std::string& path) const;
+
+    // --- Folders and files
+
+    // False, doing nothing, when the path exists; otherwise creates it with every missing parent. Raises
+    // std::filesystem::filesystem_error when the folder cannot be created.
+    bool createDirectory(const std::string& path) const;
+    // Removes a file, or a folder with everything in it. False when the path is missing or removal fails.
+    bool deleteRecursively(const std::string& path) const;
+    // Renames or moves a file or folder; false when the new path exists or the rename fails. Never overwrites.
+    bool renameFile(const std::string& currentPath, const std::string& newPath) const;
+    // Replaces the target file by a copy of the source file. A folder as source copies nothing. On failure the
+    // error is logged, false is given and an existing target file keeps its content.
+    bool copyFile(const std::string& sourcePath, const std::string& targetPath, Access access = Access::Default) const;
+    // Sets the file's permissions to exactly 0600, symbolic links followed; logs a WARNING when it cannot.
+    void restrictToOwner(const std::string& path) const;
+    // The stems of the regular files directly in the folder whose extension is "." + extension (every regular file
+    // when extension is empty), in directory order. Creates the folder when missing.
+    std::vector<std::string> listFiles(const std::string& folder, const std::string& extension) const;
+
+    // --- Contents
+
+    // The whole file as text; raises std::runtime_error "Failed to open file: <path>" when it cannot be opened.
+    std::string readFile(const std::string& path) const;
+    // The whole file as bytes; raises std::runtime_error "Failed to open file: <path>" when it cannot be opened.
+    std::vector<std::uint8_t> readBinFile(const std::string& path) const;
+    // Makes the bytes the file's whole content, atomically. Creates no folders. False when the file could not be
+    // written; the previous content is then untouched.
+    bool writeBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      Access access = Access::Default) const;
+    bool writeBinFile(const std::string& path, const std::vector<char>& bytes, Access access = Access::Default) const;
+    // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened.
+    std::unique_ptr<std::ifstream> getFileStream(const std::string& path) const;
+
+    // --- Places and time
+
+    // The folder holding the running executable; raises std::runtime_error "Failed to get executable path".
+    std::string getExePath() const;
+    // The per-user configuration folder of the application, created when missing; the executable's folder when the
+    // environment names none or the folder cannot be created.
+    std::string getConfigPath(const std::string& applicationName) const;
+    // Local date as dd/mm/YYYY and local time as HH:MM:SS.
+    std::string formatDate(TimePoint time) const;
+    std::string formatTime(TimePoint time) const;
+};

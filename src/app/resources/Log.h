@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+#include "app/resources/LogSignal.h"
+#include "app/resources/Resource.h"
+
+// A recorded log. Times are in the unit of the samples.
+class Log : public Resource {
+public:
+    ~Log() override = default;
+
+    std::vector<LogSignal> signals; // in the order of the file's header
+    double duration = 0.0;          // last minus first sample time of the first signal; 0 below two samples
+    double samplePeriod = 0.0;      // duration over the number of samples less one; 0 below two samples
+};

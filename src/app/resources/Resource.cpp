@@ -1,0 +1,3 @@
+#include "app/resources/Resource.h"
+
+Resource::~Resource() = default;

@@ -1,0 +1,5 @@
+#include "device/Device.h"
+
+Device::Device() = default;
+
+Device::~Device() = default;
