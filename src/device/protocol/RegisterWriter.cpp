@@ -51,7 +51,7 @@ void RegisterWriter::checkConfirmationTimeouts() {
             for (auto& entry : confirmations) {
                 entry.second.time = std::min(entry.second.time, time);
             }
-            lastConfirmationCheck = time;
+            lastConfirmationCheck = time - kCheckPeriod;
         }
         if (time - lastConfirmationCheck < kCheckPeriod) {
             return;
