@@ -77,8 +77,13 @@ void StreamParser::parse() {
     while (available > 7) {
         const std::uint8_t* p = buffer.data() + readPos;
         if ((p[0] & 0x01) == 0) {
-            advanceStream(4);
-            ++notAligned;
+            // Runs of non-frame words (a damaged frame's body) are skipped in one go.
+            std::uint64_t words = 1;
+            while (available - 4 * words > 7 && (p[4 * words] & 0x01) == 0) {
+                ++words;
+            }
+            advanceStream(4 * words);
+            notAligned += words;
         } else if (p[0] == 0x05 && p[1] == idByte.load(std::memory_order_relaxed) && p[2] == 0xAA && p[3] == 0x7E) {
             if (available < multiFrameSize()) {
                 break; // the rest of the frame comes with the next fill
@@ -140,12 +145,8 @@ void StreamParser::parseMultiRegister() {
     }
 }
 
-void StreamParser::advanceStream(unsigned long n) {
-    if (n > available) {
-        throw std::out_of_range("Advance count exceeds data size");
-    }
-    available -= n;
-    readPos += n;
+void StreamParser::throwAdvanceError() {
+    throw std::out_of_range("Advance count exceeds data size");
 }
 
 void StreamParser::updateDataRate(unsigned long n) {

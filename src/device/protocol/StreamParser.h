@@ -43,7 +43,13 @@ public:
 
     // The steps of parse, for callers that hold the notification lock. Each throws std::out_of_range when the frame
     // is not wholly available (parse never lets that happen).
-    void advanceStream(unsigned long n);
+    void advanceStream(unsigned long n) {
+        if (n > available) [[unlikely]] {
+            throwAdvanceError();
+        }
+        available -= n;
+        readPos += n;
+    }
     void parseSingleRegister();
     void parseMultiRegister();
     void updateDataRate(unsigned long n);
@@ -55,6 +61,7 @@ public:
     std::uint8_t getIdByte() const { return idByte.load(std::memory_order_relaxed); }
 
 private:
+    [[noreturn]] static void throwAdvanceError();
     std::uint64_t multiFrameSize() const { return 4 * addresses.size() + 12; }
 
     std::vector<SingleRegisterReadListener*> singleListeners;
