@@ -1,0 +1,20 @@
+#include "model/files/StudioMonitorSerializer.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include "app/resources/Monitor.h"
+#include "model/files/DesignFile.h"
+#include "model/files/YamlFile.h"
+
+std::vector<char> StudioMonitorSerializer::serialize(const Resource& resource) {
+    const auto& monitor = static_cast<const Monitor&>(resource);
+    YAML::Emitter out;
+    out << YAML::BeginMap;
+    ostrel::design_file::writeItems(out, monitor);
+    out << YAML::EndMap;
+    return ostrel::yaml_file::bytesOf(out);
+}
+
+std::vector<char> StudioMonitorSerializer::serialize() {
+    return serialize(Monitor());
+}
