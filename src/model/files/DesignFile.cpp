@@ -147,7 +147,8 @@ void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& make
 
         const YAML::Node attributes = required(widget, "attributes", where);
         // A key written twice: the orientation comes from the first, the attribute map keeps the last.
-        item->orientation = parseOrientation(yaml_file::toText(required(attributes, "orient", where + " attributes")));
+        item->orientation =
+            parseOrientation(yaml_file::toText(required(attributes, "orient", "\"attributes\" of " + where)));
         for (YAML::const_iterator entry = attributes.begin(); entry != attributes.end(); ++entry) {
             // Scalar() is empty for a null, a list or a mapping.
             item->attributes.insert_or_assign(yaml_file::toText(entry->first), entry->second.Scalar());
