@@ -262,10 +262,12 @@ TEST_F(DesignFilesTest, WrittenCircuitReadsBackTheSame) {
 }
 
 TEST_F(DesignFilesTest, AttributeTextsSurviveWhateverTheyHold) {
-    const std::vector<std::string> texts = {"",     "null", "~",    "true",  "a: b",     "#x",   " lead", "trail ",
-                                            "a\nb", "- x",  "'q'",  "\"d\"", "é ü 漢字", "\x01", "{a}",   "[1]",
-                                            "?",    ":",    "a #b", "%x",    "@x",       "`x",   "\t",    "\\",
-                                            "1e3",  "0x10", "\r\n", "---",   "...",      "&a",   "*a",    "!tag"};
+    std::vector<std::string> texts = {"",     "null", "~",    "true",  "a: b",     "#x",   " lead", "trail ",
+                                      "a\nb", "- x",  "'q'",  "\"d\"", "é ü 漢字", "\x01", "{a}",   "[1]",
+                                      "?",    ":",    "a #b", "%x",    "@x",       "`x",   "\t",    "\\",
+                                      "1e3",  "0x10", "\r\n", "---",   "...",      "&a",   "*a",    "!tag"};
+    // A key too long for the simple form, bytes that are not UTF-8, a zero byte, a final line break.
+    texts.insert(texts.end(), {std::string(2000, 'k'), "a\xff\xfe", std::string("a\0b", 3), "x\n"});
     Circuit circuit;
     DesignItem item = circuitItem("Resistor", "R1");
     for (std::size_t i = 0; i < texts.size(); ++i) {

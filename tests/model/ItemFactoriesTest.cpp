@@ -96,8 +96,15 @@ TEST_F(CircuitFactoryTest, WireTakesItsLengthFromItsAttribute) {
         const char* length; // null: attribute absent
         double expected;
     };
-    for (const Case& c :
-         std::vector<Case>{{"20", 20}, {nullptr, 1}, {"abc", 1}, {"", 1}, {"12abc", 12}, {"0.5", 0.5}}) {
+    for (const Case& c : std::vector<Case>{{"20", 20},
+                                           {nullptr, 1},
+                                           {"abc", 1},
+                                           {"", 1},
+                                           {"12abc", 12},
+                                           {"0.5", 0.5},
+                                           {"nan", 1},
+                                           {"-inf", 1},
+                                           {"1e999", 1}}) {
         DesignItem wire = make("Wire");
         if (c.length != nullptr) {
             wire.attributes["length"] = c.length;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
@@ -81,7 +82,11 @@ void failBlock(DesignItem& item, const char* message) {
 }
 
 void updateWireSpec(DesignItem& item) {
-    const double length = ostrel_algo::getDoubleConfig(item.attributes, "length", kDefaultWireLength);
+    double length = ostrel_algo::getDoubleConfig(item.attributes, "length", kDefaultWireLength);
+    // "nan" and "inf" read as numbers, but give no geometry the board or the netlist could use.
+    if (!std::isfinite(length)) {
+        length = kDefaultWireLength;
+    }
     DesignItemSpec& spec = item.spec;
     spec.width = length;
     spec.height = kWireHeight;

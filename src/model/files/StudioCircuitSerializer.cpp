@@ -1,5 +1,7 @@
 #include "model/files/StudioCircuitSerializer.h"
 
+#include <stdexcept>
+
 #include <yaml-cpp/yaml.h>
 
 #include "app/resources/Circuit.h"
@@ -13,6 +15,10 @@ std::vector<char> StudioCircuitSerializer::serialize(const Resource& resource) {
     out << YAML::Key << "is_main" << YAML::Value << circuit.is_main;
     ostrel::design_file::writeItems(out, circuit);
     out << YAML::EndMap;
+    // A half-emitted text must never replace a saved file.
+    if (!out.good()) {
+        throw std::runtime_error("Could not write the circuit: " + out.GetLastError());
+    }
     return ostrel::yaml_file::bytesOf(out);
 }
 

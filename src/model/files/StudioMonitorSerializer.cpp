@@ -1,5 +1,7 @@
 #include "model/files/StudioMonitorSerializer.h"
 
+#include <stdexcept>
+
 #include <yaml-cpp/yaml.h>
 
 #include "app/resources/Monitor.h"
@@ -12,6 +14,10 @@ std::vector<char> StudioMonitorSerializer::serialize(const Resource& resource) {
     out << YAML::BeginMap;
     ostrel::design_file::writeItems(out, monitor);
     out << YAML::EndMap;
+    // A half-emitted text must never replace a saved file.
+    if (!out.good()) {
+        throw std::runtime_error("Could not write the monitor: " + out.GetLastError());
+    }
     return ostrel::yaml_file::bytesOf(out);
 }
 
