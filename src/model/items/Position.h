@@ -13,9 +13,11 @@ template <typename T> struct Position {
     bool operator<(const Position& other) const { return x < other.x || (x == other.x && y < other.y); }
 };
 
-template <typename T> struct std::hash<Position<T>> {
-    std::size_t operator()(const Position<T>& p) const noexcept {
-        // std::hash of a floating-point zero is 0 for both signs, which keeps the hash consistent with equality.
-        return std::hash<T>{}(p.x) ^ (std::hash<T>{}(p.y) << 1);
+namespace std {
+template <typename T> struct hash<Position<T>> {
+    size_t operator()(const Position<T>& p) const noexcept {
+        // The hash of a floating-point zero is 0 for both signs, which keeps the hash consistent with equality.
+        return hash<T>{}(p.x) ^ (hash<T>{}(p.y) << 1);
     }
 };
+} // namespace std

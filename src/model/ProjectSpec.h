@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/resources/ProjectInterface.h"
+
+// One circuit seen as a sheet that another circuit can place: the pins it shows on each side and the names its items
+// already use.
+struct CircuitSheet {
+    std::string name;
+    std::vector<std::string> leftPins;  // hierarchical pins facing right (orientation exactly 1+0i), in pin order
+    std::vector<std::string> rightPins; // every other hierarchical pin, in pin order
+    std::set<std::string> itemNames;    // the "Name" attribute of every item, pins included
+};
+
+// A snapshot of a whole project for everything that validates or builds a design: the unit's ports and which of them
+// the circuits use, the circuits as sheets, the top level, the signals of the last build and the project's name and
+// folder. Users get their own copy and may change it freely.
+struct ProjectSpec {
+    int digitalPortCount = 0;
+    int analogOutputCount = 0;
+    int analogInputCount = 0;
+    std::map<std::string, CircuitSheet> sheets;
+    ProjectInterface interface; // the signals of the last build; empty when there is none
+    std::string topSheet;
+    std::string currentSheet;
+    std::string projectName;
+    std::string projectUrl;
+    std::vector<int> digitalPortStates; // 0 free, 1 used by a digital output, 2 used by a digital input
+    std::vector<bool> analogInputsUsed;
+    std::vector<bool> analogOutputsUsed;
+};

@@ -1,0 +1,55 @@
+#include "model/parameters/registered/IntegerParameter.h"
+
+#include <cmath>
+
+#include "model/parameters/NumberText.h"
+
+namespace ostrel {
+
+IntegerParameter::IntegerParameter(int address) : Parameter(address, "") {}
+
+ParameterCheckResult IntegerParameter::setAndCheck(const std::string& text) {
+    if (!set(text)) {
+        value = 0;
+        return {"", false};
+    }
+    return {"", true};
+}
+
+bool IntegerParameter::set(const std::string& text) {
+    const auto n = number_text::toInt(text);
+    if (!n) {
+        return false;
+    }
+    value = *n < 0 ? 0u : static_cast<std::uint32_t>(*n);
+    return true;
+}
+
+bool IntegerParameter::set(double x) {
+    if (std::isnan(x) || x < 0) {
+        value = 0;
+    } else if (x > 4294967295.0) {
+        value = 4294967295u;
+    } else {
+        value = static_cast<std::uint32_t>(x);
+    }
+    return true;
+}
+
+std::vector<Register> IntegerParameter::generateRegisters() const {
+    return {Register{static_cast<std::uint32_t>(address), value}};
+}
+
+void IntegerParameter::read(const std::vector<Register>& registers) {
+    for (const Register& reg : registers) {
+        fastRead(reg);
+    }
+}
+
+void IntegerParameter::fastRead(const Register& reg) {
+    if (matches(reg)) {
+        value = reg.value;
+    }
+}
+
+} // namespace ostrel

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <vector>
+
+#include "app/ContextMenuItem.h"
+
+// The entries of one context menu, in menu order.
+struct ContextMenuRequest {
+    std::vector<ContextMenuItem> items;
+};

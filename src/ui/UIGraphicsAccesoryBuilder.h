@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ui/ConfigurationWidget.h"
+#include "ui/ContextMenuRequest.h"
+#include "ui/FileDialog.h"
+#include "ui/ForwardDeclarations.h"
+#include "ui/ItemConfigWindow.h"
+#include "ui/ProjectCreateWindowResult.h"
+#include "ui/SelectWidget.h"
+#include "ui/TextEntryWidget.h"
+#include "ui/UIShowable.h"
+#include "ui/WidgetAttributes.h"
+
+// Dialogs, menus and kit widgets that logic code asks for.
+class UIGraphicsAccesoryBuilder {
+public:
+    virtual ~UIGraphicsAccesoryBuilder() = default;
+
+    // A modal chooser of one existing file. The caller owns the result; an empty path means cancelled.
+    virtual FileDialog* createFileDialog(const std::string& caption, const std::string& folder) = 0;
+    // A modal chooser of one existing folder. The caller owns the result; an empty path means cancelled.
+    virtual FileDialog* createDirDialog(const std::string& caption, const std::string& folder) = 0;
+    // Pops a menu up at the mouse pointer and returns at once; a chosen item runs later, on the GUI thread.
+    virtual void createContextMenu(const ContextMenuRequest& request) = 0;
+    // Modal; returns when the window closes.
+    virtual ProjectCreateWindowResult createNewProjectWindow() = 0;
+    // Modal; the window edits the configuration in place. The result is a default configuration, dropped by callers.
+    virtual ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) = 0;
+    // Modal information window of the unit with that serial number; the result as above.
+    virtual ApplicationConfig createDeviceConfigWindow(ApplicationConfig& config, const std::string& serial) = 0;
+    // Shows the item configuration window without blocking. The window deletes itself when it closes, so the
+    // pointer is not owned and must not be kept past the window's callback.
+    virtual ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName,
+                                                     ProjectSpec& spec, std::vector<ItemFieldSpec>& fields,
+                                                     std::unordered_map<std::string, std::string>& attributes,
+                                                     std::unique_ptr<ParameterFactory> parameterFactory) = 0;
+    // A settings row with that title, hosting the showable's widget.
+    virtual std::unique_ptr<ConfigurationWidgetBase>
+    createConfigWidget(const std::string& title, std::unique_ptr<WidgetAttributes> attributes, UIShowable& hosted) = 0;
+    virtual std::unique_ptr<TextEntryWidget> createTextEntryWidget(const std::string& text,
+                                                                   std::unique_ptr<WidgetAttributes> attributes) = 0;
+    virtual std::unique_ptr<SelectWidget> createSelectWidget(std::unique_ptr<WidgetAttributes> attributes) = 0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/AssetManager.h"
+#include "ui/ControlBar.h"
+#include "ui/DeviceTab.h"
+#include "ui/ExplorerPresenter.h"
+#include "ui/ForwardDeclarations.h"
+#include "ui/MainLayout.h"
+#include "ui/MenuBar.h"
+#include "ui/ProjectTab.h"
+#include "ui/ResourceTab.h"
+#include "ui/TabLayout.h"
+#include "ui/UIController.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+#include "ui/WelcomeTab.h"
+
+// The toolkit side as the composition root sees it. The getters hand out objects that the builder keeps owning.
+class UIGraphicsBuilderBase : public UIGraphicsAccesoryBuilder {
+public:
+    ~UIGraphicsBuilderBase() override = default;
+
+    virtual UIController* getController() = 0;
+    virtual MainLayout* getMainLayout() = 0;
+    virtual TabLayout* getTabLayout() = 0;
+    virtual AssetManager* getAssetManager() = 0;
+    virtual MenuBar* getMenuBar() = 0;
+    virtual ControlBar* getControlBar() = 0;
+    virtual ExplorerPresenter* getExplorerPresenter() = 0;
+    // The item factories are not owned; both are set before the first design tab is created.
+    virtual void setCircuitItemFactory(CircuitItemFactory* factory) = 0;
+    virtual void setMonitorItemFactory(MonitorItemFactory* factory) = 0;
+    // Empty for a kind that has no tab.
+    virtual std::unique_ptr<ResourceTab> createResourceTab(std::unique_ptr<ResourceTabControllerBase> controller,
+                                                           std::unique_ptr<ResourceDTO> resource, std::string kind) = 0;
+    virtual std::unique_ptr<WelcomeTab> createWelcomeTab(std::unique_ptr<WelcomeTabControllerBase> controller) = 0;
+    virtual std::unique_ptr<ProjectTab> createProjectTab(const ProjectDTO& project,
+                                                         std::unique_ptr<ProjectTabControllerBase> controller) = 0;
+    virtual std::unique_ptr<DeviceTab> createDeviceTab(const DeviceDTO& device,
+                                                       std::unique_ptr<DeviceTabControllerBase> controller) = 0;
+    // Shows the About window without blocking.
+    virtual void createAboutWindow() = 0;
+};

@@ -1,0 +1,133 @@
+// The contracts' own behaviour: the few operations that have bodies, and the records' starting values. Including
+// every contract here also checks that each header compiles on its own terms.
+#include "ui/ButtonWidget.h"
+#include "ui/ConfigurationWindows.h"
+#include "ui/ControlBar.h"
+#include "ui/FileDialog.h"
+#include "ui/IconButtonWidget.h"
+#include "ui/TabBase.h"
+#include "ui/TextButtonWidget.h"
+#include "ui/TitleWidget.h"
+#include "ui/TreeNodeGraphics.h"
+#include "ui/UIGraphicsBuilderBase.h"
+#include "ui/Widget.h"
+#include "ui/WidgetAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <type_traits>
+
+namespace {
+
+class PlainWidget : public Widget {
+public:
+    void* getShowable() override { return nullptr; }
+};
+
+class PlainButton : public ButtonWidget {
+public:
+    void* getShowable() override { return nullptr; }
+};
+
+TEST(WidgetContractTest, PlainWidgetEnableAndDisableOnlyFlipTheFlag) {
+    PlainWidget widget;
+    EXPECT_TRUE(widget.enabled);
+    widget.disable();
+    EXPECT_FALSE(widget.enabled);
+    widget.disable();
+    EXPECT_FALSE(widget.enabled);
+    widget.enable();
+    EXPECT_TRUE(widget.enabled);
+}
+
+TEST(WidgetContractTest, ButtonSettersStoreEachCallbackInItsOwnField) {
+    PlainButton button;
+    std::string ran;
+    button.SetLeftPressCallback([&] { ran += "LP "; });
+    button.SetLeftReleaseCallback([&] { ran += "LR "; });
+    button.SetRightPressCallback([&] { ran += "RP "; });
+    button.SetRightReleaseCallback([&] { ran += "RR "; });
+    button.SetMouseMoveCallback([&] { ran += "MM "; });
+
+    button.mouseMoveCallback();
+    button.rightReleaseCallback();
+    button.rightPressCallback();
+    button.leftReleaseCallback();
+    button.leftPressCallback();
+    EXPECT_EQ(ran, "MM RR RP LR LP ");
+
+    // A new function replaces the old one.
+    button.SetLeftPressCallback([&] { ran = "replaced"; });
+    button.leftPressCallback();
+    EXPECT_EQ(ran, "replaced");
+}
+
+TEST(TreeNodeGraphicsTest, UsedAsIsAcceptsEveryCallAndHasNoWidget) {
+    TreeNodeGraphics graphics;
+    int presses = 0;
+    graphics.SetLeftPressCallback([&] { presses += 1; });
+    graphics.SetRightPressCallback([&] { presses += 10; });
+    graphics.setName("renamed");
+    graphics.setStatusIconSet(StatusIconSet{"green_dot_selected", "green_dot", "green_dot"});
+    graphics.fold();
+    graphics.unfold();
+    graphics.select();
+    graphics.unselect();
+
+    EXPECT_EQ(graphics.getShowable(), nullptr);
+    // The press callbacks are the one thing the base keeps.
+    graphics.leftPressCallback();
+    graphics.rightPressCallback();
+    EXPECT_EQ(presses, 11);
+}
+
+TEST(RecordsTest, StartingValues) {
+    const WidgetAttributes attributes;
+    EXPECT_EQ(attributes.foregroundColor, "foreground");
+    EXPECT_EQ(attributes.fieldColor, "background");
+    EXPECT_EQ(attributes.backgroundColor, "background");
+    EXPECT_EQ(attributes.errorColor, "error");
+    EXPECT_EQ(attributes.font, "normal");
+    EXPECT_EQ(attributes.errorFont, "error");
+    EXPECT_EQ(attributes.width, -1.0f);
+    EXPECT_EQ(attributes.height, -1.0f);
+    EXPECT_EQ(attributes.paddingTop + attributes.paddingLeft + attributes.paddingBottom + attributes.paddingRight,
+              0.0f);
+    EXPECT_EQ(attributes.alignment, 4);
+
+    const ControlBar::BarState state;
+    EXPECT_EQ(state.state, 5);
+    EXPECT_EQ(state.elapsedSeconds, 0.0);
+    EXPECT_EQ(state.progress, 0.0);
+    EXPECT_TRUE(state.deviceName.empty() && state.projectName.empty());
+
+    EXPECT_TRUE(FileDialog().cancelled());
+    EXPECT_FALSE(FileDialog("/tmp/a.v").cancelled());
+    EXPECT_TRUE(ProjectCreateWindowResult().path.empty());
+}
+
+TEST(RecordsTest, WidgetAttributesCopyMemberByMember) {
+    auto original = std::make_unique<WidgetAttributes>();
+    original->fieldColor = "transparent";
+    original->paddingRight = 0.5f;
+    original->alignment = 0;
+    WidgetAttributes copy = *original;
+    original.reset();
+    EXPECT_EQ(copy.fieldColor, "transparent");
+    EXPECT_EQ(copy.paddingRight, 0.5f);
+    EXPECT_EQ(copy.alignment, 0);
+}
+
+// A holder of a ControlBar* cannot reach the bar's widget.
+template <typename T>
+concept HasShowable = requires(T* bar) {
+    bar->getShowable();
+};
+static_assert(!HasShowable<ControlBar>);
+static_assert(HasShowable<TabBase>);
+static_assert(!std::is_convertible_v<ControlBar*, UIShowable*>);
+static_assert(std::is_abstract_v<TextButtonWidget>);
+static_assert(!std::is_abstract_v<TreeNodeGraphics>);
+
+} // namespace
