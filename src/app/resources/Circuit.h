@@ -2,10 +2,10 @@
 
 #include "app/resources/Design.h"
 
-// A circuit sheet of a project.
+// A circuit sheet. `is_main` is kept only to be written back as read.
 class Circuit : public Design {
 public:
-    using Design::Design;
+    ~Circuit() override = default;
 
     bool is_main = false;
 };

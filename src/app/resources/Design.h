@@ -6,10 +6,11 @@
 #include "app/resources/Resource.h"
 #include "model/items/DesignItem.h"
 
-// A drawn document: its placed items by name (each item's "Name" attribute).
+// A sheet of placed items keyed by each item's "Name" attribute. Items are held by value, so a copy of a design is
+// independent of the original.
 class Design : public Resource {
 public:
-    using Resource::Resource;
+    ~Design() override = default;
 
     std::unordered_map<std::string, DesignItem> items;
 };
