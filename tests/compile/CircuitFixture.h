@@ -9,6 +9,7 @@
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/items/DesignItem.h"
+#include "model/items/Position.h"
 
 // Circuits built in code from the catalogue.
 namespace circuit_fixture {
