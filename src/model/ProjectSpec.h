@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/resources/Circuit.h"
 #include "app/resources/ProjectInterface.h"
 
 // One circuit seen as a sheet that another circuit can place: the pins it shows on each side and the names its items
@@ -23,6 +24,7 @@ struct ProjectSpec {
     int digitalPortCount = 0;
     int analogOutputCount = 0;
     int analogInputCount = 0;
+    std::map<std::string, Circuit> circuits; // a copy of every circuit of the project, by name
     std::map<std::string, CircuitSheet> sheets;
     ProjectInterface interface; // the signals of the last build; empty when there is none
     std::string topSheet;
