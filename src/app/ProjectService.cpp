@@ -465,23 +465,28 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
 }
 
 ProjectSpec ProjectService::getProjectSpec(const std::vector<std::string>& segments) {
+    // A cached specification is never changed, only dropped: it is copied out without the lock.
+    std::shared_ptr<const ProjectSpec> cached;
     std::uint64_t generation = 0;
     {
         auto lock = lockRegistry();
-        if (std::shared_ptr<ProjectSpec> cached = projectSpecCache->get(segments)) {
-            return *cached;
-        }
+        cached = projectSpecCache->get(segments);
         generation = cacheGeneration;
     }
-    ProjectSpec spec = _getProjectSpec(segments);
-    auto lock = lockRegistry();
-    // Not cached when the project is unknown, or when the files changed while it was built: a later request then
-    // builds it from the new files.
-    const bool known = segments.size() >= 2 && findProject(segments[1]) != nullptr && !spec.projectName.empty();
-    if (known && generation == cacheGeneration) {
-        projectSpecCache->put(segments, std::make_shared<ProjectSpec>(spec));
+    if (cached) {
+        return *cached;
     }
-    return spec;
+    auto spec = std::make_shared<ProjectSpec>(_getProjectSpec(segments));
+    {
+        auto lock = lockRegistry();
+        // Not cached when the project is unknown, or when the files changed while it was built: a later request
+        // then builds it from the new files.
+        const bool known = segments.size() >= 2 && findProject(segments[1]) != nullptr && !spec->projectName.empty();
+        if (known && generation == cacheGeneration) {
+            projectSpecCache->put(segments, spec);
+        }
+    }
+    return *spec;
 }
 
 void ProjectService::invalidateProjectSpecCache(const std::string& projectName) {
@@ -531,13 +536,14 @@ ProjectSpec ProjectService::buildProjectSpec(const ProjectSnapshot& snapshot) {
     for (const ResourcePath& path : snapshot.circuits) {
         StudioCircuitParser parser(&circuitItemFactory);
         std::unique_ptr<ResourceDTO> dto = resourceService.load(parser, path.getUrl());
-        const auto* circuit = dto && dto->resource ? dynamic_cast<const Circuit*>(dto->resource.get()) : nullptr;
+        // The document was just read and is shared with nobody: it is moved, not copied.
+        auto* circuit = dto && dto->resource ? dynamic_cast<Circuit*>(dto->resource.get()) : nullptr;
         if (circuit == nullptr) {
             ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << snapshot.name
                         << " could not be read; the project's specification leaves it out." << std::endl;
             continue;
         }
-        circuits.push_back(*circuit);
+        circuits.push_back(std::move(*circuit));
         circuits.back().path = path;
     }
 
@@ -562,7 +568,7 @@ ProjectSpec ProjectService::buildProjectSpec(const ProjectSnapshot& snapshot) {
     }
     const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
 
-    return ProjectSpecFactory().build(snapshot.name, snapshot.url, circuits, interface);
+    return ProjectSpecFactory().build(snapshot.name, snapshot.url, std::move(circuits), interface);
 }
 
 ProjectResource* ProjectService::findResource(const std::vector<std::string>& segments) const {

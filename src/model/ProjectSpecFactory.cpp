@@ -65,7 +65,7 @@ void orderPins(std::vector<ProjectSpecFactory::HierarchicalPinPreProcessor>& pin
 } // namespace
 
 ProjectSpec ProjectSpecFactory::build(const std::string& projectName, const std::string& projectUrl,
-                                      const std::vector<Circuit>& circuits, const ProjectInterface* interface) const {
+                                      std::vector<Circuit> circuits, const ProjectInterface* interface) const {
     ProjectSpec spec;
     if (interface != nullptr) {
         spec.interface = *interface;
@@ -73,18 +73,18 @@ ProjectSpec ProjectSpecFactory::build(const std::string& projectName, const std:
     spec.projectUrl = projectUrl;
     spec.projectName = projectName;
 
-    std::vector<const Circuit*> byName;
+    std::vector<Circuit*> byName;
     byName.reserve(circuits.size());
-    for (const Circuit& circuit : circuits) {
+    for (Circuit& circuit : circuits) {
         byName.push_back(&circuit);
     }
     std::stable_sort(byName.begin(), byName.end(),
                      [](const Circuit* a, const Circuit* b) { return a->path.getName() < b->path.getName(); });
 
-    spec.topSheet = findTopSheet(byName);
+    spec.topSheet = findTopSheet({byName.begin(), byName.end()});
     initialisePorts(spec);
-    for (const Circuit* circuit : byName) {
-        addCircuit(spec, *circuit);
+    for (Circuit* circuit : byName) {
+        addCircuit(spec, std::move(*circuit));
     }
     return spec;
 }
@@ -107,9 +107,8 @@ std::string ProjectSpecFactory::findTopSheet(const std::vector<const Circuit*>& 
     return {};
 }
 
-void ProjectSpecFactory::addCircuit(ProjectSpec& spec, const Circuit& circuit) const {
+void ProjectSpecFactory::addCircuit(ProjectSpec& spec, Circuit circuit) const {
     const std::string name = circuit.path.getName();
-    spec.circuits.insert_or_assign(name, circuit);
 
     CircuitSheet sheet;
     sheet.name = name;
@@ -141,6 +140,7 @@ void ProjectSpecFactory::addCircuit(ProjectSpec& spec, const Circuit& circuit) c
     }
     sortPins(sheet, leftPins, rightPins);
     spec.sheets.insert_or_assign(name, std::move(sheet));
+    spec.circuits.insert_or_assign(name, std::move(circuit));
 }
 
 void ProjectSpecFactory::sortPins(CircuitSheet& sheet, std::vector<HierarchicalPinPreProcessor>& leftPins,

@@ -29,15 +29,15 @@ public:
 
     // The specification of a project from its circuits (each named by its path) and the interface description of
     // its last build (null when there is none).
-    ProjectSpec build(const std::string& projectName, const std::string& projectUrl,
-                      const std::vector<Circuit>& circuits, const ProjectInterface* interface) const;
+    ProjectSpec build(const std::string& projectName, const std::string& projectUrl, std::vector<Circuit> circuits,
+                      const ProjectInterface* interface) const;
 
     // The unit's port counts, every port free.
     void initialisePorts(ProjectSpec& spec) const;
     // The first circuit by name that holds no hierarchical pin; empty when every circuit holds one or there is none.
     std::string findTopSheet(const std::vector<const Circuit*>& circuitsByName) const;
     // Stores the circuit and its sheet under the circuit's name and marks the ports its items use.
-    void addCircuit(ProjectSpec& spec, const Circuit& circuit) const;
+    void addCircuit(ProjectSpec& spec, Circuit circuit) const;
     // Orders both pin lists and appends their names to the sheet's sides.
     void sortPins(CircuitSheet& sheet, std::vector<HierarchicalPinPreProcessor>& leftPins,
                   std::vector<HierarchicalPinPreProcessor>& rightPins) const;
