@@ -49,10 +49,11 @@ private:
     unsigned long long number_ = 1;
 };
 
-void addWireItem(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec,
-                 WireNamer& namer) {
-    DesignItem item;
+// Fills `item` as a new Wire item for `wire`. The item may be a recycled one: every member is set anew.
+void fillWireItem(DesignItem& item, const Wire& wire, const DesignItemSpec& wireKind, const std::string& name) {
     item.spec = wireKind;
+    item.error.clear();
+    item.attributes.clear();
     for (const ItemFieldSpec& field : wireKind.fieldSpecs) {
         item.attributes[field.key] = field.defaultValue;
     }
@@ -63,13 +64,35 @@ void addWireItem(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireK
     std::snprintf(text, sizeof text, "%f", length);
     item.attributes["length"] = text;
     item.orientation = wire.start.pos.y != wire.end.pos.y ? Orientation{0.0, 1.0} : Orientation{1.0, 0.0};
-    std::string name = wire.name;
-    if (name.empty() || circuit.items.count(name) != 0) {
-        name = namer.next();
-    }
     item.attributes["Name"] = name;
-    updateSpec(item);
-    circuit.items.insert_or_assign(name, std::move(item));
+}
+
+std::string wireItemName(const Circuit& circuit, const Wire& wire, WireNamer& namer) {
+    if (wire.name.empty() || circuit.items.count(wire.name) != 0) {
+        return namer.next();
+    }
+    return wire.name;
+}
+
+// The map nodes of the Wire items taken out of the circuit, reused for the new ones to spare allocations.
+using ItemNode = std::unordered_map<std::string, DesignItem>::node_type;
+
+void addWireItem(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec,
+                 WireNamer& namer, std::vector<ItemNode>& spare) {
+    std::string name = wireItemName(circuit, wire, namer);
+    if (spare.empty()) {
+        DesignItem item;
+        fillWireItem(item, wire, wireKind, name);
+        updateSpec(item);
+        circuit.items.insert_or_assign(std::move(name), std::move(item));
+        return;
+    }
+    ItemNode node = std::move(spare.back());
+    spare.pop_back();
+    fillWireItem(node.mapped(), wire, wireKind, name);
+    updateSpec(node.mapped());
+    node.key() = std::move(name);
+    circuit.items.insert(std::move(node));
 }
 
 // Merges the wires of one line (phases 5 and 6). `group` is in wire order, as the wire set hands them out.
@@ -290,18 +313,20 @@ Wiring simplifyCircuit(Wiring wiring) {
 
 void mergeWire(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec) {
     WireNamer namer(circuit, wireKind.shortName);
-    addWireItem(circuit, wire, wireKind, updateSpec, namer);
+    std::vector<ItemNode> spare;
+    addWireItem(circuit, wire, wireKind, updateSpec, namer, spare);
 }
 
 void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec) {
     Wiring wiring;
     std::vector<std::string> wireKeys;
+    std::vector<Pad> pins; // sorted once below: far cheaper than inserting each into the set
     for (const auto& [key, item] : circuit.items) {
         if (item.spec.typeName != wireKind.typeName) {
             for (const DesignItemPad& pad : item.spec.pads) {
                 const Position<double> pos = boardPoint(item, pad);
                 if (isNumber(pos)) {
-                    wiring.pads.insert(Pad{pos, Pad::NODE});
+                    pins.push_back(Pad{pos, Pad::NODE});
                 }
             }
             continue;
@@ -329,20 +354,26 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
         wiring.wires.insert(Wire{Pad{a, type}, Pad{b, type}, name, vertical});
     }
 
+    std::sort(pins.begin(), pins.end());
+    pins.erase(std::unique(pins.begin(), pins.end()), pins.end());
+    wiring.pads.insert(pins.begin(), pins.end());
+
     Wiring result = simplifyCircuit(std::move(wiring));
 
+    std::vector<ItemNode> spare;
+    spare.reserve(wireKeys.size());
     for (const std::string& key : wireKeys) {
-        circuit.items.erase(key);
+        spare.push_back(circuit.items.extract(key));
     }
     WireNamer namer(circuit, wireKind.shortName);
     for (const Wire& wire : result.wires) {
         if (!wire.name.empty()) {
-            addWireItem(circuit, wire, wireKind, updateSpec, namer);
+            addWireItem(circuit, wire, wireKind, updateSpec, namer, spare);
         }
     }
     for (const Wire& wire : result.wires) {
         if (wire.name.empty()) {
-            addWireItem(circuit, wire, wireKind, updateSpec, namer);
+            addWireItem(circuit, wire, wireKind, updateSpec, namer, spare);
         }
     }
 }
