@@ -166,6 +166,20 @@ void BM_NormaliseWires(benchmark::State& state) {
 }
 BENCHMARK(BM_NormaliseWires)->Unit(benchmark::kMillisecond);
 
+// After an edit the sheet is mostly in normal form already: each call still rebuilds every wire item.
+void BM_RenormaliseWires(benchmark::State& state) {
+    ostrel::log.setThreshold(ostrel::PEEK);
+    Circuit circuit = makeWiredGrid();
+    const DesignItemSpec& wireKind = catalogue().specs[CircuitItemsSpec::Wire];
+    ostrel_algo::simplifyCircuit(circuit, wireKind, refreshWire);
+    for (auto _ : state) {
+        ostrel_algo::simplifyCircuit(circuit, wireKind, refreshWire);
+    }
+    state.counters["items"] = static_cast<double>(circuit.items.size());
+    state.SetItemsProcessed(state.iterations() * 5000);
+}
+BENCHMARK(BM_RenormaliseWires)->Unit(benchmark::kMillisecond);
+
 // The core alone, on the same grid's wires and pins.
 void BM_NormaliserCore(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::PEEK);
