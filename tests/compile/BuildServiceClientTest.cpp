@@ -286,6 +286,8 @@ TEST_F(BuildServiceClientTest, RequestIdentifiersAreFreshHexadecimalTexts) {
 
 TEST_F(BuildServiceClientTest, TheTokenNeverReachesTheLogOrTheErrorStream) {
     std::ostringstream logged;
+    const int threshold = ostrel::log.threshold();
+    ostrel::log.setThreshold(ostrel::DEBUG);
     ostrel::log.setOutput(&logged);
     testing::internal::CaptureStderr();
     CloudClient cloud = client();
@@ -298,6 +300,7 @@ TEST_F(BuildServiceClientTest, TheTokenNeverReachesTheLogOrTheErrorStream) {
     cloud.checkToken();
     std::string errors = testing::internal::GetCapturedStderr();
     ostrel::log.setOutput(nullptr);
+    ostrel::log.setThreshold(threshold);
     EXPECT_THAT(logged.str(), HasSubstr("Response code: 200"));
     EXPECT_THAT(logged.str(), testing::Not(HasSubstr(LocalBuildService::token)));
     EXPECT_THAT(errors, testing::Not(HasSubstr(LocalBuildService::token)));

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (char* dir = mkdtemp(pattern.data())) {
         setenv("XDG_CONFIG_HOME", dir, 1);
     }
-    ostrel::log.setThreshold(0);
+    ostrel::log.setThreshold(ostrel::PEEK); // as the studio runs; tests that check DEBUG lines lower it
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,10 @@
 #include "BuildService.h"
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "Certificates.h"
 #include "DesignBuilder.h"
 #include "UploadDecryption.h"
@@ -134,7 +139,16 @@ void BuildService::start() {
         throw std::runtime_error("Cannot listen on " + options.host + " port " + std::to_string(options.port));
     }
     server = std::move(ssl);
-    serverThread = std::thread([this] { server->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    serverThread = std::thread([this, ended] {
+        server->listen_after_bind();
+        ended->store(true);
+    });
+    // The server ignores stop() until its accept loop runs, so a start quickly followed by a stop would hang the
+    // join: return only once it is listening (or has given up).
+    while (!server->is_running() && !ended->load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void BuildService::stop() {

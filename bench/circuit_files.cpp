@@ -1,0 +1,84 @@
+#include <benchmark/benchmark.h>
+
+#include <complex>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/FileSystemInterface.h"
+#include "app/resources/Circuit.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/files/StudioCircuitParser.h"
+#include "model/files/StudioCircuitSerializer.h"
+
+// Loading and saving a large circuit: what opening a sheet and each save of its tab cost.
+
+namespace {
+
+constexpr int kItems = 5000;
+
+// A circuit of 5,000 items of the usual kinds: parts, wires with their lengths, grounds and net labels.
+Circuit largeCircuit(CircuitItemFactory& factory) {
+    const char* const kinds[] = {"Resistor", "Wire", "Capacitor", "Wire", "Inductor", "Ground", "Label", "Diode"};
+    const std::complex<double> turns[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    Circuit circuit;
+    const ProjectSpec noProject;
+    for (int i = 0; i < kItems; ++i) {
+        DesignItem item = *factory.createItem(std::string(kinds[i % 8]));
+        const std::string name = item.spec.shortName + std::to_string(i);
+        item.attributes["Name"] = name;
+        item.x = (i % 100) * 20.0;
+        item.y = (i / 100) * 20.0 + 0.5;
+        item.orientation = turns[i % 4];
+        if (item.spec.typeName == "Wire") {
+            item.attributes["length"] = std::to_string(10 + i % 30);
+        }
+        factory.updateItemSpec(item, noProject);
+        circuit.items.emplace(name, std::move(item));
+    }
+    return circuit;
+}
+
+struct Fixture {
+    CircuitItemsSpec catalogue;
+    FileSystemInterface fileSystem;
+    CircuitItemFactory factory{&catalogue, &fileSystem};
+    Circuit circuit = largeCircuit(factory);
+};
+
+} // namespace
+
+static void BM_SaveCircuit5000(benchmark::State& state) {
+    Fixture fixture;
+    StudioCircuitSerializer writer;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<char> text = writer.serialize(fixture.circuit);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_SaveCircuit5000)->Unit(benchmark::kMillisecond);
+
+static void BM_LoadCircuit5000(benchmark::State& state) {
+    Fixture fixture;
+    StudioCircuitSerializer writer;
+    const std::vector<char> text = writer.serialize(fixture.circuit);
+    const auto path = std::filesystem::temp_directory_path() / "ostrel_bench_circuit_5000.yml";
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    StudioCircuitParser reader(&fixture.factory);
+    for (auto _ : state) {
+        std::ifstream stream(path, std::ios::binary);
+        const auto circuit = reader.parse(stream, text.size());
+        benchmark::DoNotOptimize(circuit.get());
+    }
+    std::filesystem::remove(path);
+    state.SetItemsProcessed(state.iterations() * kItems);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_LoadCircuit5000)->Unit(benchmark::kMillisecond);

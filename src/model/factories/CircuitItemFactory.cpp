@@ -1,0 +1,206 @@
+#include "model/factories/CircuitItemFactory.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+#include "compile/AlgoConfig.h"
+#include "compile/BlockSourceReader.h"
+#include "compile/CPortParser.h"
+#include "compile/VerilogPortParser.h"
+
+namespace {
+
+// Sizes in design units.
+constexpr double kBlockWidth = 64.0;
+constexpr double kRowHeight = 32.0; // a box with at most one pin per side
+constexpr double kPinPitch = 10.0;  // between neighbouring pins of one side
+constexpr double kWireHeight = 0.5;
+constexpr double kDefaultWireLength = 1.0;
+
+// The simulator drives a Verilog module's last six ports itself; they must carry these names and get no pins.
+struct ReservedPort {
+    const char* name;
+    const char* message;
+};
+constexpr std::array<ReservedPort, 6> kReservedPorts{{
+    {"clk", "Missing clk signal"},
+    {"prop", "Missing clk signal"},
+    {"phy_clk", "Missing clk signal"},
+    {"phy_update", "Missing clk2 signal"},
+    {"dt", "Missing update signal"},
+    {"reset", "Missing reset signal"},
+}};
+
+// The height of a box with `rows` pins on its fuller side, and the y of its first row.
+double heightForRows(std::size_t rows) {
+    return kRowHeight + static_cast<double>(rows - 1) * kPinPitch;
+}
+double firstRowY(std::size_t rows) {
+    return -static_cast<double>(rows - 1) * kPinPitch / 2;
+}
+
+// Puts a block's ports on its sides, inputs on the left and outputs on the right, each side from the first row down.
+class PortPlacer {
+public:
+    PortPlacer(DesignItemSpec& spec, double y0) : spec(spec), y0(y0) {}
+
+    void place(const ostrel::Port& port) {
+        if (port.width != 1 && port.width != 32) {
+            throw std::runtime_error("Ports must be 1 or 32 bit: " + port.name);
+        }
+        const bool oneBit = port.width == 1;
+        if (port.direction == "input") {
+            spec.pads.push_back(
+                {-spec.width / 2, rowY(inputs++), oneBit ? PIN_DIGITAL_INPUT : PIN_INPUT_32, port.name});
+        } else if (port.direction == "output") {
+            spec.pads.push_back({spec.width / 2, rowY(outputs++), oneBit ? PIN_DIGITAL_OUTPUT : PIN_ANALOG, port.name});
+        } else {
+            throw std::runtime_error("Unsupported port direction: " + port.name);
+        }
+    }
+
+private:
+    double rowY(std::size_t k) const { return y0 + kPinPitch * static_cast<double>(k); }
+
+    DesignItemSpec& spec;
+    double y0;
+    std::size_t inputs = 0;
+    std::size_t outputs = 0;
+};
+
+// What a block shows when its pins cannot be derived: a bare box and the reason. The lines stay as they were.
+void failBlock(DesignItem& item, const char* message) {
+    item.spec.width = kBlockWidth;
+    item.spec.height = kRowHeight;
+    item.spec.pads.clear();
+    item.spec.texts.clear();
+    item.error = message;
+}
+
+void updateWireSpec(DesignItem& item) {
+    double length = ostrel_algo::getDoubleConfig(item.attributes, "length", kDefaultWireLength);
+    // "nan" and "inf" read as numbers, but give no geometry the board or the netlist could use.
+    if (!std::isfinite(length)) {
+        length = kDefaultWireLength;
+    }
+    DesignItemSpec& spec = item.spec;
+    spec.width = length;
+    spec.height = kWireHeight;
+    spec.pads = {{-length / 2, 0.0, PIN_WIRE_END, ""}, {length / 2, 0.0, PIN_WIRE_END, ""}};
+    spec.lines = {{-length / 2, 0.0, length / 2, 0.0}};
+}
+
+void updateSheetSpec(DesignItem& item, const ProjectSpec& project) {
+    DesignItemSpec& spec = item.spec;
+    spec.lines.clear();
+    spec.pads.clear();
+    const auto sheet = project.sheets.find(item.attributes["HierarchicalSheet"]);
+    if (sheet == project.sheets.end()) {
+        spec.height = kRowHeight;
+        return;
+    }
+    const std::size_t rows = std::max(sheet->second.leftPins.size(), sheet->second.rightPins.size());
+    if (rows == 0) {
+        return;
+    }
+    spec.height = heightForRows(rows);
+    const double y0 = firstRowY(rows);
+    for (std::size_t i = 0; i < sheet->second.leftPins.size(); ++i) {
+        spec.pads.push_back(
+            {-spec.width / 2, y0 + kPinPitch * static_cast<double>(i), PIN_CONNECTION, sheet->second.leftPins[i]});
+    }
+    for (std::size_t i = 0; i < sheet->second.rightPins.size(); ++i) {
+        spec.pads.push_back(
+            {spec.width / 2, y0 + kPinPitch * static_cast<double>(i), PIN_CONNECTION, sheet->second.rightPins[i]});
+    }
+}
+
+} // namespace
+
+std::unique_ptr<DesignItem> CircuitItemFactory::createItem(unsigned int index) {
+    return itemOf(index < catalogue->specs.size() ? &catalogue->specs[index] : nullptr);
+}
+
+std::unique_ptr<DesignItem> CircuitItemFactory::createItem(std::string typeName) {
+    return itemOf(catalogue->findSpec(typeName));
+}
+
+void CircuitItemFactory::updateItemSpec(DesignItem& item, const ProjectSpec& project) const {
+    const std::string& typeName = item.spec.typeName;
+    if (typeName == "Wire") {
+        updateWireSpec(item);
+    } else if (typeName == "Label" || typeName == "HierarchicalPin") {
+        item.spec.lines.clear();
+    } else if (typeName == "HierarchicalSheet") {
+        updateSheetSpec(item, project);
+    } else if (typeName == "Block") {
+        updateBlockSpec(item, project);
+    } else if (typeName == "CBlock") {
+        updateCBlockSpec(item, project);
+    }
+}
+
+void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& project) const {
+    item.error.clear();
+    try {
+        const ostrel::VerilogParser parser(blockSourceOf(item, project));
+        if (!parser.getInouts().empty()) {
+            throw std::runtime_error("Inouts are not allowed");
+        }
+        const std::size_t inputs = parser.getInputs().size();
+        const std::size_t outputs = parser.getOutputs().size();
+        const std::size_t freeInputs = inputs > kReservedPorts.size() ? inputs - kReservedPorts.size() : 0;
+        const std::size_t rows = std::max({freeInputs, outputs, std::size_t{1}});
+        DesignItemSpec& spec = item.spec;
+        spec.width = kBlockWidth;
+        spec.height = heightForRows(rows);
+        spec.pads.clear();
+        spec.lines.clear();
+
+        const std::vector<ostrel::Port> ports = parser.getPorts();
+        if (ports.size() < kReservedPorts.size()) {
+            throw std::runtime_error("Not enough ports");
+        }
+        const std::size_t firstReserved = ports.size() - kReservedPorts.size();
+        for (std::size_t i = 0; i < kReservedPorts.size(); ++i) {
+            if (ports[firstReserved + i].name != kReservedPorts[i].name) {
+                throw std::runtime_error(kReservedPorts[i].message);
+            }
+        }
+        PortPlacer placer(spec, firstRowY(rows));
+        for (std::size_t i = 0; i < firstReserved; ++i) {
+            placer.place(ports[i]);
+        }
+    } catch (const std::exception& e) {
+        failBlock(item, e.what());
+    }
+}
+
+void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& project) const {
+    item.error.clear();
+    try {
+        const ostrel::CParser parser(blockSourceOf(item, project));
+        const std::size_t rows = std::max(parser.getInputs().size(), parser.getOutputs().size());
+        DesignItemSpec& spec = item.spec;
+        spec.width = kBlockWidth;
+        spec.height = rows == 0 ? kRowHeight : heightForRows(rows);
+        spec.pads.clear();
+        spec.lines.clear();
+        PortPlacer placer(spec, rows == 0 ? 0.0 : firstRowY(rows));
+        for (const ostrel::Port& port : parser.getPorts()) {
+            placer.place(port);
+        }
+    } catch (const std::exception& e) {
+        failBlock(item, e.what());
+    }
+}
+
+std::string CircuitItemFactory::blockSourceOf(DesignItem& item, const ProjectSpec& project) const {
+    // Only a regular file of bounded size is read, so that a file name pointing at a pipe, a device or a huge
+    // file can neither hang nor exhaust the editor.
+    return ostrel::readBlockSource(fileSystem->resolveFromProject(item.attributes["FileName"], project.projectUrl));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <complex>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <yaml-cpp/yaml.h>
+
+#include "app/resources/Design.h"
+#include "model/items/DesignItem.h"
+
+// The part that circuit and monitor files share: the list of placed items under `widgets`, each stored as its
+// kind's type name, its position, and its attributes with the orientation first under `orient`.
+namespace ostrel::design_file {
+
+// The orientation as the files write it: real part, "+", imaginary part, "j", each in fixed notation with six
+// decimals, whatever the process locale: 1.000000+0.000000j, 0.000000+-1.000000j.
+std::string formatOrientation(const std::complex<double>& orientation);
+
+// The first number pair of the form <real>+<imag>j found anywhere in the text, each part an optional minus, digits
+// and an optional fraction; text around it is ignored. Raises std::runtime_error "Invalid format for complex
+// number." when there is none or a part does not fit a double. Linear in the text's length.
+std::complex<double> parseOrientation(const std::string& text);
+
+// The top-level mapping of a design file, or a null node for an empty file. Raises a YAML::Exception when the
+// document holds something else.
+YAML::Node topLevelOf(const YAML::Node& document);
+
+// Creates an item of the named kind; null when the catalogue has no such kind.
+using ItemMaker = std::function<std::unique_ptr<DesignItem>(const std::string& typeName)>;
+// Adapts a freshly read item to its instance.
+using ItemFitter = std::function<void(DesignItem&)>;
+
+// Reads every element of `widgets` into the design's items, keyed by the "Name" attribute (added empty when absent);
+// a later item with the same name replaces an earlier one. Malformed content raises a std::exception naming what is
+// wrong and where; an unknown kind is malformed content.
+void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& makeItem, const ItemFitter& fitItem);
+
+// Writes `widgets` and its items. Items are written in name order and attributes in key order, so that the same
+// design always gives the same bytes.
+void writeItems(YAML::Emitter& out, const Design& design);
+
+} // namespace ostrel::design_file

@@ -1,0 +1,14 @@
+#include "model/files/StudioConfigurationParser.h"
+
+#include "app/resources/Configuration.h"
+#include "model/files/SignalMapFile.h"
+
+std::unique_ptr<Resource> StudioConfigurationParser::parse(std::ifstream& stream, std::uint64_t /*size*/) {
+    std::optional<ostrel::signal_map_file::SignalMap> signals = ostrel::signal_map_file::read(stream);
+    if (!signals) {
+        return nullptr;
+    }
+    auto document = std::make_unique<Configuration>();
+    document->signals = std::move(*signals);
+    return document;
+}

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app/FileSystemInterface.h"
+#include "model/ProjectSpec.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/catalogue/MonitorItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/factories/MonitorItemFactory.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The attributes a new item of the kind starts with.
+std::unordered_map<std::string, std::string> defaultsOf(const DesignItemSpec& spec) {
+    std::unordered_map<std::string, std::string> attributes;
+    for (const ItemFieldSpec& field : spec.fieldSpecs) {
+        attributes[field.key] = field.defaultValue;
+    }
+    return attributes;
+}
+
+class CircuitFactoryTest : public testing::Test {
+protected:
+    DesignItem make(const std::string& typeName) {
+        auto item = factory.createItem(typeName);
+        EXPECT_NE(item, nullptr) << typeName;
+        return item ? *item : DesignItem{};
+    }
+
+    CircuitItemsSpec catalogue;
+    FileSystemInterface fileSystem;
+    CircuitItemFactory factory{&catalogue, &fileSystem};
+    ProjectSpec project;
+};
+
+} // namespace
+
+TEST_F(CircuitFactoryTest, CreatesEveryKindByIndexAndByNameAlike) {
+    ASSERT_EQ(catalogue.specs.size(), CircuitItemsSpec::kindCount);
+    for (unsigned int index = 0; index < catalogue.specs.size(); ++index) {
+        const DesignItemSpec& entry = catalogue.specs[index];
+        const auto byIndex = factory.createItem(index);
+        const auto byName = factory.createItem(entry.typeName);
+        ASSERT_NE(byIndex, nullptr) << index;
+        ASSERT_NE(byName, nullptr) << entry.typeName;
+        EXPECT_EQ(*byIndex, *byName) << entry.typeName;
+        EXPECT_EQ(byIndex->spec, entry);
+        EXPECT_EQ(byIndex->x, 0.0);
+        EXPECT_EQ(byIndex->y, 0.0);
+        EXPECT_EQ(byIndex->orientation, std::complex<double>(1.0, 0.0));
+        EXPECT_EQ(byIndex->attributes, defaultsOf(entry)) << entry.typeName;
+        EXPECT_TRUE(byIndex->error.empty());
+    }
+    // A new resistor has its fields' defaults but no name yet.
+    const DesignItem resistor = make("Resistor");
+    EXPECT_EQ(resistor.attributes.at("Resistance"), "1.0");
+    EXPECT_EQ(resistor.attributes.count("Name"), 1u); // the name field, still empty
+    EXPECT_EQ(resistor.attributes.at("Name"), "");
+}
+
+TEST_F(CircuitFactoryTest, UnknownKindsGiveNoItem) {
+    for (const char* name : {"Resistorx", "resistor", "", "Plot", " Wire"}) {
+        EXPECT_EQ(factory.createItem(std::string(name)), nullptr) << name;
+    }
+    EXPECT_EQ(factory.createItem(static_cast<unsigned int>(CircuitItemsSpec::kindCount)), nullptr);
+    EXPECT_EQ(factory.createItem(~0u), nullptr);
+    // Asking never adds a kind to the catalogue.
+    EXPECT_EQ(catalogue.specsByName.size(), CircuitItemsSpec::kindCount);
+}
+
+TEST(MonitorFactory, CreatesEveryKindByIndexAndByNameAlike) {
+    const MonitorItemsSpec catalogue;
+    MonitorItemFactory factory(&catalogue);
+    for (unsigned int index = 0; index < catalogue.specs.size(); ++index) {
+        const auto byIndex = factory.createItem(index);
+        const auto byName = factory.createItem(catalogue.specs[index].typeName);
+        ASSERT_NE(byIndex, nullptr);
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(*byIndex, *byName);
+        EXPECT_EQ(byIndex->spec, catalogue.specs[index]);
+        EXPECT_EQ(byIndex->attributes, defaultsOf(catalogue.specs[index]));
+    }
+    EXPECT_EQ(factory.createItem(std::string("Plot"))->attributes.at("TimeSpan"), "1.0");
+    EXPECT_EQ(factory.createItem(std::string("Resistor")), nullptr);
+    EXPECT_EQ(factory.createItem(static_cast<unsigned int>(catalogue.specs.size())), nullptr);
+}
+
+TEST_F(CircuitFactoryTest, WireTakesItsLengthFromItsAttribute) {
+    struct Case {
+        const char* length; // null: attribute absent
+        double expected;
+    };
+    for (const Case& c : std::vector<Case>{{"20", 20},
+                                           {nullptr, 1},
+                                           {"abc", 1},
+                                           {"", 1},
+                                           {"12abc", 12},
+                                           {"0.5", 0.5},
+                                           {"nan", 1},
+                                           {"-inf", 1},
+                                           {"1e999", 1}}) {
+        DesignItem wire = make("Wire");
+        if (c.length != nullptr) {
+            wire.attributes["length"] = c.length;
+        }
+        factory.updateItemSpec(wire, project);
+        const double half = c.expected / 2;
+        EXPECT_EQ(wire.spec.width, c.expected) << (c.length ? c.length : "absent");
+        EXPECT_EQ(wire.spec.height, 0.5);
+        EXPECT_EQ(wire.spec.pads,
+                  (std::vector<DesignItemPad>{{-half, 0, PIN_WIRE_END, ""}, {half, 0, PIN_WIRE_END, ""}}));
+        EXPECT_EQ(wire.spec.lines, (std::vector<DesignItemReprLine>{{-half, 0, half, 0}}));
+    }
+    // A second update with a new length replaces everything the first made.
+    DesignItem wire = make("Wire");
+    wire.attributes["length"] = "20";
+    factory.updateItemSpec(wire, project);
+    wire.attributes["length"] = "4";
+    factory.updateItemSpec(wire, project);
+    EXPECT_EQ(wire.spec.pads.size(), 2u);
+    EXPECT_EQ(wire.spec.pads[1].x, 2.0);
+    EXPECT_EQ(wire.spec.lines.size(), 1u);
+}
+
+TEST_F(CircuitFactoryTest, LabelsAndPinsLoseOnlyTheirLines) {
+    for (const char* kind : {"Label", "HierarchicalPin"}) {
+        DesignItem item = make(kind);
+        DesignItemSpec expected = item.spec;
+        expected.lines.clear();
+        factory.updateItemSpec(item, project);
+        EXPECT_EQ(item.spec, expected) << kind;
+    }
+    // Other kinds are left as they are.
+    DesignItem resistor = make("Resistor");
+    const DesignItem before = resistor;
+    factory.updateItemSpec(resistor, project);
+    EXPECT_EQ(resistor, before);
+}
+
+TEST_F(CircuitFactoryTest, SheetTakesItsPinsFromTheProject) {
+    project.sheets["filter"] = CircuitSheet{"filter", {"a", "b", "c"}, {"d"}, {}};
+    project.sheets["empty"] = CircuitSheet{"empty", {}, {}, {}};
+
+    DesignItem sheet = make("HierarchicalSheet");
+    sheet.attributes["HierarchicalSheet"] = "filter";
+    factory.updateItemSpec(sheet, project);
+    EXPECT_EQ(sheet.spec.height, 52.0);
+    EXPECT_EQ(sheet.spec.width, 64.0);
+    EXPECT_TRUE(sheet.spec.lines.empty());
+    EXPECT_EQ(sheet.spec.pads, (std::vector<DesignItemPad>{{-32, -10, PIN_CONNECTION, "a"},
+                                                           {-32, 0, PIN_CONNECTION, "b"},
+                                                           {-32, 10, PIN_CONNECTION, "c"},
+                                                           {32, -10, PIN_CONNECTION, "d"}}));
+
+    // A sheet the project lacks: one row, no pins.
+    sheet.attributes["HierarchicalSheet"] = "gone";
+    factory.updateItemSpec(sheet, project);
+    EXPECT_EQ(sheet.spec.height, 32.0);
+    EXPECT_TRUE(sheet.spec.pads.empty());
+
+    // A known sheet without pins keeps the height it had.
+    sheet.spec.height = 77.0;
+    sheet.attributes["HierarchicalSheet"] = "empty";
+    factory.updateItemSpec(sheet, project);
+    EXPECT_EQ(sheet.spec.height, 77.0);
+    EXPECT_TRUE(sheet.spec.pads.empty());
+    EXPECT_EQ(project.sheets.size(), 2u);
+
+    // An item without the attribute gains it, empty, and names no sheet.
+    DesignItem bare = make("HierarchicalSheet");
+    bare.attributes.erase("HierarchicalSheet");
+    factory.updateItemSpec(bare, ProjectSpec{});
+    EXPECT_EQ(bare.attributes.at("HierarchicalSheet"), "");
+    EXPECT_EQ(bare.spec.height, 32.0);
+}
+
+namespace {
+
+// Blocks read their sources from a project folder.
+class BlockTest : public CircuitFactoryTest {
+protected:
+    BlockTest() { project.projectUrl = dir.str(); }
+
+    DesignItem block(const std::string& kind, const std::string& fileName, const std::string& source) {
+        ostrel_test::writeFile(dir / fileName, source);
+        return blockNamed(kind, fileName);
+    }
+    DesignItem blockNamed(const std::string& kind, const std::string& fileName) {
+        DesignItem item = make(kind);
+        item.attributes["FileName"] = fileName;
+        // The parsers report unusable sources on standard error; keep that out of the test output.
+        testing::internal::CaptureStderr();
+        factory.updateItemSpec(item, project);
+        testing::internal::GetCapturedStderr();
+        return item;
+    }
+
+    // A module with the given ports in front of the six that the simulator drives.
+    static std::string module(const std::string& ports) {
+        return "module top(" + ports +
+               "input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, input reset);\nendmodule\n";
+    }
+
+    ostrel_test::TempDir dir;
+};
+
+void expectFailedBox(const DesignItem& item, const std::string& error) {
+    EXPECT_EQ(item.error, error);
+    EXPECT_EQ(item.spec.width, 64.0);
+    EXPECT_EQ(item.spec.height, 32.0);
+    EXPECT_TRUE(item.spec.pads.empty());
+    EXPECT_TRUE(item.spec.texts.empty());
+}
+
+} // namespace
+
+TEST_F(BlockTest, VerilogPortsBecomePinsAndTheLastSixAreReserved) {
+    const DesignItem item = block("Block", "top.v", module("input a, input [31:0] b, output [31:0] y, "));
+    EXPECT_EQ(item.error, "");
+    EXPECT_EQ(item.spec.width, 64.0);
+    EXPECT_EQ(item.spec.height, 42.0);
+    EXPECT_TRUE(item.spec.lines.empty());
+    EXPECT_EQ(item.spec.pads,
+              (std::vector<DesignItemPad>{
+                  {-32, -5, PIN_DIGITAL_INPUT, "a"}, {-32, 5, PIN_INPUT_32, "b"}, {32, -5, PIN_ANALOG, "y"}}));
+
+    const DesignItem reservedOnly = block("Block", "bare.v", module(""));
+    EXPECT_EQ(reservedOnly.error, "");
+    EXPECT_EQ(reservedOnly.spec.height, 32.0);
+    EXPECT_TRUE(reservedOnly.spec.pads.empty());
+
+    // The fuller side sets the height: three outputs against one input.
+    const DesignItem outputs = block("Block", "out.v", module("input a, output p, output q, output [31:0] r, "));
+    EXPECT_EQ(outputs.spec.height, 52.0);
+    EXPECT_EQ(outputs.spec.pads, (std::vector<DesignItemPad>{{-32, -10, PIN_DIGITAL_INPUT, "a"},
+                                                             {32, -10, PIN_DIGITAL_OUTPUT, "p"},
+                                                             {32, 0, PIN_DIGITAL_OUTPUT, "q"},
+                                                             {32, 10, PIN_ANALOG, "r"}}));
+}
+
+TEST_F(BlockTest, VerilogDerivationFailures) {
+    const std::string six = "input clk, input prop, input phy_clk, input phy_update, input dt, input reset";
+    struct Case {
+        std::string source;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"module m(input a, inout b, " + six + ");", "Inouts are not allowed"},
+        {"module m(input a, input b, input c, input d, input e);", "Not enough ports"},
+        {"// no module here\n", "Not enough ports"},
+        {"module m(input [7:0] bus, " + six + ");", "Ports must be 1 or 32 bit: bus"},
+        {"module m(input [63:0] wide, " + six + ");", "Ports must be 1 or 32 bit: wide"},
+        {"module m(input clock, input prop, input phy_clk, input phy_update, input dt, input reset);",
+         "Missing clk signal"},
+        {"module m(input clk, input propagate, input phy_clk, input phy_update, input dt, input reset);",
+         "Missing clk signal"},
+        {"module m(input clk, input prop, input phy_clock, input phy_update, input dt, input reset);",
+         "Missing clk signal"},
+        {"module m(input clk, input prop, input phy_clk, input update, input dt, input reset);", "Missing clk2 signal"},
+        // Any other name in the place of dt is refused, whatever its width.
+        {"module m(input clk, input prop, input phy_clk, input phy_update, input [23:0] step, input reset);",
+         "Missing update signal"},
+        {"module m(input clk, input prop, input phy_clk, input phy_update, input step, input reset);",
+         "Missing update signal"},
+        {"module m(input clk, input prop, input phy_clk, input phy_update, input dt, input rst);",
+         "Missing reset signal"},
+        // The reserved names are checked before the other ports' widths.
+        {"module m(input [7:0] bus, input clk, input prop, input phy_clk, input phy_update, input dt, input rst);",
+         "Missing reset signal"},
+    };
+    for (const Case& c : cases) {
+        const DesignItem item = block("Block", "m.v", c.source);
+        SCOPED_TRACE(c.source);
+        expectFailedBox(item, c.error);
+    }
+}
+
+TEST_F(BlockTest, FailureKeepsTheLinesItHadAndAFixedSourceRecovers) {
+    // Failing before the pins are laid out leaves the kind's own line.
+    DesignItem item =
+        block("Block", "late.v", "module m(inout x, " + module("").substr(std::string("module top(").size()));
+    EXPECT_EQ(item.error, "Inouts are not allowed");
+    EXPECT_EQ(item.spec.lines, catalogue.specs[CircuitItemsSpec::Block].lines);
+    ASSERT_FALSE(item.spec.lines.empty());
+
+    ostrel_test::writeFile(dir / "late.v", module("input a, "));
+    factory.updateItemSpec(item, project);
+    EXPECT_EQ(item.error, "");
+    EXPECT_EQ(item.spec.pads, (std::vector<DesignItemPad>{{-32, 0, PIN_DIGITAL_INPUT, "a"}}));
+    EXPECT_TRUE(item.spec.lines.empty());
+}
+
+TEST_F(BlockTest, SourcesThatCannotBeReadFailWithTheirPath) {
+    const std::string missing = (dir / "missing.v").string();
+    expectFailedBox(blockNamed("Block", "missing.v"), "Failed to open file: " + missing);
+    expectFailedBox(blockNamed("CBlock", "missing.v"), "Failed to open file: " + missing);
+
+    // An empty file name with no project folder names no file at all.
+    DesignItem unnamed = make("Block");
+    factory.updateItemSpec(unnamed, ProjectSpec{});
+    expectFailedBox(unnamed, "Failed to open file: ");
+
+    // A folder, a pipe and an oversized file are not read; a pipe nobody writes would otherwise block for ever.
+    std::filesystem::create_directories(dir / "folder.v");
+    expectFailedBox(blockNamed("Block", "folder.v"), "Failed to open file: " + (dir / "folder.v").string());
+    ASSERT_EQ(::mkfifo((dir / "pipe.v").c_str(), 0600), 0);
+    expectFailedBox(blockNamed("Block", "pipe.v"), "Failed to open file: " + (dir / "pipe.v").string());
+    ostrel_test::writeFile(dir / "huge.v", "");
+    std::filesystem::resize_file(dir / "huge.v", (std::uintmax_t{16} << 20) + 1);
+    expectFailedBox(blockNamed("Block", "huge.v"), "Failed to open file: " + (dir / "huge.v").string());
+}
+
+TEST_F(BlockTest, AbsoluteFileNamesIgnoreTheProjectFolder) {
+    ostrel_test::TempDir elsewhere;
+    ostrel_test::writeFile(elsewhere / "abs.v", module("output q, "));
+    const DesignItem item = blockNamed("Block", (elsewhere / "abs.v").string());
+    EXPECT_EQ(item.error, "");
+    EXPECT_EQ(item.spec.pads, (std::vector<DesignItemPad>{{32, 0, PIN_DIGITAL_OUTPUT, "q"}}));
+}
+
+TEST_F(BlockTest, CPortsBecomePinsWithoutReservedOnes) {
+    const DesignItem item = block("CBlock", "ctl.c",
+                                  "typedef enum { VIN, IIN } AnalogInputs;\n"
+                                  "typedef enum { GATE } DigitalOutputs;\n");
+    EXPECT_EQ(item.error, "");
+    EXPECT_EQ(item.spec.width, 64.0);
+    EXPECT_EQ(item.spec.height, 42.0);
+    EXPECT_TRUE(item.spec.lines.empty());
+    EXPECT_EQ(item.spec.pads, (std::vector<DesignItemPad>{{-32, -5, PIN_INPUT_32, "VIN"},
+                                                          {-32, 5, PIN_INPUT_32, "IIN"},
+                                                          {32, -5, PIN_DIGITAL_OUTPUT, "GATE"}}));
+
+    const DesignItem mixed =
+        block("CBlock", "mix.c", "typedef enum { SW } DigitalInputs;\ntypedef enum { V, W, X } AnalogOutputs;");
+    EXPECT_EQ(mixed.spec.height, 52.0);
+    EXPECT_EQ(mixed.spec.pads, (std::vector<DesignItemPad>{{-32, -10, PIN_DIGITAL_INPUT, "SW"},
+                                                           {32, -10, PIN_ANALOG, "V"},
+                                                           {32, 0, PIN_ANALOG, "W"},
+                                                           {32, 10, PIN_ANALOG, "X"}}));
+
+    // A source without port enumerations is a bare box without an error; the parser reports it itself.
+    const DesignItem none = block("CBlock", "none.c", "int main(void) { return 0; }\n");
+    EXPECT_EQ(none.error, "");
+    EXPECT_EQ(none.spec.width, 64.0);
+    EXPECT_EQ(none.spec.height, 32.0);
+    EXPECT_TRUE(none.spec.pads.empty());
+    EXPECT_TRUE(none.spec.lines.empty());
+}

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FileTestHelpers.h"
+#include "app/resources/Log.h"
+#include "model/files/OslogFormat.h"
+#include "model/files/StudioLogParser.h"
+
+using ostrel_test::LogCapture;
+using ostrel_test::logLines;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Little-endian bytes, built here independently of the reader's own decoding.
+std::string u64(std::uint64_t value) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) {
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+    return bytes;
+}
+
+std::string f64(double value) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return u64(bits);
+}
+
+std::string header(const std::vector<std::string>& names) {
+    std::string bytes = u64(names.size());
+    for (const std::string& name : names) {
+        bytes += name;
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+std::string record(double time, const std::vector<double>& values) {
+    std::string bytes = f64(time);
+    for (double value : values) {
+        bytes += f64(value);
+    }
+    return bytes;
+}
+
+std::unique_ptr<Log> readLog(const std::string& bytes) {
+    StudioLogParser parser;
+    return ostrel_test::parseAs<Log>(parser, bytes);
+}
+
+std::string remaining(const char* line, long long counter) {
+    return std::string(line) + std::to_string(counter);
+}
+
+Lines completeRead(long long start, long long end) {
+    return {remaining("[INFO] Read number of signals. Bytes remaining: ", start),
+            remaining("[INFO] Reached EOF while reading time. Bytes remaining: ", end),
+            remaining("[INFO] Parsing complete. Final bytes remaining: ", end)};
+}
+
+} // namespace
+
+TEST(StudioLogParser, HandWrittenBytesMatchTheSharedLayout) {
+    // Signals a and bc, then one record at time 1.5 with the values 1.0 and -2.0.
+    const std::string bytes = std::string("\x02\0\0\0\0\0\0\0", 8) + std::string("a\0bc\0", 5) +
+                              std::string("\0\0\0\0\0\0\xF8\x3F", 8) + std::string("\0\0\0\0\0\0\xF0\x3F", 8) +
+                              std::string("\0\0\0\0\0\0\0\xC0", 8);
+    std::vector<char> encoded = ostrel::oslog::encodeHeader({"a", "bc"});
+    ostrel::oslog::appendRecord(encoded, 1.5, {1.0, -2.0});
+    EXPECT_EQ(std::string(encoded.begin(), encoded.end()), bytes);
+    EXPECT_EQ(ostrel::oslog::recordSize(2), 24u);
+
+    LogCapture capture;
+    auto log = readLog(bytes);
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->signals.size(), 2u);
+    EXPECT_EQ(log->signals[0].name, "a");
+    EXPECT_EQ(log->signals[1].name, "bc");
+    EXPECT_EQ(log->signals[0].times, std::vector<double>{1.5});
+    EXPECT_EQ(log->signals[1].times, std::vector<double>{1.5});
+    EXPECT_EQ(log->signals[0].values, std::vector<double>{1.0});
+    EXPECT_EQ(log->signals[1].values, std::vector<double>{-2.0});
+    EXPECT_TRUE(log->signals[0].unit.empty());
+    EXPECT_EQ(log->duration, 0.0);
+    EXPECT_EQ(log->samplePeriod, 0.0);
+    EXPECT_EQ(logLines(capture), completeRead(29, 0));
+}
+
+TEST(StudioLogParser, ReadsGoldenFile) {
+    LogCapture capture;
+    auto log = readLog(ostrel_test::golden("two_signals.oslog"));
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->signals.size(), 2u);
+    EXPECT_EQ(log->signals[0].times, (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(log->signals[1].times, (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EQ(log->signals[0].values, (std::vector<double>{1.0, 2.0, 3.0}));
+    EXPECT_EQ(log->signals[1].values, (std::vector<double>{-2.0, -4.0, -6.0}));
+    EXPECT_EQ(log->duration, 1.0);
+    EXPECT_EQ(log->samplePeriod, 0.5);
+    EXPECT_EQ(logLines(capture), completeRead(77, 0));
+}
+
+TEST(StudioLogParser, ShapesOfValidFiles) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> names;
+        std::vector<std::size_t> samples;
+        double duration;
+        double samplePeriod;
+    };
+    std::vector<std::string> many(64);
+    for (std::size_t i = 0; i < many.size(); ++i) {
+        many[i] = "s" + std::to_string(i);
+    }
+    const Case cases[] = {
+        {"no signals", u64(0), {}, {}, 0.0, 0.0},
+        {"no signals, records of times only", u64(0) + f64(1.0) + f64(2.0), {}, {}, 0.0, 0.0},
+        {"names only", header({"x", "y"}), {"x", "y"}, {0, 0}, 0.0, 0.0},
+        {"empty name", header({""}) + record(3.0, {7.0}), {""}, {1}, 0.0, 0.0},
+        {"64 signals", header(many), many, std::vector<std::size_t>(64, 0), 0.0, 0.0},
+        {"decreasing times",
+         header({"v"}) + record(2.0, {0}) + record(1.0, {0}) + record(0.0, {0}),
+         {"v"},
+         {3},
+         -2.0,
+         -1.0},
+        {"cut inside a time",
+         header({"v"}) + record(0.0, {1}) + record(4.0, {2}) + std::string("\x01\x02\x03", 3),
+         {"v"},
+         {2},
+         4.0,
+         4.0},
+    };
+    for (const Case& c : cases) {
+        auto log = readLog(c.bytes);
+        ASSERT_TRUE(log) << c.what;
+        ASSERT_EQ(log->signals.size(), c.names.size()) << c.what;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(log->signals[i].name, c.names[i]) << c.what;
+            EXPECT_EQ(log->signals[i].times.size(), c.samples[i]) << c.what;
+            EXPECT_EQ(log->signals[i].values.size(), c.samples[i]) << c.what;
+        }
+        EXPECT_EQ(log->duration, c.duration) << c.what;
+        EXPECT_EQ(log->samplePeriod, c.samplePeriod) << c.what;
+    }
+}
+
+TEST(StudioLogParser, ExactLinesForTruncatedFiles) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool gives;
+        Lines lines;
+    };
+    const std::string two = header({"a", "b"}); // 12 bytes
+    const Case cases[] = {
+        {"empty file", "", false, {"[ERROR] Failed to read the number of signals."}},
+        {"count cut short", std::string(7, '\0'), false, {"[ERROR] Failed to read the number of signals."}},
+        {"exactly the count", u64(0), true, completeRead(0, 0)},
+        {"time cut short", two + std::string(5, '\x11'), true, completeRead(9, 5)},
+        {"cut after the first of two values",
+         two + record(0, {1, 2}) + f64(1.0) + f64(3.0),
+         true,
+         {"[INFO] Read number of signals. Bytes remaining: 44", "[ERROR] Error reading signal value from log file.",
+          "[INFO] Reached EOF while reading time. Bytes remaining: 0",
+          "[INFO] Parsing complete. Final bytes remaining: 0"}},
+        {"cut inside the first value",
+         two + f64(1.0) + std::string(3, '\0'),
+         true,
+         {"[INFO] Read number of signals. Bytes remaining: 15", "[ERROR] Error reading signal value from log file.",
+          "[INFO] Reached EOF while reading time. Bytes remaining: 3",
+          "[INFO] Parsing complete. Final bytes remaining: 3"}},
+        {"last name cut before its zero byte", u64(1) + "ab", true, completeRead(2, -1)},
+        {"file ends before a name",
+         u64(2) + std::string("a\0", 2),
+         false,
+         {"[INFO] Read number of signals. Bytes remaining: 2", "[ERROR] Failed to read signal name."}},
+        {"no byte of any name",
+         u64(1),
+         false,
+         {"[INFO] Read number of signals. Bytes remaining: 0", "[ERROR] Failed to read signal name."}},
+        {"65 signals",
+         u64(65) + std::string(65 * 2, 'x'),
+         false,
+         {"[INFO] Read number of signals. Bytes remaining: 130",
+          "[ERROR] The log file declares 65 signals; at most 64 are allowed."}},
+    };
+    for (const Case& c : cases) {
+        LogCapture capture;
+        auto log = readLog(c.bytes);
+        EXPECT_EQ(log != nullptr, c.gives) << c.what;
+        EXPECT_EQ(logLines(capture), c.lines) << c.what;
+    }
+}
+
+TEST(StudioLogParser, CutRecordKeepsTheValuesBeforeTheCut) {
+    auto log =
+        readLog(header({"a", "b", "c"}) + record(0, {1, 2, 3}) + record(1, {4, 5, 6}) + f64(2) + f64(7) + f64(8));
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->signals[0].values, (std::vector<double>{1, 4, 7}));
+    EXPECT_EQ(log->signals[1].values, (std::vector<double>{2, 5, 8}));
+    EXPECT_EQ(log->signals[2].values, (std::vector<double>{3, 6}));
+    EXPECT_EQ(log->signals[0].times, (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(log->signals[2].times, (std::vector<double>{0, 1}));
+    EXPECT_EQ(log->duration, 2.0);
+    EXPECT_EQ(log->samplePeriod, 1.0);
+}
+
+TEST(StudioLogParser, DamagedHeadersGiveAClearErrorAndNoLog) {
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"count of all ones", std::string(64, '\xFF')},
+        {"count near 2^63", u64(0x7FFFFFFFFFFFFFFFull) + "abc"},
+        {"name without end", u64(1) + std::string(ostrel::oslog::MAX_NAME_LENGTH + 10, 'n')},
+        {"second name without end", u64(2) + std::string("a\0", 2) + std::string(200000, '\x7F')},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        LogCapture capture;
+        EXPECT_EQ(readLog(bytes), nullptr) << what;
+        const Lines lines = logLines(capture);
+        ASSERT_FALSE(lines.empty()) << what;
+        EXPECT_EQ(lines.back().rfind("[ERROR] ", 0), 0u) << what << ": " << lines.back();
+    }
+    // The longest accepted name reads back whole.
+    const std::string longest(ostrel::oslog::MAX_NAME_LENGTH, 'L');
+    auto log = readLog(header({longest}) + record(1, {2}));
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->signals[0].name, longest);
+}
+
+TEST(StudioLogParser, GarbageNeverCrashes) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        const std::size_t length = (round * 37) % 700;
+        if (round % 2 == 0) {
+            bytes = u64(round % 70); // a plausible count, then noise
+        }
+        for (std::size_t i = 0; i < length; ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            bytes.push_back(static_cast<char>(state & 0xFF));
+        }
+        LogCapture capture(ostrel::WARNING);
+        auto log = readLog(bytes);
+        if (log) {
+            for (const LogSignal& signal : log->signals) {
+                EXPECT_EQ(signal.times.size(), signal.values.size());
+            }
+        }
+    }
+}
+
+TEST(StudioLogParser, LargeFileIsReadWholeAcrossBlocks) {
+    // 24-byte records do not divide the read blocks, so records straddle block boundaries.
+    const std::size_t samples = 400000;
+    std::vector<char> bytes = ostrel::oslog::encodeHeader({"sine", "index"});
+    bytes.reserve(bytes.size() + samples * 24);
+    for (std::size_t i = 0; i < samples; ++i) {
+        ostrel::oslog::appendRecord(bytes, static_cast<double>(i) * 1e-3,
+                                    {std::sin(static_cast<double>(i)), static_cast<double>(i)});
+    }
+    LogCapture capture;
+    auto log = readLog(std::string(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->signals[1].values.size(), samples);
+    bool intact = true;
+    for (std::size_t i = 0; i < samples && intact; ++i) {
+        intact = log->signals[1].values[i] == static_cast<double>(i) &&
+                 log->signals[0].values[i] == std::sin(static_cast<double>(i)) &&
+                 log->signals[0].times[i] == static_cast<double>(i) * 1e-3 &&
+                 log->signals[1].times[i] == log->signals[0].times[i];
+        EXPECT_TRUE(intact) << "sample " << i;
+    }
+    EXPECT_DOUBLE_EQ(log->duration, static_cast<double>(samples - 1) * 1e-3);
+    EXPECT_DOUBLE_EQ(log->samplePeriod, 1e-3);
+    EXPECT_EQ(logLines(capture), completeRead(static_cast<long long>(bytes.size()) - 8, 0));
+    // Reserved from the file's size: no array grew past what the file holds.
+    EXPECT_LE(log->signals[0].values.capacity(), samples + 1);
+}
+
+TEST(StudioLogParser, UnreadableStreamsGiveNoLog) {
+    ostrel_test::TempDir dir;
+    StudioLogParser parser;
+    {
+        std::ifstream missing(dir / "absent.oslog", std::ios::binary);
+        LogCapture capture;
+        EXPECT_EQ(parser.parse(missing, 0), nullptr);
+        EXPECT_EQ(logLines(capture), Lines{"[ERROR] Failed to read the number of signals."});
+    }
+    {
+        std::ifstream folder(dir.path(), std::ios::binary);
+        LogCapture capture;
+        EXPECT_EQ(parser.parse(folder, 0), nullptr);
+    }
+    {
+        ostrel_test::writeFile(dir / "ok.oslog", header({"a"}) + record(1, {2}));
+        std::ifstream throwing(dir / "ok.oslog", std::ios::binary);
+        throwing.exceptions(std::ios::failbit | std::ios::badbit | std::ios::eofbit);
+        LogCapture capture;
+        std::unique_ptr<Resource> resource;
+        EXPECT_NO_THROW(resource = parser.parse(throwing, 0));
+        ASSERT_TRUE(dynamic_cast<Log*>(resource.get()));
+    }
+}
+
+TEST(StudioLogParser, FileTooLargeForThisMachineIsRefusedUpFront) {
+    ostrel_test::TempDir dir;
+    const std::filesystem::path file = dir / "huge.oslog";
+    ostrel_test::writeFile(file, header({"a"}) + record(0, {1}));
+    std::error_code error;
+    std::filesystem::resize_file(file, std::uintmax_t{1} << 40, error); // sparse: takes no disk space
+    if (error) {
+        GTEST_SKIP() << "no sparse files here: " << error.message();
+    }
+    std::ifstream stream(file, std::ios::binary);
+    LogCapture capture;
+    EXPECT_EQ(StudioLogParser().parse(stream, 0), nullptr);
+    const Lines lines = logLines(capture);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("[ERROR] The log file is too large to open: it needs ", 0), 0u) << lines[1];
+}
