@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <future>
 #include <regex>
+#include <set>
 #include <thread>
 
 using build_service::Fault;
@@ -473,4 +475,41 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
     fs::current_path(savedWorkingFolder);
     EXPECT_EQ(build->getStatus().state, 6);
     EXPECT_EQ(build->getStatus().message, "Error starting encryption");
+}
+
+TEST_F(CloudDesignImplementerTest, TheNetlistNamesComponentsAndTheirPinsOnTheNets) {
+    auto build = make();
+    build->generateNetlist();
+    YAML::Node netlist = YAML::LoadFile((project / "tmp" / "netlist" / "netlist.yml").string());
+
+    YAML::Node resistor = netlist["components"]["R1"];
+    ASSERT_TRUE(resistor.IsMap());
+    EXPECT_EQ(resistor["type"].as<std::string>(), "Resistor");
+    EXPECT_FALSE(resistor["attributes"]["Name"].IsDefined());
+    ASSERT_EQ(resistor["pins"].size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(resistor["pins"][i]["number"].as<int>(), i);
+        EXPECT_EQ(resistor["pins"][i]["owner_name"].as<std::string>(), "R1");
+    }
+    std::set<int> pinsOnNets;
+    for (const auto& net : netlist["nets"]) {
+        for (const auto& pin : net.second) {
+            EXPECT_EQ(pin["owner_name"].as<std::string>(), "R1");
+            pinsOnNets.insert(pin["number"].as<int>());
+        }
+    }
+    EXPECT_EQ(pinsOnNets, (std::set<int>{0, 1}));
+
+    spec.circuits["main"].items.erase("G1");
+    build = make();
+    EXPECT_THROW(
+        {
+            try {
+                build->generateNetlist();
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "Incorrect circuit.");
+                throw;
+            }
+        },
+        std::runtime_error);
 }
