@@ -5,10 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 #include "app/Logger.h"
+#include "model/ProjectSpec.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 
 namespace ostrel_algo {
@@ -427,6 +431,33 @@ Wiring simplifyCircuit(Wiring wiring) {
     wiring.wires = std::move(resultWires);
     wiring.pads = std::set<Pad>(result.pads.begin(), result.pads.end());
     return wiring;
+}
+
+namespace {
+
+// The Wire kind as the factory makes it, and its spec update against an empty project.
+struct FactoryWire {
+    explicit FactoryWire(CircuitItemFactory& factory)
+        : prototype(factory.createItem(CircuitItemsSpec::Wire)),
+          update([&factory](DesignItem& item) { factory.updateItemSpec(item, ProjectSpec()); }) {
+        if (!prototype) {
+            throw std::logic_error("The circuit catalogue has no Wire kind");
+        }
+    }
+    std::unique_ptr<DesignItem> prototype;
+    WireSpecUpdate update;
+};
+
+} // namespace
+
+void simplifyCircuit(Circuit& circuit, CircuitItemFactory& factory) {
+    const FactoryWire wire(factory);
+    simplifyCircuit(circuit, wire.prototype->spec, wire.update);
+}
+
+void mergeWire(Circuit& circuit, const Wire& wire, CircuitItemFactory& factory) {
+    const FactoryWire kind(factory);
+    mergeWire(circuit, wire, kind.prototype->spec, kind.update);
 }
 
 void mergeWire(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec) {

@@ -91,6 +91,23 @@ std::vector<std::string> itemNames(const IntermediateNetlist& netlist) {
 
 using Names = std::vector<std::string>;
 
+TEST(NetlistFlattenerTest, ItemSpecUpdateUsesTheFactoryRules) {
+    DesignItem w = item("Wire", "W1", 0, 0);
+    w.attributes["length"] = "6";
+    ostrel_algo::updateItemSpec(w, ProjectSpec());
+    ASSERT_EQ(w.spec.pads.size(), 2u);
+    EXPECT_EQ(w.spec.pads[0].x, -3.0);
+    EXPECT_EQ(w.spec.pads[1].x, 3.0);
+
+    ProjectSpec project;
+    project.sheets["sub"] = CircuitSheet{"sub", {"A"}, {"B", "C"}, {}};
+    DesignItem shown = item("HierarchicalSheet", "S1", 0, 0);
+    shown.attributes["HierarchicalSheet"] = "sub";
+    ostrel_algo::updateItemSpec(shown, project);
+    ASSERT_EQ(shown.spec.pads.size(), 3u);
+    EXPECT_EQ(shown.spec.pads[0].name, "A");
+}
+
 TEST(NetlistFlattenerTest, PadIdentityIsOwnerDotNumber) {
     EXPECT_EQ((NetlistPad{"S1.R3", "", 1, 0, 0, 0, false}).getNetlistId(), "S1.R3.1");
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "CircuitFixture.h"
+#include "app/FileSystemInterface.h"
 #include "compile/WireNormaliser.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 #include "support/LogCapture.h"
 
@@ -160,6 +162,28 @@ TEST(WireNormaliserTest, RebuildsEachWireItemFromItsEnds) {
     EXPECT_EQ(v.y, 4.5);
     EXPECT_EQ(v.orientation, std::complex<double>(0.0, 1.0));
     EXPECT_EQ(boardPoint(v, v.spec.pads[0]), (Position<double>{1, 2}));
+}
+
+TEST(WireNormaliserTest, FactoryGivesTheNewWiresTheirKindAndPins) {
+    const FileSystemInterface fileSystem;
+    CircuitItemFactory factory(&catalogue(), &fileSystem);
+    Circuit circuit;
+    add(circuit, wire("V", 4, -4, 4, 4));
+    add(circuit, wire("H", 0, 0, 4, 0));
+    {
+        ostrel_test::LogCapture quiet(ostrel::PEEK);
+        ostrel_algo::simplifyCircuit(circuit, factory);
+    }
+    std::vector<Seen> expected = {{"H", 0, 0, 4, 0}, {"Wire1", 4, -4, 4, 0}, {"Wire2", 4, 0, 4, 4}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(wiresOf(circuit), expected);
+    const DesignItem& piece = circuit.items.at("Wire1");
+    EXPECT_EQ(piece.spec.width, 4.0);
+    EXPECT_EQ(piece.spec.lines.size(), 1u);
+    EXPECT_EQ(piece.spec.pads[0].type, PIN_WIRE_END);
+
+    ostrel_algo::mergeWire(circuit, Wire{Pad{{0, 9}, 2}, Pad{{3, 9}, 2}, "H", false}, factory);
+    EXPECT_EQ(circuit.items.at("Wire3").attributes.at("length"), "3.000000");
 }
 
 TEST(WireNormaliserTest, NamesAreStableAndNewNamesTakeTheSmallestFreeNumber) {
