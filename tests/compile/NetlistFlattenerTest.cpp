@@ -166,6 +166,17 @@ TEST(NetlistFlattenerTest, PadsAreTurnedAndMovedAndJoinOnlyAtExactPositions) {
     EXPECT_EQ(netlist.nets.count("_$$UNNAMED_R6.0"), 1u);
 }
 
+TEST(NetlistFlattenerTest, PinsAtPositionsThatAreNotNumbersJoinNothing) {
+    Circuit circuit;
+    DesignItem a = item("Resistor", "R1", 10, 0);
+    a.x = std::nan("");
+    add(circuit, a);
+    DesignItem b = item("Resistor", "R2", 10, 0);
+    b.x = std::nan("");
+    add(circuit, b);
+    EXPECT_EQ(flatten(circuit).nets.size(), 4u);
+}
+
 TEST(NetlistFlattenerTest, LabelsJoinByNameWithinOneSheetInstance) {
     Circuit sub;
     add(sub, label("L1", "VCC", 0, 0));

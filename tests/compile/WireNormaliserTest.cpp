@@ -231,6 +231,23 @@ TEST(WireNormaliserTest, WireWithoutNameFailsBeforeTheCircuitChanges) {
     EXPECT_EQ(circuit.items, before);
 }
 
+TEST(WireNormaliserTest, ItemsAtPositionsThatAreNotNumbersAreLeftAlone) {
+    Circuit circuit;
+    DesignItem broken = wire("Broken", 0, 0, 4, 0);
+    broken.x = std::nan("");
+    add(circuit, broken);
+    DesignItem part = item("Resistor", "R1", 10, 0);
+    part.y = std::nan("");
+    add(circuit, part);
+    add(circuit, wire("A", 0, 0, 4, 0));
+    add(circuit, wire("B", 4, 0, 8, 0));
+    normalise(circuit);
+    EXPECT_EQ(circuit.items.size(), 3u);
+    EXPECT_TRUE(std::isnan(circuit.items.at("Broken").x));
+    EXPECT_TRUE(std::isnan(circuit.items.at("R1").y));
+    EXPECT_EQ(circuit.items.at("A").attributes.at("length"), "8.000000");
+}
+
 TEST(WireNormaliserTest, CoreLogsItsPhasesAtDebugLevel) {
     ostrel_algo::Wiring wiring;
     wiring.wires.insert(Wire{Pad{{0, 0}, Pad::HORIZONTAL_END}, Pad{{4, 0}, Pad::HORIZONTAL_END}, "A", false});
