@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/resources/Circuit.h"
 #include "app/resources/ProjectInterface.h"
 
 // One circuit seen as a sheet that another circuit can place: the pins it shows on each side and the names its items
@@ -17,12 +18,13 @@ struct CircuitSheet {
 };
 
 // A snapshot of a whole project for everything that validates or builds a design: the unit's ports and which of them
-// the circuits use, the circuits as sheets, the top level, the signals of the last build and the project's name and
-// folder. Users get their own copy and may change it freely.
+// the circuits use, the circuits themselves and as sheets, the top level, the signals of the last build and the
+// project's name and folder. Users get their own copy and may change it freely.
 struct ProjectSpec {
     int digitalPortCount = 0;
     int analogOutputCount = 0;
     int analogInputCount = 0;
+    std::map<std::string, Circuit> circuits; // a copy of every circuit of the project, by name
     std::map<std::string, CircuitSheet> sheets;
     ProjectInterface interface; // the signals of the last build; empty when there is none
     std::string topSheet;
