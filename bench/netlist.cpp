@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "app/FileSystemInterface.h"
 #include "app/Logger.h"
 #include "app/resources/Circuit.h"
 #include "compile/AlgoConfig.h"
@@ -13,6 +14,7 @@
 #include "compile/WireNormaliser.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 
 // Flattening runs before every build and in the editor's verify mode; the normaliser runs after every edit. Both
@@ -104,13 +106,12 @@ void BM_FlattenAndCheck(benchmark::State& state) {
         circuits.emplace("level" + std::to_string(level), makeLevel(level, levels, partsPerLevel));
     }
     const ProjectSpec spec;
-    const auto update = [](DesignItem& item, const ProjectSpec&) { refreshWire(item); };
     std::size_t nets = 0;
     for (auto _ : state) {
         Circuit top = circuits.at("level0");
         std::map<std::string, ostrel_algo::IntermediateNetlist> solved;
         const ostrel_algo::IntermediateNetlist netlist =
-            ostrel_algo::_getHierarchicalNetlist(top, circuits, spec, solved, update);
+            ostrel_algo::_getHierarchicalNetlist(top, circuits, spec, solved);
         const std::vector<ostrel_algo::CircuitMessage> messages = ostrel_algo::checkCircuit(netlist);
         benchmark::DoNotOptimize(messages.data());
         nets = netlist.nets.size();
@@ -151,14 +152,15 @@ Circuit makeWiredGrid() {
 void BM_NormaliseWires(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::PEEK);
     const Circuit grid = makeWiredGrid();
-    const DesignItemSpec& wireKind = catalogue().specs[CircuitItemsSpec::Wire];
+    const FileSystemInterface fileSystem;
+    CircuitItemFactory factory(&catalogue(), &fileSystem);
     std::size_t after = 0;
     Circuit circuit;
     for (auto _ : state) {
         state.PauseTiming();
         circuit = grid; // the previous result is freed here, outside the timing
         state.ResumeTiming();
-        ostrel_algo::simplifyCircuit(circuit, wireKind, refreshWire);
+        ostrel_algo::simplifyCircuit(circuit, factory);
         after = circuit.items.size();
     }
     state.counters["items_after"] = static_cast<double>(after);
@@ -170,10 +172,11 @@ BENCHMARK(BM_NormaliseWires)->Unit(benchmark::kMillisecond);
 void BM_RenormaliseWires(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::PEEK);
     Circuit circuit = makeWiredGrid();
-    const DesignItemSpec& wireKind = catalogue().specs[CircuitItemsSpec::Wire];
-    ostrel_algo::simplifyCircuit(circuit, wireKind, refreshWire);
+    const FileSystemInterface fileSystem;
+    CircuitItemFactory factory(&catalogue(), &fileSystem);
+    ostrel_algo::simplifyCircuit(circuit, factory);
     for (auto _ : state) {
-        ostrel_algo::simplifyCircuit(circuit, wireKind, refreshWire);
+        ostrel_algo::simplifyCircuit(circuit, factory);
     }
     state.counters["items"] = static_cast<double>(circuit.items.size());
     state.SetItemsProcessed(state.iterations() * 5000);

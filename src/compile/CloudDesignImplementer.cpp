@@ -2,13 +2,8 @@
 
 #include "app/Logger.h"
 #include "app/ResourceService.h"
-#include "compile/CircuitChecks.h"
-#include "compile/NetlistFlattener.h"
+#include "compile/NetlistGenerator.h"
 #include "compile/ZipFile.h"
-#include "model/Netlist.h"
-#include "model/catalogue/CircuitItemsSpec.h"
-#include "model/factories/CircuitItemFactory.h"
-#include "model/files/NetlistSerializer.h"
 
 #include <cctype>
 #include <chrono>
@@ -295,45 +290,5 @@ void CloudDesignImplementer::stop() {
 }
 
 void CloudDesignImplementer::generateNetlist() {
-    // A top sheet the project lacks is flattened as an empty circuit, which then fails its checks.
-    Circuit& top = projectSpec.circuits[projectSpec.topSheet];
-    std::map<std::string, Circuit> circuits = projectSpec.circuits;
-    std::map<std::string, ostrel_algo::IntermediateNetlist> solved;
-    CircuitItemsSpec catalogue;
-    CircuitItemFactory factory(&catalogue, &fileSystem);
-    ostrel_algo::IntermediateNetlist flat = ostrel_algo::_getHierarchicalNetlist(
-        top, circuits, projectSpec, solved,
-        [&factory](DesignItem& item, const ProjectSpec& spec) { factory.updateItemSpec(item, spec); });
-    if (ostrel_algo::hasErrors(ostrel_algo::checkCircuit(flat))) {
-        throw std::runtime_error("Incorrect circuit.");
-    }
-
-    auto netlist = std::make_shared<Netlist>();
-    for (const auto& [name, net] : flat.nets) {
-        std::vector<NetlistComponentPin>& pins = netlist->nets[name];
-        for (const ostrel_algo::NetlistPad& pad : net.componentPads) {
-            pins.push_back({pad.number, pad.pinType, pad.owner});
-        }
-    }
-    for (const CircuitItem& item : flat.items) {
-        NetlistComponent component;
-        component.type = item.spec.typeName;
-        auto name = item.attributes.find("Name");
-        component.name = name == item.attributes.end() ? std::string() : name->second;
-        component.attributes = item.attributes;
-        component.attributes.erase("Name");
-        if (component.type == "Block" || component.type == "CBlock") {
-            auto source = item.attributes.find("FileName");
-            std::string path = source == item.attributes.end() ? std::string() : source->second;
-            component.attributes["Content"] =
-                fileSystem.readFile(fileSystem.resolveFromProject(path, projectSpec.projectUrl));
-        }
-        for (std::size_t i = 0; i < item.spec.pads.size(); ++i) {
-            component.pins.push_back({static_cast<std::int32_t>(i), item.spec.pads[i].type, component.name});
-        }
-        netlist->components.push_back(std::move(component));
-    }
-
-    NetlistSerializer serializer;
-    resourceService.save(serializer, projectPath("tmp/netlist/netlist.yml"), ResourceDTO(netlist));
+    ostrel_algo::generateNetlist(projectSpec, resourceService);
 }

@@ -5,10 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <memory>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 #include "app/Logger.h"
+#include "model/ProjectSpec.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 
 namespace ostrel_algo {
@@ -429,6 +433,33 @@ Wiring simplifyCircuit(Wiring wiring) {
     return wiring;
 }
 
+namespace {
+
+// The Wire kind as the factory makes it, and its spec update against an empty project.
+struct FactoryWire {
+    explicit FactoryWire(CircuitItemFactory& factory)
+        : prototype(factory.createItem(CircuitItemsSpec::Wire)),
+          update([&factory](DesignItem& item) { factory.updateItemSpec(item, ProjectSpec()); }) {
+        if (!prototype) {
+            throw std::logic_error("The circuit catalogue has no Wire kind");
+        }
+    }
+    std::unique_ptr<DesignItem> prototype;
+    WireSpecUpdate update;
+};
+
+} // namespace
+
+void simplifyCircuit(Circuit& circuit, CircuitItemFactory& factory) {
+    const FactoryWire wire(factory);
+    simplifyCircuit(circuit, wire.prototype->spec, wire.update);
+}
+
+void mergeWire(Circuit& circuit, const Wire& wire, CircuitItemFactory& factory) {
+    const FactoryWire kind(factory);
+    mergeWire(circuit, wire, kind.prototype->spec, kind.update);
+}
+
 void mergeWire(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec) {
     WireNamer namer(circuit, wireKind.shortName);
     std::vector<ItemNode> spare;
@@ -438,16 +469,15 @@ void mergeWire(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKin
 void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec) {
     std::vector<Wire> wires;
     std::vector<Pad> pins;
-    std::vector<std::string> wireKeys;
-    // Sized up front: these are large, and growing them by doubling touches twice the memory.
-    std::size_t pinCount = 0;
-    for (const auto& [key, item] : circuit.items) {
-        pinCount += item.spec.pads.size();
-    }
-    pins.reserve(pinCount);
+    using ItemIterator = std::unordered_map<std::string, DesignItem>::const_iterator;
+    std::vector<ItemIterator> wireItems; // extracting by position spares hashing every key again
+    // Sized up front (most parts have two pins): these are large, and growing them by doubling touches twice the
+    // memory.
+    pins.reserve(circuit.items.size() * 2);
     wires.reserve(circuit.items.size());
-    wireKeys.reserve(circuit.items.size());
-    for (const auto& [key, item] : circuit.items) {
+    wireItems.reserve(circuit.items.size());
+    for (auto entry = circuit.items.cbegin(); entry != circuit.items.cend(); ++entry) {
+        const DesignItem& item = entry->second;
         if (item.spec.typeName != wireKind.typeName) {
             for (const DesignItemPad& pad : item.spec.pads) {
                 const Position<double> pos = boardPoint(item, pad);
@@ -459,7 +489,7 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
         }
         const std::string& name = item.attributes.at("Name");
         if (item.spec.pads.size() < 2) {
-            wireKeys.push_back(key); // a wire without two pins connects nothing
+            wireItems.push_back(entry); // a wire without two pins connects nothing
             continue;
         }
         Position<double> a = boardPoint(item, item.spec.pads[0]);
@@ -467,7 +497,7 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
         if (!isNumber(a) || !isNumber(b)) {
             continue; // cannot be placed on the sheet; kept untouched
         }
-        wireKeys.push_back(key);
+        wireItems.push_back(entry);
         if (a == b) {
             continue;
         }
@@ -491,9 +521,9 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
     const CoreResult result = runCore(sortedWires, pins);
 
     std::vector<ItemNode> spare;
-    spare.reserve(wireKeys.size());
-    for (const std::string& key : wireKeys) {
-        spare.push_back(circuit.items.extract(key));
+    spare.reserve(wireItems.size());
+    for (const ItemIterator& entry : wireItems) {
+        spare.push_back(circuit.items.extract(entry));
     }
     WireNamer namer(circuit, wireKind.shortName);
     for (std::uint32_t i : result.order) {

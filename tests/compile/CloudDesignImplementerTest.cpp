@@ -478,6 +478,13 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
 }
 
 TEST_F(CloudDesignImplementerTest, TheNetlistNamesComponentsAndTheirPinsOnTheNets) {
+    // A Verilog block with only the simulator's own ports: no pins to connect, its source travels with it.
+    const std::string source = "module top(input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, "
+                               "input reset);\nendmodule\n";
+    ostrel_test::writeFile(project / "blocks" / "top.v", source);
+    DesignItem block = circuit_fixture::item("Block", "B1", 100, 100);
+    block.attributes["FileName"] = "blocks/top.v";
+    circuit_fixture::add(spec.circuits["main"], block);
     auto build = make();
     build->generateNetlist();
     YAML::Node netlist = YAML::LoadFile((project / "tmp" / "netlist" / "netlist.yml").string());
@@ -499,6 +506,13 @@ TEST_F(CloudDesignImplementerTest, TheNetlistNamesComponentsAndTheirPinsOnTheNet
         }
     }
     EXPECT_EQ(pinsOnNets, (std::set<int>{0, 1}));
+
+    YAML::Node verilog = netlist["components"]["B1"];
+    ASSERT_TRUE(verilog.IsMap());
+    EXPECT_EQ(verilog["type"].as<std::string>(), "Block");
+    EXPECT_EQ(verilog["attributes"]["Content"].as<std::string>(), source);
+    EXPECT_EQ(verilog["attributes"]["FileName"].as<std::string>(), "blocks/top.v");
+    EXPECT_FALSE(verilog["attributes"]["Name"].IsDefined());
 
     spec.circuits["main"].items.erase("G1");
     build = make();
