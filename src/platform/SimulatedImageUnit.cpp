@@ -272,8 +272,8 @@ void SimulatedImageUnit::emitSampleLocked(std::uint64_t tick) {
     };
     for (std::size_t slot = 0; slot < slotAddresses_.size(); ++slot) {
         const ImageSignal* signal = slotSignals_[slot];
-        values_[slot] = signal != nullptr ? sampleSignal(*signal, tick, registerValue)
-                                          : registerLocked(slotAddresses_[slot]);
+        values_[slot] =
+            signal != nullptr ? sampleSignal(*signal, tick, registerValue) : registerLocked(slotAddresses_[slot]);
     }
     appendSampleFrameLocked(listId_, values_);
 }

@@ -53,9 +53,9 @@ protected:
     }
     bool arm(std::uint32_t address, double level, int edge, std::size_t slots = 2) {
         std::lock_guard<Spinlock> guard(lock);
-        return reader.armTriggerLocked(0, address, level, edge,
-                                       std::vector<std::vector<Register>>(
-                                           slots, std::vector<Register>(SignalReader::kHistoryLength)));
+        return reader.armTriggerLocked(
+            0, address, level, edge,
+            std::vector<std::vector<Register>>(slots, std::vector<Register>(SignalReader::kHistoryLength)));
     }
     std::vector<double> firstValues() const {
         std::vector<double> values;
@@ -152,11 +152,8 @@ TEST_F(SignalReaderTest, TriggerFiresOnlyAfterItsSignalWasOnTheOtherSide) {
         int firesAt; // index of the firing sample, -1 for never
     };
     const Case cases[] = {
-        {0, {150, 50, 120}, 2},
-        {0, {150, 120}, -1},
-        {0, {100, 100, 101}, -1}, // never below the level
-        {1, {50, 150, 80}, 2},
-        {1, {50, 20}, -1},
+        {0, {150, 50, 120}, 2}, {0, {150, 120}, -1}, {0, {100, 100, 101}, -1}, // never below the level
+        {1, {50, 150, 80}, 2},  {1, {50, 20}, -1},
     };
     for (const Case& c : cases) {
         listener.samples.clear();
@@ -179,8 +176,7 @@ TEST_F(SignalReaderTest, TriggerFiresOnlyAfterItsSignalWasOnTheOtherSide) {
             EXPECT_FALSE(reader.capturing());
             timed(kCount, 7, time + 10);
             EXPECT_EQ(listener.samples.back().values[0], 7.0) << "after the capture frames take the normal path";
-            EXPECT_NEAR(listener.samples.back().time - listener.samples.front().time, (c.firesAt + 1) * 10e-8,
-                        1e-12);
+            EXPECT_NEAR(listener.samples.back().time - listener.samples.front().time, (c.firesAt + 1) * 10e-8, 1e-12);
         } else {
             EXPECT_TRUE(reader.capturing());
         }

@@ -55,10 +55,14 @@ inline ostrel::DeviceImage testImage() {
 
 inline std::vector<TestSignal> testSignals() {
     std::vector<TestSignal> signals{
-        {"GLB_CTRL", "Integer", kGlobalControl},  {"TIMING_CTRL", "Integer", kTimingControl},
-        {"READ_BACK_CFG", "Integer", kReadBackConfig}, {"TIME_LO", "Integer", kTimeLow},
-        {"Ramp", "Integer", kRamp},               {"Vout", "Voltage", kVoltage},
-        {"Gain", "Gain", kGain},                  {"GainEcho", "Gain", kEcho},
+        {"GLB_CTRL", "Integer", kGlobalControl},
+        {"TIMING_CTRL", "Integer", kTimingControl},
+        {"READ_BACK_CFG", "Integer", kReadBackConfig},
+        {"TIME_LO", "Integer", kTimeLow},
+        {"Ramp", "Integer", kRamp},
+        {"Vout", "Voltage", kVoltage},
+        {"Gain", "Gain", kGain},
+        {"GainEcho", "Gain", kEcho},
         {"Pulse", "Integer", kSquare},
     };
     for (std::uint32_t slot = 0; slot < ostrel::readBackSlots; ++slot) {

@@ -6,6 +6,7 @@
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/SignalReadListeners.h"
 #include "device/transport/FT601Device.h"
+#include "device/transport/StreamController.h"
 #include "platform/SimulatedBus.h"
 #include "platform/SimulatedImageUnit.h"
 #include "support/TempDir.h"

@@ -56,8 +56,8 @@ HILDeviceController::HILDeviceController(std::unique_ptr<BootableDuplexStreamDev
 }
 
 HILDeviceController::~HILDeviceController() {
-    aliveToken.reset();
     running = false;
+    aliveToken.reset();
     for (auto* thread : {&writeThread, &readThread, &parseThread}) {
         if (*thread && (*thread)->joinable()) {
             (*thread)->join();
@@ -332,8 +332,8 @@ void HILDeviceController::setReadList(ReadListConfiguration configuration) {
     parser->configureMultiRegisterParser(addresses, readListId);
     if (triggerSlot >= 0) {
         const std::uint32_t address = addresses[static_cast<std::size_t>(triggerSlot)];
-        if (!signalReader->armTriggerLocked(triggerSlot, address, configuration.triggerLevel,
-                                            configuration.triggerEdge, std::move(history))) {
+        if (!signalReader->armTriggerLocked(triggerSlot, address, configuration.triggerLevel, configuration.triggerEdge,
+                                            std::move(history))) {
             ostrel::log << ostrel::WARNING << "setReadList: trigger signal " << configuration.triggerSignal
                         << " has no register of the loaded build; the trigger is off" << std::endl;
         }
