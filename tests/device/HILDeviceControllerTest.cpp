@@ -11,6 +11,7 @@
 #include "device/controller/HILDeviceController.h"
 #include "device/protocol/RegisterWriter.h"
 #include "device/signals/ReadListConfigurator.h"
+#include "device/signals/SignalReader.h"
 #include "device/transport/StreamController.h"
 
 #include <atomic>
@@ -272,4 +273,48 @@ TEST(DeviceRecord, DestroysTheControllerBeforeTheApplication) {
         EXPECT_EQ(dto.application, device->application.get());
     }
     EXPECT_TRUE(controllerGoneFirst);
+}
+
+TEST_F(HILDeviceControllerTest, ATriggerOutsideTheListLeavesNoCaptureArmed) {
+    loadTables();
+    ostrel_test::LogCapture log;
+    HILDeviceController::ReadListConfiguration configuration{{"Ramp"}, 0, true, true, 10.0, 0, "Ramp"};
+    controller->runSyncRequest([&] { controller->setReadList(configuration); }, "update read list");
+    EXPECT_TRUE(controller->getSignalReader().capturing());
+
+    configuration.signals = {"Vout"};
+    controller->runSyncRequest([&] { controller->setReadList(configuration); }, "update read list");
+    EXPECT_FALSE(controller->getSignalReader().capturing()) << "the old slot would be read from another signal";
+    EXPECT_TRUE(log.contains("trigger signal Ramp is not in the read list"));
+}
+
+TEST_F(HILDeviceControllerTest, CommunicationErrorsAreLoggedAndChangeNothing) {
+    struct Case {
+        DeviceComErrorListener::ComError code;
+        const char* line;
+    };
+    for (const Case& c : {Case{DeviceComErrorListener::COM_WARNING, "[WARNING] Com WARNING"},
+                          Case{DeviceComErrorListener::COM_ERROR, "[ERROR] Com ERROR"},
+                          Case{DeviceComErrorListener::COM_WRITE_NOT_CONFIRMED, "[ERROR] Unknown com error"}}) {
+        ostrel_test::LogCapture log;
+        controller->comError(c.code);
+        EXPECT_TRUE(log.contains(c.line)) << log.text();
+        EXPECT_EQ(controller->getDeviceState().state, 0);
+    }
+}
+
+TEST(StopTimer, CountsRunTimeLessPausesAndNothingWhileStopped) {
+    StopTimer timer;
+    EXPECT_EQ(timer.getTimeElapsed(), 0.0);
+    timer.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(timer.getTimeElapsed(), 0.0);
+    timer.pause();
+    const double paused = timer.getTimeElapsed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(timer.getTimeElapsed(), paused);
+    timer.resume();
+    EXPECT_LT(timer.getTimeElapsed() - paused, 0.04) << "the paused time does not count";
+    timer.stop();
+    EXPECT_EQ(timer.getTimeElapsed(), 0.0);
 }
