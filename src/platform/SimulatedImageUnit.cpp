@@ -254,9 +254,14 @@ void SimulatedImageUnit::advanceLocked(std::uint64_t wallNanoseconds) {
     wallRemainder_ %= wallPerTick;
     if (streaming_ && nextSampleTick_ <= target) {
         std::uint64_t count = (target - nextSampleTick_) / period_ + 1;
-        if (clock_ == Clock::RealTime && count > kMaxFramesPerAdvance) {
-            nextSampleTick_ += (count - kMaxFramesPerAdvance) * period_;
-            count = kMaxFramesPerAdvance;
+        if (clock_ == Clock::RealTime) {
+            // What a link and a host can take; the newest samples are kept.
+            const std::uint64_t budget =
+                std::clamp<std::uint64_t>(wallNanoseconds / kRealTimeNanosecondsPerFrame, 1, kMaxFramesPerAdvance);
+            if (count > budget) {
+                nextSampleTick_ += (count - budget) * period_;
+                count = budget;
+            }
         }
         for (std::uint64_t i = 0; i < count; ++i) {
             emitSampleLocked(nextSampleTick_);

@@ -23,7 +23,8 @@ namespace ostrel::platform {
 // the image at the sample's time, so tests can compute every value exactly.
 //
 // Its time either follows the wall clock (the studio's units) or moves only when advance is called (tests). In real
-// time a unit that falls behind drops samples beyond kMaxFramesPerAdvance per step; its time counter shows the gap.
+// time a unit sends at most one frame per microsecond of wall time (and kMaxFramesPerAdvance per step) and drops the
+// older samples beyond that; its time counter shows the gap.
 class SimulatedImageUnit : public SimulatedUnit {
 public:
     enum class Clock { RealTime, Stepped };
@@ -33,6 +34,7 @@ public:
     static constexpr std::uint64_t kTicksPerSample = 10;
     static constexpr std::uint64_t kNanosecondsPerTick = 10;
     static constexpr std::size_t kMaxFramesPerAdvance = 4096;
+    static constexpr std::uint64_t kRealTimeNanosecondsPerFrame = 1000;
 
     explicit SimulatedImageUnit(std::string serialNumber, Clock clock = Clock::RealTime);
 

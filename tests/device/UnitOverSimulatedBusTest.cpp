@@ -270,3 +270,26 @@ TEST(UnitOverSimulatedBus, ATriggeredCaptureReplaysItsHistoryWhenTheEdgeComes) {
     }
     EXPECT_FALSE(stack.controller->getSignalReader().capturing());
 }
+
+TEST(UnitOverSimulatedBus, ARealTimeUnitStreamsWhileItRunsAndStopsWithIt) {
+    UnitStack stack(ostrel_test::testImage().encode(), SimulatedImageUnit::Clock::RealTime);
+    ASSERT_TRUE(stack.bootAndLoad());
+    stack.sync([&] { stack.controller->setReadList(list({"Pulse", "Ramp"}, 12)); }); // every 409.6 us
+    stack.sync([&] { stack.controller->startRun(); });
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() >= 20; }));
+    EXPECT_GT(stack.controller->getDeviceState().elapsedTime, 0.0);
+    stack.sync([&] { stack.controller->stopRun(); });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return !stack.unit->running(); }));
+    std::this_thread::sleep_for(20ms);
+    const std::size_t stopped = stack.recorder.count();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(stack.recorder.count(), stopped) << "nothing streams after the stop";
+
+    const auto samples = stack.recorder.taken();
+    for (std::size_t k = 1; k < samples.size(); ++k) {
+        const double step = samples[k].time - samples[k - 1].time;
+        EXPECT_GT(step, 0.0) << k;
+        EXPECT_NEAR(std::fmod(step + 1e-9, 4096e-7), 0.0, 2e-9) << "whole sample periods, " << k;
+    }
+}

@@ -59,9 +59,10 @@ class UnitStack {
 public:
     static constexpr const char* kSerial = "SIM00001";
 
-    explicit UnitStack(const std::vector<std::uint8_t>& imageBytes = testImage().encode()) {
-        auto unitOwner = std::make_unique<ostrel::platform::SimulatedImageUnit>(
-            kSerial, ostrel::platform::SimulatedImageUnit::Clock::Stepped);
+    explicit UnitStack(
+        const std::vector<std::uint8_t>& imageBytes = testImage().encode(),
+        ostrel::platform::SimulatedImageUnit::Clock clock = ostrel::platform::SimulatedImageUnit::Clock::Stepped) {
+        auto unitOwner = std::make_unique<ostrel::platform::SimulatedImageUnit>(kSerial, clock);
         unit = unitOwner.get();
         bridge = &bus.addBridge(kSerial, std::move(unitOwner));
         imagePath = (dir / "Ostrel.bin").string();

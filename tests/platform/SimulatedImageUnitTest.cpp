@@ -246,3 +246,22 @@ TEST(SimulatedImageUnitRealTime, FollowsTheWallClock) {
     }
     EXPECT_GE(unit.ticks(), 3000000u);
 }
+
+TEST(SimulatedImageUnitRealTime, DropsOlderSamplesBeyondWhatTheLinkTakes) {
+    SimulatedImageUnit unit("SIM00004");
+    unit.setBootTiming(0ms, 0ms);
+    boot(unit, expand(image().encode()));
+    write(unit, kSlot0, kTimeLow);
+    write(unit, kConfig, 0x1000000 | 1u); // ten million samples a second asked for
+    const auto started = std::chrono::steady_clock::now();
+    write(unit, kGlobal, 1);
+    take(unit);
+    std::this_thread::sleep_for(20ms);
+    const Output out = take(unit);
+    const auto elapsedUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_FALSE(out.samples.empty());
+    EXPECT_LE(out.samples.size(), static_cast<std::size_t>(elapsedUs) + 1);
+    EXPECT_LE(out.samples.back()[0], unit.ticks());
+    EXPECT_GE(out.samples.back()[0] + 10, unit.ticks()) << "the newest samples are the ones kept";
+}

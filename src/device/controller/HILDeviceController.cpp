@@ -380,6 +380,11 @@ void HILDeviceController::bootImage(const std::string& path) {
     }
 }
 
+void HILDeviceController::readSignalTables(const std::function<void(const Translator&)>& read) {
+    std::lock_guard<Spinlock> guard(parser->getNotificationSpinlock());
+    read(*translator);
+}
+
 void HILDeviceController::changeSignalTables(const std::function<void(Translator&)>& change) {
     std::lock_guard<Spinlock> guard(parser->getNotificationSpinlock());
     change(*translator);

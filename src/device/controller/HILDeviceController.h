@@ -87,6 +87,8 @@ public:
     std::int32_t getRunMode() const { return runMode.load(); }
     // Expires when the controller starts to be destroyed; for callbacks that must not outlive it.
     std::weak_ptr<void> lifetime() const { return aliveToken; }
+    // Lets other threads (the GUI's conversions of user values) read the signal tables while no request changes them.
+    void readSignalTables(const std::function<void(const Translator&)>& read);
     void addMultiSignalListener(MultiSignalReadListener* listener);
     void removeMultiSignalListener(MultiSignalReadListener* listener);
 
