@@ -145,6 +145,8 @@ void HILDeviceController::writeThreadTask() {
             streamController->writeTask();
             if (runMode != 1) {
                 sleepOneMillisecond();
+            } else {
+                std::this_thread::yield(); // no pause while running, but other threads get the core
             }
         } else {
             bootStep();
