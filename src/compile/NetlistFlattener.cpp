@@ -8,7 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#include "app/FileSystemInterface.h"
 #include "app/Logger.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 
 namespace ostrel_algo {
@@ -213,6 +216,25 @@ IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std
                                             const ItemSpecUpdate& updateSpec) {
     Flattener flattener(circuits, projectSpec, solved, updateSpec);
     return flattener.flatten(circuit, circuit.path.getName());
+}
+
+IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std::string, Circuit>& circuits,
+                                            const ProjectSpec& projectSpec,
+                                            std::map<std::string, IntermediateNetlist>& solved) {
+    // One factory serves the whole flattening: the update depends only on the item and the project, and building a
+    // catalogue per item would dominate the cost.
+    const CircuitItemsSpec catalogue;
+    const FileSystemInterface fileSystem;
+    const CircuitItemFactory factory(&catalogue, &fileSystem);
+    return _getHierarchicalNetlist(
+        circuit, circuits, projectSpec, solved,
+        [&factory](DesignItem& item, const ProjectSpec& spec) { factory.updateItemSpec(item, spec); });
+}
+
+void updateItemSpec(DesignItem& item, const ProjectSpec& projectSpec) {
+    const CircuitItemsSpec catalogue;
+    const FileSystemInterface fileSystem;
+    CircuitItemFactory(&catalogue, &fileSystem).updateItemSpec(item, projectSpec);
 }
 
 void iterativeMerge(std::vector<IntermediateNet>& nets) {

@@ -60,6 +60,15 @@ IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std
                                             std::map<std::string, IntermediateNetlist>& solved,
                                             const ItemSpecUpdate& updateSpec);
 
+// The same, refreshing the specs with a circuit item factory of its own (over a fresh catalogue and the file
+// system), as the build and the editor's verify mode do.
+IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std::string, Circuit>& circuits,
+                                            const ProjectSpec& projectSpec,
+                                            std::map<std::string, IntermediateNetlist>& solved);
+
+// Refreshes one item's per-instance pins with a factory made for this call.
+void updateItemSpec(DesignItem& item, const ProjectSpec& projectSpec);
+
 // Merges, in place, the nets that touch until no two do. Two nets touch when a pad of each lies at exactly the same
 // position (neither pulled up from a sub-sheet) or when a pad of each claims the same non-empty net name. The
 // merged net takes the place of the earliest net of its group, and its pads come in the order in which repeatedly

@@ -11,6 +11,8 @@
 #include "model/items/DesignItemSpec.h"
 #include "model/items/Position.h"
 
+class CircuitItemFactory;
+
 // Rewrites the wires of a circuit into the form the netlist relies on: every connection point is a wire end, collinear
 // wires that continue each other where nothing else connects are one wire, and no wire has zero length. Coordinates
 // are compared exactly.
@@ -75,6 +77,9 @@ using WireSpecUpdate = std::function<void(DesignItem&)>;
 // whose end points are not numbers are left as they are.
 void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec);
 
+// The same, with the factory's Wire kind and its spec update (against an empty project).
+void simplifyCircuit(Circuit& circuit, CircuitItemFactory& factory);
+
 // The core: merges, cuts and drops wires; see the .cpp for the phases.
 Wiring simplifyCircuit(Wiring wiring);
 
@@ -85,6 +90,8 @@ std::vector<Wire> sliceWires(const std::vector<Wire>& wires, const std::vector<P
 // Adds one Wire item for `wire` to the circuit, keeping the wire's name unless it is empty or taken; a new name is
 // "Wire" (the kind's short name) and the smallest free number from 1.
 void mergeWire(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec);
+
+void mergeWire(Circuit& circuit, const Wire& wire, CircuitItemFactory& factory);
 
 // Writes "{x,y}" to the current debug log line.
 void ppos(const Position<double>& position);

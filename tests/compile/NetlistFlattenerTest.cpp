@@ -91,6 +91,23 @@ std::vector<std::string> itemNames(const IntermediateNetlist& netlist) {
 
 using Names = std::vector<std::string>;
 
+TEST(NetlistFlattenerTest, ItemSpecUpdateUsesTheFactoryRules) {
+    DesignItem w = item("Wire", "W1", 0, 0);
+    w.attributes["length"] = "6";
+    ostrel_algo::updateItemSpec(w, ProjectSpec());
+    ASSERT_EQ(w.spec.pads.size(), 2u);
+    EXPECT_EQ(w.spec.pads[0].x, -3.0);
+    EXPECT_EQ(w.spec.pads[1].x, 3.0);
+
+    ProjectSpec project;
+    project.sheets["sub"] = CircuitSheet{"sub", {"A"}, {"B", "C"}, {}};
+    DesignItem shown = item("HierarchicalSheet", "S1", 0, 0);
+    shown.attributes["HierarchicalSheet"] = "sub";
+    ostrel_algo::updateItemSpec(shown, project);
+    ASSERT_EQ(shown.spec.pads.size(), 3u);
+    EXPECT_EQ(shown.spec.pads[0].name, "A");
+}
+
 TEST(NetlistFlattenerTest, PadIdentityIsOwnerDotNumber) {
     EXPECT_EQ((NetlistPad{"S1.R3", "", 1, 0, 0, 0, false}).getNetlistId(), "S1.R3.1");
 }
@@ -147,6 +164,17 @@ TEST(NetlistFlattenerTest, PadsAreTurnedAndMovedAndJoinOnlyAtExactPositions) {
     EXPECT_EQ(ids(withWire->second.wirePads), (Names{"W1.0", "W1.1"}));
     EXPECT_EQ(netlist.nets.count("_$$UNNAMED_R1.0"), 1u);
     EXPECT_EQ(netlist.nets.count("_$$UNNAMED_R6.0"), 1u);
+}
+
+TEST(NetlistFlattenerTest, PinsAtPositionsThatAreNotNumbersJoinNothing) {
+    Circuit circuit;
+    DesignItem a = item("Resistor", "R1", 10, 0);
+    a.x = std::nan("");
+    add(circuit, a);
+    DesignItem b = item("Resistor", "R2", 10, 0);
+    b.x = std::nan("");
+    add(circuit, b);
+    EXPECT_EQ(flatten(circuit).nets.size(), 4u);
 }
 
 TEST(NetlistFlattenerTest, LabelsJoinByNameWithinOneSheetInstance) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "CircuitFixture.h"
+#include "app/FileSystemInterface.h"
 #include "compile/WireNormaliser.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 #include "support/LogCapture.h"
 
@@ -162,6 +164,28 @@ TEST(WireNormaliserTest, RebuildsEachWireItemFromItsEnds) {
     EXPECT_EQ(boardPoint(v, v.spec.pads[0]), (Position<double>{1, 2}));
 }
 
+TEST(WireNormaliserTest, FactoryGivesTheNewWiresTheirKindAndPins) {
+    const FileSystemInterface fileSystem;
+    CircuitItemFactory factory(&catalogue(), &fileSystem);
+    Circuit circuit;
+    add(circuit, wire("V", 4, -4, 4, 4));
+    add(circuit, wire("H", 0, 0, 4, 0));
+    {
+        ostrel_test::LogCapture quiet(ostrel::PEEK);
+        ostrel_algo::simplifyCircuit(circuit, factory);
+    }
+    std::vector<Seen> expected = {{"H", 0, 0, 4, 0}, {"Wire1", 4, -4, 4, 0}, {"Wire2", 4, 0, 4, 4}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(wiresOf(circuit), expected);
+    const DesignItem& piece = circuit.items.at("Wire1");
+    EXPECT_EQ(piece.spec.width, 4.0);
+    EXPECT_EQ(piece.spec.lines.size(), 1u);
+    EXPECT_EQ(piece.spec.pads[0].type, PIN_WIRE_END);
+
+    ostrel_algo::mergeWire(circuit, Wire{Pad{{0, 9}, 2}, Pad{{3, 9}, 2}, "H", false}, factory);
+    EXPECT_EQ(circuit.items.at("Wire3").attributes.at("length"), "3.000000");
+}
+
 TEST(WireNormaliserTest, NamesAreStableAndNewNamesTakeTheSmallestFreeNumber) {
     Circuit circuit;
     add(circuit, item("Resistor", "Wire1", 100, 100)); // the name Wire1 is taken by a part
@@ -205,6 +229,23 @@ TEST(WireNormaliserTest, WireWithoutNameFailsBeforeTheCircuitChanges) {
     const auto before = circuit.items;
     EXPECT_THROW(normalise(circuit), std::out_of_range);
     EXPECT_EQ(circuit.items, before);
+}
+
+TEST(WireNormaliserTest, ItemsAtPositionsThatAreNotNumbersAreLeftAlone) {
+    Circuit circuit;
+    DesignItem broken = wire("Broken", 0, 0, 4, 0);
+    broken.x = std::nan("");
+    add(circuit, broken);
+    DesignItem part = item("Resistor", "R1", 10, 0);
+    part.y = std::nan("");
+    add(circuit, part);
+    add(circuit, wire("A", 0, 0, 4, 0));
+    add(circuit, wire("B", 4, 0, 8, 0));
+    normalise(circuit);
+    EXPECT_EQ(circuit.items.size(), 3u);
+    EXPECT_TRUE(std::isnan(circuit.items.at("Broken").x));
+    EXPECT_TRUE(std::isnan(circuit.items.at("R1").y));
+    EXPECT_EQ(circuit.items.at("A").attributes.at("length"), "8.000000");
 }
 
 TEST(WireNormaliserTest, CoreLogsItsPhasesAtDebugLevel) {

@@ -10,7 +10,9 @@ TEST(ProjectSpec, DefaultHasNoPortsAndNothingElse) {
     EXPECT_TRUE(spec.digitalPortStates.empty());
     EXPECT_TRUE(spec.analogInputsUsed.empty());
     EXPECT_TRUE(spec.analogOutputsUsed.empty());
+    EXPECT_TRUE(spec.circuits.empty());
     EXPECT_TRUE(spec.sheets.empty());
+    EXPECT_TRUE(spec.interface.signals.empty());
     EXPECT_TRUE(spec.topSheet.empty());
     EXPECT_TRUE(spec.currentSheet.empty());
 }
@@ -19,17 +21,27 @@ TEST(ProjectSpec, CopiesAreIndependent) {
     ProjectSpec original;
     original.digitalPortStates = std::vector<int>(40, 0);
     original.sheets["main"] = CircuitSheet{"main", {"in"}, {"out"}, {"R1", "in", "out"}};
+    DesignItem resistor;
+    resistor.attributes["Name"] = "R1";
+    original.circuits["main"].items["R1"] = resistor;
+    original.interface.signals["v"] = ProjectSignal{"v", "Voltage", "0", 4, true, true};
 
     ProjectSpec copy = original;
     copy.currentSheet = "main";
     copy.digitalPortStates[3] = 1;
     copy.sheets["main"].itemNames.insert("R2");
     copy.sheets["main"].leftPins.push_back("in2");
+    copy.circuits["main"].items["R1"].attributes["Name"] = "R9";
+    copy.circuits["main"].items.erase("R1");
+    copy.interface.signals["v"].writable = false;
 
     EXPECT_TRUE(original.currentSheet.empty());
     EXPECT_EQ(original.digitalPortStates[3], 0);
     EXPECT_EQ(original.sheets["main"].itemNames, (std::set<std::string>{"R1", "in", "out"}));
     EXPECT_EQ(original.sheets["main"].leftPins, std::vector<std::string>{"in"});
+    ASSERT_EQ(original.circuits["main"].items.count("R1"), 1u);
+    EXPECT_EQ(original.circuits["main"].items["R1"].attributes["Name"], "R1");
+    EXPECT_TRUE(original.interface.signals["v"].writable);
 }
 
 TEST(ProjectSpec, SheetNamesAreCaseSensitiveAndOrderedBytewise) {
@@ -37,6 +49,10 @@ TEST(ProjectSpec, SheetNamesAreCaseSensitiveAndOrderedBytewise) {
     spec.sheets["main"].name = "main";
     spec.sheets["Main"].name = "Main";
     spec.sheets["b"].name = "b";
+    spec.circuits["main"].is_main = true;
+    spec.circuits["Main"];
+    ASSERT_EQ(spec.circuits.size(), 2u);
+    EXPECT_FALSE(spec.circuits["Main"].is_main);
     ASSERT_EQ(spec.sheets.size(), 3u);
     std::vector<std::string> order;
     for (const auto& [name, sheet] : spec.sheets) {

@@ -1,0 +1,294 @@
+#include "compile/CloudDesignImplementer.h"
+
+#include "app/Logger.h"
+#include "app/ResourceService.h"
+#include "compile/NetlistGenerator.h"
+#include "compile/ZipFile.h"
+
+#include <cctype>
+#include <chrono>
+#include <limits>
+#include <random>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The folder below the per-user configuration location that holds the studio's own files.
+constexpr const char* studioConfigFolder = "OstrelStudio";
+
+constexpr const char* generationFailure = "Error generating build files. Verify your circuits.";
+constexpr const char* receptionFailure = "Error receiving the files.";
+
+std::vector<char> bytesOf(const std::string& text) {
+    return std::vector<char>(text.begin(), text.end());
+}
+
+} // namespace
+
+CloudDesignImplementer::CloudDesignImplementer(ProjectSpec projectSpec, SpecCacheInvalidator invalidateProjectSpecCache,
+                                               ResourceService& resourceService, FileSystemInterface& fileSystem,
+                                               std::string baseUrl, std::string token, std::string buildMode,
+                                               const std::string& caFile)
+    : DesignImplementer(std::move(projectSpec)), invalidateProjectSpecCache(std::move(invalidateProjectSpecCache)),
+      resourceService(resourceService), fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)),
+      buildMode(std::move(buildMode)), client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)) {}
+
+CloudDesignImplementer::~CloudDesignImplementer() {
+    // A new build must not begin while the previous one still has a request in flight.
+    while (!poll->requestDone.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string CloudDesignImplementer::buildModeFor(const std::string& buildConfiguration) {
+    return buildConfiguration == "Performance" ? "HIGH_PERFORMANCE" : "";
+}
+
+void CloudDesignImplementer::enableUploadEncryption(std::string folder) {
+    encryptUpload = true;
+    keyFolder = std::move(folder);
+}
+
+std::string CloudDesignImplementer::projectPath(const std::string& relative) const {
+    return projectSpec.projectUrl + "/" + relative;
+}
+
+void CloudDesignImplementer::fail(std::string message) {
+    status = {6, 0.0, std::move(message)};
+}
+
+std::string CloudDesignImplementer::unreachableMessage() const {
+    return "The build service at " + baseUrl + " could not be reached. Check your connection and try again.";
+}
+
+void CloudDesignImplementer::start() {
+    if (encryptUpload) {
+        try {
+            // The key lives with the studio's own files, never in whatever folder the studio was started from.
+            std::string folder = keyFolder.empty() ? fileSystem.getConfigPath(studioConfigFolder) : keyFolder;
+            encryption = std::make_unique<UploadEncryption>(folder, keyFileName);
+        } catch (const std::exception& error) {
+            ostrel::log << ostrel::ERROR << "Upload encryption: " << error.what() << std::endl;
+            fail("Error starting encryption");
+            return;
+        }
+    }
+
+    switch (client->checkToken()) {
+    case CloudClient::TokenCheck::Accepted:
+        break;
+    case CloudClient::TokenCheck::Refused:
+        fail("Invalid token. Check File>Settings. Request one at " + baseUrl);
+        return;
+    case CloudClient::TokenCheck::NoReply:
+        fail(unreachableMessage());
+        return;
+    }
+
+    try {
+        std::string scratch = projectPath("tmp");
+        if (fileSystem.pathExists(scratch) && !fileSystem.deleteRecursively(scratch)) {
+            throw std::runtime_error("Could not clear " + scratch);
+        }
+        generateNetlist();
+        packAndSendSourceFiles();
+    } catch (const CloudClient::NoReplyError& error) {
+        ostrel::log << ostrel::ERROR << "Build submission: " << error.what() << std::endl;
+        fail(unreachableMessage());
+        return;
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        fail(generationFailure);
+        return;
+    }
+
+    status = {1, 0.0, {}};
+    updateRequest();
+}
+
+std::string CloudDesignImplementer::newArchiveName() {
+    std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string name(32, '0');
+    for (char& c : name) {
+        c = "0123456789abcdef"[digit(generator)];
+    }
+    return name;
+}
+
+void CloudDesignImplementer::packAndSendSourceFiles() {
+    std::string archive = projectPath("tmp/" + newArchiveName() + ".zip");
+    ZipFile::createFromFolder(archive, projectPath("tmp/netlist"));
+
+    std::string upload = archive;
+    if (encryptUpload) {
+        if (!encryption) {
+            throw std::runtime_error("Upload encryption is on but was not set up");
+        }
+        upload = archive + "_encrypted";
+        if (!fileSystem.writeBinFile(upload, bytesOf(encryption->encrypt(CloudClient::readFile(archive))))) {
+            throw std::runtime_error("Could not write " + upload);
+        }
+    }
+    requestId = client->requestImplementation(upload, buildMode);
+}
+
+void CloudDesignImplementer::updateRequest() {
+    poll->requestDone.store(false);
+    try {
+        // The thread holds the slot and the client itself: it never reaches into this object.
+        std::thread([slot = poll, service = client, id = requestId] {
+            auto [statusText, payload] = service->updateRequestStatus(id);
+            slot->pendingStatus = std::move(statusText);
+            slot->pendingPayload = std::move(payload);
+            slot->requestDone.store(true);
+        }).detach();
+    } catch (const std::system_error& error) {
+        // No thread: the next update() consumes an empty reply ("Unknown status.") and tries again.
+        ostrel::log << ostrel::ERROR << "Could not start the build status poll: " << error.what() << std::endl;
+        poll->pendingStatus.clear();
+        poll->pendingPayload.clear();
+        poll->requestDone.store(true);
+    }
+}
+
+void CloudDesignImplementer::update() {
+    if (requestId.empty() || !poll->requestDone.load()) {
+        return;
+    }
+    std::string statusText = std::move(poll->pendingStatus);
+    std::string payload = std::move(poll->pendingPayload);
+    poll->pendingStatus.clear();
+    poll->pendingPayload.clear();
+    updateRequest();
+    status = statusFromReply(statusText, payload);
+}
+
+bool CloudDesignImplementer::readStatusInteger(const std::string& text, std::int32_t& value) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::size_t first = i;
+    long long magnitude = 0;
+    constexpr long long limit = static_cast<long long>(std::numeric_limits<std::int32_t>::max()) + 1;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > limit) {
+            return false;
+        }
+    }
+    if (i == first) {
+        return false;
+    }
+    long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    value = static_cast<std::int32_t>(signedValue);
+    return true;
+}
+
+ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& statusText,
+                                                             const std::string& payload) {
+    if (statusText == "CANCELLED") {
+        return {5, 0.0, {}};
+    }
+    if (statusText == "NEW") {
+        return {1, 0.0, {}};
+    }
+    if (statusText == "ERROR") {
+        return {6, 0.0, "Design error detected. Verify your circuits."};
+    }
+    if (statusText == "DONE") {
+        bool received = false;
+        try {
+            received = unpackResult(payload) && fileSystem.pathExists(projectPath("build/") + imageFileName);
+        } catch (const std::exception& error) {
+            ostrel::log << ostrel::ERROR << "Build result: " << error.what() << std::endl;
+        }
+        return received ? ImplementationStatus{3, 100.0, {}} : ImplementationStatus{6, 0.0, receptionFailure};
+    }
+    std::int32_t percent = 0;
+    if (readStatusInteger(statusText, percent)) {
+        return {2, static_cast<double>(percent), {}};
+    }
+    return {2, -1.0, "Unknown status."};
+}
+
+bool CloudDesignImplementer::unpackResult(const std::string& payload) {
+    try {
+        std::string scratch = projectPath("tmp");
+        fileSystem.createDirectory(scratch);
+        std::string archive = scratch + "/build.zip";
+        if (!fileSystem.writeBinFile(archive, bytesOf(payload))) {
+            throw std::runtime_error("Could not write " + archive);
+        }
+
+        std::map<std::string, std::string> files = ZipFile::extractFiles(archive, {imageFileName, interfaceFileName});
+        auto image = files.find(imageFileName);
+        if (image == files.end() || image->second.empty()) {
+            throw std::runtime_error(std::string("The received build holds no device image ") + imageFileName);
+        }
+
+        // Unpack beside the build folder and swap it in only once everything is written.
+        std::string newBuild = scratch + "/build.new";
+        if (fileSystem.pathExists(newBuild) && !fileSystem.deleteRecursively(newBuild)) {
+            throw std::runtime_error("Could not clear " + newBuild);
+        }
+        fileSystem.createDirectory(newBuild);
+        for (const auto& [name, content] : files) {
+            if (!fileSystem.writeBinFile(newBuild + "/" + name, bytesOf(content))) {
+                throw std::runtime_error("Could not write " + newBuild + "/" + name);
+            }
+        }
+        replaceBuildFolder(newBuild);
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << error.what() << std::endl;
+        return false;
+    }
+    if (invalidateProjectSpecCache) {
+        invalidateProjectSpecCache(projectSpec.projectName);
+    }
+    return true;
+}
+
+void CloudDesignImplementer::replaceBuildFolder(const std::string& newBuild) {
+    std::string build = projectPath("build");
+    std::string previous = projectPath("tmp/build.old");
+    if (fileSystem.pathExists(previous) && !fileSystem.deleteRecursively(previous)) {
+        throw std::runtime_error("Could not clear " + previous);
+    }
+    bool hadBuild = fileSystem.pathExists(build);
+    if (hadBuild && !fileSystem.renameFile(build, previous)) {
+        throw std::runtime_error("Could not move the previous build aside: " + build);
+    }
+    if (!fileSystem.renameFile(newBuild, build)) {
+        if (hadBuild && !fileSystem.renameFile(previous, build)) {
+            ostrel::log << ostrel::ERROR << "The previous build remains in " << previous << std::endl;
+        }
+        throw std::runtime_error("Could not move the new build into " + build);
+    }
+    if (hadBuild && !fileSystem.deleteRecursively(previous)) {
+        ostrel::log << ostrel::WARNING << "Could not remove the previous build from " << previous << std::endl;
+    }
+}
+
+void CloudDesignImplementer::stop() {
+    if (!requestId.empty() && !client->cancelImplementation(requestId)) {
+        ostrel::log << ostrel::WARNING << "The cancellation got no reply from the build service at " << baseUrl
+                    << std::endl;
+    }
+    status = {5, 0.0, "Build cancelled by the user."};
+}
+
+void CloudDesignImplementer::generateNetlist() {
+    ostrel_algo::generateNetlist(projectSpec, resourceService);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/FileSystemInterface.h"
+#include "compile/BuildServiceClient.h"
+#include "compile/DesignImplementer.h"
+#include "compile/UploadEncryption.h"
+
+class ResourceService;
+
+// Builds a project on the remote build service: checks the token, writes and packs the netlist of the top circuit,
+// submits it, then polls the build's state on one detached thread at a time and, once the service is done, puts the
+// device image and the interface description into the project's build folder.
+class CloudDesignImplementer : public DesignImplementer {
+public:
+    // Called with the project's name once a new build has replaced the build folder, so that the project's cached
+    // specification is read again from the new interface description.
+    using SpecCacheInvalidator = std::function<void(const std::string& projectName)>;
+
+    static constexpr const char* imageFileName = "Ostrel.bin";
+    static constexpr const char* interfaceFileName = "interface.yml";
+
+    // buildMode as buildModeFor gives it. caFile is an extra CA trusted for the service (see CloudClient).
+    CloudDesignImplementer(ProjectSpec projectSpec, SpecCacheInvalidator invalidateProjectSpecCache,
+                           ResourceService& resourceService, FileSystemInterface& fileSystem, std::string baseUrl,
+                           std::string token, std::string buildMode, const std::string& caFile = buildServiceCaFile());
+    // Waits until the outstanding poll, if any, has stored its result.
+    ~CloudDesignImplementer() override;
+
+    // The build mode the service is asked for: "HIGH_PERFORMANCE" for the "Performance" configuration, else none.
+    static std::string buildModeFor(const std::string& buildConfiguration);
+
+    // Submits the build synchronously; leaves the state at 1 (first poll running) or 6 (failed, nothing polling).
+    void start() override;
+    // Sends the cancellation and reports the build cancelled; an outstanding poll is left to finish.
+    void stop() override;
+    // Consumes a finished poll, if there is one: starts the next poll and sets the status from the one consumed.
+    void update() override;
+
+    // Encrypts the upload with the service's public key, read from keyFolder (absolute), or from the studio's own
+    // configuration folder when keyFolder is empty. Must be called before start().
+    void enableUploadEncryption(std::string keyFolder = {});
+
+    // Starts one status poll on a new detached thread.
+    void updateRequest();
+    // Packs the netlist folder, encrypts the archive when asked to, submits it and keeps the request identifier.
+    void packAndSendSourceFiles();
+    // Takes the device image and the interface description out of a received archive and makes them the project's
+    // build folder. False, with the previous build left as it was, when the archive is unreadable or hostile or
+    // holds no device image, or when the folder cannot be replaced.
+    bool unpackResult(const std::string& payload);
+    // Writes the netlist of the top circuit; throws on a circuit that fails its checks.
+    void generateNetlist();
+
+    bool isPollOutstanding() const { return !poll->requestDone.load(); }
+    const std::string& getRequestId() const { return requestId; }
+
+    // The status the service's status text and payload lead to (the "DONE" payload is unpacked).
+    ImplementationStatus statusFromReply(const std::string& statusText, const std::string& payload);
+    // The leading base-10 integer of a text (white space before it skipped, optional sign), if it has one that
+    // fits 32 bits.
+    static bool readStatusInteger(const std::string& text, std::int32_t& value);
+
+private:
+    // What a poll thread hands over. Shared with the thread so that it never touches the implementer itself.
+    struct PollSlot {
+        std::atomic<bool> requestDone{true};
+        std::string pendingStatus;
+        std::string pendingPayload;
+    };
+
+    void fail(std::string message);
+    std::string unreachableMessage() const;
+    std::string projectPath(const std::string& relative) const;
+    void replaceBuildFolder(const std::string& newBuild);
+    static std::string newArchiveName();
+
+    SpecCacheInvalidator invalidateProjectSpecCache;
+    ResourceService& resourceService;
+    FileSystemInterface& fileSystem;
+    std::string baseUrl;
+    std::string token; // secret: never logged
+    std::string buildMode;
+    std::string requestId;
+    bool encryptUpload = false;
+    std::string keyFolder;
+    std::string keyFileName = "_pub.pem";
+    std::unique_ptr<UploadEncryption> encryption;
+    std::shared_ptr<CloudClient> client;
+    std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
+};

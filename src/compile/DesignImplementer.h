@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "model/ProjectSpec.h"
+
+// What a build back end reports to the project tab.
+struct ImplementationStatus {
+    // 0 idle, 1 queued, 2 building, 3 finished, 4 cancelling (set by the controller only), 5 cancelled, 6 failed.
+    std::int32_t state = 0;
+    // Percent of the build; 100 when finished; -1 when the service's status could not be read.
+    double progress = 0.0;
+    std::string message;
+};
+
+// A build back end. The project tab's controller makes one per build, calls start() once, then update() and
+// getStatus() periodically while the state is 1, 2 or 4, and stop() on Cancel; all on the GUI thread.
+class DesignImplementer {
+public:
+    explicit DesignImplementer(ProjectSpec projectSpec) : projectSpec(std::move(projectSpec)) {}
+    virtual ~DesignImplementer() = default;
+
+    DesignImplementer(const DesignImplementer&) = delete;
+    DesignImplementer& operator=(const DesignImplementer&) = delete;
+
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual void resume() {}
+    virtual void pause() {}
+    virtual void update() {}
+    virtual ImplementationStatus getStatus() { return status; }
+
+protected:
+    ProjectSpec projectSpec;
+    ImplementationStatus status;
+};

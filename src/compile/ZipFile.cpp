@@ -1,0 +1,180 @@
+#include "compile/ZipFile.h"
+
+#include "app/Logger.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ArchiveDiscarder {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+using Archive = std::unique_ptr<zip_t, ArchiveDiscarder>;
+
+std::string archiveError(zip_t* archive) {
+    return zip_strerror(archive);
+}
+
+// Links and special files are never unpacked: only folders and regular files (or entries without Unix modes).
+bool isPlainEntry(zip_t* archive, zip_uint64_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) {
+        return false;
+    }
+    if (system != ZIP_OPSYS_UNIX) {
+        return true;
+    }
+    mode_t mode = static_cast<mode_t>(attributes >> 16);
+    mode_t type = mode & S_IFMT;
+    return type == 0 || type == S_IFREG || type == S_IFDIR;
+}
+
+} // namespace
+
+bool ZipFile::isSafeEntryName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        if (name.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+void ZipFile::createFromFolder(const std::string& archivePath, const std::string& sourceFolder) {
+    std::error_code missing;
+    if (!fs::is_directory(sourceFolder, missing)) {
+        ostrel::log << ostrel::DEBUG << "Source directory does not exist: " << sourceFolder << std::endl;
+        throw Error("Source directory does not exist: " + sourceFolder);
+    }
+    int code = 0;
+    Archive archive(zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    if (!archive) {
+        std::cerr << "Could not initialize ZIP writer" << std::endl;
+        throw Error("Could not initialize ZIP writer for " + archivePath);
+    }
+
+    std::vector<std::pair<std::string, std::string>> files; // (entry name, file path)
+    try {
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(sourceFolder, fs::directory_options::follow_directory_symlink)) {
+            if (!entry.is_directory()) {
+                files.emplace_back(fs::relative(entry.path(), sourceFolder).generic_string(), entry.path().string());
+            }
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "createZip : exception occurred" << std::endl;
+        throw Error(std::string("Could not list ") + sourceFolder + ": " + error.what());
+    }
+    if (files.empty()) {
+        throw Error("Nothing to pack in " + sourceFolder);
+    }
+
+    for (const auto& [name, path] : files) {
+        zip_source_t* source = zip_source_file(archive.get(), path.c_str(), 0, 0);
+        zip_int64_t index = source == nullptr ? -1 : zip_file_add(archive.get(), name.c_str(), source, 0);
+        if (index < 0) {
+            if (source != nullptr) {
+                zip_source_free(source);
+            }
+            std::cerr << "Could not add file to ZIP: " << name << std::endl;
+            throw Error("Could not add file to ZIP: " + name + ": " + archiveError(archive.get()));
+        }
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0) {
+            throw Error("Could not compress " + name + ": " + archiveError(archive.get()));
+        }
+    }
+    if (zip_close(archive.get()) != 0) {
+        ostrel::log << ostrel::DEBUG << "Could not finalize ZIP archive" << std::endl;
+        throw Error("Could not finalize ZIP archive " + archivePath + ": " + archiveError(archive.get()));
+    }
+    archive.release(); // closed: nothing left to discard
+}
+
+std::map<std::string, std::string> ZipFile::extractFiles(const std::string& archivePath,
+                                                         const std::set<std::string>& wanted, std::size_t maxSize) {
+    int code = 0;
+    std::error_code sizeError;
+    // libzip takes an empty file for an empty archive; for a received build it is no archive at all.
+    bool empty = fs::file_size(archivePath, sizeError) == 0 || sizeError;
+    Archive archive(empty ? nullptr : zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!archive) {
+        std::cerr << "Could not initialize ZIP reader for file: " << archivePath << std::endl;
+        throw Error("Could not initialize ZIP reader for file: " + archivePath);
+    }
+
+    // Judge every entry before taking anything out, so that a hostile archive yields nothing at all.
+    zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    std::set<std::string> seen;
+    std::vector<std::pair<zip_uint64_t, std::string>> chosen;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_uint64_t index = static_cast<zip_uint64_t>(i);
+        zip_stat_t stat;
+        if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
+            (stat.valid & ZIP_STAT_SIZE) == 0) {
+            std::cerr << "Failed to get file stat for file " << i << std::endl;
+            throw Error("Failed to get file stat for file " + std::to_string(i));
+        }
+        std::string name = stat.name;
+        if (!isSafeEntryName(name)) {
+            throw Error("Refused archive entry with an unsafe name: " + name);
+        }
+        if (!isPlainEntry(archive.get(), index)) {
+            throw Error("Refused archive entry that is a link or special file: " + name);
+        }
+        if (!seen.insert(name).second) {
+            throw Error("Refused archive with two entries named " + name);
+        }
+        if (name.back() == '/' || wanted.count(name) == 0) {
+            continue;
+        }
+        if (stat.size > maxSize) {
+            throw Error("Archive entry " + name + " is larger than " + std::to_string(maxSize) + " bytes");
+        }
+        chosen.emplace_back(index, name);
+    }
+
+    std::map<std::string, std::string> contents;
+    for (const auto& [index, name] : chosen) {
+        zip_stat_t stat;
+        zip_stat_index(archive.get(), index, 0, &stat);
+        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), index, 0));
+        if (!file) {
+            std::cerr << "Failed to extract file: " << name << std::endl;
+            throw Error("Failed to extract file: " + name + ": " + archiveError(archive.get()));
+        }
+        std::string content(static_cast<std::size_t>(stat.size), '\0');
+        zip_int64_t got = content.empty() ? 0 : zip_fread(file.get(), content.data(), content.size());
+        char extra = 0;
+        // The declared size must be the whole entry: a longer stream means a lying directory.
+        if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size || zip_fread(file.get(), &extra, 1) != 0) {
+            std::cerr << "Failed to extract file: " << name << std::endl;
+            throw Error("Failed to extract file: " + name);
+        }
+        contents.emplace(name, std::move(content));
+    }
+    return contents;
+}

@@ -1,0 +1,529 @@
+#include "compile/CloudDesignImplementer.h"
+
+#include "CircuitFixture.h"
+#include "CraftedZip.h"
+#include "HoldingRelay.h"
+#include "ZipArchive.h"
+#include "app/FileSystemInterface.h"
+#include "app/ResourceRepository.h"
+#include "app/ResourceService.h"
+#include "support/LocalBuildService.h"
+#include "support/LogCapture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <regex>
+#include <set>
+#include <thread>
+
+using build_service::Fault;
+using build_service::RequestKind;
+using ostrel_test::LocalBuildService;
+using testing::HasSubstr;
+using testing::StartsWith;
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const generationFailure = "Error generating build files. Verify your circuits.";
+const char* const receptionFailure = "Error receiving the files.";
+
+// R1 between two ground symbols: a circuit that passes its checks.
+Circuit groundedResistor() {
+    Circuit circuit;
+    circuit_fixture::add(circuit, circuit_fixture::item("Resistor", "R1", 10, 0));
+    circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G1", 0, 5));
+    circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G2", 20, 5));
+    return circuit;
+}
+
+// Writes a fresh RSA key pair as PEM files: the service's private key and the public key the studio encrypts with.
+void writeRsaKeyPair(const fs::path& privateFile, const fs::path& publicFile) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), EVP_PKEY_free);
+    ASSERT_NE(key, nullptr);
+    fs::create_directories(publicFile.parent_path());
+    std::FILE* out = std::fopen(privateFile.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(PEM_write_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
+    std::fclose(out);
+    out = std::fopen(publicFile.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(PEM_write_PUBKEY(out, key.get()), 1);
+    std::fclose(out);
+}
+
+class CloudDesignImplementerTest : public testing::Test {
+protected:
+    CloudDesignImplementerTest() {
+        spec.projectName = "demo";
+        spec.projectUrl = project.string();
+        spec.topSheet = "main";
+        spec.circuits["main"] = groundedResistor();
+        fs::create_directories(project);
+    }
+
+    std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token,
+                                                 const std::string& configuration = "Default", std::string url = {}) {
+        return std::make_unique<CloudDesignImplementer>(
+            spec, [this](const std::string& name) { invalidated.push_back(name); }, resources, files,
+            url.empty() ? service.url() : url, token, CloudDesignImplementer::buildModeFor(configuration),
+            service.caFile());
+    }
+
+    // Waits for the outstanding poll to finish, then lets the implementer consume it.
+    static ImplementationStatus consume(CloudDesignImplementer& build) {
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (build.isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_FALSE(build.isPollOutstanding());
+        build.update();
+        return build.getStatus();
+    }
+
+    // The status the service gives now: the poll already finished may predate the clock's last move.
+    static ImplementationStatus consumeFresh(CloudDesignImplementer& build) {
+        consume(build);
+        return consume(build);
+    }
+
+    std::vector<build_service::RecordedRequest> requestsTo(const std::string& path) {
+        std::vector<build_service::RecordedRequest> found;
+        for (const auto& request : service->requests()) {
+            if (request.path == path) {
+                found.push_back(request);
+            }
+        }
+        return found;
+    }
+
+    std::vector<std::string> uploadArchives() const {
+        std::vector<std::string> names;
+        if (fs::exists(project / "tmp")) {
+            for (const auto& entry : fs::directory_iterator(project / "tmp")) {
+                std::string name = entry.path().filename().string();
+                if (std::regex_match(name, std::regex("[0-9a-f]{32}\\.zip"))) {
+                    names.push_back(name);
+                }
+            }
+        }
+        return names;
+    }
+
+    void givePreviousBuild() {
+        ostrel_test::writeFile(project / "build" / "Ostrel.bin", "previous image");
+        ostrel_test::writeFile(project / "build" / "interface.yml", "previous interface");
+    }
+
+    void expectPreviousBuildKept() {
+        EXPECT_EQ(ostrel_test::readFile(project / "build" / "Ostrel.bin"), "previous image");
+        EXPECT_EQ(ostrel_test::readFile(project / "build" / "interface.yml"), "previous interface");
+        EXPECT_TRUE(invalidated.empty());
+    }
+
+    ostrel_test::LogCapture log{ostrel::DEBUG};
+    LocalBuildService service;
+    ostrel_test::TempDir dir;
+    fs::path project = dir / "demo";
+    ProjectSpec spec;
+    FileSystemInterface files;
+    ResourceRepository repository{files};
+    ResourceService resources{repository};
+    std::vector<std::string> invalidated;
+};
+
+} // namespace
+
+TEST_F(CloudDesignImplementerTest, BuildsThroughQueuedAndRunningToTheBuildFolderInBothModes) {
+    struct Case {
+        const char* configuration;
+        const char* requestType;
+    };
+    for (const Case& c : {Case{"Default", "IMPLEMENT"}, Case{"Performance", "IMPLEMENT_HIGH_PERFORMANCE"}}) {
+        SCOPED_TRACE(c.configuration);
+        fs::remove_all(project);
+        ostrel_test::writeFile(project / "build" / "stale.txt", "from an older build");
+        ostrel_test::writeFile(project / "tmp" / "leftover.txt", "from an older build");
+        invalidated.clear();
+        std::size_t pollsBefore = requestsTo("/get_result.php").size();
+
+        auto build = make(LocalBuildService::token, c.configuration);
+        EXPECT_EQ(build->getStatus().state, 0);
+        build->start();
+        ImplementationStatus status = build->getStatus();
+        EXPECT_EQ(status.state, 1) << status.message;
+        EXPECT_TRUE(build->isPollOutstanding());
+
+        // The scratch folder was cleared and holds the netlist and its archive under a fresh name.
+        EXPECT_FALSE(fs::exists(project / "tmp" / "leftover.txt"));
+        EXPECT_TRUE(fs::exists(project / "tmp" / "netlist" / "netlist.yml"));
+        std::vector<std::string> archives = uploadArchives();
+        ASSERT_EQ(archives.size(), 1u);
+        auto entries = build_service::ZipArchive::read(ostrel_test::readFile(project / "tmp" / archives[0]));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries.begin()->first, "netlist.yml");
+        EXPECT_EQ(entries.begin()->second, ostrel_test::readFile(project / "tmp" / "netlist" / "netlist.yml"));
+        EXPECT_THAT(entries.begin()->second, HasSubstr("R1"));
+
+        auto submissions = requestsTo("/put_request.php");
+        ASSERT_FALSE(submissions.empty());
+        EXPECT_THAT(submissions.back().target, HasSubstr(std::string("&req_type=") + c.requestType + "&"));
+        EXPECT_THAT(submissions.back().target, HasSubstr("req_id=" + build->getRequestId()));
+
+        status = consume(*build);
+        EXPECT_EQ(status.state, 1);
+        EXPECT_EQ(status.progress, 0.0);
+
+        service.advance(1000ms + 5000ms);
+        status = consumeFresh(*build);
+        EXPECT_EQ(status.state, 2);
+        EXPECT_GT(status.progress, 0.0);
+        EXPECT_LT(status.progress, 100.0);
+        EXPECT_EQ(status.message, "");
+
+        service.advance(20s);
+        status = consumeFresh(*build);
+        EXPECT_EQ(status.state, 3) << status.message;
+        EXPECT_EQ(status.progress, 100.0);
+        EXPECT_EQ(status.message, "");
+
+        std::string image = ostrel_test::readFile(project / "build" / "Ostrel.bin");
+        EXPECT_FALSE(image.empty());
+        EXPECT_THAT(ostrel_test::readFile(project / "build" / "interface.yml"), HasSubstr("R1"));
+        EXPECT_FALSE(fs::exists(project / "build" / "stale.txt"));
+        EXPECT_EQ(ostrel_test::readFile(project / "tmp" / "build.zip").empty(), false);
+        // Once per unpacked result: the first poll after the clock moved may already have seen "DONE".
+        EXPECT_THAT(invalidated, testing::AllOf(testing::Not(testing::IsEmpty()), testing::Each("demo")));
+
+        // Every consumed poll started exactly one more, the one after "DONE" included.
+        build.reset();
+        EXPECT_EQ(requestsTo("/get_result.php").size() - pollsBefore, 6u);
+    }
+    EXPECT_FALSE(log.contains(LocalBuildService::token));
+}
+
+TEST_F(CloudDesignImplementerTest, CancellingReportsCancelledAndTheServiceAgrees) {
+    auto build = make();
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1);
+
+    build->stop();
+    ImplementationStatus status = build->getStatus();
+    EXPECT_EQ(status.state, 5);
+    EXPECT_EQ(status.message, "Build cancelled by the user.");
+    auto puts = requestsTo("/put_request.php");
+    ASSERT_EQ(puts.size(), 2u);
+    EXPECT_THAT(puts[1].target, HasSubstr("req_id=" + build->getRequestId() + "&req_type=CANCEL"));
+
+    status = consumeFresh(*build);
+    EXPECT_EQ(status.state, 5);
+    EXPECT_EQ(status.message, "");
+}
+
+TEST_F(CloudDesignImplementerTest, AFailedBuildOnTheServiceIsADesignError) {
+    service->setFault(Fault::Fail);
+    auto build = make();
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1);
+    service.advance(30s);
+    ImplementationStatus status = consumeFresh(*build);
+    EXPECT_EQ(status.state, 6);
+    EXPECT_EQ(status.message, "Design error detected. Verify your circuits.");
+}
+
+TEST_F(CloudDesignImplementerTest, ARefusedTokenStopsBeforeAnythingIsWritten) {
+    ostrel_test::writeFile(project / "tmp" / "leftover.txt", "kept");
+    auto build = make("wrong-token");
+    build->start();
+    ImplementationStatus status = build->getStatus();
+    EXPECT_EQ(status.state, 6);
+    EXPECT_EQ(status.message, "Invalid token. Check File>Settings. Request one at " + service.url());
+    EXPECT_FALSE(build->isPollOutstanding());
+    EXPECT_TRUE(fs::exists(project / "tmp" / "leftover.txt"));
+    EXPECT_TRUE(uploadArchives().empty());
+    EXPECT_EQ(service->requests().size(), 1u);
+    EXPECT_FALSE(log.contains("wrong-token"));
+}
+
+TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTakenForQueued) {
+    const std::string unreachable = "The build service at " + service.url() + " could not be reached.";
+
+    service->setNoAnswer({RequestKind::Check});
+    auto build = make();
+    testing::internal::CaptureStderr();
+    build->start();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_THAT(build->getStatus().message, StartsWith(unreachable));
+    EXPECT_FALSE(fs::exists(project / "tmp"));
+
+    service->setNoAnswer({RequestKind::Submit});
+    build = make();
+    testing::internal::CaptureStderr();
+    build->start();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_THAT(build->getStatus().message, StartsWith(unreachable));
+    EXPECT_FALSE(build->isPollOutstanding());
+    build->update();
+    EXPECT_EQ(build->getStatus().state, 6);
+
+    // A poll without a reply is an unknown status, and polling goes on.
+    service->setNoAnswer({RequestKind::Poll});
+    build = make();
+    testing::internal::CaptureStderr();
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1);
+    ImplementationStatus status = consume(*build);
+    EXPECT_EQ(status.state, 2);
+    EXPECT_EQ(status.progress, -1.0);
+    EXPECT_EQ(status.message, "Unknown status.");
+    EXPECT_TRUE(build->isPollOutstanding());
+    service->setNoAnswer({});
+    status = consumeFresh(*build);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status.state, 1);
+}
+
+TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
+    ostrel_test::writeFile(project / "tmp" / "leftover.txt", "cleared");
+    spec.circuits["main"].items.erase("G2"); // R1's second pin now leads nowhere
+    auto build = make();
+    build->start();
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_EQ(build->getStatus().message, generationFailure);
+    EXPECT_FALSE(build->isPollOutstanding());
+    EXPECT_FALSE(fs::exists(project / "tmp" / "leftover.txt"));
+    EXPECT_TRUE(requestsTo("/put_request.php").empty());
+
+    spec.topSheet = "no such sheet"; // flattened as an empty circuit: not grounded
+    build = make();
+    build->start();
+    EXPECT_EQ(build->getStatus().message, generationFailure);
+}
+
+TEST_F(CloudDesignImplementerTest, DamagedResultsFromTheServiceKeepThePreviousBuild) {
+    for (Fault fault : {Fault::EmptyResult, Fault::DamagedResult, Fault::NoImage}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        givePreviousBuild();
+        service->setFault(fault);
+        auto build = make();
+        build->start();
+        ASSERT_EQ(build->getStatus().state, 1);
+        service.advance(30s);
+        testing::internal::CaptureStderr();
+        ImplementationStatus status = consumeFresh(*build);
+        std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status.state, 6);
+        EXPECT_EQ(status.progress, 0.0);
+        EXPECT_EQ(status.message, receptionFailure);
+        expectPreviousBuildKept();
+        if (fault == Fault::EmptyResult) {
+            EXPECT_THAT(errors,
+                        HasSubstr("Could not initialize ZIP reader for file: " + spec.projectUrl + "/tmp/build.zip"));
+        }
+    }
+}
+
+TEST_F(CloudDesignImplementerTest, HostileResultArchivesAreRefusedAndWriteNothing) {
+    struct Case {
+        const char* what;
+        std::vector<ostrel_test::CraftedEntry> entries;
+    };
+    const std::vector<Case> cases = {
+        {"an entry climbing out", {{"Ostrel.bin", "image"}, {"../escaped.txt", "outside"}}},
+        {"an absolute entry", {{"Ostrel.bin", "image"}, {(dir / "escaped.txt").string(), "outside"}}},
+        {"a link", {{"Ostrel.bin", "image"}, {"interface.yml", (dir / "escaped.txt").string(), S_IFLNK | 0777}}},
+        {"an empty image", {{"Ostrel.bin", ""}, {"interface.yml", "signals"}}},
+        {"no image", {{"interface.yml", "signals"}}},
+    };
+    auto build = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        givePreviousBuild();
+        ostrel_test::craftZip((dir / "hostile.zip").string(), c.entries);
+        std::string payload = ostrel_test::readFile(dir / "hostile.zip");
+
+        EXPECT_FALSE(build->unpackResult(payload));
+        expectPreviousBuildKept();
+        ImplementationStatus status = build->statusFromReply("DONE", payload);
+        EXPECT_EQ(status.state, 6);
+        EXPECT_EQ(status.message, receptionFailure);
+        expectPreviousBuildKept();
+        EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
+        EXPECT_FALSE(fs::exists(project / "escaped.txt"));
+    }
+
+    // Only the expected files are written, whatever else a sound archive holds.
+    ostrel_test::craftZip((dir / "sound.zip").string(), {{"Ostrel.bin", "new image"},
+                                                         {"interface.yml", "new interface"},
+                                                         {"extra/", ""},
+                                                         {"extra/tool.sh", "#!/bin/sh"}});
+    EXPECT_TRUE(build->unpackResult(ostrel_test::readFile(dir / "sound.zip")));
+    EXPECT_EQ(ostrel_test::readFile(project / "build" / "Ostrel.bin"), "new image");
+    EXPECT_EQ(ostrel_test::readFile(project / "build" / "interface.yml"), "new interface");
+    EXPECT_FALSE(fs::exists(project / "build" / "extra"));
+    EXPECT_EQ(invalidated, std::vector<std::string>{"demo"});
+}
+
+TEST_F(CloudDesignImplementerTest, StatusTextsMapToStates) {
+    struct Case {
+        std::string text;
+        std::int32_t state;
+        double progress;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"NEW", 1, 0, ""},
+        {"CANCELLED", 5, 0, ""},
+        {"ERROR", 6, 0, "Design error detected. Verify your circuits."},
+        {"57", 2, 57, ""},
+        {"57%", 2, 57, ""},
+        {"  +8 percent", 2, 8, ""},
+        {"-3", 2, -3, ""},
+        {"2147483647", 2, 2147483647.0, ""},
+        {"2147483648", 2, -1, "Unknown status."},
+        {"-2147483648", 2, -2147483648.0, ""},
+        {"new", 2, -1, "Unknown status."},
+        {"DONE ", 2, -1, "Unknown status."},
+        {"", 2, -1, "Unknown status."},
+        {"+", 2, -1, "Unknown status."},
+        {"x12", 2, -1, "Unknown status."},
+    };
+    auto build = make();
+    for (const Case& c : cases) {
+        ImplementationStatus status = build->statusFromReply(c.text, "");
+        EXPECT_EQ(status.state, c.state) << c.text;
+        EXPECT_EQ(status.progress, c.progress) << c.text;
+        EXPECT_EQ(status.message, c.message) << c.text;
+    }
+    EXPECT_EQ(CloudDesignImplementer::buildModeFor("Performance"), "HIGH_PERFORMANCE");
+    EXPECT_EQ(CloudDesignImplementer::buildModeFor("Default"), "");
+}
+
+TEST_F(CloudDesignImplementerTest, DestructionWaitsForTheOutstandingPollToStoreItsResult) {
+    // Connections: token check, submission, then the first poll, which the relay holds back.
+    ostrel_test::HoldingRelay relay(service->port(), 3);
+    auto build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(relay.port()));
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    ASSERT_TRUE(build->isPollOutstanding());
+
+    auto destroyed = std::async(std::launch::async, [&build] { build.reset(); });
+    EXPECT_EQ(destroyed.wait_for(300ms), std::future_status::timeout);
+    relay.release();
+    destroyed.get();
+    // The reply had reached the poll before the destructor let go.
+    EXPECT_GT(relay.bytesBackOnHeldConnection(), 0u);
+    EXPECT_EQ(requestsTo("/get_result.php").size(), 1u);
+}
+
+TEST_F(CloudDesignImplementerTest, DestroyingAFailedBuildDoesNotWait) {
+    auto build = make("wrong-token");
+    build->start();
+    EXPECT_FALSE(build->isPollOutstanding());
+    build.reset();
+}
+
+TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolderOnly) {
+    ostrel_test::TempDir keys;
+    std::string configFolder = files.getConfigPath("OstrelStudio");
+    writeRsaKeyPair(keys / "service-key.pem", fs::path(configFolder) / "_pub.pem");
+    build_service::ServiceOptions options;
+    options.privateKeyFile = keys / "service-key.pem";
+    LocalBuildService encrypting(options);
+
+    auto build = std::make_unique<CloudDesignImplementer>(spec, nullptr, resources, files, encrypting.url(),
+                                                          LocalBuildService::token, "", encrypting.caFile());
+    build->enableUploadEncryption();
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    std::vector<std::string> archives = uploadArchives();
+    ASSERT_EQ(archives.size(), 1u);
+    std::string sent;
+    for (const auto& request : encrypting->requests()) {
+        if (request.path == "/put_request.php" && !request.parts.empty()) {
+            sent = request.parts[0].content;
+        }
+    }
+    EXPECT_EQ(sent, ostrel_test::readFile(project / "tmp" / (archives[0] + "_encrypted")));
+    EXPECT_NE(sent.substr(0, 2), "PK");
+    encrypting.advance(30s);
+    EXPECT_EQ(consumeFresh(*build).state, 3);
+    build.reset();
+
+    // A key in the working folder is never picked up.
+    fs::remove(fs::path(configFolder) / "_pub.pem");
+    fs::path savedWorkingFolder = fs::current_path();
+    writeRsaKeyPair(keys / "other-key.pem", keys / "_pub.pem");
+    fs::current_path(keys.path());
+    build = std::make_unique<CloudDesignImplementer>(spec, nullptr, resources, files, encrypting.url(),
+                                                     LocalBuildService::token, "", encrypting.caFile());
+    build->enableUploadEncryption();
+    build->start();
+    fs::current_path(savedWorkingFolder);
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_EQ(build->getStatus().message, "Error starting encryption");
+}
+
+TEST_F(CloudDesignImplementerTest, TheNetlistNamesComponentsAndTheirPinsOnTheNets) {
+    // A Verilog block with only the simulator's own ports: no pins to connect, its source travels with it.
+    const std::string source = "module top(input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, "
+                               "input reset);\nendmodule\n";
+    ostrel_test::writeFile(project / "blocks" / "top.v", source);
+    DesignItem block = circuit_fixture::item("Block", "B1", 100, 100);
+    block.attributes["FileName"] = "blocks/top.v";
+    circuit_fixture::add(spec.circuits["main"], block);
+    auto build = make();
+    build->generateNetlist();
+    YAML::Node netlist = YAML::LoadFile((project / "tmp" / "netlist" / "netlist.yml").string());
+
+    YAML::Node resistor = netlist["components"]["R1"];
+    ASSERT_TRUE(resistor.IsMap());
+    EXPECT_EQ(resistor["type"].as<std::string>(), "Resistor");
+    EXPECT_FALSE(resistor["attributes"]["Name"].IsDefined());
+    ASSERT_EQ(resistor["pins"].size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(resistor["pins"][i]["number"].as<int>(), i);
+        EXPECT_EQ(resistor["pins"][i]["owner_name"].as<std::string>(), "R1");
+    }
+    std::set<int> pinsOnNets;
+    for (const auto& net : netlist["nets"]) {
+        for (const auto& pin : net.second) {
+            EXPECT_EQ(pin["owner_name"].as<std::string>(), "R1");
+            pinsOnNets.insert(pin["number"].as<int>());
+        }
+    }
+    EXPECT_EQ(pinsOnNets, (std::set<int>{0, 1}));
+
+    YAML::Node verilog = netlist["components"]["B1"];
+    ASSERT_TRUE(verilog.IsMap());
+    EXPECT_EQ(verilog["type"].as<std::string>(), "Block");
+    EXPECT_EQ(verilog["attributes"]["Content"].as<std::string>(), source);
+    EXPECT_EQ(verilog["attributes"]["FileName"].as<std::string>(), "blocks/top.v");
+    EXPECT_FALSE(verilog["attributes"]["Name"].IsDefined());
+
+    spec.circuits["main"].items.erase("G1");
+    build = make();
+    EXPECT_THROW(
+        {
+            try {
+                build->generateNetlist();
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "Incorrect circuit.");
+                throw;
+            }
+        },
+        std::runtime_error);
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace ostrel_test {
+
+// A loopback TCP relay in front of a server that holds back one chosen connection (counted from 1) until release()
+// is called, so that a request can be kept in flight for as long as a test needs.
+class HoldingRelay {
+public:
+    HoldingRelay(int targetPort, int heldConnection) : targetPort(targetPort), heldConnection(heldConnection) {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t length = sizeof address;
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 16) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("relay: cannot listen on loopback");
+        }
+        boundPort = ntohs(address.sin_port);
+        acceptor = std::thread([this] { acceptLoop(); });
+    }
+
+    ~HoldingRelay() {
+        release();
+        ::shutdown(listener, SHUT_RDWR);
+        acceptor.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int fd : sockets) {
+                ::shutdown(fd, SHUT_RDWR);
+            }
+        }
+        for (std::thread& pump : pumps) {
+            pump.join();
+        }
+        for (int fd : sockets) {
+            ::close(fd);
+        }
+        ::close(listener);
+    }
+
+    HoldingRelay(const HoldingRelay&) = delete;
+    HoldingRelay& operator=(const HoldingRelay&) = delete;
+
+    int port() const { return boundPort; }
+
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        releasedChanged.notify_all();
+    }
+
+    // Bytes the server sent back on the held connection; counted before they are passed on to the client.
+    std::size_t bytesBackOnHeldConnection() const { return heldBytesBack.load(); }
+
+private:
+    static sockaddr_in loopback(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    void acceptLoop() {
+        for (int count = 1;; ++count) {
+            int client = ::accept(listener, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            bool held = count == heldConnection;
+            if (held) {
+                std::unique_lock<std::mutex> lock(mutex);
+                releasedChanged.wait(lock, [this] { return released; });
+            }
+            int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in target = loopback(targetPort);
+            if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+                ::close(client);
+                if (server >= 0) {
+                    ::close(server);
+                }
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            sockets.push_back(client);
+            sockets.push_back(server);
+            pumps.emplace_back([client, server] { pump(client, server, nullptr); });
+            pumps.emplace_back([this, client, server, held] { pump(server, client, held ? &heldBytesBack : nullptr); });
+        }
+    }
+
+    static void pump(int from, int to, std::atomic<std::size_t>* counter) {
+        char buffer[16384];
+        for (;;) {
+            ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            if (counter != nullptr) {
+                *counter += static_cast<std::size_t>(got);
+            }
+            if (::send(to, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got) {
+                break;
+            }
+        }
+        ::shutdown(to, SHUT_WR);
+    }
+
+    int targetPort;
+    int heldConnection;
+    int listener = -1;
+    int boundPort = 0;
+    std::thread acceptor;
+    std::mutex mutex;
+    std::condition_variable releasedChanged;
+    bool released = false;
+    std::vector<int> sockets;
+    std::vector<std::thread> pumps;
+    std::atomic<std::size_t> heldBytesBack{0};
+};
+
+} // namespace ostrel_test

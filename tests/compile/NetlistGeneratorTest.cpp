@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "CircuitFixture.h"
+#include "app/FileSystemInterface.h"
+#include "app/ResourceRepository.h"
+#include "app/ResourceService.h"
+#include "compile/NetlistGenerator.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace circuit_fixture;
+
+// R1 and R2 side by side, pins 0 grounded, pins 1 joined.
+Circuit parallelPair() {
+    Circuit circuit;
+    add(circuit, item("Resistor", "R1", 10, 0));
+    add(circuit, item("Resistor", "R2", 10, 0));
+    add(circuit, item("Ground", "G1", 0, 5));
+    return circuit;
+}
+
+class NetlistGeneratorTest : public testing::Test {
+protected:
+    NetlistGeneratorTest() : repository(fileSystem), service(repository) {
+        spec.projectUrl = dir.str();
+        spec.topSheet = "main";
+    }
+
+    std::filesystem::path netlistFile() const { return dir / "tmp/netlist/netlist.yml"; }
+
+    void generate() {
+        ostrel_test::LogCapture quiet(ostrel::PEEK);
+        ostrel_algo::generateNetlist(spec, service);
+    }
+
+    void expectIncorrect() {
+        try {
+            generate();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Incorrect circuit.");
+        }
+        EXPECT_FALSE(std::filesystem::exists(netlistFile()));
+    }
+
+    ostrel_test::TempDir dir;
+    FileSystemInterface fileSystem;
+    ResourceRepository repository;
+    ResourceService service;
+    ProjectSpec spec;
+};
+
+TEST_F(NetlistGeneratorTest, CorrectCircuitIsWrittenWithItsNetsAndComponents) {
+    Circuit main = parallelPair();
+    add(main, wire("W1", 20, 0, 20, 10)); // pins 1 and a wire end
+    spec.circuits["main"] = main;
+    generate();
+
+    const YAML::Node file = YAML::LoadFile(netlistFile().string());
+    const YAML::Node r1 = file["components"]["R1"];
+    EXPECT_EQ(r1["type"].as<std::string>(), "Resistor");
+    ASSERT_EQ(r1["pins"].size(), 2u);
+    EXPECT_EQ(r1["pins"][1]["number"].as<int>(), 1);
+    EXPECT_EQ(r1["pins"][1]["owner_name"].as<std::string>(), "R1");
+    EXPECT_EQ(r1["attributes"]["Resistance"].as<std::string>(), "1.0");
+    EXPECT_FALSE(r1["attributes"]["Name"]);
+    EXPECT_FALSE(file["components"]["W1"]);
+    EXPECT_FALSE(file["components"]["G1"]);
+
+    const YAML::Node nets = file["nets"];
+    ASSERT_EQ(nets.size(), 2u);
+    std::set<std::string> grounded;
+    for (const YAML::Node& pin : nets["GND"]) {
+        grounded.insert(pin["owner_name"].as<std::string>() + "." + pin["number"].as<std::string>());
+    }
+    EXPECT_EQ(grounded, (std::set<std::string>{"R1.0", "R2.0"}));
+}
+
+TEST_F(NetlistGeneratorTest, ErrorsWriteNothing) {
+    Circuit lone;
+    add(lone, item("Resistor", "R1", 10, 0));
+    add(lone, item("Ground", "G1", 100, 100));
+    spec.circuits["main"] = lone;
+    expectIncorrect();
+
+    spec.circuits.clear(); // no top circuit: an empty one is not grounded
+    expectIncorrect();
+}
+
+TEST_F(NetlistGeneratorTest, SubSheetComponentsCarryTheirPrefixEverywhere) {
+    Circuit main;
+    DesignItem shown = item("HierarchicalSheet", "S1", 0, 0);
+    shown.attributes["HierarchicalSheet"] = "sub";
+    add(main, shown);
+    spec.circuits["main"] = main;
+    spec.circuits["sub"] = parallelPair();
+    generate();
+
+    const YAML::Node file = YAML::LoadFile(netlistFile().string());
+    EXPECT_EQ(file["components"]["S1.R1"]["pins"][0]["owner_name"].as<std::string>(), "S1.R1");
+    std::set<std::string> owners;
+    for (const auto& net : file["nets"]) {
+        for (const YAML::Node& pin : net.second) {
+            owners.insert(pin["owner_name"].as<std::string>());
+        }
+    }
+    EXPECT_EQ(owners, (std::set<std::string>{"S1.R1", "S1.R2"}));
+}
+
+TEST_F(NetlistGeneratorTest, FailsWhenTheFileCannotBeWritten) {
+    ostrel_test::writeFile(dir / "tmp", "a file where the folder should be");
+    spec.circuits["main"] = parallelPair();
+    EXPECT_THROW(generate(), std::runtime_error);
+}
+
+TEST(NetlistRecordTest, BlocksCarryTheirSourceAndNetsWithoutPinsStay) {
+    ostrel_test::TempDir dir;
+    ostrel_test::writeFile(dir / "blocks/adder.v", "module adder(\n  input a\n);\nendmodule\n");
+    ostrel_algo::IntermediateNetlist flattened;
+    DesignItem block = item("Block", "S1.U1", 0, 0);
+    block.attributes["FileName"] = "blocks/adder.v";
+    block.spec.pads = {{-32, 0, PIN_INPUT_32, "a"}, {32, 0, PIN_ANALOG, "y"}};
+    flattened.items.emplace_back(block);
+    ostrel_algo::IntermediateNet labelsOnly;
+    labelsOnly.labelPads.push_back({"L1", "X", 0, PIN_CONNECTION, 0, 0, false});
+    flattened.nets["X"] = labelsOnly;
+    ostrel_algo::IntermediateNet withPins;
+    withPins.componentPads.push_back({"S1.U1", "", 1, PIN_ANALOG, 0, 0, true});
+    withPins.wirePads.push_back({"W1", "", 0, PIN_WIRE_END, 0, 0, false});
+    flattened.nets["Y"] = withPins;
+
+    const Netlist netlist = ostrel_algo::buildNetlist(flattened, dir.str());
+    ASSERT_EQ(netlist.components.size(), 1u);
+    const NetlistComponent& component = netlist.components[0];
+    EXPECT_EQ(component.type, "Block");
+    EXPECT_EQ(component.name, "S1.U1");
+    EXPECT_EQ(component.attributes.at("Content"), "module adder(\n  input a\n);\nendmodule\n");
+    EXPECT_EQ(component.attributes.at("FileName"), "blocks/adder.v");
+    EXPECT_EQ(component.attributes.count("Name"), 0u);
+    ASSERT_EQ(component.pins.size(), 2u);
+    EXPECT_EQ(component.pins[0].pin_type, PIN_INPUT_32);
+    EXPECT_EQ(component.pins[1].owner_name, "S1.U1");
+
+    EXPECT_TRUE(netlist.nets.at("X").empty());
+    ASSERT_EQ(netlist.nets.at("Y").size(), 1u);
+    EXPECT_EQ(netlist.nets.at("Y")[0].owner_name, "S1.U1");
+    EXPECT_EQ(netlist.nets.at("Y")[0].number, 1);
+
+    // A source that cannot be read stops the netlist.
+    flattened.items[0].attributes["FileName"] = "blocks/missing.v";
+    EXPECT_THROW(ostrel_algo::buildNetlist(flattened, dir.str()), std::runtime_error);
+}
+
+} // namespace

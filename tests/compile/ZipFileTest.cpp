@@ -1,0 +1,111 @@
+#include "compile/ZipFile.h"
+
+#include "CraftedZip.h"
+#include "ZipArchive.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using ostrel_test::CraftedEntry;
+using ostrel_test::craftZip;
+using testing::HasSubstr;
+
+namespace {
+
+class ZipFileTest : public testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    ostrel_test::TempDir dir;
+    ostrel_test::LogCapture log{ostrel::DEBUG};
+};
+
+} // namespace
+
+TEST_F(ZipFileTest, PacksEveryFileBelowTheFolderUnderItsRelativeName) {
+    ostrel_test::writeFile(dir / "src" / "netlist.yml", "nets: {}\n");
+    ostrel_test::writeFile(dir / "src" / "sub" / "deeper" / "data.bin", std::string("\0\1\2\3", 4));
+    std::filesystem::create_directories(dir / "src" / "empty");
+
+    ZipFile::createFromFolder(path("up.zip"), path("src"));
+
+    auto entries = build_service::ZipArchive::read(ostrel_test::readFile(dir / "up.zip"));
+    EXPECT_EQ(entries, (std::map<std::string, std::string>{{"netlist.yml", "nets: {}\n"},
+                                                           {"sub/deeper/data.bin", std::string("\0\1\2\3", 4)}}));
+}
+
+TEST_F(ZipFileTest, PackingAMissingOrEmptyFolderFailsWithoutLeavingAnArchive) {
+    EXPECT_THROW(ZipFile::createFromFolder(path("a.zip"), path("missing")), ZipFile::Error);
+    EXPECT_TRUE(log.contains("Source directory does not exist: " + path("missing")));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.zip"));
+
+    std::filesystem::create_directories(dir / "empty");
+    EXPECT_THROW(ZipFile::createFromFolder(path("b.zip"), path("empty")), ZipFile::Error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.zip"));
+}
+
+TEST_F(ZipFileTest, TakesOutOnlyTheWantedFilesOfASoundArchive) {
+    craftZip(path("r.zip"), {{"build/", ""},
+                             {"Ostrel.bin", std::string("\x7f\0image", 7)},
+                             {"interface.yml", "signals: {}\n"},
+                             {"notes/readme.txt", "not asked for"}});
+    auto files = ZipFile::extractFiles(path("r.zip"), {"Ostrel.bin", "interface.yml", "absent.txt"});
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"Ostrel.bin", std::string("\x7f\0image", 7)},
+                                                         {"interface.yml", "signals: {}\n"}}));
+}
+
+TEST_F(ZipFileTest, RefusesHostileArchivesAsAWhole) {
+    struct Case {
+        const char* what;
+        CraftedEntry hostile;
+    };
+    const std::vector<Case> cases = {
+        {"climbing out", {"../Ostrel.bin", "x"}},
+        {"climbing out from a folder", {"sub/../../Ostrel.bin", "x"}},
+        {"a bare parent", {"..", "x"}},
+        {"absolute", {"/tmp/Ostrel.bin", "x"}},
+        {"backslash", {"..\\Ostrel.bin", "x"}},
+        {"a link", {"interface.yml", "/etc/passwd", S_IFLNK | 0777}},
+        {"a device", {"interface.yml", "", S_IFCHR | 0644}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        craftZip(path("h.zip"), {{"Ostrel.bin", "image"}, c.hostile});
+        EXPECT_THROW(ZipFile::extractFiles(path("h.zip"), {"Ostrel.bin", "interface.yml"}), ZipFile::Error);
+    }
+}
+
+TEST_F(ZipFileTest, UnreadableArchivesAreReportedOnStandardError) {
+    craftZip(path("whole.zip"), {{"Ostrel.bin", std::string(4096, 'i')}});
+    std::string whole = ostrel_test::readFile(dir / "whole.zip");
+    ostrel_test::writeFile(dir / "half.zip", whole.substr(0, whole.size() / 2));
+    ostrel_test::writeFile(dir / "empty.zip", "");
+    ostrel_test::writeFile(dir / "text.zip", "not an archive at all");
+
+    for (const char* name : {"half.zip", "empty.zip", "text.zip", "missing.zip"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(ZipFile::extractFiles(path(name), {"Ostrel.bin"}), ZipFile::Error);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    HasSubstr("Could not initialize ZIP reader for file: " + path(name)));
+    }
+}
+
+TEST_F(ZipFileTest, RefusesAnEntryLargerThanTheLimit) {
+    craftZip(path("big.zip"), {{"Ostrel.bin", std::string(1000, 'b')}});
+    EXPECT_THROW(ZipFile::extractFiles(path("big.zip"), {"Ostrel.bin"}, 999), ZipFile::Error);
+    EXPECT_EQ(ZipFile::extractFiles(path("big.zip"), {"Ostrel.bin"}, 1000).at("Ostrel.bin").size(), 1000u);
+}
+
+TEST(ZipFileNames, SafeNamesStayInsideTheFolder) {
+    for (const char* name : {"Ostrel.bin", "a/b.yml", "a..b", "..a/b", "a/b../c", "dir/"}) {
+        EXPECT_TRUE(ZipFile::isSafeEntryName(name)) << name;
+    }
+    for (const char* name : {"", "/a", "..", "../a", "a/..", "a/../../b", "a\\b", "./../a"}) {
+        EXPECT_FALSE(ZipFile::isSafeEntryName(name)) << name;
+    }
+}

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/FileSystemInterface.h"
+#include "model/ProjectSpecFactory.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+
+namespace {
+
+const std::complex<double> RIGHT{1.0, 0.0};
+const std::complex<double> LEFT{-1.0, 0.0};
+const std::complex<double> DOWN{0.0, 1.0};
+const std::complex<double> UP{0.0, -1.0};
+
+class ProjectSpecFactoryTest : public testing::Test {
+protected:
+    DesignItem item(const std::string& type, const std::string& name, std::complex<double> orientation = RIGHT,
+                    double x = 0.0, double y = 0.0) {
+        auto made = factory.createItem(type);
+        EXPECT_NE(made, nullptr) << type;
+        DesignItem placed = made ? *made : DesignItem{};
+        placed.attributes["Name"] = name;
+        placed.orientation = orientation;
+        placed.x = x;
+        placed.y = y;
+        return placed;
+    }
+
+    DesignItem port(const std::string& type, const std::string& name, const std::string& port) {
+        DesignItem placed = item(type, name);
+        placed.attributes["Port"] = port;
+        return placed;
+    }
+
+    static Circuit circuit(const std::string& name, const std::vector<DesignItem>& items) {
+        Circuit made;
+        made.path = ResourcePath({"projects", "demo", "circuit", name}, "/home/u", "yml");
+        for (const DesignItem& placed : items) {
+            made.items[placed.attributes.at("Name")] = placed;
+        }
+        return made;
+    }
+
+    ProjectSpec build(const std::vector<Circuit>& circuits, const ProjectInterface* interface = nullptr) {
+        return ProjectSpecFactory().build("demo", "/home/u/demo", circuits, interface);
+    }
+
+    CircuitItemsSpec catalogue;
+    FileSystemInterface fileSystem;
+    CircuitItemFactory factory{&catalogue, &fileSystem};
+};
+
+} // namespace
+
+TEST_F(ProjectSpecFactoryTest, TopAndSubSheetExample) {
+    const Circuit top = circuit(
+        "top", {port("DigitalOutput", "DO1", "3"), port("AnalogInput", "AI1", "7"), item("HierarchicalSheet", "S1")});
+    const Circuit sub = circuit("sub", {item("HierarchicalPin", "in", RIGHT), item("HierarchicalPin", "out", LEFT),
+                                        port("AnalogOutput", "AO1", "31")});
+    ProjectInterface interface;
+    interface.signals["gain"] = ProjectSignal{"gain", "Integer", "1", 8, true, false};
+
+    const ProjectSpec spec = build({top, sub}, &interface);
+
+    EXPECT_EQ(spec.projectName, "demo");
+    EXPECT_EQ(spec.projectUrl, "/home/u/demo");
+    EXPECT_EQ(spec.topSheet, "top");
+    EXPECT_TRUE(spec.currentSheet.empty());
+    EXPECT_EQ(spec.digitalPortCount, 40);
+    EXPECT_EQ(spec.analogOutputCount, 32);
+    EXPECT_EQ(spec.analogInputCount, 8);
+    ASSERT_EQ(spec.digitalPortStates.size(), 40u);
+    ASSERT_EQ(spec.analogInputsUsed.size(), 8u);
+    ASSERT_EQ(spec.analogOutputsUsed.size(), 32u);
+    std::vector<int> digital(40, 0);
+    digital[3] = 1;
+    EXPECT_EQ(spec.digitalPortStates, digital);
+    std::vector<bool> analogIn(8, false);
+    analogIn[7] = true;
+    EXPECT_EQ(spec.analogInputsUsed, analogIn);
+    std::vector<bool> analogOut(32, false);
+    analogOut[31] = true;
+    EXPECT_EQ(spec.analogOutputsUsed, analogOut);
+
+    ASSERT_EQ(spec.circuits.size(), 2u);
+    EXPECT_EQ(spec.circuits.at("sub").items.size(), 3u);
+    ASSERT_EQ(spec.sheets.size(), 2u);
+    const CircuitSheet& sheet = spec.sheets.at("sub");
+    EXPECT_EQ(sheet.name, "sub");
+    EXPECT_EQ(sheet.leftPins, std::vector<std::string>{"in"});
+    EXPECT_EQ(sheet.rightPins, std::vector<std::string>{"out"});
+    EXPECT_EQ(sheet.itemNames, (std::set<std::string>{"AO1", "in", "out"}));
+    EXPECT_EQ(spec.sheets.at("top").itemNames, (std::set<std::string>{"AI1", "DO1", "S1"}));
+    EXPECT_TRUE(spec.sheets.at("top").leftPins.empty());
+    EXPECT_EQ(spec.interface.signals.size(), 1u);
+    EXPECT_EQ(spec.interface.signals.at("gain").address, 8);
+}
+
+TEST_F(ProjectSpecFactoryTest, PortTextsOutsideTheirRangeOrNotNumbersAreNotCounted) {
+    struct Case {
+        std::string type;
+        std::string port;
+        int digitalPort;      // expected marked digital port, -1 for none
+        int digitalState;     // its state
+        int analogInputPort;  // expected marked analog input, -1 for none
+        int analogOutputPort; // expected marked analog output, -1 for none
+    };
+    const std::vector<Case> cases = {
+        {"DigitalInput", "40", -1, 0, -1, -1},    {"DigitalInput", "-1", -1, 0, -1, -1},
+        {"DigitalInput", "abc", -1, 0, -1, -1},   {"DigitalInput", "2.9", 2, 2, -1, -1},
+        {"DigitalInput", "-0.5", 0, 2, -1, -1},   {"DigitalInput", "nan", -1, 0, -1, -1},
+        {"DigitalInput", "1e300", -1, 0, -1, -1}, {"DigitalOutput", "39", 39, 1, -1, -1},
+        {"AnalogInput", "8", -1, 0, -1, -1},      {"AnalogInput", "0", -1, 0, 0, -1},
+        {"AnalogOutput", "32", -1, 0, -1, -1},    {"AnalogOutput", "31.99", -1, 0, -1, 31},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.type + " Port " + test.port);
+        const ProjectSpec spec = build({circuit("main", {port(test.type, "P1", test.port)})});
+        std::vector<int> digital(40, 0);
+        if (test.digitalPort >= 0) {
+            digital[test.digitalPort] = test.digitalState;
+        }
+        EXPECT_EQ(spec.digitalPortStates, digital);
+        std::vector<bool> analogIn(8, false);
+        if (test.analogInputPort >= 0) {
+            analogIn[test.analogInputPort] = true;
+        }
+        EXPECT_EQ(spec.analogInputsUsed, analogIn);
+        std::vector<bool> analogOut(32, false);
+        if (test.analogOutputPort >= 0) {
+            analogOut[test.analogOutputPort] = true;
+        }
+        EXPECT_EQ(spec.analogOutputsUsed, analogOut);
+    }
+    // Without a "Port" attribute at all the item is not counted either.
+    DesignItem bare = item("DigitalOutput", "D1");
+    bare.attributes.erase("Port");
+    EXPECT_EQ(build({circuit("main", {bare})}).digitalPortStates, std::vector<int>(40, 0));
+}
+
+TEST_F(ProjectSpecFactoryTest, OnlyAPinFacingExactlyRightIsOnTheLeftSide) {
+    const ProjectSpec spec =
+        build({circuit("sub", {item("HierarchicalPin", "a", DOWN, 0, 0), item("HierarchicalPin", "b", UP, 0, 10),
+                               item("HierarchicalPin", "c", LEFT, 0, 20), item("HierarchicalPin", "d", RIGHT, 0, 30),
+                               item("HierarchicalPin", "e", {0.9999, 0.0}, 0, 40)})});
+    EXPECT_EQ(spec.sheets.at("sub").leftPins, std::vector<std::string>{"d"});
+    EXPECT_EQ(spec.sheets.at("sub").rightPins, (std::vector<std::string>{"a", "b", "c", "e"}));
+}
+
+TEST_F(ProjectSpecFactoryTest, TopSheetIsTheFirstCircuitByNameWithoutAPin) {
+    const Circuit withPin = circuit("a_sub", {item("HierarchicalPin", "p")});
+    // No circuit, or every circuit with a pin: no top sheet.
+    EXPECT_TRUE(build({}).topSheet.empty());
+    EXPECT_TRUE(build({}).sheets.empty());
+    EXPECT_EQ(build({}).digitalPortStates, std::vector<int>(40, 0));
+    EXPECT_TRUE(build({withPin}).topSheet.empty());
+    // An empty circuit holds no pin and can be the top.
+    EXPECT_EQ(build({withPin, circuit("empty", {})}).topSheet, "empty");
+    // Of two candidates the first by name wins, whatever order they were read in.
+    const Circuit zeta = circuit("zeta", {item("Resistor", "R1")});
+    const Circuit beta = circuit("beta", {item("Resistor", "R1")});
+    EXPECT_EQ(build({zeta, withPin, beta}).topSheet, "beta");
+    EXPECT_EQ(build({beta, withPin, zeta}).topSheet, "beta");
+}
+
+TEST_F(ProjectSpecFactoryTest, PinsAreOrderedByPositionThenNameWhateverTheReadingOrder) {
+    // More pins than a small sort keeps in order, at positions unrelated to their names.
+    std::vector<DesignItem> pins;
+    std::vector<std::string> expectedLeft;
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "p" + std::to_string((i * 7) % 24);
+        pins.push_back(item("HierarchicalPin", name, RIGHT, 0, 10.0 * i));
+        expectedLeft.push_back(name);
+    }
+    // Same height: left to right, then by name.
+    pins.push_back(item("HierarchicalPin", "zz", LEFT, 5, 0));
+    pins.push_back(item("HierarchicalPin", "yy", LEFT, -5, 0));
+    pins.push_back(item("HierarchicalPin", "xb", LEFT, 0, 0));
+    pins.push_back(item("HierarchicalPin", "xa", LEFT, 0, 0));
+    pins.push_back(item("HierarchicalPin", "top", LEFT, 100, -50));
+
+    const ProjectSpec spec = build({circuit("sub", pins)});
+    EXPECT_EQ(spec.sheets.at("sub").leftPins, expectedLeft);
+    EXPECT_EQ(spec.sheets.at("sub").rightPins, (std::vector<std::string>{"top", "yy", "xa", "xb", "zz"}));
+
+    // The same circuit with its items inserted in reverse gives the same sheet.
+    std::vector<DesignItem> reversed(pins.rbegin(), pins.rend());
+    EXPECT_EQ(build({circuit("sub", reversed)}).sheets.at("sub").leftPins, expectedLeft);
+    EXPECT_EQ(build({circuit("sub", reversed)}).sheets.at("sub").rightPins, spec.sheets.at("sub").rightPins);
+}
+
+TEST_F(ProjectSpecFactoryTest, APinWithoutAUsablePositionDoesNotUpsetTheOrder) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ProjectSpec spec =
+        build({circuit("sub", {item("HierarchicalPin", "b", RIGHT, 0, nan), item("HierarchicalPin", "a", RIGHT, 0, 5),
+                               item("HierarchicalPin", "c", RIGHT, nan, 1)})});
+    EXPECT_EQ(spec.sheets.at("sub").leftPins, (std::vector<std::string>{"c", "a", "b"}));
+}
+
+TEST_F(ProjectSpecFactoryTest, ADigitalPortUsedTwiceIsDecidedByTheLastItemByName) {
+    // Items are visited by name, so "b_in" decides over "a_out" every time.
+    const ProjectSpec spec =
+        build({circuit("main", {port("DigitalInput", "b_in", "5"), port("DigitalOutput", "a_out", "5")})});
+    EXPECT_EQ(spec.digitalPortStates[5], 2);
+    const ProjectSpec swapped =
+        build({circuit("main", {port("DigitalInput", "a_in", "5"), port("DigitalOutput", "b_out", "5")})});
+    EXPECT_EQ(swapped.digitalPortStates[5], 1);
+    // Ports are counted over every circuit, placed or not.
+    const ProjectSpec twoCircuits = build(
+        {circuit("main", {port("DigitalOutput", "D1", "1")}), circuit("unused", {port("DigitalInput", "D2", "2")})});
+    EXPECT_EQ(twoCircuits.digitalPortStates[1], 1);
+    EXPECT_EQ(twoCircuits.digitalPortStates[2], 2);
+}
+
+TEST_F(ProjectSpecFactoryTest, AnItemWithoutANameCountsWithTheEmptyName) {
+    DesignItem unnamed = port("DigitalOutput", "", "4");
+    unnamed.attributes.erase("Name");
+    Circuit main = circuit("main", {});
+    main.items[""] = unnamed;
+    const ProjectSpec spec = build({main});
+    EXPECT_EQ(spec.sheets.at("main").itemNames, std::set<std::string>{""});
+    EXPECT_EQ(spec.digitalPortStates[4], 1);
+}
