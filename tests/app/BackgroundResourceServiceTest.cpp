@@ -160,3 +160,22 @@ TEST(BackgroundResourceServiceLifetime, APendingPollDoesNothingOnceTheServiceIsG
     EXPECT_EQ(core.assets.advance(2000), 1u);
     EXPECT_EQ(core.assets.pending(), 0u);
 }
+
+TEST_F(BackgroundResourceServiceTest, StoppingALoggingUnitFromTheControlBarRegistersItsLog) {
+    HILDeviceController& unit = addUnit(first, "SIM00001", true);
+    ControlBarController controlBar(core.assets, core.runConfigurator, core.deviceService, service);
+    controlBar.setCurrentDevice("SIM00001");
+    controlBar.clickPlayCallback();
+    ASSERT_TRUE(waitFor([&] { return unit.getDeviceState().state == 4; }));
+    writeLog("session");
+
+    core.runConfigurator.checked.logEnabled = true;
+    core.runConfigurator.checked.projectName = "demo";
+    core.runConfigurator.checked.logName = "session";
+    controlBar.clickStopCallback();
+    ASSERT_TRUE(waitFor([&] { return unit.getDeviceState().state == 2; }));
+    EXPECT_FALSE(core.projectService.resourceExists(logPath("session")));
+    poll();
+    EXPECT_TRUE(core.projectService.resourceExists(logPath("session")));
+    ASSERT_EQ(core.explorer.count("addResource"), 1u);
+}

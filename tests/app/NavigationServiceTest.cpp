@@ -179,3 +179,27 @@ TEST_F(NavigationServiceTest, WelcomeTabIsShownWithoutTouchingCacheOrCurrentPath
     EXPECT_EQ(core.tabCache.entries.size(), 1u);
     EXPECT_EQ(core.navigation.getCurrentPath(), (Segments{"projects", "demo"}));
 }
+
+TEST_F(NavigationServiceTest, EveryResourceKindOpensItsOwnTab) {
+    ASSERT_TRUE(core.projectService.createResource({"projects", "demo", "configuration", "cfg"}));
+    ASSERT_TRUE(core.projectService.createResource({"projects", "demo", "logsetup", "ls"}));
+    ostrel_test::writeFile(core.dir / "demo" / "log" / "run.oslog", std::string("\x01\0\0\0\0\0\0\0t\0", 10));
+    ASSERT_TRUE(core.projectService.openResource({"projects", "demo", "log", "run"}));
+
+    const std::vector<std::pair<Segments, std::string>> cases{
+        {{"projects", "demo", "circuit", "main"}, "Creating circuit tab"},
+        {{"projects", "demo", "configuration", "cfg"}, "Creating configuration tab"},
+        {{"projects", "demo", "monitor", "panel"}, "Creating monitor tab"},
+        {{"projects", "demo", "logsetup", "ls"}, "Creating log setup tab"},
+        {{"projects", "demo", "log", "run"}, "Creating log tab"},
+    };
+    for (const auto& [path, message] : cases) {
+        ostrel_test::LogCapture log(ostrel::INFO);
+        core.navigation.navigateToPath(path);
+        EXPECT_TRUE(log.contains(message)) << message;
+        ASSERT_FALSE(core.factories.resourceTabs.empty());
+        EXPECT_EQ(core.factories.resourceTabs.back()->kind, path[2]);
+        EXPECT_EQ(core.navigation.getCurrentPath(), path);
+    }
+    EXPECT_EQ(core.factories.resourceTabs.size(), cases.size());
+}
