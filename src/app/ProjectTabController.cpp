@@ -41,7 +41,7 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
                                            BuildFactory buildFactory)
     : project(std::move(project)), projectService(projectService), resourceService(resourceService),
       appConfigController(appConfigController), fileSystem(fileSystem), assetManager(assetManager),
-      buildFactory(std::move(buildFactory)), alive(std::make_shared<ProjectTabController*>(this)) {
+      buildFactory(std::move(buildFactory)) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
 }
@@ -53,12 +53,7 @@ void ProjectTabController::setTab(ProjectTab* newTab) {
 }
 
 void ProjectTabController::defer(int milliseconds, void (ProjectTabController::*step)()) {
-    std::weak_ptr<ProjectTabController*> guard = alive;
-    assetManager.executeAfter(milliseconds, [guard, step] {
-        if (std::shared_ptr<ProjectTabController*> self = guard.lock()) {
-            ((*self)->*step)();
-        }
-    });
+    assetManager.executeAfter(milliseconds, lifetime.wrap([this, step] { (this->*step)(); }));
 }
 
 void ProjectTabController::pushStatus() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/LifetimeGuard.h"
 #include "app/ProjectTabControllerBase.h"
 #include "app/ProjectTabStatusDTO.h"
 #include "app/resources/ProjectDTO.h"
@@ -80,6 +81,6 @@ private:
     bool cancelFlag = false;
     std::string pendingBuildMode;
     Clock now = [] { return std::chrono::steady_clock::now(); };
-    // Expires with the controller; deferred calls hold a weak reference to it.
-    std::shared_ptr<ProjectTabController*> alive;
+    // Last: pending timer calls find the controller gone.
+    LifetimeGuard lifetime;
 };

@@ -19,25 +19,23 @@
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
+#include "support/AppCoreHarness.h"
 #include "support/ManualAssetManager.h"
+#include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
 
 namespace controller_fixture {
 
 using Segments = std::vector<std::string>;
 
-// The services that the application's controllers stand on, over a temporary folder, with a hand-driven timer and
-// the settings file inside the folder.
-class ServicesTest : public testing::Test {
-protected:
-    ServicesTest() {
-        std::filesystem::create_directories(dir / "settings");
-        appConfig.load();
-    }
+// Circuit files written as the studio writes them, from items made by the factory.
+class CircuitWriter {
+public:
+    explicit CircuitWriter(CircuitItemFactory& factory) : factory(factory) {}
 
     DesignItem item(const std::string& type, const std::string& name, double x = 0, double y = 0,
                     const std::string& port = "") {
-        auto made = circuitFactory.createItem(type);
+        auto made = factory.createItem(type);
         EXPECT_NE(made, nullptr) << type;
         DesignItem placed = made ? *made : DesignItem{};
         placed.attributes["Name"] = name;
@@ -63,6 +61,28 @@ protected:
         writeCircuit(file, {item("Resistor", "R1", 10, 0), item("Ground", "G1", 0, 5), item("Ground", "G2", 20, 5)});
     }
 
+private:
+    CircuitItemFactory& factory;
+};
+
+// The services that the application's controllers stand on, over a temporary folder, with a hand-driven timer and
+// the settings file inside the folder.
+class ServicesTest : public testing::Test {
+protected:
+    ServicesTest() {
+        std::filesystem::create_directories(dir / "settings");
+        appConfig.load();
+    }
+
+    DesignItem item(const std::string& type, const std::string& name, double x = 0, double y = 0,
+                    const std::string& port = "") {
+        return circuits.item(type, name, x, y, port);
+    }
+    void writeCircuit(const std::filesystem::path& file, const std::vector<DesignItem>& items) {
+        circuits.writeCircuit(file, items);
+    }
+    void writeGroundedResistor(const std::filesystem::path& file) { circuits.writeGroundedResistor(file); }
+
     // Writes a project folder with one circuit and loads it.
     std::filesystem::path loadProject(const std::string& name) {
         const std::filesystem::path folder = dir / name;
@@ -85,6 +105,45 @@ protected:
     ProjectService projectService{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
     ApplicationConfigController appConfig{resourceService, fileSystem, (dir / "settings" / "app_cfg.yml").string(), ""};
     ostrel_test::ManualAssetManager assets;
+    CircuitWriter circuits{circuitFactory};
+};
+
+// The whole application core with recording doubles for the user interface, a settings file and scripted dialogs.
+class NavigationTest : public testing::Test {
+protected:
+    NavigationTest() {
+        std::filesystem::create_directories(dir / "settings");
+        appConfig.load();
+    }
+
+    void writeGroundedResistor(const std::filesystem::path& file) { circuits.writeGroundedResistor(file); }
+
+    std::filesystem::path loadProject(const std::string& name) {
+        const std::filesystem::path folder = dir / name;
+        writeGroundedResistor(folder / "circuit" / "main.yml");
+        EXPECT_TRUE(projectService.loadProject(folder.string()));
+        return folder;
+    }
+
+    std::string settingsText() const { return ostrel_test::readFile(dir / "settings" / "app_cfg.yml"); }
+
+    ostrel_test::AppCoreHarness core;
+    ostrel_test::TempDir& dir = core.dir;
+    FileSystemInterface& fileSystem = core.fileSystem;
+    ResourceService& resourceService = core.resourceService;
+    Workspace& workspace = core.workspace;
+    ProjectService& projectService = core.projectService;
+    DeviceService& deviceService = core.deviceService;
+    ostrel_test::ManualAssetManager& assets = core.assets;
+    ostrel_test::RecordingExplorerPresenter& explorer = core.explorer;
+    ostrel_test::RecordingTabLayout& tabLayout = core.tabLayout;
+    ostrel_test::RecordingTabFactories& factories = core.factories;
+    ResourceCache<TabBase>& tabCache = core.tabCache;
+    NavigationService& navigation = core.navigation;
+    ResourceLoadController& resourceLoad = core.resources;
+    ApplicationConfigController appConfig{resourceService, fileSystem, (dir / "settings" / "app_cfg.yml").string(), ""};
+    ostrel_test::ScriptedAccessoryBuilder accessories;
+    CircuitWriter circuits{core.circuitFactory};
 };
 
 } // namespace controller_fixture

@@ -1,0 +1,236 @@
+#include "app/ExplorerController.h"
+
+#include <functional>
+#include <utility>
+
+#include "app/ApplicationConfigController.h"
+#include "app/Logger.h"
+#include "app/NavigationService.h"
+#include "app/PathSegmentName.h"
+#include "app/ProjectLoadController.h"
+#include "app/ResourceLoadController.h"
+#include "app/Workspace.h"
+#include "device/Device.h"
+#include "device/DeviceDTO.h"
+#include "device/DeviceService.h"
+#include "ui/AssetManager.h"
+#include "ui/ContextMenuRequest.h"
+#include "ui/ExplorerPresenter.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+
+namespace {
+
+const char* const PROJECTS = "projects";
+const char* const DEVICES = "devices";
+
+} // namespace
+
+ExplorerController::ExplorerController(AssetManager& assetManager, ExplorerPresenter& explorer,
+                                       NavigationService& navigation, ProjectService& projectService,
+                                       DeviceService& deviceService, ResourceLoadController& resourceLoadController,
+                                       ProjectLoadController& projectLoadController,
+                                       ApplicationConfigController& appConfigController,
+                                       UIGraphicsAccesoryBuilder& uiBuilder)
+    : assetManager(assetManager), explorer(explorer), navigation(navigation), projectService(projectService),
+      deviceService(deviceService), resourceLoadController(resourceLoadController),
+      projectLoadController(projectLoadController), appConfigController(appConfigController), uiBuilder(uiBuilder) {
+    explorer.setSelectCallback([this](std::vector<std::string> path) { select(std::move(path)); });
+    explorer.setRightClickCallback([this](std::vector<std::string> path) { rightClick(std::move(path)); });
+    periodicTask();
+}
+
+ExplorerController::~ExplorerController() = default;
+
+void ExplorerController::select(std::vector<std::string> path) {
+    ostrel::log << ostrel::INFO << "Received path" << std::endl;
+    for (const std::string& segment : path) {
+        ostrel::log << ostrel::INFO << segment << "." << std::endl;
+    }
+    if (path.size() > 2) {
+        navigation.navigateToPath(std::vector<std::string>(path.begin() + 1, path.end()));
+    }
+}
+
+void ExplorerController::rightClick(std::vector<std::string> path) {
+    if (path.empty()) {
+        return;
+    }
+    std::vector<std::string> p(path.begin() + 1, path.end());
+    switch (p.size()) {
+    case 0:
+        rightClickBackground();
+        return;
+    case 2:
+        if (p[0] == PROJECTS) {
+            rightClickProject(std::move(p));
+        } else if (p[0] == DEVICES) {
+            rightClickDevice(std::move(p));
+        }
+        return;
+    case 3: {
+        if (p[0] != PROJECTS) {
+            return;
+        }
+        const std::string kind = p[2];
+        if (kind == "circuit") {
+            rightClickCircuitFolder(std::move(p));
+        } else if (kind == "configuration") {
+            rightClickConfigFolder(std::move(p));
+        } else if (kind == "monitor") {
+            rightClickMonitorFolder(std::move(p));
+        } else if (kind == "logsetup") {
+            rightClickLogSetupFolder(std::move(p));
+        } else if (kind == "log") {
+            rightClickLogFolder(std::move(p));
+        }
+        return;
+    }
+    case 4: {
+        if (p[0] != PROJECTS) {
+            return;
+        }
+        const std::string kind = p[2];
+        if (kind == "circuit" || kind == "configuration" || kind == "monitor" || kind == "logsetup") {
+            resourceMenu(std::move(p));
+        } else if (kind == "log") {
+            rightClickLog(std::move(p));
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void ExplorerController::rightClickBackground() {
+    ContextMenuRequest menu;
+    menu.items.push_back({"New Project", [this] { projectLoadController.createNewProjectWithDialog(); }});
+    menu.items.push_back({"Import Project", [this] { projectLoadController.loadProjectWithDialog(); }});
+    menu.items.push_back({"Configuration", [this] {
+                              if (!appConfigController.config) {
+                                  return;
+                              }
+                              uiBuilder.createApplicationConfigWindow(*appConfigController.config);
+                              appConfigController.save();
+                          }});
+    uiBuilder.createContextMenu(menu);
+}
+
+void ExplorerController::rightClickProject(std::vector<std::string> path) {
+    ContextMenuRequest menu;
+    menu.items.push_back({"Rename", [this, path] {
+                              explorer.startEntry(path, [this, path](const std::string& text) {
+                                  if (!isValidPathSegmentName(text)) {
+                                      ostrel::log << ostrel::WARNING << "\"" << text << "\" cannot be a project name."
+                                                  << std::endl;
+                                      return;
+                                  }
+                                  projectLoadController.renameProject(path, text);
+                              });
+                          }});
+    menu.items.push_back({"Remove", [this, path] { projectLoadController.removeProject(path); }});
+    uiBuilder.createContextMenu(menu);
+}
+
+void ExplorerController::rightClickDevice(std::vector<std::string> path) {
+    ContextMenuRequest menu;
+    menu.items.push_back({"Rename", [this, path] {
+                              explorer.startEntry(
+                                  path, [this, path](const std::string& text) { renameDevice(path[1], text); });
+                          }});
+    menu.items.push_back({"Info", [this, path] {
+                              if (!appConfigController.config) {
+                                  return;
+                              }
+                              uiBuilder.createDeviceConfigWindow(*appConfigController.config, path[1]);
+                              appConfigController.save();
+                          }});
+    uiBuilder.createContextMenu(menu);
+}
+
+void ExplorerController::renameResourceEntry(const std::vector<std::string>& path) {
+    explorer.startEntry(path, [this, path](const std::string& text) {
+        if (!isValidPathSegmentName(text)) {
+            ostrel::log << ostrel::WARNING << "\"" << text << "\" cannot be a resource name." << std::endl;
+            return;
+        }
+        resourceLoadController.renameResource(path, text);
+    });
+}
+
+void ExplorerController::resourceMenu(std::vector<std::string> path) {
+    ContextMenuRequest menu;
+    menu.items.push_back({"Rename", [this, path] { renameResourceEntry(path); }});
+    menu.items.push_back({"Duplicate", [this, path] { resourceLoadController.duplicateResource(path); }});
+    menu.items.push_back({"Remove", [this, path] { resourceLoadController.removeResource(path); }});
+    uiBuilder.createContextMenu(menu);
+}
+
+void ExplorerController::rightClickLog(std::vector<std::string> path) {
+    ContextMenuRequest menu;
+    menu.items.push_back({"Rename", [this, path] { renameResourceEntry(path); }});
+    menu.items.push_back({"Remove", [this, path] { resourceLoadController.removeResource(path); }});
+    uiBuilder.createContextMenu(menu);
+}
+
+void ExplorerController::folderMenu(std::vector<std::string> path, const std::string& label, const std::string& kind) {
+    ContextMenuRequest menu;
+    menu.items.push_back({label, [this, path, kind] { resourceLoadController.createAndNameResource(path, kind); }});
+    uiBuilder.createContextMenu(menu);
+}
+
+void ExplorerController::rightClickCircuitFolder(std::vector<std::string> path) {
+    folderMenu(std::move(path), "New Circuit", "circuit");
+}
+
+void ExplorerController::rightClickConfigFolder(std::vector<std::string> path) {
+    folderMenu(std::move(path), "New Configuration", "configuration");
+}
+
+void ExplorerController::rightClickMonitorFolder(std::vector<std::string> path) {
+    folderMenu(std::move(path), "New Monitor", "monitor");
+}
+
+void ExplorerController::rightClickLogSetupFolder(std::vector<std::string> path) {
+    folderMenu(std::move(path), "New Log Setup", "logsetup");
+}
+
+void ExplorerController::rightClickLogFolder(std::vector<std::string> path) {
+    folderMenu(std::move(path), "New Log", "log");
+}
+
+void ExplorerController::renameDevice(const std::string& serial, const std::string& name) {
+    if (!appConfigController.config) {
+        return;
+    }
+    auto& names = appConfigController.config->deviceNames;
+    bool taken = !isValidPathSegmentName(name);
+    for (const auto& [otherSerial, otherName] : names) {
+        taken = taken || otherName == name;
+    }
+    if (taken) {
+        auto own = names.find(serial);
+        explorer.renameDevice(serial, own == names.end() ? std::string() : own->second);
+        return;
+    }
+    // A unit unplugged while its row was being edited: there is nothing to rename, and its stored name stays.
+    Device* unit = deviceService.getWorkspace().getDevice(serial);
+    if (unit == nullptr) {
+        return;
+    }
+    unit->name = name;
+    names[serial] = name;
+    appConfigController.save();
+}
+
+void ExplorerController::periodicTask() {
+    std::vector<std::string> serials;
+    for (const auto& [serial, unit] : deviceService.getWorkspace().devices) {
+        serials.push_back(serial);
+    }
+    for (const std::string& serial : serials) {
+        DeviceDTO dto = deviceService.getDevice(serial);
+        explorer.updateDeviceState(serial, dto);
+    }
+    assetManager.executeAfter(devicePeriodMs, lifetime.wrap([this] { periodicTask(); }));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/LifetimeGuard.h"
+
+class ApplicationConfigController;
+class AssetManager;
+class DeviceService;
+class ExplorerPresenter;
+class NavigationService;
+class ProjectLoadController;
+class ProjectService;
+class ResourceLoadController;
+class UIGraphicsAccesoryBuilder;
+
+// The logic behind the explorer tree: a selected row opens its tab, a right-clicked row gets its context menu, and
+// every 300 ms each unit's state is pushed to its row. The presenter reports rows by their path from the root ("root"
+// first); everything below works on the path without it.
+class ExplorerController {
+public:
+    static constexpr int devicePeriodMs = 300;
+
+    ExplorerController(AssetManager& assetManager, ExplorerPresenter& explorer, NavigationService& navigation,
+                       ProjectService& projectService, DeviceService& deviceService,
+                       ResourceLoadController& resourceLoadController, ProjectLoadController& projectLoadController,
+                       ApplicationConfigController& appConfigController, UIGraphicsAccesoryBuilder& uiBuilder);
+    // A push still pending when the controller goes finds it gone.
+    virtual ~ExplorerController();
+
+    ExplorerController(const ExplorerController&) = delete;
+    ExplorerController& operator=(const ExplorerController&) = delete;
+
+    // Pushes every registered unit's state to the tree, then runs again 300 ms later.
+    virtual void periodicTask();
+
+    void select(std::vector<std::string> path);
+    void rightClick(std::vector<std::string> path);
+
+    void rightClickBackground();
+    void rightClickProject(std::vector<std::string> path);
+    void rightClickDevice(std::vector<std::string> path);
+    void resourceMenu(std::vector<std::string> path);
+    void rightClickLog(std::vector<std::string> path);
+    void rightClickCircuitFolder(std::vector<std::string> path);
+    void rightClickConfigFolder(std::vector<std::string> path);
+    void rightClickMonitorFolder(std::vector<std::string> path);
+    void rightClickLogSetupFolder(std::vector<std::string> path);
+    void rightClickLogFolder(std::vector<std::string> path);
+
+    // Gives the unit the name unless the name cannot be one (as a project or resource name could not) or another
+    // unit, or the unit itself, has it already; a refused name is put back on the unit's row.
+    void renameDevice(const std::string& serial, const std::string& name);
+
+private:
+    void folderMenu(std::vector<std::string> path, const std::string& label, const std::string& kind);
+    void renameResourceEntry(const std::vector<std::string>& path);
+
+    AssetManager& assetManager;
+    ExplorerPresenter& explorer;
+    NavigationService& navigation;
+    ProjectService& projectService;
+    DeviceService& deviceService;
+    ResourceLoadController& resourceLoadController;
+    ProjectLoadController& projectLoadController;
+    ApplicationConfigController& appConfigController;
+    UIGraphicsAccesoryBuilder& uiBuilder;
+    // Last: a pending push finds the controller gone.
+    LifetimeGuard lifetime;
+};

@@ -1,0 +1,142 @@
+#include "app/ProjectLoadController.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app/ApplicationConfigController.h"
+#include "app/FileSystemInterface.h"
+#include "app/Logger.h"
+#include "app/NavigationService.h"
+#include "app/ProjectService.h"
+#include "app/ResourceCache.h"
+#include "ui/AssetManager.h"
+#include "ui/ExplorerPresenter.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+
+namespace {
+
+const char* const PROJECTS = "projects";
+
+// The name the project service registers a folder under: its last element, after the path is made absolute and
+// normal (a trailing separator does not count).
+std::string projectNameOf(const std::string& url) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(url), error).lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) {
+        folder = folder.parent_path();
+    }
+    return folder.filename().string();
+}
+
+bool isProjectPath(const std::vector<std::string>& path) {
+    return path.size() == 2 && path[0] == PROJECTS;
+}
+
+} // namespace
+
+ProjectLoadController::ProjectLoadController(NavigationService& navigation, ResourceService& resourceService,
+                                             ProjectService& projectService,
+                                             ApplicationConfigController& appConfigController,
+                                             AssetManager& assetManager, ExplorerPresenter& explorer,
+                                             UIGraphicsAccesoryBuilder& uiBuilder)
+    : navigation(navigation), resourceService(resourceService), projectService(projectService),
+      appConfigController(appConfigController), assetManager(assetManager), explorer(explorer), uiBuilder(uiBuilder) {}
+
+ProjectLoadController::~ProjectLoadController() = default;
+
+void ProjectLoadController::saveConfig() {
+    appConfigController.save();
+}
+
+void ProjectLoadController::loadProjectFromUrl(const std::string& url) {
+    ostrel::log << ostrel::DEBUG << "loading project from url: " << url << std::endl;
+    if (!projectService.loadProject(url)) {
+        return;
+    }
+    const std::string name = projectNameOf(url);
+    const ProjectDTO dto = projectService.getProject(name);
+    explorer.addProject(dto);
+    navigation.navigateToPath({PROJECTS, name});
+    if (appConfigController.config) {
+        appConfigController.config->projects.push_back(dto.path.getUrl());
+        saveConfig();
+    }
+}
+
+void ProjectLoadController::loadProjectWithDialog() {
+    std::unique_ptr<FileDialog> dialog(uiBuilder.createDirDialog("Choose the project location", ""));
+    if (dialog && !dialog->path.empty()) {
+        loadProjectFromUrl(dialog->path);
+    }
+}
+
+void ProjectLoadController::createNewProjectWithDialog() {
+    const std::string path = uiBuilder.createNewProjectWindow().path;
+    if (path.empty()) {
+        return;
+    }
+    FileSystemInterface fileSystem;
+    try {
+        if (fileSystem.pathExists(path)) {
+            return;
+        }
+        fileSystem.createDirectory(path);
+        if (!fileSystem.pathExists(path)) {
+            return;
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Cannot create the project folder " << path << ": " << error.what()
+                    << std::endl;
+        return;
+    }
+    loadProjectFromUrl(path);
+}
+
+void ProjectLoadController::renameProject(std::vector<std::string> path, std::string name) {
+    assetManager.executeAfter(
+        1, lifetime.wrap([this, path = std::move(path), name = std::move(name)] { doRenameProject(path, name); }));
+}
+
+void ProjectLoadController::removeProject(std::vector<std::string> path) {
+    assetManager.executeAfter(1, lifetime.wrap([this, path = std::move(path)] { doRemoveProject(path); }));
+}
+
+void ProjectLoadController::doRenameProject(const std::vector<std::string>& path, const std::string& name) {
+    if (!isProjectPath(path)) {
+        return;
+    }
+    const std::string& oldName = path[1];
+    const ProjectDTO before = projectService.getProject(oldName);
+    if (!projectService.renameProject(oldName, name)) {
+        return;
+    }
+    explorer.renameNode(path, name);
+    navigation.getTabCache().removeByPrefix(path);
+    navigation.navigateToPath({PROJECTS, name});
+    if (appConfigController.config) {
+        // The old folder is gone, so it is recognised by its text; the new one is listed as the rename made it.
+        appConfigController.config->removeProject(before.path.getUrl());
+        appConfigController.config->projects.push_back(projectService.getProject(name).path.getUrl());
+        saveConfig();
+    }
+}
+
+void ProjectLoadController::doRemoveProject(const std::vector<std::string>& path) {
+    if (!isProjectPath(path)) {
+        return;
+    }
+    const std::string& name = path[1];
+    ostrel::log << ostrel::DEBUG << "removing project: " << name << std::endl;
+    const ProjectDTO dto = projectService.getProject(name);
+    explorer.removeNode(path);
+    if (!projectService.closeProject(name)) {
+        ostrel::log << ostrel::DEBUG << "Project not found in workspace: " << name << std::endl;
+    }
+    navigation.getTabCache().removeByPrefix(path);
+    navigation.navigateToWelcome();
+    if (appConfigController.config && !dto.path.getUrl().empty()) {
+        appConfigController.config->removeProject(dto.path.getUrl());
+        saveConfig();
+    }
+}

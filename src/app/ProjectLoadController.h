@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/LifetimeGuard.h"
+
+class ApplicationConfigController;
+class AssetManager;
+class ExplorerPresenter;
+class NavigationService;
+class ProjectService;
+class ResourceService;
+class UIGraphicsAccesoryBuilder;
+
+// Opens project folders in the workspace, creates, renames and closes projects, and keeps the project list of the
+// settings file in step with what is open. Closing a project leaves its folder on disk. Paths carry no explorer
+// root segment. GUI thread only.
+class ProjectLoadController {
+public:
+    ProjectLoadController(NavigationService& navigation, ResourceService& resourceService,
+                          ProjectService& projectService, ApplicationConfigController& appConfigController,
+                          AssetManager& assetManager, ExplorerPresenter& explorer,
+                          UIGraphicsAccesoryBuilder& uiBuilder);
+    virtual ~ProjectLoadController();
+
+    ProjectLoadController(const ProjectLoadController&) = delete;
+    ProjectLoadController& operator=(const ProjectLoadController&) = delete;
+
+    // Opens the project folder at url, shows it in the explorer, opens its tab and lists it in the settings.
+    // Nothing happens when the folder cannot be opened.
+    void loadProjectFromUrl(const std::string& url);
+    // Asks for an existing folder, then opens it.
+    void loadProjectWithDialog();
+    // Asks for a new project's place and name, creates its folder, then opens it. A place that exists already is
+    // left alone.
+    void createNewProjectWithDialog();
+    // 1 ms later: renames the project's folder and everything that shows it. Refused names change nothing.
+    void renameProject(std::vector<std::string> path, std::string name);
+    // 1 ms later: closes the project and its tabs and drops it from the settings; its folder stays.
+    void removeProject(std::vector<std::string> path);
+
+private:
+    void doRenameProject(const std::vector<std::string>& path, const std::string& name);
+    void doRemoveProject(const std::vector<std::string>& path);
+    void saveConfig();
+
+    NavigationService& navigation;
+    ResourceService& resourceService;
+    ProjectService& projectService;
+    ApplicationConfigController& appConfigController;
+    AssetManager& assetManager;
+    ExplorerPresenter& explorer;
+    UIGraphicsAccesoryBuilder& uiBuilder;
+    // Last: deferred renames and removals are dropped once the controller is gone.
+    LifetimeGuard lifetime;
+};

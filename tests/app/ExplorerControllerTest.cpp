@@ -1,0 +1,212 @@
+#include "app/ExplorerController.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ControllerFixture.h"
+#include "app/ProjectLoadController.h"
+#include "device/Device.h"
+
+namespace fs = std::filesystem;
+using controller_fixture::Segments;
+using testing::ElementsAre;
+
+namespace {
+
+class ExplorerControllerTest : public controller_fixture::NavigationTest {
+protected:
+    void SetUp() override {
+        folder = loadProject("demo");
+        explorerController =
+            std::make_unique<ExplorerController>(assets, explorer, navigation, projectService, deviceService,
+                                                 resourceLoad, projectLoad, appConfig, accessories);
+    }
+
+    void registerUnit(const std::string& serial, const std::string& name) {
+        auto unit = std::make_unique<Device>();
+        unit->serialNumber = serial;
+        unit->name = name;
+        workspace.devices[serial] = std::move(unit);
+        appConfig.config->deviceNames[serial] = name;
+    }
+
+    std::vector<std::string> menuFor(const Segments& fromRoot) {
+        const std::size_t before = accessories.menus.size();
+        explorer.rightClick(fromRoot);
+        return accessories.menus.size() == before ? std::vector<std::string>{} : accessories.lastMenuLabels();
+    }
+
+    fs::path folder;
+    ProjectLoadController projectLoad{navigation, resourceService, projectService, appConfig,
+                                      assets,     explorer,        accessories};
+    std::unique_ptr<ExplorerController> explorerController;
+};
+
+TEST_F(ExplorerControllerTest, EveryRowKindGetsItsMenuInOrder) {
+    struct Case {
+        Segments path;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {{"root"}, {"New Project", "Import Project", "Configuration"}},
+        {{"root", "projects", "demo"}, {"Rename", "Remove"}},
+        {{"root", "devices", "SIM00001"}, {"Rename", "Info"}},
+        {{"root", "projects", "demo", "circuit"}, {"New Circuit"}},
+        {{"root", "projects", "demo", "configuration"}, {"New Configuration"}},
+        {{"root", "projects", "demo", "monitor"}, {"New Monitor"}},
+        {{"root", "projects", "demo", "logsetup"}, {"New Log Setup"}},
+        {{"root", "projects", "demo", "log"}, {"New Log"}},
+        {{"root", "projects", "demo", "circuit", "main"}, {"Rename", "Duplicate", "Remove"}},
+        {{"root", "projects", "demo", "configuration", "c"}, {"Rename", "Duplicate", "Remove"}},
+        {{"root", "projects", "demo", "monitor", "m"}, {"Rename", "Duplicate", "Remove"}},
+        {{"root", "projects", "demo", "logsetup", "l"}, {"Rename", "Duplicate", "Remove"}},
+        {{"root", "projects", "demo", "log", "run"}, {"Rename", "Remove"}},
+        // No menu: branch rows, foreign kinds, other shapes.
+        {{"root", "projects"}, {}},
+        {{"root", "devices"}, {}},
+        {{"root", "other", "x"}, {}},
+        {{"root", "projects", "demo", "build"}, {}},
+        {{"root", "devices", "SIM00001", "x"}, {}},
+        {{"root", "projects", "demo", "build", "x"}, {}},
+        {{"root", "devices", "a", "b", "c"}, {}},
+        {{"root", "projects", "demo", "circuit", "main", "x"}, {}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        EXPECT_EQ(menuFor(c.path), c.labels);
+    }
+}
+
+TEST_F(ExplorerControllerTest, SelectingARowOpensItsTab) {
+    explorer.leftClick({"root", "projects", "demo", "circuit", "main"});
+    EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "demo", "circuit", "main"}));
+    // A kind folder shows the project's tab, cached under the folder's path too.
+    explorer.leftClick({"root", "projects", "demo", "circuit"});
+    EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "demo", "circuit"}));
+    EXPECT_TRUE(tabCache.contains({"projects", "demo", "circuit"}));
+    const std::size_t shown = tabLayout.shown.size();
+    for (const Segments& path : {Segments{"root"}, Segments{"root", "projects"}, Segments{"root", "devices"}}) {
+        explorer.leftClick(path);
+    }
+    EXPECT_EQ(tabLayout.shown.size(), shown);
+}
+
+TEST_F(ExplorerControllerTest, MenuActionsReachTheLoadControllers) {
+    explorer.rightClick({"root", "projects", "demo", "circuit"});
+    ASSERT_TRUE(accessories.choose("New Circuit"));
+    EXPECT_TRUE(projectService.resourceExists({"projects", "demo", "circuit", "circuit"}));
+
+    explorer.rightClick({"root", "projects", "demo", "circuit", "main"});
+    ASSERT_TRUE(accessories.choose("Duplicate"));
+    EXPECT_TRUE(projectService.resourceExists({"projects", "demo", "circuit", "main1"}));
+
+    explorer.rightClick({"root", "projects", "demo", "circuit", "main1"});
+    ASSERT_TRUE(accessories.choose("Rename"));
+    ASSERT_TRUE(explorer.editing({"projects", "demo", "circuit", "main1"}));
+    explorer.confirmEntry({"projects", "demo", "circuit", "main1"}, "copy");
+    assets.advance(1);
+    EXPECT_TRUE(fs::exists(folder / "circuit" / "copy.yml"));
+
+    explorer.rightClick({"root", "projects", "demo", "circuit", "copy"});
+    ASSERT_TRUE(accessories.choose("Remove"));
+    assets.advance(1);
+    EXPECT_FALSE(fs::exists(folder / "circuit" / "copy.yml"));
+
+    explorer.rightClick({"root"});
+    accessories.applicationConfigEdit = [](ApplicationConfig& config) { config.tokenId = "typed-token"; };
+    ASSERT_TRUE(accessories.choose("Configuration"));
+    EXPECT_EQ(accessories.applicationConfigWindows, 1u);
+    EXPECT_THAT(settingsText(), testing::HasSubstr("typed-token"));
+
+    explorer.rightClick({"root", "projects", "demo"});
+    ASSERT_TRUE(accessories.choose("Remove"));
+    assets.advance(1);
+    EXPECT_EQ(workspace.projects.count("demo"), 0u);
+}
+
+TEST_F(ExplorerControllerTest, TypedResourceAndProjectNamesThatCannotBeNamesAreRefused) {
+    for (const std::string& name : {std::string(""), std::string("."), std::string(".."), std::string("../x"),
+                                    std::string("a/b"), std::string("a\\b")}) {
+        SCOPED_TRACE(name);
+        explorer.rightClick({"root", "projects", "demo", "circuit", "main"});
+        ASSERT_TRUE(accessories.choose("Rename"));
+        explorer.confirmEntry({"projects", "demo", "circuit", "main"}, name);
+        explorer.rightClick({"root", "projects", "demo"});
+        ASSERT_TRUE(accessories.choose("Rename"));
+        explorer.confirmEntry({"projects", "demo"}, name);
+        assets.advance(1);
+        EXPECT_TRUE(fs::exists(folder / "circuit" / "main.yml"));
+        EXPECT_TRUE(projectService.resourceExists({"projects", "demo", "circuit", "main"}));
+        EXPECT_EQ(explorer.count("renameNode"), 0u);
+    }
+}
+
+TEST_F(ExplorerControllerTest, UnitRenameRules) {
+    registerUnit("SIM00001", "bench");
+    registerUnit("SIM00002", "desk");
+    ASSERT_TRUE(appConfig.save());
+    const std::string saved = settingsText();
+
+    auto rename = [&](const std::string& serial, const std::string& name) {
+        explorer.rightClick({"root", "devices", serial});
+        ASSERT_TRUE(accessories.choose("Rename"));
+        ASSERT_TRUE(explorer.confirmEntry({"devices", serial}, name));
+    };
+
+    // Its own name, another unit's name, or a name that could not be a file name: refused, the row set back.
+    for (const std::string& name :
+         {std::string("bench"), std::string("desk"), std::string(""), std::string("a/b"), std::string("..")}) {
+        SCOPED_TRACE(name);
+        rename("SIM00001", name);
+        EXPECT_EQ(explorer.callsOf("renameDevice").back().path, (Segments{"devices", "SIM00001"}));
+        EXPECT_EQ(explorer.callsOf("renameDevice").back().text, "bench");
+        EXPECT_EQ(workspace.devices.at("SIM00001")->name, "bench");
+        EXPECT_EQ(settingsText(), saved);
+    }
+
+    const std::size_t setBacks = explorer.count("renameDevice");
+    rename("SIM00001", "Bench"); // case counts
+    EXPECT_EQ(workspace.devices.at("SIM00001")->name, "Bench");
+    EXPECT_EQ(appConfig.config->deviceNames.at("SIM00001"), "Bench");
+    EXPECT_THAT(settingsText(), testing::HasSubstr("Bench"));
+    EXPECT_EQ(explorer.count("renameDevice"), setBacks);
+
+    // A unit unplugged while its row was edited: nothing changes.
+    explorer.rightClick({"root", "devices", "SIM00002"});
+    ASSERT_TRUE(accessories.choose("Rename"));
+    workspace.devices.erase("SIM00002");
+    const std::string before = settingsText();
+    explorer.confirmEntry({"devices", "SIM00002"}, "gone");
+    EXPECT_EQ(settingsText(), before);
+
+    explorer.rightClick({"root", "devices", "SIM00001"});
+    ASSERT_TRUE(accessories.choose("Info"));
+    EXPECT_THAT(accessories.deviceConfigWindows, ElementsAre("SIM00001"));
+}
+
+TEST_F(ExplorerControllerTest, UnitStatesArePushedEvery300Ms) {
+    registerUnit("SIM00001", "bench");
+    std::vector<std::string> pushed;
+    explorer.onUpdateDeviceState = [&](const std::string& serial, DeviceDTO& dto) {
+        pushed.push_back(serial + ":" + dto.name);
+    };
+    assets.advance(299);
+    EXPECT_TRUE(pushed.empty());
+    assets.advance(1);
+    EXPECT_THAT(pushed, ElementsAre("SIM00001:bench"));
+    assets.advance(600);
+    EXPECT_EQ(pushed.size(), 3u);
+
+    explorerController.reset();
+    assets.advance(3000);
+    EXPECT_EQ(pushed.size(), 3u);
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+} // namespace

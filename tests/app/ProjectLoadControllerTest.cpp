@@ -1,0 +1,173 @@
+#include "app/ProjectLoadController.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ControllerFixture.h"
+#include "app/WelcomeTabController.h"
+#include "support/LogCapture.h"
+
+namespace fs = std::filesystem;
+using controller_fixture::Segments;
+
+namespace {
+
+class ProjectLoadControllerTest : public controller_fixture::NavigationTest {
+protected:
+    fs::path writeProject(const std::string& name) {
+        const fs::path folder = dir / "place" / name;
+        writeGroundedResistor(folder / "circuit" / "main.yml");
+        return folder;
+    }
+
+    std::vector<std::string> configuredProjects() {
+        // What the settings file holds, read back as the next start would.
+        ApplicationConfigController reread(resourceService, fileSystem, appConfig.getConfigPath(), "");
+        reread.load();
+        return reread.config->projects;
+    }
+
+    ProjectLoadController controller{navigation, resourceService, projectService, appConfig,
+                                     assets,     explorer,        accessories};
+};
+
+TEST_F(ProjectLoadControllerTest, LoadingAFolderShowsItOpensItsTabAndListsIt) {
+    const fs::path folder = writeProject("demo.v2");
+    std::vector<std::string> shownProjects;
+    explorer.onAddProject = [&](const ProjectDTO& dto) {
+        shownProjects.push_back(dto.path.getUrl());
+        return true;
+    };
+    controller.loadProjectFromUrl(folder.string() + "/");
+    ASSERT_EQ(workspace.projects.count("demo.v2"), 1u);
+    EXPECT_THAT(shownProjects, testing::ElementsAre(folder.string()));
+    EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "demo.v2"}));
+    EXPECT_THAT(configuredProjects(), testing::ElementsAre(folder.string()));
+
+    // Nothing at the url: nothing happens and nothing is said.
+    controller.loadProjectFromUrl((dir / "missing").string());
+    EXPECT_EQ(explorer.callsOf("addProject").size(), 1u);
+    EXPECT_EQ(configuredProjects().size(), 1u);
+}
+
+TEST_F(ProjectLoadControllerTest, ImportingTheSameFolderTwiceReopensItAndListsItTwice) {
+    const fs::path folder = writeProject("demo");
+    accessories.dirAnswers = {folder.string(), folder.string(), ""};
+    WelcomeTabController welcome(controller);
+    ostrel_test::LogCapture log{ostrel::DEBUG};
+    welcome.ClickImportButton();
+    welcome.ClickImportButton();
+    welcome.ClickImportButton(); // cancelled
+    EXPECT_TRUE(log.contains("Import Project"));
+    ASSERT_EQ(accessories.dialogs.size(), 3u);
+    EXPECT_EQ(accessories.dialogs[0].kind, "dir");
+    EXPECT_EQ(accessories.dialogs[0].caption, "Choose the project location");
+    EXPECT_EQ(accessories.dialogs[0].folder, "");
+    EXPECT_EQ(workspace.projects.size(), 1u);
+    EXPECT_THAT(configuredProjects(), testing::ElementsAre(folder.string(), folder.string()));
+}
+
+TEST_F(ProjectLoadControllerTest, CreatingMakesTheFolderUnlessSomethingIsThere) {
+    WelcomeTabController welcome(controller);
+    const fs::path fresh = dir / "place" / "fresh";
+    const fs::path existing = writeProject("existing");
+    accessories.newProjectAnswers = {fresh.string(), existing.string(), ""};
+    ostrel_test::LogCapture log{ostrel::DEBUG};
+    welcome.ClickCreateButton();
+    EXPECT_TRUE(log.contains("Create Project"));
+    EXPECT_TRUE(fs::is_directory(fresh / "circuit"));
+    EXPECT_EQ(workspace.projects.count("fresh"), 1u);
+    EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "fresh"}));
+
+    welcome.ClickCreateButton(); // a folder of that name exists: not opened
+    welcome.ClickCreateButton(); // window closed
+    EXPECT_EQ(workspace.projects.count("existing"), 0u);
+    EXPECT_THAT(configuredProjects(), testing::ElementsAre(fresh.string()));
+    EXPECT_EQ(accessories.newProjectWindows, 3u);
+}
+
+TEST_F(ProjectLoadControllerTest, RemovingClosesItsTabsShowsWelcomeAndKeepsTheFolder) {
+    const fs::path folder = writeProject("demo");
+    const fs::path other = writeProject("other");
+    controller.loadProjectFromUrl(folder.string());
+    controller.loadProjectFromUrl(other.string());
+    navigation.navigateToPath({"projects", "demo", "circuit", "main"});
+    navigation.navigateToPath({"projects", "demo"});
+    navigation.navigateToPath({"projects", "other"});
+    ASSERT_TRUE(tabCache.contains({"projects", "demo", "circuit", "main"}));
+
+    controller.removeProject({"projects", "demo"});
+    EXPECT_EQ(workspace.projects.count("demo"), 1u); // 1 ms later
+    assets.advance(1);
+    EXPECT_EQ(workspace.projects.count("demo"), 0u);
+    EXPECT_FALSE(tabCache.contains({"projects", "demo"}));
+    EXPECT_FALSE(tabCache.contains({"projects", "demo", "circuit", "main"}));
+    EXPECT_TRUE(tabCache.contains({"projects", "other"}));
+    EXPECT_EQ(tabLayout.current(), factories.welcome.get());
+    EXPECT_EQ(explorer.callsOf("removeNode").back().path, (Segments{"projects", "demo"}));
+    EXPECT_TRUE(fs::exists(folder / "circuit" / "main.yml"));
+    EXPECT_THAT(configuredProjects(), testing::ElementsAre(other.string()));
+
+    // A project that is not open: logged, the rest still runs.
+    ostrel_test::LogCapture log{ostrel::DEBUG};
+    controller.removeProject({"projects", "demo"});
+    assets.advance(1);
+    EXPECT_TRUE(log.contains("Project not found in workspace: demo"));
+}
+
+TEST_F(ProjectLoadControllerTest, RenamingMovesTheFolderAndEverythingThatShowsIt) {
+    const fs::path folder = writeProject("demo");
+    const fs::path other = writeProject("other");
+    controller.loadProjectFromUrl(folder.string());
+    controller.loadProjectFromUrl(other.string());
+    navigation.navigateToPath({"projects", "demo", "circuit", "main"});
+
+    controller.renameProject({"projects", "demo"}, "renamed");
+    assets.advance(1);
+    EXPECT_TRUE(fs::exists(dir / "place" / "renamed" / "circuit" / "main.yml"));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(explorer.callsOf("renameNode").back().path, (Segments{"projects", "demo"}));
+    EXPECT_EQ(explorer.callsOf("renameNode").back().text, "renamed");
+    EXPECT_FALSE(tabCache.contains({"projects", "demo", "circuit", "main"}));
+    EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "renamed"}));
+    EXPECT_THAT(configuredProjects(), testing::ElementsAre(other.string(), (dir / "place" / "renamed").string()));
+}
+
+TEST_F(ProjectLoadControllerTest, RefusedRenamesChangeNothing) {
+    const fs::path folder = writeProject("demo");
+    controller.loadProjectFromUrl(folder.string());
+    controller.loadProjectFromUrl(writeProject("other").string());
+    fs::create_directories(dir / "place" / "taken");
+    const std::vector<std::string> before = configuredProjects();
+    const std::size_t renames = explorer.count("renameNode");
+    for (const std::string& name : {std::string("demo"), std::string("other"), std::string("taken"), std::string(""),
+                                    std::string(".."), std::string("a/b")}) {
+        SCOPED_TRACE(name);
+        controller.renameProject({"projects", "demo"}, name);
+        assets.advance(1);
+        EXPECT_TRUE(fs::exists(folder / "circuit" / "main.yml"));
+        EXPECT_EQ(workspace.projects.count("demo"), 1u);
+        EXPECT_EQ(explorer.count("renameNode"), renames);
+        EXPECT_EQ(configuredProjects(), before);
+    }
+}
+
+TEST_F(ProjectLoadControllerTest, DeferredWorkFindsTheControllerGone) {
+    const fs::path folder = writeProject("demo");
+    {
+        ProjectLoadController shortLived{navigation, resourceService, projectService, appConfig,
+                                         assets,     explorer,        accessories};
+        shortLived.loadProjectFromUrl(folder.string());
+        shortLived.removeProject({"projects", "demo"});
+        shortLived.renameProject({"projects", "demo"}, "x");
+    }
+    assets.advance(10);
+    EXPECT_EQ(workspace.projects.count("demo"), 1u);
+    EXPECT_TRUE(fs::exists(folder));
+}
+
+} // namespace
