@@ -431,6 +431,16 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     controller.guiLoaded();
     EXPECT_EQ(tab.shown.back().lastBuildState, 2);
 
+    // A refused token: queued first, then failed with the build's own message, and no polling.
+    appConfig.config->tokenId = "not-the-token";
+    controller.clickBuildButton();
+    EXPECT_EQ(tab.shown.back().buildStatus, 1);
+    assets.advance(1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 6);
+    EXPECT_THAT(tab.shown.back().message, testing::StartsWith("Invalid token."));
+    EXPECT_EQ(assets.pending(), 0u);
+
+    appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     controller.clickBuildButton();
     assets.advance(1);
     ASSERT_NE(cloud, nullptr);
@@ -452,6 +462,7 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     EXPECT_EQ(tab.shown.back().lastBuildState, 0);
     EXPECT_EQ(assets.pending(), 0u);
     EXPECT_FALSE(log.contains(ostrel_test::LocalBuildService::token));
+    EXPECT_FALSE(log.contains("not-the-token"));
 }
 
 } // namespace
