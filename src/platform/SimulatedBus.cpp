@@ -1,6 +1,7 @@
 #include "platform/SimulatedBus.h"
 
 #include "app/Logger.h"
+#include "platform/SimulatedImageUnit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,7 +49,11 @@ std::size_t SimulatedBus::unitsFromEnvironment() {
 SimulatedBus& SimulatedBus::defaultBus() {
     static SimulatedBus bus;
     static std::once_flag populated;
-    std::call_once(populated, [] { bus.addNumberedBridges(unitsFromEnvironment()); });
+    std::call_once(populated, [] {
+        // The studio's units boot images and run in real time.
+        bus.setUnitFactory([](const std::string& serial) { return std::make_unique<SimulatedImageUnit>(serial); });
+        bus.addNumberedBridges(unitsFromEnvironment());
+    });
     return bus;
 }
 

@@ -81,6 +81,10 @@ void SimulatedUnit::setRegister(const Register& reg) {
 
 void SimulatedUnit::emitReadBack(const Register& reg) {
     std::lock_guard<std::mutex> guard(mutex_);
+    emitReadBackLocked(reg);
+}
+
+void SimulatedUnit::emitReadBackLocked(const Register& reg) {
     const auto frame = makeReadBackFrame(reg);
     appendOutputLocked(frame.data(), frame.size());
 }

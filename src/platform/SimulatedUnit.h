@@ -69,6 +69,9 @@ protected:
     // Helpers for the hooks (lock held).
     void appendOutputLocked(const std::uint8_t* data, std::size_t size);
     void storeRegisterLocked(const Register& reg) { registers_[reg.address] = reg.value; }
+    void clearRegistersLocked() { registers_.clear(); }
+    void emitReadBackLocked(const Register& reg);
+    void clearOutputLocked() { output_.clear(); }
     std::uint32_t registerLocked(std::uint32_t address) const;
     void appendSampleFrameLocked(std::uint8_t listId, const std::vector<std::uint32_t>& values);
 

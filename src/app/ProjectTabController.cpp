@@ -1,0 +1,242 @@
+#include "app/ProjectTabController.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "app/ApplicationConfigController.h"
+#include "app/FileSystemInterface.h"
+#include "app/Logger.h"
+#include "app/ProjectService.h"
+#include "compile/BuildServiceClient.h"
+#include "compile/CloudDesignImplementer.h"
+#include "ui/AssetManager.h"
+#include "ui/ProjectTab.h"
+
+namespace {
+
+ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectService, ResourceService& resourceService,
+                                                     FileSystemInterface& fileSystem) {
+    return [&projectService, &resourceService, &fileSystem](ProjectSpec spec, const std::string& token,
+                                                            const std::string& buildMode) {
+        return std::make_unique<CloudDesignImplementer>(
+            std::move(spec),
+            [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
+            resourceService, fileSystem, buildServiceUrl(), token, buildMode, buildServiceCaFile());
+    };
+}
+
+} // namespace
+
+ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
+                                           ResourceService& resourceService,
+                                           ApplicationConfigController& appConfigController,
+                                           FileSystemInterface& fileSystem, AssetManager& assetManager)
+    : ProjectTabController(std::move(project), projectService, resourceService, appConfigController, fileSystem,
+                           assetManager, cloudBuildFactory(projectService, resourceService, fileSystem)) {}
+
+ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
+                                           ResourceService& resourceService,
+                                           ApplicationConfigController& appConfigController,
+                                           FileSystemInterface& fileSystem, AssetManager& assetManager,
+                                           BuildFactory buildFactory)
+    : project(std::move(project)), projectService(projectService), resourceService(resourceService),
+      appConfigController(appConfigController), fileSystem(fileSystem), assetManager(assetManager),
+      buildFactory(std::move(buildFactory)), alive(std::make_shared<ProjectTabController*>(this)) {
+    status.projectName = this->project.path.getName();
+    status.projectFolder = this->project.path.getUrl();
+}
+
+ProjectTabController::~ProjectTabController() = default;
+
+void ProjectTabController::setTab(ProjectTab* newTab) {
+    tab = newTab;
+}
+
+void ProjectTabController::defer(int milliseconds, void (ProjectTabController::*step)()) {
+    std::weak_ptr<ProjectTabController*> guard = alive;
+    assetManager.executeAfter(milliseconds, [guard, step] {
+        if (std::shared_ptr<ProjectTabController*> self = guard.lock()) {
+            ((*self)->*step)();
+        }
+    });
+}
+
+void ProjectTabController::pushStatus() {
+    if (tab != nullptr) {
+        tab->setStatus(status);
+    }
+}
+
+bool ProjectTabController::buildActive() const {
+    return status.buildStatus == 1 || status.buildStatus == 2 || status.buildStatus == 4;
+}
+
+void ProjectTabController::guiLoaded() {
+    ProjectSpec spec = projectService.getProjectSpec({"projects", status.projectName});
+
+    status.digitalOutputsUsed = 0;
+    status.digitalInputsUsed = 0;
+    const std::size_t digitalCount = spec.digitalPortCount > 0 ? static_cast<std::size_t>(spec.digitalPortCount) : 0;
+    for (std::size_t i = 0; i < digitalCount && i < spec.digitalPortStates.size(); ++i) {
+        if (spec.digitalPortStates[i] == 1) {
+            ++status.digitalOutputsUsed;
+        } else if (spec.digitalPortStates[i] == 2) {
+            ++status.digitalInputsUsed;
+        }
+    }
+    status.digitalPorts = spec.digitalPortCount;
+
+    auto countUsed = [](const std::vector<bool>& used, int count) {
+        std::int32_t n = 0;
+        for (std::size_t i = 0; static_cast<long long>(i) < count && i < used.size(); ++i) {
+            n += used[i] ? 1 : 0;
+        }
+        return n;
+    };
+    status.analogOutputsUsed = countUsed(spec.analogOutputsUsed, spec.analogOutputCount);
+    status.analogOutputs = spec.analogOutputCount;
+    status.analogInputsUsed = countUsed(spec.analogInputsUsed, spec.analogInputCount);
+    status.analogInputs = spec.analogInputCount;
+
+    guiPeriodicUpdate();
+}
+
+void ProjectTabController::guiPeriodicUpdate() {
+    ostrel::log << ostrel::DEBUG << "Periodic project update" << std::endl;
+    updateLastBuild();
+    pushStatus();
+}
+
+void ProjectTabController::updateLastBuild() {
+    const std::string folder = status.projectFolder;
+    const std::string image = folder + "/build/" + CloudDesignImplementer::imageFileName;
+    // The files may change under us (a build unpacking, the user saving); a vanished file leaves the last facts.
+    try {
+        if (!fileSystem.pathExists(image)) {
+            status.lastBuildState = 2;
+            return;
+        }
+        const std::vector<std::string> circuits = fileSystem.listFiles(folder + "/circuit", "yml");
+        const FileSystemInterface::TimePoint imageTime = fileSystem.getFileModificationTime(image);
+        status.lastBuildDate = fileSystem.formatDate(imageTime);
+        status.lastBuildTime = fileSystem.formatTime(imageTime);
+        status.lastBuildState = 0;
+        for (const std::string& name : circuits) {
+            if (fileSystem.getFileModificationTime(folder + "/circuit/" + name + ".yml") > imageTime) {
+                status.lastBuildState = 1;
+                break;
+            }
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::WARNING << "Cannot check the last build of " << status.projectName << ": "
+                    << error.what() << std::endl;
+    }
+}
+
+void ProjectTabController::clickBuildButton() {
+    ostrel::log << ostrel::DEBUG << "Build project" << std::endl;
+    if (buildActive()) {
+        // One build at a time: a second chain of polls would run on the new build and the old build's destruction
+        // would wait for its poll on the GUI thread.
+        return;
+    }
+    pendingBuildMode =
+        CloudDesignImplementer::buildModeFor(tab != nullptr ? tab->getBuildConfiguration() : std::string());
+    status.buildStatus = 1;
+    status.message.clear();
+    status.progress = 0.0;
+    pushStatus();
+    cancelFlag = false;
+    buildStart = now();
+    status.elapsed = formatElapsed(std::chrono::steady_clock::duration::zero());
+    guiPeriodicUpdate();
+    defer(1, &ProjectTabController::startPendingBuild);
+}
+
+void ProjectTabController::startPendingBuild() {
+    ProjectSpec spec = projectService.getProjectSpec({"projects", status.projectName});
+    const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();
+
+    // Replacing a build waits for its poll; no poll is outstanding here, as no chain is running.
+    build.reset();
+    try {
+        build = buildFactory(std::move(spec), token, pendingBuildMode);
+        if (build) {
+            build->start();
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Build could not start: " << error.what() << std::endl;
+        build.reset();
+        status.buildStatus = 6;
+        status.message = "The build could not be started.";
+        guiPeriodicUpdate();
+        return;
+    }
+
+    if (!build) {
+        status.buildStatus = 6;
+        status.message = "The build could not be started.";
+    } else if (ImplementationStatus started = build->getStatus(); started.state == 1) {
+        periodicCallback();
+        return;
+    } else {
+        status.buildStatus = 6;
+        status.message = started.message;
+    }
+    guiPeriodicUpdate();
+}
+
+void ProjectTabController::periodicCallback() {
+    if (!build) {
+        return;
+    }
+    build->update();
+    const ImplementationStatus current = build->getStatus();
+    status.progress = current.progress;
+    if (cancelFlag) {
+        status.buildStatus = 5;
+    } else if (current.state >= 0 && current.state <= 5) {
+        status.buildStatus = current.state;
+    } else {
+        status.buildStatus = 6;
+    }
+    status.message = current.message;
+    if (buildActive()) {
+        defer(pollPeriodMs, &ProjectTabController::periodicCallback);
+    }
+    status.elapsed = formatElapsed(now() - buildStart);
+    guiPeriodicUpdate();
+}
+
+void ProjectTabController::clickCancellButton() {
+    ostrel::log << ostrel::DEBUG << "Cancel build" << std::endl;
+    if (status.buildStatus != 1 && status.buildStatus != 2) {
+        // Nothing to cancel: no build, or it is over or being cancelled already.
+        return;
+    }
+    cancelFlag = true;
+    status.buildStatus = 4;
+    guiPeriodicUpdate();
+    defer(1, &ProjectTabController::stopBuild);
+}
+
+void ProjectTabController::stopBuild() {
+    if (build) {
+        const std::int32_t state = build->getStatus().state;
+        // A build that failed to start or has already ended has no request on the service to cancel.
+        if (state == 1 || state == 2) {
+            build->stop();
+        }
+    }
+    pushStatus();
+}
+
+std::string ProjectTabController::formatElapsed(std::chrono::steady_clock::duration elapsed) {
+    long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    if (seconds < 0) {
+        seconds = 0;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+    return text;
+}

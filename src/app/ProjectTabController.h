@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/ProjectTabControllerBase.h"
+#include "app/ProjectTabStatusDTO.h"
+#include "app/resources/ProjectDTO.h"
+#include "compile/DesignImplementer.h"
+
+class ApplicationConfigController;
+class AssetManager;
+class FileSystemInterface;
+class ProjectService;
+class ResourceService;
+
+// The logic of a project tab: the project's port use, whether its device image is newer than its circuits, and one
+// build at a time on the build service, polled every second while it is queued, running or being cancelled.
+class ProjectTabController : public ProjectTabControllerBase {
+public:
+    // Makes the build of a Build press from the project's specification, the build token and the build mode.
+    using BuildFactory = std::function<std::unique_ptr<DesignImplementer>(ProjectSpec spec, const std::string& token,
+                                                                          const std::string& buildMode)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr int pollPeriodMs = 1000;
+
+    // Builds on the build service named by the environment (see buildServiceUrl).
+    ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
+                         ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
+                         AssetManager& assetManager);
+    ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
+                         ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
+                         AssetManager& assetManager, BuildFactory buildFactory);
+    // Destroys the build, which waits for its outstanding poll; pending timer calls find the controller gone.
+    ~ProjectTabController() override;
+
+    ProjectTabController(const ProjectTabController&) = delete;
+    ProjectTabController& operator=(const ProjectTabController&) = delete;
+
+    // Ignored while a build is queued, running or being cancelled.
+    void clickBuildButton() override;
+    // Ignored unless a build is queued or running.
+    void clickCancellButton() override;
+    void guiPeriodicUpdate() override;
+    void guiLoaded() override;
+    void setTab(ProjectTab* tab) override;
+
+    void updateLastBuild();
+    void periodicCallback();
+
+    const ProjectTabStatusDTO& getStatus() const { return status; }
+    // The clock that elapsed times are measured on; the steady clock unless a test sets another.
+    void setClock(Clock clock) { now = std::move(clock); }
+
+    // Hours, minutes and seconds, each at least two digits, separated by ':'.
+    static std::string formatElapsed(std::chrono::steady_clock::duration elapsed);
+
+private:
+    void startPendingBuild();
+    void stopBuild();
+    void pushStatus();
+    bool buildActive() const;
+    // Runs the function later unless this controller has been destroyed by then.
+    void defer(int milliseconds, void (ProjectTabController::*step)());
+
+    ProjectDTO project;
+    ProjectTab* tab = nullptr;
+    ProjectService& projectService;
+    ResourceService& resourceService;
+    ApplicationConfigController& appConfigController;
+    FileSystemInterface& fileSystem;
+    AssetManager& assetManager;
+    BuildFactory buildFactory;
+    ProjectTabStatusDTO status;
+    std::unique_ptr<DesignImplementer> build;
+    std::chrono::steady_clock::time_point buildStart;
+    bool cancelFlag = false;
+    std::string pendingBuildMode;
+    Clock now = [] { return std::chrono::steady_clock::now(); };
+    // Expires with the controller; deferred calls hold a weak reference to it.
+    std::shared_ptr<ProjectTabController*> alive;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the project tab shows: the project, its port use, the freshness of its last build and the running build.
+struct ProjectTabStatusDTO {
+    std::string projectName;
+    std::string projectFolder;
+    std::int32_t digitalOutputsUsed = 0;
+    std::int32_t digitalInputsUsed = 0;
+    std::int32_t digitalPorts = 40;
+    std::int32_t analogOutputsUsed = 0;
+    std::int32_t analogOutputs = 32;
+    std::int32_t analogInputsUsed = 0;
+    std::int32_t analogInputs = 8;
+    std::string lastBuildDate = "01/01/1990";
+    std::string lastBuildTime = "00:00:00";
+    // 0 up to date, 1 older than a circuit, 2 no device image.
+    std::int32_t lastBuildState = 2;
+    // 0 none requested, 1 queued, 2 building, 3 finished, 4 cancelling, 5 cancelled, 6 failed.
+    std::int32_t buildStatus = 0;
+    std::string message;
+    std::string elapsed = "00:00:01";
+    // Percent; negative when the service's answer could not be read.
+    double progress = 0.0;
+};
+
+// "Up to date", "Obsolete" or "Not found".
+std::string lastBuildStateText(std::int32_t lastBuildState);
+// The text of a build status: "Build queued", "Building... 42%", ...; empty for status 0. A negative progress (an
+// unreadable answer) shows no percentage.
+std::string buildStatusText(const ProjectTabStatusDTO& status);

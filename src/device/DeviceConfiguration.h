@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A unit's selections on the device tab. Changed on a copy, then assigned back to the registered unit as a whole.
+struct DeviceConfiguration {
+    std::string projectName;
+    std::string parameterConfiguration;
+    std::string monitorName;
+    std::string logSetupName;
+    std::string scopeLogSetupName;
+    // Index of the execution speed: 0 real time, then 1/2, 1/4, ... 1/256.
+    std::uint32_t executionSpeed = 0;
+    std::string logFileUrl;
+    std::string logName;
+    // Seconds of one scope capture.
+    double scopeDuration = 1.0;
+    // One scope sample every 2^scopeDecimation ticks of 100 ns.
+    std::uint32_t scopeDecimation = 0;
+    bool logEnabled = false;
+    bool logOverwrite = false;
+    bool monitorSelected = false;
+    bool scopeLogSetupSelected = false;
+
+    bool operator==(const DeviceConfiguration&) const = default;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The state of one unit as the explorer, the control bar and the device screens show it.
+struct HILDeviceStateDTO {
+    // 0 idle, 1 booting, 2 ready, 3 paused, 4 running. The unit controller never reports 3.
+    std::int32_t state = 0;
+    // Boot progress, 0 to 1.
+    double progress = 0.0;
+    std::string serialNumber;
+    // Seconds the unit has run.
+    double elapsedTime = 0.0;
+    bool scopeRunning = false;
+    // (last captured time - first captured time) / capture duration; 0 without a capture.
+    double scopeProgress = 0.0;
+    bool logging = false;
+};

@@ -1,0 +1,100 @@
+#include "device/controller/HIL1Bootloader.h"
+
+#include "app/FileSystemInterface.h"
+#include "app/Logger.h"
+#include "device/transport/BootableDuplexStreamDevice.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+HIL1Bootloader::HIL1Bootloader(FileSystemInterface& fileSystem, BootableDuplexStreamDevice* device)
+    : fileSystem(fileSystem), device(device) {}
+
+void HIL1Bootloader::start() {
+    if (binaryUrl.empty()) {
+        throw std::runtime_error("Binary URL not set");
+    }
+    std::vector<std::uint8_t> bytes = fileSystem.readBinFile(binaryUrl);
+    if (bytes.empty()) {
+        // An empty image would leave the unit waiting in its boot mode with nothing to run.
+        throw std::runtime_error("Device image is empty: " + binaryUrl);
+    }
+    image = std::move(bytes);
+    imageSize = image.size();
+    sentBytes = 0;
+    hasFailed = false;
+    {
+        std::lock_guard<std::mutex> guard(errorMutex);
+        error.clear();
+    }
+    isFinished = false;
+    isStarted = true;
+    device->startBoot();
+}
+
+void HIL1Bootloader::stop() {
+    if (isStarted) {
+        device->endBoot();
+        isStarted = false;
+    }
+}
+
+double HIL1Bootloader::getProgress() {
+    if (!isStarted) {
+        return 0.0;
+    }
+    const std::uint64_t size = imageSize.load();
+    return size == 0 ? 0.0 : static_cast<double>(sentBytes.load()) / static_cast<double>(size);
+}
+
+void HIL1Bootloader::periodicTask() {
+    const std::uint64_t sent = sentBytes.load();
+    if (!isStarted || isFinished || sent >= image.size()) {
+        return;
+    }
+    const std::size_t length = std::min<std::size_t>(image.size() - sent, kStepBytes);
+    std::vector<std::uint8_t> words(4 * length);
+    for (std::size_t i = 0; i < length; ++i) {
+        std::fill_n(words.begin() + static_cast<std::ptrdiff_t>(4 * i), 4, image[sent + i]);
+    }
+    std::uint64_t accepted = 0;
+    if (!writeFully(words, accepted)) {
+        fail("Boot failed: the unit took " + std::to_string(4 * sent + accepted) + " of " +
+             std::to_string(4 * image.size()) + " bytes of the boot stream");
+        return;
+    }
+    sentBytes = sent + length;
+    if (sent + length >= image.size()) {
+        device->endBoot();
+        isFinished = true;
+    }
+}
+
+bool HIL1Bootloader::writeFully(const std::vector<std::uint8_t>& words, std::uint64_t& accepted) {
+    accepted = 0;
+    while (accepted < words.size()) {
+        std::vector<std::uint8_t> rest(words.begin() + static_cast<std::ptrdiff_t>(accepted), words.end());
+        const unsigned long n = device->write(std::move(rest));
+        if (n == 0) {
+            return false;
+        }
+        accepted += std::min<std::uint64_t>(n, words.size() - accepted);
+    }
+    return true;
+}
+
+void HIL1Bootloader::fail(const std::string& message) {
+    ostrel::log << ostrel::ERROR << message << std::endl;
+    {
+        std::lock_guard<std::mutex> guard(errorMutex);
+        error = message;
+    }
+    hasFailed = true;
+    device->endBoot();
+    isStarted = false;
+}
+
+std::string HIL1Bootloader::getError() {
+    std::lock_guard<std::mutex> guard(errorMutex);
+    return error;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "device/controller/Bootloader.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class BootableDuplexStreamDevice;
+class FileSystemInterface;
+
+// Boots a unit with a device image: pulses the boot line, sends every image byte b as the word b x 0x01010101 in
+// steps of at most 0x80000 image bytes, then releases the line. A boot is finished only once every byte of the image
+// has reached the transport: a step the transport takes in part is completed, and a step it refuses ends the boot
+// with an error instead.
+class HIL1Bootloader : public Bootloader {
+public:
+    static constexpr std::size_t kStepBytes = 0x80000;
+
+    HIL1Bootloader(FileSystemInterface& fileSystem, BootableDuplexStreamDevice* device);
+
+    // Throws std::runtime_error when no path is set, the file cannot be read or it is empty; the boot line is then
+    // left alone.
+    void start() override;
+    void stop() override;
+    bool started() override { return isStarted.load(); }
+    // Fraction of the image sent while a boot is started, otherwise 0.
+    double getProgress() override;
+    bool bootFinished() override { return isFinished.load(); }
+    void periodicTask() override;
+    void setBinaryUrl(const std::string& url) override { binaryUrl = url; }
+    bool failed() override { return hasFailed.load(); }
+    std::string getError() override;
+
+private:
+    // Hands the whole buffer to the transport; false when the transport stops taking bytes.
+    bool writeFully(const std::vector<std::uint8_t>& words, std::uint64_t& accepted);
+    void fail(const std::string& message);
+
+    FileSystemInterface& fileSystem;
+    std::string binaryUrl;
+    BootableDuplexStreamDevice* device;
+    std::vector<std::uint8_t> image;
+    std::atomic<std::uint64_t> sentBytes{0};
+    std::atomic<std::uint64_t> imageSize{0};
+    std::atomic<bool> isStarted{false};
+    std::atomic<bool> isFinished{false};
+    std::atomic<bool> hasFailed{false};
+    std::mutex errorMutex;
+    std::string error;
+};

@@ -1,0 +1,394 @@
+#include "device/controller/HILDeviceController.h"
+
+#include "app/Logger.h"
+#include "device/controller/Bootloader.h"
+#include "device/protocol/BootStatus.h"
+#include "device/protocol/RegisterWriter.h"
+#include "device/protocol/StreamParser.h"
+#include "device/signals/ReadListConfigurator.h"
+#include "device/signals/SignalReader.h"
+#include "device/signals/SignalWriter.h"
+#include "device/signals/Translator.h"
+#include "device/transport/BootableDuplexStreamDevice.h"
+#include "device/transport/StreamController.h"
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+namespace {
+void sleepOneMillisecond() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+} // namespace
+
+HILDeviceController::HILDeviceController(std::unique_ptr<BootableDuplexStreamDevice> device,
+                                         std::unique_ptr<Bootloader> bootLoader, const std::string& serialNumber,
+                                         std::uint64_t fifoCapacity)
+    : device(std::move(device)), translator(std::make_unique<Translator>()), bootLoader(std::move(bootLoader)),
+      serialNumber(serialNumber) {
+    parser = std::make_unique<StreamParser>();
+    streamController = std::make_unique<StreamController>(this->device.get(), parser.get(), fifoCapacity);
+    registerWriter = std::make_unique<RegisterWriter>(streamController.get());
+    signalReader = std::make_unique<SignalReader>(translator.get(), &parser->getNotificationSpinlock());
+    signalWriter = std::make_unique<SignalWriter>(translator.get(), registerWriter.get());
+    readListConfigurator = std::make_unique<ReadListConfigurator>(translator.get(), signalWriter.get(), parser.get());
+
+    registerWriter->setComErrorListener(this);
+    registerWriter->setTimeBase(this);
+    {
+        std::lock_guard<Spinlock> guard(parser->getNotificationSpinlock());
+        signalReader->setTimeBase(this);
+        signalReader->addSingleSignalListener(this);
+        signalReader->addMultiSignalListener(this);
+    }
+    parser->addSingleRegisterReadListener(signalReader.get());
+    parser->addSingleRegisterReadListener(registerWriter.get());
+    parser->addSingleRegisterReadListener(&bootStatusWatcher);
+    parser->addMultiRegisterReadListener(signalReader.get());
+
+    runMode = 0;
+    running = true;
+    writeThread = std::make_unique<std::thread>(&HILDeviceController::writeThreadTask, this);
+    readThread = std::make_unique<std::thread>(&HILDeviceController::readThreadTask, this);
+    parseThread = std::make_unique<std::thread>(&HILDeviceController::parseThreadTask, this);
+}
+
+HILDeviceController::~HILDeviceController() {
+    running = false;
+    aliveToken.reset();
+    for (auto* thread : {&writeThread, &readThread, &parseThread}) {
+        if (*thread && (*thread)->joinable()) {
+            (*thread)->join();
+        }
+    }
+    // Dropped, not run: their callers may already be gone. A waiting synchronous caller sees a broken promise.
+    std::lock_guard<std::mutex> guard(requestMutex);
+    requestQueue.clear();
+}
+
+// --- requests ----------------------------------------------------------------------------------------------------
+
+void HILDeviceController::addRequest(std::function<void()> function, const std::string& name) {
+    std::lock_guard<std::mutex> guard(requestMutex);
+    requestQueue.push_back(Request{std::move(function), name, {}, false});
+}
+
+void HILDeviceController::addRequest(std::weak_ptr<void> owner, std::function<void()> function,
+                                     const std::string& name) {
+    std::lock_guard<std::mutex> guard(requestMutex);
+    requestQueue.push_back(Request{std::move(function), name, std::move(owner), true});
+}
+
+void HILDeviceController::runSyncRequest(std::function<void()> function, const std::string& name) {
+    if (writeThread && std::this_thread::get_id() == writeThread->get_id()) {
+        throw std::logic_error("runSyncRequest called on the unit's write thread: " + name);
+    }
+    std::lock_guard<Spinlock> sync(syncLock);
+    auto promise = std::make_shared<std::promise<void>>();
+    std::future<void> done = promise->get_future();
+    addRequest(
+        [promise, fn = std::move(function)] {
+            try {
+                fn();
+                promise->set_value();
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        },
+        name);
+    done.get();
+}
+
+void HILDeviceController::runRequests(std::deque<Request>& requests) {
+    for (Request& request : requests) {
+        std::shared_ptr<void> owner;
+        if (request.owned) {
+            owner = request.owner.lock();
+            if (!owner) {
+                ostrel::log << ostrel::DEBUG << "Dropped request " << request.name << ": its owner is gone"
+                            << std::endl;
+                continue;
+            }
+        }
+        try {
+            request.function();
+        } catch (const std::exception& e) {
+            ostrel::log << ostrel::ERROR << "Request " << request.name << " failed: " << e.what() << std::endl;
+        } catch (...) {
+            ostrel::log << ostrel::ERROR << "Request " << request.name << " failed" << std::endl;
+        }
+    }
+    requests.clear();
+}
+
+// --- threads -----------------------------------------------------------------------------------------------------
+
+void HILDeviceController::writeThreadTask() {
+    std::deque<Request> requests;
+    while (running) {
+        {
+            std::lock_guard<std::mutex> guard(requestMutex);
+            requests.swap(requestQueue);
+        }
+        runRequests(requests);
+        if (booted) {
+            if (bootStatusWatcher.refused.exchange(false)) {
+                booted = false;
+                runMode = 0;
+                bootLoader->stop();
+                setBootError("The unit refused the device image");
+                continue;
+            }
+            registerWriter->checkConfirmationTimeouts();
+            streamController->writeTask();
+            if (runMode != 1) {
+                sleepOneMillisecond();
+            } else {
+                std::this_thread::yield(); // no pause while running, but other threads get the core
+            }
+        } else {
+            bootStep();
+        }
+    }
+}
+
+void HILDeviceController::bootStep() {
+    const bool streaming = bootLoader->started() && !bootLoader->bootFinished();
+    if (streaming) {
+        bootLoader->periodicTask();
+        if (bootLoader->failed()) {
+            setBootError(bootLoader->getError());
+        }
+    }
+    booted = bootLoader->started() && bootLoader->bootFinished();
+    if (!streaming) {
+        // Nothing to send: wait for requests without spinning.
+        sleepOneMillisecond();
+    }
+}
+
+void HILDeviceController::readThreadTask() {
+    while (running) {
+        if (!booted || streamController->linkBroken()) {
+            sleepOneMillisecond();
+            continue;
+        }
+        if (streamController->readTask() == 0) {
+            std::this_thread::yield();
+        }
+    }
+}
+
+void HILDeviceController::parseThreadTask() {
+    while (running) {
+        if (booted) {
+            streamController->parseTask();
+        } else {
+            sleepOneMillisecond();
+        }
+    }
+}
+
+// --- state -------------------------------------------------------------------------------------------------------
+
+HILDeviceStateDTO HILDeviceController::getDeviceState() {
+    HILDeviceStateDTO state;
+    if (booted) {
+        state.state = runMode == 1 ? 4 : 2;
+    } else {
+        state.state = bootLoader->started() ? 1 : 0;
+    }
+    state.progress = bootLoader->getProgress();
+    state.serialNumber = serialNumber;
+    state.elapsedTime = getTimeElapsed();
+    return state;
+}
+
+double HILDeviceController::getTimeElapsed() {
+    return timer.getTimeElapsed();
+}
+
+std::string HILDeviceController::getBootError() {
+    std::lock_guard<std::mutex> guard(bootErrorMutex);
+    return bootError;
+}
+
+void HILDeviceController::setBootError(const std::string& message) {
+    if (!message.empty()) {
+        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": " << message << std::endl;
+    }
+    std::lock_guard<std::mutex> guard(bootErrorMutex);
+    bootError = message;
+}
+
+Spinlock& HILDeviceController::getNotificationLock() {
+    return parser->getNotificationSpinlock();
+}
+
+void HILDeviceController::addMultiSignalListener(MultiSignalReadListener* listener) {
+    std::lock_guard<Spinlock> guard(listenerLock);
+    multiSignalListeners.push_back(listener);
+}
+
+void HILDeviceController::removeMultiSignalListener(MultiSignalReadListener* listener) {
+    std::lock_guard<Spinlock> guard(listenerLock);
+    std::erase(multiSignalListeners, listener);
+}
+
+// --- listeners ---------------------------------------------------------------------------------------------------
+
+void HILDeviceController::signalRead(TimedSignalSample /*sample*/) {}
+
+void HILDeviceController::multiSignalRead(const TimedMultiSignalSample& sample) {
+    std::lock_guard<Spinlock> guard(listenerLock);
+    for (MultiSignalReadListener* listener : multiSignalListeners) {
+        listener->multiSignalRead(sample);
+    }
+}
+
+void HILDeviceController::comError(ComError code) {
+    switch (code) {
+    case COM_WARNING:
+        ostrel::log << ostrel::WARNING << "Com WARNING" << std::endl;
+        break;
+    case COM_ERROR:
+        ostrel::log << ostrel::ERROR << "Com ERROR" << std::endl;
+        break;
+    default:
+        ostrel::log << ostrel::ERROR << "Unknown com error" << std::endl;
+        break;
+    }
+}
+
+void HILDeviceController::BootStatusWatcher::registerRead(Register reg) {
+    if (reg.address == kBootStatusAddress && reg.value == kBootRefused) {
+        refused = true;
+    }
+}
+
+// --- write thread --------------------------------------------------------------------------------------------------
+
+void HILDeviceController::setExecutionIndex(unsigned long index) {
+    const std::uint32_t word =
+        index <= 7 ? ((1U << index) - 1U) | (static_cast<std::uint32_t>(index) << 8) : std::uint32_t{0};
+    signalWriter->writeBinSignal("TIMING_CTRL", word);
+}
+
+bool HILDeviceController::writeRawSignal(const std::string& name, unsigned int value) {
+    return signalWriter->writeBinSignal(name, value);
+}
+
+bool HILDeviceController::writeOperationsCompleted() {
+    return registerWriter->writeOperationsCompleted();
+}
+
+void HILDeviceController::setReadList(ReadListConfiguration configuration) {
+    readListId = readListId >= kMaxReadListId ? 0 : static_cast<std::uint8_t>(readListId + 1);
+    readListConfigurator->stopReadingList();
+
+    std::vector<std::string> names = std::move(configuration.signals);
+    const std::size_t capacity = configuration.withTime ? kMaxReadListSlots - 1 : kMaxReadListSlots;
+    if (names.size() > capacity) {
+        ostrel::log << ostrel::WARNING << "setReadList: " << names.size() << " signals requested, device holds "
+                    << capacity << "; dropping the rest" << std::endl;
+        names.resize(capacity);
+    }
+    if (configuration.withTime) {
+        names.push_back("TIME_LO");
+    }
+
+    // The slot addresses go out while the parser matches no list; the tables change only on this thread.
+    std::vector<std::uint32_t> addresses;
+    addresses.reserve(names.size());
+    for (std::size_t slot = 0; slot < names.size(); ++slot) {
+        const std::optional<std::uint32_t> address = translator->findAddress(names[slot]);
+        if (!address) {
+            ostrel::log << ostrel::WARNING << "setReadList: signal " << names[slot]
+                        << " is not known to the unit; its slot carries no value" << std::endl;
+        }
+        addresses.push_back(address.value_or(0));
+        signalWriter->writeBinSignal("READ_BACK_ADDRESS_" + std::to_string(slot), address.value_or(0));
+    }
+
+    std::int32_t triggerSlot = -1;
+    std::vector<std::vector<Register>> history;
+    if (configuration.triggerEnabled) {
+        const auto found = std::find(names.begin(), names.end(), configuration.triggerSignal);
+        if (found != names.end()) {
+            triggerSlot = static_cast<std::int32_t>(found - names.begin());
+            // Allocated here, not under the lock that the parse thread waits on.
+            history.assign(names.size(), std::vector<Register>(SignalReader::kHistoryLength));
+        } else {
+            ostrel::log << ostrel::WARNING << "setReadList: trigger signal " << configuration.triggerSignal
+                        << " is not in the read list; the trigger is off" << std::endl;
+        }
+    }
+
+    // The list, its id, the parser's set-up and the trigger change together, so that no sample frame is decoded
+    // against another list.
+    std::lock_guard<Spinlock> guard(parser->getNotificationSpinlock());
+    signalReader->setWithTimeLocked(configuration.withTime);
+    readListConfigurator->setListLocked(names, configuration.decimation, readListId);
+    parser->configureMultiRegisterParser(addresses, readListId);
+    if (triggerSlot >= 0) {
+        const std::uint32_t address = addresses[static_cast<std::size_t>(triggerSlot)];
+        if (!signalReader->armTriggerLocked(triggerSlot, address, configuration.triggerLevel, configuration.triggerEdge,
+                                            std::move(history))) {
+            ostrel::log << ostrel::WARNING << "setReadList: trigger signal " << configuration.triggerSignal
+                        << " has no register of the loaded build; the trigger is off" << std::endl;
+        }
+    } else {
+        signalReader->disarmTriggerLocked();
+    }
+}
+
+void HILDeviceController::startRun() {
+    if (!booted || getDeviceState().state != 2) {
+        return;
+    }
+    timer.start();
+    signalReader->restartTime();
+    readListConfigurator->startReadingList();
+    signalWriter->writeBinSignal("GLB_CTRL", 1);
+    runMode = 1;
+}
+
+void HILDeviceController::stopRun() {
+    if (!booted) {
+        return;
+    }
+    timer.stop();
+    signalWriter->writeBinSignal("GLB_CTRL", 3);
+    signalWriter->writeBinSignal("GLB_CTRL", 0);
+    readListConfigurator->stopReadingList();
+    runMode = 0;
+}
+
+void HILDeviceController::bootImage(const std::string& path) {
+    booted = false;
+    runMode = 0;
+    timer.stop();
+    bootStatusWatcher.refused = false;
+    setBootError("");
+    bootLoader->setBinaryUrl(path);
+    try {
+        bootLoader->start();
+    } catch (const std::exception& e) {
+        bootLoader->stop();
+        setBootError(e.what());
+        throw;
+    }
+}
+
+void HILDeviceController::readSignalTables(const std::function<void(const Translator&)>& read) {
+    std::lock_guard<Spinlock> guard(parser->getNotificationSpinlock());
+    read(*translator);
+}
+
+void HILDeviceController::changeSignalTables(const std::function<void(Translator&)>& change) {
+    std::lock_guard<Spinlock> guard(parser->getNotificationSpinlock());
+    change(*translator);
+    signalReader->clearCacheLocked();
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "device/HILDeviceStateDTO.h"
+#include "device/controller/StopTimer.h"
+#include "device/protocol/DeviceComErrorListener.h"
+#include "device/protocol/SingleRegisterReadListener.h"
+#include "device/protocol/StreamFifo.h"
+#include "device/protocol/TimeBaseProvider.h"
+#include "device/signals/SignalReadListeners.h"
+#include "device/transport/Spinlock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class BootableDuplexStreamDevice;
+class Bootloader;
+class ReadListConfigurator;
+class RegisterWriter;
+class SignalReader;
+class SignalWriter;
+class StreamController;
+class StreamParser;
+class Translator;
+
+// The host side of one plugged unit. It owns the unit's whole stack (transport, boot loader, signal tables, stream
+// parser, output queue and input ring, register writer, signal reader and writer, read list) and three threads: the
+// write thread (queued requests, boot steps, write confirmations, output), the read thread (transport to ring, while
+// booted) and the parse thread (ring to frames to signal values, while booted).
+//
+// Other threads act on the unit only through named requests, run in order on the write thread. A request may name an
+// owner: it then runs only while its owner lives, and the owner is kept alive while it runs. Requests still queued
+// when the controller is destroyed are dropped without running.
+class HILDeviceController : public SingleSignalReadListener,
+                            public MultiSignalReadListener,
+                            public TimeBaseProvider,
+                            public DeviceComErrorListener {
+public:
+    struct Request {
+        std::function<void()> function;
+        std::string name;
+        std::weak_ptr<void> owner;
+        bool owned = false;
+    };
+
+    struct ReadListConfiguration {
+        std::vector<std::string> signals;
+        std::uint16_t decimation = 0;
+        bool withTime = false;
+        bool triggerEnabled = false;
+        // In the trigger signal's unit.
+        double triggerLevel = 0.0;
+        // 0 rising, otherwise falling.
+        std::int32_t triggerEdge = 0;
+        std::string triggerSignal;
+    };
+
+    static constexpr std::size_t kMaxReadListSlots = 15;
+    static constexpr std::uint8_t kMaxReadListId = 14;
+
+    HILDeviceController(std::unique_ptr<BootableDuplexStreamDevice> device, std::unique_ptr<Bootloader> bootLoader,
+                        const std::string& serialNumber, std::uint64_t fifoCapacity = StreamFifo::kDefaultCapacity);
+    ~HILDeviceController() override;
+
+    HILDeviceController(const HILDeviceController&) = delete;
+    HILDeviceController& operator=(const HILDeviceController&) = delete;
+
+    // --- any thread ------------------------------------------------------------------------------------------
+    void addRequest(std::function<void()> function, const std::string& name);
+    // Runs only if owner still lives when its turn comes.
+    void addRequest(std::weak_ptr<void> owner, std::function<void()> function, const std::string& name);
+    // Queues the function and waits until the write thread has run it; rethrows what it threw. Throws
+    // std::logic_error when called on the write thread, which would wait for itself.
+    void runSyncRequest(std::function<void()> function, const std::string& name);
+    HILDeviceStateDTO getDeviceState();
+    double getTimeElapsed() override;
+    // Why the last boot did not bring the unit up; empty after a good boot.
+    std::string getBootError();
+    const std::string& getSerialNumber() const { return serialNumber; }
+    bool isBooted() const { return booted.load(); }
+    std::int32_t getRunMode() const { return runMode.load(); }
+    // Expires when the controller starts to be destroyed; for callbacks that must not outlive it.
+    std::weak_ptr<void> lifetime() const { return aliveToken; }
+    // Lets other threads (the GUI's conversions of user values) read the signal tables while no request changes them.
+    void readSignalTables(const std::function<void(const Translator&)>& read);
+    void addMultiSignalListener(MultiSignalReadListener* listener);
+    void removeMultiSignalListener(MultiSignalReadListener* listener);
+
+    // --- listeners (parse and write threads) -----------------------------------------------------------------
+    void signalRead(TimedSignalSample sample) override;
+    void multiSignalRead(const TimedMultiSignalSample& sample) override;
+    void comError(ComError code) override;
+
+    // --- write thread (inside requests) ----------------------------------------------------------------------
+    virtual void setExecutionIndex(unsigned long index);
+    // False when the name is not one of the unit's signals (nothing is written then).
+    virtual bool writeRawSignal(const std::string& name, unsigned int value);
+    virtual bool writeOperationsCompleted();
+    // Programs a new read list and trigger; reading stays stopped until the next start.
+    virtual void setReadList(ReadListConfiguration configuration);
+    // The run command: from ready, restarts the run-time clock and the sample times, starts the read list, writes 1
+    // to "GLB_CTRL" and enters running. Does nothing in any other state.
+    void startRun();
+    // The stop command: once booted, stops the clock, writes 3 and then 0 to "GLB_CTRL", stops the read list and
+    // leaves running.
+    void stopRun();
+    // Boots the image file: the unit leaves ready or running and is booting until the image is through. Throws what
+    // the boot loader's start throws (no path, unreadable or empty file); the unit is then idle.
+    void bootImage(const std::string& path);
+    // Changes the signal tables under the parser's notification lock and forgets the reader's cached parameters.
+    void changeSignalTables(const std::function<void(Translator&)>& change);
+
+    // The parts, for the layers built on the controller. Use them on the write thread, or under the notification
+    // lock where they are shared with the parse thread.
+    Translator& getTranslator() { return *translator; }
+    SignalReader& getSignalReader() { return *signalReader; }
+    SignalWriter& getSignalWriter() { return *signalWriter; }
+    ReadListConfigurator& getReadListConfigurator() { return *readListConfigurator; }
+    RegisterWriter& getRegisterWriter() { return *registerWriter; }
+    StreamParser& getParser() { return *parser; }
+    StreamController& getStreamController() { return *streamController; }
+    Spinlock& getNotificationLock();
+    StopTimer& getTimer() { return timer; }
+    std::uint8_t getReadListId() const { return readListId; }
+
+private:
+    // Watches read-backs for the unit's boot report.
+    class BootStatusWatcher : public SingleRegisterReadListener {
+    public:
+        void registerRead(Register reg) override;
+        std::atomic<bool> refused{false};
+    };
+
+    void writeThreadTask();
+    void readThreadTask();
+    void parseThreadTask();
+    void runRequests(std::deque<Request>& requests);
+    void bootStep();
+    void setBootError(const std::string& message);
+
+    std::unique_ptr<BootableDuplexStreamDevice> device;
+    std::unique_ptr<Translator> translator;
+    std::unique_ptr<Bootloader> bootLoader;
+    std::string serialNumber;
+    std::vector<MultiSignalReadListener*> multiSignalListeners;
+    std::unique_ptr<StreamParser> parser;
+    std::unique_ptr<StreamController> streamController;
+    std::unique_ptr<RegisterWriter> registerWriter;
+    std::unique_ptr<SignalReader> signalReader;
+    std::unique_ptr<SignalWriter> signalWriter;
+    std::unique_ptr<ReadListConfigurator> readListConfigurator;
+    BootStatusWatcher bootStatusWatcher;
+    std::atomic<bool> running{false};
+    std::atomic<bool> booted{false};
+    StopTimer timer;
+    Spinlock listenerLock;
+    std::uint8_t readListId = 0;
+    std::atomic<std::int32_t> runMode{0};
+    std::deque<Request> requestQueue;
+    std::mutex requestMutex;
+    Spinlock syncLock;
+    std::mutex bootErrorMutex;
+    std::string bootError;
+    std::shared_ptr<int> aliveToken = std::make_shared<int>(0);
+    std::unique_ptr<std::thread> writeThread;
+    std::unique_ptr<std::thread> readThread;
+    std::unique_ptr<std::thread> parseThread;
+};

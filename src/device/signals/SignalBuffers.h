@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The recent history of one signal: values and their times (seconds), oldest first, always of equal length.
+struct TimedSignalBuffer {
+    std::string name;
+    std::deque<double> values;
+    std::deque<double> times;
+};
+
+// The settings of one per-signal buffer, kept under the buffer's name.
+struct SignalBufferConfiguration {
+    std::string name;
+    std::string signal;
+    // Window length in seconds.
+    double timeSpan = 0.0;
+    // Keep the newest timeSpan seconds; otherwise fill one window and stop.
+    bool rolling = true;
+};
+
+// Appends a sample under the buffer's window rule. full starts false for a new buffer; a one-shot buffer sets it
+// when a sample would overrun its window, and from then on nothing is appended. Returns true when stored.
+bool appendToSignalBuffer(TimedSignalBuffer& buffer, const SignalBufferConfiguration& configuration, bool& full,
+                          double value, double time);
+
+// The samples of one scope capture: one inner vector per captured signal, each as long as times.
+struct TimedMultiSignalBuffer {
+    std::vector<std::vector<double>> values;
+    std::vector<double> times;
+};
+
+// A finished capture handed to the scope view. buffer is null once the capture has been handed out.
+struct NamedTimedMultiSignalBuffer {
+    std::vector<std::string> names;
+    std::unique_ptr<TimedMultiSignalBuffer> buffer;
+};
+
+// The settings of a scope capture.
+struct MultiSignalBufferConfiguration {
+    std::string name;
+    std::vector<std::string> signals;
+    // One sample every 2^decimation ticks of 100 ns.
+    std::uint32_t decimation = 0;
+    // Samples per second; computed from decimation, ignored on input.
+    double sampleRate = 0.0;
+    // Capture length in seconds.
+    double duration = 0.0;
+    // Empty for no trigger.
+    std::string triggerSignal;
+    double triggerLevel = 0.0;
+    // 0 rising, otherwise falling.
+    std::int32_t triggerEdge = 0;
+};
+
+// Most samples one capture may hold.
+inline constexpr std::uint64_t kMaxCaptureSamples = 0x8000000;
+
+// Samples per second at a decimation exponent: 1 / (2^decimation x 100 ns).
+double captureSampleRate(std::uint32_t decimation);
+// Room of a capture of duration seconds: min(rate x duration, kMaxCaptureSamples); 0 for a duration that is not a
+// positive number.
+std::uint64_t captureMaxSamples(double duration, std::uint32_t decimation);

@@ -1,0 +1,457 @@
+#include "app/ProjectTabController.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ControllerFixture.h"
+#include "compile/CloudDesignImplementer.h"
+#include "support/LocalBuildService.h"
+#include "support/LogCapture.h"
+#include "ui/ProjectTab.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingProjectTab : public ProjectTab {
+public:
+    void* getShowable() override { return this; }
+    void setStatus(ProjectTabStatusDTO status) override { shown.push_back(std::move(status)); }
+    std::string getBuildConfiguration() override { return configuration; }
+
+    std::vector<int> statuses() const {
+        std::vector<int> values;
+        for (const ProjectTabStatusDTO& status : shown) {
+            values.push_back(status.buildStatus);
+        }
+        return values;
+    }
+
+    std::string configuration = "Default";
+    std::vector<ProjectTabStatusDTO> shown;
+};
+
+// What a scripted build was asked to do and the states it reports; outlives the build.
+struct BuildScript {
+    ImplementationStatus afterStart{1, 0.0, ""};
+    // Status taken by each update(), in order; the last one stays.
+    std::vector<ImplementationStatus> updates;
+    std::size_t updatesDone = 0;
+    int starts = 0;
+    int stops = 0;
+    int destroyed = 0;
+};
+
+class ScriptedBuild : public DesignImplementer {
+public:
+    ScriptedBuild(ProjectSpec spec, std::shared_ptr<BuildScript> script)
+        : DesignImplementer(std::move(spec)), script(std::move(script)) {}
+    ~ScriptedBuild() override { ++script->destroyed; }
+
+    void start() override {
+        ++script->starts;
+        status = script->afterStart;
+    }
+    void stop() override {
+        ++script->stops;
+        status = {5, 0.0, "Build cancelled by the user."};
+    }
+    void update() override {
+        if (script->updatesDone < script->updates.size()) {
+            status = script->updates[script->updatesDone++];
+        }
+    }
+
+    std::shared_ptr<BuildScript> script;
+};
+
+struct FactoryCall {
+    std::string project;
+    std::string token;
+    std::string buildMode;
+};
+
+class ProjectTabControllerTest : public controller_fixture::ServicesTest {
+protected:
+    std::unique_ptr<ProjectTabController> makeController(const std::string& name = "demo") {
+        auto made = std::make_unique<ProjectTabController>(
+            projectService.getProject(name), projectService, resourceService, appConfig, fileSystem, assets,
+            [this](ProjectSpec spec, const std::string& token, const std::string& mode) {
+                factoryCalls.push_back({spec.projectName, token, mode});
+                return std::make_unique<ScriptedBuild>(std::move(spec), script);
+            });
+        made->setTab(&tab);
+        made->setClock([this] { return clockNow; });
+        return made;
+    }
+
+    void SetUp() override { folder = loadProject("demo"); }
+
+    void setImageTime(fs::file_time_type time) {
+        ostrel_test::writeFile(folder / "build" / "Ostrel.bin", "image");
+        fs::last_write_time(folder / "build" / "Ostrel.bin", time);
+    }
+
+    fs::path folder;
+    RecordingProjectTab tab;
+    std::shared_ptr<BuildScript> script = std::make_shared<BuildScript>();
+    std::vector<FactoryCall> factoryCalls;
+    std::chrono::steady_clock::time_point clockNow{};
+};
+
+TEST_F(ProjectTabControllerTest, StartsWithTheProjectAndTheRecordsDefaults) {
+    auto controller = makeController();
+    const ProjectTabStatusDTO& status = controller->getStatus();
+    EXPECT_EQ(status.projectName, "demo");
+    EXPECT_EQ(status.projectFolder, folder.string());
+    EXPECT_EQ(status.digitalPorts, 40);
+    EXPECT_EQ(status.analogOutputs, 32);
+    EXPECT_EQ(status.analogInputs, 8);
+    EXPECT_EQ(status.lastBuildState, 2);
+    EXPECT_EQ(status.buildStatus, 0);
+    EXPECT_EQ(status.elapsed, "00:00:01");
+}
+
+TEST_F(ProjectTabControllerTest, LastBuildStateFollowsTheImageAgainstTheNewestCircuit) {
+    auto controller = makeController();
+    controller->guiPeriodicUpdate();
+    ASSERT_EQ(tab.shown.size(), 1u);
+    EXPECT_EQ(tab.shown.back().lastBuildState, 2);
+    EXPECT_EQ(tab.shown.back().lastBuildDate, "01/01/1990");
+    EXPECT_EQ(tab.shown.back().lastBuildTime, "00:00:00");
+
+    writeGroundedResistor(folder / "circuit" / "other.yml");
+    const fs::file_time_type circuitTime = fs::last_write_time(folder / "circuit" / "main.yml");
+    fs::last_write_time(folder / "circuit" / "other.yml", circuitTime - 1h);
+    struct Case {
+        const char* name;
+        fs::file_time_type imageTime;
+        int expected;
+    };
+    for (const Case& c : {Case{"image newer", circuitTime + 10s, 0}, Case{"same instant", circuitTime, 0},
+                          Case{"circuit saved a second later", circuitTime - 1s, 1},
+                          Case{"image older than every circuit", circuitTime - 2h, 1}}) {
+        SCOPED_TRACE(c.name);
+        setImageTime(c.imageTime);
+        controller->guiPeriodicUpdate();
+        const ProjectTabStatusDTO& shown = tab.shown.back();
+        EXPECT_EQ(shown.lastBuildState, c.expected);
+        const auto sysTime =
+            std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(c.imageTime));
+        EXPECT_EQ(shown.lastBuildDate, fileSystem.formatDate(sysTime));
+        EXPECT_EQ(shown.lastBuildTime, fileSystem.formatTime(sysTime));
+        EXPECT_EQ(lastBuildStateText(shown.lastBuildState), c.expected == 0 ? "Up to date" : "Obsolete");
+    }
+
+    // The image gone again: "Not found", with the last date kept.
+    const std::string lastDate = tab.shown.back().lastBuildDate;
+    fs::remove(folder / "build" / "Ostrel.bin");
+    controller->guiPeriodicUpdate();
+    EXPECT_EQ(tab.shown.back().lastBuildState, 2);
+    EXPECT_EQ(tab.shown.back().lastBuildDate, lastDate);
+    EXPECT_EQ(lastBuildStateText(2), "Not found");
+}
+
+TEST_F(ProjectTabControllerTest, ShownPortUseCountsTheProjectsPorts) {
+    writeCircuit(folder / "circuit" / "main.yml",
+                 {item("DigitalOutput", "DO1", 0, 0, "3"), item("DigitalOutput", "DO2", 0, 20, "4"),
+                  item("DigitalInput", "DI1", 0, 40, "5"), item("AnalogInput", "AI1", 0, 60, "7"),
+                  item("AnalogOutput", "AO1", 0, 80, "31")});
+    projectService.invalidateProjectSpecCache("demo");
+    auto controller = makeController();
+    controller->guiLoaded();
+    ASSERT_EQ(tab.shown.size(), 1u);
+    const ProjectTabStatusDTO& shown = tab.shown.back();
+    EXPECT_EQ(shown.digitalOutputsUsed, 2);
+    EXPECT_EQ(shown.digitalInputsUsed, 1);
+    EXPECT_EQ(shown.digitalPorts, 40);
+    EXPECT_EQ(shown.analogOutputsUsed, 1);
+    EXPECT_EQ(shown.analogOutputs, 32);
+    EXPECT_EQ(shown.analogInputsUsed, 1);
+    EXPECT_EQ(shown.analogInputs, 8);
+}
+
+TEST_F(ProjectTabControllerTest, BuildGoesQueuedThenPollsEverySecondUntilTheBuildEnds) {
+    appConfig.config->tokenId = "token-1";
+    script->updates = {{1, 0.0, ""}, {2, 42.7, ""}, {2, 90.0, "almost"}, {3, 100.0, ""}};
+    auto controller = makeController();
+
+    controller->clickBuildButton();
+    // Queued is shown before anything is built; the build itself starts 1 ms later.
+    EXPECT_THAT(tab.statuses(), testing::ElementsAre(1, 1));
+    EXPECT_TRUE(factoryCalls.empty());
+
+    assets.advance(1);
+    ASSERT_EQ(factoryCalls.size(), 1u);
+    EXPECT_EQ(factoryCalls[0].project, "demo");
+    EXPECT_EQ(factoryCalls[0].token, "token-1");
+    EXPECT_EQ(factoryCalls[0].buildMode, "");
+    EXPECT_EQ(script->starts, 1);
+    // The first poll ran at once.
+    EXPECT_EQ(script->updatesDone, 1u);
+    EXPECT_EQ(tab.shown.back().buildStatus, 1);
+
+    clockNow += 1s;
+    assets.advance(999);
+    EXPECT_EQ(script->updatesDone, 1u);
+    assets.advance(1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 2);
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Building... 42%");
+    EXPECT_EQ(tab.shown.back().elapsed, "00:00:01");
+
+    clockNow += 1s;
+    assets.advance(1000);
+    EXPECT_EQ(tab.shown.back().message, "almost");
+    clockNow += 1s;
+    assets.advance(1000);
+    EXPECT_EQ(tab.shown.back().buildStatus, 3);
+    EXPECT_EQ(tab.shown.back().progress, 100.0);
+    EXPECT_EQ(tab.shown.back().elapsed, "00:00:03");
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Build finished correctly");
+    // Polling has ended.
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ProjectTabControllerTest, StatusTransitionsOfEveryPollOutcome) {
+    struct Case {
+        const char* name;
+        ImplementationStatus afterStart;
+        std::vector<ImplementationStatus> updates;
+        int expected;
+        std::string message;
+        bool polling;
+    };
+    const std::vector<Case> cases = {
+        {"refused at start", {6, 0, "Invalid token."}, {}, 6, "Invalid token.", false},
+        {"idle after start", {0, 0, ""}, {}, 6, "", false},
+        {"queued", {1, 0, ""}, {{1, 0, ""}}, 1, "", true},
+        {"building", {1, 0, ""}, {{2, 5, ""}}, 2, "", true},
+        {"finished", {1, 0, ""}, {{3, 100, ""}}, 3, "", false},
+        {"cancelled on the service", {1, 0, ""}, {{5, 0, "gone"}}, 5, "gone", false},
+        {"failed",
+         {1, 0, ""},
+         {{6, 0, "Design error detected. Verify your circuits."}},
+         6,
+         "Design error detected. Verify your circuits.",
+         false},
+        {"unknown state", {1, 0, ""}, {{9, 0, "odd"}}, 6, "odd", false},
+        {"negative state", {1, 0, ""}, {{-1, 0, ""}}, 6, "", false},
+        {"idle while polled", {1, 0, ""}, {{0, 0, ""}}, 0, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script = std::make_shared<BuildScript>();
+        script->afterStart = c.afterStart;
+        script->updates = c.updates;
+        tab.shown.clear();
+        assets.clearPending();
+        auto controller = makeController();
+        controller->clickBuildButton();
+        assets.advance(1);
+        EXPECT_EQ(tab.shown.back().buildStatus, c.expected);
+        EXPECT_EQ(tab.shown.back().message, c.message);
+        EXPECT_EQ(assets.pending(), c.polling ? 1u : 0u);
+        EXPECT_EQ(script->updatesDone, c.updates.size());
+    }
+}
+
+TEST_F(ProjectTabControllerTest, CancelShowsCancellingStopsTheBuildAndTheNextPollEndsCancelled) {
+    script->updates = {{1, 0, ""}, {2, 10, ""}};
+    auto controller = makeController();
+    controller->clickBuildButton();
+    assets.advance(1);
+    assets.advance(1000);
+    ASSERT_EQ(tab.shown.back().buildStatus, 2);
+
+    controller->clickCancellButton();
+    EXPECT_EQ(tab.shown.back().buildStatus, 4);
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Cancelling build");
+    EXPECT_EQ(script->stops, 0);
+    assets.advance(1);
+    EXPECT_EQ(script->stops, 1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 4);
+
+    assets.advance(1000);
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(tab.shown.back().message, "Build cancelled by the user.");
+    EXPECT_EQ(assets.pending(), 0u);
+
+    // A new build after a cancelled one starts afresh.
+    script->updates = {{1, 0, ""}};
+    script->updatesDone = 0;
+    controller->clickBuildButton();
+    assets.advance(1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 1);
+    EXPECT_EQ(factoryCalls.size(), 2u);
+}
+
+TEST_F(ProjectTabControllerTest, CancelWhileQueuedBeforeTheBuildExistsCancelsItOnceStarted) {
+    auto controller = makeController();
+    controller->clickBuildButton();
+    controller->clickCancellButton();
+    EXPECT_EQ(tab.shown.back().buildStatus, 4);
+    assets.advance(1);
+    // Started, polled at once (the cancel flag makes it cancelled), then the service was told.
+    EXPECT_EQ(script->starts, 1);
+    EXPECT_EQ(script->stops, 1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ProjectTabControllerTest, OneBuildAtATimeAndCancelWithoutABuildDoesNothing) {
+    auto controller = makeController();
+    controller->clickCancellButton();
+    EXPECT_TRUE(tab.shown.empty());
+    EXPECT_EQ(assets.pending(), 0u);
+    EXPECT_EQ(controller->getStatus().buildStatus, 0);
+
+    script->updates = {{1, 0, ""}, {2, 10, ""}};
+    controller->clickBuildButton();
+    controller->clickBuildButton();
+    assets.advance(1);
+    controller->clickBuildButton();
+    assets.advance(1000);
+    controller->clickCancellButton();
+    controller->clickBuildButton();
+    assets.advance(1);
+    // One build, one chain of polls: one timer call is pending at any time.
+    EXPECT_EQ(factoryCalls.size(), 1u);
+    EXPECT_EQ(script->destroyed, 0);
+    EXPECT_EQ(assets.pending(), 1u);
+    assets.advance(1000);
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(assets.pending(), 0u);
+
+    // Cancel after the build ended leaves the result alone and tells the service nothing.
+    controller->clickCancellButton();
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(script->stops, 1);
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ProjectTabControllerTest, PendingCallsFindTheControllerGone) {
+    script->updates = {{1, 0, ""}};
+    auto controller = makeController();
+    controller->clickBuildButton();
+    assets.advance(1);
+    controller->clickCancellButton();
+    ASSERT_EQ(assets.pending(), 2u);
+    controller.reset();
+    EXPECT_EQ(script->destroyed, 1);
+    const std::size_t shownBefore = tab.shown.size();
+    assets.advance(5000);
+    EXPECT_EQ(script->stops, 0);
+    EXPECT_EQ(script->updatesDone, 1u);
+    EXPECT_EQ(tab.shown.size(), shownBefore);
+
+    // A deferred start of a destroyed controller makes no build.
+    controller = makeController();
+    controller->clickBuildButton();
+    controller.reset();
+    assets.advance(1);
+    EXPECT_EQ(factoryCalls.size(), 1u);
+}
+
+TEST_F(ProjectTabControllerTest, BuildModeFollowsTheChosenConfiguration) {
+    for (const auto& [configuration, mode] : std::vector<std::pair<std::string, std::string>>{
+             {"Default", ""}, {"Performance", "HIGH_PERFORMANCE"}, {"", ""}}) {
+        SCOPED_TRACE(configuration);
+        script->updates = {{3, 100, ""}};
+        script->updatesDone = 0;
+        tab.configuration = configuration;
+        auto controller = makeController();
+        controller->clickBuildButton();
+        assets.advance(1);
+        EXPECT_EQ(factoryCalls.back().buildMode, mode);
+    }
+}
+
+TEST_F(ProjectTabControllerTest, ElapsedAndStatusTexts) {
+    EXPECT_EQ(ProjectTabController::formatElapsed(0s), "00:00:00");
+    EXPECT_EQ(ProjectTabController::formatElapsed(59s), "00:00:59");
+    EXPECT_EQ(ProjectTabController::formatElapsed(1h + 2min + 3s + 900ms), "01:02:03");
+    EXPECT_EQ(ProjectTabController::formatElapsed(100h + 5s), "100:00:05");
+    EXPECT_EQ(ProjectTabController::formatElapsed(-5s), "00:00:00");
+
+    ProjectTabStatusDTO status;
+    const std::vector<std::pair<int, std::string>> texts = {
+        {0, ""},
+        {1, "Build queued"},
+        {3, "Build finished correctly"},
+        {4, "Cancelling build"},
+        {5, "Build cancelled"},
+        {6, "Build failed"},
+    };
+    for (const auto& [value, text] : texts) {
+        status.buildStatus = value;
+        EXPECT_EQ(buildStatusText(status), text) << value;
+    }
+    status.buildStatus = 2;
+    status.progress = 99.99;
+    EXPECT_EQ(buildStatusText(status), "Building... 99%");
+    // An unreadable answer from the service has progress -1: no percentage rather than "-1%".
+    status.progress = -1;
+    EXPECT_EQ(buildStatusText(status), "Building...");
+}
+
+TEST_F(ProjectTabControllerTest, ANegativeProgressFromThePollIsNotShownAsAPercentage) {
+    script->updates = {{2, -1, "Unknown status."}};
+    auto controller = makeController();
+    controller->clickBuildButton();
+    assets.advance(1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 2);
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Building...");
+    EXPECT_EQ(tab.shown.back().message, "Unknown status.");
+}
+
+// The whole road of a Build press: the real cloud build against the local build service, polled by the timer.
+TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
+    ostrel_test::LogCapture log{ostrel::INFO};
+    ostrel_test::LocalBuildService service;
+    appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
+    CloudDesignImplementer* cloud = nullptr;
+    ProjectTabController controller(
+        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
+        [&](ProjectSpec spec, const std::string& token, const std::string& mode) {
+            auto made = std::make_unique<CloudDesignImplementer>(
+                std::move(spec), [this](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
+                resourceService, fileSystem, service.url(), token, mode, service.caFile());
+            cloud = made.get();
+            return made;
+        });
+    controller.setTab(&tab);
+    controller.guiLoaded();
+    EXPECT_EQ(tab.shown.back().lastBuildState, 2);
+
+    controller.clickBuildButton();
+    assets.advance(1);
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
+
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (tab.shown.back().buildStatus != 3 && controller.getStatus().buildStatus != 6 &&
+           std::chrono::steady_clock::now() < deadline) {
+        while (cloud->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        service.advance(3s);
+        assets.advance(1000);
+    }
+    ASSERT_EQ(tab.shown.back().buildStatus, 3) << tab.shown.back().message;
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Build finished correctly");
+    EXPECT_FALSE(ostrel_test::readFile(folder / "build" / "Ostrel.bin").empty());
+    EXPECT_THAT(ostrel_test::readFile(folder / "build" / "interface.yml"), testing::HasSubstr("R1"));
+    EXPECT_EQ(tab.shown.back().lastBuildState, 0);
+    EXPECT_EQ(assets.pending(), 0u);
+    EXPECT_FALSE(log.contains(ostrel_test::LocalBuildService::token));
+}
+
+} // namespace

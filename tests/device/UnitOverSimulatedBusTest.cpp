@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "TestDesign.h"
+#include "UnitStack.h"
+#include "device/signals/ReadListConfigurator.h"
+#include "device/signals/SignalReader.h"
+#include "model/parameters/AddressedParameterFactory.h"
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+using ostrel::platform::SimulatedImageUnit;
+using ostrel_test::UnitStack;
+using ostrel_test::waitFor;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::uint8_t> expand(const std::vector<std::uint8_t>& image) {
+    std::vector<std::uint8_t> words;
+    for (std::uint8_t b : image) {
+        words.insert(words.end(), 4, b);
+    }
+    return words;
+}
+
+std::vector<Register> writesSince(UnitStack& stack, std::size_t from) {
+    const auto all = stack.unit->writesReceived();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+}
+
+std::vector<Register> thrice(std::initializer_list<Register> registers) {
+    std::vector<Register> out;
+    for (const Register& reg : registers) {
+        out.insert(out.end(), 3, reg);
+    }
+    return out;
+}
+
+bool sameRegisters(const std::vector<Register>& a, const std::vector<Register>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].address != b[i].address || a[i].value != b[i].value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the host makes of a raw value of a signal's type, after the link has dropped bit 0.
+double converted(const std::string& type, std::uint32_t address, std::uint32_t raw) {
+    auto parameter = AddressedParameterFactory().createAddressedParameter(type, static_cast<int>(address));
+    parameter->fastRead(Register{address, raw & ~1U});
+    return parameter->getDouble();
+}
+
+std::uint32_t rule(std::uint32_t address, std::uint64_t tick, std::uint32_t echoed = 0) {
+    const ostrel::DeviceImage image = ostrel_test::testImage();
+    return ostrel::sampleSignal(*image.find(address), tick, [&](std::uint32_t) { return echoed; });
+}
+
+HILDeviceController::ReadListConfiguration list(std::vector<std::string> signals, std::uint16_t decimation) {
+    HILDeviceController::ReadListConfiguration configuration;
+    configuration.signals = std::move(signals);
+    configuration.decimation = decimation;
+    configuration.withTime = true;
+    return configuration;
+}
+
+} // namespace
+
+TEST(UnitOverSimulatedBus, BootsThroughTheBootLineWithProgressAndBecomesReady) {
+    UnitStack stack;
+    stack.loadTables();
+    const auto image = ostrel_test::testImage().encode();
+    stack.controller->addRequest([&stack] { stack.controller->bootImage(stack.imagePath); }, "load project");
+    EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 1; })) << "booting while it streams";
+    ASSERT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 2; }));
+    const HILDeviceStateDTO state = stack.controller->getDeviceState();
+    EXPECT_EQ(state.progress, 1.0);
+    EXPECT_EQ(state.elapsedTime, 0.0);
+    EXPECT_TRUE(stack.controller->getBootError().empty());
+
+    EXPECT_EQ(stack.bridge->bootLineHistory(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(stack.bridge->hostBytes(), expand(image)) << "the image words and nothing else";
+    EXPECT_TRUE(stack.unit->booted());
+    EXPECT_EQ(stack.unit->image(), ostrel_test::testImage());
+}
+
+TEST(UnitOverSimulatedBus, AWrongImageIsRefusedByTheUnitAndNeverReady) {
+    auto corrupt = ostrel_test::testImage().encode();
+    corrupt[40] ^= 0x10;
+    auto truncated = ostrel_test::testImage().encode();
+    truncated.resize(truncated.size() - 4);
+    const std::vector<std::vector<std::uint8_t>> images{corrupt, truncated, {'h', 'e', 'l', 'l', 'o', '!', '!', '!'}};
+    for (const auto& bytes : images) {
+        ostrel_test::LogCapture log;
+        UnitStack stack(bytes);
+        stack.loadTables();
+        stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); });
+        ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); }));
+        EXPECT_EQ(stack.controller->getBootError(), "The unit refused the device image");
+        EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 0; }));
+        EXPECT_EQ(stack.unit->bootState(), SimulatedImageUnit::BootState::Refused);
+        EXPECT_FALSE(stack.unit->bootError().empty());
+        EXPECT_TRUE(log.contains("[ERROR]"));
+    }
+}
+
+TEST(UnitOverSimulatedBus, AnEmptyImageIsRefusedBeforeTheBootLineMoves) {
+    UnitStack stack(std::vector<std::uint8_t>{});
+    EXPECT_THROW(stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); }), std::runtime_error);
+    EXPECT_TRUE(stack.bridge->bootLineHistory().empty());
+    EXPECT_EQ(stack.controller->getDeviceState().state, 0);
+    EXPECT_NE(stack.controller->getBootError().find("empty"), std::string::npos);
+}
+
+TEST(UnitOverSimulatedBus, ABootWriteThatFailsEndsTheBootVisiblyAndAShortOneIsCompleted) {
+    {
+        ostrel_test::LogCapture log;
+        UnitStack stack;
+        stack.bridge->failNextWrites(1);
+        stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); });
+        ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); }));
+        EXPECT_NE(stack.controller->getBootError().find("Boot failed"), std::string::npos);
+        EXPECT_EQ(stack.controller->getDeviceState().state, 0);
+        EXPECT_FALSE(stack.controller->isBooted());
+        EXPECT_FALSE(stack.bridge->bootLineHistory().back()) << "the boot line is released";
+        EXPECT_FALSE(stack.unit->booted());
+    }
+    {
+        ostrel_test::LogCapture log;
+        UnitStack stack;
+        stack.bridge->shortenNextWrite(100);
+        ASSERT_TRUE(stack.boot());
+        EXPECT_TRUE(stack.unit->booted());
+        EXPECT_EQ(stack.bridge->hostBytes(), expand(ostrel_test::testImage().encode()));
+    }
+}
+
+TEST(UnitOverSimulatedBus, PlayAndStopAreTheseFramesEachSentThreeTimes) {
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    stack.sync([&] { stack.controller->setReadList(list({"Ramp", "Vout"}, 2)); });
+    ASSERT_TRUE(stack.flush());
+    std::size_t mark = stack.unit->writesReceived().size();
+
+    stack.sync([&] { stack.controller->startRun(); });
+    ASSERT_TRUE(stack.flush());
+    EXPECT_EQ(stack.controller->getDeviceState().state, 4);
+    const std::uint32_t start = ReadListConfigurator::startWord(2, 1, 3);
+    EXPECT_EQ(start, 0x1000313u);
+    ASSERT_TRUE(waitFor([&] { return writesSince(stack, mark).size() == 6; }));
+    EXPECT_TRUE(sameRegisters(writesSince(stack, mark),
+                              thrice({{ostrel_test::kReadBackConfig, start}, {ostrel_test::kGlobalControl, 1}})));
+    EXPECT_TRUE(stack.unit->running());
+    EXPECT_TRUE(stack.unit->streaming());
+
+    mark = stack.unit->writesReceived().size();
+    stack.sync([&] { stack.controller->stopRun(); });
+    ASSERT_TRUE(stack.flush());
+    EXPECT_EQ(stack.controller->getDeviceState().state, 2);
+    ASSERT_TRUE(waitFor([&] { return writesSince(stack, mark).size() == 9; }));
+    EXPECT_TRUE(sameRegisters(writesSince(stack, mark), thrice({{ostrel_test::kGlobalControl, 3},
+                                                                {ostrel_test::kGlobalControl, 0},
+                                                                {ostrel_test::kReadBackConfig, 0xFF03}})));
+    EXPECT_FALSE(stack.unit->running());
+    EXPECT_FALSE(stack.unit->streaming());
+    EXPECT_TRUE(waitFor([&] { return stack.controller->writeOperationsCompleted(); })) << "every write read back";
+}
+
+TEST(UnitOverSimulatedBus, StreamsTheReadListWithExactValuesAndUnitTimeStamps) {
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    stack.sync([&] { stack.controller->setReadList(list({"Ramp", "Vout", "GainEcho"}, 1)); });
+    stack.sync([&] { stack.controller->startRun(); });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return stack.unit->streaming() && stack.unit->running(); }));
+    EXPECT_EQ(stack.unit->samplePeriod(), 20u);
+
+    stack.unit->advance(10us); // 1000 ticks: samples at 0, 20, ..., 1000
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() == 51; })) << stack.recorder.count();
+    const auto samples = stack.recorder.taken();
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const std::uint64_t tick = 20 * k;
+        ASSERT_EQ(samples[k].values.size(), 3u);
+        EXPECT_NEAR(samples[k].time, static_cast<double>(tick) * 1e-8, 1e-12) << k;
+        EXPECT_EQ(samples[k].values[0], converted("Integer", ostrel_test::kRamp, rule(ostrel_test::kRamp, tick)));
+        EXPECT_EQ(samples[k].values[1], converted("Voltage", ostrel_test::kVoltage, rule(ostrel_test::kVoltage, tick)));
+        EXPECT_EQ(samples[k].values[2], 2.0);
+    }
+
+    // A written parameter shows up in the signal that echoes it.
+    stack.sync([&] { EXPECT_TRUE(stack.controller->writeRawSignal("Gain", 4 * 65535)); });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return stack.unit->registerValue(ostrel_test::kGain) == 4u * 65535u; }));
+    stack.unit->advance(200ns);
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() == 52; }));
+    EXPECT_NEAR(stack.recorder.taken().back().values[2], 4.0, 1e-4);
+    EXPECT_NEAR(stack.recorder.taken().back().time, 1020e-8, 1e-12);
+}
+
+TEST(UnitOverSimulatedBus, TheUnitHonoursTheExecutionSpeed) {
+    for (const auto& [index, ticks] :
+         std::vector<std::pair<unsigned long, std::uint64_t>>{{0, 100}, {1, 50}, {3, 12}}) {
+        UnitStack stack;
+        ASSERT_TRUE(stack.bootAndLoad());
+        stack.sync([&, index = index] {
+            stack.controller->setExecutionIndex(index);
+            stack.controller->startRun();
+        });
+        ASSERT_TRUE(stack.flush());
+        ASSERT_TRUE(waitFor([&] { return stack.unit->running(); }));
+        stack.unit->advance(1000ns);
+        EXPECT_EQ(stack.unit->ticks(), ticks) << index;
+    }
+}
+
+TEST(UnitOverSimulatedBus, AListOfTwentyStreamsFourteenSignalsAndTheTime) {
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    std::vector<std::string> twenty;
+    for (int i = 0; i < 20; ++i) {
+        twenty.push_back("S" + std::to_string(i));
+    }
+    ostrel_test::LogCapture log;
+    stack.sync([&] { stack.controller->setReadList(list(twenty, 0)); });
+    EXPECT_TRUE(log.contains("setReadList: 20 signals requested, device holds 14; dropping the rest"));
+    stack.sync([&] { stack.controller->startRun(); });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return stack.unit->streaming(); }));
+    const auto addresses = stack.unit->readListAddresses();
+    ASSERT_EQ(addresses.size(), 15u);
+    EXPECT_EQ(addresses.front(), ostrel_test::kExtraFirst);
+    EXPECT_EQ(addresses[13], ostrel_test::kExtraFirst + 13);
+    EXPECT_EQ(addresses.back(), ostrel_test::kTimeLow);
+
+    stack.unit->advance(100ns);
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() == 2; }));
+    EXPECT_EQ(stack.recorder.taken().back().values.size(), 14u);
+}
+
+TEST(UnitOverSimulatedBus, ATriggeredCaptureReplaysItsHistoryWhenTheEdgeComes) {
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    auto configuration = list({"Ramp"}, 4); // one sample every 160 ticks
+    configuration.triggerEnabled = true;
+    configuration.triggerSignal = "Ramp";
+    configuration.triggerLevel = 50000;
+    stack.sync([&] { stack.controller->setReadList(configuration); });
+    stack.sync([&] { stack.controller->startRun(); });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return stack.unit->running(); }));
+
+    stack.unit->advance(400us); // up to tick 40000: below the level, all kept back
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(stack.recorder.count(), 0u);
+    stack.unit->advance(200us); // to tick 60000; the edge is the first sample above 50000, at 50080
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() == 376; })) << stack.recorder.count();
+    const auto samples = stack.recorder.taken();
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        EXPECT_EQ(samples[k].values[0], static_cast<double>(160 * k)) << k;
+        EXPECT_NEAR(samples[k].time, 160e-8 * static_cast<double>(k), 1e-12);
+    }
+    EXPECT_FALSE(stack.controller->getSignalReader().capturing());
+}
+
+TEST(UnitOverSimulatedBus, ARealTimeUnitStreamsWhileItRunsAndStopsWithIt) {
+    UnitStack stack(ostrel_test::testImage().encode(), SimulatedImageUnit::Clock::RealTime);
+    ASSERT_TRUE(stack.bootAndLoad());
+    stack.sync([&] { stack.controller->setReadList(list({"Pulse", "Ramp"}, 12)); }); // every 409.6 us
+    stack.sync([&] { stack.controller->startRun(); });
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() >= 20; }));
+    EXPECT_GT(stack.controller->getDeviceState().elapsedTime, 0.0);
+    stack.sync([&] { stack.controller->stopRun(); });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return !stack.unit->running(); }));
+    std::this_thread::sleep_for(20ms);
+    const std::size_t stopped = stack.recorder.count();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(stack.recorder.count(), stopped) << "nothing streams after the stop";
+
+    const auto samples = stack.recorder.taken();
+    for (std::size_t k = 1; k < samples.size(); ++k) {
+        const double step = samples[k].time - samples[k - 1].time;
+        EXPECT_GT(step, 0.0) << k;
+        EXPECT_NEAR(std::fmod(step + 1e-9, 4096e-7), 0.0, 2e-9) << "whole sample periods, " << k;
+    }
+}

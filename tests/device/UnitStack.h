@@ -1,0 +1,111 @@
+#pragma once
+
+#include "TestDesign.h"
+#include "app/FileSystemInterface.h"
+#include "device/controller/HIL1Bootloader.h"
+#include "device/controller/HILDeviceController.h"
+#include "device/signals/SignalReadListeners.h"
+#include "device/transport/FT601Device.h"
+#include "device/transport/StreamController.h"
+#include "platform/SimulatedBus.h"
+#include "platform/SimulatedImageUnit.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ostrel_test {
+
+// Collects the multi-signal samples a controller passes on (parse thread).
+class SampleRecorder : public MultiSignalReadListener {
+public:
+    void multiSignalRead(const TimedMultiSignalSample& sample) override {
+        std::lock_guard<std::mutex> guard(mutex);
+        samples.push_back(sample);
+    }
+    std::vector<TimedMultiSignalSample> taken() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return samples;
+    }
+    std::size_t count() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return samples.size();
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<TimedMultiSignalSample> samples;
+};
+
+inline bool waitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A unit's whole host stack (controller, boot loader, FT601 transport) over a simulated bus with one stepped unit.
+class UnitStack {
+public:
+    static constexpr const char* kSerial = "SIM00001";
+
+    explicit UnitStack(
+        const std::vector<std::uint8_t>& imageBytes = testImage().encode(),
+        ostrel::platform::SimulatedImageUnit::Clock clock = ostrel::platform::SimulatedImageUnit::Clock::Stepped) {
+        auto unitOwner = std::make_unique<ostrel::platform::SimulatedImageUnit>(kSerial, clock);
+        unit = unitOwner.get();
+        bridge = &bus.addBridge(kSerial, std::move(unitOwner));
+        imagePath = (dir / "Ostrel.bin").string();
+        fileSystem.writeBinFile(imagePath, imageBytes);
+        auto device = std::make_unique<FT601Device>(kSerial, d3xxMutex, bus);
+        auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, device.get());
+        controller = std::make_unique<HILDeviceController>(std::move(device), std::move(bootLoader), kSerial, 1 << 24);
+        controller->addMultiSignalListener(&recorder);
+    }
+
+    ~UnitStack() { controller.reset(); }
+
+    // Starts the boot and waits until the unit is ready; false when it never gets there.
+    bool boot() {
+        controller->runSyncRequest([this] { controller->bootImage(imagePath); }, "load project");
+        return waitFor([this] { return controller->getDeviceState().state == 2; });
+    }
+    void loadTables() {
+        controller->runSyncRequest([this] { controller->changeSignalTables(fillTranslator); }, "load tables");
+    }
+    bool bootAndLoad() {
+        loadTables();
+        return boot();
+    }
+    void sync(const std::function<void()>& function) { controller->runSyncRequest(function, "test"); }
+    // Waits until every queued frame has left the host and the unit has taken it.
+    bool flush() {
+        return waitFor([this] {
+            bool empty = false;
+            sync([&] { empty = controller->getStreamController().queuedBytes() == 0; });
+            return empty;
+        });
+    }
+
+    ostrel::platform::SimulatedBus bus;
+    ostrel::platform::SimulatedBridge* bridge = nullptr;
+    ostrel::platform::SimulatedImageUnit* unit = nullptr;
+    std::mutex d3xxMutex;
+    FileSystemInterface fileSystem;
+    TempDir dir;
+    std::string imagePath;
+    SampleRecorder recorder;
+    std::unique_ptr<HILDeviceController> controller;
+};
+
+} // namespace ostrel_test

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "device/protocol/BootStatus.h"
+#include "device/protocol/RegisterFrames.h"
+#include "platform/DeviceImage.h"
+#include "platform/SimulatedImageUnit.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using ostrel::ControlRole;
+using ostrel::DeviceImage;
+using ostrel::ImageSignal;
+using ostrel::platform::SimulatedImageUnit;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kGlobal = 1, kTiming = 2, kConfig = 3, kTimeLow = 4, kSlot0 = 0x10;
+constexpr std::uint32_t kRamp = 0x100, kHold = 0x101, kEcho = 0x102;
+
+DeviceImage image() {
+    DeviceImage image;
+    image.signals = {ImageSignal::control(kGlobal, ControlRole::GlobalControl),
+                     ImageSignal::control(kTiming, ControlRole::TimingControl),
+                     ImageSignal::control(kConfig, ControlRole::ReadBackConfig),
+                     ImageSignal::control(kTimeLow, ControlRole::TimeLow),
+                     ImageSignal::control(kSlot0, ControlRole::ReadBackAddress0),
+                     ImageSignal::control(kSlot0 + 1, static_cast<ControlRole>(17)),
+                     ImageSignal::control(kSlot0 + 2, static_cast<ControlRole>(18)),
+                     ImageSignal::ramp(kRamp, -1000, 1000, 2000),
+                     ImageSignal::hold(kHold, 1234),
+                     ImageSignal::echo(kEcho, kHold)};
+    return image;
+}
+
+Bytes expand(const Bytes& bytes) {
+    Bytes words;
+    for (std::uint8_t b : bytes) {
+        words.insert(words.end(), 4, b);
+    }
+    return words;
+}
+
+void write(SimulatedImageUnit& unit, std::uint32_t address, std::uint32_t value) {
+    const auto frame = makeRegisterWriteFrame(Register{address, value});
+    unit.receive(frame.data(), frame.size());
+}
+
+void boot(SimulatedImageUnit& unit, const Bytes& stream) {
+    unit.setBootLine(true);
+    unit.receive(stream.data(), stream.size());
+    unit.setBootLine(false);
+}
+
+struct Output {
+    std::vector<Register> readBacks;
+    std::vector<std::uint8_t> listBytes;
+    std::vector<std::vector<std::uint32_t>> samples;
+};
+
+// Splits the unit's output into read-backs and sample frames.
+Output take(SimulatedImageUnit& unit) {
+    Bytes bytes(1 << 22);
+    bytes.resize(unit.takeOutput(bytes.data(), bytes.size()));
+    Output out;
+    std::size_t pos = 0;
+    while (pos + 8 <= bytes.size()) {
+        if (bytes[pos] == 0x01) {
+            out.readBacks.push_back(decodeReadBackFrame(&bytes[pos]));
+            pos += 8;
+        } else if (bytes[pos] == 0x05) {
+            const std::size_t n = bytes[pos + 1] & 0x0F;
+            out.listBytes.push_back(bytes[pos + 1]);
+            std::vector<std::uint32_t> values(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::memcpy(&values[i], &bytes[pos + 4 + 4 * i], 4);
+            }
+            out.samples.push_back(values);
+            pos += 4 * n + 12;
+        } else {
+            ADD_FAILURE() << "unexpected byte at " << pos;
+            break;
+        }
+    }
+    return out;
+}
+
+class SimulatedImageUnitTest : public ::testing::Test {
+protected:
+    SimulatedImageUnitTest() { unit.setBootTiming(0ms, 0ms); }
+    void bootGood() {
+        boot(unit, expand(image().encode()));
+        ASSERT_TRUE(unit.booted());
+        take(unit);
+    }
+    // Slots: the ramp, the echo, the time counter.
+    void startList(std::uint32_t decimationMask, std::uint8_t listId) {
+        write(unit, kSlot0, kRamp);
+        write(unit, kSlot0 + 1, kEcho);
+        write(unit, kSlot0 + 2, kTimeLow);
+        write(unit, kConfig, 0x1000000 | (decimationMask << 8) | (listId * 16u) | 3u);
+        take(unit);
+    }
+
+    SimulatedImageUnit unit{"SIM00001", SimulatedImageUnit::Clock::Stepped};
+};
+
+} // namespace
+
+TEST_F(SimulatedImageUnitTest, BootsAValidImageReportsItAndStartsFromItsInitialValues) {
+    write(unit, kHold, 5);
+    EXPECT_TRUE(take(unit).readBacks.empty()) << "an unbooted unit does not answer";
+    boot(unit, expand(image().encode()));
+    EXPECT_TRUE(unit.booted());
+    EXPECT_EQ(unit.image(), image());
+    const Output out = take(unit);
+    ASSERT_EQ(out.readBacks.size(), 1u);
+    EXPECT_EQ(out.readBacks[0].address, kBootStatusAddress);
+    EXPECT_EQ(out.readBacks[0].value, kBootAccepted);
+    EXPECT_EQ(unit.registerValue(kHold), 1234u);
+    EXPECT_EQ(unit.registerValue(kGlobal), 0u);
+
+    write(unit, kHold, 77);
+    const Output answer = take(unit);
+    ASSERT_EQ(answer.readBacks.size(), 1u);
+    EXPECT_EQ(answer.readBacks[0].value, 77u);
+}
+
+TEST_F(SimulatedImageUnitTest, RefusesAnythingButAValidImageSentAsFourEqualBytes) {
+    Bytes unequal = expand(image().encode());
+    unequal[6] ^= 1;
+    Bytes badChecksum = image().encode();
+    badChecksum.back() ^= 0xFF;
+    Bytes truncated = image().encode();
+    truncated.resize(truncated.size() - 1);
+    Bytes tooLong = image().encode();
+    tooLong.push_back(0);
+    const std::vector<Bytes> streams{unequal, expand(badChecksum), expand(truncated), expand(tooLong),
+                                     {},      expand({1, 2, 3}),   {7, 7, 7}};
+    for (const Bytes& stream : streams) {
+        SimulatedImageUnit fresh("SIM00002", SimulatedImageUnit::Clock::Stepped);
+        fresh.setBootTiming(0ms, 0ms);
+        boot(fresh, stream);
+        EXPECT_EQ(fresh.bootState(), SimulatedImageUnit::BootState::Refused) << stream.size();
+        EXPECT_FALSE(fresh.bootError().empty());
+        const Output out = take(fresh);
+        ASSERT_EQ(out.readBacks.size(), 1u);
+        EXPECT_EQ(out.readBacks[0].value, kBootRefused);
+        write(fresh, kHold, 5);
+        EXPECT_TRUE(take(fresh).readBacks.empty());
+    }
+}
+
+TEST_F(SimulatedImageUnitTest, KeepsTheBootLineTiming) {
+    unit.setBootTiming(50ms, 30ms);
+    std::this_thread::sleep_for(60ms);
+    unit.setBootLine(true);
+    const Bytes stream = expand(image().encode());
+    unit.receive(stream.data(), stream.size()); // too early after the rise
+    unit.setBootLine(false);
+    EXPECT_EQ(unit.bootState(), SimulatedImageUnit::BootState::Refused);
+
+    unit.setBootLine(true); // the line was low only a moment
+    std::this_thread::sleep_for(40ms);
+    unit.receive(stream.data(), stream.size());
+    unit.setBootLine(false);
+    EXPECT_EQ(unit.bootState(), SimulatedImageUnit::BootState::Refused);
+
+    std::this_thread::sleep_for(60ms);
+    unit.setBootLine(true);
+    std::this_thread::sleep_for(40ms);
+    unit.receive(stream.data(), stream.size());
+    unit.setBootLine(false);
+    EXPECT_TRUE(unit.booted());
+}
+
+TEST_F(SimulatedImageUnitTest, StreamsTheReadListWhileRunningWithTheTimeCounterLast) {
+    bootGood();
+    startList(1, 3); // a sample every 2 x 100 ns
+    unit.advance(1us);
+    EXPECT_TRUE(take(unit).samples.empty()) << "not running yet";
+    write(unit, kGlobal, 1);
+    take(unit);
+    unit.advance(1us); // 100 ticks: samples at 0, 20, ..., 100
+    const Output out = take(unit);
+    ASSERT_EQ(out.samples.size(), 6u);
+    for (std::size_t k = 0; k < out.samples.size(); ++k) {
+        const std::uint32_t tick = static_cast<std::uint32_t>(20 * k);
+        EXPECT_EQ(out.listBytes[k], 3 * 16 + 3);
+        const auto expectedRamp = static_cast<std::uint32_t>(-1000 + static_cast<int>(tick)) & ~1U;
+        EXPECT_EQ(out.samples[k], (std::vector<std::uint32_t>{expectedRamp, 1234, tick})) << k;
+    }
+    EXPECT_EQ(unit.ticks(), 100u);
+
+    write(unit, kHold, 4000);
+    take(unit);
+    unit.advance(200ns);
+    EXPECT_EQ(take(unit).samples.back()[1], 4000u) << "the echo follows the written register";
+}
+
+TEST_F(SimulatedImageUnitTest, StopsResetsAndSlowsDownOnItsControlRegisters) {
+    bootGood();
+    startList(0, 1);
+    write(unit, kTiming, 0x307); // 1/8 speed
+    write(unit, kGlobal, 1);
+    unit.advance(800ns);
+    EXPECT_EQ(unit.ticks(), 10u);
+    EXPECT_EQ(take(unit).samples.size(), 2u);
+
+    write(unit, kGlobal, 3);
+    EXPECT_EQ(unit.ticks(), 0u);
+    EXPECT_FALSE(unit.running());
+    write(unit, kGlobal, 0);
+    unit.advance(10us);
+    EXPECT_EQ(unit.ticks(), 0u);
+    EXPECT_TRUE(take(unit).samples.empty());
+
+    write(unit, kConfig, 0xFF03);
+    EXPECT_FALSE(unit.streaming());
+    write(unit, kTiming, 0);
+    write(unit, kGlobal, 1);
+    unit.advance(1us);
+    EXPECT_EQ(unit.ticks(), 100u);
+    EXPECT_TRUE(take(unit).samples.empty()) << "a stopped list streams nothing";
+}
+
+TEST(SimulatedImageUnitRealTime, FollowsTheWallClock) {
+    SimulatedImageUnit unit("SIM00003");
+    unit.setBootTiming(0ms, 0ms);
+    boot(unit, expand(image().encode()));
+    ASSERT_TRUE(unit.booted());
+    write(unit, kSlot0, kTimeLow);
+    write(unit, kConfig, 0x1000000 | (0xFFFFu << 8) | 1u); // one sample every 6.5536 ms
+    write(unit, kGlobal, 1);
+    take(unit);
+    std::this_thread::sleep_for(30ms);
+    const Output out = take(unit);
+    EXPECT_GE(out.samples.size(), 4u);
+    for (std::size_t k = 1; k < out.samples.size(); ++k) {
+        EXPECT_EQ(out.samples[k][0] - out.samples[k - 1][0], 655360u);
+    }
+    EXPECT_GE(unit.ticks(), 3000000u);
+}
+
+TEST(SimulatedImageUnitRealTime, DropsOlderSamplesBeyondWhatTheLinkTakes) {
+    SimulatedImageUnit unit("SIM00004");
+    unit.setBootTiming(0ms, 0ms);
+    boot(unit, expand(image().encode()));
+    write(unit, kSlot0, kTimeLow);
+    write(unit, kConfig, 0x1000000 | 1u); // ten million samples a second asked for
+    const auto started = std::chrono::steady_clock::now();
+    write(unit, kGlobal, 1);
+    take(unit);
+    std::this_thread::sleep_for(20ms);
+    const Output out = take(unit);
+    const auto elapsedUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_FALSE(out.samples.empty());
+    EXPECT_LE(out.samples.size(), static_cast<std::size_t>(elapsedUs) + 1);
+    EXPECT_LE(out.samples.back()[0], unit.ticks());
+    EXPECT_GE(out.samples.back()[0] + 10, unit.ticks()) << "the newest samples are the ones kept";
+}

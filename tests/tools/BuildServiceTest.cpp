@@ -1,0 +1,232 @@
+#include "BuildService.h"
+#include "CommandLine.h"
+
+#include "support/LocalBuildService.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <sys/stat.h>
+
+using build_service::BuildService;
+using build_service::CommandLine;
+using build_service::Fault;
+using build_service::RequestKind;
+using build_service::UsageError;
+using ostrel_test::LocalBuildService;
+
+namespace {
+
+// A plain client that sends whatever a test wants, trusting the test CA.
+httplib::Client rawClient(LocalBuildService& service) {
+    httplib::Client client(service.url());
+    client.enable_server_certificate_verification(true);
+    client.set_ca_cert_path(service.caFile());
+    return client;
+}
+
+std::string target(const std::string& path, const std::string& token, const std::string& rest) {
+    return path + "?id=" + token + rest;
+}
+
+} // namespace
+
+TEST(BuildServiceTest, RequestsOutsideTheProtocolAreRefused) {
+    LocalBuildService service;
+    httplib::Client client = rawClient(service);
+    const std::string token = LocalBuildService::token;
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    httplib::MultipartFormDataItems upload{{"in_file", ostrel_test::sampleUpload(), "file_name", "x"}};
+    struct Case {
+        const char* what;
+        std::function<httplib::Result()> send;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases{
+        {"wrong token on submit",
+         [&] {
+             return client.Post(target("/put_request.php", "x", "&req_id=" + id + "&req_type=IMPLEMENT&proto=1.0"),
+                                upload);
+         },
+         403, "Invalid token"},
+        {"wrong protocol",
+         [&] {
+             return client.Post(target("/put_request.php", token, "&req_id=" + id + "&req_type=IMPLEMENT&proto=2.0"),
+                                upload);
+         },
+         400, "Unsupported protocol version"},
+        {"bad identifier",
+         [&] {
+             return client.Post(target("/put_request.php", token, "&req_id=XYZ&req_type=IMPLEMENT&proto=1.0"), upload);
+         },
+         400, "Bad request identifier"},
+        {"unknown type",
+         [&] {
+             return client.Post(target("/put_request.php", token, "&req_id=" + id + "&req_type=FAST&proto=1.0"),
+                                upload);
+         },
+         400, "Unknown request type"},
+        {"no file",
+         [&] {
+             return client.Post(target("/put_request.php", token, "&req_id=" + id + "&req_type=IMPLEMENT&proto=1.0"),
+                                "", "application/x-www-form-urlencoded");
+         },
+         400, "No in_file in the submission"},
+        {"unknown poll",
+         [&] {
+             return client.Post(target("/get_result.php", token, "&req_id=" + id + "&proto=1.0"), "",
+                                "application/x-www-form-urlencoded");
+         },
+         404, "UNKNOWN>>"},
+        {"first submission",
+         [&] {
+             return client.Post(target("/put_request.php", token, "&req_id=" + id + "&req_type=IMPLEMENT&proto=1.0"),
+                                upload);
+         },
+         200, "OK"},
+        {"identifier used twice",
+         [&] {
+             return client.Post(target("/put_request.php", token, "&req_id=" + id + "&req_type=IMPLEMENT&proto=1.0"),
+                                upload);
+         },
+         409, "Request identifier already used"},
+        {"unknown cancel",
+         [&] {
+             return client.Post(target("/put_request.php", token,
+                                       "&req_id=ffffffffffffffffffffffffffffffff&req_type=CANCEL&proto=1.0"),
+                                "", "application/x-www-form-urlencoded");
+         },
+         404, "UNKNOWN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        httplib::Result result = c.send();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->body, c.body);
+    }
+}
+
+TEST(BuildServiceTest, ABuildBelongsToTheTokenThatSubmittedIt) {
+    build_service::ServiceOptions options;
+    options.tokens = {LocalBuildService::token, "other-token"};
+    LocalBuildService service(options);
+    httplib::Client client = rawClient(service);
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    httplib::MultipartFormDataItems upload{{"in_file", ostrel_test::sampleUpload(), "file_name", "x"}};
+    ASSERT_EQ(client
+                  .Post(target("/put_request.php", LocalBuildService::token,
+                               "&req_id=" + id + "&req_type=IMPLEMENT&proto=1.0"),
+                        upload)
+                  ->status,
+              200);
+    auto poll = client.Post(target("/get_result.php", "other-token", "&req_id=" + id + "&proto=1.0"), "",
+                            "application/x-www-form-urlencoded");
+    EXPECT_EQ(poll->status, 404);
+    auto cancel = client.Post(target("/put_request.php", "other-token", "&req_id=" + id + "&req_type=CANCEL&proto=1.0"),
+                              "", "application/x-www-form-urlencoded");
+    EXPECT_EQ(cancel->status, 404);
+    service.advance(std::chrono::minutes(1));
+    auto finished = client.Post(
+        target("/put_request.php", LocalBuildService::token, "&req_id=" + id + "&req_type=CANCEL&proto=1.0"), "",
+        "application/x-www-form-urlencoded");
+    EXPECT_EQ(finished->status, 409);
+}
+
+TEST(BuildServiceTest, ARunTimeOfZeroFinishesAtOnceAndTimingCanChange) {
+    LocalBuildService service;
+    service->setTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});
+    httplib::Client client = rawClient(service);
+    const std::string id = "00000000000000000000000000000001";
+    httplib::MultipartFormDataItems upload{{"in_file", ostrel_test::sampleUpload(), "file_name", "x"}};
+    client.Post(target("/put_request.php", LocalBuildService::token, "&req_id=" + id + "&req_type=IMPLEMENT&proto=1.0"),
+                upload);
+    auto poll = client.Post(target("/get_result.php", LocalBuildService::token, "&req_id=" + id + "&proto=1.0"), "",
+                            "application/x-www-form-urlencoded");
+    EXPECT_EQ(poll->body.substr(0, 6), "DONE>>");
+}
+
+TEST(BuildServiceTest, OnlyLoopbackAddressesAreServed) {
+    EXPECT_TRUE(BuildService::isLoopback("127.0.0.1"));
+    EXPECT_TRUE(BuildService::isLoopback("127.1.2.3"));
+    EXPECT_TRUE(BuildService::isLoopback("::1"));
+    EXPECT_TRUE(BuildService::isLoopback("localhost"));
+    EXPECT_FALSE(BuildService::isLoopback("0.0.0.0"));
+    EXPECT_FALSE(BuildService::isLoopback("192.168.1.2"));
+    EXPECT_FALSE(BuildService::isLoopback("example.org"));
+
+    ostrel_test::TempDir dir;
+    build_service::ServiceOptions options;
+    options.host = "0.0.0.0";
+    options.port = 0;
+    options.dataDir = dir.path();
+    options.tokens = {"t"};
+    BuildService service(options);
+    EXPECT_THROW(service.start(), std::runtime_error);
+}
+
+TEST(BuildServiceTest, TheSelfSignedCertificateIsMadeOnceWithAPrivateKey) {
+    ostrel_test::TempDir dir;
+    auto [cert, key] = build_service::Certificates::ensureSelfSigned(dir / "data");
+    struct stat keyStat {};
+    ASSERT_EQ(stat(key.c_str(), &keyStat), 0);
+    EXPECT_EQ(keyStat.st_mode & 0777, 0600u);
+    std::string first = ostrel_test::readFile(cert);
+    auto again = build_service::Certificates::ensureSelfSigned(dir / "data");
+    EXPECT_EQ(again.first, cert);
+    EXPECT_EQ(ostrel_test::readFile(cert), first);
+}
+
+TEST(CommandLineTest, OptionsAreReadIntoTheServiceSettings) {
+    ostrel_test::TempDir dir;
+    ostrel_test::writeFile(dir / "tokens", "# team\n  alpha  \n\nbeta\n");
+    CommandLine line =
+        CommandLine::parse({"--host", "127.0.0.2", "--port", "0", "--data-dir", dir.str(), "--token", "gamma",
+                            "--tokens-file", (dir / "tokens").string(), "--queue-ms", "5", "--run-ms", "20", "--fault",
+                            "damaged-result", "--no-answer", "check,poll", "--quiet"});
+    EXPECT_EQ(line.options.host, "127.0.0.2");
+    EXPECT_EQ(line.options.port, 0);
+    EXPECT_EQ(line.options.dataDir, dir.path());
+    EXPECT_EQ(line.options.tokens, (std::set<std::string>{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(line.options.timing.queued.count(), 5);
+    EXPECT_EQ(line.options.timing.running.count(), 20);
+    EXPECT_EQ(line.options.fault, Fault::DamagedResult);
+    EXPECT_EQ(line.options.noAnswer, (std::set<RequestKind>{RequestKind::Check, RequestKind::Poll}));
+    EXPECT_FALSE(line.options.accessLog);
+
+    // The data folder's tokens.txt serves when nothing else names a token.
+    ostrel_test::writeFile(dir / "tokens.txt", "delta\n");
+    EXPECT_EQ(CommandLine::parse({"--data-dir", dir.str()}).options.tokens, (std::set<std::string>{"delta"}));
+    EXPECT_TRUE(CommandLine::parse({"--help"}).help);
+}
+
+TEST(CommandLineTest, BadCommandLinesAreRefusedWithTheirReason) {
+    ostrel_test::TempDir dir;
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {{"--data-dir", dir.str()}, "No accepted token"},
+        {{"--token", "t", "--host", "10.0.0.1"}, "loopback"},
+        {{"--token", "t", "--port", "70000"}, "--port"},
+        {{"--token", "t", "--port", "12ab"}, "--port"},
+        {{"--token", "t", "--fault", "explode"}, "Unknown fault"},
+        {{"--token", "t", "--no-answer", "check,everything"}, "Unknown request kind"},
+        {{"--token"}, "wants a value"},
+        {{"--token", "t", "--tokens-file", (dir / "absent").string()}, "Cannot read the token file"},
+        {{"--token", "t", "--verbose"}, "Unknown option"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            CommandLine::parse(c.arguments);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr(c.message));
+        }
+    }
+}
