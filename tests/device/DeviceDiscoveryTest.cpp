@@ -3,7 +3,7 @@
 #include "DeviceRegistryFixture.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HILDeviceController.h"
-#include "support/LogCapture.h"
+#include "LogCapture.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include "device/recording/LogBufferController.h"
 #include "device/recording/LogFileNaming.h"
 #include "model/files/StudioLogParser.h"
-#include "support/LogCapture.h"
+#include "LogCapture.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
