@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "DeviceRegistryFixture.h"
+#include "LogCapture.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HILDeviceController.h"
-#include "LogCapture.h"
 
 #include <filesystem>
 #include <sys/stat.h>

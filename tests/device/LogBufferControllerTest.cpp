@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "app/FileSystemInterface.h"
 #include "app/resources/Log.h"
 #include "device/recording/LogBufferController.h"
 #include "device/recording/LogFileNaming.h"
 #include "model/files/StudioLogParser.h"
-#include "LogCapture.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
