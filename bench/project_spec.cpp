@@ -22,7 +22,7 @@
 #include "model/factories/MonitorItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
 
-// A project's specification parses every circuit of the project: what the first build check, the first sheet
+// A project's spec parses every circuit of the project: what the first build check, the first sheet
 // placement and loading a project onto a unit cost after each save. Also the cost of opening a project folder.
 
 namespace {

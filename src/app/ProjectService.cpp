@@ -103,7 +103,7 @@ void refuse(const std::string& message, std::string* refusal) {
 
 } // namespace
 
-// What the specification of a project is built from, copied out of the registry so that the files can be read
+// What the spec of a project is built from, copied out of the registry so that the files can be read
 // without holding the lock.
 struct ProjectService::ProjectSnapshot {
     std::string name;
@@ -170,7 +170,7 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
         refuse("Cannot open the project folder " + folderText + ": " + failure.what(), refusal);
         return false;
     }
-    // A specification cached for an earlier project of this name describes other files.
+    // A spec cached for an earlier project of this name describes other files.
     invalidateProjectSpecCache(name);
     workspace.projects[name] = std::move(project);
     return true;
@@ -465,7 +465,7 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
 }
 
 ProjectSpec ProjectService::getProjectSpec(const std::vector<std::string>& segments) {
-    // A cached specification is never changed, only dropped: it is copied out without the lock.
+    // A cached spec is never changed, only dropped: it is copied out without the lock.
     std::shared_ptr<const ProjectSpec> cached;
     std::uint64_t generation = 0;
     {
@@ -495,6 +495,13 @@ void ProjectService::invalidateProjectSpecCache(const std::string& projectName) 
     ++cacheGeneration;
 }
 
+bool ProjectService::closeProject(const std::string& name) {
+    auto lock = lockRegistry();
+    const bool closed = workspace.projects.erase(name) > 0;
+    invalidateProjectSpecCache(name);
+    return closed;
+}
+
 ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segments) {
     const std::string name = segments.size() >= 2 ? segments[1] : std::string();
     ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;
@@ -503,8 +510,7 @@ ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segm
         auto lock = lockRegistry();
         const Project* project = segments.size() >= 2 && segments[0] == PROJECTS ? findProject(name) : nullptr;
         if (project == nullptr) {
-            ostrel::log << ostrel::WARNING << "No open project named " << name << "; its specification is empty."
-                        << std::endl;
+            ostrel::log << ostrel::WARNING << "No open project named " << name << "; its spec is empty." << std::endl;
             return ProjectSpec();
         }
         snapshot.name = name;
@@ -521,7 +527,7 @@ ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segm
     try {
         return buildProjectSpec(snapshot);
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error building the specification of project " << name << ": " << error.what()
+        ostrel::log << ostrel::ERROR << "Error building the spec of project " << name << ": " << error.what()
                     << std::endl;
     }
     ProjectSpec spec;
@@ -540,7 +546,7 @@ ProjectSpec ProjectService::buildProjectSpec(const ProjectSnapshot& snapshot) {
         auto* circuit = dto && dto->resource ? dynamic_cast<Circuit*>(dto->resource.get()) : nullptr;
         if (circuit == nullptr) {
             ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << snapshot.name
-                        << " could not be read; the project's specification leaves it out." << std::endl;
+                        << " could not be read; the project's spec leaves it out." << std::endl;
             continue;
         }
         circuits.push_back(std::move(*circuit));
@@ -558,7 +564,7 @@ ProjectSpec ProjectService::buildProjectSpec(const ProjectSnapshot& snapshot) {
             if (!read) {
                 interfaceDTO.reset();
                 ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
-                            << " could not be read; the project's specification has no signals." << std::endl;
+                            << " could not be read; the project's spec has no signals." << std::endl;
             }
         }
     } catch (const std::exception& error) {

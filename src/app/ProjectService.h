@@ -21,14 +21,14 @@ class Workspace;
 
 // The registry of project folders and of the resource files inside them. A project folder is loaded into the
 // workspace with, for every resource file, its complete path and the reader and writer of its kind; resources are
-// parsed on demand (never kept), written back, created and renamed; a project's specification is built from its
+// parsed on demand (never kept), written back, created and renamed; a project's spec is built from its
 // files and cached until one of its resources is saved or created.
 //
 // Paths travel as segment lists: "projects", P for a project, "projects", P, kind, NAME for a resource. Only this
 // service completes them with the kind's extension and the project's folder.
 //
 // Threads: everything runs on the GUI thread except `getProjectSpec`, which a unit's write thread also calls. The
-// service guards the workspace's projects and its specification cache with one lock; it never holds it while it
+// service guards the workspace's projects and its spec cache with one lock; it never holds it while it
 // parses files. Code that edits `Workspace::projects` or a project's registry directly must hold `lockRegistry()`.
 class ProjectService {
 public:
@@ -58,11 +58,11 @@ public:
     // complete path.
     std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments);
     // Writes the document to the registered file with the kind's writer and drops the project's cached
-    // specification. False when the resource is not registered, its kind has no writer (logs), the document is not
+    // spec. False when the resource is not registered, its kind has no writer (logs), the document is not
     // of its kind, or the write failed (the old file then stays as it was).
     bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO);
     // Writes the kind's empty document under a new name, registers it and drops the project's cached
-    // specification. False, registering nothing, for an unknown project or kind, a name that cannot be a file name,
+    // spec. False, registering nothing, for an unknown project or kind, a name that cannot be a file name,
     // a log (logs only come from a unit), a file of that name already on disk, or a failed write.
     bool createResource(const std::vector<std::string>& segments);
     // Registers a file that appeared on disk after the project was loaded (a freshly recorded log). False when the
@@ -78,12 +78,15 @@ public:
     bool isProjectBuilt(const std::string& name) const;
     // Last modification time of a resource's file in nanoseconds since the epoch; 0 when unknown.
     std::int64_t getResourceLastModTime(const std::vector<std::string>& segments) const;
-    // A copy of the project's specification, built and cached on first request. Never raises: a part that cannot
+    // A copy of the project's spec, built and cached on first request. Never raises: a part that cannot
     // be read (a circuit, the build's interface description) is left out and logged at ERROR. An unknown project
-    // gives an empty specification, which is not cached.
+    // gives an empty spec, which is not cached.
     ProjectSpec getProjectSpec(const std::vector<std::string>& segments);
-    // Drops every cached specification of the project.
+    // Drops every cached spec of the project.
     void invalidateProjectSpecCache(const std::string& projectName);
+    // Takes the project out of the workspace (its folder stays on disk) and drops its cached specifications. False
+    // when no project of that name is loaded.
+    bool closeProject(const std::string& name);
 
     // Held while editing the workspace's projects or a project's registry from outside the service.
     std::unique_lock<std::recursive_mutex> lockRegistry() const;
@@ -91,7 +94,7 @@ public:
 private:
     struct ProjectSnapshot;
 
-    // Builds the specification from the files as they are now.
+    // Builds the spec from the files as they are now.
     ProjectSpec _getProjectSpec(const std::vector<std::string>& segments);
     ProjectSpec buildProjectSpec(const ProjectSnapshot& snapshot);
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
@@ -109,6 +112,6 @@ private:
     std::unique_ptr<ResourceCache<ProjectSpec>> projectSpecCache;
 
     mutable std::recursive_mutex registryMutex;
-    // Moves on at every drop of cached specifications, so that a specification built meanwhile is not cached.
+    // Moves on at every drop of cached specs, so that a spec built meanwhile is not cached.
     std::uint64_t cacheGeneration = 0;
 };

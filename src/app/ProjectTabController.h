@@ -20,7 +20,7 @@ class ResourceService;
 // build at a time on the build service, polled every second while it is queued, running or being cancelled.
 class ProjectTabController : public ProjectTabControllerBase {
 public:
-    // Makes the build of a Build press from the project's specification, the build token and the build mode.
+    // Makes the build of a Build press from the project's spec, the build token and the build mode.
     using BuildFactory = std::function<std::unique_ptr<DesignImplementer>(ProjectSpec spec, const std::string& token,
                                                                           const std::string& buildMode)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

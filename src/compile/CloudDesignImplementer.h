@@ -18,7 +18,7 @@ class ResourceService;
 class CloudDesignImplementer : public DesignImplementer {
 public:
     // Called with the project's name once a new build has replaced the build folder, so that the project's cached
-    // specification is read again from the new interface description.
+    // spec is read again from the new interface description.
     using SpecCacheInvalidator = std::function<void(const std::string& projectName)>;
 
     static constexpr const char* imageFileName = "Ostrel.bin";

@@ -7,9 +7,9 @@
 #include "app/resources/ProjectInterface.h"
 #include "model/ProjectSpec.h"
 
-// Assembles a project's specification from circuits and an interface description that have already been read. Holds
+// Assembles a project's spec from circuits and an interface description that have already been read. Holds
 // nothing between calls. Everything is visited in name order (circuits by name, items by name), so the same files
-// always give the same specification: the same top sheet, the same pin order and the same port states.
+// always give the same spec: the same top sheet, the same pin order and the same port states.
 class ProjectSpecFactory {
 public:
     // The unit's ports.
@@ -27,7 +27,7 @@ public:
 
     virtual ~ProjectSpecFactory() = default;
 
-    // The specification of a project from its circuits (each named by its path) and the interface description of
+    // The spec of a project from its circuits (each named by its path) and the interface description of
     // its last build (null when there is none).
     ProjectSpec build(const std::string& projectName, const std::string& projectUrl, std::vector<Circuit> circuits,
                       const ProjectInterface* interface) const;

@@ -392,7 +392,7 @@ TEST_F(ProjectServiceTest, BuildStateAndModificationTimes) {
     EXPECT_EQ(service.getResourceLastModTime(resource("circuit", "../outside")), 0);
 }
 
-TEST_F(ProjectServiceTest, SpecificationOfTheExampleProjectIsBuiltAndCached) {
+TEST_F(ProjectServiceTest, SpecOfTheExampleProjectIsBuiltAndCached) {
     const fs::path folder = writeExampleProject();
     ASSERT_TRUE(service.loadProject(folder.string()));
 
@@ -434,7 +434,7 @@ TEST_F(ProjectServiceTest, SpecificationOfTheExampleProjectIsBuiltAndCached) {
     EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).digitalPortStates[0], 0);
 }
 
-TEST_F(ProjectServiceTest, ReloadingOrRenamingAProjectDropsItsCachedSpecification) {
+TEST_F(ProjectServiceTest, ReloadingOrRenamingAProjectDropsItsCachedSpec) {
     const fs::path folder = writeExampleProject();
     ASSERT_TRUE(service.loadProject(folder.string()));
     EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).circuits.size(), 2u);
@@ -454,7 +454,7 @@ TEST_F(ProjectServiceTest, ReloadingOrRenamingAProjectDropsItsCachedSpecificatio
     EXPECT_EQ(old.digitalPortCount, 0);
 }
 
-TEST_F(ProjectServiceTest, PartsThatCannotBeReadAreLeftOutOfTheSpecification) {
+TEST_F(ProjectServiceTest, PartsThatCannotBeReadAreLeftOutOfTheSpec) {
     const fs::path folder = writeExampleProject();
     writeFile(folder / "circuit" / "broken.yml", "widgets: [unclosed\n");
     writeFile(folder / "circuit" / "bad_port.yml", "widgets:\n  - type_: Resistor\n    x: [1]\n");
@@ -483,7 +483,7 @@ TEST_F(ProjectServiceTest, PartsThatCannotBeReadAreLeftOutOfTheSpecification) {
     EXPECT_TRUE(spec.interface.signals.empty());
 }
 
-TEST_F(ProjectServiceTest, AnUnknownProjectHasAnEmptySpecificationThatIsNotKept) {
+TEST_F(ProjectServiceTest, AnUnknownProjectHasAnEmptySpecThatIsNotKept) {
     ProjectSpec spec = service.getProjectSpec({"projects", "later"});
     EXPECT_TRUE(spec.projectName.empty());
     EXPECT_TRUE(spec.digitalPortStates.empty());
@@ -496,7 +496,7 @@ TEST_F(ProjectServiceTest, AnUnknownProjectHasAnEmptySpecificationThatIsNotKept)
     EXPECT_EQ(spec.topSheet, "top");
 }
 
-TEST_F(ProjectServiceTest, SameFilesGiveTheSameSpecificationWhateverTheLoadOrder) {
+TEST_F(ProjectServiceTest, SameFilesGiveTheSameSpecWhateverTheLoadOrder) {
     // Several circuits without pins: the top sheet is the first by name, not the first the registry yields.
     const fs::path folder = dir / "demo";
     for (const char* name : {"zeta", "mid", "alpha", "omega", "beta"}) {
@@ -506,7 +506,7 @@ TEST_F(ProjectServiceTest, SameFilesGiveTheSameSpecificationWhateverTheLoadOrder
     EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).topSheet, "alpha");
 }
 
-TEST_F(ProjectServiceTest, SpecificationsCanBeFetchedFromAnotherThreadWhileTheGuiThreadWorks) {
+TEST_F(ProjectServiceTest, SpecsCanBeFetchedFromAnotherThreadWhileTheGuiThreadWorks) {
     const fs::path folder = writeExampleProject();
     ASSERT_TRUE(service.loadProject(folder.string()));
 

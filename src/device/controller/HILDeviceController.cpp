@@ -366,6 +366,15 @@ void HILDeviceController::stopRun() {
     runMode = 0;
 }
 
+void HILDeviceController::resumeRun() {
+    if (!booted || runMode != 2) {
+        return;
+    }
+    timer.resume();
+    signalWriter->writeBinSignal("GLB_CTRL", 1);
+    runMode = 1;
+}
+
 void HILDeviceController::bootImage(const std::string& path) {
     booted = false;
     runMode = 0;

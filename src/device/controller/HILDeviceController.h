@@ -110,6 +110,9 @@ public:
     // The stop command: once booted, stops the clock, writes 3 and then 0 to "GLB_CTRL", stops the read list and
     // leaves running.
     void stopRun();
+    // The resume command: from paused (run mode 2), resumes the run-time clock, writes 1 to "GLB_CTRL" and enters
+    // running. Does nothing in any other state; nothing pauses a unit today.
+    void resumeRun();
     // Boots the image file: the unit leaves ready or running and is booting until the image is through. Throws what
     // the boot loader's start throws (no path, unreadable or empty file); the unit is then idle.
     void bootImage(const std::string& path);

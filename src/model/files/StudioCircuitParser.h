@@ -4,7 +4,7 @@
 #include "model/files/ResourceParser.h"
 
 // Reads a circuit file into a Circuit. Each item is made from the catalogue by its type name and fitted to its
-// instance (wire length, sheet pins, block ports) against an empty project specification; the editor fits it again
+// instance (wire length, sheet pins, block ports) against an empty project spec; the editor fits it again
 // against the real project.
 class StudioCircuitParser : public ResourceParser {
 public:

@@ -8,11 +8,11 @@
 #include "model/parameters/ConfigParameter.h"
 
 // Makes the parameter behind an item field or configuration value from its type name. The kinds that need the
-// project (names, sheets, signals, ports, ranges, time spans) each take their own copy of the project specification;
+// project (names, sheets, signals, ports, ranges, time spans) each take their own copy of the project spec;
 // every other name goes to the register-backed kinds at address 0.
 class ParameterFactory : public AddressedParameterFactory {
 public:
-    // Keeps a pointer: the specification must outlive every call.
+    // Keeps a pointer: the spec must outlive every call.
     explicit ParameterFactory(const ProjectSpec& spec);
     explicit ParameterFactory(ProjectSpec&&) = delete;
 

@@ -141,7 +141,7 @@ TEST(IOPort, DigitalPortsAreTakenInEitherDirection) {
     EXPECT_EQ(labels(odd)[10], "9 (unknown state)");
 }
 
-TEST(IOPort, EmptySpecificationOffersOnlyDisabled) {
+TEST(IOPort, EmptySpecOffersOnlyDisabled) {
     const ProjectSpec spec;
     ostrel::DIPort port(spec);
     EXPECT_EQ(port.getOptions(), (std::vector<ConfigurationOption>{{"Disabled", "-1"}}));

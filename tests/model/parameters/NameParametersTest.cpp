@@ -69,7 +69,7 @@ TEST(ItemName, SheetMissingFromTheProjectRefusesNewNamesAndLogs) {
                        {"R7", ParameterCheckResult{"Sheet not found", false}, "R1"},
                        {"", kInvalid, "R1"},
                    });
-    EXPECT_TRUE(logged.contains("[WARNING] Sheet not found in project specification: unsaved"));
+    EXPECT_TRUE(logged.contains("[WARNING] Sheet not found in project spec: unsaved"));
 }
 
 TEST(HierarchicalPinName, PinsOfBothSidesAreTaken) {

@@ -124,7 +124,7 @@ TEST(ParameterFactory, FieldTypeNamesGiveTheirKind) {
     }
 }
 
-TEST(ParameterFactory, EachParameterHoldsItsOwnCopyOfTheSpecification) {
+TEST(ParameterFactory, EachParameterHoldsItsOwnCopyOfTheSpec) {
     ProjectSpec spec;
     spec.sheets["main"] = CircuitSheet{"main", {}, {}, {"R1"}};
     const ParameterFactory factory(spec);

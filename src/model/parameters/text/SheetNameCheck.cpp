@@ -19,7 +19,7 @@ ParameterCheckResult checkSheetName(const std::string& text, OwnName& own, std::
         return {"", true};
     }
     if (!takenInSheet) {
-        log << WARNING << "Sheet not found in project specification: " << sheetName << std::endl;
+        log << WARNING << "Sheet not found in project spec: " << sheetName << std::endl;
         return {"Sheet not found", false};
     }
     if (*takenInSheet) {

@@ -1,0 +1,101 @@
+#include "app/ControlBarController.h"
+
+#include <utility>
+
+#include "app/BackgroundResourceServiceBase.h"
+#include "app/DeviceRunConfigurator.h"
+#include "device/DeviceDTO.h"
+#include "device/DeviceService.h"
+#include "device/HILDeviceStateDTO.h"
+#include "device/controller/HILDeviceController.h"
+#include "ui/AssetManager.h"
+
+namespace {
+
+// Bar state of a unit state: running, paused, stopped, booting, no project; 5 (no unit) for anything else.
+std::int32_t barStateOf(std::int32_t unitState) {
+    switch (unitState) {
+    case 4:
+        return 0;
+    case 3:
+        return 1;
+    case 2:
+        return 2;
+    case 1:
+        return 3;
+    case 0:
+        return 4;
+    default:
+        return 5;
+    }
+}
+
+} // namespace
+
+ControlBarController::ControlBarController(AssetManager& assetManager, DeviceRunConfigurator& deviceConfigService,
+                                           DeviceService& deviceService,
+                                           BackgroundResourceServiceBase& backgroundResourceService)
+    : assetManager(assetManager), deviceConfigService(deviceConfigService), deviceService(deviceService),
+      backgroundResourceService(backgroundResourceService) {}
+
+ControlBarController::~ControlBarController() = default;
+
+void ControlBarController::periodicTask() {
+    refresh();
+    assetManager.executeAfter(kRefreshMilliseconds, lifetime.wrap([this]() { periodicTask(); }));
+}
+
+void ControlBarController::refresh() {
+    barState = ControlBar::BarState{};
+    const DeviceDTO device = deviceService.getDevice(currentDevice);
+    if (!device.serialNumber.empty() && device.controller != nullptr) {
+        const HILDeviceStateDTO state = device.controller->getDeviceState();
+        barState.state = barStateOf(state.state);
+        if (state.state == 1) {
+            barState.progress = state.progress;
+        }
+        barState.elapsedSeconds = state.elapsedTime;
+        const DeviceDTO reported = deviceService.getDevice(state.serialNumber);
+        barState.deviceName = reported.name;
+        barState.projectName = reported.configuration.projectName;
+    }
+    if (controlBar != nullptr) {
+        controlBar->setState(barState);
+    }
+}
+
+void ControlBarController::clickPlayCallback() {
+    HILDeviceController* unit = deviceService.getDevice(currentDevice).controller;
+    if (unit == nullptr) {
+        return;
+    }
+    if (unit->getDeviceState().state == 2) {
+        const std::string& serial = unit->getSerialNumber();
+        deviceConfigService.loadLogConfiguration(serial);
+        deviceConfigService.loadMonitorConfiguration(serial);
+        deviceConfigService.setExecutionIndex(serial);
+    }
+    // The unit drops its queued requests when it is destroyed, so the request may hold it by pointer.
+    unit->addRequest([unit]() { startOrResume(*unit); }, "control bar start/resume");
+}
+
+void ControlBarController::clickStopCallback() {
+    HILDeviceController* unit = deviceService.getDevice(currentDevice).controller;
+    if (unit == nullptr) {
+        return;
+    }
+    unit->addRequest([unit]() { unit->stopRun(); }, "control bar stop");
+    const DeviceConfiguration configuration = deviceConfigService.getCheckedConfiguration(currentDevice);
+    if (configuration.logEnabled) {
+        backgroundResourceService.loadLogWhenDeviceStopped(currentDevice, configuration.projectName,
+                                                           configuration.logName);
+    }
+}
+
+void ControlBarController::setCurrentDevice(std::string serial) {
+    currentDevice = std::move(serial);
+}
+
+void ControlBarController::setControlBar(ControlBar* bar) {
+    controlBar = bar;
+}

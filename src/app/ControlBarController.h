@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+
+#include "app/LifetimeGuard.h"
+#include "ui/ControlBar.h"
+
+class AssetManager;
+class BackgroundResourceServiceBase;
+class DeviceRunConfigurator;
+class DeviceService;
+class HILDeviceController;
+
+// The logic of the control bar: every 300 ms it shows the state of the unit whose device tab was shown last, and its
+// run button starts, resumes and stops that unit. The run and stop themselves are requests on the unit's write
+// thread; a stopped logging run hands its log to the background resource service.
+class ControlBarController {
+public:
+    static constexpr int kRefreshMilliseconds = 300;
+
+    ControlBarController(AssetManager& assetManager, DeviceRunConfigurator& deviceConfigService,
+                         DeviceService& deviceService, BackgroundResourceServiceBase& backgroundResourceService);
+    virtual ~ControlBarController();
+
+    ControlBarController(const ControlBarController&) = delete;
+    ControlBarController& operator=(const ControlBarController&) = delete;
+
+    // One refresh of the bar, then the next one 300 ms later.
+    virtual void periodicTask();
+    // The run button while it shows "play": prepares a ready unit and queues its start (or the resume of a paused
+    // unit).
+    void clickPlayCallback();
+    // The run button while it shows "stop".
+    void clickStopCallback();
+
+    // The unit (serial number) whose device tab was shown last.
+    void setCurrentDevice(std::string serial);
+    const std::string& getCurrentDevice() const { return currentDevice; }
+    // Called by the bar when it is given this controller; null forgets the bar.
+    void setControlBar(ControlBar* bar);
+    const ControlBar::BarState& getBarState() const { return barState; }
+
+    // The body of "control bar start/resume", on the unit's write thread: starts a ready unit, resumes a paused
+    // one, leaves every other state alone.
+    template <typename Unit> static void startOrResume(Unit& unit) {
+        if (!unit.isBooted()) {
+            return;
+        }
+        const auto state = unit.getDeviceState().state;
+        if (state == 2) {
+            unit.startRun();
+        } else if (state == 3) {
+            unit.resumeRun();
+        }
+    }
+
+private:
+    void refresh();
+
+    AssetManager& assetManager;
+    DeviceRunConfigurator& deviceConfigService;
+    DeviceService& deviceService;
+    BackgroundResourceServiceBase& backgroundResourceService;
+    std::string currentDevice;
+    ControlBar* controlBar = nullptr;
+    ControlBar::BarState barState;
+    // Last: a pending refresh does nothing once the controller is gone.
+    LifetimeGuard lifetime;
+};

@@ -1,0 +1,142 @@
+#include "app/NavigationService.h"
+
+#include <utility>
+
+#include "app/ControlBarController.h"
+#include "app/Logger.h"
+#include "app/ProjectService.h"
+#include "app/TabController.h"
+#include "app/TabFactories.h"
+#include "app/resources/ResourceKinds.h"
+#include "device/DeviceDTO.h"
+#include "device/DeviceService.h"
+#include "ui/ExplorerPresenter.h"
+
+namespace {
+
+const char* const PROJECTS = "projects";
+const char* const DEVICES = "devices";
+
+// The log line of a new resource tab; null for a text that is no resource kind.
+const char* creationMessage(const std::string& kind) {
+    if (kind == resource_kind::CIRCUIT) {
+        return "Creating circuit tab";
+    }
+    if (kind == resource_kind::CONFIGURATION) {
+        return "Creating configuration tab";
+    }
+    if (kind == resource_kind::MONITOR) {
+        return "Creating monitor tab";
+    }
+    if (kind == resource_kind::LOGSETUP) {
+        return "Creating log setup tab";
+    }
+    if (kind == resource_kind::LOG) {
+        return "Creating log tab";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+NavigationService::NavigationService(TabController& tabController, ResourceCache<TabBase>& tabCache,
+                                     ResourceService& resourceService, ProjectService& projectService,
+                                     DeviceService& deviceService, ControlBarController& controlBarController,
+                                     ExplorerPresenter& explorer, ProjectTabFactory& projectTabFactory,
+                                     DeviceTabFactory& deviceTabFactory, WelcomeTabFactory& welcomeTabFactory,
+                                     ResourceTabFactory& resourceTabFactory)
+    : tabController(tabController), tabCache(tabCache), resourceService(resourceService),
+      projectService(projectService), deviceService(deviceService), controlBarController(controlBarController),
+      explorer(explorer), projectTabFactory(projectTabFactory), deviceTabFactory(deviceTabFactory),
+      welcomeTabFactory(welcomeTabFactory), resourceTabFactory(resourceTabFactory) {}
+
+void NavigationService::navigateToPath(std::vector<std::string> path) {
+    ostrel::log << ostrel::INFO << "Nav request to:" << std::endl;
+    for (const std::string& segment : path) {
+        ostrel::log << ostrel::INFO << segment << "/";
+    }
+    ostrel::log << ostrel::INFO << std::endl;
+
+    // A kind folder shares its project's tab.
+    std::vector<std::string> keyPath = path;
+    if (path.size() == 3 && path[0] == PROJECTS) {
+        keyPath.resize(2);
+    }
+    std::shared_ptr<TabBase> tab = tabCache.get(keyPath);
+    if (tab) {
+        ostrel::log << ostrel::INFO << "Tab cache hit!" << std::endl;
+    } else {
+        ostrel::log << ostrel::INFO << "Tab cache miss!" << std::endl;
+        tab = createTab(path);
+    }
+    if (!tab) {
+        return;
+    }
+    tabCache.put(path, tab);
+    currentPath = path;
+    tabController.setTab(std::move(tab));
+    explorer.setSelectedItem(path);
+    if (path[0] == DEVICES) {
+        controlBarController.setCurrentDevice(path[1]);
+    }
+}
+
+std::shared_ptr<TabBase> NavigationService::createTab(std::vector<std::string> path) {
+    if (path.empty()) {
+        return nullptr;
+    }
+    if (path[0] == PROJECTS) {
+        if (path.size() == 2 || path.size() == 3) {
+            return createProjectTab(path[1]);
+        }
+        if (path.size() == 4) {
+            return createResourceTab(path);
+        }
+        return nullptr;
+    }
+    if (path[0] == DEVICES && path.size() >= 2) {
+        return createDeviceTab(path[1]);
+    }
+    return nullptr;
+}
+
+void NavigationService::navigateToWelcome() {
+    tabController.setTab(welcomeTabFactory.getWelcomeTab());
+    explorer.unselectItems();
+}
+
+std::shared_ptr<TabBase> NavigationService::createProjectTab(const std::string& projectName) {
+    const ProjectDTO project = projectService.getProject(projectName);
+    if (project.path.segments.empty()) {
+        return nullptr;
+    }
+    ostrel::log << ostrel::INFO << "Creating project tab" << std::endl;
+    return projectTabFactory.createProjectTab(project);
+}
+
+std::shared_ptr<TabBase> NavigationService::createResourceTab(const std::vector<std::string>& path) {
+    std::unique_ptr<ResourceDTO> resource = projectService.loadResource(path);
+    if (!resource) {
+        return nullptr;
+    }
+    const std::string& kind = path[2];
+    if (!resource->resource) {
+        return resourceTabFactory.createResourceTab(std::move(resource), "error");
+    }
+    std::shared_ptr<TabBase> tab = resourceTabFactory.createResourceTab(std::move(resource), kind);
+    const char* message = creationMessage(kind);
+    if (message == nullptr) {
+        return nullptr;
+    }
+    ostrel::log << ostrel::INFO << message << std::endl;
+    return tab;
+}
+
+std::shared_ptr<TabBase> NavigationService::createDeviceTab(const std::string& serial) {
+    DeviceDTO device = deviceService.getDevice(serial);
+    if (device.serialNumber.empty()) {
+        return nullptr;
+    }
+    ostrel::log << ostrel::INFO << "Creating device tab" << std::endl;
+    return deviceTabFactory.createDeviceTab(device);
+}

@@ -1,0 +1,168 @@
+#include "app/ResourceLoadController.h"
+
+#include <exception>
+#include <optional>
+
+#include "app/FileSystemInterface.h"
+#include "app/Logger.h"
+#include "app/NavigationService.h"
+#include "app/PathSegmentName.h"
+#include "app/ProjectService.h"
+#include "app/Workspace.h"
+#include "app/resources/Project.h"
+#include "ui/AssetManager.h"
+#include "ui/ExplorerPresenter.h"
+
+namespace {
+
+bool isResourcePath(const std::vector<std::string>& path) {
+    return path.size() == 4 && path[0] == "projects";
+}
+
+std::vector<std::string> withName(std::vector<std::string> path, const std::string& name) {
+    path.back() = name;
+    return path;
+}
+
+} // namespace
+
+ResourceLoadController::ResourceLoadController(AssetManager& assetManager, NavigationService& navigation,
+                                               ResourceService& resourceService, ExplorerPresenter& explorer,
+                                               ProjectService& projectService, Workspace& workspace,
+                                               FileSystemInterface& fileSystem)
+    : assetManager(assetManager), navigation(navigation), resourceService(resourceService), explorer(explorer),
+      projectService(projectService), workspace(workspace), fileSystem(fileSystem) {}
+
+ResourceLoadController::~ResourceLoadController() = default;
+
+std::string ResourceLoadController::getValidName(std::vector<std::string> folder, std::string base) {
+    ostrel::log << ostrel::DEBUG << "Getting new name for: " << base << std::endl;
+    std::string name = base;
+    folder.push_back(name);
+    for (unsigned long i = 1; projectService.resourceExists(folder); ++i) {
+        name = base + std::to_string(i);
+        folder.back() = name;
+    }
+    ostrel::log << ostrel::DEBUG << "Got: " << name << std::endl;
+    return name;
+}
+
+std::vector<std::string> ResourceLoadController::createAndNameResource(std::vector<std::string> folder,
+                                                                       std::string base) {
+    std::vector<std::string> path = folder;
+    path.push_back(getValidName(folder, base));
+    if (!projectService.createResource(path)) {
+        // Nothing was registered: a row or tab would show a resource that does not exist.
+        return {};
+    }
+    explorer.addResource(path);
+    navigation.navigateToPath(path);
+    return path;
+}
+
+void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
+    if (!isResourcePath(path)) {
+        return;
+    }
+    std::vector<std::string> folder(path.begin(), path.end() - 1);
+    const std::vector<std::string> copy = withName(path, getValidName(folder, path.back()));
+
+    const std::optional<ResourcePath> registered = registeredPath(path);
+    if (!registered) {
+        // Nothing to copy from: the copy starts as the kind's empty document.
+        if (!projectService.createResource(copy)) {
+            return;
+        }
+    } else {
+        // The copy is made before it is registered, so that a failed copy leaves no registered resource without
+        // its file (and a log, which has no empty document, can be duplicated too).
+        ResourcePath copyPath = *registered;
+        copyPath.segments = copy;
+        const std::string source = registered->getUrl();
+        const std::string target = copyPath.getUrl();
+        try {
+            if (fileSystem.pathExists(target)) {
+                ostrel::log << ostrel::ERROR << "Not duplicating " << source << ": " << target << " is already there."
+                            << std::endl;
+                return;
+            }
+        } catch (const std::exception& error) {
+            ostrel::log << ostrel::ERROR << "Not duplicating " << source << ": " << error.what() << std::endl;
+            return;
+        }
+        if (!fileSystem.copyFile(source, target) || !projectService.openResource(copy)) {
+            return;
+        }
+    }
+    explorer.addResource(copy);
+}
+
+void ResourceLoadController::renameResource(std::vector<std::string> path, std::string name) {
+    assetManager.executeAfter(
+        1, lifetime.wrap([this, path = std::move(path), name = std::move(name)]() { renameNow(path, name); }));
+}
+
+void ResourceLoadController::removeResource(std::vector<std::string> path) {
+    assetManager.executeAfter(1, lifetime.wrap([this, path = std::move(path)]() { removeNow(path); }));
+}
+
+void ResourceLoadController::renameNow(const std::vector<std::string>& path, const std::string& name) {
+    if (!isResourcePath(path)) {
+        return;
+    }
+    // The name becomes a file name and a tree segment: one that names another place is refused outright.
+    if (!isValidPathSegmentName(name)) {
+        ostrel::log << ostrel::ERROR << "Cannot rename " << path.back() << " to \"" << name
+                    << "\": the name cannot be a file name." << std::endl;
+        return;
+    }
+    if (projectService.resourceExists(path) && !projectService.renameResource(path, name)) {
+        return;
+    }
+    explorer.renameNode(path, name);
+    navigation.getTabCache().removeByPrefix(path);
+    navigation.navigateToPath(withName(path, name));
+}
+
+void ResourceLoadController::removeNow(const std::vector<std::string>& path) {
+    if (!isResourcePath(path)) {
+        return;
+    }
+    if (const std::optional<ResourcePath> registered = registeredPath(path)) {
+        fileSystem.deleteRecursively(registered->getUrl());
+        {
+            auto lock = projectService.lockRegistry();
+            auto project = workspace.projects.find(path[1]);
+            if (project != workspace.projects.end()) {
+                auto kind = project->second->resources.find(path[2]);
+                if (kind != project->second->resources.end()) {
+                    kind->second.erase(path[3]);
+                }
+            }
+        }
+        projectService.invalidateProjectSpecCache(path[1]);
+    }
+    explorer.removeNode(path);
+    navigation.getTabCache().removeByPrefix(path);
+    navigation.navigateToPath(std::vector<std::string>(path.begin(), path.end() - 1));
+}
+
+std::optional<ResourcePath> ResourceLoadController::registeredPath(const std::vector<std::string>& path) const {
+    auto lock = projectService.lockRegistry();
+    if (!isResourcePath(path)) {
+        return std::nullopt;
+    }
+    auto project = workspace.projects.find(path[1]);
+    if (project == workspace.projects.end()) {
+        return std::nullopt;
+    }
+    auto kind = project->second->resources.find(path[2]);
+    if (kind == project->second->resources.end()) {
+        return std::nullopt;
+    }
+    auto resource = kind->second.find(path[3]);
+    if (resource == kind->second.end() || !resource->second) {
+        return std::nullopt;
+    }
+    return resource->second->path;
+}

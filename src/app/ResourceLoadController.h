@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/LifetimeGuard.h"
+#include "app/resources/ResourcePath.h"
+
+class AssetManager;
+class ExplorerPresenter;
+class FileSystemInterface;
+class NavigationService;
+class ProjectService;
+class ResourceService;
+class Workspace;
+
+// Carries out what the explorer asks of single resources: new resources under free names, duplicates, renames and
+// removals. Each keeps the file, the project's registry, the explorer tree and the tab cache in step. Resources are
+// addressed as "projects", P, kind, name; their kind folder as "projects", P, kind.
+class ResourceLoadController {
+public:
+    ResourceLoadController(AssetManager& assetManager, NavigationService& navigation, ResourceService& resourceService,
+                           ExplorerPresenter& explorer, ProjectService& projectService, Workspace& workspace,
+                           FileSystemInterface& fileSystem);
+    virtual ~ResourceLoadController();
+
+    ResourceLoadController(const ResourceLoadController&) = delete;
+    ResourceLoadController& operator=(const ResourceLoadController&) = delete;
+
+    // The first of base, base1, base2, ... that the kind folder has not registered.
+    std::string getValidName(std::vector<std::string> folder, std::string base);
+    // Creates the kind's empty document under the first free name, shows it and opens its tab; gives its path.
+    // Gives an empty path when the resource could not be created (nothing is shown then).
+    std::vector<std::string> createAndNameResource(std::vector<std::string> folder, std::string base);
+    // Copies a resource under the first free name made from its own and shows the copy.
+    void duplicateResource(std::vector<std::string> path);
+    // Renames a resource 1 ms later and opens its tab under the new name. A name that cannot be a file name, or a
+    // rename that the file system refuses, changes nothing.
+    void renameResource(std::vector<std::string> path, std::string name);
+    // Deletes a resource's file and forgets it 1 ms later, then shows its project's tab.
+    void removeResource(std::vector<std::string> path);
+
+    // What the background resource service reaches through this controller.
+    ProjectService& getProjectService() { return projectService; }
+    ExplorerPresenter& getExplorer() { return explorer; }
+    NavigationService& getNavigation() { return navigation; }
+
+private:
+    void renameNow(const std::vector<std::string>& path, const std::string& name);
+    void removeNow(const std::vector<std::string>& path);
+    // The registered complete path of a resource; none when it is not registered.
+    std::optional<ResourcePath> registeredPath(const std::vector<std::string>& path) const;
+
+    AssetManager& assetManager;
+    NavigationService& navigation;
+    ResourceService& resourceService;
+    ExplorerPresenter& explorer;
+    ProjectService& projectService;
+    Workspace& workspace;
+    FileSystemInterface& fileSystem;
+    // Last: deferred renames and removals are dropped once the controller is gone.
+    LifetimeGuard lifetime;
+};

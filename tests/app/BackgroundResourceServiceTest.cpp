@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/BackgroundResourceService.h"
+#include "device/UnitStack.h"
+#include "support/AppCoreHarness.h"
+
+namespace {
+
+using Segments = std::vector<std::string>;
+using ostrel_test::UnitStack;
+using ostrel_test::waitFor;
+
+const std::string LOG_BYTES("\x01\0\0\0\0\0\0\0t\0", 10);
+
+Segments logPath(const std::string& name) {
+    return {"projects", "demo", "log", name};
+}
+
+class BackgroundResourceServiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        core.writeProject("demo", {});
+        ASSERT_TRUE(core.openProject("demo"));
+        service.setResourceLoadController(&core.resources);
+    }
+
+    void writeLog(const std::string& name) {
+        ostrel_test::writeFile(core.dir / "demo" / "log" / (name + ".oslog"), LOG_BYTES);
+    }
+
+    // Registers the stack's unit under the key; booted units report ready.
+    HILDeviceController& addUnit(UnitStack& stack, const std::string& key, bool boot) {
+        if (boot) {
+            EXPECT_TRUE(stack.bootAndLoad());
+        }
+        HILDeviceController& unit = *stack.controller;
+        core.workspace.devices[key] = std::make_unique<Device>(key, key, std::move(stack.controller), nullptr);
+        return unit;
+    }
+
+    void poll() { core.assets.advance(BackgroundResourceService::kPollMilliseconds); }
+
+    // Declared before the workspace's owner, so that the units' buses outlive their controllers.
+    UnitStack first;
+    UnitStack second;
+    ostrel_test::AppCoreHarness core;
+    BackgroundResourceService service{core.assets, core.deviceService};
+};
+
+} // namespace
+
+TEST_F(BackgroundResourceServiceTest, PollsEvery500MsAlsoWithoutUnits) {
+    EXPECT_EQ(core.assets.pending(), 1u);
+    EXPECT_EQ(core.assets.nextDue(), 500);
+    poll();
+    poll();
+    EXPECT_EQ(core.assets.pending(), 1u);
+    EXPECT_EQ(core.assets.nextDue(), 1500);
+    EXPECT_TRUE(core.explorer.calls.empty());
+}
+
+TEST_F(BackgroundResourceServiceTest, ALogIsRegisteredAtTheFirstPollThatFindsItsUnitStopped) {
+    HILDeviceController& unit = addUnit(first, "SIM00001", true);
+    unit.runSyncRequest([&] { unit.startRun(); }, "test");
+    writeLog("run7");
+    core.tabCache.put(logPath("run7"), std::make_shared<ostrel_test::RecordingTab>());
+
+    service.loadLogWhenDeviceStopped("SIM00001", "demo", "run7");
+    poll();
+    poll();
+    // Still running: the log waits.
+    EXPECT_EQ(service.pendingCount(), 1u);
+    EXPECT_FALSE(core.projectService.resourceExists(logPath("run7")));
+    EXPECT_TRUE(core.tabCache.contains(logPath("run7")));
+
+    unit.runSyncRequest([&] { unit.stopRun(); }, "test");
+    poll();
+    EXPECT_TRUE(core.projectService.resourceExists(logPath("run7")));
+    const auto added = core.explorer.callsOf("addResource");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].path, logPath("run7"));
+    EXPECT_FALSE(core.tabCache.contains(logPath("run7")));
+    EXPECT_EQ(service.pendingCount(), 0u);
+
+    // Run once only.
+    poll();
+    EXPECT_EQ(core.explorer.count("addResource"), 1u);
+}
+
+TEST_F(BackgroundResourceServiceTest, ASecondLogOfTheSameUnitReplacesTheFirst) {
+    addUnit(first, "SIM00001", false); // idle: never ready
+    writeLog("a");
+    writeLog("b");
+    service.loadLogWhenDeviceStopped("SIM00001", "demo", "a");
+    service.loadLogWhenDeviceStopped("SIM00001", "demo", "b");
+    poll();
+    EXPECT_EQ(service.pendingCount(), 1u);
+    EXPECT_TRUE(core.explorer.calls.empty());
+
+    // The same key now names a ready unit.
+    core.workspace.devices.clear();
+    addUnit(second, "SIM00001", true);
+    poll();
+    EXPECT_FALSE(core.projectService.resourceExists(logPath("a")));
+    EXPECT_TRUE(core.projectService.resourceExists(logPath("b")));
+    EXPECT_EQ(core.explorer.count("addResource"), 1u);
+}
+
+TEST_F(BackgroundResourceServiceTest, KnownMissingAndOrphanLogsStillDropTheirTabs) {
+    addUnit(first, "SIM00001", true);
+    addUnit(second, "SIM00002", true);
+
+    // Known already: not registered or shown again.
+    writeLog("known");
+    ASSERT_TRUE(core.projectService.openResource(logPath("known")));
+    core.tabCache.put(logPath("known"), std::make_shared<ostrel_test::RecordingTab>());
+    service.loadLogWhenDeviceStopped("SIM00001", "demo", "known");
+    // No file was written, and the project is not open: nothing registered.
+    core.tabCache.put(logPath("none"), std::make_shared<ostrel_test::RecordingTab>());
+    service.loadLogWhenDeviceStopped("SIM00002", "demo", "none");
+    poll();
+
+    EXPECT_TRUE(core.explorer.calls.empty());
+    EXPECT_FALSE(core.projectService.resourceExists(logPath("none")));
+    EXPECT_TRUE(core.tabCache.entries.empty());
+    EXPECT_EQ(service.pendingCount(), 0u);
+
+    service.loadLogWhenDeviceStopped("SIM00001", "gone", "x");
+    poll();
+    EXPECT_FALSE(core.projectService.resourceExists({"projects", "gone", "log", "x"}));
+    EXPECT_TRUE(core.explorer.calls.empty());
+}
+
+TEST_F(BackgroundResourceServiceTest, TwoUnitsStoppingTogetherAreBothHandledInOnePoll) {
+    addUnit(first, "SIM00001", true);
+    addUnit(second, "SIM00002", true);
+    writeLog("one");
+    writeLog("two");
+    service.loadLogWhenDeviceStopped("SIM00001", "demo", "one");
+    service.loadLogWhenDeviceStopped("SIM00002", "demo", "two");
+    // A log of a unit that is not connected waits.
+    service.loadLogWhenDeviceStopped("SIM00003", "demo", "three");
+    poll();
+    EXPECT_TRUE(core.projectService.resourceExists(logPath("one")));
+    EXPECT_TRUE(core.projectService.resourceExists(logPath("two")));
+    EXPECT_EQ(core.explorer.count("addResource"), 2u);
+    EXPECT_EQ(service.pendingCount(), 1u);
+}
+
+TEST(BackgroundResourceServiceLifetime, APendingPollDoesNothingOnceTheServiceIsGone) {
+    ostrel_test::AppCoreHarness core;
+    auto service = std::make_unique<BackgroundResourceService>(core.assets, core.deviceService);
+    EXPECT_EQ(core.assets.pending(), 1u);
+    service.reset();
+    EXPECT_EQ(core.assets.advance(2000), 1u);
+    EXPECT_EQ(core.assets.pending(), 0u);
+}
+
+TEST_F(BackgroundResourceServiceTest, StoppingALoggingUnitFromTheControlBarRegistersItsLog) {
+    HILDeviceController& unit = addUnit(first, "SIM00001", true);
+    ControlBarController controlBar(core.assets, core.runConfigurator, core.deviceService, service);
+    controlBar.setCurrentDevice("SIM00001");
+    controlBar.clickPlayCallback();
+    ASSERT_TRUE(waitFor([&] { return unit.getDeviceState().state == 4; }));
+    writeLog("session");
+
+    core.runConfigurator.checked.logEnabled = true;
+    core.runConfigurator.checked.projectName = "demo";
+    core.runConfigurator.checked.logName = "session";
+    controlBar.clickStopCallback();
+    ASSERT_TRUE(waitFor([&] { return unit.getDeviceState().state == 2; }));
+    EXPECT_FALSE(core.projectService.resourceExists(logPath("session")));
+    poll();
+    EXPECT_TRUE(core.projectService.resourceExists(logPath("session")));
+    ASSERT_EQ(core.explorer.count("addResource"), 1u);
+}

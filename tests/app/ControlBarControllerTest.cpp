@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/UnitStack.h"
+#include "support/AppCoreHarness.h"
+#include "support/RecordingControlBar.h"
+
+namespace {
+
+using ostrel_test::UnitStack;
+using ostrel_test::waitFor;
+
+// The values written to one register since a mark, each value once per run of equal writes (every write reaches
+// the unit three times).
+std::vector<std::uint32_t> valuesWritten(UnitStack& stack, std::size_t mark, std::uint32_t address) {
+    const auto all = stack.unit->writesReceived();
+    std::vector<std::uint32_t> values;
+    for (std::size_t i = std::min(mark, all.size()); i < all.size(); ++i) {
+        if (all[i].address == address && (values.empty() || values.back() != all[i].value)) {
+            values.push_back(all[i].value);
+        }
+    }
+    return values;
+}
+
+class ControlBarControllerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        bar.onSetController = [this](ControlBarController* controller) {
+            controller->setControlBar(&bar);
+            bar.setState(controller->getBarState());
+        };
+        bar.setController(&core.controlBar);
+        // As the composition root does once it is built.
+        core.controlBar.periodicTask();
+    }
+
+    // Registers the stack's unit in the workspace; the workspace owns its controller from here on.
+    HILDeviceController& registerUnit(const std::string& name = "bench", const std::string& project = "demo") {
+        unit = stack.controller.get();
+        auto device = std::make_unique<Device>(UnitStack::kSerial, name, std::move(stack.controller), nullptr);
+        device->configuration.projectName = project;
+        core.workspace.devices[UnitStack::kSerial] = std::move(device);
+        return *unit;
+    }
+
+    void sync(const std::function<void()>& function) { unit->runSyncRequest(function, "test"); }
+
+    bool bootUnit() {
+        sync([this] { unit->changeSignalTables(ostrel_test::fillTranslator); });
+        sync([this] { unit->bootImage(stack.imagePath); });
+        return waitFor([this] { return unit->getDeviceState().state == 2; });
+    }
+
+    // Waits until the unit's write thread has run everything queued so far and sent it.
+    bool settle() {
+        return waitFor([this] {
+            bool empty = false;
+            sync([&] { empty = unit->getStreamController().queuedBytes() == 0; });
+            return empty;
+        });
+    }
+
+    ControlBar::BarState refresh() {
+        core.assets.advance(ControlBarController::kRefreshMilliseconds);
+        return bar.last();
+    }
+
+    // Declared first: the unit's bus outlives the workspace that owns its controller.
+    UnitStack stack;
+    ostrel_test::AppCoreHarness core;
+    ostrel_test::RecordingControlBar bar;
+    HILDeviceController* unit = nullptr;
+};
+
+} // namespace
+
+TEST_F(ControlBarControllerTest, WithoutAUnitTheBarShowsNoUnitEvery300MsAndTheButtonDoesNothing) {
+    // One state when the bar took the controller, one from the first refresh.
+    ASSERT_EQ(bar.states.size(), 2u);
+    core.assets.advance(299);
+    EXPECT_EQ(bar.states.size(), 2u);
+    core.assets.advance(1);
+    EXPECT_EQ(bar.states.size(), 3u);
+    core.assets.advance(600);
+    EXPECT_EQ(bar.states.size(), 5u);
+    for (const auto& state : bar.states) {
+        EXPECT_EQ(state.state, 5);
+        EXPECT_EQ(state.elapsedSeconds, 0.0);
+        EXPECT_TRUE(state.deviceName.empty());
+        EXPECT_TRUE(state.projectName.empty());
+    }
+
+    core.controlBar.clickPlayCallback();
+    core.controlBar.clickStopCallback();
+    core.controlBar.setCurrentDevice("SIM00042"); // not registered
+    core.controlBar.clickPlayCallback();
+    core.controlBar.clickStopCallback();
+    EXPECT_EQ(refresh().state, 5);
+    EXPECT_TRUE(core.runConfigurator.calls.empty());
+    EXPECT_TRUE(core.background.logs.empty());
+}
+
+TEST_F(ControlBarControllerTest, BarStateFollowsTheUnitThroughIdleBootingReadyAndRunning) {
+    registerUnit("bench", "demo");
+    core.controlBar.setCurrentDevice(UnitStack::kSerial);
+    EXPECT_EQ(refresh().state, 4); // connected, nothing loaded
+    EXPECT_EQ(bar.last().deviceName, "bench");
+    EXPECT_EQ(bar.last().projectName, "demo");
+
+    sync([this] { unit->changeSignalTables(ostrel_test::fillTranslator); });
+    sync([this] { unit->bootImage(stack.imagePath); });
+    const ControlBar::BarState booting = refresh();
+    EXPECT_EQ(booting.state, 3);
+    EXPECT_GE(booting.progress, 0.0);
+    EXPECT_LE(booting.progress, 1.0);
+
+    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().state == 2; }));
+    const ControlBar::BarState ready = refresh();
+    EXPECT_EQ(ready.state, 2);
+    EXPECT_EQ(ready.progress, 0.0); // only a booting unit shows its progress
+    EXPECT_EQ(ready.elapsedSeconds, 0.0);
+
+    sync([this] { unit->startRun(); });
+    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().elapsedTime > 0.0; }));
+    const ControlBar::BarState running = refresh();
+    EXPECT_EQ(running.state, 0);
+    EXPECT_GT(running.elapsedSeconds, 0.0);
+
+    // Unplugged: the bar shows no unit, but the current unit stays chosen.
+    core.workspace.devices.clear();
+    EXPECT_EQ(refresh().state, 5);
+    EXPECT_EQ(core.controlBar.getCurrentDevice(), UnitStack::kSerial);
+}
+
+TEST_F(ControlBarControllerTest, PlayOnAReadyUnitPreparesItThenStartsIt) {
+    registerUnit();
+    ASSERT_TRUE(bootUnit());
+    ASSERT_TRUE(settle());
+    const std::size_t mark = stack.unit->writesReceived().size();
+    core.controlBar.setCurrentDevice(UnitStack::kSerial);
+
+    core.controlBar.clickPlayCallback();
+    const std::string serial = UnitStack::kSerial;
+    EXPECT_EQ(core.runConfigurator.calls,
+              (std::vector<std::string>{"log " + serial, "monitor " + serial, "index " + serial}));
+    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().state == 4; }));
+    ASSERT_TRUE(settle());
+    // The execution index was written first, while the unit was still ready.
+    EXPECT_EQ(core.runConfigurator.executionIndexWrites->load(), 1);
+    EXPECT_EQ(core.runConfigurator.stateAtIndexWrite->load(), 2);
+
+    ASSERT_TRUE(waitFor([&] { return stack.unit->running() && stack.unit->streaming(); }));
+    EXPECT_EQ(valuesWritten(stack, mark, ostrel_test::kGlobalControl), std::vector<std::uint32_t>{1});
+    const auto readBack = valuesWritten(stack, mark, ostrel_test::kReadBackConfig);
+    ASSERT_EQ(readBack.size(), 1u);
+    EXPECT_NE(readBack[0] & 0x1000000u, 0u) << "a start word";
+    EXPECT_EQ(refresh().state, 0);
+
+    // Play on a running unit: no preparation, and its request changes nothing.
+    const std::size_t runningMark = stack.unit->writesReceived().size();
+    core.controlBar.clickPlayCallback();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(core.runConfigurator.calls.size(), 3u);
+    EXPECT_EQ(unit->getDeviceState().state, 4);
+    EXPECT_TRUE(valuesWritten(stack, runningMark, ostrel_test::kGlobalControl).empty());
+}
+
+TEST_F(ControlBarControllerTest, StopEndsTheRunAndHandsOverTheLogOnlyWhenLoggingIsOn) {
+    registerUnit();
+    ASSERT_TRUE(bootUnit());
+    core.controlBar.setCurrentDevice(UnitStack::kSerial);
+    core.controlBar.clickPlayCallback();
+    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().state == 4; }));
+    ASSERT_TRUE(settle());
+    const std::size_t mark = stack.unit->writesReceived().size();
+
+    core.runConfigurator.checked.logEnabled = true;
+    core.runConfigurator.checked.projectName = "demo";
+    core.runConfigurator.checked.logName = "run7";
+    core.controlBar.clickStopCallback();
+    ASSERT_EQ(core.background.logs.size(), 1u);
+    EXPECT_EQ(core.background.logs[0].device, UnitStack::kSerial);
+    EXPECT_EQ(core.background.logs[0].project, "demo");
+    EXPECT_EQ(core.background.logs[0].log, "run7");
+
+    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().state == 2; }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(waitFor([&] { return !stack.unit->running() && !stack.unit->streaming(); }));
+    EXPECT_EQ(valuesWritten(stack, mark, ostrel_test::kGlobalControl), (std::vector<std::uint32_t>{3, 0}));
+    const auto readBack = valuesWritten(stack, mark, ostrel_test::kReadBackConfig);
+    ASSERT_EQ(readBack.size(), 1u);
+    EXPECT_EQ(readBack[0] & 0xFF00u, 0xFF00u) << "a stop word";
+    const ControlBar::BarState stopped = refresh();
+    EXPECT_EQ(stopped.state, 2);
+    EXPECT_EQ(stopped.elapsedSeconds, 0.0);
+
+    // Logging off (or cleared by the check): nothing is handed over.
+    core.runConfigurator.checked.logEnabled = false;
+    core.controlBar.clickStopCallback();
+    EXPECT_EQ(core.background.logs.size(), 1u);
+    EXPECT_EQ(std::count(core.runConfigurator.calls.begin(), core.runConfigurator.calls.end(),
+                         std::string("check ") + UnitStack::kSerial),
+              2);
+}
+
+namespace {
+
+// A unit in any state the start-or-resume request can meet.
+struct ScriptedUnit {
+    struct State {
+        std::int32_t state;
+    };
+    bool isBooted() const { return booted; }
+    State getDeviceState() const { return {state}; }
+    void startRun() { calls.push_back("start"); }
+    void resumeRun() { calls.push_back("resume"); }
+
+    bool booted = false;
+    std::int32_t state = 0;
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST(ControlBarStartOrResume, StartsAReadyUnitResumesAPausedOneAndLeavesTheRestAlone) {
+    struct Case {
+        bool booted;
+        std::int32_t state;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {true, 2, {"start"}}, {true, 3, {"resume"}}, {true, 4, {}}, {false, 0, {}}, {false, 1, {}}, {false, 3, {}},
+    };
+    for (const Case& c : cases) {
+        ScriptedUnit unit;
+        unit.booted = c.booted;
+        unit.state = c.state;
+        ControlBarController::startOrResume(unit);
+        EXPECT_EQ(unit.calls, c.expected) << "booted " << c.booted << ", state " << c.state;
+    }
+}
+
+TEST(ControlBarControllerLifetime, APendingRefreshDoesNothingOnceTheControllerIsGone) {
+    ostrel_test::AppCoreHarness core;
+    ostrel_test::RecordingControlBar bar;
+    auto controller =
+        std::make_unique<ControlBarController>(core.assets, core.runConfigurator, core.deviceService, core.background);
+    controller->setControlBar(&bar);
+    controller->periodicTask();
+    EXPECT_EQ(bar.states.size(), 1u);
+    controller.reset();
+    EXPECT_EQ(core.assets.advance(1000), 1u);
+    EXPECT_EQ(bar.states.size(), 1u);
+    EXPECT_EQ(core.assets.pending(), 0u);
+}

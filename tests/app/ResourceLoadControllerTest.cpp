@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/AppCoreHarness.h"
+#include "support/LogCapture.h"
+
+namespace fs = std::filesystem;
+using ostrel_test::readFile;
+using ostrel_test::writeFile;
+
+namespace {
+
+using Segments = std::vector<std::string>;
+
+Segments circuit(const std::string& name) {
+    return {"projects", "demo", "circuit", name};
+}
+
+const Segments CIRCUITS{"projects", "demo", "circuit"};
+
+class ResourceLoadControllerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        core.writeProject("demo", {});
+        ASSERT_TRUE(core.openProject("demo"));
+    }
+
+    fs::path fileOf(const std::string& kind, const std::string& name, const std::string& extension = "yml") {
+        return core.dir / "demo" / kind / (name + "." + extension);
+    }
+
+    void create(const std::string& name) { ASSERT_TRUE(core.projectService.createResource(circuit(name))); }
+
+    ostrel_test::AppCoreHarness core;
+};
+
+} // namespace
+
+TEST_F(ResourceLoadControllerTest, NewResourcesTakeTheFirstFreeNameAndOpen) {
+    {
+        ostrel_test::LogCapture log;
+        EXPECT_EQ(core.resources.createAndNameResource(CIRCUITS, "circuit"), circuit("circuit"));
+        EXPECT_TRUE(log.contains("Getting new name for: circuit"));
+        EXPECT_TRUE(log.contains("Got: circuit"));
+    }
+    EXPECT_EQ(core.resources.createAndNameResource(CIRCUITS, "circuit"), circuit("circuit1"));
+    EXPECT_EQ(core.resources.createAndNameResource(CIRCUITS, "circuit"), circuit("circuit2"));
+    for (const char* name : {"circuit", "circuit1", "circuit2"}) {
+        EXPECT_TRUE(fs::exists(fileOf("circuit", name))) << name;
+        EXPECT_TRUE(core.projectService.resourceExists(circuit(name))) << name;
+    }
+    const auto added = core.explorer.callsOf("addResource");
+    ASSERT_EQ(added.size(), 3u);
+    EXPECT_EQ(added[2].path, circuit("circuit2"));
+    // Each new resource's tab opened.
+    ASSERT_EQ(core.factories.resourceTabs.size(), 3u);
+    EXPECT_EQ(core.factories.resourceTabs[2]->kind, "circuit");
+    EXPECT_EQ(core.navigation.getCurrentPath(), circuit("circuit2"));
+
+    // The first gap is reused; names match exactly.
+    ASSERT_TRUE(fs::remove(fileOf("circuit", "circuit1")));
+    core.resources.removeResource(circuit("circuit1"));
+    core.assets.advance(1);
+    EXPECT_EQ(core.resources.getValidName(CIRCUITS, "circuit"), "circuit1");
+    EXPECT_EQ(core.resources.getValidName(CIRCUITS, "Circuit"), "Circuit");
+    EXPECT_EQ(core.resources.getValidName({"projects", "demo", "monitor"}, "monitor"), "monitor");
+}
+
+TEST_F(ResourceLoadControllerTest, ANewResourceThatCannotBeCreatedIsNeitherShownNorOpened) {
+    // A log has no empty document; an unknown project has no folder.
+    EXPECT_TRUE(core.resources.createAndNameResource({"projects", "demo", "log"}, "log").empty());
+    EXPECT_TRUE(core.resources.createAndNameResource({"projects", "ghost", "circuit"}, "circuit").empty());
+    EXPECT_EQ(core.explorer.count("addResource"), 0u);
+    EXPECT_EQ(core.factories.made(), 0u);
+}
+
+TEST_F(ResourceLoadControllerTest, DuplicateCopiesTheContentUnderTheNextFreeNameAndLeavesTabsAlone) {
+    create("main");
+    create("main1");
+    writeFile(fileOf("circuit", "main"), readFile(fileOf("circuit", "main")) + "# edited\n");
+    core.navigation.navigateToPath(circuit("main"));
+    const std::size_t shown = core.tabLayout.shown.size();
+
+    core.resources.duplicateResource(circuit("main"));
+
+    EXPECT_TRUE(core.projectService.resourceExists(circuit("main2")));
+    EXPECT_EQ(readFile(fileOf("circuit", "main2")), readFile(fileOf("circuit", "main")));
+    const auto added = core.explorer.callsOf("addResource");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].path, circuit("main2"));
+    EXPECT_EQ(core.tabLayout.shown.size(), shown);
+    EXPECT_TRUE(core.tabCache.contains(circuit("main")));
+
+    // The duplicate of main1 is main11.
+    core.resources.duplicateResource(circuit("main1"));
+    EXPECT_TRUE(core.projectService.resourceExists(circuit("main11")));
+}
+
+TEST_F(ResourceLoadControllerTest, DuplicateOfARecordedLogAndOfAnUnregisteredRow) {
+    const std::string bytes("\x01\0\0\0\0\0\0\0t\0", 10);
+    writeFile(fileOf("log", "run", "oslog"), bytes);
+    ASSERT_TRUE(core.projectService.openResource({"projects", "demo", "log", "run"}));
+
+    core.resources.duplicateResource({"projects", "demo", "log", "run"});
+    EXPECT_TRUE(core.projectService.resourceExists({"projects", "demo", "log", "run1"}));
+    EXPECT_EQ(readFile(fileOf("log", "run1", "oslog")), bytes);
+
+    // A row the registry does not know is not copied: its name is free, so it gets the kind's empty document.
+    core.resources.duplicateResource(circuit("ghost"));
+    EXPECT_TRUE(core.projectService.resourceExists(circuit("ghost")));
+    EXPECT_TRUE(fs::exists(fileOf("circuit", "ghost")));
+    EXPECT_EQ(core.explorer.callsOf("addResource").back().path, circuit("ghost"));
+}
+
+TEST_F(ResourceLoadControllerTest, DuplicateOntoAStrayFileLeavesThatFileAndRegistersNothing) {
+    create("main");
+    writeFile(fileOf("circuit", "main1"), "stray\n");
+    core.resources.duplicateResource(circuit("main"));
+    EXPECT_EQ(readFile(fileOf("circuit", "main1")), "stray\n");
+    EXPECT_FALSE(core.projectService.resourceExists(circuit("main1")));
+    EXPECT_EQ(core.explorer.count("addResource"), 0u);
+}
+
+TEST_F(ResourceLoadControllerTest, RenameRunsLaterMovesFileRegistryRowAndTab) {
+    create("main");
+    core.navigation.navigateToPath(circuit("main"));
+    auto* oldTab = core.factories.resourceTabs.back();
+    const std::string content = readFile(fileOf("circuit", "main"));
+
+    core.resources.renameResource(circuit("main"), "top");
+    EXPECT_TRUE(fs::exists(fileOf("circuit", "main")));
+    EXPECT_EQ(core.explorer.count("renameNode"), 0u);
+    core.assets.advance(1);
+
+    EXPECT_FALSE(fs::exists(fileOf("circuit", "main")));
+    EXPECT_EQ(readFile(fileOf("circuit", "top")), content);
+    EXPECT_FALSE(core.projectService.resourceExists(circuit("main")));
+    EXPECT_TRUE(core.projectService.resourceExists(circuit("top")));
+    const auto renamed = core.explorer.callsOf("renameNode");
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0].path, circuit("main"));
+    EXPECT_EQ(renamed[0].text, "top");
+    EXPECT_FALSE(core.tabCache.contains(circuit("main")));
+    // The tab of the new name opened in place of the old one, which nothing holds any more.
+    EXPECT_NE(core.factories.resourceTabs.back(), oldTab);
+    EXPECT_EQ(*core.factories.resourceTabsDestroyed, 1u);
+    EXPECT_EQ(core.tabLayout.current(), core.factories.resourceTabs.back());
+    EXPECT_EQ(core.navigation.getCurrentPath(), circuit("top"));
+    EXPECT_TRUE(core.tabCache.contains(circuit("top")));
+}
+
+TEST_F(ResourceLoadControllerTest, RenameThatWouldClashOrNameAnotherPlaceChangesNothing) {
+    create("main");
+    create("other");
+    core.navigation.navigateToPath(circuit("main"));
+    const std::size_t shown = core.tabLayout.shown.size();
+
+    for (const std::string name : {"other", "main", "", ".", "..", "a/b", "../escape", "sub\\dir"}) {
+        core.resources.renameResource(circuit("main"), name);
+        core.assets.advance(1);
+        EXPECT_TRUE(fs::exists(fileOf("circuit", "main"))) << name;
+        EXPECT_TRUE(core.projectService.resourceExists(circuit("main"))) << name;
+    }
+    EXPECT_TRUE(fs::exists(fileOf("circuit", "other")));
+    EXPECT_FALSE(fs::exists(core.dir / "demo" / "escape.yml"));
+    EXPECT_EQ(core.explorer.count("renameNode"), 0u);
+    EXPECT_TRUE(core.tabCache.contains(circuit("main")));
+    EXPECT_EQ(core.tabLayout.shown.size(), shown);
+
+    // A row that the registry does not know is renamed in the tree only, but a bad name is refused there too.
+    core.tabCache.put(circuit("ghost"), std::make_shared<ostrel_test::RecordingTab>());
+    core.resources.renameResource(circuit("ghost"), "..");
+    core.assets.advance(1);
+    EXPECT_EQ(core.explorer.count("renameNode"), 0u);
+    core.resources.renameResource(circuit("ghost"), "spirit");
+    core.assets.advance(1);
+    ASSERT_EQ(core.explorer.count("renameNode"), 1u);
+    EXPECT_FALSE(core.tabCache.contains(circuit("ghost")));
+    EXPECT_FALSE(core.projectService.resourceExists(circuit("spirit")));
+}
+
+TEST_F(ResourceLoadControllerTest, RemoveRunsLaterDeletesTheFileAndShowsTheProject) {
+    create("main");
+    core.projectService.getProjectSpec({"projects", "demo"});
+    core.navigation.navigateToPath(circuit("main"));
+    core.tabCache.put({"projects", "demo", "circuit", "main", "inner"}, std::make_shared<ostrel_test::RecordingTab>());
+    core.tabCache.put(circuit("main1"), std::make_shared<ostrel_test::RecordingTab>());
+
+    core.resources.removeResource(circuit("main"));
+    EXPECT_TRUE(fs::exists(fileOf("circuit", "main")));
+    core.assets.advance(1);
+
+    EXPECT_FALSE(fs::exists(fileOf("circuit", "main")));
+    EXPECT_FALSE(core.projectService.resourceExists(circuit("main")));
+    EXPECT_TRUE(core.projectService.getProject("demo").resources.at("circuit").empty());
+    const auto removed = core.explorer.callsOf("removeNode");
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].path, circuit("main"));
+    EXPECT_FALSE(core.tabCache.contains(circuit("main")));
+    EXPECT_FALSE(core.tabCache.contains({"projects", "demo", "circuit", "main", "inner"}));
+    EXPECT_TRUE(core.tabCache.contains(circuit("main1")));
+    // The kind folder's path shows the project's tab.
+    EXPECT_EQ(core.navigation.getCurrentPath(), CIRCUITS);
+    ASSERT_EQ(core.factories.projectTabs.size(), 1u);
+    EXPECT_EQ(core.tabLayout.current(), core.factories.projectTabs[0]);
+}
+
+TEST_F(ResourceLoadControllerTest, DeferredRenameAndRemoveDoNothingOnceTheControllerIsGone) {
+    create("main");
+    create("spare");
+    auto controller =
+        std::make_unique<ResourceLoadController>(core.assets, core.navigation, core.resourceService, core.explorer,
+                                                 core.projectService, core.workspace, core.fileSystem);
+    controller->renameResource(circuit("main"), "top");
+    controller->removeResource(circuit("spare"));
+    controller.reset();
+    EXPECT_EQ(core.assets.advance(10), 2u);
+
+    EXPECT_TRUE(fs::exists(fileOf("circuit", "main")));
+    EXPECT_TRUE(fs::exists(fileOf("circuit", "spare")));
+    EXPECT_TRUE(core.projectService.resourceExists(circuit("main")));
+    EXPECT_TRUE(core.explorer.calls.empty());
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/BackgroundResourceServiceBase.h"
+#include "app/ControlBarController.h"
+#include "app/DeviceRunConfigurator.h"
+#include "app/FileSystemInterface.h"
+#include "app/NavigationService.h"
+#include "app/ProjectService.h"
+#include "app/ResourceCache.h"
+#include "app/ResourceLoadController.h"
+#include "app/ResourceRepository.h"
+#include "app/ResourceService.h"
+#include "app/TabController.h"
+#include "app/Workspace.h"
+#include "device/Device.h"
+#include "device/DeviceService.h"
+#include "device/HILDeviceDataApplication.h"
+#include "device/controller/HILDeviceController.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/catalogue/MonitorItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/factories/MonitorItemFactory.h"
+#include "support/ManualAssetManager.h"
+#include "support/RecordingExplorerPresenter.h"
+#include "support/RecordingTabFactories.h"
+#include "support/RecordingTabs.h"
+#include "support/TempDir.h"
+
+namespace ostrel_test {
+
+// The device configuration service as the control bar sees it: records what it is asked, queues the request
+// "set execution index" on the unit as the real service does, and answers the checked configuration it is given.
+class RecordingRunConfigurator : public DeviceRunConfigurator {
+public:
+    explicit RecordingRunConfigurator(DeviceService& deviceService) : deviceService(deviceService) {}
+
+    void loadLogConfiguration(const std::string& serial) override { calls.push_back("log " + serial); }
+    void loadMonitorConfiguration(const std::string& serial) override { calls.push_back("monitor " + serial); }
+    void setExecutionIndex(const std::string& serial) override {
+        calls.push_back("index " + serial);
+        if (HILDeviceController* unit = deviceService.getDevice(serial).controller) {
+            unit->addRequest(
+                [unit, writes = executionIndexWrites, stateSeen = stateAtIndexWrite]() {
+                    stateSeen->store(unit->getDeviceState().state);
+                    ++*writes;
+                },
+                "set execution index");
+        }
+    }
+    DeviceConfiguration getCheckedConfiguration(const std::string& serial) override {
+        calls.push_back("check " + serial);
+        return checked;
+    }
+
+    DeviceService& deviceService;
+    std::vector<std::string> calls;
+    DeviceConfiguration checked;
+    // Counted on the unit's write thread; shared, so that a request running late never outlives it.
+    std::shared_ptr<std::atomic<int>> executionIndexWrites = std::make_shared<std::atomic<int>>(0);
+    // The unit's state when the last execution index was written.
+    std::shared_ptr<std::atomic<int>> stateAtIndexWrite = std::make_shared<std::atomic<int>>(-1);
+};
+
+struct PendingLog {
+    std::string device;
+    std::string project;
+    std::string log;
+};
+
+class RecordingBackgroundService : public BackgroundResourceServiceBase {
+public:
+    void loadLogWhenDeviceStopped(std::string device, std::string project, std::string log) override {
+        logs.push_back({std::move(device), std::move(project), std::move(log)});
+    }
+    std::vector<PendingLog> logs;
+};
+
+// The application core over a temporary folder with the user interface replaced by recording doubles. Projects are
+// made with writeProject and opened with openProject; units are registered with addDevice.
+struct AppCoreHarness {
+    using Segments = std::vector<std::string>;
+
+    // A project folder with the given files (kind folder/name.ext -> content).
+    std::filesystem::path writeProject(const std::string& name,
+                                       const std::vector<std::pair<std::string, std::string>>& files) {
+        const std::filesystem::path folder = dir / name;
+        std::filesystem::create_directories(folder);
+        for (const auto& [file, content] : files) {
+            writeFile(folder / file, content);
+        }
+        return folder;
+    }
+    bool openProject(const std::string& name) { return projectService.loadProject((dir / name).string()); }
+
+    // A unit record without a controller, enough for a device tab.
+    Device& addDevice(const std::string& serial, const std::string& name) {
+        auto device = std::make_unique<Device>();
+        device->serialNumber = serial;
+        device->name = name;
+        Device& registered = *device;
+        workspace.devices[serial] = std::move(device);
+        return registered;
+    }
+
+    TempDir dir;
+    FileSystemInterface fileSystem;
+    ResourceRepository repository{fileSystem};
+    ResourceService resourceService{repository};
+    CircuitItemsSpec circuitCatalogue;
+    MonitorItemsSpec monitorCatalogue;
+    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    MonitorItemFactory monitorFactory{&monitorCatalogue};
+    Workspace workspace;
+    ProjectService projectService{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
+    DeviceService deviceService{workspace, projectService};
+
+    ManualAssetManager assets;
+    RecordingExplorerPresenter explorer;
+    RecordingTabLayout tabLayout;
+    RecordingTabFactories factories;
+    TabController tabController{tabLayout};
+    ResourceCache<TabBase> tabCache;
+    RecordingRunConfigurator runConfigurator{deviceService};
+    RecordingBackgroundService background;
+    ControlBarController controlBar{assets, runConfigurator, deviceService, background};
+    NavigationService navigation{tabController, tabCache,  resourceService, projectService, deviceService, controlBar,
+                                 explorer,      factories, factories,       factories,      factories};
+    ResourceLoadController resources{assets,         navigation, resourceService, explorer,
+                                     projectService, workspace,  fileSystem};
+};
+
+} // namespace ostrel_test
