@@ -2,11 +2,15 @@
 
 #include "DeviceRegistryFixture.h"
 #include "LogCapture.h"
+#include "app/NavigationService.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HILDeviceController.h"
 
 #include <filesystem>
 #include <sys/stat.h>
+
+// The studio's navigation service fits what unit removal needs of it.
+template class DeviceNavigationOf<NavigationService>;
 
 using ostrel_test::DeviceRegistryFixture;
 using Path = std::vector<std::string>;
