@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "DeviceRegistryFixture.h"
-#include "LogCapture.h"
 #include "app/NavigationService.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HILDeviceController.h"
+#include "support/LogCapture.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "UnitStack.h"
 #include "app/resources/Log.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/signals/ReadListConfigurator.h"
 #include "model/files/StudioLogParser.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
 #include <cmath>
@@ -169,7 +169,7 @@ TEST_F(HILDeviceDataApplicationTest, RecordsEverySampleAndTheLogReaderGetsExactV
     application->startLogging();
     ASSERT_TRUE(application->configureLogBuffer({"Pulse", "Ramp", "Absent"}, path));
     EXPECT_TRUE(application->getState().logging);
-    ostrel_test::LogCapture capture;
+    ostrel_test::LogCapture capture(ostrel::PEEK);
     run();
     streamUntil(300);
     application->stopLogging();
@@ -195,7 +195,7 @@ TEST_F(HILDeviceDataApplicationTest, RecordsEverySampleAndTheLogReaderGetsExactV
 }
 
 TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCleanly) {
-    ostrel_test::LogCapture capture;
+    ostrel_test::LogCapture capture(ostrel::PEEK);
     application->configureStatusReadList({"Ramp"});
     application->startLogging();
     EXPECT_FALSE(application->configureLogBuffer({"Ramp"}, (stack.dir / "missing" / "x.oslog").string()));

@@ -2,12 +2,12 @@
 
 #include "DesignBuilder.h"
 #include "DeviceRegistryFixture.h"
-#include "LogCapture.h"
 #include "UnitStack.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/Translator.h"
 #include "platform/SimulatedImageUnit.h"
 #include "support/LocalBuildService.h"
+#include "support/LogCapture.h"
 
 #include <filesystem>
 #include <map>
@@ -123,7 +123,7 @@ TEST_F(LoadProjectTest, AProjectWithoutImageChangesNothing) {
     ASSERT_TRUE(ready());
     const auto before = tables();
 
-    ostrel_test::LogCapture capture;
+    ostrel_test::LogCapture capture(ostrel::PEEK);
     deviceService.loadProject(kSerial, "unbuilt");
     controller().runSyncRequest([] {}, "after load");
     EXPECT_TRUE(capture.contains("Cannot load project unbuilt onto unit SIM00001: no device image at"))

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "app/FileSystemInterface.h"
 #include "app/resources/Log.h"
 #include "device/recording/LogBufferController.h"
 #include "device/recording/LogFileNaming.h"
 #include "model/files/StudioLogParser.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -123,7 +123,7 @@ TEST_F(LogBufferControllerTest, RefusesLogsTheReaderCouldNotOpen) {
         {{"ok", std::string("bad\0name", 8)}, "name contains a zero byte"},
     };
     for (const Case& c : cases) {
-        ostrel_test::LogCapture capture;
+        ostrel_test::LogCapture capture(ostrel::PEEK);
         const auto other = dir / "refused.oslog";
         EXPECT_FALSE(writer.configure(c.names, other.string()));
         EXPECT_TRUE(capture.contains("[ERROR]")) << capture.text();
@@ -134,7 +134,7 @@ TEST_F(LogBufferControllerTest, RefusesLogsTheReaderCouldNotOpen) {
 }
 
 TEST_F(LogBufferControllerTest, AFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
-    ostrel_test::LogCapture capture;
+    ostrel_test::LogCapture capture(ostrel::PEEK);
     const std::string missing = (dir / "no-such-folder" / "x.oslog").string();
     EXPECT_FALSE(writer.configure({"a"}, missing));
     EXPECT_TRUE(capture.contains("Failed to open file for writing: " + missing)) << capture.text();
@@ -161,7 +161,7 @@ TEST_F(LogBufferControllerTest, AFullDiskStopsTheRecordingAtOnce) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    ostrel_test::LogCapture capture;
+    ostrel_test::LogCapture capture(ostrel::PEEK);
     LogBufferController small(fileSystem, 64);
     // The header goes straight to the file, so a full disk shows before the first sample.
     EXPECT_FALSE(small.configure({"a"}, "/dev/full"));
@@ -173,7 +173,7 @@ TEST_F(LogBufferControllerTest, TheSizeLimitEndsTheRecordingWithAWarning) {
     const std::uint64_t header = 8 + 2 + 2;
     writer.setSizeLimit(header + 3 * 24 + 10);
     ASSERT_TRUE(writer.configure({"a", "b"}, path.string()));
-    ostrel_test::LogCapture capture;
+    ostrel_test::LogCapture capture(ostrel::PEEK);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(writer.writeRecord(i, {1.0, 2.0}), Result::Written);
     }
