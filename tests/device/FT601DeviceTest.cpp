@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "device/transport/FT601Device.h"
 #include "platform/SimulatedBus.h"
+#include "support/LogCapture.h"
 
 #include <mutex>
 #include <numeric>
@@ -102,7 +102,7 @@ TEST_F(FT601DeviceTest, LargeBurstsArriveWholeAndInOrder) {
 }
 
 TEST_F(FT601DeviceTest, AReadSlotThatFailsToRearmIsRetried) {
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     auto device = open();
     // One failed attempt is absorbed by the immediate retry.
     bridge.failNextReadStarts(1);
@@ -133,7 +133,7 @@ TEST_F(FT601DeviceTest, AReadSlotThatFailsToRearmIsRetried) {
 }
 
 TEST_F(FT601DeviceTest, ASlotThatKeepsFailingBreaksTheLink) {
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     auto device = open();
     bridge.failNextReadStarts(1000);
     bridge.unit().emitBytes({1, 2});
@@ -157,7 +157,7 @@ TEST_F(FT601DeviceTest, UnpluggingBreaksTheLink) {
 }
 
 TEST_F(FT601DeviceTest, WritesAndTheirFailures) {
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     auto device = open();
     const Bytes frame{0x00, 0x00, 0x05, 0x00, 0x73, 0x01, 0x00, 0x00};
     EXPECT_EQ(device->write(frame), 8u);
@@ -205,7 +205,7 @@ TEST_F(FT601DeviceTest, ABridgeThatCannotBeOpenedStaysSilent) {
 }
 
 TEST_F(FT601DeviceTest, SetUpStopsAtAFailedOutputConfiguration) {
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     bridge.failNextGpioConfigs(1);
     auto device = open();
     EXPECT_TRUE(device->isOpen());

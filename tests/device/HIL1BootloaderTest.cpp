@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeBootableDevice.h"
-#include "LogCapture.h"
 #include "app/FileSystemInterface.h"
 #include "device/controller/HIL1Bootloader.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <stdexcept>
@@ -120,7 +120,7 @@ TEST_F(HIL1BootloaderTest, CompletesAShortWriteSoThatEveryByteArrives) {
 }
 
 TEST_F(HIL1BootloaderTest, AFailedWriteEndsTheBootWithAnErrorInsteadOfReady) {
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     loader.setBinaryUrl(imageFile(pattern(0x80001)));
     device.limitNextWrites({0x200000, 0});
     loader.start();

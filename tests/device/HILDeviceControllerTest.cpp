@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "FakeBootableDevice.h"
-#include "LogCapture.h"
 #include "TestDesign.h"
 #include "UnitStack.h"
 #include "app/FileSystemInterface.h"
@@ -13,6 +12,7 @@
 #include "device/signals/ReadListConfigurator.h"
 #include "device/signals/SignalReader.h"
 #include "device/transport/StreamController.h"
+#include "support/LogCapture.h"
 
 #include <atomic>
 #include <memory>
@@ -84,7 +84,7 @@ TEST_F(HILDeviceControllerTest, RequestsQueuedDuringAPassRunInTheNextPassAfterTh
 }
 
 TEST_F(HILDeviceControllerTest, SyncRequestsRethrowAndTheWriteThreadGoesOn) {
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     EXPECT_THROW(controller->runSyncRequest([] { throw std::invalid_argument("bad value"); }, "write signal"),
                  std::invalid_argument);
     controller->addRequest([] { throw std::runtime_error("lost"); }, "async failure");
@@ -172,7 +172,7 @@ TEST_F(HILDeviceControllerTest, ExecutionSpeedWords) {
 
 TEST_F(HILDeviceControllerTest, WritingAnUnknownSignalLogsAnErrorAndWritesNothing) {
     loadTables();
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     bool written = true;
     controller->runSyncRequest([&] { written = controller->writeRawSignal("NoSuchSignal", 5); }, "write signal");
     EXPECT_FALSE(written);
@@ -219,7 +219,7 @@ TEST_F(HILDeviceControllerTest, ACapacityOfFifteenOrFourteenWithTheTimeSlot) {
     };
     for (const Case& c : {Case{true, 15, "setReadList: 20 signals requested, device holds 14; dropping the rest"},
                           Case{false, 15, "setReadList: 20 signals requested, device holds 15; dropping the rest"}}) {
-        ostrel_test::LogCapture log;
+        ostrel_test::LogCapture log(ostrel::PEEK);
         std::vector<std::string> list;
         controller->runSyncRequest(
             [&] {
@@ -277,7 +277,7 @@ TEST(DeviceRecord, DestroysTheControllerBeforeTheApplication) {
 
 TEST_F(HILDeviceControllerTest, ATriggerOutsideTheListLeavesNoCaptureArmed) {
     loadTables();
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     HILDeviceController::ReadListConfiguration configuration{{"Ramp"}, 0, true, true, 10.0, 0, "Ramp"};
     controller->runSyncRequest([&] { controller->setReadList(configuration); }, "update read list");
     EXPECT_TRUE(controller->getSignalReader().capturing());
@@ -296,7 +296,7 @@ TEST_F(HILDeviceControllerTest, CommunicationErrorsAreLoggedAndChangeNothing) {
     for (const Case& c : {Case{DeviceComErrorListener::COM_WARNING, "[WARNING] Com WARNING"},
                           Case{DeviceComErrorListener::COM_ERROR, "[ERROR] Com ERROR"},
                           Case{DeviceComErrorListener::COM_WRITE_NOT_CONFIRMED, "[ERROR] Unknown com error"}}) {
-        ostrel_test::LogCapture log;
+        ostrel_test::LogCapture log(ostrel::PEEK);
         controller->comError(c.code);
         EXPECT_TRUE(log.contains(c.line)) << log.text();
         EXPECT_EQ(controller->getDeviceState().state, 0);

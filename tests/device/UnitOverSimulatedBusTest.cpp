@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "TestDesign.h"
 #include "UnitStack.h"
 #include "device/signals/ReadListConfigurator.h"
 #include "device/signals/SignalReader.h"
 #include "model/parameters/AddressedParameterFactory.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
 #include <cmath>
@@ -100,7 +100,7 @@ TEST(UnitOverSimulatedBus, AWrongImageIsRefusedByTheUnitAndNeverReady) {
     truncated.resize(truncated.size() - 4);
     const std::vector<std::vector<std::uint8_t>> images{corrupt, truncated, {'h', 'e', 'l', 'l', 'o', '!', '!', '!'}};
     for (const auto& bytes : images) {
-        ostrel_test::LogCapture log;
+        ostrel_test::LogCapture log(ostrel::PEEK);
         UnitStack stack(bytes);
         stack.loadTables();
         stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); });
@@ -123,7 +123,7 @@ TEST(UnitOverSimulatedBus, AnEmptyImageIsRefusedBeforeTheBootLineMoves) {
 
 TEST(UnitOverSimulatedBus, ABootWriteThatFailsEndsTheBootVisiblyAndAShortOneIsCompleted) {
     {
-        ostrel_test::LogCapture log;
+        ostrel_test::LogCapture log(ostrel::PEEK);
         UnitStack stack;
         stack.bridge->failNextWrites(1);
         stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); });
@@ -135,7 +135,7 @@ TEST(UnitOverSimulatedBus, ABootWriteThatFailsEndsTheBootVisiblyAndAShortOneIsCo
         EXPECT_FALSE(stack.unit->booted());
     }
     {
-        ostrel_test::LogCapture log;
+        ostrel_test::LogCapture log(ostrel::PEEK);
         UnitStack stack;
         stack.bridge->shortenNextWrite(100);
         ASSERT_TRUE(stack.boot());
@@ -229,7 +229,7 @@ TEST(UnitOverSimulatedBus, AListOfTwentyStreamsFourteenSignalsAndTheTime) {
     for (int i = 0; i < 20; ++i) {
         twenty.push_back("S" + std::to_string(i));
     }
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     stack.sync([&] { stack.controller->setReadList(list(twenty, 0)); });
     EXPECT_TRUE(log.contains("setReadList: 20 signals requested, device holds 14; dropping the rest"));
     stack.sync([&] { stack.controller->startRun(); });
