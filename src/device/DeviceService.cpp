@@ -1,7 +1,15 @@
 #include "device/DeviceService.h"
 
+#include "app/FileSystemInterface.h"
+#include "app/Logger.h"
+#include "app/ProjectService.h"
 #include "app/Workspace.h"
 #include "device/Device.h"
+#include "device/controller/HILDeviceController.h"
+#include "device/signals/Translator.h"
+
+#include <exception>
+#include <unordered_map>
 
 DeviceService::DeviceService(Workspace& workspace, ProjectService& projectService)
     : workspace(workspace), projectService(projectService) {}
@@ -11,4 +19,47 @@ DeviceService::~DeviceService() = default;
 DeviceDTO DeviceService::getDevice(const std::string& serial) const {
     const Device* device = workspace.getDevice(serial);
     return device == nullptr ? DeviceDTO{} : device->toDTO();
+}
+
+void DeviceService::loadProject(const std::string& serial, const std::string& projectName) {
+    Device* device = workspace.getDevice(serial);
+    if (device == nullptr || device->controller == nullptr) {
+        return;
+    }
+    DeviceConfiguration configuration = device->configuration;
+    configuration.projectName = projectName;
+    device->configuration = configuration;
+
+    HILDeviceController* controller = device->controller.get();
+    ProjectService* projects = &projectService;
+    // Runs on the unit's write thread, which lives no longer than the controller it belongs to.
+    controller->addRequest(
+        [controller, projects, projectName] {
+            FileSystemInterface fileSystem;
+            const ProjectSpec spec = projects->getProjectSpec({"projects", projectName});
+            const std::string folder = projects->getProject(projectName).path.getUrl();
+            const std::string imagePath = fileSystem.joinPaths({folder, "build", "Ostrel.bin"});
+            // Nothing is changed for a project that cannot be booted: the unit keeps running what it has.
+            if (folder.empty() || !fileSystem.pathExists(imagePath)) {
+                ostrel::log << ostrel::ERROR << "Cannot load project " << projectName << " onto unit "
+                            << controller->getSerialNumber() << ": no device image at " << imagePath << std::endl;
+                return;
+            }
+            // The tables are emptied first: a name of the previous project must not survive to write to an
+            // address that means something else in this one.
+            const std::unordered_map<std::string, ProjectSignal> signals = spec.interface.signals;
+            controller->changeSignalTables([&signals](Translator& translator) {
+                translator.clear();
+                for (const auto& [name, signal] : signals) {
+                    translator.addSignal(name, signal.type, static_cast<std::uint32_t>(signal.address));
+                }
+            });
+            try {
+                controller->bootImage(imagePath);
+            } catch (const std::exception& e) {
+                ostrel::log << ostrel::ERROR << "Cannot boot project " << projectName << " on unit "
+                            << controller->getSerialNumber() << ": " << e.what() << std::endl;
+            }
+        },
+        "load project");
 }

@@ -4,10 +4,11 @@
 
 #include "device/DeviceDTO.h"
 
+class FileSystemInterface;
 class ProjectService;
 class Workspace;
 
-// The read side of the registry of connected units.
+// The read side of the registry of connected units, and the loading of a built project onto a unit.
 class DeviceService {
 public:
     DeviceService(Workspace& workspace, ProjectService& projectService);
@@ -20,7 +21,13 @@ public:
     // (empty texts, no controller) when none is.
     DeviceDTO getDevice(const std::string& serial) const;
 
+    // Names the project in the unit's selections and queues "load project" on the unit: the unit's signal tables are
+    // replaced by the signals of the project's last build and the build's device image is booted. Nothing happens
+    // for an unknown serial number. The caller makes sure the project is open and built.
+    void loadProject(const std::string& serial, const std::string& projectName);
+
     Workspace& getWorkspace() const { return workspace; }
+    ProjectService& getProjectService() const { return projectService; }
 
 private:
     Workspace& workspace;

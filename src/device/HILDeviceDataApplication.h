@@ -1,8 +1,117 @@
 #pragma once
 
-// A unit's data application: it chooses the unit's read list and turns its samples into buffers, captures and logs.
-// Only what the registered unit needs to own one is declared here; the application itself builds on this.
-class HILDeviceDataApplication {
+#include "device/HILDeviceStateDTO.h"
+#include "device/signals/SignalBuffers.h"
+#include "device/signals/SignalReadListeners.h"
+#include "device/signals/TimedSignalSample.h"
+#include "device/transport/Spinlock.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class FileSystemInterface;
+class HILDeviceController;
+class LogBufferController;
+
+// One per-signal buffer of the data application, with its own lock (taken after the notification lock).
+struct SignalBufferController {
+    SignalBufferConfiguration configuration;
+    std::unique_ptr<TimedSignalBuffer> buffer = std::make_unique<TimedSignalBuffer>();
+    bool full = false;
+    Spinlock lock;
+};
+
+// The data side of one unit. It listens to the unit's samples, keeps the latest value of every streamed signal,
+// fills the per-signal buffers the monitor plots draw, chooses the unit's read list and records the signal log.
+//
+// The unit's parse thread delivers samples holding the stream parser's notification lock; this class uses that same
+// lock for everything the GUI thread reads or changes, so the two never overlap.
+class HILDeviceDataApplication : public MultiSignalReadListener {
 public:
-    virtual ~HILDeviceDataApplication() = default;
+    HILDeviceDataApplication(HILDeviceController& controller, FileSystemInterface& fileSystem);
+    ~HILDeviceDataApplication() override;
+
+    HILDeviceDataApplication(const HILDeviceDataApplication&) = delete;
+    HILDeviceDataApplication& operator=(const HILDeviceDataApplication&) = delete;
+
+    // Parse thread, notification lock held.
+    void multiSignalRead(const TimedMultiSignalSample& sample) override;
+
+    virtual HILDeviceStateDTO getState();
+    // The signals the monitor needs; reprograms the read list.
+    virtual void configureStatusReadList(std::vector<std::string> signals);
+    // A copy of the buffer kept under the name; empty when there is none.
+    virtual std::unique_ptr<TimedSignalBuffer> getSignalBuffer(const std::string& name);
+    // Creates or replaces the buffer kept under the name.
+    virtual void addSignalBuffer(const std::string& name, SignalBufferConfiguration& configuration);
+    virtual void removeSignalBuffer(const std::string& name);
+    virtual void removeAllSignalBuffers();
+    // The latest streamed value of the signal; 0.0 when it has never been streamed.
+    virtual double getSignalValue(const std::string& name);
+
+    // Opens the log file at `url` and writes its header for the signals. False when the log cannot be started (the
+    // file cannot be opened, too many signals): recording is then off, and an ERROR says why.
+    virtual bool configureLogBuffer(std::vector<std::string> signals, const std::string& url);
+    virtual void startLogging();
+    virtual void stopLogging();
+    // Largest log file in bytes, 0 for none; recording stops at it with a WARNING.
+    virtual void setLogSizeLimit(std::uint64_t bytes);
+
+    // Chooses the read list (scope, status and log, or status), rebuilds the name positions and queues the
+    // programming of the unit.
+    virtual void updateReadList();
+    // One value per name, in the order of the names, taken from the sample by read-list position; 0.0 for a name
+    // that the unit does not stream (warned about once per recording).
+    virtual TimedMultiSignalSample trimSampleSignals(std::vector<std::string> names,
+                                                     const TimedMultiSignalSample& sample);
+
+    // For tests and status displays.
+    bool isLogging() const { return logging.load(); }
+    std::vector<std::string> getReadList();
+
+protected:
+    // An application bound to no unit: it keeps values, buffers and logs but programs nothing. For records and
+    // doubles that need an application without a unit behind it.
+    HILDeviceDataApplication();
+
+    std::atomic<bool> scopeRunning{false};
+    std::atomic<bool> scopeMode{false};
+    std::atomic<bool> logging{false};
+    std::uint32_t scopeDecimationExponent = 0;
+    std::uint32_t statusDecimation = 8;
+    std::vector<std::string> readList;
+    std::unordered_map<std::string, std::uint64_t> readListIndex;
+    std::unordered_map<std::string, double> statusValues;
+    std::unordered_map<std::string, std::unique_ptr<SignalBufferController>> signalBuffers;
+    std::vector<std::string> statusSignals;
+    std::vector<std::string> scopeSignals;
+    std::string triggerSignal;
+    double triggerLevel = 0.0;
+    std::int32_t triggerEdge = 0;
+    std::unique_ptr<LogBufferController> logWriter;
+    std::vector<std::string> logSignals;
+    Spinlock* spinlock;
+    // Null only for an application bound to no unit.
+    HILDeviceController* controller;
+    FileSystemInterface& fileSystem;
+
+private:
+    void writeLogRecord(const TimedMultiSignalSample& sample);
+    void warnOnce(const std::string& name, const std::string& message);
+
+    // Keeps queued requests from running once this object is gone.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    std::weak_ptr<void> controllerLifetime;
+    // Logged signals already warned about in the current recording (parse thread); cleared when the generation
+    // moves on (a new configuration).
+    std::unordered_set<std::string> warnedSignals;
+    std::atomic<std::uint64_t> logGeneration{0};
+    std::uint64_t warnedGeneration = 0;
+    // The lock of an application bound to no unit.
+    Spinlock ownLock;
 };

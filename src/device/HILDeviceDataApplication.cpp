@@ -1,0 +1,238 @@
+#include "device/HILDeviceDataApplication.h"
+
+#include "app/FileSystemInterface.h"
+#include "app/Logger.h"
+#include "device/controller/HILDeviceController.h"
+#include "device/recording/LogBufferController.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+FileSystemInterface& unboundFileSystem() {
+    static FileSystemInterface fileSystem;
+    return fileSystem;
+}
+
+} // namespace
+
+HILDeviceDataApplication::HILDeviceDataApplication(HILDeviceController& controller, FileSystemInterface& fileSystem)
+    : logWriter(std::make_unique<LogBufferController>(fileSystem)), spinlock(&controller.getNotificationLock()),
+      controller(&controller), fileSystem(fileSystem), controllerLifetime(controller.lifetime()) {
+    controller.addRequest(
+        std::weak_ptr<void>(alive), [this] { this->controller->addMultiSignalListener(this); },
+        "add controller as multisignal listener");
+}
+
+HILDeviceDataApplication::HILDeviceDataApplication()
+    : logWriter(std::make_unique<LogBufferController>(unboundFileSystem())), spinlock(&ownLock), controller(nullptr),
+      fileSystem(unboundFileSystem()) {}
+
+HILDeviceDataApplication::~HILDeviceDataApplication() {
+    // Normally the controller (and its parse thread) is gone first; when it is not, stop its deliveries here.
+    if (controller != nullptr && !controllerLifetime.expired()) {
+        controller->removeMultiSignalListener(this);
+    }
+    alive.reset();
+    logWriter->close();
+}
+
+HILDeviceStateDTO HILDeviceDataApplication::getState() {
+    HILDeviceStateDTO state = controller == nullptr ? HILDeviceStateDTO{} : controller->getDeviceState();
+    state.scopeRunning = scopeRunning.load();
+    state.logging = logging.load();
+    state.scopeProgress = 0.0;
+    return state;
+}
+
+void HILDeviceDataApplication::multiSignalRead(const TimedMultiSignalSample& sample) {
+    if (scopeRunning.load()) {
+        return;
+    }
+    const std::size_t covered = std::min(sample.values.size(), readList.size());
+    for (std::size_t i = 0; i < covered; ++i) {
+        statusValues[readList[i]] = sample.values[i];
+    }
+    if (!signalBuffers.empty()) {
+        for (std::size_t i = 0; i < covered; ++i) {
+            for (auto& [name, buffer] : signalBuffers) {
+                if (buffer->configuration.signal == readList[i]) {
+                    std::lock_guard<Spinlock> guard(buffer->lock);
+                    appendToSignalBuffer(*buffer->buffer, buffer->configuration, buffer->full, sample.values[i],
+                                         sample.time);
+                }
+            }
+        }
+    }
+    if (logging.load()) {
+        writeLogRecord(sample);
+    }
+}
+
+void HILDeviceDataApplication::writeLogRecord(const TimedMultiSignalSample& sample) {
+    const TimedMultiSignalSample record = trimSampleSignals(logSignals, sample);
+    if (logWriter->writeRecord(record.time, record.values) == LogBufferController::RecordResult::Stopped) {
+        // The writer has closed the file and said why; later samples must not each report it again.
+        logging.store(false);
+    }
+}
+
+TimedMultiSignalSample HILDeviceDataApplication::trimSampleSignals(std::vector<std::string> names,
+                                                                   const TimedMultiSignalSample& sample) {
+    TimedMultiSignalSample result;
+    result.time = sample.time;
+    result.values.assign(names.size(), 0.0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto found = readListIndex.find(names[i]);
+        if (found == readListIndex.end()) {
+            warnOnce(names[i], "trimSampleSignals: ID not found: " + names[i] + "  " + std::to_string(i) + "  0");
+        } else if (found->second >= sample.values.size()) {
+            warnOnce(names[i], "trimSampleSignals: Bad list index: " + names[i] + "  " + std::to_string(i) + "  " +
+                                   std::to_string(found->second));
+        } else {
+            result.values[i] = sample.values[found->second];
+        }
+    }
+    return result;
+}
+
+void HILDeviceDataApplication::warnOnce(const std::string& name, const std::string& message) {
+    const std::uint64_t generation = logGeneration.load();
+    if (generation != warnedGeneration) {
+        warnedSignals.clear();
+        warnedGeneration = generation;
+    }
+    if (warnedSignals.insert(name).second) {
+        ostrel::log << ostrel::WARNING << message << " (recorded as 0.0; warned once per recording)" << std::endl;
+    }
+}
+
+double HILDeviceDataApplication::getSignalValue(const std::string& name) {
+    std::lock_guard<Spinlock> guard(*spinlock);
+    const auto found = statusValues.find(name);
+    return found == statusValues.end() ? 0.0 : found->second;
+}
+
+void HILDeviceDataApplication::addSignalBuffer(const std::string& name, SignalBufferConfiguration& configuration) {
+    auto created = std::make_unique<SignalBufferController>();
+    created->configuration = configuration;
+    created->buffer->name = configuration.name;
+    std::unique_ptr<SignalBufferController> replaced;
+    {
+        std::lock_guard<Spinlock> guard(*spinlock);
+        std::unique_ptr<SignalBufferController>& slot = signalBuffers[name];
+        replaced = std::move(slot);
+        slot = std::move(created);
+    }
+}
+
+void HILDeviceDataApplication::removeSignalBuffer(const std::string& name) {
+    std::unique_ptr<SignalBufferController> removed;
+    std::lock_guard<Spinlock> guard(*spinlock);
+    const auto found = signalBuffers.find(name);
+    if (found != signalBuffers.end()) {
+        removed = std::move(found->second);
+        signalBuffers.erase(found);
+    }
+}
+
+void HILDeviceDataApplication::removeAllSignalBuffers() {
+    std::unordered_map<std::string, std::unique_ptr<SignalBufferController>> removed;
+    std::lock_guard<Spinlock> guard(*spinlock);
+    removed.swap(signalBuffers);
+}
+
+std::unique_ptr<TimedSignalBuffer> HILDeviceDataApplication::getSignalBuffer(const std::string& name) {
+    auto copy = std::make_unique<TimedSignalBuffer>();
+    std::lock_guard<Spinlock> guard(*spinlock);
+    const auto found = signalBuffers.find(name);
+    if (found != signalBuffers.end()) {
+        std::lock_guard<Spinlock> bufferGuard(found->second->lock);
+        *copy = *found->second->buffer;
+    }
+    return copy;
+}
+
+void HILDeviceDataApplication::configureStatusReadList(std::vector<std::string> signals) {
+    statusSignals = std::move(signals);
+    updateReadList();
+}
+
+void HILDeviceDataApplication::updateReadList() {
+    HILDeviceController::ReadListConfiguration configuration;
+    configuration.withTime = true;
+    if (scopeMode.load()) {
+        configuration.signals = scopeSignals;
+        configuration.decimation = static_cast<std::uint16_t>(scopeDecimationExponent);
+        configuration.triggerEnabled = !triggerSignal.empty();
+        if (configuration.triggerEnabled) {
+            configuration.triggerSignal = triggerSignal;
+            configuration.triggerLevel = triggerLevel;
+            configuration.triggerEdge = triggerEdge;
+        }
+    } else {
+        configuration.decimation = static_cast<std::uint16_t>(statusDecimation);
+        if (logging.load()) {
+            std::vector<std::string> logged;
+            {
+                std::lock_guard<Spinlock> guard(*spinlock);
+                logged = logSignals;
+            }
+            configuration.signals = statusSignals;
+            configuration.signals.insert(configuration.signals.end(), logged.begin(), logged.end());
+            std::sort(configuration.signals.begin(), configuration.signals.end());
+            configuration.signals.erase(std::unique(configuration.signals.begin(), configuration.signals.end()),
+                                        configuration.signals.end());
+        } else {
+            configuration.signals = statusSignals;
+        }
+    }
+
+    std::unordered_map<std::string, std::uint64_t> index;
+    for (std::size_t i = 0; i < configuration.signals.size(); ++i) {
+        index[configuration.signals[i]] = i;
+    }
+    {
+        std::lock_guard<Spinlock> guard(*spinlock);
+        readList = configuration.signals;
+        readListIndex.swap(index);
+    }
+    if (controller != nullptr) {
+        controller->addRequest(
+            std::weak_ptr<void>(alive), [this, configuration] { this->controller->setReadList(configuration); },
+            "update read list");
+    }
+}
+
+std::vector<std::string> HILDeviceDataApplication::getReadList() {
+    std::lock_guard<Spinlock> guard(*spinlock);
+    return readList;
+}
+
+bool HILDeviceDataApplication::configureLogBuffer(std::vector<std::string> signals, const std::string& url) {
+    logGeneration.fetch_add(1);
+    // The file and the list of logged signals change together, so no sample meets one without the other.
+    std::lock_guard<Spinlock> guard(*spinlock);
+    if (!logWriter->configure(signals, url)) {
+        // Nothing to record into: leave the logging state clean rather than refusing every sample.
+        logging.store(false);
+        return false;
+    }
+    logSignals = std::move(signals);
+    return true;
+}
+
+void HILDeviceDataApplication::startLogging() {
+    logGeneration.fetch_add(1);
+    logging.store(true);
+}
+
+void HILDeviceDataApplication::stopLogging() {
+    logging.store(false);
+    logWriter->close();
+}
+
+void HILDeviceDataApplication::setLogSizeLimit(std::uint64_t bytes) {
+    logWriter->setSizeLimit(bytes);
+}

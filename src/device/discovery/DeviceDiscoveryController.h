@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class AssetManager;
+class DeviceLoadController;
+class FT601PlugManager;
+
+// Once a period, on the GUI thread: compares the serial numbers the bus polling published with those handled last
+// time, registers the units that appeared and takes out those that are gone, then re-arms itself on the GUI
+// thread's one-shot timer.
+class DeviceDiscoveryController {
+public:
+    DeviceDiscoveryController(double period, FT601PlugManager& plugManager, AssetManager& assetManager,
+                              DeviceLoadController& loadController);
+
+    DeviceDiscoveryController(const DeviceDiscoveryController&) = delete;
+    DeviceDiscoveryController& operator=(const DeviceDiscoveryController&) = delete;
+
+    // One discovery tick; re-arms itself.
+    void periodicDiscovery();
+    // One discovery tick without re-arming.
+    void discoverOnce();
+
+    double period;
+
+private:
+    FT601PlugManager& plugManager;
+    AssetManager& assetManager;
+    DeviceLoadController& loadController;
+};

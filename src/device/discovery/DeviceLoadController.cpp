@@ -1,0 +1,89 @@
+#include "device/discovery/DeviceLoadController.h"
+
+#include "app/ApplicationConfigController.h"
+#include "app/Workspace.h"
+#include "device/Device.h"
+#include "device/DeviceService.h"
+#include "device/HILDeviceDataApplication.h"
+#include "device/controller/HIL1Bootloader.h"
+#include "device/controller/HILDeviceController.h"
+#include "device/protocol/StreamFifo.h"
+#include "device/transport/FT601Device.h"
+#include "ui/ExplorerPresenter.h"
+
+#include <unordered_set>
+
+DeviceLoadController::DeviceLoadController(DeviceService& deviceService, ExplorerPresenter& explorerPresenter,
+                                           std::unique_ptr<DeviceNavigation> navigation,
+                                           ApplicationConfigController& applicationConfigController,
+                                           FileSystemInterface& fileSystem, ostrel::platform::Ft60xDriver& driver,
+                                           std::int32_t pollPeriodMs)
+    : deviceService(deviceService), explorerPresenter(explorerPresenter), navigation(std::move(navigation)),
+      applicationConfigController(applicationConfigController), fileSystem(fileSystem), driver(driver),
+      fifoCapacity(StreamFifo::kDefaultCapacity),
+      plugManager(std::make_unique<FT601PlugManager>(d3xxMutex, driver, pollPeriodMs)) {
+    plugManager->start();
+}
+
+DeviceLoadController::~DeviceLoadController() {
+    plugManager->stop();
+}
+
+std::string DeviceLoadController::chooseName(const std::string& serial) const {
+    const ApplicationConfig* config = applicationConfigController.config.get();
+    if (config != nullptr) {
+        const auto stored = config->deviceNames.find(serial);
+        if (stored != config->deviceNames.end() && !stored->second.empty()) {
+            return stored->second;
+        }
+    }
+    std::unordered_set<std::string> taken;
+    if (config != nullptr) {
+        for (const auto& [key, name] : config->deviceNames) {
+            taken.insert(name);
+        }
+    }
+    if (taken.count("NewDevice") == 0) {
+        return "NewDevice";
+    }
+    for (unsigned long long n = 1;; ++n) {
+        std::string candidate = "device" + std::to_string(n);
+        if (taken.count(candidate) == 0) {
+            return candidate;
+        }
+    }
+}
+
+bool DeviceLoadController::addDevice(const std::string& serial) {
+    Workspace& workspace = deviceService.getWorkspace();
+    if (workspace.getDevice(serial) != nullptr) {
+        return false;
+    }
+    auto transport = std::make_unique<FT601Device>(serial, d3xxMutex, driver);
+    auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, transport.get());
+    auto controller =
+        std::make_unique<HILDeviceController>(std::move(transport), std::move(bootLoader), serial, fifoCapacity);
+    auto application = std::make_unique<HILDeviceDataApplication>(*controller, fileSystem);
+
+    const std::string name = chooseName(serial);
+    if (applicationConfigController.config != nullptr) {
+        applicationConfigController.config->deviceNames[serial] = name;
+    }
+    workspace.devices[serial] = std::make_unique<Device>(serial, name, std::move(controller), std::move(application));
+
+    const DeviceDTO dto = deviceService.getDevice(serial);
+    explorerPresenter.addDevice(dto);
+    // The unit's row is known by its serial number; its name is only the row's label.
+    explorerPresenter.setStatusIcon({"devices", serial}, "green");
+    applicationConfigController.save();
+    return true;
+}
+
+void DeviceLoadController::removeDevice(std::string serial) {
+    if (navigation->currentPath() == std::vector<std::string>{"devices", serial}) {
+        navigation->navigateToWelcome();
+    }
+    navigation->dropCachedTabs("/devices/" + serial + "/");
+    explorerPresenter.removeDevice(deviceService.getDevice(serial));
+    deviceService.getWorkspace().devices.erase(serial);
+}

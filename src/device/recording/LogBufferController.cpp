@@ -1,0 +1,193 @@
+#include "device/recording/LogBufferController.h"
+
+#include "app/Logger.h"
+#include "model/files/OslogFormat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Appends a double in the file's byte order without going through a growing vector per value.
+inline char* putDouble(char* out, double value) {
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    if constexpr (std::endian::native == std::endian::big) {
+        bits = __builtin_bswap64(bits);
+    }
+    std::memcpy(out, &bits, sizeof bits);
+    return out + sizeof bits;
+}
+
+// The signal count and the zero-terminated names.
+std::string encodeHeader(const std::vector<std::string>& names) {
+    std::uint64_t count = names.size();
+    if constexpr (std::endian::native == std::endian::big) {
+        count = __builtin_bswap64(count);
+    }
+    std::string header(ostrel::oslog::COUNT_SIZE, '\0');
+    std::memcpy(header.data(), &count, sizeof count);
+    for (const std::string& name : names) {
+        header += name;
+        header += ostrel::oslog::NAME_TERMINATOR;
+    }
+    return header;
+}
+
+inline void encodeRecord(char* out, double time, const std::vector<double>& values) {
+    out = putDouble(out, time);
+    for (double value : values) {
+        out = putDouble(out, value);
+    }
+}
+
+} // namespace
+
+LogBufferController::LogBufferController(FileSystemInterface& fileSystem, std::size_t bufferBytes)
+    : fileSystem(fileSystem), buffer(std::max<std::size_t>(bufferBytes, 1)) {}
+
+LogBufferController::~LogBufferController() {
+    std::lock_guard<Spinlock> guard(lock);
+    closeLocked();
+}
+
+bool LogBufferController::configure(std::vector<std::string> newSignals, const std::string& newUrl) {
+    std::lock_guard<Spinlock> guard(lock);
+    closeLocked();
+    signals = std::move(newSignals);
+    url = newUrl;
+    bytesWritten = 0;
+    refusalReported = false;
+
+    if (signals.size() > ostrel::oslog::MAX_SIGNALS) {
+        ostrel::log << ostrel::ERROR << "Cannot record " << signals.size() << " signals in one log: at most "
+                    << ostrel::oslog::MAX_SIGNALS << " can be read back. Nothing is recorded to " << url << std::endl;
+        return false;
+    }
+    for (const std::string& name : signals) {
+        if (name.find(ostrel::oslog::NAME_TERMINATOR) != std::string::npos) {
+            ostrel::log << ostrel::ERROR << "Cannot record a signal whose name contains a zero byte. Nothing is "
+                        << "recorded to " << url << std::endl;
+            return false;
+        }
+    }
+
+    // Records are buffered here; the stream passes them straight to the file so that a failing disk shows at once.
+    file.rdbuf()->pubsetbuf(nullptr, 0);
+    file.open(url, std::ios::binary | std::ios::out | std::ios::trunc);
+    if (!file.is_open() || !file.good()) {
+        file.close();
+        file.clear();
+        ostrel::log << ostrel::ERROR << "Failed to open file for writing: " << url << std::endl;
+        return false;
+    }
+    buffered = 0;
+    const std::string header = encodeHeader(signals);
+    file.write(header.data(), static_cast<std::streamsize>(header.size()));
+    if (!file.good()) {
+        file.close();
+        file.clear();
+        ostrel::log << ostrel::ERROR << "Failed to write the header of the signal log " << url << std::endl;
+        return false;
+    }
+    bytesWritten = header.size();
+    return true;
+}
+
+LogBufferController::RecordResult LogBufferController::writeRecord(double time, const std::vector<double>& values) {
+    std::lock_guard<Spinlock> guard(lock);
+    if (!file.is_open() || !file.good() || values.size() != signals.size()) {
+        if (!refusalReported) {
+            ostrel::log << ostrel::ERROR << "Error receiving multi signal sample" << std::endl;
+            refusalReported = true;
+        }
+        return RecordResult::Refused;
+    }
+    const std::size_t size = ostrel::oslog::recordSize(values.size());
+    if (sizeLimit != 0 && bytesWritten + size > sizeLimit) {
+        stopLocked("it reached the log size limit of " + std::to_string(sizeLimit) + " bytes", false);
+        return RecordResult::Stopped;
+    }
+    if (buffered + size > buffer.size() && !flushLocked()) {
+        stopLocked("writing the file failed (is the disk full?)", true);
+        return RecordResult::Stopped;
+    }
+    if (size > buffer.size()) {
+        // A record larger than the whole buffer (a tiny buffer) goes out on its own.
+        std::vector<char> record(size);
+        encodeRecord(record.data(), time, values);
+        file.write(record.data(), static_cast<std::streamsize>(size));
+        if (!file.good()) {
+            stopLocked("writing the file failed (is the disk full?)", true);
+            return RecordResult::Stopped;
+        }
+    } else {
+        encodeRecord(buffer.data() + buffered, time, values);
+        buffered += size;
+    }
+    bytesWritten += size;
+    return RecordResult::Written;
+}
+
+bool LogBufferController::close() {
+    std::lock_guard<Spinlock> guard(lock);
+    return closeLocked();
+}
+
+void LogBufferController::setSizeLimit(std::uint64_t bytes) {
+    std::lock_guard<Spinlock> guard(lock);
+    sizeLimit = bytes;
+}
+
+bool LogBufferController::isOpen() {
+    std::lock_guard<Spinlock> guard(lock);
+    return file.is_open();
+}
+
+std::vector<std::string> LogBufferController::getSignals() {
+    std::lock_guard<Spinlock> guard(lock);
+    return signals;
+}
+
+std::string LogBufferController::getUrl() {
+    std::lock_guard<Spinlock> guard(lock);
+    return url;
+}
+
+std::uint64_t LogBufferController::getBytesWritten() {
+    std::lock_guard<Spinlock> guard(lock);
+    return bytesWritten;
+}
+
+bool LogBufferController::flushLocked() {
+    if (buffered != 0) {
+        file.write(buffer.data(), static_cast<std::streamsize>(buffered));
+        buffered = 0;
+    }
+    return file.good();
+}
+
+bool LogBufferController::closeLocked() {
+    if (!file.is_open()) {
+        return true;
+    }
+    bool ok = flushLocked();
+    file.close();
+    ok = ok && !file.fail();
+    file.clear();
+    if (!ok) {
+        ostrel::log << ostrel::ERROR << "Signal log " << url << " could not be written completely" << std::endl;
+    }
+    return ok;
+}
+
+void LogBufferController::stopLocked(const std::string& why, bool asError) {
+    const bool flushed = flushLocked();
+    file.close();
+    file.clear();
+    buffered = 0;
+    // Samples that race the caller's stop must not each report a refusal.
+    refusalReported = true;
+    ostrel::log << (asError || !flushed ? ostrel::ERROR : ostrel::WARNING) << "Signal log recording stopped: " << url
+                << " " << why << std::endl;
+}

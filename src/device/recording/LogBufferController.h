@@ -1,0 +1,73 @@
+#pragma once
+
+#include "device/transport/Spinlock.h"
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class FileSystemInterface;
+
+// Writes one signal log file (extension "oslog"): the header when it is configured, then one record per sample.
+// Configuring and closing come from the GUI thread, records from the unit's parse thread; a spinlock keeps them
+// apart. Records are gathered in a buffer of its own and reach the file when it fills, on close and on the next
+// configuration.
+//
+// A log that the studio could not read back is never started: more signals than the reader accepts, or a name with
+// a zero byte, is refused. A file that stops taking bytes (disk full) or reaches the size limit is closed at once
+// and the caller told to stop recording.
+class LogBufferController {
+public:
+    enum class RecordResult {
+        Written,
+        // No file is open, or the record does not fit the header; nothing was written.
+        Refused,
+        // The file failed or reached its size limit and has been closed; recording must stop.
+        Stopped,
+    };
+
+    static constexpr std::size_t kDefaultBufferBytes = 1 << 20;
+
+    explicit LogBufferController(FileSystemInterface& fileSystem, std::size_t bufferBytes = kDefaultBufferBytes);
+    ~LogBufferController();
+
+    LogBufferController(const LogBufferController&) = delete;
+    LogBufferController& operator=(const LogBufferController&) = delete;
+
+    // Closes the open file, then creates or truncates the file at `url` and writes its header. False, with an ERROR
+    // saying why, when the log cannot be started; no file is open then.
+    bool configure(std::vector<std::string> signals, const std::string& url);
+    // Appends one record of the time and one value per signal, in header order.
+    RecordResult writeRecord(double time, const std::vector<double>& values);
+    // Writes what is buffered and closes the file; false when that failed (an ERROR says so).
+    bool close();
+
+    // Largest size of a log file in bytes, header included; 0 for no limit. Applies from the next record.
+    void setSizeLimit(std::uint64_t bytes);
+
+    bool isOpen();
+    std::vector<std::string> getSignals();
+    std::string getUrl();
+    // Bytes of the open (or last) file, header and buffered records included.
+    std::uint64_t getBytesWritten();
+
+private:
+    bool flushLocked();
+    bool closeLocked();
+    void stopLocked(const std::string& why, bool asError);
+
+    FileSystemInterface& fileSystem;
+    std::vector<std::string> signals;
+    std::string url;
+    std::ofstream file;
+    Spinlock lock;
+
+    // Encoded records not yet handed to the file; its size is the capacity.
+    std::vector<char> buffer;
+    std::size_t buffered = 0;
+    std::uint64_t bytesWritten = 0;
+    std::uint64_t sizeLimit = 0;
+    // Set once a refused record has been reported, so that a misconfigured log says so once, not per sample.
+    bool refusalReported = false;
+};

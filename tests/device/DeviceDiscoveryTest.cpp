@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "DeviceRegistryFixture.h"
+#include "LogCapture.h"
+#include "device/HILDeviceDataApplication.h"
+#include "device/controller/HILDeviceController.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using ostrel_test::DeviceRegistryFixture;
+using Path = std::vector<std::string>;
+
+namespace {
+
+class DeviceDiscoveryTest : public DeviceRegistryFixture {
+protected:
+    std::unordered_map<std::string, std::string> savedNames() {
+        ApplicationConfigController reread(resourceService, fileSystem, configPath(), "");
+        reread.load();
+        return reread.config->deviceNames;
+    }
+};
+
+} // namespace
+
+TEST_F(DeviceDiscoveryTest, PluggedUnitsAreRegisteredNamedAndSavedThenRemovedWhenUnplugged) {
+    bus.addBridge("SIM00001");
+    poll();
+    Device* first = device("SIM00001");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, "NewDevice");
+    EXPECT_EQ(first->serialNumber, "SIM00001");
+    ASSERT_NE(first->controller, nullptr);
+    ASSERT_NE(first->application, nullptr);
+    EXPECT_EQ(first->application->getState().serialNumber, "SIM00001");
+    EXPECT_EQ(explorer.count("addDevice"), 1u);
+    EXPECT_EQ(explorer.statusIcons[(Path{"devices", "SIM00001"})], "green");
+
+    bus.addBridge("SIM00002");
+    poll();
+    ASSERT_NE(device("SIM00002"), nullptr);
+    EXPECT_EQ(device("SIM00002")->name, "device1");
+    EXPECT_EQ(device("SIM00001"), first) << "a unit still plugged is not built again";
+
+    const auto names = savedNames();
+    EXPECT_EQ(names.at("SIM00001"), "NewDevice");
+    EXPECT_EQ(names.at("SIM00002"), "device1");
+    struct stat info {};
+    ASSERT_EQ(::stat(configPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    bus.unplug("SIM00001");
+    poll();
+    EXPECT_EQ(device("SIM00001"), nullptr);
+    EXPECT_NE(device("SIM00002"), nullptr);
+    EXPECT_EQ(explorer.count("removeDevice"), 1u);
+    // The name stays with the serial number, so the unit comes back under it.
+    bus.replug("SIM00001");
+    poll();
+    ASSERT_NE(device("SIM00001"), nullptr);
+    EXPECT_EQ(device("SIM00001")->name, "NewDevice");
+}
+
+TEST_F(DeviceDiscoveryTest, AFailedListingTearsNothingDown) {
+    bus.addBridge("SIM00001");
+    poll();
+    Device* unit = device("SIM00001");
+    ASSERT_NE(unit, nullptr);
+
+    bus.failNextCounts(1);
+    poll();
+    bus.failNextDescriptions(1);
+    poll();
+    EXPECT_EQ(device("SIM00001"), unit);
+    EXPECT_EQ(explorer.count("removeDevice"), 0u);
+    EXPECT_EQ(explorer.count("addDevice"), 1u);
+}
+
+TEST_F(DeviceDiscoveryTest, NewNamesSkipEveryNameInUseAndStoredNamesAreKept) {
+    configController.config->deviceNames = {
+        {"OTHER1", "NewDevice"}, {"OTHER2", "device1"}, {"BENCH", "bench"}, {"SECOND", "bench"}, {"BLANK", ""}};
+    for (const char* serial : {"C", "D", "BENCH", "SECOND", "BLANK"}) {
+        bus.addBridge(serial);
+    }
+    poll();
+    EXPECT_EQ(device("C")->name, "device2");
+    EXPECT_EQ(device("D")->name, "device3");
+    EXPECT_EQ(device("BENCH")->name, "bench");
+    EXPECT_EQ(device("SECOND")->name, "bench");
+    EXPECT_EQ(device("BLANK")->name, "device4");
+    const auto names = savedNames();
+    EXPECT_EQ(names.at("C"), "device2");
+    EXPECT_EQ(names.at("D"), "device3");
+    EXPECT_EQ(names.at("BLANK"), "device4");
+}
+
+TEST_F(DeviceDiscoveryTest, UnpluggingTheShownUnitLeavesItsTabFirst) {
+    bus.addBridge("SIM00001");
+    bus.addBridge("SIM00002");
+    poll();
+    navigation.currentPath = {"devices", "SIM00001"};
+    navigation.tabCache.put({"devices", "SIM00001"}, nullptr);
+    navigation.tabCache.put({"devices", "SIM00001", "monitor"}, nullptr);
+    navigation.tabCache.put({"devices", "SIM000011"}, nullptr);
+    navigation.tabCache.put({"projects", "demo"}, nullptr);
+
+    bus.unplug("SIM00001");
+    poll();
+    EXPECT_EQ(navigation.welcomeShown, 1);
+    EXPECT_EQ(device("SIM00001"), nullptr);
+    EXPECT_FALSE(navigation.tabCache.contains({"devices", "SIM00001"}));
+    EXPECT_FALSE(navigation.tabCache.contains({"devices", "SIM00001", "monitor"}));
+    EXPECT_TRUE(navigation.tabCache.contains({"devices", "SIM000011"}));
+    EXPECT_TRUE(navigation.tabCache.contains({"projects", "demo"}));
+
+    // Another unit's removal leaves the shown tab alone.
+    navigation.currentPath = {"projects", "demo"};
+    bus.unplug("SIM00002");
+    poll();
+    EXPECT_EQ(navigation.welcomeShown, 1);
+    EXPECT_EQ(device("SIM00002"), nullptr);
+}
+
+TEST_F(DeviceDiscoveryTest, DiscoveryRearmsItselfEverySecond) {
+    discovery->periodicDiscovery();
+    bus.addBridge("SIM00001");
+    loadController->getPlugManager().enumerate();
+    EXPECT_EQ(device("SIM00001"), nullptr);
+    assets.advance(999);
+    EXPECT_EQ(device("SIM00001"), nullptr);
+    assets.advance(1);
+    EXPECT_NE(device("SIM00001"), nullptr);
+    EXPECT_EQ(assets.pending(), 1u);
+}
+
+TEST_F(DeviceDiscoveryTest, UnknownSerialsGiveTheDefaultRecord) {
+    bus.addBridge("SIM00001");
+    poll();
+    for (const char* serial : {"", "SIM0000", "sim00001", "SIM00002"}) {
+        const DeviceDTO dto = deviceService.getDevice(serial);
+        EXPECT_EQ(dto.controller, nullptr) << serial;
+        EXPECT_EQ(dto.application, nullptr) << serial;
+        EXPECT_TRUE(dto.name.empty());
+    }
+    const DeviceDTO dto = deviceService.getDevice("SIM00001");
+    EXPECT_EQ(dto.name, "NewDevice");
+    EXPECT_EQ(dto.controller, device("SIM00001")->controller.get());
+    // Removing a unit that is not registered removes nothing else.
+    loadController->removeDevice("SIM00009");
+    EXPECT_NE(device("SIM00001"), nullptr);
+}

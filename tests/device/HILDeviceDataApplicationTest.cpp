@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "UnitStack.h"
+#include "app/resources/Log.h"
+#include "device/HILDeviceDataApplication.h"
+#include "device/signals/ReadListConfigurator.h"
+#include "model/files/StudioLogParser.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using ostrel_test::UnitStack;
+using ostrel_test::waitFor;
+using namespace std::chrono_literals;
+using Names = std::vector<std::string>;
+
+namespace {
+
+std::unique_ptr<Log> readBack(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    StudioLogParser parser;
+    std::unique_ptr<Resource> resource = parser.parse(in, std::filesystem::file_size(path));
+    return std::unique_ptr<Log>(dynamic_cast<Log*>(resource.release()));
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A booted unit with its data application listening.
+class HILDeviceDataApplicationTest : public ::testing::Test {
+protected:
+    HILDeviceDataApplicationTest() {
+        EXPECT_TRUE(stack.bootAndLoad());
+        application = std::make_unique<HILDeviceDataApplication>(*stack.controller, stack.fileSystem);
+        stack.sync([] {}); // the application is listening from here on
+    }
+    ~HILDeviceDataApplicationTest() override {
+        // As in the registry: the controller, and with it the parse thread, goes first.
+        stack.controller.reset();
+        application.reset();
+    }
+
+    // The list the unit was programmed with, without the time stamp.
+    Names unitList() {
+        Names names;
+        stack.sync([&] { names = stack.controller->getReadListConfigurator().getSignals(); });
+        if (!names.empty() && names.back() == "TIME_LO") {
+            names.pop_back();
+        }
+        return names;
+    }
+    void run() {
+        stack.sync([&] { stack.controller->startRun(); });
+        ASSERT_TRUE(stack.flush());
+        ASSERT_TRUE(waitFor([&] { return stack.unit->streaming() && stack.unit->running(); }));
+    }
+    // Lets the unit stream until the listeners have seen `count` samples in all.
+    void streamUntil(std::size_t count) {
+        while (stack.recorder.count() < count) {
+            stack.unit->advance(1us);
+            ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > 0; }));
+        }
+        // Taking the notification lock waits for the delivery in progress.
+        application->getSignalValue("");
+    }
+
+    UnitStack stack;
+    std::unique_ptr<HILDeviceDataApplication> application;
+};
+
+} // namespace
+
+TEST_F(HILDeviceDataApplicationTest, ChoosesTheReadListFromStatusAndLoggedSignals) {
+    application->updateReadList();
+    EXPECT_TRUE(application->getReadList().empty());
+    EXPECT_TRUE(unitList().empty());
+
+    application->configureStatusReadList({"Vout", "Ramp"});
+    EXPECT_EQ(application->getReadList(), (Names{"Vout", "Ramp"}));
+    EXPECT_EQ(unitList(), (Names{"Vout", "Ramp"}));
+
+    ASSERT_TRUE(application->configureLogBuffer({"Ramp", "Pulse"}, (stack.dir / "a.oslog").string()));
+    application->startLogging();
+    application->updateReadList();
+    EXPECT_EQ(application->getReadList(), (Names{"Pulse", "Ramp", "Vout"}));
+    EXPECT_EQ(unitList(), (Names{"Pulse", "Ramp", "Vout"}));
+
+    application->stopLogging();
+    application->updateReadList();
+    EXPECT_EQ(application->getReadList(), (Names{"Vout", "Ramp"}));
+}
+
+TEST_F(HILDeviceDataApplicationTest, KeepsLatestValuesAndWindowedBuffersOfStreamedSignals) {
+    application->configureStatusReadList({"Ramp", "Vout"});
+    SignalBufferConfiguration narrow{"narrow", "Ramp", 1e-6, true};
+    SignalBufferConfiguration wide{"wide", "Ramp", 4e-6, true};
+    SignalBufferConfiguration once{"once", "Vout", 2e-6, false};
+    application->addSignalBuffer("narrow", narrow);
+    application->addSignalBuffer("wide", wide);
+    application->addSignalBuffer("once", once);
+    EXPECT_EQ(application->getSignalValue("Ramp"), 0.0);
+    run();
+    streamUntil(500);
+
+    const auto samples = stack.recorder.taken();
+    const TimedMultiSignalSample& last = samples.back();
+    EXPECT_EQ(application->getSignalValue("Ramp"), last.values[0]);
+    EXPECT_EQ(application->getSignalValue("Vout"), last.values[1]);
+    EXPECT_EQ(application->getSignalValue("Pulse"), 0.0);
+
+    auto expectWindow = [&](const std::string& name, double span) {
+        SCOPED_TRACE(name);
+        const auto buffer = application->getSignalBuffer(name);
+        ASSERT_FALSE(buffer->times.empty());
+        EXPECT_EQ(buffer->times.back(), last.time);
+        EXPECT_EQ(buffer->values.back(), last.values[0]);
+        EXPECT_LE(last.time - buffer->times.front(), span + 1e-12);
+        std::size_t expected = 0;
+        for (const auto& sample : samples) {
+            expected += last.time - sample.time <= span ? 1 : 0;
+        }
+        EXPECT_EQ(buffer->times.size(), expected);
+        EXPECT_EQ(buffer->values.size(), expected);
+    };
+    expectWindow("narrow", 1e-6);
+    expectWindow("wide", 4e-6);
+
+    // The one-shot buffer filled its first window and then stopped.
+    const auto filled = application->getSignalBuffer("once");
+    ASSERT_FALSE(filled->times.empty());
+    EXPECT_EQ(filled->times.front(), samples.front().time);
+    EXPECT_LE(filled->times.back() - filled->times.front(), 2e-6 + 1e-12);
+    EXPECT_LT(filled->times.back(), last.time);
+    EXPECT_EQ(filled->values.front(), samples.front().values[1]);
+
+    application->removeSignalBuffer("narrow");
+    EXPECT_TRUE(application->getSignalBuffer("narrow")->times.empty());
+    EXPECT_FALSE(application->getSignalBuffer("wide")->times.empty());
+    application->removeAllSignalBuffers();
+    EXPECT_TRUE(application->getSignalBuffer("wide")->times.empty());
+    EXPECT_TRUE(application->getSignalBuffer("nothing")->times.empty());
+}
+
+TEST_F(HILDeviceDataApplicationTest, RecordsEverySampleAndTheLogReaderGetsExactValues) {
+    const std::string path = (stack.dir / "run.oslog").string();
+    application->configureStatusReadList({"Ramp", "Pulse"});
+    application->startLogging();
+    ASSERT_TRUE(application->configureLogBuffer({"Pulse", "Ramp", "Absent"}, path));
+    EXPECT_TRUE(application->getState().logging);
+    ostrel_test::LogCapture capture;
+    run();
+    streamUntil(300);
+    application->stopLogging();
+    EXPECT_FALSE(application->getState().logging);
+
+    const auto samples = stack.recorder.taken();
+    std::unique_ptr<Log> log = readBack(path);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->signals.size(), 3u);
+    EXPECT_EQ(log->signals[0].name, "Pulse");
+    EXPECT_EQ(log->signals[1].name, "Ramp");
+    EXPECT_EQ(log->signals[2].name, "Absent");
+    ASSERT_EQ(log->signals[0].times.size(), samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        ASSERT_EQ(log->signals[0].times[k], samples[k].time) << k;
+        ASSERT_EQ(log->signals[0].values[k], samples[k].values[1]) << k;
+        ASSERT_EQ(log->signals[1].values[k], samples[k].values[0]) << k;
+        ASSERT_EQ(log->signals[2].values[k], 0.0) << k;
+    }
+    // A signal the unit does not stream is recorded as 0.0 and said so once, not once per sample.
+    EXPECT_EQ(occurrences(capture.text(), "trimSampleSignals: ID not found: Absent"), 1u) << capture.text();
+    EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u);
+}
+
+TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCleanly) {
+    ostrel_test::LogCapture capture;
+    application->configureStatusReadList({"Ramp"});
+    application->startLogging();
+    EXPECT_FALSE(application->configureLogBuffer({"Ramp"}, (stack.dir / "missing" / "x.oslog").string()));
+    EXPECT_FALSE(application->isLogging());
+    EXPECT_TRUE(capture.contains("Failed to open file for writing"));
+
+    Names tooMany;
+    for (int i = 0; i < 65; ++i) {
+        tooMany.push_back("S" + std::to_string(i));
+    }
+    application->startLogging();
+    EXPECT_FALSE(application->configureLogBuffer(tooMany, (stack.dir / "many.oslog").string()));
+    EXPECT_FALSE(application->isLogging());
+
+    // The size limit ends the recording with a warning and leaves a readable file within the limit.
+    const std::string path = (stack.dir / "limited.oslog").string();
+    const std::uint64_t limit = 8 + 5 + 100 * 16;
+    application->setLogSizeLimit(limit);
+    application->startLogging();
+    ASSERT_TRUE(application->configureLogBuffer({"Ramp"}, path));
+    run();
+    streamUntil(200);
+    EXPECT_FALSE(application->isLogging());
+    EXPECT_TRUE(capture.contains("[WARNING]"));
+    EXPECT_TRUE(capture.contains("log size limit"));
+    EXPECT_EQ(std::filesystem::file_size(path), limit);
+    std::unique_ptr<Log> log = readBack(path);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->signals[0].values.size(), 100u);
+    EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
+}

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+#include "app/FileSystemInterface.h"
+#include "app/resources/Log.h"
+#include "device/recording/LogBufferController.h"
+#include "device/recording/LogFileNaming.h"
+#include "model/files/StudioLogParser.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Result = LogBufferController::RecordResult;
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) {
+        out.push_back(static_cast<char>(v));
+    }
+    return out;
+}
+
+std::unique_ptr<Log> readBack(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    StudioLogParser parser;
+    std::unique_ptr<Resource> resource = parser.parse(in, std::filesystem::file_size(path));
+    return std::unique_ptr<Log>(dynamic_cast<Log*>(resource.release()));
+}
+
+std::vector<std::string> numberedNames(std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        names.push_back("s" + std::to_string(i));
+    }
+    return names;
+}
+
+class LogBufferControllerTest : public ::testing::Test {
+protected:
+    ostrel_test::TempDir dir;
+    FileSystemInterface fileSystem;
+    LogBufferController writer{fileSystem};
+    std::filesystem::path path = dir / "run.oslog";
+};
+
+} // namespace
+
+TEST_F(LogBufferControllerTest, WritesTheDocumentedBytesAndTheReaderGetsExactValues) {
+    ASSERT_TRUE(writer.configure({"a", "bc"}, path.string()));
+    EXPECT_EQ(writer.writeRecord(1.5, {1.0, -2.0}), Result::Written);
+    EXPECT_EQ(writer.writeRecord(2.0, {0.1, 1e300}), Result::Written);
+    ASSERT_TRUE(writer.close());
+
+    const std::string header = bytes({2, 0, 0, 0, 0, 0, 0, 0, 0x61, 0, 0x62, 0x63, 0});
+    const std::string record =
+        bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0xC0});
+    const std::string file = ostrel_test::readFile(path);
+    ASSERT_EQ(file.size(), header.size() + 2 * 24);
+    EXPECT_EQ(file.substr(0, header.size()), header);
+    EXPECT_EQ(file.substr(header.size(), 24), record);
+    EXPECT_EQ(writer.getBytesWritten(), file.size());
+
+    std::unique_ptr<Log> log = readBack(path);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->signals.size(), 2u);
+    EXPECT_EQ(log->signals[0].name, "a");
+    EXPECT_EQ(log->signals[1].name, "bc");
+    EXPECT_EQ(log->signals[0].times, (std::vector<double>{1.5, 2.0}));
+    EXPECT_EQ(log->signals[0].values, (std::vector<double>{1.0, 0.1}));
+    EXPECT_EQ(log->signals[1].values, (std::vector<double>{-2.0, 1e300}));
+}
+
+TEST_F(LogBufferControllerTest, ManyRecordsThroughSeveralBufferFillsReadBackInOrder) {
+    LogBufferController small(fileSystem, 100); // a few records per buffer
+    ASSERT_TRUE(small.configure({"x", "y", "z"}, path.string()));
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(small.writeRecord(i * 0.25, {double(i), -double(i), i * 0.5}), Result::Written);
+    }
+    ASSERT_TRUE(small.close());
+    std::unique_ptr<Log> log = readBack(path);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->signals[2].values.size(), 1000u);
+    EXPECT_EQ(log->signals[1].values[777], -777.0);
+    EXPECT_EQ(log->signals[2].times[999], 999 * 0.25);
+    EXPECT_DOUBLE_EQ(log->samplePeriod, 0.25);
+}
+
+TEST_F(LogBufferControllerTest, ConfiguringAgainTruncatesAndWritesAFreshHeader) {
+    ASSERT_TRUE(writer.configure({"a", "b"}, path.string()));
+    writer.writeRecord(1.0, {1.0, 2.0});
+    ASSERT_TRUE(writer.configure({"c"}, path.string()));
+    writer.writeRecord(3.0, {4.0});
+    writer.close();
+    EXPECT_EQ(ostrel_test::readFile(path), bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x63, 0}) +
+                                               bytes({0, 0, 0, 0, 0, 0, 8, 0x40, 0, 0, 0, 0, 0, 0, 0x10, 0x40}));
+    // A log without signals holds records of one time each.
+    ASSERT_TRUE(writer.configure({}, path.string()));
+    writer.writeRecord(0.5, {});
+    writer.close();
+    EXPECT_EQ(ostrel_test::readFile(path).size(), 16u);
+}
+
+TEST_F(LogBufferControllerTest, RefusesLogsTheReaderCouldNotOpen) {
+    ASSERT_TRUE(writer.configure(numberedNames(64), path.string()));
+    writer.writeRecord(0.0, std::vector<double>(64, 1.0));
+    writer.close();
+    std::unique_ptr<Log> accepted = readBack(path);
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(accepted->signals.size(), 64u);
+
+    struct Case {
+        std::vector<std::string> names;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {numberedNames(65), "Cannot record 65 signals in one log: at most 64 can be read back"},
+        {{"ok", std::string("bad\0name", 8)}, "name contains a zero byte"},
+    };
+    for (const Case& c : cases) {
+        ostrel_test::LogCapture capture;
+        const auto other = dir / "refused.oslog";
+        EXPECT_FALSE(writer.configure(c.names, other.string()));
+        EXPECT_TRUE(capture.contains("[ERROR]")) << capture.text();
+        EXPECT_TRUE(capture.contains(c.message)) << capture.text();
+        EXPECT_FALSE(std::filesystem::exists(other));
+        EXPECT_FALSE(writer.isOpen());
+    }
+}
+
+TEST_F(LogBufferControllerTest, AFileThatCannotBeOpenedIsReportedAndNothingIsWritten) {
+    ostrel_test::LogCapture capture;
+    const std::string missing = (dir / "no-such-folder" / "x.oslog").string();
+    EXPECT_FALSE(writer.configure({"a"}, missing));
+    EXPECT_TRUE(capture.contains("Failed to open file for writing: " + missing)) << capture.text();
+    EXPECT_FALSE(writer.isOpen());
+    // Samples that still arrive are refused with one line, not one per sample.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(writer.writeRecord(i, {1.0}), Result::Refused);
+    }
+    const std::string text = capture.text();
+    const std::string line = "Error receiving multi signal sample";
+    EXPECT_EQ(text.find(line), text.rfind(line));
+    EXPECT_NE(text.find(line), std::string::npos);
+}
+
+TEST_F(LogBufferControllerTest, ARecordThatDoesNotFitTheHeaderIsRefused) {
+    ASSERT_TRUE(writer.configure({"a", "b"}, path.string()));
+    EXPECT_EQ(writer.writeRecord(1.0, {1.0}), Result::Refused);
+    EXPECT_EQ(writer.writeRecord(1.0, {1.0, 2.0}), Result::Written);
+    writer.close();
+    EXPECT_EQ(ostrel_test::readFile(path).size(), 12u + 24u);
+}
+
+TEST_F(LogBufferControllerTest, AFullDiskStopsTheRecordingAtOnce) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    ostrel_test::LogCapture capture;
+    LogBufferController small(fileSystem, 64);
+    // The header goes straight to the file, so a full disk shows before the first sample.
+    EXPECT_FALSE(small.configure({"a"}, "/dev/full"));
+    EXPECT_FALSE(small.isOpen());
+    EXPECT_TRUE(capture.contains("[ERROR]"));
+}
+
+TEST_F(LogBufferControllerTest, TheSizeLimitEndsTheRecordingWithAWarning) {
+    const std::uint64_t header = 8 + 2 + 2;
+    writer.setSizeLimit(header + 3 * 24 + 10);
+    ASSERT_TRUE(writer.configure({"a", "b"}, path.string()));
+    ostrel_test::LogCapture capture;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(writer.writeRecord(i, {1.0, 2.0}), Result::Written);
+    }
+    EXPECT_EQ(writer.writeRecord(3, {1.0, 2.0}), Result::Stopped);
+    EXPECT_TRUE(capture.contains("[WARNING]")) << capture.text();
+    EXPECT_TRUE(capture.contains("log size limit")) << capture.text();
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_EQ(writer.writeRecord(4, {1.0, 2.0}), Result::Refused);
+    EXPECT_EQ(std::filesystem::file_size(path), header + 3 * 24);
+    std::unique_ptr<Log> log = readBack(path);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->signals[0].values.size(), 3u);
+}
+
+TEST(LogFileNamingTest, NumbersLogFilesOnlyWhenOverwriteIsOff) {
+    ostrel_test::TempDir project;
+    FileSystemInterface fileSystem;
+    auto logFile = [&](const std::string& name) { return (project / "log" / (name + ".oslog")).string(); };
+
+    LogFileName first = chooseLogFile(fileSystem, project.str(), "setup", false);
+    EXPECT_EQ(first.name, "setup");
+    EXPECT_EQ(first.path, logFile("setup"));
+
+    ostrel_test::writeFile(logFile("setup"), "x");
+    ostrel_test::writeFile(logFile("setup1"), "x");
+    LogFileName third = chooseLogFile(fileSystem, project.str(), "setup", false);
+    EXPECT_EQ(third.name, "setup2");
+    EXPECT_EQ(third.path, logFile("setup2"));
+
+    LogFileName overwritten = chooseLogFile(fileSystem, project.str(), "setup", true);
+    EXPECT_EQ(overwritten.name, "setup");
+    EXPECT_EQ(overwritten.path, logFile("setup"));
+}
