@@ -1,4 +1,5 @@
-// Recording samples of 14 signals (a full read list) into a signal log file.
+// Recording samples of 14 signals (a full read list) into a signal log file. The unit's status stream at its usual
+// decimation (2^8 ticks of 100 ns) is about 39,000 samples per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/FileSystemInterface.h"
+#include "device/HILDeviceDataApplication.h"
 #include "device/recording/LogBufferController.h"
 #include "model/files/OslogFormat.h"
 
@@ -74,5 +76,47 @@ void BM_WriteRecords(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ostrel::oslog::recordSize(SIGNALS)));
 }
 BENCHMARK(BM_WriteRecords);
+
+// The data application's whole sample path while recording: latest values of the read list, then the logged values
+// picked by name and written. An application bound to no unit, so that only this path is measured.
+class DetachedApplication : public HILDeviceDataApplication {
+public:
+    DetachedApplication() = default;
+};
+
+void BM_RecordSamples(benchmark::State& state) {
+    TempFolder folder;
+    DetachedApplication application;
+    const std::vector<std::string> names = signalNames();
+    application.configureStatusReadList(names);
+    application.startLogging();
+    if (!application.configureLogBuffer(names, folder.file("bench.oslog"))) {
+        state.SkipWithError("log not opened");
+        return;
+    }
+    TimedMultiSignalSample sample;
+    sample.values.assign(SIGNALS, 0.0);
+    std::uint64_t inFile = 0;
+    for (auto _ : state) {
+        sample.time += 25.6e-6;
+        for (std::size_t k = 0; k < SIGNALS; ++k) {
+            sample.values[k] = sample.time * static_cast<double>(k + 1);
+        }
+        application.multiSignalRead(sample);
+        if (++inFile == (1u << 20)) {
+            state.PauseTiming();
+            application.configureLogBuffer(names, folder.file("bench.oslog"));
+            inFile = 0;
+            state.ResumeTiming();
+        }
+    }
+    if (!application.isLogging()) {
+        state.SkipWithError("recording stopped");
+    }
+    application.stopLogging();
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ostrel::oslog::recordSize(SIGNALS)));
+}
+BENCHMARK(BM_RecordSamples);
 
 } // namespace

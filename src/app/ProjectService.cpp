@@ -495,6 +495,13 @@ void ProjectService::invalidateProjectSpecCache(const std::string& projectName) 
     ++cacheGeneration;
 }
 
+bool ProjectService::closeProject(const std::string& name) {
+    auto lock = lockRegistry();
+    const bool closed = workspace.projects.erase(name) > 0;
+    invalidateProjectSpecCache(name);
+    return closed;
+}
+
 ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segments) {
     const std::string name = segments.size() >= 2 ? segments[1] : std::string();
     ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;

@@ -84,6 +84,9 @@ public:
     ProjectSpec getProjectSpec(const std::vector<std::string>& segments);
     // Drops every cached spec of the project.
     void invalidateProjectSpecCache(const std::string& projectName);
+    // Takes the project out of the workspace (its folder stays on disk) and drops its cached specifications. False
+    // when no project of that name is loaded.
+    bool closeProject(const std::string& name);
 
     // Held while editing the workspace's projects or a project's registry from outside the service.
     std::unique_lock<std::recursive_mutex> lockRegistry() const;

@@ -52,7 +52,7 @@ void HILDeviceDataApplication::multiSignalRead(const TimedMultiSignalSample& sam
     }
     const std::size_t covered = std::min(sample.values.size(), readList.size());
     for (std::size_t i = 0; i < covered; ++i) {
-        statusValues[readList[i]] = sample.values[i];
+        *statusSlots[i] = sample.values[i];
     }
     if (!signalBuffers.empty()) {
         for (std::size_t i = 0; i < covered; ++i) {
@@ -71,8 +71,22 @@ void HILDeviceDataApplication::multiSignalRead(const TimedMultiSignalSample& sam
 }
 
 void HILDeviceDataApplication::writeLogRecord(const TimedMultiSignalSample& sample) {
-    const TimedMultiSignalSample record = trimSampleSignals(logSignals, sample);
-    if (logWriter->writeRecord(record.time, record.values) == LogBufferController::RecordResult::Stopped) {
+    // trimSampleSignals through the columns worked out when the lists last changed.
+    logRecord.time = sample.time;
+    logRecord.values.assign(logSignals.size(), 0.0);
+    for (std::size_t i = 0; i < logColumns.size(); ++i) {
+        const std::uint64_t column = logColumns[i];
+        if (column < sample.values.size()) {
+            logRecord.values[i] = sample.values[column];
+        } else if (column == kNotStreamed) {
+            warnOnce(logSignals[i],
+                     "trimSampleSignals: ID not found: " + logSignals[i] + "  " + std::to_string(i) + "  0");
+        } else {
+            warnOnce(logSignals[i], "trimSampleSignals: Bad list index: " + logSignals[i] + "  " + std::to_string(i) +
+                                        "  " + std::to_string(column));
+        }
+    }
+    if (logWriter->writeRecord(logRecord.time, logRecord.values) == LogBufferController::RecordResult::Stopped) {
         // The writer has closed the file and said why; later samples must not each report it again.
         logging.store(false);
     }
@@ -81,6 +95,12 @@ void HILDeviceDataApplication::writeLogRecord(const TimedMultiSignalSample& samp
 TimedMultiSignalSample HILDeviceDataApplication::trimSampleSignals(std::vector<std::string> names,
                                                                    const TimedMultiSignalSample& sample) {
     TimedMultiSignalSample result;
+    trimInto(names, sample, result);
+    return result;
+}
+
+void HILDeviceDataApplication::trimInto(const std::vector<std::string>& names, const TimedMultiSignalSample& sample,
+                                        TimedMultiSignalSample& result) {
     result.time = sample.time;
     result.values.assign(names.size(), 0.0);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -94,7 +114,19 @@ TimedMultiSignalSample HILDeviceDataApplication::trimSampleSignals(std::vector<s
             result.values[i] = sample.values[found->second];
         }
     }
-    return result;
+}
+
+void HILDeviceDataApplication::rebuildColumnsLocked() {
+    // Entries of an unordered map stay where they are when others are added, so the sample path can keep pointers.
+    statusSlots.clear();
+    for (const std::string& name : readList) {
+        statusSlots.push_back(&statusValues.try_emplace(name, 0.0).first->second);
+    }
+    logColumns.clear();
+    for (const std::string& name : logSignals) {
+        const auto found = readListIndex.find(name);
+        logColumns.push_back(found == readListIndex.end() ? kNotStreamed : found->second);
+    }
 }
 
 void HILDeviceDataApplication::warnOnce(const std::string& name, const std::string& message) {
@@ -197,6 +229,7 @@ void HILDeviceDataApplication::updateReadList() {
         std::lock_guard<Spinlock> guard(*spinlock);
         readList = configuration.signals;
         readListIndex.swap(index);
+        rebuildColumnsLocked();
     }
     if (controller != nullptr) {
         controller->addRequest(
@@ -220,6 +253,7 @@ bool HILDeviceDataApplication::configureLogBuffer(std::vector<std::string> signa
         return false;
     }
     logSignals = std::move(signals);
+    rebuildColumnsLocked();
     return true;
 }
 

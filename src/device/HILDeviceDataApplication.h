@@ -102,6 +102,12 @@ protected:
 
 private:
     void writeLogRecord(const TimedMultiSignalSample& sample);
+    // Works out where each read-list value and each logged signal sits in a sample; under the notification lock,
+    // whenever the read list or the logged signals change.
+    void rebuildColumnsLocked();
+    // trimSampleSignals into a record that is reused from sample to sample.
+    void trimInto(const std::vector<std::string>& names, const TimedMultiSignalSample& sample,
+                  TimedMultiSignalSample& result);
     void warnOnce(const std::string& name, const std::string& message);
 
     // Keeps queued requests from running once this object is gone.
@@ -112,6 +118,12 @@ private:
     std::unordered_set<std::string> warnedSignals;
     std::atomic<std::uint64_t> logGeneration{0};
     std::uint64_t warnedGeneration = 0;
+    // The record being written (parse thread).
+    TimedMultiSignalSample logRecord;
+    static constexpr std::uint64_t kNotStreamed = ~std::uint64_t{0};
+    // The status value of each read-list position, and the read-list position of each logged signal.
+    std::vector<double*> statusSlots;
+    std::vector<std::uint64_t> logColumns;
     // The lock of an application bound to no unit.
     Spinlock ownLock;
 };

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ostrel_test::UnitStack;
@@ -70,6 +71,16 @@ protected:
         while (stack.recorder.count() < count) {
             stack.unit->advance(1us);
             ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > 0; }));
+        }
+        // The unit's clock stands still now; wait until what it produced has been delivered to the end.
+        std::size_t seen = stack.recorder.count();
+        for (;;) {
+            std::this_thread::sleep_for(50ms);
+            const std::size_t now = stack.recorder.count();
+            if (now == seen) {
+                break;
+            }
+            seen = now;
         }
         // Taking the notification lock waits for the delivery in progress.
         application->getSignalValue("");
