@@ -113,3 +113,41 @@ TEST_F(DeviceConfigServiceTest, ExecutionSpeedWordsIncludingTheSlowest) {
             << index;
     }
 }
+
+TEST_F(DeviceConfigServiceTest, LoggingStartsIntoTheNextFreeLogFile) {
+    bench.saveLogSetup("run", {{"Ramp", "1"}, {"Vout", "1"}});
+    bench.configuration().logSetupName = "run";
+    bench.configuration().logEnabled = true;
+    ostrel_test::writeFile(bench.folder / "log" / "run.oslog", "");
+    service.loadLogConfiguration(serial);
+    EXPECT_TRUE(bench.application().isLogging());
+    EXPECT_EQ(bench.configuration().logName, "run1");
+    EXPECT_TRUE(std::filesystem::exists(bench.folder / "log" / "run1.oslog"));
+
+    // Switched off in the selections: logging stops.
+    bench.configuration().logEnabled = false;
+    service.loadLogConfiguration(serial);
+    EXPECT_FALSE(bench.application().isLogging());
+}
+
+TEST_F(DeviceConfigServiceTest, AScopeOfALogSetupTheProjectLacksCapturesNothingButStarts) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    bench.configuration().scopeLogSetupName = "old";
+    DeviceConfigService::DeviceScopeConfig config;
+    config.logSetup = "absent";
+    config.timeSpan = 2e-5;
+    config.rateIndex = 3;
+    std::string refusal;
+    EXPECT_TRUE(service.triggerScope(serial, config, &refusal)) << refusal;
+    EXPECT_EQ(bench.configuration().scopeLogSetupName, "");
+    EXPECT_DOUBLE_EQ(bench.configuration().scopeDuration, 2e-5);
+    EXPECT_EQ(bench.configuration().scopeDecimation, 3u);
+    EXPECT_TRUE(bench.application().isScopeRunning());
+    EXPECT_TRUE(bench.application().getScopeData()->names.empty());
+
+    // A refused start changes none of the selections.
+    config.timeSpan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(service.triggerScope(serial, config, &refusal));
+    EXPECT_NE(refusal.find("time span"), std::string::npos);
+    EXPECT_DOUBLE_EQ(bench.configuration().scopeDuration, 2e-5);
+}
