@@ -190,6 +190,7 @@ void DeviceConfigService::loadLogConfiguration(const std::string& serial) {
         return;
     }
     configLogUrl(serial);
+    device.application->setLogSizeLimit(device.configuration.logSizeLimitGB << 30);
     device.application->startLogging();
     device.application->configureLogBuffer(std::move(signals), getDevice(serial).configuration.logFileUrl);
 }
@@ -376,22 +377,12 @@ void DeviceConfigService::loadParameterConfiguration(const std::string& serial) 
         "load parameter configuration");
 }
 
-std::uint32_t DeviceConfigService::executionSpeedWord(std::uint32_t index) {
-    if (index > kSlowestSpeedIndex) {
-        return 0;
-    }
-    return (index << 8) | ((std::uint32_t{1} << index) - 1);
-}
-
 void DeviceConfigService::setExecutionIndex(const std::string& serial) {
     const DeviceDTO device = getDevice(serial);
     if (!device.controller) {
         return;
     }
     HILDeviceController* controller = device.controller;
-    const std::uint32_t word = executionSpeedWord(device.configuration.executionSpeed);
-    // Written here rather than through the controller's own speed setter, which
-    // knows only the first eight speeds.
-    controller->addRequest([controller, word] { controller->getSignalWriter().writeBinSignal("TIMING_CTRL", word); },
-                           "set execution index");
+    const unsigned long index = device.configuration.executionSpeed;
+    controller->addRequest([controller, index] { controller->setExecutionIndex(index); }, "set execution index");
 }

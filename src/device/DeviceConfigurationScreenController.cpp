@@ -55,6 +55,7 @@ DeviceConfigurationScreenBase::ConfigurationScreenState DeviceConfigurationScree
 }
 
 void DeviceConfigurationScreenController::onUpdate(const HILDeviceStateDTO& unitState) {
+    takeLogSizeLimit();
     DeviceConfigurationScreenBase::ConfigurationScreenState state = makeScreenState();
     state.booting = unitState.state == 1;
     state.loaded = unitState.state >= 2 && unitState.state <= 4;
@@ -65,6 +66,20 @@ void DeviceConfigurationScreenController::onUpdate(const HILDeviceStateDTO& unit
     lastState.elapsedTime = unitState.elapsedTime;
     if (DeviceConfigurationScreenBase* target = screen.get()) {
         target->setState(state);
+    }
+}
+
+// The screen keeps the limit as the user typed it; the unit's selections carry it to the next recording.
+void DeviceConfigurationScreenController::takeLogSizeLimit() {
+    DeviceConfigurationScreenBase* target = screen.get();
+    if (!target) {
+        return;
+    }
+    const std::int64_t limit = target->getState().logSizeLimit;
+    DeviceConfiguration configuration = configService.getDevice(device.serialNumber).configuration;
+    if (limit > 0 && static_cast<std::uint64_t>(limit) != configuration.logSizeLimitGB) {
+        configuration.logSizeLimitGB = static_cast<std::uint64_t>(limit);
+        configService.storeConfiguration(device.serialNumber, configuration);
     }
 }
 

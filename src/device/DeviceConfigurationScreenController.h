@@ -50,6 +50,7 @@ public:
 private:
     DeviceConfigurationScreenBase::ConfigurationScreenState screenChoices();
     bool isAvailable(const std::string& kind, const std::string& name);
+    void takeLogSizeLimit();
 
     DeviceDTO device;
     DeviceService& deviceService;

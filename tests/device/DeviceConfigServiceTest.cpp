@@ -1,7 +1,7 @@
 #include "DeviceBench.h"
-#include "LogCapture.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/ReadListConfigurator.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST_F(DeviceConfigServiceTest, ParameterValuesReachTheUnitAndRejectedOnesAreNot
     // nothing is sent.
     bench.saveConfiguration("wild", {{"Gain", "1e9"}});
     bench.configuration().parameterConfiguration = "wild";
-    ostrel_test::LogCapture log;
+    ostrel_test::LogCapture log(ostrel::PEEK);
     service.loadParameterConfiguration(serial);
     ASSERT_TRUE(bench.flush());
     bench.sync([] {});
@@ -119,8 +119,10 @@ TEST_F(DeviceConfigServiceTest, LoggingStartsIntoTheNextFreeLogFile) {
     bench.configuration().logSetupName = "run";
     bench.configuration().logEnabled = true;
     ostrel_test::writeFile(bench.folder / "log" / "run.oslog", "");
+    bench.configuration().logSizeLimitGB = 2;
     service.loadLogConfiguration(serial);
     EXPECT_TRUE(bench.application().isLogging());
+    EXPECT_EQ(bench.application().getLogSizeLimit(), std::uint64_t{2} << 30);
     EXPECT_EQ(bench.configuration().logName, "run1");
     EXPECT_TRUE(std::filesystem::exists(bench.folder / "log" / "run1.oslog"));
 

@@ -154,3 +154,14 @@ TEST_F(DeviceConfigurationScreenControllerTest, AScreenDestroyedFirstIsNoLongerC
     controller.forceUpdate();
     controller.clickLogEnable();
 }
+
+TEST_F(DeviceConfigurationScreenControllerTest, TheScreensLogSizeLimitIsKeptForTheNextRecording) {
+    EXPECT_EQ(bench.configuration().logSizeLimitGB, 1u);
+    screen.choices.logSizeLimit = 3;
+    controller.onUpdate(HILDeviceStateDTO{});
+    EXPECT_EQ(bench.configuration().logSizeLimitGB, 3u);
+    // An entry that does not read as a positive number keeps the last limit.
+    screen.choices.logSizeLimit = 0;
+    controller.onUpdate(HILDeviceStateDTO{});
+    EXPECT_EQ(bench.configuration().logSizeLimitGB, 3u);
+}

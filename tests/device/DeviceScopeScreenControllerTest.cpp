@@ -1,8 +1,8 @@
 #include "device/DeviceScopeScreenController.h"
 #include "DeviceBench.h"
 #include "FakeScreens.h"
-#include "LogCapture.h"
 #include "device/controller/HILDeviceController.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +166,7 @@ TEST_F(DeviceScopeScreenControllerTest, SpansThatAreNotPositiveAndHugeCapturesAr
     for (const double span :
          {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e12}) {
         screen.choices.timeSpan = span;
-        ostrel_test::LogCapture log;
+        ostrel_test::LogCapture log(ostrel::PEEK);
         controller->startCapture();
         EXPECT_FALSE(controller->isRunning()) << span;
         EXPECT_FALSE(screen.states.back().running) << span;
