@@ -18,6 +18,8 @@ struct DeviceConfiguration {
     double scopeDuration = 1.0;
     // One scope sample every 2^scopeDecimation ticks of 100 ns.
     std::uint32_t scopeDecimation = 0;
+    // Recording stops when its file reaches this many GiB; 0 means no limit.
+    std::uint64_t logSizeLimitGB = 1;
     bool logEnabled = false;
     bool logOverwrite = false;
     bool monitorSelected = false;

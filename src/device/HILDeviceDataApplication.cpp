@@ -270,3 +270,7 @@ void HILDeviceDataApplication::stopLogging() {
 void HILDeviceDataApplication::setLogSizeLimit(std::uint64_t bytes) {
     logWriter->setSizeLimit(bytes);
 }
+
+std::uint64_t HILDeviceDataApplication::getLogSizeLimit() {
+    return logWriter->getSizeLimit();
+}

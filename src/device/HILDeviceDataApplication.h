@@ -61,6 +61,7 @@ public:
     virtual void stopLogging();
     // Largest log file in bytes, 0 for none; recording stops at it with a WARNING.
     virtual void setLogSizeLimit(std::uint64_t bytes);
+    std::uint64_t getLogSizeLimit();
 
     // Chooses the read list (scope, status and log, or status), rebuilds the name positions and queues the
     // programming of the unit.

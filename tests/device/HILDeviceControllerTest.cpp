@@ -155,7 +155,7 @@ TEST_F(HILDeviceControllerTest, ExecutionSpeedWords) {
         unsigned long index;
         std::uint32_t word;
     };
-    for (const Case& c : {Case{0, 0}, Case{1, 0x101}, Case{3, 0x307}, Case{7, 0x77F}, Case{8, 0}, Case{99, 0}}) {
+    for (const Case& c : {Case{0, 0}, Case{1, 0x101}, Case{3, 0x307}, Case{7, 0x77F}, Case{8, 0x8FF}, Case{99, 0}}) {
         controller->runSyncRequest([&] { controller->setExecutionIndex(c.index); }, "set speed");
         EXPECT_EQ(controller->getRegisterWriter().pendingConfirmations(), 1u);
         bool pending = false;

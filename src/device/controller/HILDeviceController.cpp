@@ -271,8 +271,9 @@ void HILDeviceController::BootStatusWatcher::registerRead(Register reg) {
 // --- write thread --------------------------------------------------------------------------------------------------
 
 void HILDeviceController::setExecutionIndex(unsigned long index) {
+    // Speeds 0 (real time) to 8 (1/256) each have their own word; anything else runs in real time.
     const std::uint32_t word =
-        index <= 7 ? ((1U << index) - 1U) | (static_cast<std::uint32_t>(index) << 8) : std::uint32_t{0};
+        index <= 8 ? ((1U << index) - 1U) | (static_cast<std::uint32_t>(index) << 8) : std::uint32_t{0};
     signalWriter->writeBinSignal("TIMING_CTRL", word);
 }
 

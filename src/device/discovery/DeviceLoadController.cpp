@@ -8,6 +8,7 @@
 #include "device/controller/HIL1Bootloader.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/protocol/StreamFifo.h"
+#include "device/scope/HILDeviceScopeApplication.h"
 #include "device/transport/FT601Device.h"
 #include "ui/ExplorerPresenter.h"
 
@@ -63,7 +64,7 @@ bool DeviceLoadController::addDevice(const std::string& serial) {
     auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, transport.get());
     auto controller =
         std::make_unique<HILDeviceController>(std::move(transport), std::move(bootLoader), serial, fifoCapacity);
-    auto application = std::make_unique<HILDeviceDataApplication>(*controller, fileSystem);
+    auto application = std::make_unique<HILDeviceScopeApplication>(*controller, fileSystem);
 
     const std::string name = chooseName(serial);
     if (applicationConfigController.config != nullptr) {

@@ -139,6 +139,11 @@ void LogBufferController::setSizeLimit(std::uint64_t bytes) {
     sizeLimit = bytes;
 }
 
+std::uint64_t LogBufferController::getSizeLimit() {
+    std::lock_guard<Spinlock> guard(lock);
+    return sizeLimit;
+}
+
 bool LogBufferController::isOpen() {
     std::lock_guard<Spinlock> guard(lock);
     return file.is_open();

@@ -45,6 +45,7 @@ public:
 
     // Largest size of a log file in bytes, header included; 0 for no limit. Applies from the next record.
     void setSizeLimit(std::uint64_t bytes);
+    std::uint64_t getSizeLimit();
 
     bool isOpen();
     std::vector<std::string> getSignals();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <utility>
 
@@ -55,10 +56,15 @@ std::string MultiSignalBufferController::configure(const MultiSignalBufferConfig
 
     // Reserved in full here, so that the parse thread only appends.
     auto fresh = std::make_unique<TimedMultiSignalBuffer>();
-    fresh->times.reserve(samples);
-    fresh->values.resize(settings.signals.size());
-    for (std::vector<double>& values : fresh->values) {
-        values.reserve(samples);
+    try {
+        fresh->times.reserve(samples);
+        fresh->values.resize(settings.signals.size());
+        for (std::vector<double>& values : fresh->values) {
+            values.reserve(samples);
+        }
+    } catch (const std::bad_alloc&) {
+        return "Scope capture refused: there is not enough memory for " + std::to_string(samples) + " samples of " +
+               std::to_string(settings.signals.size()) + " signals.";
     }
 
     std::unique_ptr<TimedMultiSignalBuffer> old;

@@ -1,0 +1,388 @@
+#include "device/DeviceConfigService.h"
+
+#include "app/FileSystemInterface.h"
+#include "app/Logger.h"
+#include "app/ProjectService.h"
+#include "app/Workspace.h"
+#include "app/resources/Configuration.h"
+#include "app/resources/LogSetup.h"
+#include "app/resources/ResourceKinds.h"
+#include "device/Device.h"
+#include "device/DeviceService.h"
+#include "device/HILDeviceDataApplication.h"
+#include "device/controller/HILDeviceController.h"
+#include "device/protocol/RegisterWriter.h"
+#include "device/recording/LogFileNaming.h"
+#include "device/scope/HILDeviceScopeApplication.h"
+#include "device/scope/MultiSignalBufferController.h"
+#include "device/signals/SignalBuffers.h"
+#include "device/signals/SignalWriter.h"
+#include "device/signals/Translator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr const char* kMonitorBindingKinds[] = {"AnalogMeasurement", "AnalogActuator", "DigitalMeasurement",
+                                                "DigitalActuator"};
+
+std::vector<std::string> projectSegments(const std::string& projectName) {
+    return {"projects", projectName};
+}
+
+std::vector<std::string> resourceSegments(const std::string& projectName, const std::string& kind,
+                                          const std::string& name) {
+    return {"projects", projectName, kind, name};
+}
+
+// The document of a loaded resource when it is of the expected kind.
+template <typename Document>
+std::shared_ptr<Document> loadDocument(ProjectService& projects, const std::vector<std::string>& segments) {
+    const std::unique_ptr<ResourceDTO> handle = projects.loadResource(segments);
+    return handle ? std::dynamic_pointer_cast<Document>(handle->resource) : nullptr;
+}
+
+} // namespace
+
+DeviceConfigService::DeviceConfigService(DeviceService& deviceService, ProjectService& projectService,
+                                         FileSystemInterface& fileSystem)
+    : deviceService(deviceService), projectService(projectService), fileSystem(fileSystem) {}
+
+DeviceConfigService::~DeviceConfigService() = default;
+
+DeviceDTO DeviceConfigService::getDevice(const std::string& serial) const {
+    return deviceService.getDevice(serial);
+}
+
+void DeviceConfigService::storeConfiguration(const std::string& serial, const DeviceConfiguration& configuration) {
+    if (Device* device = deviceService.getWorkspace().getDevice(serial)) {
+        device->configuration = configuration;
+    }
+}
+
+std::vector<std::string> DeviceConfigService::getResourcesAvailable(const std::string& serial,
+                                                                    const std::string& kind) const {
+    const std::string projectName = getDevice(serial).configuration.projectName;
+    if (projectName.empty()) {
+        return {};
+    }
+    const ProjectDTO project = projectService.getProject(projectName);
+    const auto found = project.resources.find(kind);
+    if (found == project.resources.end()) {
+        return {};
+    }
+    return {found->second.begin(), found->second.end()};
+}
+
+std::vector<std::string> DeviceConfigService::getBuiltProjects() const {
+    std::set<std::string> names;
+    {
+        const auto guard = projectService.lockRegistry();
+        for (const auto& entry : deviceService.getWorkspace().projects) {
+            names.insert(entry.first);
+        }
+    }
+    std::vector<std::string> built;
+    for (const std::string& name : names) {
+        const std::string folder = projectService.getProject(name).path.getUrl();
+        if (!folder.empty() && fileSystem.pathExists(fileSystem.joinPaths({folder, "build", "Ostrel.bin"}))) {
+            built.push_back(name);
+        }
+    }
+    return built;
+}
+
+bool DeviceConfigService::isAvailable(const std::string& serial, const std::string& kind,
+                                      const std::string& name) const {
+    const std::vector<std::string> names = getResourcesAvailable(serial, kind);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+DeviceConfiguration DeviceConfigService::getCheckedConfiguration(const std::string& serial) {
+    DeviceConfiguration configuration = getDevice(serial).configuration;
+    const std::vector<std::string> logSetups = getResourcesAvailable(serial, resource_kind::LOGSETUP);
+    const std::vector<std::string> monitors = getResourcesAvailable(serial, resource_kind::MONITOR);
+    auto has = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    if (!has(logSetups, configuration.logSetupName)) {
+        configuration.logSetupName.clear();
+        configuration.logEnabled = false;
+    }
+    if (!has(monitors, configuration.monitorName)) {
+        configuration.monitorName = monitors.empty() ? std::string() : monitors.front();
+        configuration.monitorSelected = !monitors.empty();
+    }
+    if (!has(logSetups, configuration.scopeLogSetupName)) {
+        configuration.scopeLogSetupName.clear();
+        configuration.scopeLogSetupSelected = false;
+    }
+    storeConfiguration(serial, configuration);
+    return configuration;
+}
+
+void DeviceConfigService::configLogUrl(const std::string& serial) {
+    DeviceConfiguration configuration = getDevice(serial).configuration;
+    const std::string folder = projectService.getProject(configuration.projectName).path.getUrl();
+    const LogFileName chosen =
+        chooseLogFile(fileSystem, folder, configuration.logSetupName, configuration.logOverwrite);
+    configuration.logFileUrl = chosen.path;
+    configuration.logName = chosen.name;
+    storeConfiguration(serial, configuration);
+}
+
+std::vector<std::string> DeviceConfigService::signalsOfLastBuild(const std::string& projectName) {
+    std::vector<std::string> names;
+    if (projectName.empty()) {
+        return names;
+    }
+    const ProjectSpec spec = projectService.getProjectSpec(projectSegments(projectName));
+    names.reserve(spec.interface.signals.size());
+    for (const auto& entry : spec.interface.signals) {
+        names.push_back(entry.first);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> DeviceConfigService::getEnabledSignals(const std::string& serial,
+                                                                const std::string& logSetupName) {
+    const std::string projectName = getDevice(serial).configuration.projectName;
+    std::vector<std::string> enabled;
+    if (projectName.empty()) {
+        return enabled;
+    }
+    const auto logSetup =
+        loadDocument<LogSetup>(projectService, resourceSegments(projectName, resource_kind::LOGSETUP, logSetupName));
+    if (!logSetup) {
+        return enabled;
+    }
+    const std::vector<std::string> known = signalsOfLastBuild(projectName);
+    for (const auto& [signal, text] : logSetup->signals) {
+        if (text == "1" && std::binary_search(known.begin(), known.end(), signal)) {
+            enabled.push_back(signal);
+        }
+    }
+    return enabled;
+}
+
+void DeviceConfigService::loadLogConfiguration(const std::string& serial) {
+    const DeviceDTO device = getDevice(serial);
+    if (!device.application) {
+        return;
+    }
+    if (!device.configuration.logEnabled || device.configuration.logSetupName.empty()) {
+        device.application->stopLogging();
+        return;
+    }
+    std::vector<std::string> signals = getEnabledSignals(serial, device.configuration.logSetupName);
+    if (signals.empty()) {
+        DeviceConfiguration configuration = device.configuration;
+        configuration.logEnabled = false;
+        storeConfiguration(serial, configuration);
+        return;
+    }
+    configLogUrl(serial);
+    device.application->setLogSizeLimit(device.configuration.logSizeLimitGB << 30);
+    device.application->startLogging();
+    device.application->configureLogBuffer(std::move(signals), getDevice(serial).configuration.logFileUrl);
+}
+
+Monitor DeviceConfigService::getMonitor(const std::string& serial, const std::string& monitorName) {
+    const std::string projectName = getDevice(serial).configuration.projectName;
+    Monitor monitor;
+    if (projectName.empty()) {
+        return monitor;
+    }
+    if (const auto loaded =
+            loadDocument<Monitor>(projectService, resourceSegments(projectName, resource_kind::MONITOR, monitorName))) {
+        monitor = *loaded;
+    }
+    const std::vector<std::string> known = signalsOfLastBuild(projectName);
+    for (auto& entry : monitor.items) {
+        std::string& signal = entry.second.attributes["Signal"];
+        if (!std::binary_search(known.begin(), known.end(), signal)) {
+            signal.clear();
+        }
+    }
+    return monitor;
+}
+
+void DeviceConfigService::loadMonitorConfiguration(const std::string& serial) {
+    const DeviceDTO device = getDevice(serial);
+    if (!device.application) {
+        return;
+    }
+    const Monitor monitor = getMonitor(serial, device.configuration.monitorName);
+    std::set<std::string> readSignals;
+    std::vector<SignalBufferConfiguration> buffers;
+    // Items in name order, so that the buffers are added the same way every time.
+    std::map<std::string, const DesignItem*> items;
+    for (const auto& entry : monitor.items) {
+        items.emplace(entry.first, &entry.second);
+    }
+    for (const auto& [name, item] : items) {
+        const std::string& kind = item->spec.typeName;
+        const auto signal = item->attributes.find("Signal");
+        const std::string signalName = signal == item->attributes.end() ? std::string() : signal->second;
+        if (std::find(std::begin(kMonitorBindingKinds), std::end(kMonitorBindingKinds), kind) !=
+            std::end(kMonitorBindingKinds)) {
+            readSignals.insert(signalName);
+        } else if (kind == "Plot") {
+            readSignals.insert(signalName);
+            const auto span = item->attributes.find("TimeSpan");
+            const std::optional<double> seconds =
+                span == item->attributes.end() ? std::nullopt : readNumber(span->second);
+            buffers.push_back(SignalBufferConfiguration{name, signalName, seconds.value_or(1.0), true});
+        }
+    }
+    device.application->removeAllSignalBuffers();
+    for (SignalBufferConfiguration& buffer : buffers) {
+        device.application->addSignalBuffer(buffer.name, buffer);
+    }
+    device.application->configureStatusReadList({readSignals.begin(), readSignals.end()});
+}
+
+void DeviceConfigService::setMonitor(const std::string& serial, const std::string& monitorName) {
+    DeviceConfiguration configuration = getDevice(serial).configuration;
+    configuration.monitorName = isAvailable(serial, resource_kind::MONITOR, monitorName) ? monitorName : "";
+    storeConfiguration(serial, configuration);
+}
+
+bool DeviceConfigService::triggerScope(const std::string& serial, const DeviceScopeConfig& config,
+                                       std::string* refusal) {
+    auto refuse = [&](const std::string& message) {
+        ostrel::log << ostrel::ERROR << message << std::endl;
+        if (refusal) {
+            *refusal = message;
+        }
+        return false;
+    };
+    const DeviceDTO device = getDevice(serial);
+    HILDeviceScopeApplication* scope = HILDeviceScopeApplication::of(device.application);
+    if (!scope) {
+        return refuse("Scope capture refused: the unit " + serial + " is not connected.");
+    }
+    if (config.rateIndex < 0 || config.rateIndex > MultiSignalBufferController::kMaxDecimation) {
+        return refuse("Scope capture refused: the sample rate 1/2^" + std::to_string(config.rateIndex) +
+                      " is not supported.");
+    }
+
+    MultiSignalBufferConfiguration capture;
+    capture.signals = getEnabledSignals(serial, config.logSetup);
+    capture.decimation = static_cast<std::uint32_t>(config.rateIndex);
+    capture.duration = config.timeSpan;
+    capture.triggerSignal = config.triggerSignal;
+    capture.triggerLevel = config.triggerLevel;
+    capture.triggerEdge = static_cast<std::int32_t>(config.edge);
+    // Checked before anything is stored or reserved: a bad span must not reach
+    // the unit's selections either.
+    const std::string problem = MultiSignalBufferController::checkConfiguration(capture);
+    if (!problem.empty()) {
+        return refuse(problem);
+    }
+
+    DeviceConfiguration configuration = device.configuration;
+    configuration.scopeDuration = config.timeSpan;
+    configuration.scopeDecimation = capture.decimation;
+    configuration.scopeLogSetupName =
+        isAvailable(serial, resource_kind::LOGSETUP, config.logSetup) ? config.logSetup : "";
+    storeConfiguration(serial, configuration);
+
+    const std::string configured = scope->configureScopeBuffer(capture);
+    if (!configured.empty()) {
+        return refuse(configured);
+    }
+    scope->startScope();
+    return true;
+}
+
+std::optional<double> DeviceConfigService::readNumber(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    if (end == begin || (errno == ERANGE && std::fabs(value) == HUGE_VAL) || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::unordered_map<std::string, double>
+DeviceConfigService::getConfigurationSignals(const std::string& serial, const std::string& configurationName) {
+    const std::string projectName = getDevice(serial).configuration.projectName;
+    std::unordered_map<std::string, double> values;
+    if (projectName.empty()) {
+        return values;
+    }
+    if (configurationName.empty() || configurationName == "default") {
+        const ProjectSpec spec = projectService.getProjectSpec(projectSegments(projectName));
+        for (const auto& [name, signal] : spec.interface.signals) {
+            if (const std::optional<double> value = readNumber(signal.defaultValue)) {
+                values[name] = *value;
+            }
+        }
+        return values;
+    }
+    const auto configuration = loadDocument<Configuration>(
+        projectService, resourceSegments(projectName, resource_kind::CONFIGURATION, configurationName));
+    if (!configuration) {
+        return values;
+    }
+    for (const auto& [name, text] : configuration->signals) {
+        if (const std::optional<double> value = readNumber(text)) {
+            values[name] = *value;
+        }
+    }
+    return values;
+}
+
+bool DeviceConfigService::writeSignalValue(HILDeviceController& controller, const std::string& name, double value) {
+    ostrel::Parameter* parameter = controller.getTranslator().findParameter(name);
+    if (!parameter) {
+        return false;
+    }
+    // A rejected value leaves the parameter at its old value; sending that again
+    // would hide the rejection.
+    if (!parameter->set(value)) {
+        ostrel::log << ostrel::ERROR << "Value " << value << " rejected for signal " << name << "; not written"
+                    << std::endl;
+        return false;
+    }
+    for (const Register& reg : parameter->generateRegisters()) {
+        controller.getRegisterWriter().writeRegister(reg);
+    }
+    return true;
+}
+
+void DeviceConfigService::loadParameterConfiguration(const std::string& serial) {
+    const DeviceDTO device = getDevice(serial);
+    if (!device.controller) {
+        return;
+    }
+    HILDeviceController* controller = device.controller;
+    controller->addRequest(
+        [controller, values = getConfigurationSignals(serial, device.configuration.parameterConfiguration)] {
+            for (const auto& [name, value] : values) {
+                writeSignalValue(*controller, name, value);
+            }
+        },
+        "load parameter configuration");
+}
+
+void DeviceConfigService::setExecutionIndex(const std::string& serial) {
+    const DeviceDTO device = getDevice(serial);
+    if (!device.controller) {
+        return;
+    }
+    HILDeviceController* controller = device.controller;
+    const unsigned long index = device.configuration.executionSpeed;
+    controller->addRequest([controller, index] { controller->setExecutionIndex(index); }, "set execution index");
+}

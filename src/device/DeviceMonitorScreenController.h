@@ -1,0 +1,83 @@
+#pragma once
+
+#include "device/DeviceDTO.h"
+#include "device/signals/SignalBuffers.h"
+#include "ui/DeviceMonitorScreenBase.h"
+#include "ui/ScreenLink.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class DeviceConfigService;
+class DeviceService;
+class ProjectService;
+struct HILDeviceStateDTO;
+
+// The logic behind a unit's monitor screen: loads the chosen monitor's read
+// list and plot buffers into the unit, keeps a cache of the latest values and
+// buffers that the unit's write thread fills, pushes the cache into the
+// screen's view on every refresh tick and queues the user's writes.
+//
+// The cache lives in a record shared with the queued reads: a read still queued
+// when the controller is destroyed is dropped, and one that is running keeps
+// the record alive until it returns. The screen is reached only while it
+// exists.
+class DeviceMonitorScreenController {
+public:
+    DeviceMonitorScreenController(const DeviceDTO& device, DeviceService& deviceService,
+                                  DeviceConfigService& configService, ProjectService& projectService);
+    virtual ~DeviceMonitorScreenController();
+
+    DeviceMonitorScreenController(const DeviceMonitorScreenController&) = delete;
+    DeviceMonitorScreenController& operator=(const DeviceMonitorScreenController&) = delete;
+
+    // Refreshes the unit's record, loads the monitor configuration when the
+    // choice or its file changed, and sends the state to the screen.
+    void updateState();
+    // One refresh tick: pushes the cached values and buffers into the view and
+    // queues the next read. Does nothing while the previous read is still queued.
+    void updateGraphics();
+    // Resets the cache to these names.
+    void prepareCache(std::vector<std::string> signalNames, std::vector<std::string> bufferNames);
+    // Queues writing a value, in the signal's unit, into the unit.
+    void writeSignal(const std::string& signal, double value);
+    virtual void onUpdate(const HILDeviceStateDTO& state);
+
+    // Expires when the controller is destroyed: the screen's deferred refreshes check it before calling.
+    std::weak_ptr<void> lifetime() const { return alive; }
+
+    // Makes the next updateState load the monitor configuration again (after a
+    // project was loaded).
+    void forgetLoadedMonitor() { loadedMonitor.clear(); }
+    const std::string& getLoadedMonitor() const { return loadedMonitor; }
+
+    // Set by the device tab when it builds the screen.
+    ScreenLink<DeviceMonitorScreenBase> screen;
+    // Set by the screen whenever it builds a view: the view's signal and plot
+    // names, and cacheReady cleared.
+    std::vector<std::string> signalNames;
+    std::vector<std::string> bufferNames;
+    bool cacheReady = false;
+
+private:
+    struct Cache {
+        std::atomic<bool> readPending{false};
+        std::unordered_map<std::string, double> signalValues;
+        std::unordered_map<std::string, std::unique_ptr<TimedSignalBuffer>> signalBuffers;
+    };
+
+    DeviceDTO device;
+    DeviceConfigService& configService;
+    ProjectService& projectService;
+    std::string loadedMonitor;
+    std::int64_t loadedMonitorTime = 0;
+    std::shared_ptr<Cache> cache = std::make_shared<Cache>();
+    // The controller of the unit that the pending read was queued on.
+    std::weak_ptr<void> pendingOn;
+    // Apart from the cache, which a running read keeps alive a little longer.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+};

@@ -1,0 +1,122 @@
+#include "device/scope/HILDeviceScopeApplication.h"
+
+#include "app/Logger.h"
+#include "device/controller/HILDeviceController.h"
+#include "device/protocol/StreamParser.h"
+#include "device/signals/ReadListConfigurator.h"
+
+#include <mutex>
+
+HILDeviceScopeApplication::HILDeviceScopeApplication(HILDeviceController& controller, FileSystemInterface& fileSystem)
+    : HILDeviceDataApplication(controller, fileSystem), unitLifetime(controller.lifetime()) {}
+
+HILDeviceScopeApplication::~HILDeviceScopeApplication() {
+    // Normally the unit's threads are joined before this; when they are not, no delivery may reach the capture
+    // while it is being freed.
+    if (controller != nullptr && !unitLifetime.expired()) {
+        controller->removeMultiSignalListener(this);
+    }
+    scopeAlive.reset();
+}
+
+HILDeviceScopeApplication* HILDeviceScopeApplication::of(HILDeviceDataApplication* application) {
+    return dynamic_cast<HILDeviceScopeApplication*>(application);
+}
+
+void HILDeviceScopeApplication::multiSignalRead(const TimedMultiSignalSample& sample) {
+    if (!scopeRunning.load()) {
+        HILDeviceDataApplication::multiSignalRead(sample);
+        return;
+    }
+    if (capture.addSample(sample) != MultiSignalBufferController::SampleResult::Completed) {
+        return;
+    }
+    ostrel::log << ostrel::INFO << "scope buffer full..." << std::endl;
+    if (controller == nullptr) {
+        return;
+    }
+    // Already under the notification lock: no more samples of the scope list are decoded from here on.
+    controller->getParser().configureMultiRegisterParser({}, ReadListConfigurator::kStoppedListId);
+    controller->addRequest(
+        std::weak_ptr<void>(scopeAlive),
+        [this] {
+            if (scopeMode.load()) {
+                stopScope();
+            }
+            ostrel::log << ostrel::INFO << "scope stopped..." << std::endl;
+        },
+        "stop scope after capture complete");
+}
+
+HILDeviceStateDTO HILDeviceScopeApplication::getState() {
+    HILDeviceStateDTO state = HILDeviceDataApplication::getState();
+    state.scopeProgress = state.scopeRunning ? capture.progress() : 0.0;
+    return state;
+}
+
+std::string HILDeviceScopeApplication::configureScopeBuffer(const MultiSignalBufferConfiguration& configuration) {
+    std::string refusal = capture.configure(configuration);
+    if (!refusal.empty()) {
+        ostrel::log << ostrel::ERROR << refusal << std::endl;
+        return refusal;
+    }
+    scopeSignals = configuration.signals;
+    scopeDecimationExponent = configuration.decimation;
+    triggerSignal = configuration.triggerSignal;
+    triggerLevel = configuration.triggerLevel;
+    triggerEdge = configuration.triggerEdge;
+    return {};
+}
+
+void HILDeviceScopeApplication::stopAndFlushMulti() {
+    if (controller == nullptr) {
+        return;
+    }
+    HILDeviceController* unit = controller;
+    unit->runSyncRequest([unit] { unit->getReadListConfigurator().stopReadingList(); }, "stop and flush");
+}
+
+void HILDeviceScopeApplication::startScope() {
+    stopAndFlushMulti();
+    scopeMode.store(true);
+    scopeRunning.store(false);
+    updateReadList();
+    scopeRunning.store(true);
+    if (controller != nullptr) {
+        HILDeviceController* unit = controller;
+        unit->addRequest(
+            std::weak_ptr<void>(scopeAlive), [unit] { unit->getReadListConfigurator().startReadingList(); },
+            "start scope");
+    }
+}
+
+void HILDeviceScopeApplication::stopScope() {
+    ostrel::log << ostrel::INFO << "stopping scope..." << std::endl;
+    scopeRunning.store(false);
+    scopeMode.store(false);
+    ostrel::log << ostrel::INFO << "updating read list..." << std::endl;
+    updateReadList();
+    if (controller != nullptr) {
+        ostrel::log << ostrel::INFO << "adding request to start reading..." << std::endl;
+        HILDeviceController* unit = controller;
+        unit->addRequest(
+            std::weak_ptr<void>(scopeAlive), [unit] { unit->getReadListConfigurator().startReadingList(); },
+            "start reading after stop scope");
+    }
+    ostrel::log << ostrel::INFO << "scope stopped" << std::endl;
+}
+
+bool HILDeviceScopeApplication::isScopeComplete() {
+    return capture.isComplete();
+}
+
+bool HILDeviceScopeApplication::isScopeRunning() {
+    return scopeRunning.load();
+}
+
+std::unique_ptr<NamedTimedMultiSignalBuffer> HILDeviceScopeApplication::getScopeData() {
+    auto data = std::make_unique<NamedTimedMultiSignalBuffer>();
+    data->names = capture.getConfiguration().signals;
+    data->buffer = capture.takeBuffer();
+    return data;
+}

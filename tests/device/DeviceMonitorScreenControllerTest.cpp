@@ -1,0 +1,169 @@
+#include "device/DeviceMonitorScreenController.h"
+#include "DeviceBench.h"
+#include "FakeScreens.h"
+#include "device/controller/HILDeviceController.h"
+#include "device/signals/ReadListConfigurator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+using ostrel_test::DeviceBench;
+using ostrel_test::FakeMonitorScreen;
+using ostrel_test::FakeMonitorView;
+using ostrel_test::waitFor;
+
+namespace {
+
+class DeviceMonitorScreenControllerTest : public testing::Test {
+protected:
+    DeviceMonitorScreenControllerTest() { controller->screen = &screen; }
+
+    std::vector<std::string> programmedList() {
+        std::vector<std::string> signals;
+        bench.sync([&] { signals = bench.controller().getReadListConfigurator().getSignals(); });
+        return signals;
+    }
+
+    // Shows a view of the names the screen's view would have, as the screen does after a reload.
+    FakeMonitorView& showView(std::vector<std::string> signalNames, std::vector<std::string> bufferNames) {
+        auto view = std::make_unique<FakeMonitorView>();
+        view->signalNames = signalNames;
+        view->bufferNames = bufferNames;
+        FakeMonitorView& shown = *view;
+        screen.monitorView = std::move(view);
+        controller->signalNames = std::move(signalNames);
+        controller->bufferNames = std::move(bufferNames);
+        controller->cacheReady = false;
+        return shown;
+    }
+
+    // Sets the monitor file's time to a whole second plus the given offset.
+    void setFileTime(const std::string& monitor, std::chrono::milliseconds offset) {
+        const auto file = bench.folder / "monitor" / (monitor + ".yml");
+        const auto whole = std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(file));
+        std::filesystem::last_write_time(file, whole + offset);
+    }
+
+    DeviceBench bench;
+    FakeMonitorScreen screen;
+    std::unique_ptr<DeviceMonitorScreenController> controller = std::make_unique<DeviceMonitorScreenController>(
+        bench.device->toDTO(), bench.devices, bench.service, bench.projects);
+};
+
+} // namespace
+
+TEST_F(DeviceMonitorScreenControllerTest, TheFirstMonitorIsChosenAndItsSignalsBecomeTheSortedReadList) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    bench.saveMonitor("B", {});
+    bench.saveMonitor("A", {{"AnalogMeasurement", "m1", "Vout", {}},
+                            {"DigitalActuator", "a1", "Pulse", {}},
+                            {"AnalogActuator", "a2", "Vout", {}},
+                            {"Plot", "p1", "Ramp", {{"TimeSpan", "abc"}}},
+                            {"Plot", "p2", "Ramp", {{"TimeSpan", "0.5"}}},
+                            {"AnalogMeasurement", "ghost", "NotInTheBuild", {}}});
+    controller->updateState();
+    ASSERT_EQ(screen.states.size(), 1u);
+    const auto& state = screen.states.back();
+    EXPECT_TRUE(state.enabled);
+    EXPECT_EQ(state.monitors, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(state.monitor, "A");
+    EXPECT_TRUE(state.reload);
+    EXPECT_EQ(state.monitorData.items.at("ghost").attributes.at("Signal"), "");
+    EXPECT_EQ(bench.configuration().monitorName, "A");
+
+    // The cleared binding enters the list as the empty name, which no slot can carry.
+    EXPECT_TRUE(waitFor([&] {
+        return programmedList() == std::vector<std::string>{"", "Pulse", "Ramp", "Vout", "TIME_LO"};
+    }));
+
+    // Nothing changed: no reload.
+    controller->updateState();
+    EXPECT_FALSE(screen.states.back().reload);
+}
+
+TEST_F(DeviceMonitorScreenControllerTest, AMonitorOfMoreSignalsThanTheUnitHoldsStreamsTheFirstFourteen) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    std::vector<DeviceBench::Widget> widgets;
+    for (int i = 0; i < 20; ++i) {
+        widgets.push_back({"AnalogMeasurement", "m" + std::to_string(i), "S" + std::to_string(i), {}});
+    }
+    bench.saveMonitor("many", widgets);
+    controller->updateState();
+    std::vector<std::string> expected{"S0",  "S1",  "S10", "S11", "S12", "S13", "S14",
+                                      "S15", "S16", "S17", "S18", "S19", "S2",  "S3"};
+    expected.push_back("TIME_LO");
+    EXPECT_TRUE(waitFor([&] { return programmedList() == expected; }));
+}
+
+TEST_F(DeviceMonitorScreenControllerTest, ASavedMonitorIsReloadedButNotWithinTheSameSecond) {
+    bench.saveMonitor("A", {});
+    setFileTime("A", std::chrono::milliseconds(100));
+    controller->updateState();
+    EXPECT_TRUE(screen.states.back().reload);
+    setFileTime("A", std::chrono::milliseconds(900));
+    controller->updateState();
+    EXPECT_FALSE(screen.states.back().reload);
+    setFileTime("A", std::chrono::milliseconds(2100));
+    controller->updateState();
+    EXPECT_TRUE(screen.states.back().reload);
+
+    // After a project load the loaded monitor is forgotten and loaded again.
+    controller->forgetLoadedMonitor();
+    controller->updateState();
+    EXPECT_TRUE(screen.states.back().reload);
+}
+
+TEST_F(DeviceMonitorScreenControllerTest, ValuesAndBuffersOfTheRunningUnitReachTheView) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    bench.saveMonitor("A", {{"AnalogMeasurement", "gain", "Gain", {}}, {"Plot", "ramp", "Ramp", {{"TimeSpan", "1"}}}});
+    bench.sync([&] { bench.controller().startRun(); });
+    controller->updateState();
+    FakeMonitorView& view = showView({"Gain"}, {"ramp", "nothing"});
+
+    EXPECT_TRUE(waitFor([&] {
+        bench.stack.unit->advance(std::chrono::microseconds(20));
+        controller->updateGraphics();
+        return view.values["Gain"] == 2.0 && !view.buffers["ramp"].times.empty();
+    }));
+    EXPECT_DOUBLE_EQ(view.values["Gain"], 2.0);
+    EXPECT_FALSE(view.buffers["ramp"].times.empty());
+    EXPECT_EQ(view.buffers["ramp"].times.size(), view.buffers["ramp"].values.size());
+    // A plot whose signal has no buffer shows an empty one.
+    EXPECT_TRUE(view.buffers.at("nothing").times.empty());
+
+    // A write goes through the signal's parameter.
+    controller->writeSignal("Gain", 4.0);
+    controller->writeSignal("NoSuchSignal", 1.0);
+    ASSERT_TRUE(bench.flush());
+    EXPECT_TRUE(waitFor([&] { return bench.stack.unit->registerValue(ostrel_test::kGain) == 4u * 65535u; }));
+}
+
+TEST_F(DeviceMonitorScreenControllerTest, ATickWhileAReadIsQueuedDoesNothingAndADestroyedControllerIsNotReached) {
+    bench.saveMonitor("A", {{"AnalogMeasurement", "gain", "Gain", {}}});
+    controller->updateState();
+    FakeMonitorView& view = showView({"Gain"}, {});
+
+    // Hold the write thread so that the read stays queued.
+    std::atomic<bool> release{false};
+    bench.controller().addRequest(
+        [&] {
+            while (!release.load()) {
+                std::this_thread::yield();
+            }
+        },
+        "hold");
+    controller->updateGraphics();
+    EXPECT_EQ(view.values.at("Gain"), 0.0);
+    view.values.clear();
+    controller->updateGraphics();
+    EXPECT_TRUE(view.values.empty());
+
+    // The controller goes while its read is queued: the read is dropped, not run on freed memory.
+    const std::weak_ptr<void> lifetime = controller->lifetime();
+    controller.reset();
+    EXPECT_TRUE(lifetime.expired());
+    release = true;
+    bench.sync([] {});
+}
