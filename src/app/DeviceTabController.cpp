@@ -1,0 +1,44 @@
+#include "app/DeviceTabController.h"
+
+#include "app/DeviceTabStatusDTO.h"
+#include "app/Logger.h"
+#include "device/DeviceConfigurationScreenController.h"
+#include "device/DeviceMonitorScreenController.h"
+#include "device/DeviceScopeScreenController.h"
+#include "device/DeviceService.h"
+#include "device/HILDeviceDataApplication.h"
+#include "device/HILDeviceStateDTO.h"
+#include "ui/AssetManager.h"
+#include "ui/DeviceTab.h"
+
+DeviceTabController::DeviceTabController(DeviceDTO device, DeviceService& deviceService,
+                                         ResourceService& resourceService, AssetManager& assetManager,
+                                         std::unique_ptr<DeviceConfigurationScreenController> configurationController,
+                                         std::unique_ptr<DeviceMonitorScreenController> monitorController,
+                                         std::unique_ptr<DeviceScopeScreenController> scopeController)
+    : DeviceTabControllerBase(std::move(configurationController), std::move(monitorController),
+                              std::move(scopeController)),
+      device(std::move(device)), deviceService(deviceService), resourceService(resourceService),
+      assetManager(assetManager), deviceName(this->device.name) {}
+
+DeviceTabController::~DeviceTabController() = default;
+
+void DeviceTabController::setTab(DeviceTab* newTab) {
+    tab = newTab;
+}
+
+void DeviceTabController::guiPeriodicUpdate() {
+    ostrel::log << ostrel::DEBUG << "Periodic device update" << std::endl;
+    if (tab != nullptr) {
+        tab->setStatus(DeviceTabStatusDTO{deviceName});
+    }
+}
+
+void DeviceTabController::periodicTask() {
+    const DeviceDTO current = deviceService.getDevice(device.serialNumber);
+    // An unplugged unit gets no updates until it is registered again under its serial number.
+    if (!current.serialNumber.empty() && current.application != nullptr && configurationController) {
+        configurationController->onUpdate(current.application->getState());
+    }
+    assetManager.executeAfter(periodMs, lifetime.wrap([this] { periodicTask(); }));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/DeviceTabControllerBase.h"
+#include "app/LifetimeGuard.h"
+#include "device/DeviceDTO.h"
+
+class AssetManager;
+class DeviceService;
+class ResourceService;
+
+// Serves a unit's device tab: every 500 ms, while the unit is registered, hands its current state to the
+// configuration screen's controller.
+class DeviceTabController : public DeviceTabControllerBase {
+public:
+    static constexpr int periodMs = 500;
+
+    DeviceTabController(DeviceDTO device, DeviceService& deviceService, ResourceService& resourceService,
+                        AssetManager& assetManager,
+                        std::unique_ptr<DeviceConfigurationScreenController> configurationController,
+                        std::unique_ptr<DeviceMonitorScreenController> monitorController,
+                        std::unique_ptr<DeviceScopeScreenController> scopeController);
+    ~DeviceTabController() override;
+
+    void guiPeriodicUpdate() override;
+    void setTab(DeviceTab* tab) override;
+    // The 500 ms refresh; runs again 500 ms later for as long as the controller lives.
+    void periodicTask();
+
+private:
+    DeviceDTO device;
+    DeviceTab* tab = nullptr;
+    DeviceService& deviceService;
+    ResourceService& resourceService;
+    AssetManager& assetManager;
+    std::string deviceName;
+    // Last: a pending refresh finds the controller gone.
+    LifetimeGuard lifetime;
+};
