@@ -84,7 +84,7 @@ public:
     ProjectSpec getProjectSpec(const std::vector<std::string>& segments);
     // Drops every cached spec of the project.
     void invalidateProjectSpecCache(const std::string& projectName);
-    // Takes the project out of the workspace (its folder stays on disk) and drops its cached specifications. False
+    // Takes the project out of the workspace (its folder stays on disk) and drops its cached specs. False
     // when no project of that name is loaded.
     bool closeProject(const std::string& name);
 

@@ -9,7 +9,7 @@
 class Resource;
 class ResourceTab;
 
-// What a resource tab and the editors inside it call: save the document, read the project's specification, open
+// What a resource tab and the editors inside it call: save the document, read the project's spec, open
 // another resource.
 class ResourceTabControllerBase {
 public:

@@ -39,7 +39,7 @@ TEST_F(ResourceTabControllerTest, SavesTheDocumentUnderItsOwnPath) {
     std::unique_ptr<ResourceDTO> reread = projectService.loadResource({"projects", "demo", "circuit", "main"});
     ASSERT_TRUE(reread && reread->resource);
     EXPECT_EQ(dynamic_cast<Circuit&>(*reread->resource).items.count("R1"), 0u);
-    // The project's specification is read again after a save.
+    // The project's spec is read again after a save.
     EXPECT_EQ(controller.getProjectSpec({"projects", "demo"}).circuits.at("main").items.count("R1"), 0u);
 
     // No document: nothing is written.
