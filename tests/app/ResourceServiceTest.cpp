@@ -174,6 +174,11 @@ TEST_F(ResourceServiceTest, SaveCreatesMissingFoldersAndReplacesTheWholeFile) {
     EXPECT_EQ(ostrel_test::readFile(target), "a long first content");
     EXPECT_TRUE(service.save(serializer, target, *handleOf("short")));
     EXPECT_EQ(ostrel_test::readFile(target), "short");
+
+    // A file name without an extension is a file too, not a folder to make.
+    const std::string bare = file("proj/tmp/notes/README");
+    EXPECT_TRUE(service.save(serializer, bare, *handleOf("plain")));
+    EXPECT_EQ(ostrel_test::readFile(bare), "plain");
 }
 
 TEST_F(ResourceServiceTest, CreateWritesTheEmptyDocumentOverWhateverWasThere) {
