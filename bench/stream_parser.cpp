@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::size_t kSlots = 15;
 constexpr std::uint8_t kListId = 3;
-// The synthetic stream is built once and fed repeatedly.
+// A 64 MiB synthetic stream is built once; each iteration feeds it kPasses times, 1 GiB in all.
 constexpr std::size_t kStreamBytes = 64u << 20;
+constexpr std::size_t kPasses = 16;
 // What the read thread appends per transfer.
 constexpr std::size_t kTransfer = 0x40000;
 
@@ -70,15 +71,17 @@ void BM_StreamParse(benchmark::State& state) {
 
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        for (std::size_t pos = 0; pos < stream.size(); pos += kTransfer) {
-            const std::size_t n = std::min(kTransfer, stream.size() - pos);
-            fifo.append(stream.data() + pos, n);
-            while (fifo.usage() != 0) {
-                parser.readFifo(fifo);
-                parser.parse();
+        for (std::size_t pass = 0; pass < kPasses; ++pass) {
+            for (std::size_t pos = 0; pos < stream.size(); pos += kTransfer) {
+                const std::size_t n = std::min(kTransfer, stream.size() - pos);
+                fifo.append(stream.data() + pos, n);
+                while (fifo.usage() != 0) {
+                    parser.readFifo(fifo);
+                    parser.parse();
+                }
             }
+            bytes += stream.size();
         }
-        bytes += stream.size();
     }
     benchmark::DoNotOptimize(sink.checksum);
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

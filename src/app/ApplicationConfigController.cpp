@@ -154,6 +154,10 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
 }
 
 bool ApplicationConfigController::keepUnreadableFile() {
+    // Only a file can be kept: the copy would "succeed" on a folder without copying anything.
+    if (fileSystem.getFileSize(configPath) < 0) {
+        return false;
+    }
     if (!fileSystem.copyFile(configPath, getBackupPath(), FileSystemInterface::Access::OwnerOnly)) {
         return false;
     }

@@ -14,7 +14,8 @@ std::int64_t ResourceRepository::getSize(const std::string& path) const {
 
 bool ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
                               FileSystemInterface::Access access) const {
-    const std::string folder = fileSystem.getDirectoryPath(path);
+    // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
+    const std::string folder = fileSystem.getParentPath(path);
     if (!folder.empty() && !fileSystem.pathExists(folder)) {
         fileSystem.createDirectory(folder);
     }

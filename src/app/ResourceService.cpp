@@ -9,6 +9,7 @@
 #include "app/Logger.h"
 #include "app/ResourceRepository.h"
 #include "app/resources/ApplicationConfig.h"
+#include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"
 
@@ -24,6 +25,19 @@ std::string_view textOf(const std::vector<char>& bytes) {
 bool holdsToken(const Resource& resource) {
     const auto* config = dynamic_cast<const ApplicationConfig*>(&resource);
     return config != nullptr && !config->tokenId.empty();
+}
+
+// The settings file is owner-only whatever it holds now: a token set later is written into the same file, which
+// must never have been readable by others.
+FileSystemInterface::Access accessFor(const Resource& resource) {
+    return dynamic_cast<const ApplicationConfig*>(&resource) != nullptr ? FileSystemInterface::Access::OwnerOnly
+                                                                        : FileSystemInterface::Access::Default;
+}
+
+FileSystemInterface::Access accessFor(const ResourceSerializer& serializer) {
+    return dynamic_cast<const ApplicationConfigSerializer*>(&serializer) != nullptr
+               ? FileSystemInterface::Access::OwnerOnly
+               : FileSystemInterface::Access::Default;
 }
 
 // The bytes to show in the debug dump. The build token is a secret: an application configuration is shown as the
@@ -77,9 +91,7 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
             ostrel::log << ostrel::DEBUG << "Serialized data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
         }
-        const auto access = holdsToken(*resourceDTO.resource) ? FileSystemInterface::Access::OwnerOnly
-                                                              : FileSystemInterface::Access::Default;
-        return write(path, bytes, access);
+        return write(path, bytes, accessFor(*resourceDTO.resource));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
     }
@@ -93,7 +105,7 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
             ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
         }
-        return write(path, bytes, FileSystemInterface::Access::Default);
+        return write(path, bytes, accessFor(serializer));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
     }

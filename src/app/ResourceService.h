@@ -24,10 +24,11 @@ public:
     // no handle (the file could not be opened, or an error escaped the reader; "Error loading resource: " logged).
     std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path);
     // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it
-    // could not be written; a file already there then keeps its old content. A document that holds the build
-    // token is written readable by its owner only from the moment the file exists, and the token is never logged.
+    // could not be written; a file already there then keeps its old content. The studio's settings, which hold the
+    // build token, are written readable by their owner only from the moment the file exists, token or not, and the
+    // token is never logged.
     bool save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO);
-    // Writes the writer's empty document; fails as `save` does.
+    // Writes the writer's empty document; fails as `save` does. Empty settings are owner-only as well.
     bool create(ResourceSerializer& serializer, const std::string& path);
 
 private:

@@ -242,3 +242,15 @@ TEST_F(ApplicationConfigControllerTest, AnUnreadableFileThatCannotBeBackedUpIsNe
     EXPECT_EQ(readFile(made->getBackupPath()), content);
     EXPECT_NE(readFile(configFile).find("other"), std::string::npos);
 }
+
+TEST_F(ApplicationConfigControllerTest, AFolderWhereTheFileBelongsIsNeitherClaimedAsKeptNorReplaced) {
+    fs::create_directories(configFile / "inside");
+    auto made = controller();
+    LogCapture log;
+    made->load();
+    ASSERT_NE(made->config, nullptr);
+    EXPECT_TRUE(log.contains("could not be read nor kept as a backup")) << log.text();
+    EXPECT_FALSE(fs::exists(made->getBackupPath()));
+    EXPECT_FALSE(made->save());
+    EXPECT_TRUE(fs::is_directory(configFile / "inside"));
+}

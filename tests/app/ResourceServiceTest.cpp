@@ -12,6 +12,7 @@
 #include "app/ResourceRepository.h"
 #include "app/ResourceService.h"
 #include "app/resources/ApplicationConfig.h"
+#include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"
 #include "model/files/YamlFile.h"
@@ -173,6 +174,11 @@ TEST_F(ResourceServiceTest, SaveCreatesMissingFoldersAndReplacesTheWholeFile) {
     EXPECT_EQ(ostrel_test::readFile(target), "a long first content");
     EXPECT_TRUE(service.save(serializer, target, *handleOf("short")));
     EXPECT_EQ(ostrel_test::readFile(target), "short");
+
+    // A file name without an extension is a file too, not a folder to make.
+    const std::string bare = file("proj/tmp/notes/README");
+    EXPECT_TRUE(service.save(serializer, bare, *handleOf("plain")));
+    EXPECT_EQ(ostrel_test::readFile(bare), "plain");
 }
 
 TEST_F(ResourceServiceTest, CreateWritesTheEmptyDocumentOverWhateverWasThere) {
@@ -243,4 +249,18 @@ TEST_F(ResourceServiceTest, FilesHoldingTheTokenAreOwnerOnly) {
     config->tokenId = "s3cr3t-T0KEN";
     ASSERT_TRUE(service.save(configSerializer, target, ResourceDTO(config)));
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ResourceServiceTest, SettingsAreOwnerOnlyEvenBeforeATokenIsSet) {
+    namespace fs = std::filesystem;
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    ApplicationConfigSerializer settingsSerializer;
+
+    const std::string saved = file("saved/app_cfg.yml");
+    ASSERT_TRUE(service.save(settingsSerializer, saved, ResourceDTO(std::make_shared<ApplicationConfig>())));
+    EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all, ownerOnly);
+
+    const std::string created = file("created/app_cfg.yml");
+    ASSERT_TRUE(service.create(settingsSerializer, created));
+    EXPECT_EQ(fs::status(created).permissions() & fs::perms::all, ownerOnly);
 }
