@@ -389,6 +389,55 @@ CoreResult runCore(const std::vector<const Wire*>& wires, const std::vector<Pad>
     return result;
 }
 
+// The pieces a pass keeps, in wire order.
+std::vector<const Wire*> keptWires(const CoreResult& result) {
+    std::vector<const Wire*> kept;
+    kept.reserve(result.order.size());
+    for (std::uint32_t i : result.order) {
+        kept.push_back(&result.wires[i]);
+    }
+    return kept;
+}
+
+bool passChangedNothing(const std::vector<const Wire*>& input, const CoreResult& result) {
+    if (input.size() != result.order.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < input.size(); ++k) {
+        const Wire& out = result.wires[result.order[k]];
+        if (!(*input[k] == out) || input[k]->name != out.name) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A pass decides which wire ends are junctions and loose ends before it merges, so its result need not be final:
+// where two wires of one direction start together, no end counts, yet after they merge a single loose end is left
+// there that must cut the wire it stops on; and a wire swallowed by a longer one has already cut, with its loose
+// ends, wires that nothing ends on any more. Passes are repeated, over the same pins, until one changes nothing, so
+// that the result is a normal form and every point where wires visibly connect is a wire end. The cap only guards
+// against a sheet that never settles.
+constexpr int kMaxPasses = 8;
+
+CoreResult runToNormalForm(const std::vector<const Wire*>& wires, const std::vector<Pad>& pins) {
+    CoreResult result = runCore(wires, pins);
+    if (passChangedNothing(wires, result)) {
+        return result;
+    }
+    for (int pass = 1; pass < kMaxPasses; ++pass) {
+        const CoreResult previous = std::move(result);
+        const std::vector<const Wire*> input = keptWires(previous);
+        result = runCore(input, pins);
+        if (passChangedNothing(input, result)) {
+            return result;
+        }
+    }
+    ostrel::log << ostrel::WARNING << "Wire normalisation did not settle after " << kMaxPasses << " passes"
+                << std::endl;
+    return result;
+}
+
 } // namespace
 
 void ppos(const Position<double>& position) {
@@ -422,7 +471,7 @@ Wiring simplifyCircuit(Wiring wiring) {
         wires.push_back(&wire);
     }
     const std::vector<Pad> pads(wiring.pads.begin(), wiring.pads.end());
-    CoreResult result = runCore(wires, pads);
+    CoreResult result = runToNormalForm(wires, pads);
     // Both are sorted, so the sets are built in linear time.
     std::set<Wire> resultWires;
     for (std::uint32_t i : result.order) {
@@ -518,7 +567,7 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
     std::sort(pins.begin(), pins.end());
     pins.erase(std::unique(pins.begin(), pins.end()), pins.end());
 
-    const CoreResult result = runCore(sortedWires, pins);
+    const CoreResult result = runToNormalForm(sortedWires, pins);
 
     std::vector<ItemNode> spare;
     spare.reserve(wireItems.size());

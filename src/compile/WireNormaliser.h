@@ -80,7 +80,9 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
 // The same, with the factory's Wire kind and its spec update (against an empty project).
 void simplifyCircuit(Circuit& circuit, CircuitItemFactory& factory);
 
-// The core: merges, cuts and drops wires; see the .cpp for the phases.
+// The core: merges, cuts and drops wires; see the .cpp for the phases. The phases run again over the same pins until
+// a pass changes nothing, so the result is a normal form; its pads are the pins with the junctions and loose ends of
+// the last pass.
 Wiring simplifyCircuit(Wiring wiring);
 
 // Cuts the wires of one line at every pad lying strictly inside them along the line (y when `vertical`, else x).

@@ -114,6 +114,12 @@ TEST(WireNormaliserTest, MergesCutsAndDropsWires) {
         {"a vertical wire's loose end cuts the horizontal wire it stops on",
          {wire("A", 0, 0, 10, 0), wire("C", 5, 0, 5, 5)},
          {{"Wire1", 0, 0, 5, 0}, {"C", 5, 0, 5, 5}, {"Wire2", 5, 0, 10, 0}}},
+        {"a loose end left where two wires started together cuts the wire it stops on",
+         {wire("H", 0, 0, 50, 0), wire("A", 40, 0, 40, 20), wire("B", 40, 0, 40, 30)},
+         {{"A", 40, 0, 40, 30}, {"Wire1", 0, 0, 40, 0}, {"Wire2", 40, 0, 50, 0}}},
+        {"a wire swallowed by a longer one leaves no cut where its ends were",
+         {wire("H", 0, 0, 50, 0), wire("A", 40, 0, 40, 20), wire("B", 40, -10, 40, 30)},
+         {{"B", 40, -10, 40, 30}, {"Wire1", 0, 0, 50, 0}}},
         {"a loose end of the same direction never cuts",
          {wire("A", 0, 0, 10, 0), wire("B", 4, 0, 6, 0), wire("V", 20, 0, 20, 9)},
          {{"A", 0, 0, 10, 0}, {"V", 20, 0, 20, 9}}},
@@ -322,6 +328,32 @@ TEST(WireNormaliserTest, SliceMatchesCuttingPadByPad) {
             EXPECT_EQ(fast[i].name, reference[i].name) << "round " << round;
             EXPECT_EQ(fast[i].start.pos, reference[i].start.pos);
         }
+    }
+}
+
+// The normaliser runs after every edit: its result must already be a normal form, or wires would keep changing
+// (and being renamed) on edits that do not touch them.
+TEST(WireNormaliserTest, NormalisingTwiceChangesNothingOnRandomSheets) {
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> grid(0, 6);
+    for (int round = 0; round < 300; ++round) {
+        Circuit circuit;
+        const int wires = 1 + round % 12;
+        for (int i = 0; i < wires; ++i) {
+            const double fixed = grid(random) * 10.0;
+            const double a = grid(random) * 10.0;
+            const double b = grid(random) * 10.0;
+            const std::string name = "W" + std::to_string(i);
+            add(circuit, random() % 2 == 0 ? wire(name, a, fixed, b, fixed) : wire(name, fixed, a, fixed, b));
+        }
+        for (int i = random() % 4; i > 0; --i) {
+            add(circuit, resistorWithPin0At("R" + std::to_string(i), grid(random) * 10.0, grid(random) * 10.0));
+        }
+        const std::vector<Seen> input = wiresOf(circuit);
+        normalise(circuit);
+        const std::vector<Seen> once = wiresOf(circuit);
+        normalise(circuit);
+        ASSERT_EQ(wiresOf(circuit), once) << "round " << round << " " << testing::PrintToString(input);
     }
 }
 
