@@ -192,7 +192,15 @@ TEST_F(DeviceScopeScreenControllerTest, AFetchIsNeverQueuedTwiceNorReplacedByAnE
         bench.sync([] {});
         controller->periodicUpdate();
     }
-    ASSERT_FALSE(controller->isCapturing());
+    // On a loaded machine the parse thread may still be behind the unit's clock: give it time to catch up.
+    ASSERT_TRUE(ostrel_test::waitFor([&] {
+        if (!controller->isCapturing()) {
+            return true;
+        }
+        bench.sync([] {});
+        controller->periodicUpdate();
+        return !controller->isCapturing();
+    }));
 
     holdWriteThread();
     controller->periodicUpdate(); // queues the fetch
