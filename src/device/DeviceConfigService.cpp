@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -190,9 +191,22 @@ void DeviceConfigService::loadLogConfiguration(const std::string& serial) {
         return;
     }
     configLogUrl(serial);
+    const std::string url = getDevice(serial).configuration.logFileUrl;
+    // A project gets its log folder with its first recording.
+    const std::string logFolder = fileSystem.getDirectoryPath(url);
+    try {
+        if (!logFolder.empty() && !fileSystem.pathExists(logFolder)) {
+            fileSystem.createDirectory(logFolder);
+        }
+    } catch (const std::exception& e) {
+        ostrel::log << ostrel::ERROR << "Cannot create the log folder " << logFolder << ": " << e.what() << std::endl;
+    }
     device.application->setLogSizeLimit(device.configuration.logSizeLimitGB << 30);
-    device.application->startLogging();
-    device.application->configureLogBuffer(std::move(signals), getDevice(serial).configuration.logFileUrl);
+    // The file first: a sample meeting the logging flag before its file would be refused and reported. A log that
+    // cannot be started leaves recording off (the data application says why).
+    if (device.application->configureLogBuffer(std::move(signals), url)) {
+        device.application->startLogging();
+    }
 }
 
 Monitor DeviceConfigService::getMonitor(const std::string& serial, const std::string& monitorName) {

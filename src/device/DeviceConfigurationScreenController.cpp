@@ -45,6 +45,8 @@ DeviceConfigurationScreenBase::ConfigurationScreenState DeviceConfigurationScree
     state.executionSpeed = static_cast<std::uint8_t>(configuration.executionSpeed & 0xFF);
     state.logEnabled = configuration.logEnabled;
     state.logOverwrite = configuration.logOverwrite;
+    // The limit in force, so that the entry shows it rather than an empty value.
+    state.logSizeLimit = static_cast<std::int64_t>(configuration.logSizeLimitGB);
     state.projects = configService.getBuiltProjects();
     state.configurations = {kDefaultConfiguration};
     for (const std::string& name : configService.getResourcesAvailable(serial, resource_kind::CONFIGURATION)) {

@@ -111,6 +111,11 @@ void DeviceScopeScreenController::stopCapture() {
         updateState();
         return;
     }
+    if (shared->fetchPending.load() || shared->dataReady.load()) {
+        // What the queued fetch brings (or has brought) is the capture; the next tick hands it over.
+        updateState();
+        return;
+    }
     if (!queueFetch(true, "stop capture from scope screen controller")) {
         // The unit is gone, and its capture with it.
         shared->running.store(false);

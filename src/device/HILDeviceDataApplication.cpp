@@ -187,53 +187,60 @@ std::unique_ptr<TimedSignalBuffer> HILDeviceDataApplication::getSignalBuffer(con
 }
 
 void HILDeviceDataApplication::configureStatusReadList(std::vector<std::string> signals) {
-    statusSignals = std::move(signals);
+    {
+        // The unit's write thread reads the list too, when it ends a completed scope capture.
+        std::lock_guard<Spinlock> guard(*spinlock);
+        statusSignals = std::move(signals);
+    }
     updateReadList();
 }
 
 void HILDeviceDataApplication::updateReadList() {
-    HILDeviceController::ReadListConfiguration configuration;
-    configuration.withTime = true;
-    if (scopeMode.load()) {
-        configuration.signals = scopeSignals;
-        configuration.decimation = static_cast<std::uint16_t>(scopeDecimationExponent);
-        configuration.triggerEnabled = !triggerSignal.empty();
-        if (configuration.triggerEnabled) {
-            configuration.triggerSignal = triggerSignal;
-            configuration.triggerLevel = triggerLevel;
-            configuration.triggerEdge = triggerEdge;
-        }
-    } else {
-        configuration.decimation = static_cast<std::uint16_t>(statusDecimation);
-        if (logging.load()) {
-            std::vector<std::string> logged;
-            {
-                std::lock_guard<Spinlock> guard(*spinlock);
-                logged = logSignals;
-            }
-            configuration.signals = statusSignals;
-            configuration.signals.insert(configuration.signals.end(), logged.begin(), logged.end());
-            std::sort(configuration.signals.begin(), configuration.signals.end());
-            configuration.signals.erase(std::unique(configuration.signals.begin(), configuration.signals.end()),
-                                        configuration.signals.end());
-        } else {
-            configuration.signals = statusSignals;
-        }
-    }
-
-    std::unordered_map<std::string, std::uint64_t> index;
-    for (std::size_t i = 0; i < configuration.signals.size(); ++i) {
-        index[configuration.signals[i]] = i;
-    }
+    // The GUI thread and the unit's write thread (ending a completed scope capture) both come here. The list is
+    // chosen and stored in one locked step, and every queued programming sends the list stored last, so the unit
+    // ends up streaming the list this object decodes whichever of them comes last.
     {
         std::lock_guard<Spinlock> guard(*spinlock);
+        HILDeviceController::ReadListConfiguration configuration;
+        configuration.withTime = true;
+        if (scopeMode.load()) {
+            configuration.signals = scopeSignals;
+            configuration.decimation = static_cast<std::uint16_t>(scopeDecimationExponent);
+            configuration.triggerEnabled = !triggerSignal.empty();
+            if (configuration.triggerEnabled) {
+                configuration.triggerSignal = triggerSignal;
+                configuration.triggerLevel = triggerLevel;
+                configuration.triggerEdge = triggerEdge;
+            }
+        } else {
+            configuration.decimation = static_cast<std::uint16_t>(statusDecimation);
+            configuration.signals = statusSignals;
+            if (logging.load()) {
+                configuration.signals.insert(configuration.signals.end(), logSignals.begin(), logSignals.end());
+                std::sort(configuration.signals.begin(), configuration.signals.end());
+                configuration.signals.erase(std::unique(configuration.signals.begin(), configuration.signals.end()),
+                                            configuration.signals.end());
+            }
+        }
+        readListIndex.clear();
+        for (std::size_t i = 0; i < configuration.signals.size(); ++i) {
+            readListIndex[configuration.signals[i]] = i;
+        }
         readList = configuration.signals;
-        readListIndex.swap(index);
         rebuildColumnsLocked();
+        programmedList = std::move(configuration);
     }
     if (controller != nullptr) {
         controller->addRequest(
-            std::weak_ptr<void>(alive), [this, configuration] { this->controller->setReadList(configuration); },
+            std::weak_ptr<void>(alive),
+            [this] {
+                HILDeviceController::ReadListConfiguration latest;
+                {
+                    std::lock_guard<Spinlock> guard(*spinlock);
+                    latest = programmedList;
+                }
+                this->controller->setReadList(latest);
+            },
             "update read list");
     }
 }
@@ -263,7 +270,12 @@ void HILDeviceDataApplication::startLogging() {
 }
 
 void HILDeviceDataApplication::stopLogging() {
-    logging.store(false);
+    {
+        // A delivery holds this lock from its check of the flag to its record: once the flag is cleared here, no
+        // record can reach the file being closed (and be reported as refused).
+        std::lock_guard<Spinlock> guard(*spinlock);
+        logging.store(false);
+    }
     logWriter->close();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/HILDeviceStateDTO.h"
+#include "device/controller/HILDeviceController.h"
 #include "device/signals/SignalBuffers.h"
 #include "device/signals/SignalReadListeners.h"
 #include "device/signals/TimedSignalSample.h"
@@ -15,7 +16,6 @@
 #include <vector>
 
 class FileSystemInterface;
-class HILDeviceController;
 class LogBufferController;
 
 // One per-signal buffer of the data application, with its own lock (taken after the notification lock).
@@ -125,6 +125,8 @@ private:
     // The status value of each read-list position, and the read-list position of each logged signal.
     std::vector<double*> statusSlots;
     std::vector<std::uint64_t> logColumns;
+    // The read list chosen last, which every queued programming of the unit sends (under the notification lock).
+    HILDeviceController::ReadListConfiguration programmedList;
     // The lock of an application bound to no unit.
     Spinlock ownLock;
 };

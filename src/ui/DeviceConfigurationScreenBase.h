@@ -28,7 +28,8 @@ public:
         std::string logSetup;
         // Carried by the screen unchanged; the controller leaves it false.
         bool spareFlag = false;
-        // The screen's "Log Size Limit (GB)" entry; the controller neither sets nor reads it.
+        // The screen's "Log Size Limit (GB)" entry: the controller sends the limit in force and takes a positive
+        // entry as the unit's new limit.
         std::int64_t logSizeLimit = 0;
         // 0 "Real Time", then "1/2", "1/4", ... "1/256".
         std::uint8_t executionSpeed = 0;

@@ -132,6 +132,26 @@ TEST_F(DeviceConfigServiceTest, LoggingStartsIntoTheNextFreeLogFile) {
     EXPECT_FALSE(bench.application().isLogging());
 }
 
+TEST_F(DeviceConfigServiceTest, TheFirstRecordingOfAProjectMakesItsLogFolderAndOneThatCannotStartStaysOff) {
+    bench.saveLogSetup("run", {{"Ramp", "1"}});
+    bench.configuration().logSetupName = "run";
+    bench.configuration().logEnabled = true;
+    std::filesystem::remove_all(bench.folder / "log");
+    service.loadLogConfiguration(serial);
+    EXPECT_TRUE(bench.application().isLogging());
+    EXPECT_TRUE(std::filesystem::exists(bench.folder / "log" / "run.oslog"));
+    bench.application().stopLogging();
+
+    // The log folder's place is taken by a file: nothing can be recorded, and logging is not left on.
+    std::filesystem::remove_all(bench.folder / "log");
+    ostrel_test::writeFile(bench.folder / "log", "not a folder");
+    ostrel_test::LogCapture log(ostrel::PEEK);
+    service.loadLogConfiguration(serial);
+    EXPECT_FALSE(bench.application().isLogging());
+    EXPECT_TRUE(log.contains("[ERROR]")) << log.text();
+    EXPECT_EQ(ostrel_test::readFile(bench.folder / "log"), "not a folder");
+}
+
 TEST_F(DeviceConfigServiceTest, AScopeOfALogSetupTheProjectLacksCapturesNothingButStarts) {
     ASSERT_TRUE(bench.bootAndLoad());
     bench.configuration().scopeLogSetupName = "old";

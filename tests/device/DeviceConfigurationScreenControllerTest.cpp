@@ -160,8 +160,10 @@ TEST_F(DeviceConfigurationScreenControllerTest, TheScreensLogSizeLimitIsKeptForT
     screen.choices.logSizeLimit = 3;
     controller.onUpdate(HILDeviceStateDTO{});
     EXPECT_EQ(bench.configuration().logSizeLimitGB, 3u);
-    // An entry that does not read as a positive number keeps the last limit.
+    EXPECT_EQ(screen.states.back().logSizeLimit, 3);
+    // An entry that does not read as a positive number keeps the last limit, and the screen is shown it again.
     screen.choices.logSizeLimit = 0;
     controller.onUpdate(HILDeviceStateDTO{});
     EXPECT_EQ(bench.configuration().logSizeLimitGB, 3u);
+    EXPECT_EQ(screen.states.back().logSizeLimit, 3);
 }

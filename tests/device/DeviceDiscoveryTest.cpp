@@ -138,6 +138,16 @@ TEST_F(DeviceDiscoveryTest, DiscoveryRearmsItselfEverySecond) {
     EXPECT_EQ(assets.pending(), 1u);
 }
 
+TEST_F(DeviceDiscoveryTest, ATickStillPendingWhenDiscoveryIsGoneDoesNothing) {
+    discovery->periodicDiscovery();
+    discovery.reset();
+    bus.addBridge("SIM00001");
+    loadController->getPlugManager().enumerate();
+    assets.advance(1000);
+    EXPECT_EQ(device("SIM00001"), nullptr);
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
 TEST_F(DeviceDiscoveryTest, UnknownSerialsGiveTheDefaultRecord) {
     bus.addBridge("SIM00001");
     poll();

@@ -2,6 +2,7 @@
 #include "DeviceBench.h"
 #include "FakeScreens.h"
 #include "device/controller/HILDeviceController.h"
+#include "device/signals/ReadListConfigurator.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -239,4 +240,60 @@ TEST_F(DeviceScopeScreenControllerTest, AControllerOrScreenDestroyedIsNotReached
     shortLived.reset();
     second.periodicUpdate();
     second.startCapture();
+}
+
+TEST_F(DeviceScopeScreenControllerTest, StopPressedAgainWhileItsFetchIsQueuedQueuesNothingMore) {
+    ASSERT_TRUE(bootAndRun());
+    screen.choices.rateIndex = 4;
+    screen.choices.timeSpan = 1e-3;
+    controller->startCapture();
+    ASSERT_TRUE(waitFor([&] {
+        bench.stack.unit->advance(std::chrono::microseconds(10));
+        return bench.application().getState().scopeProgress > 0.0;
+    }));
+    ostrel_test::LogCapture log(ostrel::PEEK);
+    holdWriteThread();
+    controller->stopCapture();
+    controller->stopCapture();
+    controller->stopCapture();
+    release = true;
+    bench.sync([] {});
+    // One stop and one fetch reached the unit.
+    std::size_t stops = 0;
+    const std::string text = log.text();
+    for (std::size_t at = text.find("stopping scope..."); at != std::string::npos;
+         at = text.find("stopping scope...", at + 1)) {
+        ++stops;
+    }
+    EXPECT_EQ(stops, 1u) << text;
+    ASSERT_TRUE(runUntilHandedOver(std::chrono::microseconds(0), 100));
+    ASSERT_TRUE(screen.captures.front()->buffer);
+    EXPECT_FALSE(screen.captures.front()->buffer->times.empty());
+}
+
+TEST_F(DeviceScopeScreenControllerTest, AStatusListChangedWhileACompletedCaptureReturnsIsWhatTheUnitStreamsAfter) {
+    ASSERT_TRUE(bootAndRun());
+    bench.application().configureStatusReadList({"Ramp"});
+    screen.choices.rateIndex = 4;
+    screen.choices.timeSpan = 20e-6;
+    controller->startCapture();
+    bench.sync([] {});
+    // The capture completes on the parse thread; its return to the status list waits behind the held write thread
+    // while the monitor changes the status list on the GUI thread.
+    holdWriteThread();
+    ASSERT_TRUE(waitFor([&] {
+        bench.stack.unit->advance(std::chrono::microseconds(10));
+        return bench.application().isScopeComplete();
+    }));
+    const std::vector<std::string> status{"Pulse", "Ramp"};
+    bench.application().configureStatusReadList(status);
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return !bench.application().isScopeRunning(); }));
+    bench.sync([] {});
+    EXPECT_EQ(bench.application().getReadList(), status);
+    std::vector<std::string> programmed;
+    bench.sync([&] { programmed = bench.controller().getReadListConfigurator().getSignals(); });
+    ASSERT_FALSE(programmed.empty());
+    programmed.pop_back(); // the time stamp
+    EXPECT_EQ(programmed, status);
 }

@@ -7,6 +7,7 @@
 #include "model/files/StudioLogParser.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -225,5 +226,30 @@ TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCle
     std::unique_ptr<Log> log = readBack(path);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->signals[0].values.size(), 100u);
+    EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
+}
+
+TEST_F(HILDeviceDataApplicationTest, StoppingWhileTheUnitStreamsNeverReportsARefusedRecord) {
+    const std::string path = (stack.dir / "stop.oslog").string();
+    application->configureStatusReadList({"Ramp"});
+    run();
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+    std::atomic<bool> done{false};
+    std::thread clock([&] {
+        while (!done.load()) {
+            stack.unit->advance(2us);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(application->configureLogBuffer({"Ramp"}, path));
+        application->startLogging();
+        std::this_thread::sleep_for(50us);
+        application->stopLogging();
+    }
+    done = true;
+    clock.join();
+    EXPECT_GT(stack.recorder.count(), 0u);
+    // A sample delivered while the recording stops is simply not recorded.
     EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
 }

@@ -36,5 +36,9 @@ void DeviceDiscoveryController::discoverOnce() {
 
 void DeviceDiscoveryController::periodicDiscovery() {
     discoverOnce();
-    assetManager.executeAfter(static_cast<int>(period * 1000.0), [this] { periodicDiscovery(); });
+    assetManager.executeAfter(static_cast<int>(period * 1000.0), [this, lifetime = std::weak_ptr<void>(alive)] {
+        if (!lifetime.expired()) {
+            periodicDiscovery();
+        }
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,4 +30,6 @@ private:
     FT601PlugManager& plugManager;
     AssetManager& assetManager;
     DeviceLoadController& loadController;
+    // The re-armed tick still pending when this object goes does nothing.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

@@ -60,6 +60,8 @@ std::string HILDeviceScopeApplication::configureScopeBuffer(const MultiSignalBuf
         ostrel::log << ostrel::ERROR << refusal << std::endl;
         return refusal;
     }
+    // Read by updateReadList, which the unit's write thread also runs.
+    std::lock_guard<Spinlock> guard(*spinlock);
     scopeSignals = configuration.signals;
     scopeDecimationExponent = configuration.decimation;
     triggerSignal = configuration.triggerSignal;
