@@ -27,7 +27,8 @@ public:
                        ProjectService& projectService, DeviceService& deviceService,
                        ResourceLoadController& resourceLoadController, ProjectLoadController& projectLoadController,
                        ApplicationConfigController& appConfigController, UIGraphicsAccesoryBuilder& uiBuilder);
-    // A push still pending, a name still being typed or a click of the tree finds the controller gone.
+    // A push still pending, a name still being typed or a click of the tree finds the controller gone. The
+    // presenter must still exist here: its callbacks are replaced by ones that do nothing.
     virtual ~ExplorerController();
 
     ExplorerController(const ExplorerController&) = delete;
