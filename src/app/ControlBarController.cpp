@@ -10,10 +10,7 @@
 #include "device/controller/HILDeviceController.h"
 #include "ui/AssetManager.h"
 
-namespace {
-
-// Bar state of a unit state: running, paused, stopped, booting, no project; 5 (no unit) for anything else.
-std::int32_t barStateOf(std::int32_t unitState) {
+std::int32_t ControlBarController::barStateOf(std::int32_t unitState) {
     switch (unitState) {
     case 4:
         return 0;
@@ -29,8 +26,6 @@ std::int32_t barStateOf(std::int32_t unitState) {
         return 5;
     }
 }
-
-} // namespace
 
 ControlBarController::ControlBarController(AssetManager& assetManager, DeviceRunConfigurator& deviceConfigService,
                                            DeviceService& deviceService,

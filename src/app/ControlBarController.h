@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/LifetimeGuard.h"
@@ -39,6 +40,10 @@ public:
     // Called by the bar when it is given this controller; null forgets the bar.
     void setControlBar(ControlBar* bar);
     const ControlBar::BarState& getBarState() const { return barState; }
+
+    // The bar state shown for a unit state: running 0, paused 1, ready 2, booting 3, idle 4; 5 (no unit) for any
+    // other value.
+    static std::int32_t barStateOf(std::int32_t unitState);
 
     // The body of "control bar start/resume", on the unit's write thread: starts a ready unit, resumes a paused
     // one, leaves every other state alone.

@@ -39,7 +39,21 @@ ExplorerController::ExplorerController(AssetManager& assetManager, ExplorerPrese
     periodicTask();
 }
 
-ExplorerController::~ExplorerController() = default;
+ExplorerController::~ExplorerController() {
+    // The tree may outlive its controller: its clicks then do nothing.
+    explorer.setSelectCallback([](std::vector<std::string>) {});
+    explorer.setRightClickCallback([](std::vector<std::string>) {});
+}
+
+void ExplorerController::startGuardedEntry(const std::vector<std::string>& path,
+                                           std::function<void(const std::string&)> action) {
+    // The editor answers long after the menu has gone, possibly after this controller.
+    explorer.startEntry(path, [alive = lifetime.watch(), action = std::move(action)](const std::string& text) {
+        if (alive.lock()) {
+            action(text);
+        }
+    });
+}
 
 void ExplorerController::select(std::vector<std::string> path) {
     ostrel::log << ostrel::INFO << "Received path" << std::endl;
@@ -119,7 +133,7 @@ void ExplorerController::rightClickBackground() {
 void ExplorerController::rightClickProject(std::vector<std::string> path) {
     ContextMenuRequest menu;
     menu.items.push_back({"Rename", [this, path] {
-                              explorer.startEntry(path, [this, path](const std::string& text) {
+                              startGuardedEntry(path, [this, path](const std::string& text) {
                                   if (!isValidPathSegmentName(text)) {
                                       ostrel::log << ostrel::WARNING << "\"" << text << "\" cannot be a project name."
                                                   << std::endl;
@@ -135,8 +149,8 @@ void ExplorerController::rightClickProject(std::vector<std::string> path) {
 void ExplorerController::rightClickDevice(std::vector<std::string> path) {
     ContextMenuRequest menu;
     menu.items.push_back({"Rename", [this, path] {
-                              explorer.startEntry(
-                                  path, [this, path](const std::string& text) { renameDevice(path[1], text); });
+                              startGuardedEntry(path,
+                                                [this, path](const std::string& text) { renameDevice(path[1], text); });
                           }});
     menu.items.push_back({"Info", [this, path] {
                               if (!appConfigController.config) {
@@ -149,7 +163,7 @@ void ExplorerController::rightClickDevice(std::vector<std::string> path) {
 }
 
 void ExplorerController::renameResourceEntry(const std::vector<std::string>& path) {
-    explorer.startEntry(path, [this, path](const std::string& text) {
+    startGuardedEntry(path, [this, path](const std::string& text) {
         if (!isValidPathSegmentName(text)) {
             ostrel::log << ostrel::WARNING << "\"" << text << "\" cannot be a resource name." << std::endl;
             return;

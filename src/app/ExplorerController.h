@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
                        ProjectService& projectService, DeviceService& deviceService,
                        ResourceLoadController& resourceLoadController, ProjectLoadController& projectLoadController,
                        ApplicationConfigController& appConfigController, UIGraphicsAccesoryBuilder& uiBuilder);
-    // A push still pending when the controller goes finds it gone.
+    // A push still pending, a name still being typed or a click of the tree finds the controller gone. The
+    // presenter must still exist here: its callbacks are replaced by ones that do nothing.
     virtual ~ExplorerController();
 
     ExplorerController(const ExplorerController&) = delete;
@@ -56,6 +58,8 @@ public:
 private:
     void folderMenu(std::vector<std::string> path, const std::string& label, const std::string& kind);
     void renameResourceEntry(const std::vector<std::string>& path);
+    // Starts the row's name editor; the typed text reaches the action only while this controller lives.
+    void startGuardedEntry(const std::vector<std::string>& path, std::function<void(const std::string&)> action);
 
     AssetManager& assetManager;
     ExplorerPresenter& explorer;

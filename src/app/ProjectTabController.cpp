@@ -152,7 +152,8 @@ void ProjectTabController::startPendingBuild() {
     ProjectSpec spec = projectService.getProjectSpec({"projects", status.projectName});
     const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();
 
-    // Replacing a build waits for its poll; no poll is outstanding here, as no chain is running.
+    // No chain of polls runs on the old build any more, but its last poll may still be in flight: its destruction
+    // waits for that one request.
     build.reset();
     try {
         build = buildFactory(std::move(spec), token, pendingBuildMode);

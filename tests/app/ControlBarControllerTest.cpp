@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/UnitStack.h"
@@ -242,6 +243,15 @@ TEST(ControlBarStartOrResume, StartsAReadyUnitResumesAPausedOneAndLeavesTheRestA
         unit.state = c.state;
         ControlBarController::startOrResume(unit);
         EXPECT_EQ(unit.calls, c.expected) << "booted " << c.booted << ", state " << c.state;
+    }
+}
+
+TEST(ControlBarStateMap, EveryUnitStateHasItsBarStateAndAnythingElseShowsNoUnit) {
+    const std::vector<std::pair<std::int32_t, std::int32_t>> cases{
+        {4, 0}, {3, 1}, {2, 2}, {1, 3}, {0, 4}, {5, 5}, {-1, 5}, {99, 5},
+    };
+    for (const auto& [unitState, barState] : cases) {
+        EXPECT_EQ(ControlBarController::barStateOf(unitState), barState) << "unit state " << unitState;
     }
 }
 

@@ -210,3 +210,38 @@ TEST_F(ExplorerControllerTest, UnitStatesArePushedEvery300Ms) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExplorerControllerTest, TheTreeOutlivingItsControllerReachesNothing) {
+    registerUnit("SIM00001", "bench");
+    ASSERT_TRUE(appConfig.save());
+    const std::string saved = settingsText();
+    explorer.rightClick({"root", "projects", "demo", "circuit", "main"});
+    ASSERT_TRUE(accessories.choose("Rename"));
+    explorer.rightClick({"root", "projects", "demo"});
+    ASSERT_TRUE(accessories.choose("Rename"));
+    explorer.rightClick({"root", "devices", "SIM00001"});
+    ASSERT_TRUE(accessories.choose("Rename"));
+    const Segments shownBefore = navigation.getCurrentPath();
+    const std::size_t menus = accessories.menus.size();
+
+    explorerController.reset();
+    // The editors answer, and the tree is clicked, after the controller has gone.
+    EXPECT_TRUE(explorer.confirmEntry({"projects", "demo", "circuit", "main"}, "top"));
+    EXPECT_TRUE(explorer.confirmEntry({"projects", "demo"}, "renamed"));
+    EXPECT_TRUE(explorer.confirmEntry({"devices", "SIM00001"}, "desk"));
+    explorer.leftClick({"root", "projects", "demo", "circuit", "main"});
+    explorer.rightClick({"root", "projects", "demo"});
+    assets.advance(1000);
+
+    EXPECT_EQ(assets.pending(), 0u);
+    EXPECT_TRUE(fs::exists(folder / "circuit" / "main.yml"));
+    EXPECT_EQ(workspace.projects.count("demo"), 1u);
+    EXPECT_EQ(workspace.devices.at("SIM00001")->name, "bench");
+    EXPECT_EQ(settingsText(), saved);
+    EXPECT_EQ(navigation.getCurrentPath(), shownBefore);
+    EXPECT_EQ(accessories.menus.size(), menus);
+}
+
+} // namespace
