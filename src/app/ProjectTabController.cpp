@@ -152,8 +152,7 @@ void ProjectTabController::startPendingBuild() {
     ProjectSpec spec = projectService.getProjectSpec({"projects", status.projectName});
     const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();
 
-    // No chain of polls runs on the old build any more, but its last poll may still be in flight: its destruction
-    // waits for that one request.
+    // The old build has ended: no poll of it is in flight once its final answer was taken in.
     build.reset();
     try {
         build = buildFactory(std::move(spec), token, pendingBuildMode);

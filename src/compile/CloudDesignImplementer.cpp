@@ -155,15 +155,19 @@ void CloudDesignImplementer::updateRequest() {
 }
 
 void CloudDesignImplementer::update() {
-    if (requestId.empty() || !poll->requestDone.load()) {
+    if (answeredFinally || requestId.empty() || !poll->requestDone.load()) {
         return;
     }
     std::string statusText = std::move(poll->pendingStatus);
     std::string payload = std::move(poll->pendingPayload);
     poll->pendingStatus.clear();
     poll->pendingPayload.clear();
-    updateRequest();
     status = statusFromReply(statusText, payload);
+    // No poll after a final answer: the next build, or closing the tab, would wait for it on the GUI thread.
+    answeredFinally = status.state == 3 || status.state == 5 || status.state == 6;
+    if (!answeredFinally) {
+        updateRequest();
+    }
 }
 
 bool CloudDesignImplementer::readStatusInteger(const std::string& text, std::int32_t& value) {

@@ -80,6 +80,8 @@ private:
     static std::string newArchiveName();
 
     SpecCacheInvalidator invalidateProjectSpecCache;
+    // Set once the service's answer ends the build; nothing is polled or consumed afterwards.
+    bool answeredFinally = false;
     ResourceService& resourceService;
     FileSystemInterface& fileSystem;
     std::string baseUrl;

@@ -206,9 +206,15 @@ TEST_F(CloudDesignImplementerTest, BuildsThroughQueuedAndRunningToTheBuildFolder
         // Once per unpacked result: the first poll after the clock moved may already have seen "DONE".
         EXPECT_THAT(invalidated, testing::AllOf(testing::Not(testing::IsEmpty()), testing::Each("demo")));
 
-        // Every consumed poll started exactly one more, the one after "DONE" included.
+        // Nothing is polled after the final answer, and a further update keeps it: a next build or closing the tab
+        // never waits for a request on the GUI thread.
+        EXPECT_FALSE(build->isPollOutstanding());
+        const std::size_t polls = requestsTo("/get_result.php").size();
+        EXPECT_GE(polls - pollsBefore, 4u);
+        build->update();
+        EXPECT_EQ(build->getStatus().state, 3);
         build.reset();
-        EXPECT_EQ(requestsTo("/get_result.php").size() - pollsBefore, 6u);
+        EXPECT_EQ(requestsTo("/get_result.php").size(), polls);
     }
     EXPECT_FALSE(log.contains(LocalBuildService::token));
 }
