@@ -82,6 +82,8 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
         return write(path, bytes, access);
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
     }
     return false;
 }
@@ -96,6 +98,8 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
         return write(path, bytes, FileSystemInterface::Access::Default);
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
     }
     return false;
 }
