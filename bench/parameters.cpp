@@ -35,6 +35,9 @@ void BM_FastReadVoltage(benchmark::State& state) {
 void BM_FastReadCapacitance(benchmark::State& state) {
     fastReadOf(state, "Capacitance");
 }
+void BM_FastReadBool(benchmark::State& state) {
+    fastReadOf(state, "BoolParameter");
+}
 void BM_FastReadInteger(benchmark::State& state) {
     fastReadOf(state, "Integer");
 }
@@ -57,4 +60,5 @@ void BM_ReadVoltage(benchmark::State& state) {
 BENCHMARK(BM_FastReadVoltage);
 BENCHMARK(BM_FastReadCapacitance);
 BENCHMARK(BM_FastReadInteger);
+BENCHMARK(BM_FastReadBool);
 BENCHMARK(BM_ReadVoltage);

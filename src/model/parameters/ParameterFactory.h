@@ -14,6 +14,7 @@ class ParameterFactory : public AddressedParameterFactory {
 public:
     // Keeps a pointer: the specification must outlive every call.
     explicit ParameterFactory(const ProjectSpec& spec);
+    explicit ParameterFactory(ProjectSpec&&) = delete;
 
     // `sheet` is the sheet being edited; names, pins and sheet choices use it.
     std::unique_ptr<ostrel::ConfigParameter> createConfigParameter(const std::string& type,

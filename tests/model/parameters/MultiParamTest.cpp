@@ -121,3 +121,7 @@ TEST(MultiParam, SetAndCheckAndReadGoThroughTheFirstElementOnly) {
     r.read({Register{12, 0x0001FFFE}, Register{13, 1}});
     EXPECT_EQ(values(r), (std::vector<double>{2.0, conductance}));
 }
+
+TEST(MultiParam, NeedsAnElement) {
+    EXPECT_THROW(ostrel::MultiParam({}), std::invalid_argument);
+}

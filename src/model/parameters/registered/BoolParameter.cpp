@@ -53,9 +53,13 @@ std::vector<Register> BoolParameter::generateRegisters() const {
 
 void BoolParameter::read(const std::vector<Register>& registers) {
     for (const Register& reg : registers) {
-        if (matches(reg)) {
-            value = reg.value != 0;
-        }
+        fastRead(reg);
+    }
+}
+
+void BoolParameter::fastRead(const Register& reg) {
+    if (matches(reg)) {
+        value = reg.value != 0;
     }
 }
 

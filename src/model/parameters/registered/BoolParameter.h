@@ -21,6 +21,7 @@ public:
     std::vector<Register> generateRegisters() const override;
     // A register read back from the unit is true when nonzero, so a boolean signal follows the unit.
     void read(const std::vector<Register>& registers) override;
+    void fastRead(const Register& reg) override;
 
 private:
     bool value = false;

@@ -1,7 +1,7 @@
 #include "model/parameters/registered/MultiParam.h"
 
 #include <algorithm>
-#include <cassert>
+#include <stdexcept>
 #include <utility>
 
 #include "model/parameters/NumberText.h"
@@ -10,19 +10,17 @@ namespace ostrel {
 
 namespace {
 
-int firstAddress(const std::vector<QFloatParameter>& params) {
-    assert(!params.empty());
-    return params.empty() ? 0 : static_cast<int>(params.front().address);
-}
-
-std::string firstUnit(const std::vector<QFloatParameter>& params) {
-    return params.empty() ? std::string("u") : params.front().getUnit();
+const QFloatParameter& first(const std::vector<QFloatParameter>& params) {
+    if (params.empty()) {
+        throw std::invalid_argument("A multi-register quantity needs at least one element");
+    }
+    return params.front();
 }
 
 } // namespace
 
 MultiParam::MultiParam(std::vector<QFloatParameter> elements)
-    : Parameter(firstAddress(elements), firstUnit(elements)), params(std::move(elements)) {}
+    : Parameter(static_cast<int>(first(elements).address), first(elements).getUnit()), params(std::move(elements)) {}
 
 ParameterCheckResult MultiParam::setAndCheck(const std::string& text) {
     return params.front().setAndCheck(text);

@@ -1,0 +1,70 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "compile/CPortParser.h"
+#include "compile/VerilogPortParser.h"
+
+namespace {
+
+// A header with `ports` ranged ports, each line carrying a line comment, behind a block comment of `commentBytes`.
+std::string verilogSource(int ports, std::size_t commentBytes) {
+    std::string source = "/*" + std::string(commentBytes, 'c') + "*/\n";
+    source += "module wide #(parameter WIDTH = 32, parameter DEPTH = 4) (\n";
+    for (int i = 0; i < ports; ++i) {
+        source += "    input wire [WIDTH*DEPTH-1:0] data_in_" + std::to_string(i) + ", // input lane\n";
+    }
+    source += "    output reg ready);\nendmodule\n";
+    return source;
+}
+
+std::string cSource(int ports, std::size_t commentBytes) {
+    std::string source = "/*" + std::string(commentBytes, 'c') + "*/\ntypedef enum {\n";
+    for (int i = 0; i < ports; ++i) {
+        source += "    SENSOR_" + std::to_string(i) + ", // analog lane\n";
+    }
+    source += "} AnalogInputs;\ntypedef enum { LED } DigitalOutputs;\n";
+    return source;
+}
+
+void BM_VerilogPorts(benchmark::State& state) {
+    const std::string source = verilogSource(static_cast<int>(state.range(0)), 0);
+    for (auto _ : state) {
+        ostrel::VerilogParser parser(source);
+        benchmark::DoNotOptimize(parser);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_VerilogPorts)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_VerilogLargeComment(benchmark::State& state) {
+    const std::string source = verilogSource(10, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        ostrel::VerilogParser parser(source);
+        benchmark::DoNotOptimize(parser);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_VerilogLargeComment)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_CPorts(benchmark::State& state) {
+    const std::string source = cSource(static_cast<int>(state.range(0)), 0);
+    for (auto _ : state) {
+        ostrel::CParser parser(source);
+        benchmark::DoNotOptimize(parser);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_CPorts)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_CLargeComment(benchmark::State& state) {
+    const std::string source = cSource(10, static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        ostrel::CParser parser(source);
+        benchmark::DoNotOptimize(parser);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_CLargeComment)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,207 @@
+#include "compile/BuildServiceClient.h"
+
+#include "app/Logger.h"
+
+#include <httplib.h>
+#include <openssl/x509.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+bool isHttps(const std::string& url) {
+    return url.rfind("https://", 0) == 0 && url.size() > 8;
+}
+
+// The system's default trust store plus the certificates of one file. Returns null when the file gives none.
+X509_STORE* trustStoreWith(const std::string& caFile) {
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) {
+        return nullptr;
+    }
+    X509_STORE_set_default_paths(store);
+    if (X509_STORE_load_file(store, caFile.c_str()) != 1) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    return store;
+}
+
+} // namespace
+
+std::string buildServiceUrl() {
+    std::string url = environment("OSTREL_BUILD_SERVICE_URL");
+    return url.empty() ? std::string(defaultBuildServiceUrl) : url;
+}
+
+std::string buildServiceCaFile() {
+    return environment("OSTREL_BUILD_SERVICE_CA");
+}
+
+CloudClient::CloudClient(std::string baseUrl, std::string token, const std::string& extraCaFile)
+    : baseUrl(std::move(baseUrl)), token(std::move(token)) {
+    if (!isHttps(this->baseUrl)) {
+        // The token travels in the query: never send it over plain HTTP.
+        ostrel::log << ostrel::ERROR << "The build service address must start with https://: " << this->baseUrl
+                    << std::endl;
+        return;
+    }
+    httpClient = std::make_unique<httplib::Client>(this->baseUrl);
+    httpClient->enable_server_certificate_verification(true);
+    httpClient->set_connection_timeout(connectionTimeoutSeconds, 0);
+    httpClient->set_read_timeout(readTimeoutSeconds, 0);
+    httpClient->set_write_timeout(writeTimeoutSeconds, 0);
+    httpClient->set_keep_alive(false);
+    httpClient->set_follow_location(false);
+    httpClient->set_url_encode(true);
+    if (!extraCaFile.empty()) {
+        if (X509_STORE* store = trustStoreWith(extraCaFile)) {
+            httpClient->set_ca_cert_store(store); // the client owns it from here
+        } else {
+            ostrel::log << ostrel::ERROR << "Could not read the build service CA file: " << extraCaFile << std::endl;
+        }
+    }
+}
+
+CloudClient::~CloudClient() = default;
+
+CloudClient::Reply CloudClient::finish(bool replied, int status, std::string body, const std::string& failure) {
+    if (!replied) {
+        std::cerr << "Request failed: " << failure << std::endl;
+        return {};
+    }
+    ostrel::log << ostrel::DEBUG << "Response code: " << status << std::endl;
+    ostrel::log << ostrel::DEBUG << "Response body: " << body << std::endl;
+    return {true, status, std::move(body)};
+}
+
+CloudClient::Reply CloudClient::get(const std::string& target) {
+    if (!httpClient) {
+        return finish(false, 0, {}, "Invalid build service address");
+    }
+    auto result = httpClient->Get(target);
+    if (!result) {
+        std::ostringstream failure;
+        failure << result.error();
+        return finish(false, 0, {}, failure.str());
+    }
+    return finish(true, result->status, result->body, {});
+}
+
+CloudClient::Reply CloudClient::postForm(const std::string& target) {
+    if (!httpClient) {
+        return finish(false, 0, {}, "Invalid build service address");
+    }
+    auto result = httpClient->Post(target, std::string(), "application/x-www-form-urlencoded");
+    if (!result) {
+        std::ostringstream failure;
+        failure << result.error();
+        return finish(false, 0, {}, failure.str());
+    }
+    return finish(true, result->status, result->body, {});
+}
+
+bool CloudClient::checkID() {
+    return checkToken() == TokenCheck::Accepted;
+}
+
+CloudClient::TokenCheck CloudClient::checkToken() {
+    Reply reply = get("/check_id.php?id=" + token);
+    if (!reply.replied) {
+        return TokenCheck::NoReply;
+    }
+    return reply.body == "OK" ? TokenCheck::Accepted : TokenCheck::Refused;
+}
+
+std::string CloudClient::requestImplementation(const std::string& filePath, const std::string& mode) {
+    std::string requestId = generateRequestID();
+    std::string content = readFile(filePath);
+    std::string requestType = mode.empty() ? std::string("IMPLEMENT") : "IMPLEMENT_" + mode;
+    std::string target = "/put_request.php?id=" + token + "&req_id=" + requestId + "&req_type=" + requestType +
+                         "&proto=" + protocolVersion;
+    if (!httpClient) {
+        finish(false, 0, {}, "Invalid build service address");
+        throw NoReplyError("No reply from the build service");
+    }
+    httplib::MultipartFormDataItems items{{"in_file", std::move(content), "file_name", "application/octet-stream"}};
+    auto result = httpClient->Post(target, items);
+    if (!result) {
+        std::ostringstream failure;
+        failure << result.error();
+        finish(false, 0, {}, failure.str());
+        throw NoReplyError("No reply from the build service: " + failure.str());
+    }
+    finish(true, result->status, result->body, {});
+    return requestId;
+}
+
+CloudClient::StatusReply CloudClient::pollStatus(const std::string& requestId) {
+    Reply reply = postForm("/get_result.php?id=" + token + "&req_id=" + requestId + "&proto=" + protocolVersion);
+    if (!reply.replied) {
+        return {};
+    }
+    ostrel::log << ostrel::DEBUG << "...:" << std::endl;
+    StatusReply status;
+    status.replied = true;
+    std::size_t separator = reply.body.find(">>");
+    if (separator != std::string::npos) {
+        status.status = reply.body.substr(0, separator);
+        status.payload = reply.body.substr(separator + 2);
+    }
+    return status;
+}
+
+std::pair<std::string, std::string> CloudClient::updateRequestStatus(const std::string& requestId) {
+    StatusReply reply = pollStatus(requestId);
+    return {std::move(reply.status), std::move(reply.payload)};
+}
+
+bool CloudClient::cancelImplementation(const std::string& requestId) {
+    return postForm("/put_request.php?id=" + token + "&req_id=" + requestId + "&req_type=CANCEL" +
+                    "&proto=" + protocolVersion)
+        .replied;
+}
+
+std::string CloudClient::readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file.is_open()) {
+        throw std::runtime_error("Could not open file: " + path);
+    }
+    std::streamoff size = file.tellg();
+    if (size < 0) {
+        throw std::runtime_error("Could not read file: " + path);
+    }
+    file.seekg(0, std::ios::beg);
+    std::string content(static_cast<std::size_t>(size), '\0');
+    if (!file.read(content.data(), size) || file.gcount() != size) {
+        throw std::runtime_error("Could not read file: " + path);
+    }
+    return content;
+}
+
+std::string CloudClient::generateRequestID() {
+    static std::mutex mutex;
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string id(32, '0');
+    for (char& c : id) {
+        c = "0123456789abcdef"[digit(generator)];
+    }
+    return id;
+}
+
+void CloudClient::useID(const std::string& newToken) {
+    token = newToken;
+}

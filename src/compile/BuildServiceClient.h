@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace httplib {
+class Client;
+}
+
+// The build service the studio talks to: OSTREL_BUILD_SERVICE_URL, else the local build service's default address.
+// The same text ends the invalid-token message as the contact address.
+std::string buildServiceUrl();
+// An extra CA file trusted for the build service besides the system's store: OSTREL_BUILD_SERVICE_CA, else empty.
+std::string buildServiceCaFile();
+
+inline constexpr const char* defaultBuildServiceUrl = "https://127.0.0.1:48443";
+
+// The studio's only client of the build service: token check, submission, status poll and cancellation, each
+// authenticated by the build token in the query. Keeps no state about builds. Requests on one client run one at a
+// time; the poll may run on another thread than the other requests.
+class CloudClient {
+public:
+    enum class TokenCheck { Accepted, Refused, NoReply };
+
+    // What a status poll brought back. A poll that got no reply has replied false and both texts empty.
+    struct StatusReply {
+        bool replied = false;
+        std::string status;
+        std::string payload;
+    };
+
+    // A submission that got no reply: nothing is known to be queued.
+    class NoReplyError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    static constexpr int connectionTimeoutSeconds = 10;
+    static constexpr int readTimeoutSeconds = 5;
+    static constexpr int writeTimeoutSeconds = 5;
+    static constexpr const char* protocolVersion = "1.0";
+
+    // baseUrl is scheme and host (and port), https only. The server's certificate is always verified with its host
+    // name, against the system's trust store and, when extraCaFile is not empty, the certificates in that file.
+    CloudClient(std::string baseUrl, std::string token, const std::string& extraCaFile = buildServiceCaFile());
+    ~CloudClient();
+    CloudClient(const CloudClient&) = delete;
+    CloudClient& operator=(const CloudClient&) = delete;
+
+    // True exactly when the service answered "OK". No reply reads as false; checkToken tells the two apart.
+    bool checkID();
+    TokenCheck checkToken();
+
+    // Uploads the file and returns the new request identifier. Throws std::runtime_error when the file cannot be
+    // read (nothing is sent) and NoReplyError when the service did not reply.
+    std::string requestImplementation(const std::string& filePath, const std::string& mode);
+
+    // (status text, payload); two empty texts when no reply came.
+    std::pair<std::string, std::string> updateRequestStatus(const std::string& requestId);
+    StatusReply pollStatus(const std::string& requestId);
+
+    // Sends the cancellation; true when the service replied. Nothing is retried.
+    bool cancelImplementation(const std::string& requestId);
+
+    static std::string readFile(const std::string& path);
+    static std::string generateRequestID();
+
+    void useID(const std::string& newToken);
+
+private:
+    struct Reply {
+        bool replied = false;
+        int status = 0;
+        std::string body;
+    };
+
+    Reply get(const std::string& target);
+    Reply postForm(const std::string& target);
+    Reply finish(bool replied, int status, std::string body, const std::string& failure);
+
+    std::string baseUrl;
+    std::string token;
+    std::unique_ptr<httplib::Client> httpClient;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Hand-written scanning shared by the port parsers. Every routine here is iterative and linear in its input, so
+// sources of any size or shape neither exhaust the stack nor stall the editor.
+namespace ostrel::source_scan {
+
+// White space as the parsers define it: space, tab, line feed, vertical tab, form feed, carriage return.
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Letters, digits and underscore (ASCII only).
+inline bool isWord(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// First position at or after `from` that is not white space.
+std::size_t skipSpace(std::string_view text, std::size_t from);
+// First position at or after `from` that is not a word character.
+std::size_t skipWord(std::string_view text, std::size_t from);
+// True when `text` holds `word` at `at`.
+bool startsWithAt(std::string_view text, std::size_t at, std::string_view word);
+
+// Removes line comments (a double slash up to, not including, the next line feed or carriage return), then block
+// comments (slash-star up to the first star-slash behind it) from the result. Comments are removed, not replaced
+// by a blank; an unterminated block comment stays as it is.
+std::string stripComments(std::string_view text);
+
+// Every maximal run of word characters, left to right.
+std::vector<std::string_view> words(std::string_view text);
+
+// Finds the first occurrence at or after a position of an anchor character whose tail (the text behind the anchor)
+// passes a check. Answers are remembered, so a parse that asks for non-decreasing positions, or asks again behind
+// a position that already found nothing, scans each character only a bounded number of times.
+class AnchorFinder {
+public:
+    // `tailOk(afterAnchor)` tells whether the anchor just before `afterAnchor` is the one sought.
+    using TailCheck = bool (*)(std::string_view text, std::size_t afterAnchor);
+
+    AnchorFinder(std::string_view text, char anchor, TailCheck tailOk);
+    // Position of the anchor, or npos.
+    std::size_t find(std::size_t from);
+
+private:
+    std::string_view text_;
+    char anchor_;
+    TailCheck tailOk_;
+    std::size_t nothingFrom_;
+    bool haveLast_ = false;
+    std::size_t lastFrom_ = 0;
+    std::size_t lastFound_ = 0;
+};
+
+} // namespace ostrel::source_scan

@@ -1,0 +1,173 @@
+#include "device/protocol/StreamParser.h"
+
+#include "app/Logger.h"
+#include "device/protocol/RegisterFrames.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// XOR of size bytes, eight at a time.
+std::uint8_t xorBytes(const std::uint8_t* p, std::size_t size) {
+    std::uint64_t wide = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        wide ^= word;
+    }
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    auto x = static_cast<std::uint8_t>(wide);
+    for (; i < size; ++i) {
+        x ^= p[i];
+    }
+    return x;
+}
+
+} // namespace
+
+StreamParser::StreamParser() : buffer(kBufferSize, 0) {}
+
+void StreamParser::addSingleRegisterReadListener(SingleRegisterReadListener* listener) {
+    singleListeners.push_back(listener);
+}
+
+void StreamParser::addMultiRegisterReadListener(MultiRegisterReadListener* listener) {
+    multiListeners.push_back(listener);
+}
+
+void StreamParser::configureMultiRegisterParser(const std::vector<std::uint32_t>& newAddresses, std::uint8_t id) {
+    // A frame carries at most 15 values; a longer list could never be matched by its id byte anyway.
+    addresses.assign(newAddresses.begin(),
+                     newAddresses.begin() + static_cast<std::ptrdiff_t>(std::min(newAddresses.size(), kMaxSlots)));
+    samples.assign(addresses.size(), Register{});
+    idByte.exchange(static_cast<std::uint8_t>(id * 16 + addresses.size()));
+}
+
+void StreamParser::safeConfigureMultiRegisterParser(const std::vector<std::uint32_t>& newAddresses, std::uint8_t id) {
+    std::lock_guard<Spinlock> guard(notificationLock);
+    configureMultiRegisterParser(newAddresses, id);
+}
+
+void StreamParser::readFifo(StreamFifo& fifo) {
+    if (available != 0 && readPos != 0) {
+        std::memmove(buffer.data(), buffer.data() + readPos, available);
+    }
+    readPos = 0;
+    // Never more than the parse buffer has room for, even if parse was not called since the last fill.
+    const std::uint64_t room = bufferSize - available;
+    const std::uint64_t n = fifo.take(buffer.data() + available, std::min(kMaxFifoTake, room));
+    available += n;
+    updateDataRate(n);
+}
+
+void StreamParser::parse() {
+    if (available == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    std::lock_guard<Spinlock> guard(notificationLock);
+    while (available > 7) {
+        const std::uint8_t* p = buffer.data() + readPos;
+        if ((p[0] & 0x01) == 0) {
+            // Runs of non-frame words (a damaged frame's body) are skipped in one go.
+            std::uint64_t words = 1;
+            while (available - 4 * words > 7 && (p[4 * words] & 0x01) == 0) {
+                ++words;
+            }
+            advanceStream(4 * words);
+            notAligned += words;
+        } else if (p[0] == 0x05 && p[1] == idByte.load(std::memory_order_relaxed) && p[2] == 0xAA && p[3] == 0x7E) {
+            if (available < multiFrameSize()) {
+                break; // the rest of the frame comes with the next fill
+            }
+            parseMultiRegister();
+        } else if (p[0] == 0x01 && (p[4] & 0x01) == 0) {
+            parseSingleRegister();
+        } else {
+            advanceStream(4);
+        }
+    }
+}
+
+void StreamParser::parseSingleRegister() {
+    if (readPos + kRegisterFrameSize > bufferSize || available < kRegisterFrameSize) {
+        throw std::out_of_range("Index out of bounds");
+    }
+    const std::uint8_t* p = buffer.data() + readPos;
+    if (!frameNibbleCheckPasses(p, kRegisterFrameSize)) {
+        advanceStream(4);
+        return;
+    }
+    const Register reg = decodeReadBackFrame(p);
+    advanceStream(kRegisterFrameSize);
+    for (SingleRegisterReadListener* listener : singleListeners) {
+        listener->registerRead(reg);
+    }
+}
+
+void StreamParser::parseMultiRegister() {
+    const std::uint64_t size = multiFrameSize();
+    if (readPos + size > bufferSize || available < size) {
+        throw std::out_of_range("Index out of bounds");
+    }
+    const std::uint8_t* p = buffer.data() + readPos;
+    if (xorBytes(p, size - 1) != p[size - 1]) {
+        advanceStream(4);
+        ++checksumErrors;
+        return;
+    }
+    const std::size_t n = addresses.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* word = p + 4 + 4 * i;
+        if ((word[0] & 0x01) != 0) {
+            advanceStream(4);
+            ++notAlignedMulti;
+            return;
+        }
+        std::uint32_t value;
+        std::memcpy(&value, word, 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            value = __builtin_bswap32(value);
+        }
+        samples[i] = Register{addresses[i], value};
+    }
+    advanceStream(size);
+    for (MultiRegisterReadListener* listener : multiListeners) {
+        listener->registersRead(samples);
+    }
+}
+
+void StreamParser::throwAdvanceError() {
+    throw std::out_of_range("Advance count exceeds data size");
+}
+
+void StreamParser::updateDataRate(unsigned long n) {
+    bytesSinceReport += n;
+    const auto now = std::chrono::steady_clock::now();
+    const auto wholeSeconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastReportTime).count() / 1000000000LL;
+    if (static_cast<double>(wholeSeconds) < reportPeriod) {
+        return;
+    }
+    ostrel::log << ostrel::INFO << "Data rate(parse): " << static_cast<double>(bytesSinceReport) / reportPeriod
+                << " bytes/sec" << std::endl;
+    ostrel::log << ostrel::INFO << "Parse chk: " << static_cast<double>(checksumErrors) / reportPeriod << " /sec"
+                << std::endl;
+    ostrel::log << ostrel::INFO << "Parse not aligned: " << static_cast<double>(notAligned) / reportPeriod << " /sec"
+                << std::endl;
+    ostrel::log << ostrel::INFO << "Parse not aligned multi: " << static_cast<double>(notAlignedMulti) / reportPeriod
+                << " /sec" << std::endl;
+    lastReportTime = now;
+    bytesSinceReport = 0;
+    checksumErrors = 0;
+    notAligned = 0;
+    notAlignedMulti = 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "device/protocol/MultiRegisterReadListener.h"
+#include "device/protocol/SingleRegisterReadListener.h"
+#include "device/protocol/StreamFifo.h"
+#include "device/transport/Spinlock.h"
+#include "model/parameters/Register.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+// Cuts a unit's byte stream into frames, checks them and hands the decoded registers to listeners: read-back frames
+// (8 bytes) to the single-register listeners, sample frames of the current read list (4N + 12 bytes) to the
+// multi-register listeners. The stream is made of 4-byte words; only a frame's first word has bit 0 of its first byte
+// set. Whatever is damaged, foreign or misaligned costs 4 bytes and the scan goes on at the next word.
+//
+// readFifo and parse run on the parse thread only; listeners are called there with the notification lock held.
+class StreamParser {
+public:
+    static constexpr std::uint64_t kBufferSize = 0x100000;
+    static constexpr std::uint64_t kMaxFifoTake = 0x80000;
+    static constexpr std::size_t kMaxSlots = 15;
+
+    StreamParser();
+
+    // Called while the unit's stack is built, before the parse thread starts.
+    void addSingleRegisterReadListener(SingleRegisterReadListener* listener);
+    void addMultiRegisterReadListener(MultiRegisterReadListener* listener);
+
+    Spinlock& getNotificationSpinlock() { return notificationLock; }
+
+    // The read list's register addresses in slot order and its id; sample frames then carry id x 16 + N in byte 1.
+    void configureMultiRegisterParser(const std::vector<std::uint32_t>& addresses, std::uint8_t id);
+    // The same, under the notification lock (for threads other than the parse thread).
+    void safeConfigureMultiRegisterParser(const std::vector<std::uint32_t>& addresses, std::uint8_t id);
+
+    // Moves up to 512 KiB from the ring into the parse buffer.
+    void readFifo(StreamFifo& fifo);
+    // Decodes every complete frame in the parse buffer; sleeps 1 ms when it holds nothing.
+    void parse();
+
+    // The steps of parse, for callers that hold the notification lock. Each throws std::out_of_range when the frame
+    // is not wholly available (parse never lets that happen).
+    void advanceStream(unsigned long n) {
+        if (n > available) [[unlikely]] {
+            throwAdvanceError();
+        }
+        available -= n;
+        readPos += n;
+    }
+    void parseSingleRegister();
+    void parseMultiRegister();
+    void updateDataRate(unsigned long n);
+
+    std::uint64_t getChecksumErrors() const { return checksumErrors; }
+    std::uint64_t getNotAligned() const { return notAligned; }
+    std::uint64_t getNotAlignedMulti() const { return notAlignedMulti; }
+    std::uint64_t getAvailable() const { return available; }
+    std::uint8_t getIdByte() const { return idByte.load(std::memory_order_relaxed); }
+
+private:
+    [[noreturn]] static void throwAdvanceError();
+    std::uint64_t multiFrameSize() const { return 4 * addresses.size() + 12; }
+
+    std::vector<SingleRegisterReadListener*> singleListeners;
+    std::vector<MultiRegisterReadListener*> multiListeners;
+    std::vector<std::uint32_t> addresses;
+    std::atomic<std::uint8_t> idByte{0};
+    std::uint64_t bytesSinceReport = 0;
+    std::chrono::steady_clock::time_point lastReportTime{};
+    double reportPeriod = 3.0;
+    std::vector<std::uint8_t> buffer;
+    std::uint64_t bufferSize = kBufferSize;
+    std::uint64_t available = 0;
+    std::uint64_t readPos = 0;
+    std::vector<Register> samples;
+    Spinlock notificationLock;
+    std::uint64_t checksumErrors = 0;
+    std::uint64_t notAligned = 0;
+    std::uint64_t notAlignedMulti = 0;
+};

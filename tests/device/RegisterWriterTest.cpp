@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "FakeStreamDevice.h"
+#include "device/protocol/RegisterWriter.h"
+#include "device/protocol/StreamParser.h"
+#include "device/transport/StreamController.h"
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ManualClock : TimeBaseProvider {
+    double getTimeElapsed() override { return now; }
+    double now = 0.0;
+};
+
+struct ErrorRecorder : DeviceComErrorListener {
+    void comError(ComError code) override { codes.push_back(code); }
+    std::vector<int> codes;
+};
+
+class RegisterWriterTest : public ::testing::Test {
+protected:
+    RegisterWriterTest() : stream(&device, &parser, 1 << 16), writer(&stream) {
+        writer.setTimeBase(&clock);
+        writer.setComErrorListener(&errors);
+    }
+
+    Bytes drain() {
+        while (stream.queuedBytes() != 0) {
+            stream.writeTask();
+        }
+        Bytes out = device.written;
+        device.written.clear();
+        return out;
+    }
+
+    ostrel_test::FakeStreamDevice device;
+    StreamParser parser;
+    StreamController stream;
+    RegisterWriter writer;
+    ManualClock clock;
+    ErrorRecorder errors;
+};
+
+} // namespace
+
+TEST_F(RegisterWriterTest, EachWriteQueuesItsFrameThreeTimes) {
+    writer.writeRegister(Register{5, 1});
+    EXPECT_EQ(stream.queuedBytes(), 24u);
+    writer.writeRegister(Register{0x1234, 0xDEADBEEF});
+    EXPECT_EQ(stream.queuedBytes(), 48u);
+    const Bytes a{0x00, 0x00, 0x05, 0x00, 0x73, 0x01, 0x00, 0x00};
+    const Bytes b{0x00, 0xDE, 0x34, 0x12, 0x73, 0xEF, 0xBE, 0xAD};
+    Bytes expected;
+    for (const Bytes* f : {&a, &a, &a, &b, &b, &b}) {
+        expected.insert(expected.end(), f->begin(), f->end());
+    }
+    EXPECT_EQ(drain(), expected);
+}
+
+TEST_F(RegisterWriterTest, ReadBacksConfirmWritesOfTheSameValue) {
+    writer.writeRegister(Register{5, 1});
+    writer.writeRegister(Register{0x12345, 9}); // confirmed by the 16 bits that travel
+    EXPECT_FALSE(writer.writeOperationsCompleted());
+    writer.registerRead(Register{5, 2});
+    EXPECT_EQ(writer.pendingConfirmations(), 2u); // a different value leaves the entry in place
+    writer.registerRead(Register{5, 1});
+    writer.registerRead(Register{0x2345, 9});
+    EXPECT_TRUE(writer.writeOperationsCompleted());
+}
+
+TEST_F(RegisterWriterTest, UnconfirmedWritesAreReportedAfterTwoSecondsOfRunTime) {
+    clock.now = 10.0;
+    writer.writeRegister(Register{5, 1});
+    clock.now = 11.5;
+    writer.checkConfirmationTimeouts();
+    EXPECT_TRUE(errors.codes.empty());
+    clock.now = 12.1; // within a second of the last check: not checked
+    writer.checkConfirmationTimeouts();
+    EXPECT_TRUE(errors.codes.empty());
+    clock.now = 12.6;
+    writer.checkConfirmationTimeouts();
+    EXPECT_EQ(errors.codes, std::vector<int>{2});
+    EXPECT_TRUE(writer.writeOperationsCompleted());
+}
+
+TEST_F(RegisterWriterTest, ARestartedClockDoesNotSilenceTheCheck) {
+    clock.now = 100.0;
+    writer.checkConfirmationTimeouts();
+    // The unit is stopped and started again: its run time begins at 0.
+    clock.now = 0.0;
+    writer.writeRegister(Register{5, 1});
+    clock.now = 3.0;
+    writer.checkConfirmationTimeouts();
+    EXPECT_EQ(errors.codes, std::vector<int>{2});
+}
+
+TEST(StreamController, SendsAtMost4096BytesAndKeepsWhatWasNotAccepted) {
+    ostrel_test::FakeStreamDevice device;
+    StreamParser parser;
+    StreamController stream(&device, &parser, 1 << 16);
+    stream.writeTask(); // nothing queued: no write
+    EXPECT_TRUE(device.writeSizes.empty());
+
+    Bytes bytes(5000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    stream.writeToStream(bytes);
+    device.acceptLimit = 100;
+    stream.writeTask();
+    EXPECT_EQ(device.writeSizes, std::vector<std::size_t>{4096});
+    EXPECT_EQ(stream.queuedBytes(), 4900u);
+    device.acceptLimit = static_cast<std::size_t>(-1);
+    stream.writeTask();
+    stream.writeTask();
+    EXPECT_EQ(stream.queuedBytes(), 0u);
+    EXPECT_EQ(device.written, bytes);
+}
+
+TEST(StreamController, InputFlowsFromTheDeviceThroughTheRingToTheParser) {
+    struct Listener : SingleRegisterReadListener {
+        void registerRead(Register reg) override { regs.push_back(reg); }
+        std::vector<Register> regs;
+    } listener;
+    ostrel_test::FakeStreamDevice device;
+    StreamParser parser;
+    parser.addSingleRegisterReadListener(&listener);
+    StreamController stream(&device, &parser, 1 << 16);
+    device.chunks.push_back({0x01, 0x00, 0x05, 0x00});
+    device.chunks.push_back({0x72, 0x01, 0x00, 0x00});
+    EXPECT_EQ(stream.readTask(), 4u);
+    EXPECT_EQ(stream.readTask(), 4u);
+    EXPECT_EQ(stream.readTask(), 0u);
+    EXPECT_EQ(stream.getFifo().usage(), 8u);
+    stream.parseTask();
+    EXPECT_EQ(listener.regs, (std::vector<Register>{{5, 1}}));
+}

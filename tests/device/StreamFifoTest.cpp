@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "device/protocol/StreamFifo.h"
+
+#include <fstream>
+#include <numeric>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes counting(std::size_t n, std::uint8_t start = 0) {
+    Bytes b(n);
+    std::iota(b.begin(), b.end(), start);
+    return b;
+}
+
+// Resident memory of this process in bytes.
+std::uint64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+TEST(StreamFifo, WrapAroundKeepsStreamOrder) {
+    StreamFifo fifo(16);
+    const Bytes first = counting(10);
+    fifo.append(first.data(), first.size());
+    Bytes out(16);
+    ASSERT_EQ(fifo.take(out.data(), 6), 6u);
+    const Bytes second = counting(10, 10);
+    EXPECT_EQ(fifo.append(second.data(), second.size()), 14u);
+    EXPECT_EQ(fifo.writePos, 4u); // the second write wrapped
+    ASSERT_EQ(fifo.take(out.data(), 16), 14u);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 14), counting(14, 6));
+    EXPECT_EQ(fifo.usage(), 0u);
+}
+
+TEST(StreamFifo, ACopyThatWrapsAtTwoGibibytesYieldsStreamOrder) {
+    StreamFifo fifo;
+    ASSERT_EQ(fifo.capacity, 0x80000000ULL);
+    // Start the writer 100 bytes before the end of the ring, with the ring holding 0 bytes there.
+    {
+        std::lock_guard<Spinlock> guard(fifo.lock);
+        fifo.writePos = fifo.capacity - 100;
+    }
+    const Bytes data = counting(250);
+    fifo.append(data.data(), data.size());
+    EXPECT_EQ(fifo.writePos, 150u);
+    Bytes out(250);
+    ASSERT_EQ(fifo.take(out.data(), out.size()), 250u);
+    EXPECT_EQ(out, data);
+}
+
+TEST(StreamFifo, OverflowKeepsTheNewestBytes) {
+    StreamFifo fifo(8);
+    const Bytes data = counting(20);
+    fifo.append(data.data(), 5);
+    fifo.append(data.data() + 5, 15);
+    EXPECT_EQ(fifo.usage(), 8u);
+    Bytes out(8);
+    ASSERT_EQ(fifo.take(out.data(), 8), 8u);
+    EXPECT_EQ(out, counting(8, 12));
+}
+
+TEST(StreamFifo, TheRingIsReservedNotResident) {
+    const std::uint64_t before = residentBytes();
+    StreamFifo fifo;
+    const Bytes chunk(0x40000, 0x5A);
+    for (int i = 0; i < 8; ++i) {
+        fifo.append(chunk.data(), chunk.size());
+    }
+    // 2 GiB of capacity, 2 MiB of content: the cost is the content, give or take.
+    EXPECT_LT(residentBytes() - before, 64ULL << 20);
+
+    // A large backlog is handed back once it has been read.
+    for (int i = 0; i < 512; ++i) {
+        fifo.append(chunk.data(), chunk.size());
+    }
+    const std::uint64_t withBacklog = residentBytes();
+    EXPECT_GT(withBacklog - before, 100ULL << 20);
+    Bytes out(0x100000);
+    while (fifo.take(out.data(), out.size()) != 0) {
+    }
+    EXPECT_LT(residentBytes(), withBacklog - (100ULL << 20));
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "device/protocol/StreamFifo.h"
+#include "device/protocol/StreamParser.h"
+#include "platform/UnitFrameCodec.h"
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RecordingListener : SingleRegisterReadListener, MultiRegisterReadListener {
+    void registerRead(Register reg) override { readBacks.push_back(reg); }
+    void registersRead(const std::vector<Register>& registers) override { samples.push_back(registers); }
+    std::vector<Register> readBacks;
+    std::vector<std::vector<Register>> samples;
+};
+
+class StreamParserTest : public ::testing::Test {
+protected:
+    StreamParserTest() : fifo(1 << 20) {
+        parser.addSingleRegisterReadListener(&listener);
+        parser.addMultiRegisterReadListener(&listener);
+    }
+
+    // Puts the bytes in the ring, moves them to the parser and parses.
+    void feed(const Bytes& bytes) {
+        fifo.append(bytes.data(), bytes.size());
+        parser.readFifo(fifo);
+        parser.parse();
+    }
+
+    static Bytes concat(std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts) {
+            out.insert(out.end(), p.begin(), p.end());
+        }
+        return out;
+    }
+
+    static Bytes sample(std::uint8_t listId, const std::vector<std::uint32_t>& values) {
+        return ostrel::platform::makeSampleFrame(listId, values);
+    }
+
+    StreamFifo fifo;
+    StreamParser parser;
+    RecordingListener listener;
+};
+
+const Bytes kReadBack5{0x01, 0x00, 0x05, 0x00, 0x72, 0x01, 0x00, 0x00};
+
+} // namespace
+
+TEST_F(StreamParserTest, ReadBackFrameDeliversAddressAndValue) {
+    feed(kReadBack5);
+    EXPECT_EQ(listener.readBacks, (std::vector<Register>{{5, 1}}));
+    EXPECT_EQ(parser.getAvailable(), 0u);
+}
+
+TEST_F(StreamParserTest, ADamagedReadBackCostsFourBytesAndIsNotCounted) {
+    // Flip each bit of the frame except the two that make it a different kind of word.
+    for (int bit = 0; bit < 64; ++bit) {
+        if (bit == 0 || bit == 32) {
+            continue;
+        }
+        StreamParser p;
+        RecordingListener l;
+        p.addSingleRegisterReadListener(&l);
+        StreamFifo f(4096);
+        Bytes damaged = kReadBack5;
+        damaged[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        const Bytes stream = concat({damaged, kReadBack5});
+        f.append(stream.data(), stream.size());
+        p.readFifo(f);
+        p.parse();
+        // The damaged frame's second word is skipped as a non-frame word; the good frame after it gets through.
+        EXPECT_EQ(l.readBacks, (std::vector<Register>{{5, 1}})) << "bit " << bit;
+        EXPECT_EQ(p.getNotAligned(), 1u) << "bit " << bit;
+        EXPECT_EQ(p.getChecksumErrors(), 0u);
+    }
+}
+
+TEST_F(StreamParserTest, ResynchronisesAfterGarbageAndCountsEachSkippedWord) {
+    parser.configureMultiRegisterParser({100, 101}, 1);
+    const Bytes garbage{0x02, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x03, 0x11, 0x22, 0x33};
+    feed(concat({garbage, sample(1, {10, 20}), garbage, kReadBack5}));
+    ASSERT_EQ(listener.samples.size(), 1u);
+    EXPECT_EQ(listener.samples[0], (std::vector<Register>{{100, 10}, {101, 20}}));
+    EXPECT_EQ(listener.readBacks, (std::vector<Register>{{5, 1}}));
+    // Two words per garbage block have bit 0 clear; the third (0x03 ...) is skipped without a count.
+    EXPECT_EQ(parser.getNotAligned(), 4u);
+    EXPECT_EQ(parser.getChecksumErrors(), 0u);
+    EXPECT_EQ(parser.getAvailable(), 0u);
+}
+
+TEST_F(StreamParserTest, SampleFrameErrorsAreCountedAndNeverReadPastTheData) {
+    parser.configureMultiRegisterParser({7, 8, 9}, 2);
+    Bytes badChecksum = sample(2, {2, 4, 6});
+    badChecksum.back() ^= 0x10;
+    // A frame alone in the buffer with a wrong checksum: skipping it must not go on decoding it.
+    feed(badChecksum);
+    EXPECT_EQ(parser.getChecksumErrors(), 1u);
+    EXPECT_TRUE(listener.samples.empty());
+    EXPECT_LT(parser.getAvailable(), 8u);
+
+    // A data word with the frame bit set, its XOR still right.
+    Bytes badWord = sample(2, {2, 4, 6});
+    badWord[8] |= 0x01;
+    badWord.back() ^= 0x01;
+    feed(concat({badWord, sample(2, {12, 14, 16})}));
+    EXPECT_EQ(parser.getNotAlignedMulti(), 1u);
+    ASSERT_EQ(listener.samples.size(), 1u);
+    EXPECT_EQ(listener.samples[0], (std::vector<Register>{{7, 12}, {8, 14}, {9, 16}}));
+}
+
+TEST_F(StreamParserTest, IncompleteFramesWaitForTheNextFill) {
+    // Fewer than 8 bytes are left untouched.
+    feed(Bytes(kReadBack5.begin(), kReadBack5.begin() + 7));
+    EXPECT_EQ(parser.getAvailable(), 7u);
+    EXPECT_TRUE(listener.readBacks.empty());
+    feed(Bytes(kReadBack5.begin() + 7, kReadBack5.end()));
+    EXPECT_EQ(listener.readBacks.size(), 1u);
+
+    // A 24-byte sample frame whose body is still partly in the ring.
+    parser.configureMultiRegisterParser({1, 2, 3}, 0);
+    const Bytes frame = sample(0, {100, 200, 300});
+    ASSERT_EQ(frame.size(), 24u);
+    feed(Bytes(frame.begin(), frame.begin() + 13));
+    EXPECT_TRUE(listener.samples.empty());
+    EXPECT_EQ(parser.getAvailable(), 13u);
+    feed(Bytes(frame.begin() + 13, frame.end()));
+    ASSERT_EQ(listener.samples.size(), 1u);
+    EXPECT_EQ(listener.samples[0], (std::vector<Register>{{1, 100}, {2, 200}, {3, 300}}));
+}
+
+TEST_F(StreamParserTest, EmptyReadListFramesAreTwelveBytes) {
+    feed(sample(0, {}));
+    ASSERT_EQ(listener.samples.size(), 1u);
+    EXPECT_TRUE(listener.samples[0].empty());
+    EXPECT_EQ(parser.getAvailable(), 0u);
+}
+
+TEST_F(StreamParserTest, FramesOfAnEarlierReadListAreSkipped) {
+    parser.safeConfigureMultiRegisterParser({1, 2}, 3);
+    EXPECT_EQ(parser.getIdByte(), 3 * 16 + 2);
+    parser.safeConfigureMultiRegisterParser({1, 2}, 4);
+    feed(concat({sample(3, {10, 20}), sample(4, {30, 40})}));
+    ASSERT_EQ(listener.samples.size(), 1u);
+    EXPECT_EQ(listener.samples[0], (std::vector<Register>{{1, 30}, {2, 40}}));
+}
+
+TEST_F(StreamParserTest, TheParseBufferNeverOverflowsWhenFilledWithoutParsing) {
+    StreamFifo big(4 << 20);
+    Bytes block(StreamParser::kMaxFifoTake, 0x00);
+    for (int i = 0; i < 3; ++i) {
+        big.append(block.data(), block.size());
+    }
+    parser.readFifo(big);
+    parser.readFifo(big);
+    parser.readFifo(big);
+    EXPECT_EQ(parser.getAvailable(), StreamParser::kBufferSize);
+    EXPECT_EQ(big.usage(), 3 * StreamParser::kMaxFifoTake - StreamParser::kBufferSize);
+    parser.parse();
+    // Every word is skipped but the last, which waits for more bytes.
+    EXPECT_EQ(parser.getNotAligned(), StreamParser::kBufferSize / 4 - 1);
+}
+
+TEST_F(StreamParserTest, AFullRingDropsItsOldestBytesAndTheParserRecovers) {
+    StreamFifo small(60);
+    parser.configureMultiRegisterParser({1}, 0);
+    // 80 bytes of 16-byte frames into a 60-byte ring, in two writes: the first frame and the first word of the
+    // second are overwritten before the parser reads.
+    const Bytes frames = concat({sample(0, {2}), sample(0, {4}), sample(0, {6}), sample(0, {8}), sample(0, {10})});
+    ASSERT_EQ(frames.size(), 80u);
+    small.append(frames.data(), 40);
+    small.append(frames.data() + 40, 40);
+    EXPECT_EQ(small.usage(), 60u);
+    parser.readFifo(small);
+    parser.parse();
+    ASSERT_EQ(listener.samples.size(), 3u);
+    EXPECT_EQ(listener.samples[0][0].value, 6u);
+    EXPECT_EQ(listener.samples[2][0].value, 10u);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "SubmissionBook.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class SSLServer;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace build_service {
+
+class UploadDecryption;
+
+enum class RequestKind { Check, Submit, Poll, Cancel };
+
+struct ServiceOptions {
+    std::string host = "127.0.0.1"; // loopback only
+    int port = 48443;               // 0 picks a free port
+    std::filesystem::path dataDir;  // holds the self-signed certificate and key
+    std::set<std::string> tokens;
+    std::filesystem::path certificateFile; // both empty: the self-signed pair in dataDir
+    std::filesystem::path keyFile;
+    std::filesystem::path privateKeyFile; // RSA key opening encrypted uploads; empty: plain uploads only
+    Timing timing;
+    Fault fault = Fault::None;
+    std::set<RequestKind> noAnswer; // requests that get their connection dropped instead of a reply
+    bool accessLog = false;         // one line per request on standard output, tokens hidden
+};
+
+struct RecordedPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
+// What the service received, for tests that check the protocol.
+struct RecordedRequest {
+    std::string method;
+    std::string target; // as sent, query included
+    std::string path;
+    std::string contentType;
+    std::string body;
+    std::vector<RecordedPart> parts;
+};
+
+// The local build service: HTTPS on a loopback address, speaking the build-service protocol (token check,
+// submission, status poll, cancellation, result archive).
+class BuildService {
+public:
+    explicit BuildService(ServiceOptions options, Clock clock = std::chrono::steady_clock::now);
+    ~BuildService();
+    BuildService(const BuildService&) = delete;
+    BuildService& operator=(const BuildService&) = delete;
+
+    // Binds and serves on a thread of its own. Throws std::runtime_error when it cannot.
+    void start();
+    void stop();
+
+    int port() const { return boundPort; }
+    std::string baseUrl() const;
+    std::filesystem::path certificateFile() const { return options.certificateFile; }
+
+    std::vector<RecordedRequest> requests() const;
+    void setFault(Fault fault);
+    void setNoAnswer(std::set<RequestKind> kinds);
+    void setTiming(Timing timing);
+
+    static bool isLoopback(const std::string& host);
+
+private:
+    struct Settings {
+        Fault fault;
+        std::set<RequestKind> noAnswer;
+    };
+
+    Settings settings() const;
+    void record(const httplib::Request& request);
+    bool dropIfSilent(RequestKind kind, httplib::Response& response) const;
+    bool tokenAccepted(const httplib::Request& request, httplib::Response& response) const;
+    bool protocolAccepted(const httplib::Request& request, httplib::Response& response) const;
+    void handleCheck(const httplib::Request& request, httplib::Response& response);
+    void handlePut(const httplib::Request& request, httplib::Response& response);
+    void handlePoll(const httplib::Request& request, httplib::Response& response);
+    void submit(const httplib::Request& request, httplib::Response& response, const std::string& mode);
+    void logAccess(const httplib::Request& request, const httplib::Response& response) const;
+
+    ServiceOptions options;
+    SubmissionBook book;
+    std::unique_ptr<UploadDecryption> decryption;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread serverThread;
+    int boundPort = 0;
+    mutable std::mutex mutex;
+    std::vector<RecordedRequest> recorded;
+    Settings current;
+};
+
+} // namespace build_service

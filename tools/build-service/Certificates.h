@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace build_service {
+
+class CertificateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A private key and its certificate, both PEM.
+struct KeyAndCertificate {
+    std::string keyPem;
+    std::string certificatePem;
+};
+
+struct CertificateRequest {
+    std::string commonName;
+    std::vector<std::string> dnsNames;
+    std::vector<std::string> ipAddresses;
+    bool isAuthority = false;
+    int validDays = 3650;
+};
+
+class Certificates {
+public:
+    // A fresh EC P-256 key and a certificate for it, signed by issuer, or self-signed when issuer is null.
+    static KeyAndCertificate make(const CertificateRequest& request, const KeyAndCertificate* issuer = nullptr);
+
+    // The service's own certificate in its data folder: made at first start for the loopback names (localhost,
+    // 127.0.0.1, ::1) and kept afterwards. Returns the paths of the certificate and key files.
+    static std::pair<std::filesystem::path, std::filesystem::path>
+    ensureSelfSigned(const std::filesystem::path& dataDir);
+
+    // Writes through a temporary file in the same folder and a rename; mode 0600 when secret.
+    static void writeFileAtomically(const std::filesystem::path& file, const std::string& content, bool secret);
+};
+
+} // namespace build_service
