@@ -94,6 +94,8 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
         return write(path, bytes, accessFor(*resourceDTO.resource));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
     }
     return false;
 }
@@ -108,6 +110,8 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
         return write(path, bytes, accessFor(serializer));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
     }
     return false;
 }

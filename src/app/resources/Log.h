@@ -10,6 +10,9 @@ class Log : public Resource {
 public:
     ~Log() override = default;
 
+    // Sets `duration` and `samplePeriod` from the times of the first signal.
+    void updateTiming();
+
     std::vector<LogSignal> signals; // in the order of the file's header
     double duration = 0.0;          // last minus first sample time of the first signal; 0 below two samples
     double samplePeriod = 0.0;      // duration over the number of samples less one; 0 below two samples
