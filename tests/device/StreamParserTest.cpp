@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "device/protocol/StreamFifo.h"
 #include "device/protocol/StreamParser.h"
 #include "platform/UnitFrameCodec.h"
@@ -181,4 +182,21 @@ TEST_F(StreamParserTest, AFullRingDropsItsOldestBytesAndTheParserRecovers) {
     ASSERT_EQ(listener.samples.size(), 3u);
     EXPECT_EQ(listener.samples[0][0].value, 6u);
     EXPECT_EQ(listener.samples[2][0].value, 10u);
+}
+
+TEST(StreamParserReport, TheFirstFillReportsRatesAndCountersPerSecondAndResetsThem) {
+    ostrel_test::LogCapture log(ostrel::INFO);
+    StreamParser parser;
+    StreamFifo fifo(4096);
+    const Bytes garbage(12, 0x00);
+    fifo.append(garbage.data(), garbage.size());
+    parser.readFifo(fifo); // the first fill after start reports
+    EXPECT_TRUE(log.contains("[INFO] Data rate(parse): 4 bytes/sec\n")) << log.text();
+    EXPECT_TRUE(log.contains("[INFO] Parse chk: 0 /sec\n"));
+    EXPECT_TRUE(log.contains("[INFO] Parse not aligned: 0 /sec\n"));
+    EXPECT_TRUE(log.contains("[INFO] Parse not aligned multi: 0 /sec\n"));
+    parser.parse();
+    EXPECT_EQ(parser.getNotAligned(), 2u);
+    parser.readFifo(fifo); // within the period: no report, counters kept
+    EXPECT_EQ(parser.getNotAligned(), 2u);
 }

@@ -252,3 +252,12 @@ TEST(SimulatedBridge, ClosingDropsOutstandingReads) {
     EXPECT_EQ(t.bridge->outstandingReads(), 0u);
     EXPECT_FALSE(t.bridge->isOpen());
 }
+
+TEST(SimulatedBus, TheDefaultBusCarriesTheUnitsTheEnvironmentAsksFor) {
+    // The default bus is filled once, on first use; nothing else in this suite touches it.
+    ::setenv("OSTREL_SIMULATED_UNITS", "2", 1);
+    Ft60xDriver& driver = defaultFt60xDriver();
+    ::unsetenv("OSTREL_SIMULATED_UNITS");
+    EXPECT_EQ(&driver, &SimulatedBus::defaultBus());
+    EXPECT_EQ(listSerials(SimulatedBus::defaultBus()), (std::vector<std::string>{"SIM00001", "SIM00002"}));
+}
