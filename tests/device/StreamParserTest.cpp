@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "device/protocol/StreamFifo.h"
 #include "device/protocol/StreamParser.h"
 #include "platform/UnitFrameCodec.h"
+#include "support/LogCapture.h"
 
 #include <vector>
 
