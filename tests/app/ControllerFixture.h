@@ -21,6 +21,7 @@
 #include "model/files/StudioCircuitSerializer.h"
 #include "support/AppCoreHarness.h"
 #include "support/ManualAssetManager.h"
+#include "support/ProjectStack.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
 
@@ -67,7 +68,7 @@ private:
 
 // The services that the application's controllers stand on, over a temporary folder, with a hand-driven timer and
 // the settings file inside the folder.
-class ServicesTest : public testing::Test {
+class ServicesTest : public testing::Test, public ostrel_test::ProjectStack {
 protected:
     ServicesTest() {
         std::filesystem::create_directories(dir / "settings");
@@ -94,15 +95,6 @@ protected:
     std::string settingsText() const { return ostrel_test::readFile(dir / "settings" / "app_cfg.yml"); }
 
     ostrel_test::TempDir dir;
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
-    ResourceService resourceService{repository};
-    CircuitItemsSpec circuitCatalogue;
-    MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
-    Workspace workspace;
-    ProjectService projectService{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
     ApplicationConfigController appConfig{resourceService, fileSystem, (dir / "settings" / "app_cfg.yml").string(), ""};
     ostrel_test::ManualAssetManager assets;
     CircuitWriter circuits{circuitFactory};

@@ -25,6 +25,7 @@
 #include "model/factories/MonitorItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
 #include "support/LogCapture.h"
+#include "support/ProjectStack.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ const char* const INTERFACE_YML = "translators:\n"
                                   "    w: true\n"
                                   "    public: false\n";
 
-class ProjectServiceTest : public testing::Test {
+class ProjectServiceTest : public testing::Test, public ostrel_test::ProjectStack {
 protected:
     // A circuit file of the given items, as the studio writes it.
     void writeCircuit(const fs::path& file, const std::vector<DesignItem>& items) {
@@ -86,15 +87,7 @@ protected:
     }
 
     ostrel_test::TempDir dir;
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
-    ResourceService resourceService{repository};
-    CircuitItemsSpec circuitCatalogue;
-    MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
-    Workspace workspace;
-    ProjectService service{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService& service = projectService;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "model/factories/MonitorItemFactory.h"
 #include "platform/SimulatedBus.h"
 #include "support/ManualAssetManager.h"
+#include "support/ProjectStack.h"
 #include "support/RecordingExplorerPresenter.h"
 #include "support/TempDir.h"
 #include "ui/TabBase.h"
@@ -44,7 +45,7 @@ struct FakeNavigation {
 };
 
 // The registry of units over a simulated bus, with the services around it.
-class DeviceRegistryFixture : public ::testing::Test {
+class DeviceRegistryFixture : public ::testing::Test, public ostrel_test::ProjectStack {
 protected:
     DeviceRegistryFixture() {
         configController.load();
@@ -69,15 +70,6 @@ protected:
     std::string configPath() const { return (dir / "app_cfg.yml").string(); }
 
     TempDir dir;
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
-    ResourceService resourceService{repository};
-    CircuitItemsSpec circuitCatalogue;
-    MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
-    Workspace workspace;
-    ProjectService projectService{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
     DeviceService deviceService{workspace, projectService};
     ApplicationConfigController configController{resourceService, fileSystem, configPath(), ""};
     RecordingExplorerPresenter explorer;

@@ -27,6 +27,7 @@
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
 #include "support/ManualAssetManager.h"
+#include "support/ProjectStack.h"
 #include "support/RecordingExplorerPresenter.h"
 #include "support/RecordingTabFactories.h"
 #include "support/RecordingTabs.h"
@@ -83,7 +84,7 @@ public:
 
 // The application core over a temporary folder with the user interface replaced by recording doubles. Projects are
 // made with writeProject and opened with openProject; units are registered with addDevice.
-struct AppCoreHarness {
+struct AppCoreHarness : ProjectStack {
     using Segments = std::vector<std::string>;
 
     // A project folder with the given files (kind folder/name.ext -> content).
@@ -109,15 +110,6 @@ struct AppCoreHarness {
     }
 
     TempDir dir;
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
-    ResourceService resourceService{repository};
-    CircuitItemsSpec circuitCatalogue;
-    MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
-    Workspace workspace;
-    ProjectService projectService{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
     DeviceService deviceService{workspace, projectService};
 
     ManualAssetManager assets;

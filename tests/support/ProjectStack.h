@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/FileSystemInterface.h"
+#include "app/ProjectService.h"
+#include "app/ResourceRepository.h"
+#include "app/ResourceService.h"
+#include "app/Workspace.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/catalogue/MonitorItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/factories/MonitorItemFactory.h"
+
+namespace ostrel_test {
+
+// The services a project stands on, wired as the studio wires them: the base of fixtures that work on project
+// folders.
+struct ProjectStack {
+    FileSystemInterface fileSystem;
+    ResourceRepository repository{fileSystem};
+    ResourceService resourceService{repository};
+    CircuitItemsSpec circuitCatalogue;
+    MonitorItemsSpec monitorCatalogue;
+    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    MonitorItemFactory monitorFactory{&monitorCatalogue};
+    Workspace workspace;
+    ProjectService projectService{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
+};
+
+} // namespace ostrel_test
