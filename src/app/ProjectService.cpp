@@ -279,15 +279,12 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
 
 bool ProjectService::createResource(const std::vector<std::string>& segments) {
     auto lock = lockRegistry();
-    if (!isResourcePath(segments)) {
+    Project* project = projectOfResource(segments);
+    if (project == nullptr) {
         return false;
     }
-    Project* project = findProject(segments[1]);
     const std::string& kind = segments[2];
     const std::string& name = segments[3];
-    if (project == nullptr || !isKnownKind(kind)) {
-        return false;
-    }
     if (!isValidPathSegmentName(name)) {
         ostrel::log << ostrel::ERROR << "Cannot create a " << kind << " named \"" << name
                     << "\": the name cannot be a file name." << std::endl;
@@ -323,15 +320,12 @@ bool ProjectService::createResource(const std::vector<std::string>& segments) {
 
 bool ProjectService::openResource(const std::vector<std::string>& segments) {
     auto lock = lockRegistry();
-    if (!isResourcePath(segments)) {
+    Project* project = projectOfResource(segments);
+    if (project == nullptr || !isValidPathSegmentName(segments[3])) {
         return false;
     }
-    Project* project = findProject(segments[1]);
     const std::string& kind = segments[2];
     const std::string& name = segments[3];
-    if (project == nullptr || !isKnownKind(kind) || !isValidPathSegmentName(name)) {
-        return false;
-    }
     auto record = std::make_unique<ProjectResource>();
     record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
     try {
@@ -591,6 +585,13 @@ ProjectResource* ProjectService::findResource(const std::vector<std::string>& se
     }
     const auto record = kind->second.find(segments[3]);
     return record == kind->second.end() ? nullptr : record->second.get();
+}
+
+Project* ProjectService::projectOfResource(const std::vector<std::string>& segments) const {
+    if (!isResourcePath(segments) || !isKnownKind(segments[2])) {
+        return nullptr;
+    }
+    return findProject(segments[1]);
 }
 
 Project* ProjectService::findProject(const std::string& name) const {

@@ -100,6 +100,8 @@ private:
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
+    // The loaded project of a resource path of a known kind; null otherwise.
+    Project* projectOfResource(const std::vector<std::string>& segments) const;
     std::unique_ptr<ResourceParser> makeParser(const std::string& kind);
     std::unique_ptr<ResourceSerializer> makeSerializer(const std::string& kind);
     bool isSameFolder(const std::string& a, const std::string& b) const;
