@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/FileSystemInterface.h"
-#include "app/resources/Circuit.h"
+#include "core/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/StudioCircuitParser.h"
 #include "model/files/StudioCircuitSerializer.h"
+#include "model/resources/Circuit.h"
 
 // Loading and saving a large circuit: what opening a sheet and each save of its tab cost.
 

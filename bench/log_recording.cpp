@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileSystemInterface.h"
+#include "core/FileSystemInterface.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/recording/LogBufferController.h"
 #include "model/files/OslogFormat.h"

@@ -5,17 +5,17 @@
 #include <map>
 #include <string>
 
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
-#include "app/resources/Circuit.h"
-#include "compile/AlgoConfig.h"
 #include "compile/CircuitChecks.h"
 #include "compile/NetlistFlattener.h"
 #include "compile/WireNormaliser.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "model/AlgoConfig.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
+#include "model/resources/Circuit.h"
 
 // Flattening runs before every build and in the editor's verify mode; the normaliser runs after every edit. Both
 // must stay fast on large sheets.

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Logger.h"
-#include "app/resources/Log.h"
+#include "core/Logger.h"
 #include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
+#include "model/resources/Log.h"
 
 namespace {
 

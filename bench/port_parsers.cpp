@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "compile/CPortParser.h"
-#include "compile/VerilogPortParser.h"
+#include "model/sources/CPortParser.h"
+#include "model/sources/VerilogPortParser.h"
 
 namespace {
 

@@ -9,18 +9,18 @@
 
 #include <unistd.h>
 
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
-#include "app/ProjectService.h"
-#include "app/ResourceRepository.h"
-#include "app/ResourceService.h"
-#include "app/Workspace.h"
-#include "app/resources/Circuit.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
+#include "model/resources/Circuit.h"
+#include "project/ProjectService.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
+#include "project/Workspace.h"
 
 // A project's spec parses every circuit of the project: what the first build check, the first sheet
 // placement and loading a project onto a unit cost after each save. Also the cost of opening a project folder.

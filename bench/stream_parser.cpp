@@ -2,7 +2,7 @@
 // 15-register sample frames (14 signals and the time counter) in which 1% of the words are corrupted.
 #include <benchmark/benchmark.h>
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "device/protocol/StreamFifo.h"
 #include "device/protocol/StreamParser.h"
 #include "platform/UnitFrameCodec.h"

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "app/NavigationService.h"
-#include "app/ProjectService.h"
 #include "app/ResourceLoadController.h"
-#include "app/Workspace.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceService.h"
 #include "device/controller/HILDeviceController.h"
+#include "project/ProjectService.h"
+#include "project/Workspace.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "app/BackgroundResourceServiceBase.h"
-#include "app/LifetimeGuard.h"
+#include "core/LifetimeGuard.h"
 
 class AssetManager;
 class DeviceService;

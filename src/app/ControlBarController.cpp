@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "app/BackgroundResourceServiceBase.h"
-#include "app/DeviceRunConfigurator.h"
 #include "device/DeviceDTO.h"
+#include "device/DeviceRunConfigurator.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"

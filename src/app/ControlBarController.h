@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/LifetimeGuard.h"
+#include "core/LifetimeGuard.h"
 #include "ui/ControlBar.h"
 
 class AssetManager;

@@ -1,7 +1,6 @@
 #include "app/DeviceTabController.h"
 
-#include "app/DeviceTabStatusDTO.h"
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "device/DeviceConfigurationScreenController.h"
 #include "device/DeviceMonitorScreenController.h"
 #include "device/DeviceScopeScreenController.h"
@@ -10,6 +9,7 @@
 #include "device/HILDeviceStateDTO.h"
 #include "ui/AssetManager.h"
 #include "ui/DeviceTab.h"
+#include "ui/DeviceTabStatusDTO.h"
 
 DeviceTabController::DeviceTabController(DeviceDTO device, DeviceService& deviceService,
                                          ResourceService& resourceService, AssetManager& assetManager,

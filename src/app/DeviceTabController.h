@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/DeviceTabControllerBase.h"
-#include "app/LifetimeGuard.h"
+#include "core/LifetimeGuard.h"
 #include "device/DeviceDTO.h"
 
 class AssetManager;

@@ -3,16 +3,16 @@
 #include <functional>
 #include <utility>
 
-#include "app/ApplicationConfigController.h"
-#include "app/Logger.h"
 #include "app/NavigationService.h"
-#include "app/PathSegmentName.h"
 #include "app/ProjectLoadController.h"
 #include "app/ResourceLoadController.h"
-#include "app/Workspace.h"
+#include "core/Logger.h"
+#include "core/PathSegmentName.h"
 #include "device/Device.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceService.h"
+#include "project/ApplicationConfigController.h"
+#include "project/Workspace.h"
 #include "ui/AssetManager.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/ExplorerPresenter.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LifetimeGuard.h"
+#include "core/LifetimeGuard.h"
 
 class ApplicationConfigController;
 class AssetManager;

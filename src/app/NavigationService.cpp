@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "app/ControlBarController.h"
-#include "app/Logger.h"
-#include "app/ProjectService.h"
 #include "app/TabController.h"
 #include "app/TabFactories.h"
-#include "app/resources/ResourceKinds.h"
+#include "core/Logger.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceService.h"
+#include "model/resources/ResourceKinds.h"
+#include "project/ProjectService.h"
 #include "ui/ExplorerPresenter.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ResourceCache.h"
+#include "core/ResourceCache.h"
 
 class ControlBarController;
 class DeviceService;

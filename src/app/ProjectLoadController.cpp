@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/ApplicationConfigController.h"
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
 #include "app/NavigationService.h"
-#include "app/ProjectService.h"
-#include "app/ResourceCache.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "core/ResourceCache.h"
+#include "project/ApplicationConfigController.h"
+#include "project/ProjectService.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LifetimeGuard.h"
+#include "core/LifetimeGuard.h"
 
 class ApplicationConfigController;
 class AssetManager;

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/ApplicationConfigController.h"
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
-#include "app/ProjectService.h"
 #include "compile/BuildServiceClient.h"
 #include "compile/CloudDesignImplementer.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "project/ApplicationConfigController.h"
+#include "project/ProjectService.h"
 #include "ui/AssetManager.h"
 #include "ui/ProjectTab.h"
 

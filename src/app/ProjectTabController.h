@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "app/LifetimeGuard.h"
 #include "app/ProjectTabControllerBase.h"
-#include "app/ProjectTabStatusDTO.h"
-#include "app/resources/ProjectDTO.h"
 #include "compile/DesignImplementer.h"
+#include "core/LifetimeGuard.h"
+#include "model/resources/ProjectDTO.h"
+#include "ui/ProjectTabStatusDTO.h"
 
 class ApplicationConfigController;
 class AssetManager;

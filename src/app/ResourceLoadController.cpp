@@ -3,13 +3,13 @@
 #include <exception>
 #include <optional>
 
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
 #include "app/NavigationService.h"
-#include "app/PathSegmentName.h"
-#include "app/ProjectService.h"
-#include "app/Workspace.h"
-#include "app/resources/Project.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "core/PathSegmentName.h"
+#include "model/resources/Project.h"
+#include "project/ProjectService.h"
+#include "project/Workspace.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/LifetimeGuard.h"
-#include "app/resources/ResourcePath.h"
+#include "core/LifetimeGuard.h"
+#include "model/resources/ResourcePath.h"
 
 class AssetManager;
 class ExplorerPresenter;

@@ -1,9 +1,9 @@
 #include "app/ResourceTabController.h"
 
 #include "app/NavigationService.h"
-#include "app/ProjectService.h"
-#include "app/resources/Resource.h"
-#include "app/resources/ResourceDTO.h"
+#include "model/resources/Resource.h"
+#include "model/resources/ResourceDTO.h"
+#include "project/ProjectService.h"
 
 ResourceTabController::ResourceTabController(ProjectService& projectService, NavigationService& navigation)
     : projectService(projectService), navigation(navigation) {}

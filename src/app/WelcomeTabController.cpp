@@ -1,7 +1,7 @@
 #include "app/WelcomeTabController.h"
 
-#include "app/Logger.h"
 #include "app/ProjectLoadController.h"
+#include "core/Logger.h"
 
 WelcomeTabController::WelcomeTabController(ProjectLoadController& projectLoadController)
     : projectLoadController(projectLoadController) {}

@@ -1,6 +1,6 @@
 #include "compile/BuildServiceClient.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 
 #include <httplib.h>
 #include <openssl/x509.h>

@@ -1,9 +1,9 @@
 #include "compile/CloudDesignImplementer.h"
 
-#include "app/Logger.h"
-#include "app/ResourceService.h"
 #include "compile/NetlistGenerator.h"
 #include "compile/ZipFile.h"
+#include "core/Logger.h"
+#include "project/ResourceService.h"
 
 #include <cctype>
 #include <chrono>

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/FileSystemInterface.h"
 #include "compile/BuildServiceClient.h"
 #include "compile/DesignImplementer.h"
 #include "compile/UploadEncryption.h"
+#include "core/FileSystemInterface.h"
 
 class ResourceService;
 

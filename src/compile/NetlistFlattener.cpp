@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/resources/Circuit.h"
 #include "model/ProjectSpec.h"
 #include "model/items/DesignItem.h"
+#include "model/resources/Circuit.h"
 
 // Turns a circuit, with every hierarchical sheet it shows resolved, into named nets of pads and the list of its
 // component items.

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/ResourceService.h"
-#include "app/resources/ResourceDTO.h"
-#include "compile/BlockSourceReader.h"
 #include "compile/CircuitChecks.h"
 #include "model/files/NetlistSerializer.h"
+#include "model/resources/ResourceDTO.h"
+#include "model/sources/BlockSourceReader.h"
+#include "project/ResourceService.h"
 
 namespace ostrel_algo {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/FileSystemInterface.h"
 #include "compile/NetlistFlattener.h"
+#include "core/FileSystemInterface.h"
 #include "model/Netlist.h"
 #include "model/ProjectSpec.h"
 

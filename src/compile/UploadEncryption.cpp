@@ -1,6 +1,6 @@
 #include "compile/UploadEncryption.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

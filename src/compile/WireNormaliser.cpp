@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "model/ProjectSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"

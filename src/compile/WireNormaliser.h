@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/resources/Circuit.h"
 #include "model/items/DesignItem.h"
 #include "model/items/DesignItemSpec.h"
 #include "model/items/Position.h"
+#include "model/resources/Circuit.h"
 
 class CircuitItemFactory;
 

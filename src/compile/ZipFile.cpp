@@ -1,6 +1,6 @@
 #include "compile/ZipFile.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 
 #include <sys/stat.h>
 #include <zip.h>

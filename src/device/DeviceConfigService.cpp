@@ -1,12 +1,7 @@
 #include "device/DeviceConfigService.h"
 
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
-#include "app/ProjectService.h"
-#include "app/Workspace.h"
-#include "app/resources/Configuration.h"
-#include "app/resources/LogSetup.h"
-#include "app/resources/ResourceKinds.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
 #include "device/Device.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceDataApplication.h"
@@ -15,9 +10,14 @@
 #include "device/recording/LogFileNaming.h"
 #include "device/scope/HILDeviceScopeApplication.h"
 #include "device/scope/MultiSignalBufferController.h"
-#include "device/signals/SignalBuffers.h"
 #include "device/signals/SignalWriter.h"
 #include "device/signals/Translator.h"
+#include "model/resources/Configuration.h"
+#include "model/resources/LogSetup.h"
+#include "model/resources/ResourceKinds.h"
+#include "model/signals/SignalBuffers.h"
+#include "project/ProjectService.h"
+#include "project/Workspace.h"
 
 #include <algorithm>
 #include <cerrno>

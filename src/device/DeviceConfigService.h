@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/DeviceRunConfigurator.h"
-#include "app/resources/Monitor.h"
 #include "device/DeviceConfiguration.h"
 #include "device/DeviceDTO.h"
+#include "device/DeviceRunConfigurator.h"
+#include "model/resources/Monitor.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "device/DeviceConfigurationScreenController.h"
 
-#include "app/ProjectService.h"
-#include "app/resources/ResourceKinds.h"
 #include "device/DeviceConfigService.h"
 #include "device/DeviceMonitorScreenController.h"
 #include "device/DeviceService.h"
+#include "model/resources/ResourceKinds.h"
+#include "project/ProjectService.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "device/DeviceMonitorScreenController.h"
 
-#include "app/ProjectService.h"
-#include "app/resources/ResourceKinds.h"
 #include "device/DeviceConfigService.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/ReadListConfigurator.h"
+#include "model/resources/ResourceKinds.h"
+#include "project/ProjectService.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/DeviceDTO.h"
-#include "device/signals/SignalBuffers.h"
+#include "model/signals/SignalBuffers.h"
 #include "ui/DeviceMonitorScreenBase.h"
 #include "ui/ScreenLink.h"
 

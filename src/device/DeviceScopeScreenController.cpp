@@ -1,11 +1,11 @@
 #include "device/DeviceScopeScreenController.h"
 
-#include "app/resources/ResourceKinds.h"
 #include "device/DeviceConfigService.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/scope/HILDeviceScopeApplication.h"
+#include "model/resources/ResourceKinds.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,12 +1,12 @@
 #include "device/DeviceService.h"
 
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
-#include "app/ProjectService.h"
-#include "app/Workspace.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
 #include "device/Device.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/Translator.h"
+#include "project/ProjectService.h"
+#include "project/Workspace.h"
 
 #include <exception>
 #include <unordered_map>

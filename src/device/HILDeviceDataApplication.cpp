@@ -1,7 +1,7 @@
 #include "device/HILDeviceDataApplication.h"
 
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/recording/LogBufferController.h"
 

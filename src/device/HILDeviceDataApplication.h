@@ -2,10 +2,10 @@
 
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
-#include "device/signals/SignalBuffers.h"
 #include "device/signals/SignalReadListeners.h"
 #include "device/signals/TimedSignalSample.h"
 #include "device/transport/Spinlock.h"
+#include "model/signals/SignalBuffers.h"
 
 #include <atomic>
 #include <cstdint>

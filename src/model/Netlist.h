@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/resources/Resource.h"
+#include "model/resources/Resource.h"
 
 // One pin as the netlist names it.
 struct NetlistComponentPin {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/resources/Circuit.h"
-#include "app/resources/ProjectInterface.h"
+#include "model/resources/Circuit.h"
+#include "model/resources/ProjectInterface.h"
 
 // One circuit seen as a sheet that another circuit can place: the pins it shows on each side and the names its items
 // already use.

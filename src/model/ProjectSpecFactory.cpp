@@ -6,8 +6,8 @@
 #include <limits>
 #include <tuple>
 
-#include "app/Logger.h"
-#include "compile/AlgoConfig.h"
+#include "core/Logger.h"
+#include "model/AlgoConfig.h"
 
 namespace {
 

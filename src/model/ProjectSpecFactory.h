@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/resources/Circuit.h"
-#include "app/resources/ProjectInterface.h"
 #include "model/ProjectSpec.h"
+#include "model/resources/Circuit.h"
+#include "model/resources/ProjectInterface.h"
 
 // Assembles a project's spec from circuits and an interface description that have already been read. Holds
 // nothing between calls. Everything is visited in name order (circuits by name, items by name), so the same files

@@ -1,6 +1,6 @@
 #include "platform/SimulatedBus.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "platform/SimulatedImageUnit.h"
 
 #include <algorithm>

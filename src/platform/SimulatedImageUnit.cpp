@@ -1,6 +1,6 @@
 #include "platform/SimulatedImageUnit.h"
 
-#include "device/protocol/BootStatus.h"
+#include "platform/BootStatus.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/ContextMenuItem.h"
+#include "ui/ContextMenuItem.h"
 
 // The entries of one context menu, in menu order.
 struct ContextMenuRequest {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/resources/Monitor.h"
+#include "model/resources/Monitor.h"
 #include "ui/DeviceMonitorViewBase.h"
 #include "ui/DeviceScreenBase.h"
 

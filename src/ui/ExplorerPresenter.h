@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/Observer.h"
+#include "core/Observer.h"
 #include "ui/ForwardDeclarations.h"
 
 // States of the connected units, by serial number.

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/DeviceTabStatusDTO.h"
 #include "device/Device.h"
 #include "device/DeviceConfigService.h"
 #include "device/DeviceConfigurationScreenController.h"
@@ -17,6 +16,7 @@
 #include "support/AppCoreHarness.h"
 #include "support/LogCapture.h"
 #include "support/RecordingTabFactories.h"
+#include "ui/DeviceTabStatusDTO.h"
 
 using testing::ElementsAre;
 

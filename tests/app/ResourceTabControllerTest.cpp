@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ControllerFixture.h"
-#include "app/resources/Circuit.h"
+#include "model/resources/Circuit.h"
 
 namespace fs = std::filesystem;
 using controller_fixture::Segments;

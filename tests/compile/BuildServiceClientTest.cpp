@@ -1,7 +1,7 @@
 #include "compile/BuildServiceClient.h"
 
 #include "DesignBuilder.h"
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "platform/DeviceImage.h"
 #include "support/LocalBuildService.h"
 

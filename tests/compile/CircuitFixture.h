@@ -4,12 +4,12 @@
 #include <complex>
 #include <string>
 
-#include "app/resources/Circuit.h"
-#include "compile/AlgoConfig.h"
+#include "model/AlgoConfig.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/items/DesignItem.h"
 #include "model/items/Position.h"
+#include "model/resources/Circuit.h"
 
 // Circuits built in code from the catalogue.
 namespace circuit_fixture {

@@ -4,9 +4,9 @@
 #include "CraftedZip.h"
 #include "HoldingRelay.h"
 #include "ZipArchive.h"
-#include "app/FileSystemInterface.h"
-#include "app/ResourceRepository.h"
-#include "app/ResourceService.h"
+#include "core/FileSystemInterface.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "CircuitFixture.h"
-#include "app/FileSystemInterface.h"
-#include "app/ResourceRepository.h"
-#include "app/ResourceService.h"
 #include "compile/NetlistGenerator.h"
+#include "core/FileSystemInterface.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

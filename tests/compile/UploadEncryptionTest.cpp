@@ -1,7 +1,7 @@
 #include "compile/UploadEncryption.h"
 
 #include "UploadDecryption.h"
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "support/LocalBuildService.h"
 
 #include "compile/BuildServiceClient.h"

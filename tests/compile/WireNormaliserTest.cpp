@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "CircuitFixture.h"
-#include "app/FileSystemInterface.h"
 #include "compile/WireNormaliser.h"
+#include "core/FileSystemInterface.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 #include "support/LogCapture.h"

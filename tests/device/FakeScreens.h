@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/signals/SignalBuffers.h"
+#include "model/signals/SignalBuffers.h"
 #include "ui/DeviceConfigurationScreenBase.h"
 #include "ui/DeviceMonitorScreenBase.h"
 #include "ui/DeviceMonitorViewBase.h"

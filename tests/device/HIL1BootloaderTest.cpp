@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeBootableDevice.h"
-#include "app/FileSystemInterface.h"
+#include "core/FileSystemInterface.h"
 #include "device/controller/HIL1Bootloader.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"

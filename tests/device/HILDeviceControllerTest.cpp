@@ -3,7 +3,7 @@
 #include "FakeBootableDevice.h"
 #include "TestDesign.h"
 #include "UnitStack.h"
-#include "app/FileSystemInterface.h"
+#include "core/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HIL1Bootloader.h"

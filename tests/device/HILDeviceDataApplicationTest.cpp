@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "UnitStack.h"
-#include "app/resources/Log.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/signals/ReadListConfigurator.h"
 #include "model/files/StudioLogParser.h"
+#include "model/resources/Log.h"
 #include "support/LogCapture.h"
 
 #include <atomic>

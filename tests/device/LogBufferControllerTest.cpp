@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/FileSystemInterface.h"
-#include "app/resources/Log.h"
+#include "core/FileSystemInterface.h"
 #include "device/recording/LogBufferController.h"
 #include "device/recording/LogFileNaming.h"
 #include "model/files/StudioLogParser.h"
+#include "model/resources/Log.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -6,9 +6,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include "FileTestHelpers.h"
-#include "app/resources/ApplicationConfig.h"
 #include "model/files/ApplicationConfigParser.h"
 #include "model/files/ApplicationConfigSerializer.h"
+#include "model/resources/ApplicationConfig.h"
 
 using ostrel_test::golden;
 using ostrel_test::parseAs;

@@ -7,12 +7,12 @@
 #include <yaml-cpp/yaml.h>
 
 #include "FileTestHelpers.h"
-#include "app/resources/Configuration.h"
-#include "app/resources/LogSetup.h"
 #include "model/files/StudioConfigurationParser.h"
 #include "model/files/StudioConfigurationSerializer.h"
 #include "model/files/StudioLogSetupParser.h"
 #include "model/files/StudioLogSetupSerializer.h"
+#include "model/resources/Configuration.h"
+#include "model/resources/LogSetup.h"
 
 using ostrel_test::golden;
 using ostrel_test::parseAs;

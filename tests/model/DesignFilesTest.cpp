@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileSystemInterface.h"
-#include "app/ResourceRepository.h"
-#include "app/ResourceService.h"
-#include "app/resources/Circuit.h"
-#include "app/resources/Monitor.h"
+#include "core/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -24,6 +20,10 @@
 #include "model/files/StudioCircuitSerializer.h"
 #include "model/files/StudioMonitorParser.h"
 #include "model/files/StudioMonitorSerializer.h"
+#include "model/resources/Circuit.h"
+#include "model/resources/Monitor.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

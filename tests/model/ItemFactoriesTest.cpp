@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app/FileSystemInterface.h"
+#include "core/FileSystemInterface.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"

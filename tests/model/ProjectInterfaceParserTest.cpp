@@ -5,8 +5,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include "FileTestHelpers.h"
-#include "app/resources/ProjectInterface.h"
 #include "model/files/ProjectInterfaceParser.h"
+#include "model/resources/ProjectInterface.h"
 
 using ostrel_test::parseAs;
 

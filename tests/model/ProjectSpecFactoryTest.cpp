@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/FileSystemInterface.h"
+#include "core/FileSystemInterface.h"
 #include "model/ProjectSpecFactory.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FileTestHelpers.h"
-#include "app/resources/Log.h"
 #include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
+#include "model/resources/Log.h"
 
 using ostrel_test::LogCapture;
 using ostrel_test::logLines;

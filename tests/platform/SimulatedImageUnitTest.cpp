@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "device/protocol/BootStatus.h"
 #include "device/protocol/RegisterFrames.h"
+#include "platform/BootStatus.h"
 #include "platform/DeviceImage.h"
 #include "platform/SimulatedImageUnit.h"
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/FileSystemInterface.h"
-#include "app/ProjectService.h"
-#include "app/ResourceRepository.h"
-#include "app/ResourceService.h"
-#include "app/Workspace.h"
+#include "core/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
+#include "project/ProjectService.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
+#include "project/Workspace.h"
 
 namespace ostrel_test {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/DeviceTabStatusDTO.h"
-#include "app/ProjectTabStatusDTO.h"
 #include "app/TabFactories.h"
-#include "app/resources/ProjectDTO.h"
-#include "app/resources/ResourceDTO.h"
 #include "device/DeviceDTO.h"
+#include "model/resources/ProjectDTO.h"
+#include "model/resources/ResourceDTO.h"
+#include "ui/DeviceTabStatusDTO.h"
+#include "ui/ProjectTabStatusDTO.h"
 
 namespace ostrel_test {
 

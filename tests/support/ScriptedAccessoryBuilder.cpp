@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/resources/ApplicationConfig.h"
+#include "model/resources/ApplicationConfig.h"
 #include "support/MemoryWidgets.h"
 
 namespace ostrel_test {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 
 // Every test program starts with the user's real configuration out of reach: XDG_CONFIG_HOME points at a
 // fresh temporary folder, so nothing a test does can touch the developer's own settings.

@@ -1,4 +1,4 @@
-#include "app/resources/ApplicationConfig.h"
+#include "model/resources/ApplicationConfig.h"
 #include "support/MemoryWidgets.h"
 #include "support/RecordingExplorerPresenter.h"
 #include "support/RecordingMenuBar.h"

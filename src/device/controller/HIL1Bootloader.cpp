@@ -1,7 +1,7 @@
 #include "device/controller/HIL1Bootloader.h"
 
-#include "app/FileSystemInterface.h"
-#include "app/Logger.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
 #include "device/transport/BootableDuplexStreamDevice.h"
 
 #include <algorithm>

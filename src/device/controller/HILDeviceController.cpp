@@ -1,8 +1,7 @@
 #include "device/controller/HILDeviceController.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "device/controller/Bootloader.h"
-#include "device/protocol/BootStatus.h"
 #include "device/protocol/RegisterWriter.h"
 #include "device/protocol/StreamParser.h"
 #include "device/signals/ReadListConfigurator.h"
@@ -11,6 +10,7 @@
 #include "device/signals/Translator.h"
 #include "device/transport/BootableDuplexStreamDevice.h"
 #include "device/transport/StreamController.h"
+#include "platform/BootStatus.h"
 
 #include <algorithm>
 #include <chrono>

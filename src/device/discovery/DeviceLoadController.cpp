@@ -1,7 +1,5 @@
 #include "device/discovery/DeviceLoadController.h"
 
-#include "app/ApplicationConfigController.h"
-#include "app/Workspace.h"
 #include "device/Device.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceDataApplication.h"
@@ -10,6 +8,8 @@
 #include "device/protocol/StreamFifo.h"
 #include "device/scope/HILDeviceScopeApplication.h"
 #include "device/transport/FT601Device.h"
+#include "project/ApplicationConfigController.h"
+#include "project/Workspace.h"
 #include "ui/ExplorerPresenter.h"
 
 #include <unordered_set>

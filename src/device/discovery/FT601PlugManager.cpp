@@ -1,6 +1,6 @@
 #include "device/discovery/FT601PlugManager.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 
 #include <chrono>
 

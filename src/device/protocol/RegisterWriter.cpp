@@ -1,6 +1,6 @@
 #include "device/protocol/RegisterWriter.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "device/protocol/RegisterFrames.h"
 #include "device/transport/StreamController.h"
 

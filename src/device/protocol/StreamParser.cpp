@@ -1,6 +1,6 @@
 #include "device/protocol/StreamParser.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "device/protocol/RegisterFrames.h"
 
 #include <algorithm>

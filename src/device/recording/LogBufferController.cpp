@@ -1,6 +1,6 @@
 #include "device/recording/LogBufferController.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "model/files/OslogFormat.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "device/recording/LogFileNaming.h"
 
-#include "app/FileSystemInterface.h"
+#include "core/FileSystemInterface.h"
 
 #include <cstdint>
 

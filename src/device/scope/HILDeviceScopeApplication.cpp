@@ -1,6 +1,6 @@
 #include "device/scope/HILDeviceScopeApplication.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/protocol/StreamParser.h"
 #include "device/signals/ReadListConfigurator.h"

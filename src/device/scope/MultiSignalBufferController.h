@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/signals/SignalBuffers.h"
 #include "device/signals/TimedSignalSample.h"
 #include "device/transport/Spinlock.h"
+#include "model/signals/SignalBuffers.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "device/signals/SignalWriter.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "device/protocol/RegisterWriter.h"
 #include "device/signals/Translator.h"
 

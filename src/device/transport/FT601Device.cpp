@@ -1,6 +1,6 @@
 #include "device/transport/FT601Device.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 
 #include <algorithm>
 #include <cstring>

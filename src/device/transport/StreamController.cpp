@@ -1,6 +1,6 @@
 #include "device/transport/StreamController.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "device/protocol/StreamParser.h"
 #include "device/transport/DuplexStreamDevice.h"
 

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "compile/AlgoConfig.h"
-#include "compile/BlockSourceReader.h"
-#include "compile/CPortParser.h"
-#include "compile/VerilogPortParser.h"
+#include "model/AlgoConfig.h"
+#include "model/sources/BlockSourceReader.h"
+#include "model/sources/CPortParser.h"
+#include "model/sources/VerilogPortParser.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileSystemInterface.h"
+#include "core/FileSystemInterface.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/DesignItemFactory.h"

@@ -4,8 +4,8 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "app/resources/ApplicationConfig.h"
 #include "model/files/YamlFile.h"
+#include "model/resources/ApplicationConfig.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "app/resources/ApplicationConfig.h"
 #include "model/files/YamlFile.h"
+#include "model/resources/ApplicationConfig.h"
 
 std::vector<char> ApplicationConfigSerializer::serialize(const Resource& resource) {
     const auto& config = static_cast<const ApplicationConfig&>(resource);

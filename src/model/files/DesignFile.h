@@ -7,8 +7,8 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "app/resources/Design.h"
 #include "model/items/DesignItem.h"
+#include "model/resources/Design.h"
 
 // The part that circuit and monitor files share: the list of placed items under `widgets`, each stored as its
 // kind's type name, its position, and its attributes with the orientation first under `orient`.

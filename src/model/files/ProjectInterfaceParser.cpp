@@ -2,8 +2,8 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "app/resources/ProjectInterface.h"
 #include "model/files/YamlFile.h"
+#include "model/resources/ProjectInterface.h"
 
 namespace {
 

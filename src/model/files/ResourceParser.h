@@ -4,7 +4,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/resources/Resource.h"
+#include "model/resources/Resource.h"
 
 // Reader of one document file format.
 //

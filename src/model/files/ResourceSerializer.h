@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/resources/Resource.h"
+#include "model/resources/Resource.h"
 
 // Writer of one document file format.
 //

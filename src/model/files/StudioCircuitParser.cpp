@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "app/resources/Circuit.h"
 #include "model/ProjectSpec.h"
 #include "model/files/DesignFile.h"
 #include "model/files/YamlFile.h"
+#include "model/resources/Circuit.h"
 
 std::unique_ptr<Resource> StudioCircuitParser::parse(std::ifstream& stream, std::uint64_t /*size*/) {
     const std::optional<YAML::Node> document = ostrel::yaml_file::load(stream);

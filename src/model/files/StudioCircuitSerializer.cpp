@@ -4,9 +4,9 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "app/resources/Circuit.h"
 #include "model/files/DesignFile.h"
 #include "model/files/YamlFile.h"
+#include "model/resources/Circuit.h"
 
 std::vector<char> StudioCircuitSerializer::serialize(const Resource& resource) {
     const auto& circuit = static_cast<const Circuit&>(resource);

@@ -1,7 +1,7 @@
 #include "model/files/StudioConfigurationParser.h"
 
-#include "app/resources/Configuration.h"
 #include "model/files/SignalMapFile.h"
+#include "model/resources/Configuration.h"
 
 std::unique_ptr<Resource> StudioConfigurationParser::parse(std::ifstream& stream, std::uint64_t /*size*/) {
     std::optional<ostrel::signal_map_file::SignalMap> signals = ostrel::signal_map_file::read(stream);

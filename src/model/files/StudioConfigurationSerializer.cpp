@@ -1,7 +1,7 @@
 #include "model/files/StudioConfigurationSerializer.h"
 
-#include "app/resources/Configuration.h"
 #include "model/files/SignalMapFile.h"
+#include "model/resources/Configuration.h"
 
 std::vector<char> StudioConfigurationSerializer::serialize(const Resource& resource) {
     return ostrel::signal_map_file::write(static_cast<const Configuration&>(resource).signals);

@@ -12,9 +12,9 @@
 #include <unistd.h>
 #endif
 
-#include "app/Logger.h"
-#include "app/resources/Log.h"
+#include "core/Logger.h"
 #include "model/files/OslogFormat.h"
+#include "model/resources/Log.h"
 
 namespace oslog = ostrel::oslog;
 

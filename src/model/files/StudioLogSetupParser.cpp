@@ -1,7 +1,7 @@
 #include "model/files/StudioLogSetupParser.h"
 
-#include "app/resources/LogSetup.h"
 #include "model/files/SignalMapFile.h"
+#include "model/resources/LogSetup.h"
 
 std::unique_ptr<Resource> StudioLogSetupParser::parse(std::ifstream& stream, std::uint64_t /*size*/) {
     std::optional<ostrel::signal_map_file::SignalMap> signals = ostrel::signal_map_file::read(stream);

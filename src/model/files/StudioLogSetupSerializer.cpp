@@ -1,7 +1,7 @@
 #include "model/files/StudioLogSetupSerializer.h"
 
-#include "app/resources/LogSetup.h"
 #include "model/files/SignalMapFile.h"
+#include "model/resources/LogSetup.h"
 
 std::vector<char> StudioLogSetupSerializer::serialize(const Resource& resource) {
     return ostrel::signal_map_file::write(static_cast<const LogSetup&>(resource).signals);

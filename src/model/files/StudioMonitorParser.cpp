@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "app/resources/Monitor.h"
-#include "compile/AlgoConfig.h"
+#include "model/AlgoConfig.h"
 #include "model/files/DesignFile.h"
 #include "model/files/YamlFile.h"
+#include "model/resources/Monitor.h"
 
 namespace {
 

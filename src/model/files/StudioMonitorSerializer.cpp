@@ -4,9 +4,9 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "app/resources/Monitor.h"
 #include "model/files/DesignFile.h"
 #include "model/files/YamlFile.h"
+#include "model/resources/Monitor.h"
 
 std::vector<char> StudioMonitorSerializer::serialize(const Resource& resource) {
     const auto& monitor = static_cast<const Monitor&>(resource);

@@ -1,6 +1,6 @@
 #include "model/files/YamlFile.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 
 namespace ostrel::yaml_file {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <utility>
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 #include "model/parameters/DoubleToExponential.h"
 #include "model/parameters/NumberText.h"
 

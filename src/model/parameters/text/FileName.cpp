@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/FileSystemInterface.h"
+#include "core/FileSystemInterface.h"
 
 namespace ostrel {
 

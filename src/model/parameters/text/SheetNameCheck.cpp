@@ -1,6 +1,6 @@
 #include "model/parameters/text/SheetNameCheck.h"
 
-#include "app/Logger.h"
+#include "core/Logger.h"
 
 namespace ostrel {
 

@@ -1,3 +1,0 @@
-#include "app/resources/Resource.h"
-
-Resource::~Resource() = default;

@@ -1,0 +1,492 @@
+#include "core/FileSystemInterface.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Logger.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Fills an open file; gives 0 or the errno value of the failure.
+using ContentWriter = std::function<int(int fd)>;
+
+int writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+int copyAll(int from, int to) {
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (got == 0) {
+            return 0;
+        }
+        if (const int error = writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
+            return error;
+        }
+    }
+}
+
+// A name next to the target that no one else picks: hidden, and kept short enough for the file system.
+std::string temporaryName(const std::string& name) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(generator()));
+    return "." + name.substr(0, 200) + suffix;
+}
+
+// Writing through a symbolic link must update the linked file and keep the link.
+fs::path replacementTarget(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_symlink(path, error)) {
+        fs::path resolved = fs::weakly_canonical(path, error);
+        if (!error) {
+            return resolved;
+        }
+    }
+    return path;
+}
+
+// The rename is only durable once the folder entry itself is on disk; failing here loses nothing.
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+int writeInPlace(const fs::path& target, const ContentWriter& fill) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = fill(fd);
+    if (::close(fd) != 0 && !error) {
+        error = errno;
+    }
+    return error;
+}
+
+// Replaces the target's content atomically: the content goes to a temporary file in the target's folder, is
+// flushed, and the temporary file is renamed over the target. Gives 0 or the errno value of the first failure; on
+// failure the target is untouched and the temporary file is gone.
+//
+// The temporary file is created owner-only unless it will end with the usual permissions of a new file, so content
+// meant to be private is never readable by others, not even for a moment.
+int replaceFile(const std::string& targetPath, FileSystemInterface::Access access, std::optional<mode_t> mode,
+                const ContentWriter& fill) {
+    const fs::path target = replacementTarget(fs::path(targetPath));
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return EISDIR;
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+
+    struct stat existing {};
+    const bool replacing = ::stat(target.c_str(), &existing) == 0;
+    if (replacing && S_ISDIR(existing.st_mode)) {
+        return EISDIR;
+    }
+    if (replacing && !S_ISREG(existing.st_mode)) {
+        // A pipe or device is written to, never replaced by a regular file.
+        return writeInPlace(target, fill);
+    }
+    if (access == FileSystemInterface::Access::OwnerOnly) {
+        mode = 0600;
+    } else if (!mode && replacing) {
+        mode = existing.st_mode & 0777;
+    }
+
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = folder / temporaryName(name);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    if (fd < 0) {
+        return EEXIST;
+    }
+
+    int error = 0;
+    if (mode && *mode != 0600 && ::fchmod(fd, *mode) != 0) {
+        error = errno;
+    }
+    if (!error && replacing && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+            // Without the right to keep the old owner, the new file is simply ours.
+        }
+    }
+    if (!error) {
+        error = fill(fd);
+    }
+    if (!error && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && !error) {
+        error = errno;
+    }
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    syncFolder(folder);
+    return 0;
+}
+
+bool writeContent(const std::string& path, const char* data, std::size_t size, FileSystemInterface::Access access) {
+    ostrel::log << ostrel::DEBUG << "Writing to:" << path << std::endl;
+    const int error =
+        replaceFile(path, access, std::nullopt, [data, size](int fd) { return writeAll(fd, data, size); });
+    if (error) {
+        ostrel::log << ostrel::DEBUG << "Error writing file:" << path << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+// An input stream on a file; none when it cannot be opened or names a folder (a folder "opens" but has no bytes
+// and reports a nonsense size).
+std::unique_ptr<std::ifstream> openForReading(const std::string& path, std::ios::openmode mode) {
+    auto stream = std::make_unique<std::ifstream>(path, mode);
+    if (!stream->is_open() || isFolder(path)) {
+        return nullptr;
+    }
+    return stream;
+}
+
+std::string formatLocal(FileSystemInterface::TimePoint time, const char* pattern) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch());
+    const std::time_t whole = static_cast<std::time_t>(seconds.count());
+    std::tm local{};
+    if (::localtime_r(&whole, &local) == nullptr) {
+        return {};
+    }
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, pattern, &local);
+    return std::string(text, length);
+}
+
+} // namespace
+
+// --- Paths and names
+
+std::string FileSystemInterface::getFileExtension(const std::string& path) const {
+    return fs::path(path).extension().string();
+}
+
+std::string FileSystemInterface::getFileName(const std::string& path) const {
+    return fs::path(path).stem().string();
+}
+
+std::string FileSystemInterface::getParentPath(const std::string& path) const {
+    return fs::path(path).parent_path().string();
+}
+
+std::string FileSystemInterface::getDirectoryPath(const std::string& path) const {
+    const fs::file_status status = fs::status(path);
+    if (!fs::exists(status)) {
+        return getFileExtension(path).empty() ? path : getParentPath(path);
+    }
+    if (fs::is_regular_file(status)) {
+        return getParentPath(path);
+    }
+    return path;
+}
+
+std::string FileSystemInterface::normalizePath(std::string path) const {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string FileSystemInterface::joinPaths(std::vector<std::string> pieces) const {
+    fs::path joined;
+    for (const std::string& piece : pieces) {
+        joined /= piece;
+    }
+    return normalizePath(joined.string());
+}
+
+std::string FileSystemInterface::relativizeToProject(const std::string& path, const std::string& projectFolder) const {
+    if (path.empty() || projectFolder.empty()) {
+        return path;
+    }
+    const fs::path given(path);
+    if (!given.has_root_directory()) {
+        return path;
+    }
+    std::error_code error;
+    const fs::path canonicalPath = fs::weakly_canonical(given, error);
+    if (error) {
+        return path;
+    }
+    const fs::path canonicalFolder = fs::weakly_canonical(fs::path(projectFolder), error);
+    if (error) {
+        return path;
+    }
+    const std::string relative = canonicalPath.lexically_relative(canonicalFolder).string();
+    // Compared as text on purpose: a first folder named "..data" counts as outside as well.
+    if (relative.empty() || relative.rfind("..", 0) == 0) {
+        return path;
+    }
+    return normalizePath(relative);
+}
+
+std::string FileSystemInterface::resolveFromProject(const std::string& path, const std::string& projectFolder) const {
+    if (path.empty()) {
+        return path;
+    }
+    if (!fs::path(path).has_root_directory() && !projectFolder.empty()) {
+        return joinPaths({projectFolder, path});
+    }
+    return path;
+}
+
+// --- Queries
+
+bool FileSystemInterface::pathExists(const std::string& path) const {
+    return fs::exists(fs::path(path));
+}
+
+FileSystemInterface::TimePoint FileSystemInterface::getFileModificationTime(const std::string& path) const {
+    const fs::file_time_type written = fs::last_write_time(fs::path(path));
+    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(written));
+}
+
+std::int64_t FileSystemInterface::getFileSize(const std::string& path) const {
+    const auto stream = openForReading(path, std::ios::binary | std::ios::ate);
+    if (!stream) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(stream->tellg());
+}
+
+// --- Folders and files
+
+bool FileSystemInterface::createDirectory(const std::string& path) const {
+    if (pathExists(path)) {
+        return false;
+    }
+    return fs::create_directories(fs::path(path));
+}
+
+bool FileSystemInterface::deleteRecursively(const std::string& path) const {
+    try {
+        const fs::file_status status = fs::status(path);
+        if (!fs::exists(status)) {
+            ostrel::log << ostrel::DEBUG << "Path does not exist: " << path << std::endl;
+            return false;
+        }
+        if (fs::is_directory(status)) {
+            fs::remove_all(path);
+        } else if (fs::is_regular_file(status)) {
+            fs::remove(path);
+        }
+        return true;
+    } catch (const fs::filesystem_error&) {
+        ostrel::log << ostrel::ERROR << "Error deleting path: " << path << std::endl;
+        return false;
+    }
+}
+
+bool FileSystemInterface::renameFile(const std::string& currentPath, const std::string& newPath) const {
+    if (pathExists(newPath)) {
+        return false;
+    }
+    // The check above answers the common case; the kernel's no-replace rename closes the gap between check and move.
+    if (::renameat2(AT_FDCWD, currentPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EINVAL || errno == ENOSYS) {
+        std::error_code error;
+        fs::rename(currentPath, newPath, error);
+        return !error;
+    }
+    return false;
+}
+
+bool FileSystemInterface::copyFile(const std::string& sourcePath, const std::string& targetPath, Access access) const {
+    int error = 0;
+    struct stat source {};
+    if (::stat(sourcePath.c_str(), &source) != 0) {
+        error = errno;
+    } else if (S_ISDIR(source.st_mode)) {
+        return true; // folders are not copied
+    } else if (!S_ISREG(source.st_mode)) {
+        error = ENOTSUP;
+    } else {
+        const int from = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (from < 0) {
+            error = errno;
+        } else {
+            error = replaceFile(targetPath, access, static_cast<mode_t>(source.st_mode & 0777),
+                                [from](int to) { return copyAll(from, to); });
+            ::close(from);
+        }
+    }
+    if (error) {
+        ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void FileSystemInterface::restrictToOwner(const std::string& path) const {
+    std::error_code error;
+    fs::permissions(fs::path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
+    if (error) {
+        ostrel::log << ostrel::WARNING << "Could not restrict permissions on " << path << ": " << error.message()
+                    << std::endl;
+    }
+}
+
+std::vector<std::string> FileSystemInterface::listFiles(const std::string& folder, const std::string& extension) const {
+    if (!pathExists(folder)) {
+        createDirectory(folder);
+    }
+    std::vector<std::string> stems;
+    const std::string wanted = "." + extension;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder))) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const fs::path fileExtension = entry.path().extension();
+        ostrel::log << ostrel::DEBUG << fileExtension << std::endl;
+        ostrel::log << ostrel::DEBUG << extension << std::endl;
+        if (extension.empty() || fileExtension.string() == wanted) {
+            stems.push_back(entry.path().stem().string());
+        }
+    }
+    return stems;
+}
+
+// --- Contents
+
+std::string FileSystemInterface::readFile(const std::string& path) const {
+    const auto stream = openForReading(path, std::ios::binary);
+    if (!stream || !*stream) {
+        throw std::runtime_error("Failed to open file: " + path);
+    }
+    return std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::uint8_t> FileSystemInterface::readBinFile(const std::string& path) const {
+    const auto stream = openForReading(path, std::ios::binary | std::ios::ate);
+    if (!stream || !*stream) {
+        throw std::runtime_error("Failed to open file: " + path);
+    }
+    const std::streamoff size = stream->tellg();
+    if (size < 0) {
+        throw std::runtime_error("Failed to open file: " + path);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    stream->seekg(0);
+    stream->read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(stream->gcount()));
+    return bytes;
+}
+
+bool FileSystemInterface::writeBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                       Access access) const {
+    return writeContent(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), access);
+}
+
+bool FileSystemInterface::writeBinFile(const std::string& path, const std::vector<char>& bytes, Access access) const {
+    return writeContent(path, bytes.data(), bytes.size(), access);
+}
+
+std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path) const {
+    return openForReading(path, std::ios::binary);
+}
+
+// --- Places and time
+
+std::string FileSystemInterface::getExePath() const {
+    char target[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
+    if (length < 0) {
+        throw std::runtime_error("Failed to get executable path");
+    }
+    return fs::path(std::string(target, static_cast<std::size_t>(length))).parent_path().string();
+}
+
+std::string FileSystemInterface::getConfigPath(const std::string& applicationName) const {
+    fs::path folder;
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (configHome != nullptr && *configHome != '\0') {
+        folder = fs::path(configHome) / applicationName;
+    } else if (home != nullptr) {
+        folder = fs::path(home) / ".config" / applicationName;
+    } else {
+        ostrel::log << ostrel::WARNING
+                    << "No per-user config location in the environment; falling back to the executable directory"
+                    << std::endl;
+        return getExePath();
+    }
+    try {
+        // Also fails when the name exists as something other than a folder, which could not hold the settings.
+        fs::create_directories(folder);
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Could not create config directory " << folder.string() << ": " << error.what()
+                    << std::endl;
+        return getExePath();
+    }
+    return folder.string();
+}
+
+std::string FileSystemInterface::formatDate(TimePoint time) const {
+    return formatLocal(time, "%d/%m/%Y");
+}
+
+std::string FileSystemInterface::formatTime(TimePoint time) const {
+    return formatLocal(time, "%H:%M:%S");
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "model/resources/LogSignal.h"
+#include "model/resources/Resource.h"
+
+// A recorded log. Times are in the unit of the samples.
+class Log : public Resource {
+public:
+    ~Log() override = default;
+
+    // Sets `duration` and `samplePeriod` from the times of the first signal.
+    void updateTiming();
+
+    std::vector<LogSignal> signals; // in the order of the file's header
+    double duration = 0.0;          // last minus first sample time of the first signal; 0 below two samples
+    double samplePeriod = 0.0;      // duration over the number of samples less one; 0 below two samples
+};

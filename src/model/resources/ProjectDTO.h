@@ -1,0 +1,13 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "model/resources/ResourcePath.h"
+
+// Summary of a loaded project: its path and, per resource kind, the sorted names of its resources.
+struct ProjectDTO {
+    ResourcePath path;
+    std::unordered_map<std::string, std::set<std::string>> resources;
+};

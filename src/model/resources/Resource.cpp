@@ -1,0 +1,3 @@
+#include "model/resources/Resource.h"
+
+Resource::~Resource() = default;

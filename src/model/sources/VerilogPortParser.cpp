@@ -1,0 +1,497 @@
+#include "model/sources/VerilogPortParser.h"
+
+#include <algorithm>
+#include <array>
+#include <iostream>
+#include <limits>
+#include <optional>
+
+#include "model/sources/SourceScanning.h"
+
+namespace ostrel {
+
+namespace {
+
+using source_scan::isSpace;
+using source_scan::isWord;
+using source_scan::skipSpace;
+using source_scan::skipWord;
+using source_scan::startsWithAt;
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// ")" followed by optional white space and then `next`.
+template <char next> bool closesBefore(std::string_view text, std::size_t afterAnchor) {
+    const std::size_t at = skipSpace(text, afterAnchor);
+    return at < text.size() && text[at] == next;
+}
+
+struct ModuleHeader {
+    std::string_view name;
+    std::string_view parameterText;
+    std::string_view portText;
+};
+
+// The first "module <name> [#( parameters )] ( ports ) ;" of the text. The parameter list ends at the first ")"
+// that is followed by the port list's "(", the port list at the first ")" that is followed by ";".
+std::optional<ModuleHeader> findModuleHeader(std::string_view text) {
+    source_scan::AnchorFinder parameterEnd(text, ')', &closesBefore<'('>);
+    source_scan::AnchorFinder portEnd(text, ')', &closesBefore<';'>);
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t start = text.find("module", from);
+        if (start == npos) {
+            return std::nullopt;
+        }
+        from = start + 1;
+        if (start > 0 && isWord(text[start - 1])) {
+            continue;
+        }
+        const std::size_t nameStart = skipSpace(text, start + 6);
+        if (nameStart == start + 6) {
+            continue;
+        }
+        const std::size_t nameEnd = skipWord(text, nameStart);
+        if (nameEnd == nameStart) {
+            continue;
+        }
+        ModuleHeader header;
+        header.name = text.substr(nameStart, nameEnd - nameStart);
+        std::size_t at = skipSpace(text, nameEnd);
+        if (at < text.size() && text[at] == '#') {
+            const std::size_t open = skipSpace(text, at + 1);
+            if (open >= text.size() || text[open] != '(') {
+                continue;
+            }
+            const std::size_t close = parameterEnd.find(open + 1);
+            if (close == npos) {
+                continue;
+            }
+            header.parameterText = text.substr(open + 1, close - open - 1);
+            at = skipSpace(text, close + 1);
+        }
+        if (at >= text.size() || text[at] != '(') {
+            continue;
+        }
+        const std::size_t close = portEnd.find(at + 1);
+        if (close == npos) {
+            continue;
+        }
+        header.portText = text.substr(at + 1, close - at - 1);
+        return header;
+    }
+}
+
+// Decimal text to a 32-bit integer as a string-to-int conversion reads it: leading white space, an optional sign,
+// then digits up to the first other character. No digits, or a number out of range, gives 0.
+int32_t leadingInt(std::string_view text) {
+    std::size_t i = skipSpace(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size() || text[i] < '0' || text[i] > '9') {
+        return 0;
+    }
+    int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > int64_t{1} << 31) {
+            return 0;
+        }
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int32_t>::max()) {
+        return 0;
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool isValueChar(char c) {
+    return isWord(c) || isSpace(c) || c == '+' || c == '-' || c == '*' || c == '/';
+}
+
+// Splits the port list at commas outside parentheses and square brackets. A trailing empty piece is dropped.
+std::vector<std::string_view> splitPorts(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    int64_t depth = 0;
+    std::size_t pieceStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' || c == '[') {
+            ++depth;
+        } else if (c == ')' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            pieces.push_back(text.substr(pieceStart, i - pieceStart));
+            pieceStart = i + 1;
+        }
+    }
+    if (pieceStart < text.size()) {
+        pieces.push_back(text.substr(pieceStart));
+    }
+    return pieces;
+}
+
+struct Declaration {
+    std::string_view direction;
+    std::optional<std::string_view> kind;
+    std::optional<std::string_view> range;
+    std::string_view names;
+};
+
+// Full match of one port piece against
+//   ws (input|output|inout) ws (wire|reg|logic)? ws ((signed|unsigned) before ws or "[")? ws ("[" not-"]"+ "]")?
+//   ws [word, ws, comma]+
+// choosing, like a backtracking matcher, the first alternative that lets the whole piece match. Each optional part
+// is tried before it is skipped and white space is taken greedily; a shorter run of white space matters only when
+// the name list can start inside it, which is checked directly instead of by trying every split of the run.
+class DeclarationMatcher {
+public:
+    explicit DeclarationMatcher(std::string_view piece) : piece_(piece) {
+        namesFrom_ = piece.size();
+        while (namesFrom_ > 0 && isNameChar(piece[namesFrom_ - 1])) {
+            --namesFrom_;
+        }
+    }
+
+    std::optional<Declaration> match() {
+        const std::size_t at = skipSpace(piece_, 0);
+        for (std::string_view direction : {"input", "output", "inout"}) {
+            if (startsWithAt(piece_, at, direction)) {
+                result_.direction = direction;
+                if (run(Stage::SpaceBeforeKind, at + direction.size())) {
+                    return result_;
+                }
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    enum class Stage { SpaceBeforeKind, Kind, SpaceBeforeSign, Sign, SpaceBeforeRange, Range, SpaceBeforeNames, Names };
+
+    static bool isNameChar(char c) { return isWord(c) || isSpace(c) || c == ','; }
+    static Stage after(Stage s) { return static_cast<Stage>(static_cast<int>(s) + 1); }
+    bool namesFit(std::size_t pos) const { return pos >= namesFrom_; }
+
+    bool run(Stage stage, std::size_t pos) {
+        switch (stage) {
+        case Stage::SpaceBeforeKind:
+        case Stage::SpaceBeforeSign:
+        case Stage::SpaceBeforeRange:
+        case Stage::SpaceBeforeNames: {
+            const std::size_t end = skipSpace(piece_, pos);
+            if (run(after(stage), end)) {
+                return true;
+            }
+            // With part of the run left over, only the name list can go on, starting inside the run.
+            if (end > pos && namesFit(end)) {
+                result_.names = piece_.substr(end);
+                return true;
+            }
+            return false;
+        }
+        case Stage::Kind:
+            for (std::string_view kind : {"wire", "reg", "logic"}) {
+                if (startsWithAt(piece_, pos, kind)) {
+                    result_.kind = kind;
+                    if (run(after(stage), pos + kind.size())) {
+                        return true;
+                    }
+                    result_.kind.reset();
+                    break;
+                }
+            }
+            return run(after(stage), pos);
+        case Stage::Sign:
+            for (std::string_view sign : {"signed", "unsigned"}) {
+                const std::size_t end = pos + sign.size();
+                if (startsWithAt(piece_, pos, sign) && end < piece_.size() &&
+                    (isSpace(piece_[end]) || piece_[end] == '[')) {
+                    if (run(after(stage), end)) {
+                        return true;
+                    }
+                    break;
+                }
+            }
+            return run(after(stage), pos);
+        case Stage::Range:
+            if (pos < piece_.size() && piece_[pos] == '[') {
+                const std::size_t close = piece_.find(']', pos + 1);
+                if (close != npos && close > pos + 1) {
+                    result_.range = piece_.substr(pos, close + 1 - pos);
+                    if (run(after(stage), close + 1)) {
+                        return true;
+                    }
+                    result_.range.reset();
+                }
+            }
+            return run(after(stage), pos);
+        case Stage::Names:
+            if (pos < piece_.size() && namesFit(pos)) {
+                result_.names = piece_.substr(pos);
+                return true;
+            }
+            return false;
+        }
+        return false;
+    }
+
+    std::string_view piece_;
+    std::size_t namesFrom_; // the name list may start at or after this position
+    Declaration result_;
+};
+
+struct BoundReader {
+    std::string_view text;
+    std::size_t at = 0;
+
+    // An optional sign and decimal digits; nothing left (or a lone sign at the end) reads as 0.
+    std::optional<int32_t> number() {
+        bool negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            negative = text[at] == '-';
+            ++at;
+        }
+        if (at >= text.size()) {
+            return 0;
+        }
+        if (text[at] < '0' || text[at] > '9') {
+            return std::nullopt;
+        }
+        int64_t magnitude = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            magnitude = magnitude * 10 + (text[at] - '0');
+            if (magnitude > int64_t{1} << 31) {
+                return std::nullopt;
+            }
+        }
+        const int64_t value = negative ? -magnitude : magnitude;
+        if (value > std::numeric_limits<int32_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<int32_t>(value);
+    }
+};
+
+int32_t wrap(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+// Strictly left to right, no precedence, 32-bit wrapping arithmetic; nullopt on any error.
+std::optional<int32_t> evaluateLeftToRight(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    BoundReader reader{text};
+    std::optional<int32_t> result = reader.number();
+    if (!result) {
+        return std::nullopt;
+    }
+    while (reader.at < text.size()) {
+        const char op = text[reader.at++];
+        if (op != '+' && op != '-' && op != '*' && op != '/') {
+            return std::nullopt; // unsupported operator
+        }
+        const std::optional<int32_t> operand = reader.number();
+        if (!operand) {
+            return std::nullopt;
+        }
+        const int64_t a = *result;
+        const int64_t b = *operand;
+        switch (op) {
+        case '+':
+            result = wrap(a + b);
+            break;
+        case '-':
+            result = wrap(a - b);
+            break;
+        case '*':
+            result = wrap(a * b);
+            break;
+        default:
+            if (b == 0 || a / b > std::numeric_limits<int32_t>::max()) {
+                return std::nullopt;
+            }
+            result = static_cast<int32_t>(a / b);
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+VerilogParser::VerilogParser(const std::string& source) {
+    parse(source);
+}
+
+void VerilogParser::parse(const std::string& source) {
+    const std::string text = source_scan::stripComments(source);
+    const std::optional<ModuleHeader> header = findModuleHeader(text);
+    if (!header) {
+        std::cerr << "Module not found in the provided code." << std::endl;
+        return;
+    }
+    moduleName = std::string(header->name);
+    if (!header->parameterText.empty()) {
+        readParameters(header->parameterText);
+    }
+    for (std::string_view piece : splitPorts(header->portText)) {
+        readDeclaration(piece);
+    }
+}
+
+// Every "parameter <name> = <value>" of the header's parameter list; the value runs over words, white space and
+// the four operators, and only its leading integer counts.
+void VerilogParser::readParameters(std::string_view text) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t keyword = text.find("parameter", from);
+        if (keyword == npos) {
+            break;
+        }
+        from = keyword + 1;
+        const std::size_t nameStart = skipSpace(text, keyword + 9);
+        if (nameStart == keyword + 9) {
+            continue;
+        }
+        const std::size_t nameEnd = skipWord(text, nameStart);
+        if (nameEnd == nameStart) {
+            continue;
+        }
+        const std::size_t equals = skipSpace(text, nameEnd);
+        if (equals >= text.size() || text[equals] != '=') {
+            continue;
+        }
+        const std::size_t valueStart = skipSpace(text, equals + 1);
+        std::size_t valueEnd = valueStart;
+        while (valueEnd < text.size() && isValueChar(text[valueEnd])) {
+            ++valueEnd;
+        }
+        std::string_view value;
+        if (valueEnd > valueStart) {
+            value = text.substr(valueStart, valueEnd - valueStart);
+        } else if (valueStart > equals + 1) {
+            value = text.substr(valueStart - 1, 1); // only white space stands behind the equals sign
+        } else {
+            continue;
+        }
+        parameters[std::string(text.substr(nameStart, nameEnd - nameStart))] = leadingInt(value);
+        from = valueEnd;
+    }
+
+    for (const auto& [name, value] : parameters) {
+        substitutionOrder.emplace_back(name, std::to_string(value));
+        longestName = std::max(longestName, name.size());
+    }
+    std::sort(substitutionOrder.begin(), substitutionOrder.end(), [](const auto& a, const auto& b) {
+        return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.first < b.first;
+    });
+    for (std::size_t i = 0; i < substitutionOrder.size(); ++i) {
+        substitutionIndex.emplace(substitutionOrder[i].first, i);
+    }
+}
+
+void VerilogParser::readDeclaration(std::string_view piece) {
+    const std::optional<Declaration> declaration = DeclarationMatcher(piece).match();
+    if (!declaration) {
+        std::cerr << "Unmatched declaration: " << piece << std::endl;
+        return;
+    }
+    const int64_t width = declaration->range ? evaluateRange(std::string(*declaration->range)) : 1;
+    for (std::string_view name : source_scan::words(declaration->names)) {
+        addPort(Port{std::string(declaration->direction), std::string(declaration->kind.value_or("")), width,
+                     std::string(name)});
+    }
+}
+
+void VerilogParser::addPort(Port port) {
+    ports.push_back(port);
+    if (port.direction == "input") {
+        inputs.push_back(std::move(port));
+    } else if (port.direction == "output") {
+        outputs.push_back(std::move(port));
+    } else {
+        inouts.push_back(std::move(port));
+    }
+}
+
+int64_t VerilogParser::evaluateRange(const std::string& range) const {
+    const std::string_view inner =
+        range.size() >= 2 ? std::string_view(range).substr(1, range.size() - 2) : std::string_view();
+    const std::size_t colon = inner.find(':');
+    if (colon == npos) {
+        return 1;
+    }
+    const int64_t a = evaluateBound(inner.substr(0, colon));
+    const int64_t b = evaluateBound(inner.substr(colon + 1));
+    return a < b ? wrap(b - a + 1) : wrap(a - b + 1);
+}
+
+int32_t VerilogParser::evaluateBound(std::string_view raw) const {
+    std::string text;
+    text.reserve(raw.size());
+    for (char c : raw) {
+        if (!isSpace(c)) {
+            text.push_back(c);
+        }
+    }
+    if (!substituteParameters(text)) {
+        return 0;
+    }
+    return evaluateLeftToRight(text).value_or(0);
+}
+
+// Replaces every occurrence of each parameter name, in substitution order, by the parameter's decimal value.
+// Looks only at the parameters whose names occur, so many parameters and many ranges stay cheap, and gives up
+// (false) when the text keeps growing, which only names made of digits can cause.
+bool VerilogParser::substituteParameters(std::string& text) const {
+    const std::size_t limit = 11 * text.size() + 256;
+    std::size_t next = 0;
+    while (next < substitutionOrder.size()) {
+        std::size_t found = npos;
+        const std::size_t maxLength = std::min(longestName, text.size());
+        if (text.size() * maxLength < substitutionOrder.size() - next) {
+            const std::string_view view = text;
+            for (std::size_t start = 0; start < view.size(); ++start) {
+                for (std::size_t length = 1; length <= maxLength && start + length <= view.size(); ++length) {
+                    const auto it = substitutionIndex.find(view.substr(start, length));
+                    if (it != substitutionIndex.end() && it->second >= next && it->second < found) {
+                        found = it->second;
+                    }
+                }
+            }
+        } else {
+            for (std::size_t i = next; i < substitutionOrder.size(); ++i) {
+                if (text.find(substitutionOrder[i].first) != npos) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        if (found == npos) {
+            return true;
+        }
+        const auto& [name, value] = substitutionOrder[found];
+        std::string replaced;
+        std::size_t from = 0;
+        for (std::size_t at = text.find(name); at != npos; at = text.find(name, from)) {
+            replaced.append(text, from, at - from);
+            replaced.append(value);
+            from = at + name.size();
+        }
+        replaced.append(text, from);
+        text = std::move(replaced);
+        if (text.size() > limit) {
+            return false;
+        }
+        next = found + 1;
+    }
+    return true;
+}
+
+} // namespace ostrel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/sources/Port.h"
+
+namespace ostrel {
+
+// Reads the header of the first Verilog module in a source: its name, its header parameters (for widths) and its
+// ANSI-style ports. Parsing happens once, in the constructor; malformed text never throws, it is reported on
+// standard error and whatever could be read is kept.
+class VerilogParser {
+public:
+    explicit VerilogParser(const std::string& source);
+
+    std::string getModuleName() const { return moduleName; }
+    std::vector<Port> getInputs() const { return inputs; }
+    std::vector<Port> getOutputs() const { return outputs; }
+    std::vector<Port> getInouts() const { return inouts; }
+    std::vector<Port> getPorts() const { return ports; }
+
+    // Width in bits of a range text such as "[7:0]" (brackets included), with the header's parameters substituted.
+    int64_t evaluateRange(const std::string& range) const;
+
+private:
+    void parse(const std::string& source);
+    void readParameters(std::string_view text);
+    void readDeclaration(std::string_view piece);
+    void addPort(Port port);
+    int32_t evaluateBound(std::string_view text) const;
+    bool substituteParameters(std::string& text) const;
+
+    std::string moduleName;
+    std::vector<Port> ports;
+    std::vector<Port> inputs;
+    std::vector<Port> outputs;
+    std::vector<Port> inouts;
+    std::unordered_map<std::string, int32_t> parameters;
+
+    // The parameters in substitution order (longest name first, so that W never rewrites the W inside WIDTH), and
+    // each name's place in that order.
+    std::vector<std::pair<std::string, std::string>> substitutionOrder;
+    std::unordered_map<std::string_view, std::size_t> substitutionIndex;
+    std::size_t longestName = 0;
+};
+
+} // namespace ostrel

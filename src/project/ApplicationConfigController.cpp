@@ -1,0 +1,166 @@
+#include "project/ApplicationConfigController.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "project/ResourceService.h"
+
+namespace {
+
+const char* const APPLICATION_NAME = "OstrelStudio";
+const char* const CONFIG_FILE_NAME = "app_cfg.yml";
+
+std::string defaultConfigPath(FileSystemInterface& fileSystem) {
+    try {
+        return fileSystem.joinPaths({fileSystem.getConfigPath(APPLICATION_NAME), CONFIG_FILE_NAME});
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::WARNING << "No folder for the studio's settings (" << error.what()
+                    << "); using the working folder" << std::endl;
+        return CONFIG_FILE_NAME;
+    }
+}
+
+// Beside the executable, where an older studio kept its settings; empty when the executable cannot be located.
+std::string defaultLegacyPath(FileSystemInterface& fileSystem) {
+    try {
+        return fileSystem.joinPaths({fileSystem.getExePath(), CONFIG_FILE_NAME});
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::unique_ptr<ApplicationConfig> copyOf(const ApplicationConfig& source) {
+    auto copy = std::make_unique<ApplicationConfig>();
+    copy->projects = source.projects;
+    copy->tokenId = source.tokenId;
+    copy->darkMode = source.darkMode;
+    copy->deviceNames = source.deviceNames;
+    return copy;
+}
+
+} // namespace
+
+ApplicationConfigController::ApplicationConfigController(ResourceService& resourceService,
+                                                         FileSystemInterface& fileSystem)
+    : ApplicationConfigController(resourceService, fileSystem, defaultConfigPath(fileSystem),
+                                  defaultLegacyPath(fileSystem)) {}
+
+ApplicationConfigController::ApplicationConfigController(ResourceService& resourceService,
+                                                         FileSystemInterface& fileSystem, std::string configPath,
+                                                         std::string legacyPath)
+    : configPath(std::move(configPath)), resourceService(resourceService), fileSystem(fileSystem),
+      legacyPath(std::move(legacyPath)) {
+    // The migration needs neither reader nor writer; it runs before they exist.
+    migrateLegacyConfig();
+    parser = std::make_unique<ApplicationConfigParser>();
+    serializer = std::make_unique<ApplicationConfigSerializer>();
+}
+
+ApplicationConfigController::~ApplicationConfigController() = default;
+
+void ApplicationConfigController::migrateLegacyConfig() {
+    try {
+        if (fileSystem.pathExists(configPath) || legacyPath.empty() || legacyPath == configPath ||
+            !fileSystem.pathExists(legacyPath)) {
+            return;
+        }
+        ostrel::log << ostrel::INFO << "Migrating settings from " << legacyPath << " to " << configPath << std::endl;
+        // Owner-only from the moment the copy exists: the file may hold the build token.
+        if (fileSystem.copyFile(legacyPath, configPath, FileSystemInterface::Access::OwnerOnly) &&
+            fileSystem.pathExists(configPath)) {
+            fileSystem.restrictToOwner(configPath);
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::WARNING << "Could not migrate settings: " << error.what() << " -- starting from defaults"
+                    << std::endl;
+    }
+}
+
+void ApplicationConfigController::load() {
+    if (!exists(configPath)) {
+        ostrel::log << ostrel::DEBUG << "Studio config not found! Creating default." << std::endl;
+        write(ApplicationConfig());
+    }
+    ostrel::log << ostrel::DEBUG << "Loading studio config." << std::endl;
+    std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, configPath);
+    const auto* read = dto ? dynamic_cast<const ApplicationConfig*>(dto->resource.get()) : nullptr;
+    if (read != nullptr) {
+        config = copyOf(*read);
+        backupPending = false;
+        ostrel::log << ostrel::DEBUG << "Studio config loaded." << std::endl;
+        return;
+    }
+    config = std::make_unique<ApplicationConfig>();
+    if (!exists(configPath)) {
+        // Nothing there to lose: the default file could not be written (already logged).
+        return;
+    }
+    backupPending = true;
+    if (keepUnreadableFile()) {
+        ostrel::log << ostrel::ERROR << "The studio's settings " << configPath
+                    << " could not be read; the file was kept as " << getBackupPath()
+                    << " and the studio starts from the default settings." << std::endl;
+    } else {
+        ostrel::log << ostrel::ERROR << "The studio's settings " << configPath
+                    << " could not be read nor kept as a backup; the studio starts from the default settings and "
+                       "leaves the file as it is."
+                    << std::endl;
+    }
+}
+
+bool ApplicationConfigController::save() {
+    if (!config) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: the studio's settings were never loaded" << std::endl;
+        return false;
+    }
+    if (backupPending && exists(configPath) && !keepUnreadableFile()) {
+        ostrel::log << ostrel::ERROR << "The studio's settings are not saved: " << configPath
+                    << " could not be read nor kept as " << getBackupPath() << ", and saving would lose it."
+                    << std::endl;
+        return false;
+    }
+    backupPending = false;
+    const bool written = write(*copyOf(*config));
+    if (exists(configPath)) {
+        fileSystem.restrictToOwner(configPath);
+    }
+    return written;
+}
+
+bool ApplicationConfigController::exists(const std::string& path) const {
+    try {
+        return fileSystem.pathExists(path);
+    } catch (const std::exception& error) {
+        // Taken as present, so that a file that cannot be checked is never written over as if it were missing.
+        ostrel::log << ostrel::WARNING << "Cannot check " << path << ": " << error.what() << std::endl;
+        return true;
+    }
+}
+
+bool ApplicationConfigController::write(const ApplicationConfig& content) {
+    try {
+        const std::vector<char> bytes = serializer->serialize(content);
+        if (fileSystem.writeBinFile(configPath, bytes, FileSystemInterface::Access::OwnerOnly)) {
+            return true;
+        }
+        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << std::endl;
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+    }
+    return false;
+}
+
+bool ApplicationConfigController::keepUnreadableFile() {
+    // Only a file can be kept: the copy would "succeed" on a folder without copying anything.
+    if (fileSystem.getFileSize(configPath) < 0) {
+        return false;
+    }
+    if (!fileSystem.copyFile(configPath, getBackupPath(), FileSystemInterface::Access::OwnerOnly)) {
+        return false;
+    }
+    backupPending = false;
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "model/files/ApplicationConfigParser.h"
+#include "model/files/ApplicationConfigSerializer.h"
+#include "model/resources/ApplicationConfig.h"
+
+class FileSystemInterface;
+class ResourceService;
+
+// Owns the per-user settings file "app_cfg.yml" and the one current configuration of the running studio. Holders
+// change `config` in place and call `save()`.
+//
+// The file holds the build token, so it is readable by its owner only from the moment it exists: the default file
+// of the first start, a file migrated from beside the executable and every saved file are all created with mode 0600
+// and renamed into place. A file that cannot be read is kept as "app_cfg.yml.bak" before anything overwrites it.
+class ApplicationConfigController {
+public:
+    // The file "app_cfg.yml" in the per-user configuration folder "OstrelStudio"; a file left beside the executable
+    // by an older studio is moved there at once.
+    ApplicationConfigController(ResourceService& resourceService, FileSystemInterface& fileSystem);
+    // The file at `configPath`, migrated from `legacyPath` (none when empty).
+    ApplicationConfigController(ResourceService& resourceService, FileSystemInterface& fileSystem,
+                                std::string configPath, std::string legacyPath);
+    ~ApplicationConfigController();
+
+    ApplicationConfigController(const ApplicationConfigController&) = delete;
+    ApplicationConfigController& operator=(const ApplicationConfigController&) = delete;
+
+    // Copies the legacy file to the configuration file when there is none yet; the legacy file is left as it is.
+    // Runs at construction; running it again changes nothing once the file exists.
+    void migrateLegacyConfig();
+    // Makes sure the file exists, reads it and makes it the current configuration. A file that cannot be read is
+    // kept as the backup file, an ERROR says so, and the studio goes on with the defaults.
+    void load();
+    // Rewrites the whole file from the current configuration, owner-only. False when it was not written: the write
+    // failed, nothing was loaded yet, or an unreadable file could not be backed up first (it is then left alone).
+    bool save();
+
+    const std::string& getConfigPath() const { return configPath; }
+    // Where an unreadable file is kept.
+    std::string getBackupPath() const { return configPath + ".bak"; }
+
+    // The current configuration; empty until the first `load()`.
+    std::unique_ptr<ApplicationConfig> config;
+
+private:
+    bool exists(const std::string& path) const;
+    bool write(const ApplicationConfig& content);
+    bool keepUnreadableFile();
+
+    std::string configPath;
+    ResourceService& resourceService;
+    std::unique_ptr<ApplicationConfigParser> parser;
+    std::unique_ptr<ApplicationConfigSerializer> serializer;
+    FileSystemInterface& fileSystem;
+    std::string legacyPath;
+    // An unreadable file is still waiting to be backed up; it must not be overwritten until it is.
+    bool backupPending = false;
+};

@@ -1,0 +1,644 @@
+#include "project/ProjectService.h"
+
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "core/PathSegmentName.h"
+#include "model/ProjectSpecFactory.h"
+#include "model/files/ProjectInterfaceParser.h"
+#include "model/files/StudioCircuitParser.h"
+#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/StudioConfigurationParser.h"
+#include "model/files/StudioConfigurationSerializer.h"
+#include "model/files/StudioLogParser.h"
+#include "model/files/StudioLogSetupParser.h"
+#include "model/files/StudioLogSetupSerializer.h"
+#include "model/files/StudioMonitorParser.h"
+#include "model/files/StudioMonitorSerializer.h"
+#include "model/resources/Circuit.h"
+#include "model/resources/Configuration.h"
+#include "model/resources/Log.h"
+#include "model/resources/LogSetup.h"
+#include "model/resources/Monitor.h"
+#include "model/resources/Project.h"
+#include "model/resources/ProjectInterface.h"
+#include "model/resources/ResourceKinds.h"
+#include "project/ResourceService.h"
+#include "project/Workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const PROJECTS = "projects";
+
+// The kinds in the order a project folder is listed.
+const std::array<const char*, 5> KINDS = {resource_kind::CIRCUIT, resource_kind::CONFIGURATION, resource_kind::MONITOR,
+                                          resource_kind::LOGSETUP, resource_kind::LOG};
+
+bool isKnownKind(const std::string& kind) {
+    for (const char* known : KINDS) {
+        if (kind == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isResourcePath(const std::vector<std::string>& segments) {
+    return segments.size() == 4 && segments[0] == PROJECTS;
+}
+
+// Whether the document is of the class a file of the kind is read into, so that a writer is never handed a
+// document of another kind.
+bool fitsKind(const Resource& resource, const std::string& kind) {
+    if (kind == resource_kind::CIRCUIT) {
+        return dynamic_cast<const Circuit*>(&resource) != nullptr;
+    }
+    if (kind == resource_kind::CONFIGURATION) {
+        return dynamic_cast<const Configuration*>(&resource) != nullptr;
+    }
+    if (kind == resource_kind::MONITOR) {
+        return dynamic_cast<const Monitor*>(&resource) != nullptr;
+    }
+    if (kind == resource_kind::LOGSETUP) {
+        return dynamic_cast<const LogSetup*>(&resource) != nullptr;
+    }
+    if (kind == resource_kind::LOG) {
+        return dynamic_cast<const Log*>(&resource) != nullptr;
+    }
+    return false;
+}
+
+// The folder a project is loaded from, absolute and without "." or ".." pieces or a trailing separator, so that its
+// last component is the project's name and its parent the root.
+std::optional<fs::path> projectFolderOf(const std::string& folderUrl) {
+    if (folderUrl.empty()) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    fs::path folder = fs::absolute(fs::path(folderUrl), error);
+    if (error) {
+        return std::nullopt;
+    }
+    folder = folder.lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) {
+        folder = folder.parent_path();
+    }
+    return folder;
+}
+
+void refuse(const std::string& message, std::string* refusal) {
+    ostrel::log << ostrel::ERROR << message << std::endl;
+    if (refusal != nullptr) {
+        *refusal = message;
+    }
+}
+
+} // namespace
+
+// What the spec of a project is built from, copied out of the registry so that the files can be read
+// without holding the lock.
+struct ProjectService::ProjectSnapshot {
+    std::string name;
+    std::string url;
+    std::vector<ResourcePath> circuits; // complete paths
+};
+
+ProjectService::ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
+                               CircuitItemFactory& circuitItemFactory, MonitorItemFactory& monitorItemFactory)
+    : fileSystem(fileSystem), workspace(workspace), resourceService(resourceService),
+      circuitItemFactory(circuitItemFactory), monitorItemFactory(monitorItemFactory),
+      projectSpecCache(std::make_unique<ResourceCache<ProjectSpec>>()) {}
+
+ProjectService::~ProjectService() = default;
+
+std::unique_lock<std::recursive_mutex> ProjectService::lockRegistry() const {
+    return std::unique_lock<std::recursive_mutex>(registryMutex);
+}
+
+bool ProjectService::loadProject(const std::string& folderUrl, std::string* refusal) {
+    const std::optional<fs::path> folder = projectFolderOf(folderUrl);
+    if (!folder) {
+        return false;
+    }
+    const std::string folderText = folder->string();
+    try {
+        if (!fileSystem.pathExists(folderText)) {
+            return false;
+        }
+    } catch (const std::exception& error) {
+        refuse("Cannot open the project folder " + folderText + ": " + error.what(), refusal);
+        return false;
+    }
+    std::error_code error;
+    if (!fs::is_directory(*folder, error)) {
+        refuse("Cannot open " + folderText + " as a project: it is not a folder.", refusal);
+        return false;
+    }
+    const std::string name = folder->filename().string();
+    if (!isValidPathSegmentName(name)) {
+        refuse("Cannot open " + folderText + " as a project: the folder has no name that a project can take.", refusal);
+        return false;
+    }
+
+    auto lock = lockRegistry();
+    if (Project* loaded = findProject(name); loaded != nullptr) {
+        const std::string loadedUrl = loaded->path.getUrl();
+        if (!isSameFolder(loadedUrl, folderText)) {
+            // Tabs of the open project write by project name: replacing it would send them into the other folder.
+            refuse("A project named \"" + name + "\" is already open from " + loadedUrl +
+                       ". Remove it before opening " + folderText + ".",
+                   refusal);
+            return false;
+        }
+    }
+
+    auto project =
+        std::make_unique<Project>(ResourcePath({PROJECTS, name}, folder->parent_path().string(), std::string()));
+    try {
+        for (const char* kind : KINDS) {
+            loadResourcesByKind(*project, kind);
+        }
+    } catch (const std::exception& failure) {
+        refuse("Cannot open the project folder " + folderText + ": " + failure.what(), refusal);
+        return false;
+    }
+    // A spec cached for an earlier project of this name describes other files.
+    invalidateProjectSpecCache(name);
+    workspace.projects[name] = std::move(project);
+    return true;
+}
+
+void ProjectService::loadResourcesByKind(Project& project, const std::string& kind) {
+    const std::string folder = fileSystem.joinPaths({project.path.getUrl(), kind});
+    const std::string extension = resource_kind::extensionOf(kind);
+    const std::vector<std::string> names = fileSystem.listFiles(folder, extension);
+
+    auto lock = lockRegistry();
+    auto& registry = project.resources[kind];
+    registry.clear();
+    const std::string projectName = project.path.getName();
+    for (const std::string& name : names) {
+        ostrel::log << ostrel::DEBUG << "Found resource: " << name << std::endl;
+        auto record = std::make_unique<ProjectResource>();
+        record->path = ResourcePath({PROJECTS, projectName, kind, name}, project.path.root, extension);
+        ostrel::log << ostrel::DEBUG << "Resolved URL: " << record->path.getUrl() << std::endl;
+        loadResourceIO(*record, kind);
+        registry[name] = std::move(record);
+    }
+}
+
+ProjectDTO ProjectService::getProject(const std::string& name) const {
+    auto lock = lockRegistry();
+    ProjectDTO dto;
+    const Project* project = findProject(name);
+    if (project == nullptr) {
+        return dto;
+    }
+    dto.path = project->path;
+    for (const auto& [kind, registry] : project->resources) {
+        auto& names = dto.resources[kind];
+        for (const auto& entry : registry) {
+            names.insert(entry.first);
+        }
+    }
+    return dto;
+}
+
+void ProjectService::loadResourceIO(ProjectResource& projectResource, const std::string& kind) {
+    if (!isKnownKind(kind)) {
+        return;
+    }
+    projectResource.parser = makeParser(kind);
+    projectResource.serializer = makeSerializer(kind);
+}
+
+bool ProjectService::resourceExists(const std::vector<std::string>& segments) const {
+    auto lock = lockRegistry();
+    return findResource(segments) != nullptr;
+}
+
+std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std::string>& segments) {
+    ResourcePath path;
+    std::string url;
+    {
+        auto lock = lockRegistry();
+        const ProjectResource* record = findResource(segments);
+        if (record == nullptr) {
+            return nullptr;
+        }
+        url = record->path.getUrl();
+        path = ResourcePath(segments, findProject(segments[1])->path.root, resource_kind::extensionOf(segments[2]));
+    }
+    // A reader of its own: the file is parsed without the lock, and a registry change meanwhile cannot pull the
+    // reader away.
+    std::unique_ptr<ResourceParser> parser = makeParser(segments[2]);
+    if (!parser) {
+        return nullptr;
+    }
+    std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, url);
+    if (dto && dto->resource) {
+        dto->resource->path = std::move(path);
+    }
+    return dto;
+}
+
+bool ProjectService::saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO) {
+    std::string url;
+    {
+        auto lock = lockRegistry();
+        const ProjectResource* record = findResource(segments);
+        if (record == nullptr) {
+            return false;
+        }
+        url = record->path.getUrl();
+    }
+    const std::string& kind = segments[2];
+    std::unique_ptr<ResourceSerializer> serializer = makeSerializer(kind);
+    if (!serializer) {
+        ostrel::log << ostrel::WARNING << "Not saving " << url << ": the studio does not write " << kind << " files."
+                    << std::endl;
+        return false;
+    }
+    if (resourceDTO.resource && !fitsKind(*resourceDTO.resource, kind)) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: the document is not a " << kind << " (" << url << ")"
+                    << std::endl;
+        return false;
+    }
+    const bool saved = resourceService.save(*serializer, url, resourceDTO);
+    invalidateProjectSpecCache(segments[1]);
+    return saved;
+}
+
+bool ProjectService::createResource(const std::vector<std::string>& segments) {
+    auto lock = lockRegistry();
+    Project* project = projectOfResource(segments);
+    if (project == nullptr) {
+        return false;
+    }
+    const std::string& kind = segments[2];
+    const std::string& name = segments[3];
+    if (!isValidPathSegmentName(name)) {
+        ostrel::log << ostrel::ERROR << "Cannot create a " << kind << " named \"" << name
+                    << "\": the name cannot be a file name." << std::endl;
+        return false;
+    }
+    if (kind == resource_kind::LOG) {
+        // A log file only comes from a unit's recording; an empty one would be a file that cannot be read.
+        ostrel::log << ostrel::WARNING << "A log is recorded from a unit; no empty log is created for " << name
+                    << std::endl;
+        return false;
+    }
+    auto record = std::make_unique<ProjectResource>();
+    record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
+    const std::string url = record->path.getUrl();
+    try {
+        if (fileSystem.pathExists(url)) {
+            ostrel::log << ostrel::ERROR << "Not creating " << url << ": a file of that name is already there."
+                        << std::endl;
+            return false;
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Cannot create " << url << ": " << error.what() << std::endl;
+        return false;
+    }
+    loadResourceIO(*record, kind);
+    if (!resourceService.create(*record->serializer, url)) {
+        return false;
+    }
+    project->resources[kind][name] = std::move(record);
+    invalidateProjectSpecCache(segments[1]);
+    return true;
+}
+
+bool ProjectService::openResource(const std::vector<std::string>& segments) {
+    auto lock = lockRegistry();
+    Project* project = projectOfResource(segments);
+    if (project == nullptr || !isValidPathSegmentName(segments[3])) {
+        return false;
+    }
+    const std::string& kind = segments[2];
+    const std::string& name = segments[3];
+    auto record = std::make_unique<ProjectResource>();
+    record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
+    try {
+        if (!fileSystem.pathExists(record->path.getUrl())) {
+            return false;
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Cannot open " << record->path.getUrl() << ": " << error.what() << std::endl;
+        return false;
+    }
+    loadResourceIO(*record, kind);
+    project->resources[kind][name] = std::move(record);
+    if (kind == resource_kind::CIRCUIT) {
+        invalidateProjectSpecCache(segments[1]);
+    }
+    return true;
+}
+
+bool ProjectService::renameResource(const std::vector<std::string>& segments, const std::string& newName) {
+    auto lock = lockRegistry();
+    ProjectResource* record = findResource(segments);
+    if (record == nullptr) {
+        return false;
+    }
+    if (!isValidPathSegmentName(newName)) {
+        ostrel::log << ostrel::ERROR << "Cannot rename " << segments[3] << " to \"" << newName
+                    << "\": the name cannot be a file name." << std::endl;
+        return false;
+    }
+    auto& registry = findProject(segments[1])->resources[segments[2]];
+    if (registry.count(newName) > 0) {
+        return false;
+    }
+    ResourcePath renamed = record->path;
+    renamed.segments[3] = newName;
+    try {
+        if (!fileSystem.renameFile(record->path.getUrl(), renamed.getUrl())) {
+            return false;
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Cannot rename " << record->path.getUrl() << ": " << error.what() << std::endl;
+        return false;
+    }
+    auto node = registry.extract(segments[3]);
+    node.key() = newName;
+    node.mapped()->path = std::move(renamed);
+    registry.insert(std::move(node));
+    invalidateProjectSpecCache(segments[1]);
+    return true;
+}
+
+bool ProjectService::renameProject(const std::string& oldName, const std::string& newName) {
+    auto lock = lockRegistry();
+    Project* project = findProject(oldName);
+    if (project == nullptr || findProject(newName) != nullptr) {
+        return false;
+    }
+    if (!isValidPathSegmentName(newName)) {
+        ostrel::log << ostrel::ERROR << "Cannot rename the project " << oldName << " to \"" << newName
+                    << "\": the name cannot be a folder name." << std::endl;
+        return false;
+    }
+    const std::string root = project->path.root;
+    try {
+        if (!fileSystem.renameFile(fileSystem.joinPaths({root, oldName}), fileSystem.joinPaths({root, newName}))) {
+            return false;
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Cannot rename the project " << oldName << ": " << error.what() << std::endl;
+        return false;
+    }
+    auto node = workspace.projects.extract(oldName);
+    node.key() = newName;
+    Project& moved = *node.mapped();
+    moved.path.segments[1] = newName;
+    for (auto& [kind, registry] : moved.resources) {
+        for (auto& [name, record] : registry) {
+            record->path.segments[1] = newName;
+        }
+    }
+    workspace.projects.insert(std::move(node));
+    invalidateProjectSpecCache(oldName);
+    invalidateProjectSpecCache(newName);
+    return true;
+}
+
+bool ProjectService::isProjectBuilt(const std::string& name) const {
+    std::string url;
+    {
+        auto lock = lockRegistry();
+        const Project* project = findProject(name);
+        if (project == nullptr) {
+            return false;
+        }
+        url = project->path.getUrl();
+    }
+    try {
+        return fileSystem.pathExists(url + "/build/Ostrel.bin");
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Cannot check the build of " << name << ": " << error.what() << std::endl;
+        return false;
+    }
+}
+
+std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::string>& segments) const {
+    ResourcePath path(segments, std::string(), std::string());
+    {
+        auto lock = lockRegistry();
+        const Project* project =
+            isResourcePath(segments) && isValidPathSegmentName(segments[2]) && isValidPathSegmentName(segments[3])
+                ? findProject(segments[1])
+                : nullptr;
+        if (project == nullptr) {
+            ostrel::log << ostrel::DEBUG << "Resource or project not found: " << path.getUrl() << std::endl;
+            return 0;
+        }
+        path.root = project->path.root;
+        path.extension = resource_kind::extensionOf(segments[2]);
+    }
+    const std::string url = path.getUrl();
+    try {
+        if (!fileSystem.pathExists(url)) {
+            ostrel::log << ostrel::DEBUG << "Resource or project not found: " << url << std::endl;
+            return 0;
+        }
+        return fileSystem.getFileModificationTime(url).time_since_epoch().count();
+    } catch (const std::exception&) {
+        ostrel::log << ostrel::ERROR << "Error getting modification time for: " << url << std::endl;
+        return 0;
+    }
+}
+
+ProjectSpec ProjectService::getProjectSpec(const std::vector<std::string>& segments) {
+    // A cached spec is never changed, only dropped: it is copied out without the lock.
+    std::shared_ptr<const ProjectSpec> cached;
+    std::uint64_t generation = 0;
+    {
+        auto lock = lockRegistry();
+        cached = projectSpecCache->get(segments);
+        generation = cacheGeneration;
+    }
+    if (cached) {
+        return *cached;
+    }
+    auto spec = std::make_shared<ProjectSpec>(_getProjectSpec(segments));
+    {
+        auto lock = lockRegistry();
+        // Not cached when the project is unknown, or when the files changed while it was built: a later request
+        // then builds it from the new files.
+        const bool known = segments.size() >= 2 && findProject(segments[1]) != nullptr && !spec->projectName.empty();
+        if (known && generation == cacheGeneration) {
+            projectSpecCache->put(segments, spec);
+        }
+    }
+    return *spec;
+}
+
+void ProjectService::invalidateProjectSpecCache(const std::string& projectName) {
+    auto lock = lockRegistry();
+    projectSpecCache->removeByPrefix({PROJECTS, projectName});
+    ++cacheGeneration;
+}
+
+bool ProjectService::closeProject(const std::string& name) {
+    auto lock = lockRegistry();
+    const bool closed = workspace.projects.erase(name) > 0;
+    invalidateProjectSpecCache(name);
+    return closed;
+}
+
+ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segments) {
+    const std::string name = segments.size() >= 2 ? segments[1] : std::string();
+    ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;
+    ProjectSnapshot snapshot;
+    {
+        auto lock = lockRegistry();
+        const Project* project = segments.size() >= 2 && segments[0] == PROJECTS ? findProject(name) : nullptr;
+        if (project == nullptr) {
+            ostrel::log << ostrel::WARNING << "No open project named " << name << "; its spec is empty." << std::endl;
+            return ProjectSpec();
+        }
+        snapshot.name = name;
+        snapshot.url = project->path.getUrl();
+        if (const auto circuits = project->resources.find(resource_kind::CIRCUIT);
+            circuits != project->resources.end()) {
+            for (const auto& entry : circuits->second) {
+                ResourcePath path = entry.second->path;
+                path.segments = {PROJECTS, name, resource_kind::CIRCUIT, entry.first};
+                snapshot.circuits.push_back(std::move(path));
+            }
+        }
+    }
+    try {
+        return buildProjectSpec(snapshot);
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error building the spec of project " << name << ": " << error.what()
+                    << std::endl;
+    }
+    ProjectSpec spec;
+    spec.projectName = snapshot.name;
+    spec.projectUrl = snapshot.url;
+    return spec;
+}
+
+ProjectSpec ProjectService::buildProjectSpec(const ProjectSnapshot& snapshot) {
+    std::vector<Circuit> circuits;
+    circuits.reserve(snapshot.circuits.size());
+    for (const ResourcePath& path : snapshot.circuits) {
+        StudioCircuitParser parser(&circuitItemFactory);
+        std::unique_ptr<ResourceDTO> dto = resourceService.load(parser, path.getUrl());
+        // The document was just read and is shared with nobody: it is moved, not copied.
+        auto* circuit = dto && dto->resource ? dynamic_cast<Circuit*>(dto->resource.get()) : nullptr;
+        if (circuit == nullptr) {
+            ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << snapshot.name
+                        << " could not be read; the project's spec leaves it out." << std::endl;
+            continue;
+        }
+        circuits.push_back(std::move(*circuit));
+        circuits.back().path = path;
+    }
+
+    const std::string interfaceUrl = snapshot.url + "/build/interface.yml";
+    std::unique_ptr<ResourceDTO> interfaceDTO;
+    try {
+        if (fileSystem.pathExists(interfaceUrl)) {
+            ProjectInterfaceParser parser;
+            interfaceDTO = resourceService.load(parser, interfaceUrl);
+            const bool read =
+                interfaceDTO && dynamic_cast<const ProjectInterface*>(interfaceDTO->resource.get()) != nullptr;
+            if (!read) {
+                interfaceDTO.reset();
+                ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
+                            << " could not be read; the project's spec has no signals." << std::endl;
+            }
+        }
+    } catch (const std::exception& error) {
+        interfaceDTO.reset();
+        ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
+                    << " could not be read: " << error.what() << std::endl;
+    }
+    const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
+
+    return ProjectSpecFactory().build(snapshot.name, snapshot.url, std::move(circuits), interface);
+}
+
+ProjectResource* ProjectService::findResource(const std::vector<std::string>& segments) const {
+    if (!isResourcePath(segments)) {
+        return nullptr;
+    }
+    const Project* project = findProject(segments[1]);
+    if (project == nullptr) {
+        return nullptr;
+    }
+    const auto kind = project->resources.find(segments[2]);
+    if (kind == project->resources.end()) {
+        return nullptr;
+    }
+    const auto record = kind->second.find(segments[3]);
+    return record == kind->second.end() ? nullptr : record->second.get();
+}
+
+Project* ProjectService::projectOfResource(const std::vector<std::string>& segments) const {
+    if (!isResourcePath(segments) || !isKnownKind(segments[2])) {
+        return nullptr;
+    }
+    return findProject(segments[1]);
+}
+
+Project* ProjectService::findProject(const std::string& name) const {
+    const auto found = workspace.projects.find(name);
+    return found == workspace.projects.end() ? nullptr : found->second.get();
+}
+
+std::unique_ptr<ResourceParser> ProjectService::makeParser(const std::string& kind) {
+    if (kind == resource_kind::CIRCUIT) {
+        return std::make_unique<StudioCircuitParser>(&circuitItemFactory);
+    }
+    if (kind == resource_kind::CONFIGURATION) {
+        return std::make_unique<StudioConfigurationParser>();
+    }
+    if (kind == resource_kind::MONITOR) {
+        return std::make_unique<StudioMonitorParser>(&monitorItemFactory);
+    }
+    if (kind == resource_kind::LOGSETUP) {
+        return std::make_unique<StudioLogSetupParser>();
+    }
+    if (kind == resource_kind::LOG) {
+        return std::make_unique<StudioLogParser>();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ResourceSerializer> ProjectService::makeSerializer(const std::string& kind) {
+    if (kind == resource_kind::CIRCUIT) {
+        return std::make_unique<StudioCircuitSerializer>();
+    }
+    if (kind == resource_kind::CONFIGURATION) {
+        return std::make_unique<StudioConfigurationSerializer>();
+    }
+    if (kind == resource_kind::MONITOR) {
+        return std::make_unique<StudioMonitorSerializer>();
+    }
+    if (kind == resource_kind::LOGSETUP) {
+        return std::make_unique<StudioLogSetupSerializer>();
+    }
+    return nullptr; // logs are written only by a unit's recording
+}
+
+bool ProjectService::isSameFolder(const std::string& a, const std::string& b) const {
+    std::error_code error;
+    if (fs::equivalent(a, b, error) && !error) {
+        return true;
+    }
+    // A folder that has gone from disk can only be compared by its text.
+    return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ResourceCache.h"
+#include "model/ProjectSpec.h"
+#include "model/resources/ProjectDTO.h"
+#include "model/resources/ProjectResource.h"
+#include "model/resources/ResourceDTO.h"
+
+class CircuitItemFactory;
+class FileSystemInterface;
+class MonitorItemFactory;
+class Project;
+class ResourceService;
+class Workspace;
+
+// The registry of project folders and of the resource files inside them. A project folder is loaded into the
+// workspace with, for every resource file, its complete path and the reader and writer of its kind; resources are
+// parsed on demand (never kept), written back, created and renamed; a project's spec is built from its
+// files and cached until one of its resources is saved or created.
+//
+// Paths travel as segment lists: "projects", P for a project, "projects", P, kind, NAME for a resource. Only this
+// service completes them with the kind's extension and the project's folder.
+//
+// Threads: everything runs on the GUI thread except `getProjectSpec`, which a unit's write thread also calls. The
+// service guards the workspace's projects and its spec cache with one lock; it never holds it while it
+// parses files. Code that edits `Workspace::projects` or a project's registry directly must hold `lockRegistry()`.
+class ProjectService {
+public:
+    ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
+                   CircuitItemFactory& circuitItemFactory, MonitorItemFactory& monitorItemFactory);
+    virtual ~ProjectService();
+
+    ProjectService(const ProjectService&) = delete;
+    ProjectService& operator=(const ProjectService&) = delete;
+
+    // Registers the project folder at `folderUrl` under the folder's own name, its parent as root, and lists the
+    // files of every kind folder (creating the missing ones). False, with nothing changed, when nothing exists
+    // there, when it is not a folder or cannot be listed, or when a project of that name is already open from
+    // another folder (loading the same folder again replaces its entry). A refusal is logged at ERROR and, when
+    // `refusal` is given, described there for the user.
+    bool loadProject(const std::string& folderUrl, std::string* refusal = nullptr);
+    // Registers the files of one kind folder of the project, replacing what the kind had.
+    void loadResourcesByKind(Project& project, const std::string& kind);
+    // The project's path and its sorted resource names per kind; empty for an unknown name.
+    ProjectDTO getProject(const std::string& name) const;
+    // Gives the record the reader and writer of its kind; other kinds are left unchanged.
+    void loadResourceIO(ProjectResource& projectResource, const std::string& kind);
+    // True exactly for a registered resource path.
+    bool resourceExists(const std::vector<std::string>& segments) const;
+    // Three outcomes: none when the resource is not registered or its file could not be opened or read (logged);
+    // a handle without a document when the reader rejected the file (logged); a handle whose document carries the
+    // complete path.
+    std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments);
+    // Writes the document to the registered file with the kind's writer and drops the project's cached
+    // spec. False when the resource is not registered, its kind has no writer (logs), the document is not
+    // of its kind, or the write failed (the old file then stays as it was).
+    bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO);
+    // Writes the kind's empty document under a new name, registers it and drops the project's cached
+    // spec. False, registering nothing, for an unknown project or kind, a name that cannot be a file name,
+    // a log (logs only come from a unit), a file of that name already on disk, or a failed write.
+    bool createResource(const std::vector<std::string>& segments);
+    // Registers a file that appeared on disk after the project was loaded (a freshly recorded log). False when the
+    // project is unknown, the kind or name is not valid, or no such file exists.
+    bool openResource(const std::vector<std::string>& segments);
+    // Renames a registered resource's file and its registration. False, changing nothing, when it is not
+    // registered, the new name is not a valid file name or is registered already, or the file system refuses.
+    bool renameResource(const std::vector<std::string>& segments, const std::string& newName);
+    // Renames the project folder and re-registers the project under the new name. False, changing nothing, when
+    // the old name is not registered, the new one is or is not a valid folder name, or the rename is refused.
+    bool renameProject(const std::string& oldName, const std::string& newName);
+    // True when the project is registered and its folder holds build/Ostrel.bin.
+    bool isProjectBuilt(const std::string& name) const;
+    // Last modification time of a resource's file in nanoseconds since the epoch; 0 when unknown.
+    std::int64_t getResourceLastModTime(const std::vector<std::string>& segments) const;
+    // A copy of the project's spec, built and cached on first request. Never raises: a part that cannot
+    // be read (a circuit, the build's interface description) is left out and logged at ERROR. An unknown project
+    // gives an empty spec, which is not cached.
+    ProjectSpec getProjectSpec(const std::vector<std::string>& segments);
+    // Drops every cached spec of the project.
+    void invalidateProjectSpecCache(const std::string& projectName);
+    // Takes the project out of the workspace (its folder stays on disk) and drops its cached specs. False
+    // when no project of that name is loaded.
+    bool closeProject(const std::string& name);
+
+    // Held while editing the workspace's projects or a project's registry from outside the service.
+    std::unique_lock<std::recursive_mutex> lockRegistry() const;
+
+private:
+    struct ProjectSnapshot;
+
+    // Builds the spec from the files as they are now.
+    ProjectSpec _getProjectSpec(const std::vector<std::string>& segments);
+    ProjectSpec buildProjectSpec(const ProjectSnapshot& snapshot);
+    // The registered record of a resource path; null when it is not registered. Caller holds the lock.
+    ProjectResource* findResource(const std::vector<std::string>& segments) const;
+    Project* findProject(const std::string& name) const;
+    // The loaded project of a resource path of a known kind; null otherwise.
+    Project* projectOfResource(const std::vector<std::string>& segments) const;
+    std::unique_ptr<ResourceParser> makeParser(const std::string& kind);
+    std::unique_ptr<ResourceSerializer> makeSerializer(const std::string& kind);
+    bool isSameFolder(const std::string& a, const std::string& b) const;
+
+    FileSystemInterface& fileSystem;
+    Workspace& workspace;
+    ResourceService& resourceService;
+    CircuitItemFactory& circuitItemFactory;
+    MonitorItemFactory& monitorItemFactory;
+    std::unique_ptr<ResourceCache<ProjectSpec>> projectSpecCache;
+
+    mutable std::recursive_mutex registryMutex;
+    // Moves on at every drop of cached specs, so that a spec built meanwhile is not cached.
+    std::uint64_t cacheGeneration = 0;
+};

@@ -1,0 +1,23 @@
+#include "project/ResourceRepository.h"
+
+ResourceRepository::ResourceRepository(FileSystemInterface& fileSystem) : fileSystem(fileSystem) {}
+
+ResourceRepository::~ResourceRepository() = default;
+
+std::unique_ptr<std::ifstream> ResourceRepository::load(const std::string& path) const {
+    return fileSystem.getFileStream(path);
+}
+
+std::int64_t ResourceRepository::getSize(const std::string& path) const {
+    return fileSystem.getFileSize(path);
+}
+
+bool ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
+                              FileSystemInterface::Access access) const {
+    // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
+    const std::string folder = fileSystem.getParentPath(path);
+    if (!folder.empty() && !fileSystem.pathExists(folder)) {
+        fileSystem.createDirectory(folder);
+    }
+    return fileSystem.writeBinFile(path, bytes, access);
+}

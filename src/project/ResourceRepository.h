@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FileSystemInterface.h"
+
+// The byte store of document files. Knows no format, kind or project: the caller gives the full path.
+class ResourceRepository {
+public:
+    explicit ResourceRepository(FileSystemInterface& fileSystem);
+    virtual ~ResourceRepository();
+
+    ResourceRepository(const ResourceRepository&) = delete;
+    ResourceRepository& operator=(const ResourceRepository&) = delete;
+
+    // The file opened for reading raw bytes, or null when it cannot be opened.
+    std::unique_ptr<std::ifstream> load(const std::string& path) const;
+    // The file's length in bytes; -1 when it cannot be opened.
+    std::int64_t getSize(const std::string& path) const;
+    // Makes the file's folder when missing, then replaces the file's whole content in one step: on failure the old
+    // file stays as it was and the answer is false. A folder that cannot be checked or created raises the
+    // file-system error. `access` says who may read a file the write creates.
+    bool save(const std::string& path, const std::vector<char>& bytes,
+              FileSystemInterface::Access access = FileSystemInterface::Access::Default) const;
+
+private:
+    FileSystemInterface& fileSystem;
+};

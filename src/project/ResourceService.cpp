@@ -1,0 +1,126 @@
+#include "project/ResourceService.h"
+
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include "core/Logger.h"
+#include "model/files/ApplicationConfigSerializer.h"
+#include "model/files/ResourceParser.h"
+#include "model/files/ResourceSerializer.h"
+#include "model/resources/ApplicationConfig.h"
+#include "project/ResourceRepository.h"
+
+namespace {
+
+const char* const REDACTED_TOKEN = "<redacted>";
+
+std::string_view textOf(const std::vector<char>& bytes) {
+    return std::string_view(bytes.data(), bytes.size());
+}
+
+// Whether a document holds the build token, a secret.
+bool holdsToken(const Resource& resource) {
+    const auto* config = dynamic_cast<const ApplicationConfig*>(&resource);
+    return config != nullptr && !config->tokenId.empty();
+}
+
+// The settings file is owner-only whatever it holds now: a token set later is written into the same file, which
+// must never have been readable by others.
+FileSystemInterface::Access accessFor(const Resource& resource) {
+    return dynamic_cast<const ApplicationConfig*>(&resource) != nullptr ? FileSystemInterface::Access::OwnerOnly
+                                                                        : FileSystemInterface::Access::Default;
+}
+
+FileSystemInterface::Access accessFor(const ResourceSerializer& serializer) {
+    return dynamic_cast<const ApplicationConfigSerializer*>(&serializer) != nullptr
+               ? FileSystemInterface::Access::OwnerOnly
+               : FileSystemInterface::Access::Default;
+}
+
+// The bytes to show in the debug dump. The build token is a secret: an application configuration is shown as the
+// writer would write it with the token replaced, so the log never holds it.
+std::vector<char> dumpOf(ResourceSerializer& serializer, const Resource& resource, const std::vector<char>& bytes) {
+    if (!holdsToken(resource)) {
+        return bytes;
+    }
+    ApplicationConfig redacted = static_cast<const ApplicationConfig&>(resource);
+    redacted.tokenId = REDACTED_TOKEN;
+    return serializer.serialize(redacted);
+}
+
+bool debugEnabled() {
+    return ostrel::log.threshold() <= ostrel::DEBUG;
+}
+
+} // namespace
+
+ResourceService::ResourceService(ResourceRepository& repository) : repository(repository) {}
+
+ResourceService::~ResourceService() = default;
+
+std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const std::string& path) {
+    try {
+        std::unique_ptr<std::ifstream> stream = repository.load(path);
+        if (!stream) {
+            // A reader must never be handed a missing stream: the file vanished behind the studio's back.
+            ostrel::log << ostrel::ERROR << "Error loading resource: cannot open " << path << std::endl;
+            return nullptr;
+        }
+        const std::int64_t size = repository.getSize(path);
+        std::unique_ptr<Resource> parsed = parser.parse(*stream, static_cast<std::uint64_t>(size));
+        return std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(parsed)));
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
+    }
+    return nullptr;
+}
+
+bool ResourceService::save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO) {
+    try {
+        if (!resourceDTO.resource) {
+            ostrel::log << ostrel::ERROR << "Error saving resource: no document to write to " << path << std::endl;
+            return false;
+        }
+        const std::vector<char> bytes = serializer.serialize(*resourceDTO.resource);
+        if (debugEnabled()) {
+            ostrel::log << ostrel::DEBUG << "Serialized data:" << std::endl;
+            ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
+        }
+        return write(path, bytes, accessFor(*resourceDTO.resource));
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
+    }
+    return false;
+}
+
+bool ResourceService::create(ResourceSerializer& serializer, const std::string& path) {
+    try {
+        const std::vector<char> bytes = serializer.serialize();
+        if (debugEnabled()) {
+            ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
+            ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
+        }
+        return write(path, bytes, accessFor(serializer));
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
+    }
+    return false;
+}
+
+bool ResourceService::write(const std::string& path, const std::vector<char>& bytes,
+                            FileSystemInterface::Access access) {
+    if (!repository.save(path, bytes, access)) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << std::endl;
+        return false;
+    }
+    return true;
+}

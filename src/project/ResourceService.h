@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/FileSystemInterface.h"
+#include "model/resources/ResourceDTO.h"
+
+class ResourceParser;
+class ResourceRepository;
+class ResourceSerializer;
+
+// Reads and writes documents through the reader or writer the caller chooses. The path is always the full path of
+// the file; the path stored inside a document is never consulted here.
+class ResourceService {
+public:
+    explicit ResourceService(ResourceRepository& repository);
+    virtual ~ResourceService();
+
+    ResourceService(const ResourceService&) = delete;
+    ResourceService& operator=(const ResourceService&) = delete;
+
+    // Three outcomes: a handle with a document; a handle without one (the reader rejected the file and logged why);
+    // no handle (the file could not be opened, or an error escaped the reader; "Error loading resource: " logged).
+    std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path);
+    // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it
+    // could not be written; a file already there then keeps its old content. The studio's settings, which hold the
+    // build token, are written readable by their owner only from the moment the file exists, token or not, and the
+    // token is never logged.
+    bool save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO);
+    // Writes the writer's empty document; fails as `save` does. Empty settings are owner-only as well.
+    bool create(ResourceSerializer& serializer, const std::string& path);
+
+private:
+    bool write(const std::string& path, const std::vector<char>& bytes, FileSystemInterface::Access access);
+
+    ResourceRepository& repository;
+};

@@ -1,0 +1,693 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using ostrel_test::readFile;
+using ostrel_test::TempDir;
+using ostrel_test::writeFile;
+
+namespace {
+
+// Captures every log line, DEBUG included, and restores the logger afterwards.
+class LogCapture {
+public:
+    LogCapture() : saved_(ostrel::log.threshold()) {
+        ostrel::log.setThreshold(ostrel::DEBUG);
+        ostrel::log.setOutput(&out_);
+    }
+    ~LogCapture() {
+        ostrel::log.setOutput(nullptr);
+        ostrel::log.setThreshold(saved_);
+    }
+    std::string text() const { return out_.str(); }
+    bool has(const std::string& piece) const { return text().find(piece) != std::string::npos; }
+
+private:
+    int saved_;
+    std::ostringstream out_;
+};
+
+// Sets or unsets an environment variable for one test and puts the old value back.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvVar() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Runs a test from another working folder and comes back.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+fs::perms permissionsOf(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+} // namespace
+
+// --- Path text
+
+TEST(FileSystemInterface, ExtensionStemAndParentFollowThePathRules) {
+    struct Case {
+        std::string path, extension, stem, parent;
+    };
+    const std::vector<Case> cases = {
+        {"a/b.tar.gz", ".gz", "b.tar", "a"},
+        {"a/.profile", "", ".profile", "a"},
+        {"a/b/", "", "", "a/b"},
+        {".", "", ".", ""},
+        {"..", "", "..", ""},
+        {"a", "", "a", ""},
+        {"/a", "", "a", "/"},
+        {"/", "", "", "/"},
+        {"", "", "", ""},
+        {"x.v", ".v", "x", ""},
+        {"a/b.", ".", "b", "a"},
+        {"/p/circuit/main.yml", ".yml", "main", "/p/circuit"},
+        {"a/..data", ".data", ".", "a"},
+    };
+    FileSystemInterface files;
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.getFileExtension(c.path), c.extension) << c.path;
+        EXPECT_EQ(files.getFileName(c.path), c.stem) << c.path;
+        EXPECT_EQ(files.getParentPath(c.path), c.parent) << c.path;
+    }
+}
+
+TEST(FileSystemInterface, JoinAndNormalizeFollowTheAppendRule) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string joined;
+    };
+    const std::vector<Case> cases = {
+        {{"a", "/b"}, "/b"},
+        {{"a", ""}, "a/"},
+        {{}, ""},
+        {{"p", "src\\x.v"}, "p/src/x.v"},
+        {{"a/", "b"}, "a/b"},
+        {{"", "b"}, "b"},
+        {{"/r", "projects", "main.yml"}, "/r/projects/main.yml"},
+        {{"a//", "./b"}, "a//./b"},
+    };
+    FileSystemInterface files;
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.joinPaths(c.pieces), c.joined) << ::testing::PrintToString(c.pieces);
+    }
+    EXPECT_EQ(files.normalizePath("a\\b"), "a/b");
+    EXPECT_EQ(files.normalizePath("..\\x\\\\y"), "../x//y");
+    EXPECT_EQ(files.normalizePath("./a//b"), "./a//b");
+}
+
+TEST(FileSystemInterface, RelativizeKeepsOnlyPathsInsideTheProject) {
+    TempDir tmp;
+    const std::string p = (tmp / "p").string();
+    const std::string q = (tmp / "q").string();
+    writeFile(tmp / "p" / "src" / "x.v", "module x;");
+    writeFile(tmp / "q" / "x.v", "module x;");
+    fs::create_directory_symlink(tmp / "p", tmp / "link");      // a way into the project
+    fs::create_directory_symlink(tmp / "q", tmp / "p" / "out"); // a way out of the project
+
+    struct Case {
+        std::string path, folder, expected;
+    };
+    const std::vector<Case> cases = {
+        {p + "/src/x.v", p, "src/x.v"},
+        {p + "/src/x.v", p + "/", "src/x.v"},
+        {p + "/./src//x.v", p, "src/x.v"},
+        {p + "/src/new/y.v", p, "src/new/y.v"}, // need not exist
+        {q + "/x.v", p, q + "/x.v"},
+        {p, p, "."},
+        {p + "/../q/x.v", p, p + "/../q/x.v"},
+        {p + "/..data/x.v", p, p + "/..data/x.v"},
+        {"src/x.v", p, "src/x.v"},
+        {p + "/src/x.v", "", p + "/src/x.v"},
+        {"", p, ""},
+        {(tmp / "link" / "src" / "x.v").string(), p, "src/x.v"},
+        {p + "/out/x.v", p, p + "/out/x.v"},
+    };
+    FileSystemInterface files;
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.relativizeToProject(c.path, c.folder), c.expected) << c.path << " against " << c.folder;
+    }
+}
+
+TEST(FileSystemInterface, ResolveJoinsOnlyRelativePathsOntoTheProject) {
+    struct Case {
+        std::string path, folder, expected;
+    };
+    const std::vector<Case> cases = {
+        {"src/x.v", "/p", "/p/src/x.v"}, {"src\\x.v", "/p", "/p/src/x.v"}, {"/q/x.v", "/p", "/q/x.v"}, {"", "/p", ""},
+        {"src/x.v", "", "src/x.v"},      {"x.v", "/p/", "/p/x.v"},
+    };
+    FileSystemInterface files;
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.resolveFromProject(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
+    }
+}
+
+TEST(FileSystemInterface, DirectoryPathLooksAtTheDisk) {
+    TempDir tmp;
+    writeFile(tmp / "proj" / "circuit" / "main.yml", "x");
+    const std::string proj = (tmp / "proj").string();
+    struct Case {
+        std::string path, expected;
+    };
+    const std::vector<Case> cases = {
+        {proj + "/circuit/", proj + "/circuit/"},
+        {proj + "/circuit", proj + "/circuit"},
+        {proj + "/circuit/main.yml", proj + "/circuit"},
+        {proj + "/circuit/new.yml", proj + "/circuit"},
+        {proj + "/newfolder", proj + "/newfolder"},
+        {proj + "/circuit/main.yml/inner.yml", proj + "/circuit/main.yml"}, // under a file: missing
+        {"", ""},
+        {"/dev/null", "/dev/null"}, // neither file nor folder
+    };
+    FileSystemInterface files;
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.getDirectoryPath(c.path), c.expected) << c.path;
+    }
+}
+
+// --- Queries
+
+TEST(FileSystemInterface, ExistenceFollowsLinksAndSizeComesFromTheFile) {
+    TempDir tmp;
+    writeFile(tmp / "five", "12345");
+    writeFile(tmp / "empty", "");
+    fs::create_symlink(tmp / "gone", tmp / "dangling");
+    fs::create_symlink(tmp / "five", tmp / "alias");
+    FileSystemInterface files;
+
+    EXPECT_TRUE(files.pathExists((tmp / "five").string()));
+    EXPECT_TRUE(files.pathExists(tmp.str()));
+    EXPECT_TRUE(files.pathExists((tmp / "alias").string()));
+    EXPECT_FALSE(files.pathExists((tmp / "dangling").string()));
+    EXPECT_FALSE(files.pathExists((tmp / "missing").string()));
+    EXPECT_FALSE(files.pathExists((tmp / "five" / "under-a-file").string()));
+
+    EXPECT_EQ(files.getFileSize((tmp / "five").string()), 5);
+    EXPECT_EQ(files.getFileSize((tmp / "empty").string()), 0);
+    EXPECT_EQ(files.getFileSize((tmp / "missing").string()), -1);
+    EXPECT_EQ(files.getFileSize(tmp.str()), -1);
+}
+
+TEST(FileSystemInterface, ModificationTimeIsTheFileSystemsOnTheSystemClock) {
+    TempDir tmp;
+    writeFile(tmp / "f", "x");
+    const auto when = std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::hours{14} +
+                      std::chrono::minutes{7} + std::chrono::seconds{9} + std::chrono::milliseconds{250};
+    fs::last_write_time(tmp / "f", std::chrono::file_clock::from_sys(when));
+    FileSystemInterface files;
+    const auto read = files.getFileModificationTime((tmp / "f").string());
+    EXPECT_LE(std::chrono::abs(read - when), std::chrono::milliseconds{1});
+    EXPECT_THROW(files.getFileModificationTime((tmp / "missing").string()), fs::filesystem_error);
+}
+
+// --- Folders and files
+
+TEST(FileSystemInterface, CreateDirectoryMakesMissingParentsAndNeverTouchesWhatExists) {
+    TempDir tmp;
+    writeFile(tmp / "file", "keep");
+    fs::create_directory(tmp / "a");
+    FileSystemInterface files;
+
+    EXPECT_TRUE(files.createDirectory((tmp / "a" / "b" / "c").string()));
+    EXPECT_TRUE(fs::is_directory(tmp / "a" / "b" / "c"));
+    EXPECT_FALSE(files.createDirectory((tmp / "a" / "b").string()));
+    EXPECT_FALSE(files.createDirectory((tmp / "file").string()));
+    EXPECT_EQ(readFile(tmp / "file"), "keep");
+    EXPECT_THROW(files.createDirectory((tmp / "file" / "sub").string()), fs::filesystem_error);
+}
+
+TEST(FileSystemInterface, DeleteRecursivelyRemovesTreesAndReportsFailureByResult) {
+    TempDir tmp;
+    writeFile(tmp / "tree" / "a" / "b.txt", "x");
+    writeFile(tmp / "tree" / "c.txt", "y");
+    writeFile(tmp / "single", "z");
+    writeFile(tmp / "kept" / "inside.txt", "stays");
+    fs::create_directory_symlink(tmp / "kept", tmp / "linkToKept");
+    FileSystemInterface files;
+
+    EXPECT_TRUE(files.deleteRecursively((tmp / "tree").string()));
+    EXPECT_FALSE(fs::exists(tmp / "tree"));
+    EXPECT_TRUE(files.deleteRecursively((tmp / "single").string()));
+    EXPECT_FALSE(fs::exists(tmp / "single"));
+    // A link to a folder goes; what it points at stays.
+    EXPECT_TRUE(files.deleteRecursively((tmp / "linkToKept").string()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "linkToKept")));
+    EXPECT_EQ(readFile(tmp / "kept" / "inside.txt"), "stays");
+
+    {
+        LogCapture log;
+        const std::string missing = (tmp / "missing").string();
+        EXPECT_FALSE(files.deleteRecursively(missing));
+        EXPECT_TRUE(log.has("[DEBUG] Path does not exist: " + missing + "\n")) << log.text();
+        EXPECT_FALSE(log.has("[ERROR]"));
+    }
+    {
+        // A name too long for the file system makes the status query itself fail.
+        LogCapture log;
+        const std::string unusable = (tmp / std::string(300, 'n')).string();
+        EXPECT_FALSE(files.deleteRecursively(unusable));
+        EXPECT_TRUE(log.has("[ERROR] Error deleting path: " + unusable + "\n")) << log.text();
+    }
+}
+
+TEST(FileSystemInterface, RenameMovesButNeverOverwrites) {
+    TempDir tmp;
+    writeFile(tmp / "a.yml", "a");
+    writeFile(tmp / "b.yml", "b");
+    writeFile(tmp / "folder" / "inside.txt", "i");
+    FileSystemInterface files;
+
+    {
+        LogCapture log;
+        EXPECT_FALSE(files.renameFile((tmp / "a.yml").string(), (tmp / "b.yml").string()));
+        EXPECT_FALSE(files.renameFile((tmp / "missing").string(), (tmp / "c.yml").string()));
+        EXPECT_EQ(log.text(), "");
+    }
+    EXPECT_EQ(readFile(tmp / "a.yml"), "a");
+    EXPECT_EQ(readFile(tmp / "b.yml"), "b");
+    EXPECT_FALSE(fs::exists(tmp / "c.yml"));
+
+    EXPECT_TRUE(files.renameFile((tmp / "a.yml").string(), (tmp / "c.yml").string()));
+    EXPECT_FALSE(fs::exists(tmp / "a.yml"));
+    EXPECT_EQ(readFile(tmp / "c.yml"), "a");
+    EXPECT_TRUE(files.renameFile((tmp / "folder").string(), (tmp / "moved").string()));
+    EXPECT_EQ(readFile(tmp / "moved" / "inside.txt"), "i");
+}
+
+TEST(FileSystemInterface, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
+    TempDir tmp;
+    writeFile(tmp / "source.yml", "new content");
+    writeFile(tmp / "target.yml", "old content");
+    fs::permissions(tmp / "source.yml", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    FileSystemInterface files;
+
+    EXPECT_TRUE(files.copyFile((tmp / "source.yml").string(), (tmp / "target.yml").string()));
+    EXPECT_EQ(readFile(tmp / "target.yml"), "new content");
+    EXPECT_EQ(readFile(tmp / "source.yml"), "new content");
+    EXPECT_EQ(permissionsOf(tmp / "target.yml"), permissionsOf(tmp / "source.yml"));
+
+    writeFile(tmp / "target.yml", "old content");
+    {
+        LogCapture log;
+        const std::string missing = (tmp / "missing.yml").string();
+        const std::string target = (tmp / "target.yml").string();
+        EXPECT_FALSE(files.copyFile(missing, target));
+        EXPECT_TRUE(log.has("[ERROR] Error copying file from " + missing + " to " + target + "\n")) << log.text();
+    }
+    EXPECT_EQ(readFile(tmp / "target.yml"), "old content");
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"source.yml", "target.yml"}));
+
+    // A folder is not copied, and that is no error.
+    fs::create_directory(tmp / "folder");
+    EXPECT_TRUE(files.copyFile((tmp / "folder").string(), (tmp / "folderCopy").string()));
+    EXPECT_FALSE(fs::exists(tmp / "folderCopy"));
+    // Nor is a folder ever replaced by a file.
+    writeFile(tmp / "folder" / "inside.txt", "kept");
+    EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "folder").string()));
+    EXPECT_EQ(readFile(tmp / "folder" / "inside.txt"), "kept");
+}
+
+TEST(FileSystemInterface, CopyCanMakeAnOwnerOnlyFile) {
+    TempDir tmp;
+    writeFile(tmp / "legacy.yml", "token: secret");
+    fs::permissions(tmp / "legacy.yml", fs::perms(0644));
+    FileSystemInterface files;
+
+    fs::create_directory(tmp / "cfg");
+    ASSERT_TRUE(files.copyFile((tmp / "legacy.yml").string(), (tmp / "cfg" / "app.yml").string(),
+                               FileSystemInterface::Access::OwnerOnly));
+    EXPECT_EQ(permissionsOf(tmp / "cfg" / "app.yml"), fs::perms(0600));
+    EXPECT_EQ(readFile(tmp / "cfg" / "app.yml"), "token: secret");
+}
+
+TEST(FileSystemInterface, RestrictToOwnerReplacesEveryPermissionBit) {
+    TempDir tmp;
+    writeFile(tmp / "app_cfg.yml", "x");
+    fs::permissions(tmp / "app_cfg.yml", fs::perms(0755));
+    FileSystemInterface files;
+
+    files.restrictToOwner((tmp / "app_cfg.yml").string());
+    EXPECT_EQ(permissionsOf(tmp / "app_cfg.yml"), fs::perms(0600));
+
+    LogCapture log;
+    const std::string missing = (tmp / "missing.yml").string();
+    files.restrictToOwner(missing);
+    EXPECT_TRUE(log.has("[WARNING] Could not restrict permissions on " + missing + ": ")) << log.text();
+}
+
+TEST(FileSystemInterface, ListFilesTakesDirectRegularFilesOfTheExtension) {
+    TempDir tmp;
+    const fs::path folder = tmp / "circuit";
+    FileSystemInterface files;
+
+    EXPECT_TRUE(files.listFiles(folder.string(), "yml").empty());
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    for (const char* name : {"a.yml", "b.yml", "A.YML", "c.yml.bak", "a.txt", "sub.yml/inner.yml"}) {
+        writeFile(folder / name, "x");
+    }
+    fs::create_symlink(folder / "b.yml", folder / "linked.yml");
+    fs::create_symlink(folder / "gone.yml", folder / "dangling.yml");
+
+    auto yml = files.listFiles(folder.string(), "yml");
+    std::sort(yml.begin(), yml.end());
+    EXPECT_EQ(yml, (std::vector<std::string>{"a", "b", "linked"}));
+
+    auto all = files.listFiles(folder.string(), "");
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"A", "a", "a", "b", "c.yml", "linked"}));
+}
+
+TEST(FileSystemInterface, ListFilesLogsEachExtensionQuotedThenTheOneAskedFor) {
+    TempDir tmp;
+    writeFile(tmp / "only.yml", "x");
+    FileSystemInterface files;
+    LogCapture log;
+    files.listFiles(tmp.str(), "yml");
+    EXPECT_TRUE(log.has("[DEBUG] \".yml\"\n")) << log.text();
+    EXPECT_TRUE(log.has("[DEBUG] yml\n")) << log.text();
+}
+
+// --- Contents
+
+TEST(FileSystemInterface, ReadsGiveEveryByteUnchanged) {
+    TempDir tmp;
+    const std::string binary("a\0b\r\n\xff\x80z", 8);
+    writeFile(tmp / "bin", binary);
+    writeFile(tmp / "empty", "");
+    FileSystemInterface files;
+
+    EXPECT_EQ(files.readFile((tmp / "bin").string()), binary);
+    EXPECT_EQ(files.readBinFile((tmp / "bin").string()), bytesOf(binary));
+    EXPECT_TRUE(files.readBinFile((tmp / "empty").string()).empty());
+    EXPECT_EQ(files.readFile((tmp / "empty").string()), "");
+
+    auto stream = files.getFileStream((tmp / "bin").string());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>()), binary);
+}
+
+TEST(FileSystemInterface, ReadsOfWhatCannotBeOpenedFailClearly) {
+    TempDir tmp;
+    FileSystemInterface files;
+    for (const std::string& path : {(tmp / "missing").string(), tmp.str()}) {
+        try {
+            files.readBinFile(path);
+            ADD_FAILURE() << "readBinFile gave bytes for " << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Failed to open file: " + path);
+        }
+        try {
+            files.readFile(path);
+            ADD_FAILURE() << "readFile gave text for " << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), "Failed to open file: " + path);
+        }
+        EXPECT_FALSE(files.getFileStream(path)) << path;
+    }
+}
+
+// --- Writes
+
+TEST(FileSystemInterface, WriteCreatesAndReplacesWithoutLeavingTemporaryFiles) {
+    TempDir tmp;
+    const std::string target = (tmp / "design.yml").string();
+    FileSystemInterface files;
+    {
+        LogCapture log;
+        EXPECT_TRUE(files.writeBinFile(target, bytesOf("first")));
+        EXPECT_TRUE(log.has("[DEBUG] Writing to:" + target + "\n")) << log.text();
+    }
+    EXPECT_EQ(readFile(target), "first");
+    EXPECT_TRUE(files.writeBinFile(target, std::vector<char>{'2', 'n', 'd'}));
+    EXPECT_EQ(readFile(target), "2nd");
+    EXPECT_TRUE(files.writeBinFile(target, std::vector<std::uint8_t>{}));
+    EXPECT_EQ(readFile(target), "");
+    EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"design.yml"});
+
+    // A relative path writes into the working folder.
+    WorkingFolder here(tmp.path());
+    EXPECT_TRUE(files.writeBinFile("relative.yml", bytesOf("r")));
+    EXPECT_EQ(readFile(tmp / "relative.yml"), "r");
+}
+
+TEST(FileSystemInterface, FailedWriteKeepsTheOldContentAndReportsFailure) {
+    TempDir tmp;
+    writeFile(tmp / "parent.yml", "old content");
+    fs::create_directory(tmp / "folder");
+    FileSystemInterface files;
+
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {(tmp / "parent.yml" / "child.yml").string(), "the parent is a regular file"},
+        {(tmp / "missing" / "child.yml").string(), "the parent is missing"},
+        {(tmp / "folder").string(), "the target is a folder"},
+        {(tmp / "folder").string() + "/", "the path names no file"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(files.writeBinFile(c.path, bytesOf("new content"))) << c.why;
+        EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + "\n")) << c.why << "\n" << log.text();
+    }
+    EXPECT_EQ(readFile(tmp / "parent.yml"), "old content");
+    EXPECT_TRUE(fs::is_directory(tmp / "folder"));
+    EXPECT_TRUE(fs::is_empty(tmp / "folder"));
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"folder", "parent.yml"}));
+}
+
+TEST(FileSystemInterface, WriteThatFailsHalfwayKeepsTheOldContent) {
+    TempDir tmp;
+    const std::string target = (tmp / "app_cfg.yml").string();
+    writeFile(target, "old content");
+    FileSystemInterface files;
+
+    // A file-size limit makes the write fail after its first bytes, as a full disk would; it binds root too.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = files.writeBinFile(target, bytesOf("new content, longer than the limit"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(target), "old content");
+    EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"app_cfg.yml"});
+}
+
+TEST(FileSystemInterface, WritePermissionsKeepSecretsPrivate) {
+    TempDir tmp;
+    const mode_t savedMask = ::umask(022);
+    FileSystemInterface files;
+
+    const fs::path fresh = tmp / "fresh.yml";
+    EXPECT_TRUE(files.writeBinFile(fresh.string(), bytesOf("x")));
+    EXPECT_EQ(permissionsOf(fresh), fs::perms(0644));
+
+    const fs::path secret = tmp / "secret.yml";
+    EXPECT_TRUE(files.writeBinFile(secret.string(), bytesOf("token"), FileSystemInterface::Access::OwnerOnly));
+    EXPECT_EQ(permissionsOf(secret), fs::perms(0600));
+    // An ordinary rewrite of a private file leaves it private.
+    EXPECT_TRUE(files.writeBinFile(secret.string(), bytesOf("token 2")));
+    EXPECT_EQ(permissionsOf(secret), fs::perms(0600));
+    EXPECT_EQ(readFile(secret), "token 2");
+
+    // An owner-only write of a readable file makes it private.
+    const fs::path shared = tmp / "shared.yml";
+    writeFile(shared, "x");
+    fs::permissions(shared, fs::perms(0664));
+    EXPECT_TRUE(files.writeBinFile(shared.string(), bytesOf("token"), FileSystemInterface::Access::OwnerOnly));
+    EXPECT_EQ(permissionsOf(shared), fs::perms(0600));
+    // And a default rewrite of a readable file keeps its permissions.
+    fs::permissions(shared, fs::perms(0640));
+    EXPECT_TRUE(files.writeBinFile(shared.string(), bytesOf("y")));
+    EXPECT_EQ(permissionsOf(shared), fs::perms(0640));
+
+    ::umask(savedMask);
+}
+
+TEST(FileSystemInterface, WriteThroughALinkUpdatesTheLinkedFile) {
+    TempDir tmp;
+    writeFile(tmp / "real" / "app_cfg.yml", "old");
+    fs::create_symlink(tmp / "real" / "app_cfg.yml", tmp / "link.yml");
+    FileSystemInterface files;
+
+    EXPECT_TRUE(files.writeBinFile((tmp / "link.yml").string(), bytesOf("new")));
+    EXPECT_TRUE(fs::is_symlink(tmp / "link.yml"));
+    EXPECT_EQ(readFile(tmp / "real" / "app_cfg.yml"), "new");
+    EXPECT_EQ(namesIn(tmp / "real"), std::vector<std::string>{"app_cfg.yml"});
+}
+
+TEST(FileSystemInterface, WriteToAPipeGoesIntoThePipe) {
+    TempDir tmp;
+    const fs::path pipe = tmp / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    FileSystemInterface files;
+
+    EXPECT_TRUE(files.writeBinFile(pipe.string(), bytesOf("through")));
+    char received[16] = {};
+    EXPECT_EQ(::read(reader, received, sizeof received), 7);
+    ::close(reader);
+    EXPECT_EQ(std::string(received), "through");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"pipe"});
+}
+
+// --- Places
+
+TEST(FileSystemInterface, ExePathIsTheFolderOfTheRunningProgram) {
+    FileSystemInterface files;
+    const std::string folder = files.getExePath();
+    EXPECT_EQ(fs::path(folder), fs::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(FileSystemInterface, ConfigFolderComesFromTheEnvironment) {
+    TempDir tmp;
+    const std::string xdg = (tmp / "xdg").string();
+    const std::string home = (tmp / "home").string();
+    FileSystemInterface files;
+
+    {
+        EnvVar configHome("XDG_CONFIG_HOME", xdg.c_str());
+        EnvVar homeVar("HOME", home.c_str());
+        EXPECT_EQ(files.getConfigPath("OstrelStudio"), xdg + "/OstrelStudio");
+        EXPECT_TRUE(fs::is_directory(xdg + "/OstrelStudio"));
+        // An existing folder is taken as it is.
+        EXPECT_EQ(files.getConfigPath("OstrelStudio"), xdg + "/OstrelStudio");
+    }
+    for (const char* emptyOrUnset : {"", static_cast<const char*>(nullptr)}) {
+        EnvVar configHome("XDG_CONFIG_HOME", emptyOrUnset);
+        EnvVar homeVar("HOME", home.c_str());
+        EXPECT_EQ(files.getConfigPath("OstrelStudio"), home + "/.config/OstrelStudio");
+        EXPECT_TRUE(fs::is_directory(home + "/.config/OstrelStudio"));
+    }
+    {
+        EnvVar configHome("XDG_CONFIG_HOME", nullptr);
+        EnvVar homeVar("HOME", "");
+        fs::create_directory(tmp / "work");
+        WorkingFolder here(tmp / "work");
+        EXPECT_EQ(files.getConfigPath("OstrelStudio"), ".config/OstrelStudio");
+        EXPECT_TRUE(fs::is_directory(tmp / "work" / ".config" / "OstrelStudio"));
+    }
+    EXPECT_FALSE(fs::exists(tmp / "xdg" / ".config"));
+}
+
+TEST(FileSystemInterface, ConfigFolderFallsBackToTheExecutableFolder) {
+    TempDir tmp;
+    writeFile(tmp / "plain-file", "x");
+    FileSystemInterface files;
+    {
+        EnvVar configHome("XDG_CONFIG_HOME", nullptr);
+        EnvVar homeVar("HOME", nullptr);
+        LogCapture log;
+        EXPECT_EQ(files.getConfigPath("OstrelStudio"), files.getExePath());
+        EXPECT_TRUE(log.has("[WARNING] No per-user config location in the environment; falling back to the "
+                            "executable directory\n"))
+            << log.text();
+    }
+    {
+        const std::string blocked = (tmp / "plain-file").string();
+        EnvVar configHome("XDG_CONFIG_HOME", blocked.c_str());
+        LogCapture log;
+        EXPECT_EQ(files.getConfigPath("OstrelStudio"), files.getExePath());
+        EXPECT_TRUE(log.has("[ERROR] Could not create config directory " + blocked + "/OstrelStudio: ")) << log.text();
+    }
+    {
+        // A name taken by a file cannot hold the settings either.
+        writeFile(tmp / "xdg" / "OstrelStudio", "not a folder");
+        const std::string xdg = (tmp / "xdg").string();
+        EnvVar configHome("XDG_CONFIG_HOME", xdg.c_str());
+        LogCapture log;
+        EXPECT_EQ(files.getConfigPath("OstrelStudio"), files.getExePath());
+        EXPECT_TRUE(log.has("[ERROR] Could not create config directory ")) << log.text();
+    }
+}
+
+// --- Time
+
+TEST(FileSystemInterface, DateAndTimeAreLocalAndCutToWholeSeconds) {
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 5;
+    local.tm_hour = 14;
+    local.tm_min = 7;
+    local.tm_sec = 9;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    const FileSystemInterface::TimePoint time =
+        FileSystemInterface::TimePoint{std::chrono::seconds{seconds}} + std::chrono::nanoseconds{999'999'999};
+    FileSystemInterface files;
+    EXPECT_EQ(files.formatDate(time), "05/03/2024");
+    EXPECT_EQ(files.formatTime(time), "14:07:09");
+}

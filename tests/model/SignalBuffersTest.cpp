@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "device/DeviceDTO.h"
+#include "device/HILDeviceStateDTO.h"
+#include "model/signals/SignalBuffers.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<double> feed(const SignalBufferConfiguration& configuration, const std::vector<double>& times, bool& full) {
+    TimedSignalBuffer buffer;
+    for (double t : times) {
+        appendToSignalBuffer(buffer, configuration, full, t * 10.0, t);
+    }
+    EXPECT_EQ(buffer.values.size(), buffer.times.size());
+    for (std::size_t i = 0; i < buffer.times.size(); ++i) {
+        EXPECT_EQ(buffer.values[i], buffer.times[i] * 10.0) << "values stay paired with their times";
+    }
+    return {buffer.times.begin(), buffer.times.end()};
+}
+
+} // namespace
+
+TEST(SignalBuffers, RollingAndOneShotWindows) {
+    struct Case {
+        bool rolling;
+        std::vector<double> times;
+        std::vector<double> kept;
+        bool full;
+    };
+    const Case cases[] = {
+        {true, {0.0, 0.5, 1.0, 1.5}, {0.5, 1.0, 1.5}, false},
+        {true, {0.0, 1.0}, {0.0, 1.0}, false}, // exactly one window older stays
+        {true, {0.0, 5.0}, {5.0}, false},
+        {false, {0.0, 0.5, 1.0, 1.5, 2.0}, {0.0, 0.5, 1.0}, true},
+        {false, {3.0, 3.5, 4.0}, {3.0, 3.5, 4.0}, false}, // the window starts at the first sample
+        {false, {0.0, 1.5, 0.5}, {0.0}, true},            // once full, nothing more is stored
+    };
+    for (const Case& c : cases) {
+        const SignalBufferConfiguration configuration{"plot", "Vout", 1.0, c.rolling};
+        bool full = false;
+        EXPECT_EQ(feed(configuration, c.times, full), c.kept) << (c.rolling ? "rolling" : "one-shot");
+        EXPECT_EQ(full, c.full);
+    }
+}
+
+TEST(SignalBuffers, CaptureRoomFollowsRateAndLimit) {
+    EXPECT_DOUBLE_EQ(captureSampleRate(0), 10000000.0);
+    EXPECT_DOUBLE_EQ(captureSampleRate(3), 1250000.0);
+    EXPECT_EQ(captureMaxSamples(1.0, 0), 10000000u);
+    EXPECT_EQ(captureMaxSamples(20.0, 0), 134217728u);
+    EXPECT_EQ(captureMaxSamples(0.001, 4), 625u);
+    EXPECT_EQ(captureMaxSamples(-1.0, 0), 0u);
+    EXPECT_EQ(captureMaxSamples(0.0, 0), 0u);
+}
+
+TEST(DeviceRecords, DefaultsStandForAnUnknownUnit) {
+    const DeviceDTO dto;
+    EXPECT_TRUE(dto.name.empty());
+    EXPECT_TRUE(dto.serialNumber.empty());
+    EXPECT_EQ(dto.configuration.scopeDuration, 1.0);
+    EXPECT_EQ(dto.configuration.executionSpeed, 0u);
+    EXPECT_FALSE(dto.configuration.logEnabled || dto.configuration.logOverwrite || dto.configuration.monitorSelected ||
+                 dto.configuration.scopeLogSetupSelected);
+    EXPECT_EQ(dto.controller, nullptr);
+    EXPECT_EQ(dto.application, nullptr);
+
+    const HILDeviceStateDTO state;
+    EXPECT_EQ(state.state, 0);
+    EXPECT_FALSE(state.scopeRunning);
+    EXPECT_EQ(state.scopeProgress, 0.0);
+}

@@ -1,0 +1,534 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <complex>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/FileSystemInterface.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/catalogue/MonitorItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/factories/MonitorItemFactory.h"
+#include "model/files/StudioCircuitSerializer.h"
+#include "model/resources/Circuit.h"
+#include "model/resources/Configuration.h"
+#include "model/resources/Log.h"
+#include "model/resources/Monitor.h"
+#include "model/resources/Project.h"
+#include "project/ProjectService.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
+#include "project/Workspace.h"
+#include "support/LogCapture.h"
+#include "support/ProjectStack.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using ostrel_test::LogCapture;
+using ostrel_test::readFile;
+using ostrel_test::writeFile;
+
+namespace {
+
+using Segments = std::vector<std::string>;
+
+const char* const INTERFACE_YML = "translators:\n"
+                                  "  - name: gain\n"
+                                  "    type: Integer\n"
+                                  "    address: 8\n"
+                                  "    default_value: 1\n"
+                                  "    w: true\n"
+                                  "    public: false\n";
+
+class ProjectServiceTest : public testing::Test, public ostrel_test::ProjectStack {
+protected:
+    // A circuit file of the given items, as the studio writes it.
+    void writeCircuit(const fs::path& file, const std::vector<DesignItem>& items) {
+        Circuit circuit;
+        for (const DesignItem& item : items) {
+            circuit.items[item.attributes.at("Name")] = item;
+        }
+        const std::vector<char> bytes = StudioCircuitSerializer().serialize(circuit);
+        writeFile(file, std::string(bytes.begin(), bytes.end()));
+    }
+
+    DesignItem item(const std::string& type, const std::string& name, const std::string& portText = "",
+                    std::complex<double> orientation = {1.0, 0.0}) {
+        auto made = circuitFactory.createItem(type);
+        EXPECT_NE(made, nullptr) << type;
+        DesignItem placed = made ? *made : DesignItem{};
+        placed.attributes["Name"] = name;
+        if (!portText.empty()) {
+            placed.attributes["Port"] = portText;
+        }
+        placed.orientation = orientation;
+        return placed;
+    }
+
+    // The project of the worked example: a top circuit placing the sheet sub.
+    fs::path writeExampleProject(const std::string& name = "demo") {
+        const fs::path folder = dir / name;
+        writeCircuit(
+            folder / "circuit" / "top.yml",
+            {item("DigitalOutput", "DO1", "3"), item("AnalogInput", "AI1", "7"), item("HierarchicalSheet", "S1")});
+        writeCircuit(folder / "circuit" / "sub.yml",
+                     {item("HierarchicalPin", "in", "", {1.0, 0.0}), item("HierarchicalPin", "out", "", {-1.0, 0.0}),
+                      item("AnalogOutput", "AO1", "31")});
+        return folder;
+    }
+
+    static Segments resource(const std::string& kind, const std::string& name, const std::string& project = "demo") {
+        return {"projects", project, kind, name};
+    }
+
+    ostrel_test::TempDir dir;
+    ProjectService& service = projectService;
+};
+
+} // namespace
+
+TEST_F(ProjectServiceTest, LoadingAFolderRegistersFilesOfEachKindsExtensionAndMakesMissingFolders) {
+    const fs::path folder = dir / "demo";
+    writeCircuit(folder / "circuit" / "main.yml", {});
+    writeFile(folder / "circuit" / "notes.txt", "not a circuit");
+    writeFile(folder / "log" / "run.oslog", "");
+    writeFile(folder / "log" / "stray.yml", "");
+
+    ASSERT_TRUE(service.loadProject(folder.string()));
+
+    for (const char* kind : {"circuit", "configuration", "monitor", "logsetup", "log"}) {
+        EXPECT_TRUE(fs::is_directory(folder / kind)) << kind;
+    }
+    const ProjectDTO dto = service.getProject("demo");
+    EXPECT_EQ(dto.path.segments, (Segments{"projects", "demo"}));
+    EXPECT_EQ(dto.path.root, dir.str());
+    EXPECT_EQ(dto.path.getUrl(), folder.string());
+    ASSERT_EQ(dto.resources.size(), 5u);
+    EXPECT_EQ(dto.resources.at("circuit"), std::set<std::string>{"main"});
+    EXPECT_EQ(dto.resources.at("log"), std::set<std::string>{"run"});
+    for (const char* kind : {"configuration", "monitor", "logsetup"}) {
+        EXPECT_TRUE(dto.resources.at(kind).empty()) << kind;
+    }
+    // The registered record carries the complete path and its kind's reader and writer; logs have no writer.
+    const Project& project = *workspace.projects.at("demo");
+    const ProjectResource& main = *project.resources.at("circuit").at("main");
+    EXPECT_EQ(main.path.getUrl(), (folder / "circuit" / "main.yml").string());
+    EXPECT_NE(main.parser, nullptr);
+    EXPECT_NE(main.serializer, nullptr);
+    const ProjectResource& run = *project.resources.at("log").at("run");
+    EXPECT_EQ(run.path.extension, "oslog");
+    EXPECT_NE(run.parser, nullptr);
+    EXPECT_EQ(run.serializer, nullptr);
+
+    EXPECT_TRUE(service.getProject("other").path.segments.empty());
+    EXPECT_TRUE(service.getProject("other").resources.empty());
+}
+
+TEST_F(ProjectServiceTest, ProjectFolderNamesAndPlaces) {
+    // Nothing there, or not a folder: false and nothing registered.
+    EXPECT_FALSE(service.loadProject((dir / "missing").string()));
+    EXPECT_FALSE(service.loadProject(""));
+    writeFile(dir / "plain.txt", "x");
+    EXPECT_FALSE(service.loadProject((dir / "plain.txt").string()));
+    EXPECT_TRUE(workspace.projects.empty());
+
+    // The whole folder name is the project name, a dot included; a trailing separator changes nothing.
+    fs::create_directories(dir / "demo.old");
+    ASSERT_TRUE(service.loadProject((dir / "demo.old").string() + "/"));
+    EXPECT_EQ(service.getProject("demo.old").path.getUrl(), (dir / "demo.old").string());
+    EXPECT_EQ(workspace.projects.count(""), 0u);
+}
+
+TEST_F(ProjectServiceTest, AProjectNameOpenFromAnotherFolderIsRefusedButTheSameFolderReloads) {
+    const fs::path first = dir / "home" / "demo";
+    const fs::path second = dir / "work" / "demo";
+    writeCircuit(first / "circuit" / "a.yml", {});
+    writeCircuit(second / "circuit" / "b.yml", {});
+    ASSERT_TRUE(service.loadProject(first.string()));
+
+    LogCapture log;
+    std::string refusal;
+    EXPECT_FALSE(service.loadProject(second.string(), &refusal));
+    EXPECT_NE(refusal.find("already open from " + first.string()), std::string::npos) << refusal;
+    EXPECT_TRUE(log.contains("[ERROR]")) << log.text();
+    EXPECT_EQ(service.getProject("demo").path.getUrl(), first.string());
+    EXPECT_EQ(service.getProject("demo").resources.at("circuit"), std::set<std::string>{"a"});
+
+    // The same folder again, however spelled, replaces the entry with what is on disk now.
+    writeCircuit(first / "circuit" / "c.yml", {});
+    ASSERT_TRUE(service.loadProject((dir / "home" / "." / "demo").string()));
+    EXPECT_EQ(service.getProject("demo").resources.at("circuit"), (std::set<std::string>{"a", "c"}));
+}
+
+TEST_F(ProjectServiceTest, ResourceExistsOnlyForRegisteredFourSegmentPaths) {
+    writeCircuit(dir / "demo" / "circuit" / "main.yml", {});
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    EXPECT_TRUE(service.resourceExists(resource("circuit", "main")));
+    const std::vector<Segments> absent = {
+        {"projects", "demo", "circuit"},
+        {"projects", "demo"},
+        {"projects", "demo", "circuit", "Main"},
+        {"projects", "demo", "monitor", "main"},
+        {"projects", "other", "circuit", "main"},
+        {"devices", "demo", "circuit", "main"},
+        {"projects", "demo", "circuit", "main", "x"},
+        {},
+    };
+    for (const Segments& path : absent) {
+        EXPECT_FALSE(service.resourceExists(path)) << testing::PrintToString(path);
+    }
+}
+
+TEST_F(ProjectServiceTest, LoadingAResourceHasThreeOutcomes) {
+    const fs::path folder = dir / "demo";
+    writeCircuit(folder / "circuit" / "good.yml", {item("Resistor", "R1")});
+    writeFile(folder / "circuit" / "broken.yml", "widgets: [unclosed\n");
+    writeCircuit(folder / "circuit" / "gone.yml", {});
+    ASSERT_TRUE(service.loadProject(folder.string()));
+    fs::remove(folder / "circuit" / "gone.yml");
+
+    // Registered and readable: the document with its complete path.
+    std::unique_ptr<ResourceDTO> good = service.loadResource(resource("circuit", "good"));
+    ASSERT_NE(good, nullptr);
+    const auto* circuit = dynamic_cast<const Circuit*>(good->resource.get());
+    ASSERT_NE(circuit, nullptr);
+    EXPECT_EQ(circuit->items.count("R1"), 1u);
+    EXPECT_EQ(circuit->path.segments, resource("circuit", "good"));
+    EXPECT_EQ(circuit->path.root, dir.str());
+    EXPECT_EQ(circuit->path.extension, "yml");
+    // Every load parses anew: two loads give two documents.
+    EXPECT_NE(service.loadResource(resource("circuit", "good"))->resource, good->resource);
+
+    // Rejected by the reader: a handle without a document.
+    {
+        LogCapture log;
+        std::unique_ptr<ResourceDTO> broken = service.loadResource(resource("circuit", "broken"));
+        ASSERT_NE(broken, nullptr);
+        EXPECT_EQ(broken->resource, nullptr);
+        EXPECT_TRUE(log.contains("[ERROR]")) << log.text();
+    }
+    // Not registered, or its file vanished: no handle.
+    EXPECT_EQ(service.loadResource(resource("circuit", "unknown")), nullptr);
+    EXPECT_EQ(service.loadResource({"projects", "demo", "circuit"}), nullptr);
+    LogCapture log;
+    EXPECT_EQ(service.loadResource(resource("circuit", "gone")), nullptr);
+    EXPECT_TRUE(log.contains("Error loading resource: ")) << log.text();
+}
+
+TEST_F(ProjectServiceTest, CreatingUnderANameWritesTheKindsDefaultDocument) {
+    fs::create_directories(dir / "demo");
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+
+    for (const char* kind : {"circuit", "configuration", "monitor", "logsetup"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(service.createResource(resource(kind, "fresh")));
+        EXPECT_TRUE(service.resourceExists(resource(kind, "fresh")));
+        EXPECT_TRUE(fs::exists(dir / "demo" / kind / "fresh.yml"));
+        std::unique_ptr<ResourceDTO> dto = service.loadResource(resource(kind, "fresh"));
+        ASSERT_NE(dto, nullptr);
+        ASSERT_NE(dto->resource, nullptr);
+    }
+    const auto circuit = service.loadResource(resource("circuit", "fresh"));
+    EXPECT_TRUE(static_cast<const Circuit&>(*circuit->resource).items.empty());
+    const auto configuration = service.loadResource(resource("configuration", "fresh"));
+    EXPECT_TRUE(static_cast<const Configuration&>(*configuration->resource).signals.empty());
+
+    // Refused, with nothing registered or written: unknown project or kind, a log, a file already on disk.
+    EXPECT_FALSE(service.createResource(resource("circuit", "x", "other")));
+    EXPECT_FALSE(service.createResource(resource("schematic", "x")));
+    EXPECT_FALSE(service.createResource({"projects", "demo", "circuit"}));
+    EXPECT_FALSE(service.createResource(resource("log", "new")));
+    EXPECT_FALSE(service.resourceExists(resource("log", "new")));
+    EXPECT_FALSE(fs::exists(dir / "demo" / "log" / "new.oslog"));
+    writeFile(dir / "demo" / "circuit" / "handmade.yml", "is_main: true\nwidgets: []\n");
+    EXPECT_FALSE(service.createResource(resource("circuit", "handmade")));
+    EXPECT_EQ(readFile(dir / "demo" / "circuit" / "handmade.yml"), "is_main: true\nwidgets: []\n");
+    EXPECT_FALSE(service.resourceExists(resource("circuit", "handmade")));
+}
+
+TEST_F(ProjectServiceTest, NamesThatAreNotOneFileNameAreRefused) {
+    fs::create_directories(dir / "demo");
+    writeCircuit(dir / "demo" / "circuit" / "main.yml", {});
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    const std::vector<std::string> badNames = {"", ".", "..", "a/b", "../escape", std::string("nul\0x", 5), "a\\b"};
+    for (const std::string& name : badNames) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        EXPECT_FALSE(service.createResource(resource("circuit", name)));
+        EXPECT_FALSE(service.openResource(resource("circuit", name)));
+        EXPECT_FALSE(service.renameResource(resource("circuit", "main"), name));
+        EXPECT_FALSE(service.renameProject("demo", name));
+    }
+    EXPECT_TRUE(fs::exists(dir / "demo" / "circuit" / "main.yml"));
+    EXPECT_FALSE(fs::exists(dir / "escape.yml"));
+    EXPECT_EQ(service.getProject("demo").resources.at("circuit"), std::set<std::string>{"main"});
+    EXPECT_EQ(workspace.projects.size(), 1u);
+}
+
+TEST_F(ProjectServiceTest, SavingWritesTheDocumentAndGuardsItsKind) {
+    writeCircuit(dir / "demo" / "circuit" / "main.yml", {});
+    writeFile(dir / "demo" / "log" / "run.oslog", "");
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+
+    auto circuit = std::make_shared<Circuit>();
+    circuit->items["R1"] = item("Resistor", "R1");
+    EXPECT_TRUE(service.saveResource(resource("circuit", "main"), ResourceDTO(circuit)));
+    const auto reread = service.loadResource(resource("circuit", "main"));
+    ASSERT_TRUE(reread && reread->resource);
+    EXPECT_EQ(static_cast<const Circuit&>(*reread->resource).items.count("R1"), 1u);
+
+    const std::string before = readFile(dir / "demo" / "circuit" / "main.yml");
+    // A document of another kind is not handed to the circuit writer; an unregistered path writes nothing.
+    EXPECT_FALSE(service.saveResource(resource("circuit", "main"), ResourceDTO(std::make_shared<Monitor>())));
+    EXPECT_FALSE(service.saveResource(resource("circuit", "main"), ResourceDTO()));
+    EXPECT_FALSE(service.saveResource(resource("circuit", "other"), ResourceDTO(circuit)));
+    EXPECT_FALSE(fs::exists(dir / "demo" / "circuit" / "other.yml"));
+    EXPECT_EQ(readFile(dir / "demo" / "circuit" / "main.yml"), before);
+    // Logs have no writer: saving one is declined without harm.
+    EXPECT_FALSE(service.saveResource(resource("log", "run"), ResourceDTO(std::make_shared<Log>())));
+    EXPECT_TRUE(fs::exists(dir / "demo" / "log" / "run.oslog"));
+}
+
+TEST_F(ProjectServiceTest, OpeningAFileThatAppearedLater) {
+    fs::create_directories(dir / "demo");
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    EXPECT_FALSE(service.openResource(resource("log", "run1")));
+    EXPECT_FALSE(service.resourceExists(resource("log", "run1")));
+    writeFile(dir / "demo" / "log" / "run1.oslog", "");
+    EXPECT_TRUE(service.openResource(resource("log", "run1")));
+    EXPECT_TRUE(service.resourceExists(resource("log", "run1")));
+    EXPECT_EQ(workspace.projects.at("demo")->resources.at("log").at("run1")->path.getUrl(),
+              (dir / "demo" / "log" / "run1.oslog").string());
+    EXPECT_FALSE(service.openResource(resource("log", "run1", "other")));
+    EXPECT_FALSE(service.openResource(resource("schematic", "run1")));
+}
+
+TEST_F(ProjectServiceTest, RenamingAResourceOntoAnExistingNameIsRefused) {
+    writeCircuit(dir / "demo" / "circuit" / "main.yml", {item("Resistor", "R1")});
+    writeCircuit(dir / "demo" / "circuit" / "other.yml", {});
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+
+    EXPECT_FALSE(service.renameResource(resource("circuit", "main"), "other"));
+    EXPECT_FALSE(service.renameResource(resource("circuit", "main"), "main"));
+    EXPECT_FALSE(service.renameResource(resource("circuit", "missing"), "x"));
+    // A file of the new name on disk but not registered: the file system refuses to overwrite it.
+    writeFile(dir / "demo" / "circuit" / "stray.yml", "stray");
+    EXPECT_FALSE(service.renameResource(resource("circuit", "main"), "stray"));
+    EXPECT_EQ(readFile(dir / "demo" / "circuit" / "stray.yml"), "stray");
+    EXPECT_TRUE(service.resourceExists(resource("circuit", "main")));
+
+    ASSERT_TRUE(service.renameResource(resource("circuit", "main"), "renamed"));
+    EXPECT_FALSE(fs::exists(dir / "demo" / "circuit" / "main.yml"));
+    EXPECT_FALSE(service.resourceExists(resource("circuit", "main")));
+    const auto dto = service.loadResource(resource("circuit", "renamed"));
+    ASSERT_TRUE(dto && dto->resource);
+    EXPECT_EQ(static_cast<const Circuit&>(*dto->resource).items.count("R1"), 1u);
+    EXPECT_EQ(dto->resource->path.getName(), "renamed");
+}
+
+TEST_F(ProjectServiceTest, RenamingAProjectMovesItsFolderAndEveryPath) {
+    writeCircuit(dir / "demo" / "circuit" / "main.yml", {});
+    fs::create_directories(dir / "other");
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    ASSERT_TRUE(service.loadProject((dir / "other").string()));
+
+    EXPECT_FALSE(service.renameProject("demo", "other"));
+    EXPECT_FALSE(service.renameProject("demo", "demo"));
+    EXPECT_FALSE(service.renameProject("missing", "x"));
+    fs::create_directories(dir / "taken");
+    EXPECT_FALSE(service.renameProject("demo", "taken"));
+    EXPECT_TRUE(fs::exists(dir / "demo" / "circuit" / "main.yml"));
+    EXPECT_TRUE(fs::is_empty(dir / "taken"));
+
+    ASSERT_TRUE(service.renameProject("demo", "demo2"));
+    EXPECT_FALSE(fs::exists(dir / "demo"));
+    const ProjectDTO moved = service.getProject("demo2");
+    EXPECT_EQ(moved.path.segments, (Segments{"projects", "demo2"}));
+    EXPECT_EQ(moved.path.root, dir.str());
+    EXPECT_TRUE(service.getProject("demo").path.segments.empty());
+    const ProjectResource& main = *workspace.projects.at("demo2")->resources.at("circuit").at("main");
+    EXPECT_EQ(main.path.getUrl(), (dir / "demo2" / "circuit" / "main.yml").string());
+    const auto dto = service.loadResource(resource("circuit", "main", "demo2"));
+    ASSERT_TRUE(dto && dto->resource);
+}
+
+TEST_F(ProjectServiceTest, BuildStateAndModificationTimes) {
+    writeCircuit(dir / "demo" / "circuit" / "main.yml", {});
+    writeCircuit(dir / "demo" / "circuit" / "doomed.yml", {});
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+
+    EXPECT_FALSE(service.isProjectBuilt("demo"));
+    EXPECT_FALSE(service.isProjectBuilt("other"));
+    writeFile(dir / "demo" / "build" / "Ostrel.bin", "image");
+    EXPECT_TRUE(service.isProjectBuilt("demo"));
+
+    const auto onDisk = fs::last_write_time(dir / "demo" / "circuit" / "main.yml");
+    const auto expected =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(onDisk).time_since_epoch())
+            .count();
+    EXPECT_EQ(service.getResourceLastModTime(resource("circuit", "main")), expected);
+    EXPECT_GT(expected, 0);
+
+    fs::remove(dir / "demo" / "circuit" / "doomed.yml");
+    LogCapture log;
+    EXPECT_EQ(service.getResourceLastModTime(resource("circuit", "doomed")), 0);
+    EXPECT_TRUE(log.contains("Resource or project not found: " + (dir / "demo" / "circuit" / "doomed.yml").string()))
+        << log.text();
+    EXPECT_EQ(service.getResourceLastModTime(resource("circuit", "main", "other")), 0);
+    EXPECT_TRUE(log.contains("Resource or project not found: /other/circuit/main.")) << log.text();
+    // A name that would step out of the project is not looked up.
+    writeFile(dir / "demo" / "outside.yml", "x");
+    EXPECT_EQ(service.getResourceLastModTime(resource("circuit", "../outside")), 0);
+}
+
+TEST_F(ProjectServiceTest, SpecOfTheExampleProjectIsBuiltAndCached) {
+    const fs::path folder = writeExampleProject();
+    ASSERT_TRUE(service.loadProject(folder.string()));
+
+    const ProjectSpec spec = service.getProjectSpec({"projects", "demo"});
+    EXPECT_EQ(spec.projectName, "demo");
+    EXPECT_EQ(spec.projectUrl, folder.string());
+    EXPECT_EQ(spec.topSheet, "top");
+    EXPECT_EQ(spec.digitalPortStates[3], 1);
+    EXPECT_TRUE(spec.analogInputsUsed[7]);
+    EXPECT_TRUE(spec.analogOutputsUsed[31]);
+    ASSERT_EQ(spec.sheets.count("sub"), 1u);
+    EXPECT_EQ(spec.sheets.at("sub").leftPins, std::vector<std::string>{"in"});
+    EXPECT_EQ(spec.sheets.at("sub").rightPins, std::vector<std::string>{"out"});
+    EXPECT_EQ(spec.sheets.at("sub").itemNames, (std::set<std::string>{"AO1", "in", "out"}));
+    EXPECT_EQ(spec.circuits.at("top").path.getUrl(), (folder / "circuit" / "top.yml").string());
+    EXPECT_TRUE(spec.interface.signals.empty());
+
+    // Served from the cache until a save, a create or a new build drops it.
+    writeFile(folder / "build" / "interface.yml", INTERFACE_YML);
+    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"}).interface.signals.empty());
+    service.invalidateProjectSpecCache("demo");
+    const ProjectSpec built = service.getProjectSpec({"projects", "demo"});
+    ASSERT_EQ(built.interface.signals.count("gain"), 1u);
+    EXPECT_EQ(built.interface.signals.at("gain").address, 8);
+
+    ASSERT_TRUE(service.createResource(resource("circuit", "another")));
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).circuits.count("another"), 1u);
+
+    auto changed = std::make_shared<Circuit>();
+    changed->items["DI9"] = item("DigitalInput", "DI9", "9");
+    ASSERT_TRUE(service.saveResource(resource("circuit", "another"), ResourceDTO(changed)));
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).digitalPortStates[9], 2);
+
+    // A copy handed out is the caller's own.
+    ProjectSpec copy = service.getProjectSpec({"projects", "demo"});
+    copy.currentSheet = "top";
+    copy.digitalPortStates[0] = 2;
+    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"}).currentSheet.empty());
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).digitalPortStates[0], 0);
+}
+
+TEST_F(ProjectServiceTest, ReloadingOrRenamingAProjectDropsItsCachedSpec) {
+    const fs::path folder = writeExampleProject();
+    ASSERT_TRUE(service.loadProject(folder.string()));
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).circuits.size(), 2u);
+
+    writeCircuit(folder / "circuit" / "third.yml", {});
+    ASSERT_TRUE(service.loadProject(folder.string()));
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).circuits.size(), 3u);
+
+    ASSERT_TRUE(service.renameProject("demo", "renamed"));
+    const ProjectSpec renamed = service.getProjectSpec({"projects", "renamed"});
+    EXPECT_EQ(renamed.projectName, "renamed");
+    EXPECT_EQ(renamed.circuits.size(), 3u);
+    // The old name no longer describes anything.
+    const ProjectSpec old = service.getProjectSpec({"projects", "demo"});
+    EXPECT_TRUE(old.projectName.empty());
+    EXPECT_TRUE(old.circuits.empty());
+    EXPECT_EQ(old.digitalPortCount, 0);
+}
+
+TEST_F(ProjectServiceTest, PartsThatCannotBeReadAreLeftOutOfTheSpec) {
+    const fs::path folder = writeExampleProject();
+    writeFile(folder / "circuit" / "broken.yml", "widgets: [unclosed\n");
+    writeFile(folder / "circuit" / "bad_port.yml", "widgets:\n  - type_: Resistor\n    x: [1]\n");
+    writeFile(folder / "build" / "interface.yml", "translators:\n  - name: gain\n    type: Integer\n");
+    ASSERT_TRUE(service.loadProject(folder.string()));
+
+    LogCapture log;
+    ProjectSpec spec;
+    ASSERT_NO_THROW(spec = service.getProjectSpec({"projects", "demo"}));
+    EXPECT_EQ(spec.topSheet, "top");
+    EXPECT_EQ(spec.circuits.size(), 2u);
+    EXPECT_EQ(spec.circuits.count("broken"), 0u);
+    EXPECT_EQ(spec.sheets.count("broken"), 0u);
+    EXPECT_EQ(spec.circuits.count("bad_port"), 0u);
+    EXPECT_TRUE(spec.interface.signals.empty());
+    EXPECT_TRUE(spec.analogOutputsUsed[31]);
+    EXPECT_TRUE(log.contains("[ERROR] The circuit broken of project demo could not be read")) << log.text();
+    EXPECT_TRUE(log.contains("[ERROR] The build's interface description")) << log.text();
+
+    // A folder standing where the interface file belongs is no file either.
+    fs::remove(folder / "build" / "interface.yml");
+    fs::create_directories(folder / "build" / "interface.yml");
+    service.invalidateProjectSpecCache("demo");
+    EXPECT_NO_THROW(spec = service.getProjectSpec({"projects", "demo"}));
+    EXPECT_EQ(spec.topSheet, "top");
+    EXPECT_TRUE(spec.interface.signals.empty());
+}
+
+TEST_F(ProjectServiceTest, AnUnknownProjectHasAnEmptySpecThatIsNotKept) {
+    ProjectSpec spec = service.getProjectSpec({"projects", "later"});
+    EXPECT_TRUE(spec.projectName.empty());
+    EXPECT_TRUE(spec.digitalPortStates.empty());
+    EXPECT_TRUE(workspace.projects.empty());
+
+    const fs::path folder = writeExampleProject("later");
+    ASSERT_TRUE(service.loadProject(folder.string()));
+    spec = service.getProjectSpec({"projects", "later"});
+    EXPECT_EQ(spec.projectName, "later");
+    EXPECT_EQ(spec.topSheet, "top");
+}
+
+TEST_F(ProjectServiceTest, SameFilesGiveTheSameSpecWhateverTheLoadOrder) {
+    // Several circuits without pins: the top sheet is the first by name, not the first the registry yields.
+    const fs::path folder = dir / "demo";
+    for (const char* name : {"zeta", "mid", "alpha", "omega", "beta"}) {
+        writeCircuit(folder / "circuit" / (std::string(name) + ".yml"), {item("Resistor", "R1")});
+    }
+    ASSERT_TRUE(service.loadProject(folder.string()));
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).topSheet, "alpha");
+}
+
+TEST_F(ProjectServiceTest, SpecsCanBeFetchedFromAnotherThreadWhileTheGuiThreadWorks) {
+    const fs::path folder = writeExampleProject();
+    ASSERT_TRUE(service.loadProject(folder.string()));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> fetched{0};
+    std::atomic<int> wrong{0};
+    std::thread writeThread([&] {
+        while (!stop.load()) {
+            const ProjectSpec spec = service.getProjectSpec({"projects", "demo"});
+            if (spec.topSheet != "top" || spec.digitalPortStates.size() != 40u) {
+                ++wrong;
+            }
+            ++fetched;
+        }
+    });
+    auto changed = std::make_shared<Circuit>();
+    changed->items["AO1"] = item("AnalogOutput", "AO1", "31");
+    changed->items["in"] = item("HierarchicalPin", "in");
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(service.createResource(resource("logsetup", "setup" + std::to_string(i))));
+        ASSERT_TRUE(service.saveResource(resource("circuit", "sub"), ResourceDTO(changed)));
+        ASSERT_TRUE(service.resourceExists(resource("circuit", "top")));
+        service.getProject("demo");
+    }
+    while (fetched.load() < 5) {
+        std::this_thread::yield();
+    }
+    stop = true;
+    writeThread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(service.getProject("demo").resources.at("logsetup").size(), 40u);
+}
