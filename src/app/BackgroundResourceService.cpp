@@ -6,10 +6,10 @@
 #include "app/NavigationService.h"
 #include "app/ResourceLoadController.h"
 #include "device/DeviceDTO.h"
+#include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
 #include "device/controller/HILDeviceController.h"
 #include "project/ProjectService.h"
-#include "project/Workspace.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
 
@@ -28,7 +28,7 @@ void BackgroundResourceService::loadLogWhenDeviceStopped(std::string device, std
 
 void BackgroundResourceService::periodicTask() {
     std::vector<std::string> keys;
-    for (const auto& [key, device] : deviceService.getWorkspace().devices) {
+    for (const auto& [key, device] : deviceService.getRegistry().devices) {
         keys.push_back(key);
     }
     for (const std::string& key : keys) {

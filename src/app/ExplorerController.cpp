@@ -10,9 +10,9 @@
 #include "core/PathSegmentName.h"
 #include "device/Device.h"
 #include "device/DeviceDTO.h"
+#include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
 #include "project/ApplicationConfigController.h"
-#include "project/Workspace.h"
 #include "ui/AssetManager.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/ExplorerPresenter.h"
@@ -228,7 +228,7 @@ void ExplorerController::renameDevice(const std::string& serial, const std::stri
         return;
     }
     // A unit unplugged while its row was being edited: there is nothing to rename, and its stored name stays.
-    Device* unit = deviceService.getWorkspace().getDevice(serial);
+    Device* unit = deviceService.getRegistry().getDevice(serial);
     if (unit == nullptr) {
         return;
     }
@@ -239,7 +239,7 @@ void ExplorerController::renameDevice(const std::string& serial, const std::stri
 
 void ExplorerController::periodicTask() {
     std::vector<std::string> serials;
-    for (const auto& [serial, unit] : deviceService.getWorkspace().devices) {
+    for (const auto& [serial, unit] : deviceService.getRegistry().devices) {
         serials.push_back(serial);
     }
     for (const std::string& serial : serials) {

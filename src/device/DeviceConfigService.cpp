@@ -3,6 +3,7 @@
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "device/Device.h"
+#include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HILDeviceController.h"
@@ -17,7 +18,6 @@
 #include "model/resources/ResourceKinds.h"
 #include "model/signals/SignalBuffers.h"
 #include "project/ProjectService.h"
-#include "project/Workspace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -63,7 +63,7 @@ DeviceDTO DeviceConfigService::getDevice(const std::string& serial) const {
 }
 
 void DeviceConfigService::storeConfiguration(const std::string& serial, const DeviceConfiguration& configuration) {
-    if (Device* device = deviceService.getWorkspace().getDevice(serial)) {
+    if (Device* device = deviceService.getRegistry().getDevice(serial)) {
         device->configuration = configuration;
     }
 }
@@ -83,15 +83,8 @@ std::vector<std::string> DeviceConfigService::getResourcesAvailable(const std::s
 }
 
 std::vector<std::string> DeviceConfigService::getBuiltProjects() const {
-    std::set<std::string> names;
-    {
-        const auto guard = projectService.lockRegistry();
-        for (const auto& entry : deviceService.getWorkspace().projects) {
-            names.insert(entry.first);
-        }
-    }
     std::vector<std::string> built;
-    for (const std::string& name : names) {
+    for (const std::string& name : projectService.getProjectNames()) {
         const std::string folder = projectService.getProject(name).path.getUrl();
         if (!folder.empty() && fileSystem.pathExists(fileSystem.joinPaths({folder, "build", "Ostrel.bin"}))) {
             built.push_back(name);

@@ -3,26 +3,26 @@
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "device/Device.h"
+#include "device/DeviceRegistry.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/Translator.h"
 #include "project/ProjectService.h"
-#include "project/Workspace.h"
 
 #include <exception>
 #include <unordered_map>
 
-DeviceService::DeviceService(Workspace& workspace, ProjectService& projectService)
-    : workspace(workspace), projectService(projectService) {}
+DeviceService::DeviceService(DeviceRegistry& registry, ProjectService& projectService)
+    : registry(registry), projectService(projectService) {}
 
 DeviceService::~DeviceService() = default;
 
 DeviceDTO DeviceService::getDevice(const std::string& serial) const {
-    const Device* device = workspace.getDevice(serial);
+    const Device* device = registry.getDevice(serial);
     return device == nullptr ? DeviceDTO{} : device->toDTO();
 }
 
 void DeviceService::loadProject(const std::string& serial, const std::string& projectName) {
-    Device* device = workspace.getDevice(serial);
+    Device* device = registry.getDevice(serial);
     if (device == nullptr || device->controller == nullptr) {
         return;
     }

@@ -6,12 +6,12 @@
 
 class FileSystemInterface;
 class ProjectService;
-class Workspace;
+class DeviceRegistry;
 
 // The read side of the registry of connected units, and the loading of a built project onto a unit.
 class DeviceService {
 public:
-    DeviceService(Workspace& workspace, ProjectService& projectService);
+    DeviceService(DeviceRegistry& registry, ProjectService& projectService);
     virtual ~DeviceService();
 
     DeviceService(const DeviceService&) = delete;
@@ -26,10 +26,10 @@ public:
     // for an unknown serial number. The caller makes sure the project is open and built.
     void loadProject(const std::string& serial, const std::string& projectName);
 
-    Workspace& getWorkspace() const { return workspace; }
+    DeviceRegistry& getRegistry() const { return registry; }
     ProjectService& getProjectService() const { return projectService; }
 
 private:
-    Workspace& workspace;
+    DeviceRegistry& registry;
     ProjectService& projectService;
 };

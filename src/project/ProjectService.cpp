@@ -1,5 +1,6 @@
 #include "project/ProjectService.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
@@ -193,6 +194,17 @@ void ProjectService::loadResourcesByKind(Project& project, const std::string& ki
         loadResourceIO(*record, kind);
         registry[name] = std::move(record);
     }
+}
+
+std::vector<std::string> ProjectService::getProjectNames() const {
+    auto lock = lockRegistry();
+    std::vector<std::string> names;
+    names.reserve(workspace.projects.size());
+    for (const auto& entry : workspace.projects) {
+        names.push_back(entry.first);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 ProjectDTO ProjectService::getProject(const std::string& name) const {

@@ -49,6 +49,8 @@ public:
     void loadResourcesByKind(Project& project, const std::string& kind);
     // The project's path and its sorted resource names per kind; empty for an unknown name.
     ProjectDTO getProject(const std::string& name) const;
+    // The names of the open projects, sorted.
+    std::vector<std::string> getProjectNames() const;
     // Gives the record the reader and writer of its kind; other kinds are left unchanged.
     void loadResourceIO(ProjectResource& projectResource, const std::string& kind);
     // True exactly for a registered resource path.

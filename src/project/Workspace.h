@@ -6,10 +6,9 @@
 
 #include "model/resources/Project.h"
 
-class Device;
-
-// What the studio has open: loaded projects by project name and connected units by serial number. Removing an
-// entry destroys the project or unit. The services that manage them change the maps directly.
+// The projects the studio has open, by project name. Removing an entry destroys the project. The project service
+// changes the map directly, under its registry lock. The connected units are kept apart, in the device floor's
+// registry.
 class Workspace {
 public:
     Workspace();
@@ -18,9 +17,5 @@ public:
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 
-    // The unit registered under the serial number, or null.
-    Device* getDevice(const std::string& key) const;
-
     std::unordered_map<std::string, std::unique_ptr<Project>> projects;
-    std::unordered_map<std::string, std::unique_ptr<Device>> devices;
 };

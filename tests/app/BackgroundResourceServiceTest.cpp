@@ -39,7 +39,7 @@ protected:
             EXPECT_TRUE(stack.bootAndLoad());
         }
         HILDeviceController& unit = *stack.controller;
-        core.workspace.devices[key] = std::make_unique<Device>(key, key, std::move(stack.controller), nullptr);
+        core.units.devices[key] = std::make_unique<Device>(key, key, std::move(stack.controller), nullptr);
         return unit;
     }
 
@@ -103,7 +103,7 @@ TEST_F(BackgroundResourceServiceTest, ASecondLogOfTheSameUnitReplacesTheFirst) {
     EXPECT_TRUE(core.explorer.calls.empty());
 
     // The same key now names a ready unit.
-    core.workspace.devices.clear();
+    core.units.devices.clear();
     addUnit(second, "SIM00001", true);
     poll();
     EXPECT_FALSE(core.projectService.resourceExists(logPath("a")));

@@ -45,7 +45,7 @@ protected:
         unit = stack.controller.get();
         auto device = std::make_unique<Device>(UnitStack::kSerial, name, std::move(stack.controller), nullptr);
         device->configuration.projectName = project;
-        core.workspace.devices[UnitStack::kSerial] = std::move(device);
+        core.units.devices[UnitStack::kSerial] = std::move(device);
         return *unit;
     }
 
@@ -133,7 +133,7 @@ TEST_F(ControlBarControllerTest, BarStateFollowsTheUnitThroughIdleBootingReadyAn
     EXPECT_GT(running.elapsedSeconds, 0.0);
 
     // Unplugged: the bar shows no unit, but the current unit stays chosen.
-    core.workspace.devices.clear();
+    core.units.devices.clear();
     EXPECT_EQ(refresh().state, 5);
     EXPECT_EQ(core.controlBar.getCurrentDevice(), UnitStack::kSerial);
 }

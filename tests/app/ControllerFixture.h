@@ -124,6 +124,7 @@ protected:
     FileSystemInterface& fileSystem = core.fileSystem;
     ResourceService& resourceService = core.resourceService;
     Workspace& workspace = core.workspace;
+    DeviceRegistry& units = core.units;
     ProjectService& projectService = core.projectService;
     DeviceService& deviceService = core.deviceService;
     ostrel_test::ManualAssetManager& assets = core.assets;

@@ -71,7 +71,7 @@ protected:
         auto application = std::make_unique<StateSource>();
         application->reported = reported;
         StateSource& source = *application;
-        core.workspace.devices[SERIAL] = std::make_unique<Device>(SERIAL, "bench", nullptr, std::move(application));
+        core.units.devices[SERIAL] = std::make_unique<Device>(SERIAL, "bench", nullptr, std::move(application));
         return source;
     }
 
@@ -112,7 +112,7 @@ TEST_F(DeviceTabControllerTest, HandsTheUnitsStateToTheConfigurationScreenEvery5
     EXPECT_THAT(events, ElementsAre("state 4", "state 2"));
 
     // Unplugged: no updates, but the task keeps running.
-    core.workspace.devices.clear();
+    core.units.devices.clear();
     core.assets.advance(1500);
     EXPECT_EQ(events.size(), 2u);
     EXPECT_EQ(core.assets.pending(), 1u);

@@ -31,7 +31,7 @@ protected:
         auto unit = std::make_unique<Device>();
         unit->serialNumber = serial;
         unit->name = name;
-        workspace.devices[serial] = std::move(unit);
+        units.devices[serial] = std::move(unit);
         appConfig.config->deviceNames[serial] = name;
     }
 
@@ -166,13 +166,13 @@ TEST_F(ExplorerControllerTest, UnitRenameRules) {
         rename("SIM00001", name);
         EXPECT_EQ(explorer.callsOf("renameDevice").back().path, (Segments{"devices", "SIM00001"}));
         EXPECT_EQ(explorer.callsOf("renameDevice").back().text, "bench");
-        EXPECT_EQ(workspace.devices.at("SIM00001")->name, "bench");
+        EXPECT_EQ(units.devices.at("SIM00001")->name, "bench");
         EXPECT_EQ(settingsText(), saved);
     }
 
     const std::size_t setBacks = explorer.count("renameDevice");
     rename("SIM00001", "Bench"); // case counts
-    EXPECT_EQ(workspace.devices.at("SIM00001")->name, "Bench");
+    EXPECT_EQ(units.devices.at("SIM00001")->name, "Bench");
     EXPECT_EQ(appConfig.config->deviceNames.at("SIM00001"), "Bench");
     EXPECT_THAT(settingsText(), testing::HasSubstr("Bench"));
     EXPECT_EQ(explorer.count("renameDevice"), setBacks);
@@ -180,7 +180,7 @@ TEST_F(ExplorerControllerTest, UnitRenameRules) {
     // A unit unplugged while its row was edited: nothing changes.
     explorer.rightClick({"root", "devices", "SIM00002"});
     ASSERT_TRUE(accessories.choose("Rename"));
-    workspace.devices.erase("SIM00002");
+    units.devices.erase("SIM00002");
     const std::string before = settingsText();
     explorer.confirmEntry({"devices", "SIM00002"}, "gone");
     EXPECT_EQ(settingsText(), before);
@@ -238,7 +238,7 @@ TEST_F(ExplorerControllerTest, TheTreeOutlivingItsControllerReachesNothing) {
     EXPECT_EQ(assets.pending(), 0u);
     EXPECT_TRUE(fs::exists(folder / "circuit" / "main.yml"));
     EXPECT_EQ(workspace.projects.count("demo"), 1u);
-    EXPECT_EQ(workspace.devices.at("SIM00001")->name, "bench");
+    EXPECT_EQ(units.devices.at("SIM00001")->name, "bench");
     EXPECT_EQ(settingsText(), saved);
     EXPECT_EQ(navigation.getCurrentPath(), shownBefore);
     EXPECT_EQ(accessories.menus.size(), menus);

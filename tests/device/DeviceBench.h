@@ -5,6 +5,7 @@
 #include "core/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/DeviceConfigService.h"
+#include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
 #include "device/scope/HILDeviceScopeApplication.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -57,10 +58,10 @@ public:
                                                    std::move(application));
         device = registered.get();
         device->configuration.projectName = kProject;
-        workspace.devices[UnitStack::kSerial] = std::move(registered);
+        units.devices[UnitStack::kSerial] = std::move(registered);
     }
 
-    ~DeviceBench() { workspace.devices.clear(); }
+    ~DeviceBench() { units.devices.clear(); }
 
     HILDeviceController& controller() { return *device->controller; }
     HILDeviceScopeApplication& application() { return *HILDeviceScopeApplication::of(device->application.get()); }
@@ -141,7 +142,8 @@ public:
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     Workspace workspace;
     ProjectService projects{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
-    DeviceService devices{workspace, projects};
+    DeviceRegistry units;
+    DeviceService devices{units, projects};
     DeviceConfigService service{devices, projects, fileSystem};
     Device* device = nullptr;
 };

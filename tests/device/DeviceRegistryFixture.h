@@ -3,6 +3,7 @@
 #include "core/FileSystemInterface.h"
 #include "core/ResourceCache.h"
 #include "device/Device.h"
+#include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
 #include "device/discovery/DeviceDiscoveryController.h"
 #include "device/discovery/DeviceLoadController.h"
@@ -58,7 +59,7 @@ protected:
     ~DeviceRegistryFixture() override {
         discovery.reset();
         loadController.reset();
-        workspace.devices.clear();
+        units.devices.clear();
     }
 
     // A poll of the bus followed by a discovery tick.
@@ -66,11 +67,12 @@ protected:
         loadController->getPlugManager().enumerate();
         discovery->discoverOnce();
     }
-    Device* device(const std::string& serial) { return workspace.getDevice(serial); }
+    Device* device(const std::string& serial) { return units.getDevice(serial); }
     std::string configPath() const { return (dir / "app_cfg.yml").string(); }
 
     TempDir dir;
-    DeviceService deviceService{workspace, projectService};
+    DeviceRegistry units;
+    DeviceService deviceService{units, projectService};
     ApplicationConfigController configController{resourceService, fileSystem, configPath(), ""};
     RecordingExplorerPresenter explorer;
     FakeNavigation navigation;

@@ -2,31 +2,11 @@
 
 #include <memory>
 
-#include "device/Device.h"
 #include "project/Workspace.h"
 
 TEST(Workspace, StartsEmpty) {
     Workspace workspace;
     EXPECT_TRUE(workspace.projects.empty());
-    EXPECT_TRUE(workspace.devices.empty());
-    EXPECT_EQ(workspace.getDevice("SIM00001"), nullptr);
-}
-
-TEST(Workspace, UnitsAreFoundByExactSerialNumber) {
-    Workspace workspace;
-    auto unit = std::make_unique<Device>();
-    unit->serialNumber = "SIM00001";
-    unit->name = "bench";
-    Device* registered = unit.get();
-    workspace.devices["SIM00001"] = std::move(unit);
-
-    EXPECT_EQ(workspace.getDevice("SIM00001"), registered);
-    EXPECT_EQ(workspace.getDevice("sim00001"), nullptr);
-    EXPECT_EQ(workspace.getDevice("SIM0000"), nullptr);
-    EXPECT_EQ(workspace.getDevice(""), nullptr);
-
-    workspace.devices.erase("SIM00001");
-    EXPECT_EQ(workspace.getDevice("SIM00001"), nullptr);
 }
 
 TEST(Workspace, ReplacingAProjectDestroysTheOldOne) {

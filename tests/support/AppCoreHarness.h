@@ -14,6 +14,7 @@
 #include "core/FileSystemInterface.h"
 #include "core/ResourceCache.h"
 #include "device/Device.h"
+#include "device/DeviceRegistry.h"
 #include "device/DeviceRunConfigurator.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceDataApplication.h"
@@ -105,12 +106,13 @@ struct AppCoreHarness : ProjectStack {
         device->serialNumber = serial;
         device->name = name;
         Device& registered = *device;
-        workspace.devices[serial] = std::move(device);
+        units.devices[serial] = std::move(device);
         return registered;
     }
 
     TempDir dir;
-    DeviceService deviceService{workspace, projectService};
+    DeviceRegistry units;
+    DeviceService deviceService{units, projectService};
 
     ManualAssetManager assets;
     RecordingExplorerPresenter explorer;

@@ -1,6 +1,7 @@
 #include "device/discovery/DeviceLoadController.h"
 
 #include "device/Device.h"
+#include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HIL1Bootloader.h"
@@ -9,7 +10,6 @@
 #include "device/scope/HILDeviceScopeApplication.h"
 #include "device/transport/FT601Device.h"
 #include "project/ApplicationConfigController.h"
-#include "project/Workspace.h"
 #include "ui/ExplorerPresenter.h"
 
 #include <unordered_set>
@@ -56,8 +56,8 @@ std::string DeviceLoadController::chooseName(const std::string& serial) const {
 }
 
 bool DeviceLoadController::addDevice(const std::string& serial) {
-    Workspace& workspace = deviceService.getWorkspace();
-    if (workspace.getDevice(serial) != nullptr) {
+    DeviceRegistry& registry = deviceService.getRegistry();
+    if (registry.getDevice(serial) != nullptr) {
         return false;
     }
     auto transport = std::make_unique<FT601Device>(serial, d3xxMutex, driver);
@@ -70,7 +70,7 @@ bool DeviceLoadController::addDevice(const std::string& serial) {
     if (applicationConfigController.config != nullptr) {
         applicationConfigController.config->deviceNames[serial] = name;
     }
-    workspace.devices[serial] = std::make_unique<Device>(serial, name, std::move(controller), std::move(application));
+    registry.devices[serial] = std::make_unique<Device>(serial, name, std::move(controller), std::move(application));
 
     const DeviceDTO dto = deviceService.getDevice(serial);
     explorerPresenter.addDevice(dto);
@@ -86,5 +86,5 @@ void DeviceLoadController::removeDevice(std::string serial) {
     }
     navigation->dropCachedTabs("/devices/" + serial + "/");
     explorerPresenter.removeDevice(deviceService.getDevice(serial));
-    deviceService.getWorkspace().devices.erase(serial);
+    deviceService.getRegistry().devices.erase(serial);
 }

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The layer check passes on the sources as they are and fails, naming file and line, on a scratch copy with an
+# include that runs up a floor.
+set -uo pipefail
+root=${1:?usage: check-layers-test.sh CHECKOUT_ROOT}
+check="$root/scripts/check-layers"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+"$check" "$root/src" >/dev/null 2>&1 || fail "the checkout's own sources are refused"
+
+# Each case: a file to write into a fresh copy, its text, and what the refusal must name.
+cases=(
+    "core/Scratch.h|#include \"app/NavigationService.h\"|src/core/Scratch.h:2: #include \"app/NavigationService.h\": core/ may not include app/"
+    "model/Scratch.h|#include \"project/Workspace.h\"|src/model/Scratch.h:2: #include \"project/Workspace.h\": model/ may not include project/"
+    "project/Scratch.cpp|#include \"device/Device.h\"|project/ may not include device/"
+    "ui/Scratch.h|#include \"device/DeviceService.h\"|ui/ may not include device/"
+    "device/Scratch.h|#include \"ui/qt/Anything.h\"|only code under a qt/ folder may include ui/qt/"
+    "ui/qt/Scratch.h|#include \"app/NavigationService.h\"|ui/ may not include app/"
+    "gadgets/Scratch.h|#include \"core/Logger.h\"|folder gadgets/ has no floor"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r file text expected <<<"$entry"
+    copy="$scratch/src"
+    rm -rf "$copy"
+    cp -r "$root/src" "$copy"
+    mkdir -p "$(dirname "$copy/$file")"
+    printf '#pragma once\n%s\n' "$text" >"$copy/$file"
+    if output=$("$check" "$copy" 2>&1); then
+        fail "$file with $text passes"
+    elif [[ $output != *"$expected"* ]]; then
+        fail "$file with $text: expected '$expected' in: $output"
+    fi
+done
+
+# Allowed: a Qt folder uses its own floor, lower floors and their Qt folders; the composition root uses anything.
+rm -rf "$scratch/src"
+cp -r "$root/src" "$scratch/src"
+mkdir -p "$scratch/src/device/qt" "$scratch/src/app/qt"
+printf '#include "device/DeviceService.h"\n#include "ui/qt/Anything.h"\n#include "compile/NetlistGenerator.h"\n' \
+    >"$scratch/src/device/qt/Scratch.cpp"
+printf '#include "editor/qt/Anything.h"\n#include "waveviewer/Anything.h"\n' >"$scratch/src/app/qt/Scratch.cpp"
+output=$("$check" "$scratch/src" 2>&1) || fail "allowed includes are refused: $output"
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures check-layers case(s) failed" >&2
+    exit 1
+fi
+echo "check-layers: all cases passed"
