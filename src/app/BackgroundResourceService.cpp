@@ -45,7 +45,7 @@ void BackgroundResourceService::periodicTask() {
         pendingLogs.erase(pending);
         callback();
     }
-    assetManager.executeAfter(kPollMilliseconds, lifetime.wrap([this]() { periodicTask(); }));
+    assetManager.executeAfter(kPollMilliseconds, lifetime, [this]() { periodicTask(); });
 }
 
 void BackgroundResourceService::registerLog(const std::string& project, const std::string& log) {

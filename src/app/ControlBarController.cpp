@@ -37,7 +37,7 @@ ControlBarController::~ControlBarController() = default;
 
 void ControlBarController::periodicTask() {
     refresh();
-    assetManager.executeAfter(kRefreshMilliseconds, lifetime.wrap([this]() { periodicTask(); }));
+    assetManager.executeAfter(kRefreshMilliseconds, lifetime, [this]() { periodicTask(); });
 }
 
 void ControlBarController::refresh() {

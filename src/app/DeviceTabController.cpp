@@ -40,5 +40,5 @@ void DeviceTabController::periodicTask() {
     if (!current.serialNumber.empty() && current.application != nullptr && configurationController) {
         configurationController->onUpdate(current.application->getState());
     }
-    assetManager.executeAfter(periodMs, lifetime.wrap([this] { periodicTask(); }));
+    assetManager.executeAfter(periodMs, lifetime, [this] { periodicTask(); });
 }

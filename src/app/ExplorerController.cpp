@@ -246,5 +246,5 @@ void ExplorerController::periodicTask() {
         DeviceDTO dto = deviceService.getDevice(serial);
         explorer.updateDeviceState(serial, dto);
     }
-    assetManager.executeAfter(devicePeriodMs, lifetime.wrap([this] { periodicTask(); }));
+    assetManager.executeAfter(devicePeriodMs, lifetime, [this] { periodicTask(); });
 }

@@ -94,12 +94,12 @@ void ProjectLoadController::createNewProjectWithDialog() {
 }
 
 void ProjectLoadController::renameProject(std::vector<std::string> path, std::string name) {
-    assetManager.executeAfter(
-        1, lifetime.wrap([this, path = std::move(path), name = std::move(name)] { doRenameProject(path, name); }));
+    assetManager.executeAfter(1, lifetime,
+                              [this, path = std::move(path), name = std::move(name)] { doRenameProject(path, name); });
 }
 
 void ProjectLoadController::removeProject(std::vector<std::string> path) {
-    assetManager.executeAfter(1, lifetime.wrap([this, path = std::move(path)] { doRemoveProject(path); }));
+    assetManager.executeAfter(1, lifetime, [this, path = std::move(path)] { doRemoveProject(path); });
 }
 
 void ProjectLoadController::doRenameProject(const std::vector<std::string>& path, const std::string& name) {

@@ -53,7 +53,7 @@ void ProjectTabController::setTab(ProjectTab* newTab) {
 }
 
 void ProjectTabController::defer(int milliseconds, void (ProjectTabController::*step)()) {
-    assetManager.executeAfter(milliseconds, lifetime.wrap([this, step] { (this->*step)(); }));
+    assetManager.executeAfter(milliseconds, lifetime, [this, step] { (this->*step)(); });
 }
 
 void ProjectTabController::pushStatus() {

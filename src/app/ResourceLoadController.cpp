@@ -98,12 +98,12 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
 }
 
 void ResourceLoadController::renameResource(std::vector<std::string> path, std::string name) {
-    assetManager.executeAfter(
-        1, lifetime.wrap([this, path = std::move(path), name = std::move(name)]() { renameNow(path, name); }));
+    assetManager.executeAfter(1, lifetime,
+                              [this, path = std::move(path), name = std::move(name)]() { renameNow(path, name); });
 }
 
 void ResourceLoadController::removeResource(std::vector<std::string> path) {
-    assetManager.executeAfter(1, lifetime.wrap([this, path = std::move(path)]() { removeNow(path); }));
+    assetManager.executeAfter(1, lifetime, [this, path = std::move(path)]() { removeNow(path); });
 }
 
 void ResourceLoadController::renameNow(const std::vector<std::string>& path, const std::string& name) {

@@ -49,9 +49,14 @@ ColorAsset* ManualAssetManager::getColor(const std::string& name) const {
     return lookUp(colors_, name);
 }
 
-void ManualAssetManager::executeAfter(int milliseconds, std::function<void()> function) const {
+void ManualAssetManager::executeAfter(int milliseconds, std::weak_ptr<void> owner,
+                                      std::function<void()> function) const {
     const std::int64_t delay = milliseconds < 0 ? 0 : milliseconds;
-    queue_.emplace(std::make_pair(now_ + delay, posted_++), std::move(function));
+    queue_.emplace(std::make_pair(now_ + delay, posted_++), [owner = std::move(owner), function = std::move(function)] {
+        if (auto held = owner.lock()) {
+            function();
+        }
+    });
 }
 
 std::size_t ManualAssetManager::advance(std::int64_t milliseconds) {

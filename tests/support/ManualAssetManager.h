@@ -46,8 +46,9 @@ public:
     IconAsset* getIcon(const std::string& name) const override;
     FontAsset* getFont(const std::string& name) const override;
     ColorAsset* getColor(const std::string& name) const override;
-    // A negative delay counts as 0.
-    void executeAfter(int milliseconds, std::function<void()> function) const override;
+    using AssetManager::executeAfter;
+    // A negative delay counts as 0. A function whose owner has gone when it falls due is dropped without running.
+    void executeAfter(int milliseconds, std::weak_ptr<void> owner, std::function<void()> function) const override;
     int getmPx() const override { return mPx_; }
     void setmPx(int mPx) { mPx_ = mPx; }
 

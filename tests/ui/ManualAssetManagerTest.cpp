@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,13 +14,14 @@ using ostrel_test::ManualAssetManager;
 
 TEST(ManualAssetManagerTest, RunsDueFunctionsInTimeOrderAndTiesInPostingOrder) {
     ManualAssetManager manager;
+    LifetimeGuard owner;
     std::vector<std::string> ran;
-    manager.executeAfter(30, [&] { ran.push_back("30a"); });
-    manager.executeAfter(10, [&] { ran.push_back("10"); });
-    manager.executeAfter(30, [&] { ran.push_back("30b"); });
-    manager.executeAfter(0, [&] { ran.push_back("0"); });
-    manager.executeAfter(-5, [&] { ran.push_back("negative"); });
-    manager.executeAfter(31, [&] { ran.push_back("31"); });
+    manager.executeAfter(30, owner, [&] { ran.push_back("30a"); });
+    manager.executeAfter(10, owner, [&] { ran.push_back("10"); });
+    manager.executeAfter(30, owner, [&] { ran.push_back("30b"); });
+    manager.executeAfter(0, owner, [&] { ran.push_back("0"); });
+    manager.executeAfter(-5, owner, [&] { ran.push_back("negative"); });
+    manager.executeAfter(31, owner, [&] { ran.push_back("31"); });
 
     EXPECT_TRUE(ran.empty()) << "nothing runs before the clock moves";
     EXPECT_EQ(manager.pending(), 6u);
@@ -37,16 +39,17 @@ TEST(ManualAssetManagerTest, RunsDueFunctionsInTimeOrderAndTiesInPostingOrder) {
 
 TEST(ManualAssetManagerTest, FunctionsPostedWhileRunningAreTimedFromTheirPoster) {
     ManualAssetManager manager;
+    LifetimeGuard owner;
     std::vector<std::string> ran;
-    manager.executeAfter(20, [&] {
+    manager.executeAfter(20, owner, [&] {
         ran.push_back("poster@" + std::to_string(manager.now()));
         // Zero delay: due at once, after what is already due at the same time.
-        manager.executeAfter(0, [&] { ran.push_back("zero@" + std::to_string(manager.now())); });
-        manager.executeAfter(15, [&] { ran.push_back("fifteen@" + std::to_string(manager.now())); });
-        manager.executeAfter(50, [&] { ran.push_back("fifty@" + std::to_string(manager.now())); });
+        manager.executeAfter(0, owner, [&] { ran.push_back("zero@" + std::to_string(manager.now())); });
+        manager.executeAfter(15, owner, [&] { ran.push_back("fifteen@" + std::to_string(manager.now())); });
+        manager.executeAfter(50, owner, [&] { ran.push_back("fifty@" + std::to_string(manager.now())); });
     });
-    manager.executeAfter(20, [&] { ran.push_back("sibling@" + std::to_string(manager.now())); });
-    manager.executeAfter(30, [&] { ran.push_back("thirty@" + std::to_string(manager.now())); });
+    manager.executeAfter(20, owner, [&] { ran.push_back("sibling@" + std::to_string(manager.now())); });
+    manager.executeAfter(30, owner, [&] { ran.push_back("thirty@" + std::to_string(manager.now())); });
 
     EXPECT_EQ(manager.advance(40), 5u);
     EXPECT_EQ(ran, (std::vector<std::string>{"poster@20", "sibling@20", "zero@20", "thirty@30", "fifteen@35"}));
@@ -56,10 +59,11 @@ TEST(ManualAssetManagerTest, FunctionsPostedWhileRunningAreTimedFromTheirPoster)
 
 TEST(ManualAssetManagerTest, PeriodicTaskRearmsOncePerPeriod) {
     ManualAssetManager manager;
+    LifetimeGuard owner;
     int ticks = 0;
     std::function<void()> tick = [&] {
         ++ticks;
-        manager.executeAfter(300, tick);
+        manager.executeAfter(300, owner, tick);
     };
     tick();
     manager.advance(299);
@@ -73,12 +77,13 @@ TEST(ManualAssetManagerTest, PeriodicTaskRearmsOncePerPeriod) {
 
 TEST(ManualAssetManagerTest, RunDueRunsOnlyWhatIsDueNow) {
     ManualAssetManager manager;
+    LifetimeGuard owner;
     int ran = 0;
-    manager.executeAfter(0, [&] {
+    manager.executeAfter(0, owner, [&] {
         ++ran;
-        manager.executeAfter(0, [&] { ++ran; });
+        manager.executeAfter(0, owner, [&] { ++ran; });
     });
-    manager.executeAfter(1, [&] { ran += 100; });
+    manager.executeAfter(1, owner, [&] { ran += 100; });
     EXPECT_EQ(manager.runDue(), 2u);
     EXPECT_EQ(ran, 2);
     EXPECT_EQ(manager.now(), 0);
@@ -87,12 +92,34 @@ TEST(ManualAssetManagerTest, RunDueRunsOnlyWhatIsDueNow) {
     EXPECT_EQ(ran, 2);
 }
 
+// A deferred call runs only while its owner lives: a guard destroyed before the call falls due, an expired token and
+// an empty token all drop the call; owners still alive keep theirs.
+TEST(ManualAssetManagerTest, DeferredCallsOfADeadOwnerNeverRun) {
+    ManualAssetManager manager;
+    std::vector<std::string> ran;
+    auto guard = std::make_unique<LifetimeGuard>();
+    auto token = std::make_shared<int>(0);
+    LifetimeGuard survivor;
+    manager.executeAfter(10, *guard, [&] { ran.push_back("guarded"); });
+    manager.executeAfter(10, std::weak_ptr<void>(token), [&] { ran.push_back("token"); });
+    manager.executeAfter(10, std::weak_ptr<void>(), [&] { ran.push_back("no owner"); });
+    manager.executeAfter(10, survivor, [&] { ran.push_back("survivor"); });
+    manager.executeAfter(5, survivor, [&] { guard.reset(); });
+
+    manager.advance(6);
+    EXPECT_EQ(manager.pending(), 4u);
+    token.reset();
+    EXPECT_EQ(manager.advance(10), 4u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"survivor"}));
+}
+
 TEST(ManualAssetManagerTest, RejectsBadStepsAndRunawayReposting) {
     ManualAssetManager manager;
+    LifetimeGuard owner;
     EXPECT_THROW(manager.advance(-1), std::invalid_argument);
 
-    std::function<void()> forever = [&] { manager.executeAfter(0, forever); };
-    manager.executeAfter(0, forever);
+    std::function<void()> forever = [&] { manager.executeAfter(0, owner, forever); };
+    manager.executeAfter(0, owner, forever);
     EXPECT_THROW(manager.runDue(), std::runtime_error);
 }
 

@@ -36,9 +36,5 @@ void DeviceDiscoveryController::discoverOnce() {
 
 void DeviceDiscoveryController::periodicDiscovery() {
     discoverOnce();
-    assetManager.executeAfter(static_cast<int>(period * 1000.0), [this, lifetime = std::weak_ptr<void>(alive)] {
-        if (!lifetime.expired()) {
-            periodicDiscovery();
-        }
-    });
+    assetManager.executeAfter(static_cast<int>(period * 1000.0), alive, [this] { periodicDiscovery(); });
 }
