@@ -10,6 +10,7 @@
 #include "ui/FileDialog.h"
 #include "ui/ForwardDeclarations.h"
 #include "ui/ItemConfigWindow.h"
+#include "ui/MessageKind.h"
 #include "ui/ProjectCreateWindowResult.h"
 #include "ui/SelectWidget.h"
 #include "ui/TextEntryWidget.h"
@@ -29,6 +30,9 @@ public:
     virtual void createContextMenu(const ContextMenuRequest& request) = 0;
     // Modal; returns when the window closes.
     virtual ProjectCreateWindowResult createNewProjectWindow() = 0;
+    // Tells the user something: a window with the kind's icon, the title and the text. Does not wait for the user:
+    // returns once the message is shown or queued, so the caller's logic goes on as if it had been read.
+    virtual void showMessage(MessageKind kind, const std::string& title, const std::string& text) = 0;
     // Modal; the window edits the configuration in place. The result is a default configuration, dropped by callers.
     virtual ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) = 0;
     // Modal information window of the unit with that serial number; the result as above.

@@ -36,6 +36,10 @@ ProjectCreateWindowResult ScriptedAccessoryBuilder::createNewProjectWindow() {
     return ProjectCreateWindowResult{next(newProjectAnswers)};
 }
 
+void ScriptedAccessoryBuilder::showMessage(MessageKind kind, const std::string& title, const std::string& text) {
+    messages.push_back({kind, title, text});
+}
+
 ApplicationConfig ScriptedAccessoryBuilder::createApplicationConfigWindow(ApplicationConfig& config) {
     ++applicationConfigWindows;
     if (applicationConfigEdit) {
@@ -89,6 +93,16 @@ std::vector<std::string> ScriptedAccessoryBuilder::lastMenuLabels() const {
         }
     }
     return labels;
+}
+
+std::vector<ShownMessage> ScriptedAccessoryBuilder::messagesOf(MessageKind kind) const {
+    std::vector<ShownMessage> shown;
+    for (const ShownMessage& message : messages) {
+        if (message.kind == kind) {
+            shown.push_back(message);
+        }
+    }
+    return shown;
 }
 
 bool ScriptedAccessoryBuilder::choose(const std::string& label) {

@@ -19,6 +19,13 @@ struct DialogRequest {
     std::string folder;
 };
 
+// A message that was shown to the user.
+struct ShownMessage {
+    MessageKind kind;
+    std::string title;
+    std::string text;
+};
+
 // An item configuration window that the test confirms by hand, as the user would press its button.
 class RecordingItemConfigWindow : public ItemConfigWindow {
 public:
@@ -53,6 +60,7 @@ public:
     FileDialog* createDirDialog(const std::string& caption, const std::string& folder) override;
     void createContextMenu(const ContextMenuRequest& request) override;
     ProjectCreateWindowResult createNewProjectWindow() override;
+    void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
     ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) override;
     ApplicationConfig createDeviceConfigWindow(ApplicationConfig& config, const std::string& serial) override;
     ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,
@@ -70,6 +78,8 @@ public:
     std::vector<std::string> lastMenuLabels() const;
     // Runs the first entry with that label of the menu opened last. False when there is none.
     bool choose(const std::string& label);
+    // The messages shown so far of that kind, in order.
+    std::vector<ShownMessage> messagesOf(MessageKind kind) const;
 
     std::deque<std::string> fileAnswers;
     std::deque<std::string> dirAnswers;
@@ -83,6 +93,8 @@ public:
     std::function<void(ApplicationConfig&)> applicationConfigEdit;
     std::function<void(ApplicationConfig&, const std::string& serial)> deviceConfigEdit;
     std::vector<ContextMenuRequest> menus;
+    // Every message shown, in order.
+    std::vector<ShownMessage> messages;
     // The builder keeps the windows so that a test can confirm them.
     std::vector<std::unique_ptr<RecordingItemConfigWindow>> itemWindows;
     std::vector<std::string> configWidgetTitles;
