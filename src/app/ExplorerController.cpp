@@ -133,12 +133,8 @@ void ExplorerController::rightClickBackground() {
 void ExplorerController::rightClickProject(std::vector<std::string> path) {
     ContextMenuRequest menu;
     menu.items.push_back({"Rename", [this, path] {
+                              // The load controller refuses a name that cannot be a folder name, and says why.
                               startGuardedEntry(path, [this, path](const std::string& text) {
-                                  if (!isValidPathSegmentName(text)) {
-                                      ostrel::log << ostrel::WARNING << "\"" << text << "\" cannot be a project name."
-                                                  << std::endl;
-                                      return;
-                                  }
                                   projectLoadController.renameProject(path, text);
                               });
                           }});
@@ -163,13 +159,9 @@ void ExplorerController::rightClickDevice(std::vector<std::string> path) {
 }
 
 void ExplorerController::renameResourceEntry(const std::vector<std::string>& path) {
-    startGuardedEntry(path, [this, path](const std::string& text) {
-        if (!isValidPathSegmentName(text)) {
-            ostrel::log << ostrel::WARNING << "\"" << text << "\" cannot be a resource name." << std::endl;
-            return;
-        }
-        resourceLoadController.renameResource(path, text);
-    });
+    // The load controller refuses a name that cannot be a file name, and says why.
+    startGuardedEntry(path,
+                      [this, path](const std::string& text) { resourceLoadController.renameResource(path, text); });
 }
 
 void ExplorerController::resourceMenu(std::vector<std::string> path) {

@@ -12,6 +12,7 @@
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
+#include "ui/MessageKind.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 
 namespace {
@@ -51,7 +52,12 @@ void ProjectLoadController::saveConfig() {
 
 void ProjectLoadController::loadProjectFromUrl(const std::string& url) {
     ostrel::log << ostrel::DEBUG << "loading project from url: " << url << std::endl;
-    if (!projectService.loadProject(url)) {
+    std::string refusal;
+    if (!projectService.loadProject(url, &refusal)) {
+        // Nothing at the url says nothing: that is how a configured project whose folder has gone is dropped.
+        if (!refusal.empty()) {
+            uiBuilder.showMessage(MessageKind::Error, "Cannot open the project", refusal);
+        }
         return;
     }
     const std::string name = projectNameOf(url);
@@ -107,8 +113,13 @@ void ProjectLoadController::doRenameProject(const std::vector<std::string>& path
         return;
     }
     const std::string& oldName = path[1];
+    if (name == oldName) {
+        return; // the name was confirmed unchanged: nothing to do, nothing to tell
+    }
     const ProjectDTO before = projectService.getProject(oldName);
-    if (!projectService.renameProject(oldName, name)) {
+    std::string refusal;
+    if (!projectService.renameProject(oldName, name, &refusal)) {
+        uiBuilder.showMessage(MessageKind::Error, "Cannot rename the project", refusal);
         return;
     }
     explorer.renameNode(path, name);

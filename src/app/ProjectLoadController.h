@@ -28,14 +28,16 @@ public:
     ProjectLoadController& operator=(const ProjectLoadController&) = delete;
 
     // Opens the project folder at url, shows it in the explorer, opens its tab and lists it in the settings.
-    // Nothing happens when the folder cannot be opened.
+    // Nothing else happens when the folder cannot be opened: a refusal is shown to the user as an error, while
+    // nothing at the url is passed over in silence.
     void loadProjectFromUrl(const std::string& url);
     // Asks for an existing folder, then opens it.
     void loadProjectWithDialog();
     // Asks for a new project's place and name, creates its folder, then opens it. A place that exists already is
     // left alone.
     void createNewProjectWithDialog();
-    // 1 ms later: renames the project's folder and everything that shows it. Refused names change nothing.
+    // 1 ms later: renames the project's folder and everything that shows it. A refused name changes nothing and is
+    // shown to the user as an error; the project's own name changes nothing either, silently.
     void renameProject(std::vector<std::string> path, std::string name);
     // 1 ms later: closes the project and its tabs and drops it from the settings; its folder stays.
     void removeProject(std::vector<std::string> path);

@@ -9,9 +9,12 @@
 #include "core/PathSegmentName.h"
 #include "model/resources/Project.h"
 #include "project/ProjectService.h"
+#include "project/RefusalText.h"
 #include "project/Workspace.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 
 namespace {
 
@@ -24,14 +27,17 @@ std::vector<std::string> withName(std::vector<std::string> path, const std::stri
     return path;
 }
 
+const char* const DUPLICATE_TITLE = "Cannot duplicate";
+const char* const RENAME_TITLE = "Cannot rename";
+
 } // namespace
 
 ResourceLoadController::ResourceLoadController(AssetManager& assetManager, NavigationService& navigation,
                                                ResourceService& resourceService, ExplorerPresenter& explorer,
                                                ProjectService& projectService, Workspace& workspace,
-                                               FileSystemInterface& fileSystem)
+                                               FileSystemInterface& fileSystem, UIGraphicsAccesoryBuilder& uiBuilder)
     : assetManager(assetManager), navigation(navigation), resourceService(resourceService), explorer(explorer),
-      projectService(projectService), workspace(workspace), fileSystem(fileSystem) {}
+      projectService(projectService), workspace(workspace), fileSystem(fileSystem), uiBuilder(uiBuilder) {}
 
 ResourceLoadController::~ResourceLoadController() = default;
 
@@ -67,10 +73,13 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
     std::vector<std::string> folder(path.begin(), path.end() - 1);
     const std::vector<std::string> copy = withName(path, getValidName(folder, path.back()));
 
+    const std::string original = quotedName(path.back());
     const std::optional<ResourcePath> registered = registeredPath(path);
     if (!registered) {
         // Nothing to copy from: the copy starts as the kind's empty document.
-        if (!projectService.createResource(copy)) {
+        std::string refusal;
+        if (!projectService.createResource(copy, &refusal)) {
+            uiBuilder.showMessage(MessageKind::Error, DUPLICATE_TITLE, refusal);
             return;
         }
     } else {
@@ -82,15 +91,22 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
         const std::string target = copyPath.getUrl();
         try {
             if (fileSystem.pathExists(target)) {
-                ostrel::log << ostrel::ERROR << "Not duplicating " << source << ": " << target << " is already there."
-                            << std::endl;
+                refuse(DUPLICATE_TITLE,
+                       "Cannot duplicate " + original + ": " + target + " is already there, and it is left as it is.");
                 return;
             }
         } catch (const std::exception& error) {
-            ostrel::log << ostrel::ERROR << "Not duplicating " << source << ": " << error.what() << std::endl;
+            refuse(DUPLICATE_TITLE, "Cannot duplicate " + original + ": " + error.what());
             return;
         }
-        if (!fileSystem.copyFile(source, target) || !projectService.openResource(copy)) {
+        if (!fileSystem.copyFile(source, target)) {
+            refuse(DUPLICATE_TITLE,
+                   "Cannot duplicate " + original + ": " + source + " could not be copied to " + target + ".");
+            return;
+        }
+        if (!projectService.openResource(copy)) {
+            refuse(DUPLICATE_TITLE,
+                   "Cannot duplicate " + original + ": the copy " + target + " was written but could not be opened.");
             return;
         }
     }
@@ -107,16 +123,19 @@ void ResourceLoadController::removeResource(std::vector<std::string> path) {
 }
 
 void ResourceLoadController::renameNow(const std::vector<std::string>& path, const std::string& name) {
-    if (!isResourcePath(path)) {
+    if (!isResourcePath(path) || name == path.back()) {
         return;
     }
-    // The name becomes a file name and a tree segment: one that names another place is refused outright.
+    // The name becomes a file name and a tree segment: one that names another place is refused outright, also for
+    // a row that the registry does not know.
     if (!isValidPathSegmentName(name)) {
-        ostrel::log << ostrel::ERROR << "Cannot rename " << path.back() << " to \"" << name
-                    << "\": the name cannot be a file name." << std::endl;
+        refuse(RENAME_TITLE, "Cannot rename " + quotedName(path.back()) + " to " + quotedName(name) + ": " +
+                                 std::string(PATH_SEGMENT_NAME_RULE) + ".");
         return;
     }
-    if (projectService.resourceExists(path) && !projectService.renameResource(path, name)) {
+    std::string refusal;
+    if (projectService.resourceExists(path) && !projectService.renameResource(path, name, &refusal)) {
+        uiBuilder.showMessage(MessageKind::Error, RENAME_TITLE, refusal);
         return;
     }
     explorer.renameNode(path, name);
@@ -145,6 +164,11 @@ void ResourceLoadController::removeNow(const std::vector<std::string>& path) {
     explorer.removeNode(path);
     navigation.getTabCache().removeByPrefix(path);
     navigation.navigateToPath(std::vector<std::string>(path.begin(), path.end() - 1));
+}
+
+void ResourceLoadController::refuse(const std::string& title, const std::string& text) {
+    ostrel::log << ostrel::ERROR << text << std::endl;
+    uiBuilder.showMessage(MessageKind::Error, title, text);
 }
 
 std::optional<ResourcePath> ResourceLoadController::registeredPath(const std::vector<std::string>& path) const {

@@ -13,16 +13,18 @@ class FileSystemInterface;
 class NavigationService;
 class ProjectService;
 class ResourceService;
+class UIGraphicsAccesoryBuilder;
 class Workspace;
 
 // Carries out what the explorer asks of single resources: new resources under free names, duplicates, renames and
 // removals. Each keeps the file, the project's registry, the explorer tree and the tab cache in step. Resources are
-// addressed as "projects", P, kind, name; their kind folder as "projects", P, kind.
+// addressed as "projects", P, kind, name; their kind folder as "projects", P, kind. A refused duplicate or rename is
+// shown to the user as an error that says what was refused and why.
 class ResourceLoadController {
 public:
     ResourceLoadController(AssetManager& assetManager, NavigationService& navigation, ResourceService& resourceService,
                            ExplorerPresenter& explorer, ProjectService& projectService, Workspace& workspace,
-                           FileSystemInterface& fileSystem);
+                           FileSystemInterface& fileSystem, UIGraphicsAccesoryBuilder& uiBuilder);
     virtual ~ResourceLoadController();
 
     ResourceLoadController(const ResourceLoadController&) = delete;
@@ -33,10 +35,12 @@ public:
     // Creates the kind's empty document under the first free name, shows it and opens its tab; gives its path.
     // Gives an empty path when the resource could not be created (nothing is shown then).
     std::vector<std::string> createAndNameResource(std::vector<std::string> folder, std::string base);
-    // Copies a resource under the first free name made from its own and shows the copy.
+    // Copies a resource under the first free name made from its own and shows the copy. A copy whose file is on disk
+    // already, or that cannot be written, is refused.
     void duplicateResource(std::vector<std::string> path);
     // Renames a resource 1 ms later and opens its tab under the new name. A name that cannot be a file name, or a
-    // rename that the file system refuses, changes nothing.
+    // rename that the project service or the file system refuses, changes nothing; its own name changes nothing,
+    // silently.
     void renameResource(std::vector<std::string> path, std::string name);
     // Deletes a resource's file and forgets it 1 ms later, then shows its project's tab.
     void removeResource(std::vector<std::string> path);
@@ -49,6 +53,8 @@ public:
 private:
     void renameNow(const std::vector<std::string>& path, const std::string& name);
     void removeNow(const std::vector<std::string>& path);
+    // Logs the refusal and tells the user.
+    void refuse(const std::string& title, const std::string& text);
     // The registered complete path of a resource; none when it is not registered.
     std::optional<ResourcePath> registeredPath(const std::vector<std::string>& path) const;
 
@@ -59,6 +65,7 @@ private:
     ProjectService& projectService;
     Workspace& workspace;
     FileSystemInterface& fileSystem;
+    UIGraphicsAccesoryBuilder& uiBuilder;
     // Last: deferred renames and removals are dropped once the controller is gone.
     LifetimeGuard lifetime;
 };

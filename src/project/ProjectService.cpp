@@ -30,6 +30,7 @@
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/RefusalText.h"
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
 
@@ -95,11 +96,16 @@ std::optional<fs::path> projectFolderOf(const std::string& folderUrl) {
     return folder;
 }
 
-void refuse(const std::string& message, std::string* refusal) {
-    ostrel::log << ostrel::ERROR << message << std::endl;
+void refuse(const std::string& message, std::string* refusal, ostrel::LogLevel level = ostrel::ERROR) {
+    ostrel::log << level << message << std::endl;
     if (refusal != nullptr) {
         *refusal = message;
     }
+}
+
+// The name a refusal gives a resource path: its last segment, quoted.
+std::string resourceNameOf(const std::vector<std::string>& segments) {
+    return quotedName(segments.empty() ? std::string() : segments.back());
 }
 
 } // namespace
@@ -262,12 +268,14 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std:
     return dto;
 }
 
-bool ProjectService::saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO) {
+bool ProjectService::saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
+                                  std::string* refusal) {
     std::string url;
     {
         auto lock = lockRegistry();
         const ProjectResource* record = findResource(segments);
         if (record == nullptr) {
+            refuse("Cannot save " + resourceNameOf(segments) + ": it is not a resource of an open project.", refusal);
             return false;
         }
         url = record->path.getUrl();
@@ -275,37 +283,45 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
     const std::string& kind = segments[2];
     std::unique_ptr<ResourceSerializer> serializer = makeSerializer(kind);
     if (!serializer) {
-        ostrel::log << ostrel::WARNING << "Not saving " << url << ": the studio does not write " << kind << " files."
-                    << std::endl;
+        refuse("Cannot save " + url + ": the studio does not write " + kind + " files.", refusal, ostrel::WARNING);
         return false;
     }
-    if (resourceDTO.resource && !fitsKind(*resourceDTO.resource, kind)) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: the document is not a " << kind << " (" << url << ")"
-                    << std::endl;
+    if (!resourceDTO.resource) {
+        refuse("Cannot save " + url + ": there is no document to write.", refusal);
+        return false;
+    }
+    if (!fitsKind(*resourceDTO.resource, kind)) {
+        refuse("Cannot save " + url + ": the document is not a " + kind + ".", refusal);
         return false;
     }
     const bool saved = resourceService.save(*serializer, url, resourceDTO);
     invalidateProjectSpecCache(segments[1]);
+    if (!saved) {
+        // The writer has logged the cause; the write went to a temporary file, so the old one is intact.
+        refuse("Could not write " + url + ". The file keeps its previous content.", refusal);
+    }
     return saved;
 }
 
-bool ProjectService::createResource(const std::vector<std::string>& segments) {
+bool ProjectService::createResource(const std::vector<std::string>& segments, std::string* refusal) {
     auto lock = lockRegistry();
     Project* project = projectOfResource(segments);
     if (project == nullptr) {
+        refuse("Cannot create " + resourceNameOf(segments) + ": there is no such kind folder in an open project.",
+               refusal);
         return false;
     }
     const std::string& kind = segments[2];
     const std::string& name = segments[3];
     if (!isValidPathSegmentName(name)) {
-        ostrel::log << ostrel::ERROR << "Cannot create a " << kind << " named \"" << name
-                    << "\": the name cannot be a file name." << std::endl;
+        refuse("Cannot create a " + kind + " named " + quotedName(name) + ": " + std::string(PATH_SEGMENT_NAME_RULE) +
+                   ".",
+               refusal);
         return false;
     }
     if (kind == resource_kind::LOG) {
         // A log file only comes from a unit's recording; an empty one would be a file that cannot be read.
-        ostrel::log << ostrel::WARNING << "A log is recorded from a unit; no empty log is created for " << name
-                    << std::endl;
+        refuse("A log is recorded from a unit; no empty log is created for " + name + ".", refusal, ostrel::WARNING);
         return false;
     }
     auto record = std::make_unique<ProjectResource>();
@@ -313,16 +329,16 @@ bool ProjectService::createResource(const std::vector<std::string>& segments) {
     const std::string url = record->path.getUrl();
     try {
         if (fileSystem.pathExists(url)) {
-            ostrel::log << ostrel::ERROR << "Not creating " << url << ": a file of that name is already there."
-                        << std::endl;
+            refuse("Not creating " + url + ": a file of that name is already there.", refusal);
             return false;
         }
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Cannot create " << url << ": " << error.what() << std::endl;
+        refuse("Cannot create " + url + ": " + error.what(), refusal);
         return false;
     }
     loadResourceIO(*record, kind);
     if (!resourceService.create(*record->serializer, url)) {
+        refuse("Could not write " + url + ".", refusal);
         return false;
     }
     project->resources[kind][name] = std::move(record);
@@ -356,29 +372,40 @@ bool ProjectService::openResource(const std::vector<std::string>& segments) {
     return true;
 }
 
-bool ProjectService::renameResource(const std::vector<std::string>& segments, const std::string& newName) {
+bool ProjectService::renameResource(const std::vector<std::string>& segments, const std::string& newName,
+                                    std::string* refusal) {
     auto lock = lockRegistry();
     ProjectResource* record = findResource(segments);
     if (record == nullptr) {
+        refuse("Cannot rename " + resourceNameOf(segments) + ": it is not a resource of an open project.", refusal);
         return false;
     }
+    const std::string renaming = "Cannot rename " + quotedName(segments[3]) + " to " + quotedName(newName) + ": ";
     if (!isValidPathSegmentName(newName)) {
-        ostrel::log << ostrel::ERROR << "Cannot rename " << segments[3] << " to \"" << newName
-                    << "\": the name cannot be a file name." << std::endl;
+        refuse(renaming + std::string(PATH_SEGMENT_NAME_RULE) + ".", refusal);
         return false;
     }
     auto& registry = findProject(segments[1])->resources[segments[2]];
     if (registry.count(newName) > 0) {
+        refuse(renaming + "the project " + quotedName(segments[1]) + " has a " + segments[2] + " of that name already.",
+               refusal);
         return false;
     }
     ResourcePath renamed = record->path;
     renamed.segments[3] = newName;
+    const std::string source = record->path.getUrl();
+    const std::string target = renamed.getUrl();
     try {
-        if (!fileSystem.renameFile(record->path.getUrl(), renamed.getUrl())) {
+        if (fileSystem.pathExists(target)) {
+            refuse(renaming + target + " is already there.", refusal);
+            return false;
+        }
+        if (!fileSystem.renameFile(source, target)) {
+            refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
             return false;
         }
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Cannot rename " << record->path.getUrl() << ": " << error.what() << std::endl;
+        refuse("Cannot rename " + source + ": " + error.what(), refusal);
         return false;
     }
     auto node = registry.extract(segments[3]);
@@ -389,24 +416,37 @@ bool ProjectService::renameResource(const std::vector<std::string>& segments, co
     return true;
 }
 
-bool ProjectService::renameProject(const std::string& oldName, const std::string& newName) {
+bool ProjectService::renameProject(const std::string& oldName, const std::string& newName, std::string* refusal) {
     auto lock = lockRegistry();
+    const std::string renaming =
+        "Cannot rename the project " + quotedName(oldName) + " to " + quotedName(newName) + ": ";
     Project* project = findProject(oldName);
-    if (project == nullptr || findProject(newName) != nullptr) {
+    if (project == nullptr) {
+        refuse(renaming + "no project of that name is open.", refusal);
+        return false;
+    }
+    if (findProject(newName) != nullptr) {
+        refuse(renaming + "a project of that name is open already.", refusal);
         return false;
     }
     if (!isValidPathSegmentName(newName)) {
-        ostrel::log << ostrel::ERROR << "Cannot rename the project " << oldName << " to \"" << newName
-                    << "\": the name cannot be a folder name." << std::endl;
+        refuse(renaming + std::string(PATH_SEGMENT_NAME_RULE) + ".", refusal);
         return false;
     }
     const std::string root = project->path.root;
+    const std::string source = fileSystem.joinPaths({root, oldName});
+    const std::string target = fileSystem.joinPaths({root, newName});
     try {
-        if (!fileSystem.renameFile(fileSystem.joinPaths({root, oldName}), fileSystem.joinPaths({root, newName}))) {
+        if (fileSystem.pathExists(target)) {
+            refuse(renaming + target + " is already there.", refusal);
+            return false;
+        }
+        if (!fileSystem.renameFile(source, target)) {
+            refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
             return false;
         }
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Cannot rename the project " << oldName << ": " << error.what() << std::endl;
+        refuse("Cannot rename the project folder " + source + ": " + error.what(), refusal);
         return false;
     }
     auto node = workspace.projects.extract(oldName);

@@ -60,22 +60,27 @@ public:
     // complete path.
     std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments);
     // Writes the document to the registered file with the kind's writer and drops the project's cached
-    // spec. False when the resource is not registered, its kind has no writer (logs), the document is not
-    // of its kind, or the write failed (the old file then stays as it was).
-    bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO);
+    // spec. False when the resource is not registered, its kind has no writer, there is no document or it is
+    // not of its kind, or the write failed (the old file then stays as it was). A refusal is logged and, when
+    // `refusal` is given, described there for the user; so is one of the operations below that take `refusal`.
+    bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
+                      std::string* refusal = nullptr);
     // Writes the kind's empty document under a new name, registers it and drops the project's cached
     // spec. False, registering nothing, for an unknown project or kind, a name that cannot be a file name,
     // a log (logs only come from a unit), a file of that name already on disk, or a failed write.
-    bool createResource(const std::vector<std::string>& segments);
+    bool createResource(const std::vector<std::string>& segments, std::string* refusal = nullptr);
     // Registers a file that appeared on disk after the project was loaded (a freshly recorded log). False when the
     // project is unknown, the kind or name is not valid, or no such file exists.
     bool openResource(const std::vector<std::string>& segments);
     // Renames a registered resource's file and its registration. False, changing nothing, when it is not
-    // registered, the new name is not a valid file name or is registered already, or the file system refuses.
-    bool renameResource(const std::vector<std::string>& segments, const std::string& newName);
+    // registered, the new name is not a valid file name or is registered already, something of that name is on
+    // disk, or the file system refuses.
+    bool renameResource(const std::vector<std::string>& segments, const std::string& newName,
+                        std::string* refusal = nullptr);
     // Renames the project folder and re-registers the project under the new name. False, changing nothing, when
-    // the old name is not registered, the new one is or is not a valid folder name, or the rename is refused.
-    bool renameProject(const std::string& oldName, const std::string& newName);
+    // the old name is not registered, the new one is or is not a valid folder name, something of that name is
+    // beside the folder, or the rename is refused.
+    bool renameProject(const std::string& oldName, const std::string& newName, std::string* refusal = nullptr);
     // True when the project is registered and its folder holds build/Ostrel.bin.
     bool isProjectBuilt(const std::string& name) const;
     // Last modification time of a resource's file in nanoseconds since the epoch; 0 when unknown.

@@ -135,7 +135,7 @@ protected:
     NavigationService& navigation = core.navigation;
     ResourceLoadController& resourceLoad = core.resources;
     ApplicationConfigController appConfig{resourceService, fileSystem, (dir / "settings" / "app_cfg.yml").string(), ""};
-    ostrel_test::ScriptedAccessoryBuilder accessories;
+    ostrel_test::ScriptedAccessoryBuilder& accessories = core.accessories;
     CircuitWriter circuits{core.circuitFactory};
 };
 

@@ -140,10 +140,14 @@ TEST_F(ExplorerControllerTest, TypedResourceAndProjectNamesThatCannotBeNamesAreR
         explorer.rightClick({"root", "projects", "demo"});
         ASSERT_TRUE(accessories.choose("Rename"));
         explorer.confirmEntry({"projects", "demo"}, name);
+        const std::size_t messages = accessories.messages.size();
         assets.advance(1);
         EXPECT_TRUE(fs::exists(folder / "circuit" / "main.yml"));
         EXPECT_TRUE(projectService.resourceExists({"projects", "demo", "circuit", "main"}));
         EXPECT_EQ(explorer.count("renameNode"), 0u);
+        // One error for the resource, one for the project.
+        ASSERT_EQ(accessories.messages.size(), messages + 2);
+        EXPECT_EQ(accessories.messagesOf(MessageKind::Error).size(), accessories.messages.size());
     }
 }
 

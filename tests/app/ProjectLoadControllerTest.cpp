@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 using controller_fixture::Segments;
+using testing::HasSubstr;
 
 namespace {
 
@@ -52,6 +53,35 @@ TEST_F(ProjectLoadControllerTest, LoadingAFolderShowsItOpensItsTabAndListsIt) {
     controller.loadProjectFromUrl((dir / "missing").string());
     EXPECT_EQ(explorer.callsOf("addProject").size(), 1u);
     EXPECT_EQ(configuredProjects().size(), 1u);
+    EXPECT_TRUE(accessories.messages.empty());
+}
+
+TEST_F(ProjectLoadControllerTest, RefusedImportsTellTheUserOnceAndChangeNothing) {
+    const fs::path open = writeProject("demo");
+    controller.loadProjectFromUrl(open.string());
+    const fs::path sameName = dir / "elsewhere" / "demo";
+    writeGroundedResistor(sameName / "circuit" / "main.yml");
+    const fs::path plainFile = dir / "place" / "notes.txt";
+    ostrel_test::writeFile(plainFile, "not a project\n");
+    const std::vector<std::string> listed = configuredProjects();
+    const std::size_t rows = explorer.count("addProject");
+    const Segments shown = navigation.getCurrentPath();
+
+    for (const fs::path& refused : {sameName, plainFile}) {
+        SCOPED_TRACE(refused.string());
+        const std::size_t before = accessories.messages.size();
+        accessories.dirAnswers = {refused.string()};
+        controller.loadProjectWithDialog();
+        ASSERT_EQ(accessories.messages.size(), before + 1);
+        EXPECT_EQ(accessories.messages.back().kind, MessageKind::Error);
+        EXPECT_THAT(accessories.messages.back().text, HasSubstr(refused.string()));
+        ASSERT_EQ(workspace.projects.size(), 1u);
+        EXPECT_EQ(workspace.projects.at("demo")->path.getUrl(), open.string());
+        EXPECT_EQ(explorer.count("addProject"), rows);
+        EXPECT_EQ(navigation.getCurrentPath(), shown);
+        EXPECT_EQ(configuredProjects(), listed);
+    }
+    EXPECT_EQ(ostrel_test::readFile(plainFile), "not a project\n");
 }
 
 TEST_F(ProjectLoadControllerTest, ImportingTheSameFolderTwiceReopensItAndListsItTwice) {
@@ -147,12 +177,22 @@ TEST_F(ProjectLoadControllerTest, RefusedRenamesChangeNothing) {
     for (const std::string& name : {std::string("demo"), std::string("other"), std::string("taken"), std::string(""),
                                     std::string(".."), std::string("a/b")}) {
         SCOPED_TRACE(name);
+        const std::size_t messages = accessories.messages.size();
         controller.renameProject({"projects", "demo"}, name);
         assets.advance(1);
         EXPECT_TRUE(fs::exists(folder / "circuit" / "main.yml"));
         EXPECT_EQ(workspace.projects.count("demo"), 1u);
         EXPECT_EQ(explorer.count("renameNode"), renames);
         EXPECT_EQ(configuredProjects(), before);
+        if (name == "demo") {
+            EXPECT_EQ(accessories.messages.size(), messages); // its own name: nothing to tell
+            continue;
+        }
+        // Each refusal is told once, naming the project and the name refused.
+        ASSERT_EQ(accessories.messages.size(), messages + 1);
+        EXPECT_EQ(accessories.messages.back().kind, MessageKind::Error);
+        EXPECT_THAT(accessories.messages.back().text, HasSubstr("\"demo\""));
+        EXPECT_THAT(accessories.messages.back().text, HasSubstr("\"" + name + "\""));
     }
 }
 

@@ -123,6 +123,11 @@ TEST_F(ResourceLoadControllerTest, DuplicateOntoAStrayFileLeavesThatFileAndRegis
     EXPECT_EQ(readFile(fileOf("circuit", "main1")), "stray\n");
     EXPECT_FALSE(core.projectService.resourceExists(circuit("main1")));
     EXPECT_EQ(core.explorer.count("addResource"), 0u);
+    // The user is told which file stood in the way.
+    ASSERT_EQ(core.accessories.messages.size(), 1u);
+    EXPECT_EQ(core.accessories.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(core.accessories.messages[0].text.find(fileOf("circuit", "main1").string()), std::string::npos)
+        << core.accessories.messages[0].text;
 }
 
 TEST_F(ResourceLoadControllerTest, RenameRunsLaterMovesFileRegistryRowAndTab) {
@@ -160,10 +165,19 @@ TEST_F(ResourceLoadControllerTest, RenameThatWouldClashOrNameAnotherPlaceChanges
     const std::size_t shown = core.tabLayout.shown.size();
 
     for (const std::string name : {"other", "main", "", ".", "..", "a/b", "../escape", "sub\\dir"}) {
+        const std::size_t messages = core.accessories.messages.size();
         core.resources.renameResource(circuit("main"), name);
         core.assets.advance(1);
         EXPECT_TRUE(fs::exists(fileOf("circuit", "main"))) << name;
         EXPECT_TRUE(core.projectService.resourceExists(circuit("main"))) << name;
+        // A refusal is told once, naming the resource and the name; its own name is no refusal.
+        ASSERT_EQ(core.accessories.messages.size(), messages + (name == "main" ? 0 : 1)) << name;
+        if (name != "main") {
+            EXPECT_EQ(core.accessories.messages.back().kind, MessageKind::Error);
+            const std::string& text = core.accessories.messages.back().text;
+            EXPECT_NE(text.find("\"main\""), std::string::npos) << text;
+            EXPECT_NE(text.find("\"" + name + "\""), std::string::npos) << text;
+        }
     }
     EXPECT_TRUE(fs::exists(fileOf("circuit", "other")));
     EXPECT_FALSE(fs::exists(core.dir / "demo" / "escape.yml"));
@@ -176,6 +190,7 @@ TEST_F(ResourceLoadControllerTest, RenameThatWouldClashOrNameAnotherPlaceChanges
     core.resources.renameResource(circuit("ghost"), "..");
     core.assets.advance(1);
     EXPECT_EQ(core.explorer.count("renameNode"), 0u);
+    EXPECT_NE(core.accessories.messages.back().text.find("\"ghost\""), std::string::npos);
     core.resources.renameResource(circuit("ghost"), "spirit");
     core.assets.advance(1);
     ASSERT_EQ(core.explorer.count("renameNode"), 1u);
@@ -212,9 +227,9 @@ TEST_F(ResourceLoadControllerTest, RemoveRunsLaterDeletesTheFileAndShowsTheProje
 TEST_F(ResourceLoadControllerTest, DeferredRenameAndRemoveDoNothingOnceTheControllerIsGone) {
     create("main");
     create("spare");
-    auto controller =
-        std::make_unique<ResourceLoadController>(core.assets, core.navigation, core.resourceService, core.explorer,
-                                                 core.projectService, core.workspace, core.fileSystem);
+    auto controller = std::make_unique<ResourceLoadController>(core.assets, core.navigation, core.resourceService,
+                                                               core.explorer, core.projectService, core.workspace,
+                                                               core.fileSystem, core.accessories);
     controller->renameResource(circuit("main"), "top");
     controller->removeResource(circuit("spare"));
     controller.reset();

@@ -32,6 +32,7 @@
 #include "support/RecordingExplorerPresenter.h"
 #include "support/RecordingTabFactories.h"
 #include "support/RecordingTabs.h"
+#include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
 
 namespace ostrel_test {
@@ -115,6 +116,8 @@ struct AppCoreHarness : ProjectStack {
     DeviceService deviceService{units, projectService};
 
     ManualAssetManager assets;
+    // Dialogs with scripted answers; records the messages shown to the user.
+    ScriptedAccessoryBuilder accessories;
     RecordingExplorerPresenter explorer;
     RecordingTabLayout tabLayout;
     RecordingTabFactories factories;
@@ -126,7 +129,7 @@ struct AppCoreHarness : ProjectStack {
     NavigationService navigation{tabController, tabCache,  resourceService, projectService, deviceService, controlBar,
                                  explorer,      factories, factories,       factories,      factories};
     ResourceLoadController resources{assets,         navigation, resourceService, explorer,
-                                     projectService, workspace,  fileSystem};
+                                     projectService, workspace,  fileSystem,      accessories};
 };
 
 } // namespace ostrel_test

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Pieces of the texts that tell the user why a name or a file was refused.
+
+// Ends a sentence that refuses a name `isValidPathSegmentName` does not accept.
+inline constexpr std::string_view PATH_SEGMENT_NAME_RULE =
+    "a name must be one plain file or folder name: not empty, not \".\" or \"..\", and without \"/\", \"\\\" or "
+    "NUL characters";
+
+// The name in double quotes, with control characters (a NUL among them) written as \xNN, so that a message shows
+// what was typed without carrying those characters to the screen.
+std::string quotedName(std::string_view name);
