@@ -4,20 +4,38 @@
 #include "model/resources/Resource.h"
 #include "model/resources/ResourceDTO.h"
 #include "project/ProjectService.h"
+#include "project/RefusalText.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 
-ResourceTabController::ResourceTabController(ProjectService& projectService, NavigationService& navigation)
-    : projectService(projectService), navigation(navigation) {}
+namespace {
+
+const char* const SAVE_TITLE = "Cannot save";
+
+} // namespace
+
+ResourceTabController::ResourceTabController(ProjectService& projectService, NavigationService& navigation,
+                                             UIGraphicsAccesoryBuilder& uiBuilder)
+    : projectService(projectService), navigation(navigation), uiBuilder(uiBuilder) {}
 
 void ResourceTabController::setTab(ResourceTab* newTab) {
     tab = newTab;
 }
 
-void ResourceTabController::saveResource(std::vector<std::string> /*path*/, std::shared_ptr<Resource> resource) {
+bool ResourceTabController::saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) {
     if (!resource) {
-        return;
+        uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE,
+                              "Cannot save " + quotedName(path.empty() ? std::string() : path.back()) +
+                                  ": the tab holds no document to write.");
+        return false;
     }
     const std::vector<std::string> ownPath = resource->path.segments;
-    projectService.saveResource(ownPath, ResourceDTO(std::move(resource)));
+    std::string refusal;
+    if (!projectService.saveResource(ownPath, ResourceDTO(std::move(resource)), &refusal)) {
+        uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE, refusal);
+        return false;
+    }
+    return true;
 }
 
 ProjectSpec ResourceTabController::getProjectSpec(std::vector<std::string> path) {

@@ -4,16 +4,18 @@
 
 class NavigationService;
 class ProjectService;
+class UIGraphicsAccesoryBuilder;
 
 // Serves every resource tab through the project service and the navigation.
 class ResourceTabController : public ResourceTabControllerBase {
 public:
-    ResourceTabController(ProjectService& projectService, NavigationService& navigation);
+    ResourceTabController(ProjectService& projectService, NavigationService& navigation,
+                          UIGraphicsAccesoryBuilder& uiBuilder);
 
     void setTab(ResourceTab* tab) override;
-    // Saves the document under the path it carries itself; `path` is not consulted. A failed write is logged by the
-    // project service and leaves the file as it was.
-    void saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override;
+    // Saves the document under the path it carries itself; `path` only names a missing document. A failed save
+    // leaves the file as it was and is shown to the user as an error that names the file and the cause.
+    bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override;
     ProjectSpec getProjectSpec(std::vector<std::string> path) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
@@ -22,4 +24,5 @@ private:
     ResourceTab* tab = nullptr;
     ProjectService& projectService;
     NavigationService& navigation;
+    UIGraphicsAccesoryBuilder& uiBuilder;
 };
