@@ -1,5 +1,6 @@
 #include "app/ProjectLoadController.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -7,9 +8,11 @@
 #include "app/NavigationService.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/PathSegmentName.h"
 #include "core/ResourceCache.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
+#include "project/RefusalText.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
 #include "ui/MessageKind.h"
@@ -18,6 +21,7 @@
 namespace {
 
 const char* const PROJECTS = "projects";
+const char* const CREATE_TITLE = "Cannot create the project";
 
 // The name the project service registers a folder under: its last element, after the path is made absolute and
 // normal (a trailing separator does not count).
@@ -78,13 +82,32 @@ void ProjectLoadController::loadProjectWithDialog() {
 }
 
 void ProjectLoadController::createNewProjectWithDialog() {
-    const std::string path = uiBuilder.createNewProjectWindow().path;
-    if (path.empty()) {
+    const ProjectCreateWindowResult result = uiBuilder.createNewProjectWindow();
+    if (result.cancelled()) {
+        return;
+    }
+    const std::string project = quotedName(result.name);
+    // The name becomes one folder inside the chosen place: a name that would reach another place ("..", "a/b") is
+    // refused before anything is made.
+    if (!isValidPathSegmentName(result.name)) {
+        refuse(CREATE_TITLE, "Cannot create the project " + project + ": " + std::string(PATH_SEGMENT_NAME_RULE) + ".");
+        return;
+    }
+    if (result.parentFolder.empty()) {
+        refuse(CREATE_TITLE, "Cannot create the project " + project + ": no folder was chosen to make it in.");
         return;
     }
     FileSystemInterface fileSystem;
+    const std::string path = fileSystem.joinPaths({result.parentFolder, result.name});
     try {
         if (fileSystem.pathExists(path)) {
+            return;
+        }
+        // An open project of that name would refuse to open beside it: the new folder would be left behind unused.
+        const std::vector<std::string> open = projectService.getProjectNames();
+        if (std::find(open.begin(), open.end(), result.name) != open.end()) {
+            refuse(CREATE_TITLE, "Cannot create the project " + project + " in " + result.parentFolder +
+                                     ": a project of that name is open already. Remove it or choose another name.");
             return;
         }
         fileSystem.createDirectory(path);
@@ -92,11 +115,15 @@ void ProjectLoadController::createNewProjectWithDialog() {
             return;
         }
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Cannot create the project folder " << path << ": " << error.what()
-                    << std::endl;
+        refuse(CREATE_TITLE, "Cannot create the project folder " + path + ": " + error.what());
         return;
     }
     loadProjectFromUrl(path);
+}
+
+void ProjectLoadController::refuse(const std::string& title, const std::string& text) {
+    ostrel::log << ostrel::ERROR << text << std::endl;
+    uiBuilder.showMessage(MessageKind::Error, title, text);
 }
 
 void ProjectLoadController::renameProject(std::vector<std::string> path, std::string name) {

@@ -33,8 +33,9 @@ public:
     void loadProjectFromUrl(const std::string& url);
     // Asks for an existing folder, then opens it.
     void loadProjectWithDialog();
-    // Asks for a new project's place and name, creates its folder, then opens it. A place that exists already is
-    // left alone.
+    // Asks for a new project's name and the folder to make it in, creates its folder, then opens it. Something
+    // already there is left alone. A name that is not one plain folder name, a missing folder to make it in, or the
+    // name of an open project is refused with an error shown to the user, and nothing is made on disk.
     void createNewProjectWithDialog();
     // 1 ms later: renames the project's folder and everything that shows it. A refused name changes nothing and is
     // shown to the user as an error; the project's own name changes nothing either, silently.
@@ -46,6 +47,8 @@ private:
     void doRenameProject(const std::vector<std::string>& path, const std::string& name);
     void doRemoveProject(const std::vector<std::string>& path);
     void saveConfig();
+    // Logs the refusal and tells the user.
+    void refuse(const std::string& title, const std::string& text);
 
     NavigationService& navigation;
     ResourceService& resourceService;

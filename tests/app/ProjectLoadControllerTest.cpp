@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,9 @@ TEST_F(ProjectLoadControllerTest, ImportingTheSameFolderTwiceReopensItAndListsIt
 TEST_F(ProjectLoadControllerTest, CreatingMakesTheFolderUnlessSomethingIsThere) {
     WelcomeTabController welcome(controller);
     const fs::path fresh = dir / "place" / "fresh";
-    const fs::path existing = writeProject("existing");
-    accessories.newProjectAnswers = {fresh.string(), existing.string(), ""};
+    writeProject("existing");
+    const std::string place = (dir / "place").string();
+    accessories.newProjectAnswers = {{"fresh", place}, {"existing", place}, {}};
     ostrel_test::LogCapture log{ostrel::DEBUG};
     welcome.ClickCreateButton();
     EXPECT_TRUE(log.contains("Create Project"));
@@ -118,6 +120,60 @@ TEST_F(ProjectLoadControllerTest, CreatingMakesTheFolderUnlessSomethingIsThere) 
     EXPECT_EQ(workspace.projects.count("existing"), 0u);
     EXPECT_THAT(configuredProjects(), testing::ElementsAre(fresh.string()));
     EXPECT_EQ(accessories.newProjectWindows, 3u);
+    // A folder already there and a closed window are passed over in silence.
+    EXPECT_TRUE(accessories.messages.empty());
+}
+
+TEST_F(ProjectLoadControllerTest, ANewProjectNameThatIsNotOneFolderNameIsRefusedBeforeAnythingIsMade) {
+    controller.loadProjectFromUrl(writeProject("demo").string());
+    const std::string place = (dir / "place").string();
+    const std::vector<ProjectCreateWindowResult> refused = {
+        {"../outside", place},
+        {"a/b", place},
+        {"", place},
+        {"..", place},
+        {".", place},
+        {"a\\b", place},
+        {std::string("a\0b", 3), place},
+        {"fresh", ""},                          // no folder to make it in
+        {"demo", (dir / "elsewhere").string()}, // an open project has that name
+    };
+    const auto everything = [&] {
+        std::set<std::string> entries;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+            entries.insert(entry.path().string());
+        }
+        return entries;
+    };
+    const std::set<std::string> onDisk = everything();
+    const std::vector<std::string> listed = configuredProjects();
+    const std::size_t rows = explorer.count("addProject");
+
+    for (const ProjectCreateWindowResult& answer : refused) {
+        SCOPED_TRACE("name \"" + answer.name + "\" in \"" + answer.parentFolder + "\"");
+        const std::size_t messages = accessories.messages.size();
+        accessories.newProjectAnswers = {answer};
+        controller.createNewProjectWithDialog();
+        ASSERT_EQ(accessories.messages.size(), messages + 1);
+        const ostrel_test::ShownMessage& told = accessories.messages.back();
+        EXPECT_EQ(told.kind, MessageKind::Error);
+        EXPECT_EQ(told.text.find('\0'), std::string::npos);
+        if (!answer.name.empty() && answer.name.find('\0') == std::string::npos) {
+            EXPECT_THAT(told.text, HasSubstr("\"" + answer.name + "\""));
+        }
+        EXPECT_EQ(everything(), onDisk);
+        EXPECT_EQ(workspace.projects.size(), 1u);
+        EXPECT_EQ(explorer.count("addProject"), rows);
+        EXPECT_EQ(configuredProjects(), listed);
+    }
+    EXPECT_FALSE(fs::exists(dir / "outside"));
+    EXPECT_THAT(accessories.messages[6].text, HasSubstr("\"a\\x00b\""));
+
+    // The same place takes a plain name.
+    accessories.newProjectAnswers = {{"fresh", place}};
+    controller.createNewProjectWithDialog();
+    EXPECT_TRUE(fs::is_directory(dir / "place" / "fresh" / "circuit"));
+    EXPECT_EQ(workspace.projects.count("fresh"), 1u);
 }
 
 TEST_F(ProjectLoadControllerTest, RemovingClosesItsTabsShowsWelcomeAndKeepsTheFolder) {

@@ -33,7 +33,12 @@ void ScriptedAccessoryBuilder::createContextMenu(const ContextMenuRequest& reque
 
 ProjectCreateWindowResult ScriptedAccessoryBuilder::createNewProjectWindow() {
     ++newProjectWindows;
-    return ProjectCreateWindowResult{next(newProjectAnswers)};
+    if (newProjectAnswers.empty()) {
+        return {};
+    }
+    ProjectCreateWindowResult answer = std::move(newProjectAnswers.front());
+    newProjectAnswers.pop_front();
+    return answer;
 }
 
 void ScriptedAccessoryBuilder::showMessage(MessageKind kind, const std::string& title, const std::string& text) {

@@ -83,7 +83,7 @@ public:
 
     std::deque<std::string> fileAnswers;
     std::deque<std::string> dirAnswers;
-    std::deque<std::string> newProjectAnswers;
+    std::deque<ProjectCreateWindowResult> newProjectAnswers;
 
     std::vector<DialogRequest> dialogs;
     std::size_t newProjectWindows = 0;

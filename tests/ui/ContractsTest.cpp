@@ -104,7 +104,10 @@ TEST(RecordsTest, StartingValues) {
 
     EXPECT_TRUE(FileDialog().cancelled());
     EXPECT_FALSE(FileDialog("/tmp/a.v").cancelled());
-    EXPECT_TRUE(ProjectCreateWindowResult().path.empty());
+    EXPECT_TRUE(ProjectCreateWindowResult().cancelled());
+    // An empty name typed into a confirmed window is no cancel: the caller refuses it.
+    EXPECT_FALSE((ProjectCreateWindowResult{"", "/home/u/projects"}).cancelled());
+    EXPECT_FALSE((ProjectCreateWindowResult{"new", ""}).cancelled());
 }
 
 TEST(RecordsTest, WidgetAttributesCopyMemberByMember) {

@@ -99,7 +99,7 @@ TEST(MemorySelectWidgetTest, SelectionFollowsTheListAndOnlyPicksCallBack) {
 TEST(ScriptedAccessoryBuilderTest, ChoosersAnswerInTurnThenCancel) {
     ScriptedAccessoryBuilder builder;
     builder.dirAnswers = {"/home/u/projects"};
-    builder.newProjectAnswers = {"/home/u/projects/new"};
+    builder.newProjectAnswers = {{"new", "/home/u/projects"}};
 
     std::unique_ptr<FileDialog> first(builder.createDirDialog("Choose the project location", ""));
     std::unique_ptr<FileDialog> second(builder.createDirDialog("Choose the project location", ""));
@@ -111,8 +111,10 @@ TEST(ScriptedAccessoryBuilderTest, ChoosersAnswerInTurnThenCancel) {
     EXPECT_EQ(builder.dialogs[2].kind, "file");
     EXPECT_EQ(builder.dialogs[2].folder, "/src");
 
-    EXPECT_EQ(builder.createNewProjectWindow().path, "/home/u/projects/new");
-    EXPECT_EQ(builder.createNewProjectWindow().path, "");
+    const ProjectCreateWindowResult created = builder.createNewProjectWindow();
+    EXPECT_EQ(created.name, "new");
+    EXPECT_EQ(created.parentFolder, "/home/u/projects");
+    EXPECT_TRUE(builder.createNewProjectWindow().cancelled());
     EXPECT_EQ(builder.newProjectWindows, 2u);
 }
 
