@@ -1,9 +1,6 @@
 #include "app/DeviceTabController.h"
 
 #include "core/Logger.h"
-#include "device/DeviceConfigurationScreenController.h"
-#include "device/DeviceMonitorScreenController.h"
-#include "device/DeviceScopeScreenController.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/HILDeviceStateDTO.h"
@@ -11,15 +8,15 @@
 #include "ui/DeviceTab.h"
 #include "ui/DeviceTabStatusDTO.h"
 
+#include <utility>
+
 DeviceTabController::DeviceTabController(DeviceDTO device, DeviceService& deviceService,
                                          ResourceService& resourceService, AssetManager& assetManager,
-                                         std::unique_ptr<DeviceConfigurationScreenController> configurationController,
-                                         std::unique_ptr<DeviceMonitorScreenController> monitorController,
-                                         std::unique_ptr<DeviceScopeScreenController> scopeController)
-    : DeviceTabControllerBase(std::move(configurationController), std::move(monitorController),
-                              std::move(scopeController)),
-      device(std::move(device)), deviceService(deviceService), resourceService(resourceService),
-      assetManager(assetManager), deviceName(this->device.name) {}
+                                         DeviceScreenControllerFactory& screenControllers)
+    // The base is built first, from the unit's record before it moves.
+    : DeviceTabControllerBase(screenControllers.createScreenControllers(device)), device(std::move(device)),
+      deviceService(deviceService), resourceService(resourceService), assetManager(assetManager),
+      deviceName(this->device.name) {}
 
 DeviceTabController::~DeviceTabController() = default;
 

@@ -17,11 +17,9 @@ class DeviceTabController : public DeviceTabControllerBase {
 public:
     static constexpr int periodMs = 500;
 
+    // Makes the unit's screen controllers with the factory.
     DeviceTabController(DeviceDTO device, DeviceService& deviceService, ResourceService& resourceService,
-                        AssetManager& assetManager,
-                        std::unique_ptr<DeviceConfigurationScreenController> configurationController,
-                        std::unique_ptr<DeviceMonitorScreenController> monitorController,
-                        std::unique_ptr<DeviceScopeScreenController> scopeController);
+                        AssetManager& assetManager, DeviceScreenControllerFactory& screenControllers);
     ~DeviceTabController() override;
 
     void guiPeriodicUpdate() override;

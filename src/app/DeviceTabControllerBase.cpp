@@ -1,15 +1,10 @@
 #include "app/DeviceTabControllerBase.h"
 
-#include "device/DeviceConfigurationScreenController.h"
-#include "device/DeviceMonitorScreenController.h"
-#include "device/DeviceScopeScreenController.h"
+#include <utility>
 
-DeviceTabControllerBase::DeviceTabControllerBase(
-    std::unique_ptr<DeviceConfigurationScreenController> configurationController,
-    std::unique_ptr<DeviceMonitorScreenController> monitorController,
-    std::unique_ptr<DeviceScopeScreenController> scopeController)
-    : configurationController(std::move(configurationController)), monitorController(std::move(monitorController)),
-      scopeController(std::move(scopeController)) {}
+DeviceTabControllerBase::DeviceTabControllerBase(DeviceScreenControllers controllers)
+    : configurationController(std::move(controllers.configuration)), monitorController(std::move(controllers.monitor)),
+      scopeController(std::move(controllers.scope)) {}
 
 DeviceTabControllerBase::~DeviceTabControllerBase() {
     configurationController.reset();

@@ -2,19 +2,17 @@
 
 #include <memory>
 
-class DeviceConfigurationScreenController;
-class DeviceMonitorScreenController;
-class DeviceScopeScreenController;
+#include "app/DeviceScreenControllerFactory.h"
+
 class DeviceTab;
 
 // What a unit's device tab calls, and the owner of the controllers of the tab's three screens, which the tab hands
 // to its screens.
 class DeviceTabControllerBase {
 public:
-    DeviceTabControllerBase(std::unique_ptr<DeviceConfigurationScreenController> configurationController,
-                            std::unique_ptr<DeviceMonitorScreenController> monitorController,
-                            std::unique_ptr<DeviceScopeScreenController> scopeController);
-    // The configuration screen's controller goes first: it refers to the monitor screen's.
+    // Takes the three controllers, none null.
+    explicit DeviceTabControllerBase(DeviceScreenControllers controllers);
+    // The configuration screen's controller goes first: it may refer to the monitor screen's.
     virtual ~DeviceTabControllerBase();
 
     DeviceTabControllerBase(const DeviceTabControllerBase&) = delete;
@@ -23,14 +21,14 @@ public:
     virtual void guiPeriodicUpdate() = 0;
     virtual void setTab(DeviceTab* tab) = 0;
 
-    DeviceConfigurationScreenController* getConfigurationScreenController() const {
+    DeviceConfigurationScreenControllerBase* getConfigurationScreenController() const {
         return configurationController.get();
     }
-    DeviceMonitorScreenController* getMonitorScreenController() const { return monitorController.get(); }
-    DeviceScopeScreenController* getScopeScreenController() const { return scopeController.get(); }
+    DeviceMonitorScreenControllerBase* getMonitorScreenController() const { return monitorController.get(); }
+    DeviceScopeScreenControllerBase* getScopeScreenController() const { return scopeController.get(); }
 
 protected:
-    std::unique_ptr<DeviceConfigurationScreenController> configurationController;
-    std::unique_ptr<DeviceMonitorScreenController> monitorController;
-    std::unique_ptr<DeviceScopeScreenController> scopeController;
+    std::unique_ptr<DeviceConfigurationScreenControllerBase> configurationController;
+    std::unique_ptr<DeviceMonitorScreenControllerBase> monitorController;
+    std::unique_ptr<DeviceScopeScreenControllerBase> scopeController;
 };

@@ -48,7 +48,14 @@ NavigationService::NavigationService(TabController& tabController, ResourceCache
     : tabController(tabController), tabCache(tabCache), resourceService(resourceService),
       projectService(projectService), deviceService(deviceService), controlBarController(controlBarController),
       explorer(explorer), projectTabFactory(projectTabFactory), deviceTabFactory(deviceTabFactory),
-      welcomeTabFactory(welcomeTabFactory), resourceTabFactory(resourceTabFactory) {}
+      welcomeTabFactory(welcomeTabFactory), resourceTabFactory(resourceTabFactory) {
+    tabCache.setReleaser(
+        [&tabController](std::shared_ptr<TabBase> tab) { tabController.releaseLater(std::move(tab)); });
+}
+
+NavigationService::~NavigationService() {
+    tabCache.setReleaser(nullptr);
+}
 
 void NavigationService::navigateToPath(std::vector<std::string> path) {
     ostrel::log << ostrel::INFO << "Nav request to:" << std::endl;

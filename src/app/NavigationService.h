@@ -23,7 +23,9 @@ class WelcomeTabFactory;
 //   "projects", P, kind           the project tab of P (a kind folder)
 //   "projects", P, kind, name     the tab of that resource ("error" tab when its file cannot be read)
 //   "devices", S                  the device tab of the unit with serial number S
-// A tab once made is kept in the tab cache under the path it was asked for, and reused from there.
+// A tab once made is kept in the tab cache under the path it was asked for, and reused from there. While the service
+// lives, the tabs the cache drops go to the tab controller, which lets them go on the event loop's next turn: a tab
+// may be dropped from inside its own handler.
 class NavigationService {
 public:
     NavigationService(TabController& tabController, ResourceCache<TabBase>& tabCache, ResourceService& resourceService,
@@ -31,6 +33,7 @@ public:
                       ControlBarController& controlBarController, ExplorerPresenter& explorer,
                       ProjectTabFactory& projectTabFactory, DeviceTabFactory& deviceTabFactory,
                       WelcomeTabFactory& welcomeTabFactory, ResourceTabFactory& resourceTabFactory);
+    ~NavigationService();
 
     NavigationService(const NavigationService&) = delete;
     NavigationService& operator=(const NavigationService&) = delete;

@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "ui/AssetManager.h"
 #include "ui/TabBase.h"
 #include "ui/TabLayout.h"
 
-TabController::TabController(TabLayout& tabLayout) : tabLayout(tabLayout) {}
+TabController::TabController(TabLayout& tabLayout, const AssetManager& assetManager)
+    : tabLayout(tabLayout), assetManager(assetManager) {}
 
 TabController::~TabController() = default;
 
@@ -13,7 +15,6 @@ void TabController::setTab(std::shared_ptr<TabBase> tab) {
     if (!tab) {
         return;
     }
-    // Kept until the new tab is loaded: an uncached old tab must outlive its own unload and the layout's swap.
     std::shared_ptr<TabBase> previous = currentTab;
     if (previous) {
         previous->unload();
@@ -21,4 +22,28 @@ void TabController::setTab(std::shared_ptr<TabBase> tab) {
     currentTab = std::move(tab);
     tabLayout.setTab(*currentTab);
     currentTab->loaded();
+    if (previous != currentTab) {
+        releaseLater(std::move(previous));
+    }
+}
+
+void TabController::releaseLater(std::shared_ptr<TabBase> tab) {
+    if (!tab) {
+        return;
+    }
+    parked.push_back(std::move(tab));
+    if (!releaseScheduled) {
+        releaseScheduled = true;
+        assetManager.executeAfter(0, lifetime, [this] { releaseParked(); });
+    }
+}
+
+void TabController::releaseParked() {
+    releaseScheduled = false;
+    // Taken out first: a tab's destructor may park another tab, which then waits for the next turn.
+    std::vector<std::shared_ptr<TabBase>> released = std::move(parked);
+    parked.clear();
+    for (std::shared_ptr<TabBase>& tab : released) {
+        tab.reset();
+    }
 }

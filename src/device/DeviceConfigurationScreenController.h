@@ -3,6 +3,7 @@
 #include "device/DeviceDTO.h"
 #include "device/HILDeviceStateDTO.h"
 #include "ui/DeviceConfigurationScreenBase.h"
+#include "ui/DeviceConfigurationScreenControllerBase.h"
 #include "ui/ScreenLink.h"
 
 #include <memory>
@@ -18,34 +19,28 @@ class ProjectService;
 // screen's current choices, changes the unit's selections (on a copy stored
 // back whole) or queues work on the unit, and sends a fresh state. Stale
 // selections are repaired on every state. GUI thread only.
-class DeviceConfigurationScreenController {
+class DeviceConfigurationScreenController : public DeviceConfigurationScreenControllerBase {
 public:
     DeviceConfigurationScreenController(const DeviceDTO& device, DeviceService& deviceService,
                                         DeviceConfigService& configService, ProjectService& projectService,
                                         DeviceMonitorScreenController& monitorController);
-    virtual ~DeviceConfigurationScreenController();
+    ~DeviceConfigurationScreenController() override;
 
-    DeviceConfigurationScreenController(const DeviceConfigurationScreenController&) = delete;
-    DeviceConfigurationScreenController& operator=(const DeviceConfigurationScreenController&) = delete;
-
-    void setScreen(DeviceConfigurationScreenBase* newScreen) { screen = newScreen; }
-    // Expires when the controller is destroyed: deferred calls of the screen check it before calling.
-    std::weak_ptr<void> lifetime() const { return alive; }
+    void setScreen(DeviceConfigurationScreenBase* newScreen) override { screen = newScreen; }
     // The state of the unit's selections, after repairing those its project no
     // longer has; the unit flags false.
     DeviceConfigurationScreenBase::ConfigurationScreenState makeScreenState();
 
-    virtual void clickLoadProject();
-    virtual void clickLoadConfiguration();
-    virtual void clickLogEnable();
-    virtual void setExecutionSpeed();
-    virtual void updateParameterConfig();
-    virtual void updateLogSetup();
-    virtual void clickOverwriteEnable();
-    // onUpdate with the last unit state.
-    virtual void forceUpdate();
+    void clickLoadProject() override;
+    void clickLoadConfiguration() override;
+    void clickLogEnable() override;
+    void setExecutionSpeed() override;
+    void updateParameterConfig() override;
+    void updateLogSetup() override;
+    void clickOverwriteEnable() override;
+    void forceUpdate() override;
     // Builds the state with the unit's flags and sends it to the screen.
-    virtual void onUpdate(const HILDeviceStateDTO& state);
+    void onUpdate(const HILDeviceStateDTO& state) override;
 
 private:
     DeviceConfigurationScreenBase::ConfigurationScreenState screenChoices();
@@ -59,5 +54,4 @@ private:
     DeviceMonitorScreenController& monitorController;
     ScreenLink<DeviceConfigurationScreenBase> screen;
     HILDeviceStateDTO lastState;
-    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

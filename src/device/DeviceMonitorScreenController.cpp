@@ -109,6 +109,19 @@ void DeviceMonitorScreenController::updateGraphics() {
         "read signals into buffer at monitor screen controller");
 }
 
+void DeviceMonitorScreenController::selectMonitor(const std::string& monitor) {
+    configService.setMonitor(device.serialNumber, monitor);
+    if (monitor != loadedMonitor) {
+        updateState();
+    }
+}
+
+void DeviceMonitorScreenController::setViewNames(std::vector<std::string> names, std::vector<std::string> buffers) {
+    signalNames = std::move(names);
+    bufferNames = std::move(buffers);
+    cacheReady = false;
+}
+
 void DeviceMonitorScreenController::prepareCache(std::vector<std::string> names, std::vector<std::string> buffers) {
     cache->signalValues.clear();
     for (const std::string& name : names) {

@@ -3,6 +3,7 @@
 #include "device/DeviceDTO.h"
 #include "model/signals/SignalBuffers.h"
 #include "ui/DeviceMonitorScreenBase.h"
+#include "ui/DeviceMonitorScreenControllerBase.h"
 #include "ui/ScreenLink.h"
 
 #include <atomic>
@@ -26,39 +27,38 @@ struct HILDeviceStateDTO;
 // when the controller is destroyed is dropped, and one that is running keeps
 // the record alive until it returns. The screen is reached only while it
 // exists.
-class DeviceMonitorScreenController {
+class DeviceMonitorScreenController : public DeviceMonitorScreenControllerBase {
 public:
     DeviceMonitorScreenController(const DeviceDTO& device, DeviceService& deviceService,
                                   DeviceConfigService& configService, ProjectService& projectService);
-    virtual ~DeviceMonitorScreenController();
+    ~DeviceMonitorScreenController() override;
 
-    DeviceMonitorScreenController(const DeviceMonitorScreenController&) = delete;
-    DeviceMonitorScreenController& operator=(const DeviceMonitorScreenController&) = delete;
-
+    void setScreen(DeviceMonitorScreenBase* newScreen) override { screen = newScreen; }
     // Refreshes the unit's record, loads the monitor configuration when the
     // choice or its file changed, and sends the state to the screen.
-    void updateState();
+    void updateState() override;
     // One refresh tick: pushes the cached values and buffers into the view and
     // queues the next read. Does nothing while the previous read is still queued.
-    void updateGraphics();
+    void updateGraphics() override;
+    // Stores the monitor as the unit's choice; updateState when it is not the loaded one.
+    void selectMonitor(const std::string& monitor) override;
+    // Takes the view's names and clears cacheReady.
+    void setViewNames(std::vector<std::string> signalNames, std::vector<std::string> bufferNames) override;
     // Resets the cache to these names.
     void prepareCache(std::vector<std::string> signalNames, std::vector<std::string> bufferNames);
     // Queues writing a value, in the signal's unit, into the unit.
-    void writeSignal(const std::string& signal, double value);
+    void writeSignal(const std::string& signal, double value) override;
     virtual void onUpdate(const HILDeviceStateDTO& state);
-
-    // Expires when the controller is destroyed: the screen's deferred refreshes check it before calling.
-    std::weak_ptr<void> lifetime() const { return alive; }
 
     // Makes the next updateState load the monitor configuration again (after a
     // project was loaded).
     void forgetLoadedMonitor() { loadedMonitor.clear(); }
     const std::string& getLoadedMonitor() const { return loadedMonitor; }
 
-    // Set by the device tab when it builds the screen.
+    // Set by the device tab through setScreen when it builds the screen.
     ScreenLink<DeviceMonitorScreenBase> screen;
-    // Set by the screen whenever it builds a view: the view's signal and plot
-    // names, and cacheReady cleared.
+    // Set by the screen through setViewNames whenever it builds a view: the
+    // view's signal and plot names, and cacheReady cleared.
     std::vector<std::string> signalNames;
     std::vector<std::string> bufferNames;
     bool cacheReady = false;
@@ -78,6 +78,4 @@ private:
     std::shared_ptr<Cache> cache = std::make_shared<Cache>();
     // The controller of the unit that the pending read was queued on.
     std::weak_ptr<void> pendingOn;
-    // Apart from the cache, which a running read keeps alive a little longer.
-    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

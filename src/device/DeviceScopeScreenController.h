@@ -3,6 +3,7 @@
 #include "device/DeviceDTO.h"
 #include "model/signals/SignalBuffers.h"
 #include "ui/DeviceScopeScreenBase.h"
+#include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/ScreenLink.h"
 
 #include <atomic>
@@ -23,38 +24,33 @@ struct HILDeviceStateDTO;
 // fetches: a fetch still queued when the controller is destroyed is dropped. At
 // most one fetch is queued at a time, and a fetched capture that has not been
 // handed over is never replaced.
-class DeviceScopeScreenController {
+class DeviceScopeScreenController : public DeviceScopeScreenControllerBase {
 public:
     DeviceScopeScreenController(const DeviceDTO& device, DeviceService& deviceService,
                                 DeviceConfigService& configService, ProjectService& projectService);
-    virtual ~DeviceScopeScreenController();
+    ~DeviceScopeScreenController() override;
 
-    DeviceScopeScreenController(const DeviceScopeScreenController&) = delete;
-    DeviceScopeScreenController& operator=(const DeviceScopeScreenController&) = delete;
-
+    void setScreen(DeviceScopeScreenBase* newScreen) override { screen = newScreen; }
     // The screen's current choices completed from the project and the
     // controller's flags.
-    DeviceScopeScreenBase::ScopeScreenState readState();
+    DeviceScopeScreenBase::ScopeScreenState readState() override;
     // readState, sent to the screen.
-    void updateState();
+    void updateState() override;
     // One tick of following a capture, then updateState.
-    void periodicUpdate();
+    void periodicUpdate() override;
     // Starts a capture with the screen's current choices; a refused one leaves
     // the controller idle and its reason in the state's message.
-    void startCapture();
+    void startCapture() override;
     // Stops the running capture and fetches what was captured; the next tick
     // hands it over.
-    void stopCapture();
+    void stopCapture() override;
     virtual void onUpdate(const HILDeviceStateDTO& state);
-
-    // Expires when the controller is destroyed: the screen's deferred ticks check it before calling.
-    std::weak_ptr<void> lifetime() const { return alive; }
 
     bool isRunning() const { return shared->running.load(); }
     bool isCapturing() const { return shared->capturing.load(); }
     bool isDataReady() const { return shared->dataReady.load(); }
 
-    // Set by the device tab when it builds the screen.
+    // Set by the device tab through setScreen when it builds the screen.
     ScreenLink<DeviceScopeScreenBase> screen;
 
 private:
@@ -80,6 +76,4 @@ private:
     DeviceConfigService& configService;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::string refusal;
-    // Apart from the shared record, which a running fetch keeps alive a little longer.
-    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

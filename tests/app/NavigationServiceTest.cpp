@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/AppCoreHarness.h"
 #include "support/LogCapture.h"
+#include "support/RecordingTabs.h"
 
 namespace {
 
@@ -202,4 +204,49 @@ TEST_F(NavigationServiceTest, EveryResourceKindOpensItsOwnTab) {
         EXPECT_EQ(core.navigation.getCurrentPath(), path);
     }
     EXPECT_EQ(core.factories.resourceTabs.size(), cases.size());
+}
+
+TEST_F(NavigationServiceTest, ATabDroppedFromInsideItsOwnHandlerLivesUntilTheNextTurn) {
+    using Harness = ostrel_test::AppCoreHarness;
+    const Segments circuit{"projects", "demo", "circuit", "main"};
+    const Segments unit{"devices", "SIM00001"};
+    struct Case {
+        const char* what;
+        Segments tabPath;
+        bool shown;
+        std::function<void(Harness&)> handler;
+    };
+    const std::vector<Case> cases{
+        {"its resource is removed and the project shown", circuit, true,
+         [&](Harness& h) {
+             h.tabCache.removeByPrefix(circuit);
+             h.navigation.navigateToPath({"projects", "demo"});
+         }},
+        {"its project is closed", circuit, true,
+         [](Harness& h) {
+             h.tabCache.removeByPrefix({"projects", "demo"});
+             h.navigation.navigateToWelcome();
+         }},
+        {"its unit is unplugged while another tab is shown", unit, false,
+         [&](Harness& h) { h.tabCache.removeByKeyPrefix(ResourceCache<TabBase>::pathToHash(unit)); }},
+        {"another tab is cached in its place", circuit, false,
+         [&](Harness& h) { h.tabCache.put(circuit, std::make_shared<ostrel_test::RecordingTab>()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness& h = core;
+        auto tab = std::make_shared<ostrel_test::HandlerTab>([&h, &c] { c.handler(h); });
+        const auto record = tab->record;
+        ostrel_test::HandlerTab* handler = tab.get();
+        core.tabCache.put(c.tabPath, std::move(tab));
+        core.navigation.navigateToPath(c.shown ? c.tabPath : Segments{"projects", "demo"});
+        ASSERT_EQ(core.tabLayout.current() == handler, c.shown);
+
+        handler->handle();
+        EXPECT_TRUE(record->aliveWhenHandlerReturned);
+        EXPECT_FALSE(core.tabCache.get(c.tabPath).get() == handler);
+        EXPECT_NE(core.tabController.getCurrentTab().get(), handler);
+        core.assets.runDue();
+        EXPECT_TRUE(record->destroyed);
+    }
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ResourceCache.h"
@@ -104,4 +105,36 @@ TEST(ResourceCache, MissesAndCaseSensitiveKeys) {
     EXPECT_EQ(cache.get({"projects", "Demo"})->value, 7);
     // root folder and extension play no part: only segments make the key
     EXPECT_TRUE(cache.contains({"projects", "Demo"}));
+}
+
+TEST(ResourceCache, DroppedAndReplacedEntriesGoToTheReleaser) {
+    ResourceCache<Entry> cache = filledCache();
+    std::vector<std::shared_ptr<Entry>> released;
+    cache.setReleaser([&released](std::shared_ptr<Entry> entry) { released.push_back(std::move(entry)); });
+
+    std::weak_ptr<Entry> main = cache.get({"projects", "demo", "circuit", "main"});
+    cache.removeByPrefix({"projects", "demo", "circuit"});
+    EXPECT_EQ(released.size(), 3u);
+    EXPECT_FALSE(main.expired());
+
+    // Replacing hands over the old object; storing the same object again hands over nothing.
+    std::shared_ptr<Entry> other = cache.get({"projects", "other"});
+    cache.put({"projects", "other"}, other);
+    EXPECT_EQ(released.size(), 3u);
+    cache.put({"projects", "other"}, std::make_shared<Entry>(Entry{5}));
+    ASSERT_EQ(released.size(), 4u);
+    EXPECT_EQ(released.back(), other);
+    // A fresh path replaces nothing.
+    cache.put({"projects", "fresh"}, std::make_shared<Entry>());
+    EXPECT_EQ(released.size(), 4u);
+
+    released.clear();
+    EXPECT_TRUE(main.expired());
+
+    // Without a releaser, dropped entries go at once.
+    cache.setReleaser(nullptr);
+    std::weak_ptr<Entry> unit = cache.get({"devices", "SIM00001"});
+    cache.removeByKeyPrefix("/devices/");
+    EXPECT_TRUE(unit.expired());
+    EXPECT_TRUE(released.empty());
 }

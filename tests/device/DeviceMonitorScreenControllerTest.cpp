@@ -18,7 +18,7 @@ namespace {
 
 class DeviceMonitorScreenControllerTest : public testing::Test {
 protected:
-    DeviceMonitorScreenControllerTest() { controller->screen = &screen; }
+    DeviceMonitorScreenControllerTest() { controller->setScreen(&screen); }
 
     std::vector<std::string> programmedList() {
         std::vector<std::string> signals;
@@ -33,9 +33,7 @@ protected:
         view->bufferNames = bufferNames;
         FakeMonitorView& shown = *view;
         screen.monitorView = std::move(view);
-        controller->signalNames = std::move(signalNames);
-        controller->bufferNames = std::move(bufferNames);
-        controller->cacheReady = false;
+        controller->setViewNames(std::move(signalNames), std::move(bufferNames));
         return shown;
     }
 
@@ -81,6 +79,26 @@ TEST_F(DeviceMonitorScreenControllerTest, TheFirstMonitorIsChosenAndItsSignalsBe
     // Nothing changed: no reload.
     controller->updateState();
     EXPECT_FALSE(screen.states.back().reload);
+}
+
+TEST_F(DeviceMonitorScreenControllerTest, ChoosingAnotherMonitorReloadsTheViewAndTheLoadedOneOnlyStoresIt) {
+    bench.saveMonitor("A", {});
+    bench.saveMonitor("B", {});
+    controller->updateState();
+    ASSERT_EQ(screen.states.size(), 1u);
+    ASSERT_EQ(controller->getLoadedMonitor(), "A");
+
+    controller->selectMonitor("B");
+    EXPECT_EQ(bench.configuration().monitorName, "B");
+    ASSERT_EQ(screen.states.size(), 2u);
+    EXPECT_EQ(screen.states.back().monitor, "B");
+    EXPECT_TRUE(screen.states.back().reload);
+    EXPECT_EQ(controller->getLoadedMonitor(), "B");
+
+    // The monitor loaded already: stored again, nothing sent.
+    controller->selectMonitor("B");
+    EXPECT_EQ(bench.configuration().monitorName, "B");
+    EXPECT_EQ(screen.states.size(), 2u);
 }
 
 TEST_F(DeviceMonitorScreenControllerTest, AMonitorOfMoreSignalsThanTheUnitHoldsStreamsTheFirstFourteen) {

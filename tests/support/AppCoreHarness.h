@@ -121,7 +121,7 @@ struct AppCoreHarness : ProjectStack {
     RecordingExplorerPresenter explorer;
     RecordingTabLayout tabLayout;
     RecordingTabFactories factories;
-    TabController tabController{tabLayout};
+    TabController tabController{tabLayout, assets};
     ResourceCache<TabBase> tabCache;
     RecordingRunConfigurator runConfigurator{deviceService};
     RecordingBackgroundService background;

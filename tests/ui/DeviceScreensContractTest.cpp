@@ -1,8 +1,12 @@
 // The device tab's screen contracts: the link through which a controller reaches its screen, and the records'
-// starting values. Including every screen contract also checks that each header compiles on its own terms.
+// starting values. Including every screen and screen-controller contract also checks that each header compiles on its
+// own terms.
 #include "ui/DeviceConfigurationScreenBase.h"
+#include "ui/DeviceConfigurationScreenControllerBase.h"
 #include "ui/DeviceMonitorScreenBase.h"
+#include "ui/DeviceMonitorScreenControllerBase.h"
 #include "ui/DeviceScopeScreenBase.h"
+#include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/ScreenLink.h"
 
 #include <gtest/gtest.h>
