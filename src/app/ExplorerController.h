@@ -34,7 +34,8 @@ public:
     ExplorerController(const ExplorerController&) = delete;
     ExplorerController& operator=(const ExplorerController&) = delete;
 
-    // Pushes every registered unit's state to the tree, then runs again 300 ms later.
+    // Pushes every registered unit's state to the tree, then runs again 300 ms later. A unit without a controller
+    // is pushed the idle state (0) with its serial number.
     virtual void periodicTask();
 
     void select(std::vector<std::string> path);
