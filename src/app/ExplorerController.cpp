@@ -237,6 +237,8 @@ void ExplorerController::renameDevice(const std::string& serial, const std::stri
     unit->name = name;
     names[serial] = name;
     appConfigController.save();
+    // The editor leaves the row's label as it was; relabelling it is ours.
+    explorer.renameDevice(serial, name);
 }
 
 namespace {

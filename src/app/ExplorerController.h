@@ -53,7 +53,8 @@ public:
     void rightClickLogFolder(std::vector<std::string> path);
 
     // Gives the unit the name unless the name cannot be one (as a project or resource name could not) or another
-    // unit, or the unit itself, has it already; a refused name is put back on the unit's row.
+    // unit, or the unit itself, has it already. The unit's row shows the new name, or its old one again when the
+    // name is refused.
     void renameDevice(const std::string& serial, const std::string& name);
 
 private:

@@ -163,31 +163,50 @@ TEST_F(ExplorerControllerTest, UnitRenameRules) {
         ASSERT_TRUE(explorer.confirmEntry({"devices", serial}, name));
     };
 
+    // The one label the row was given by the rename; empty when it was given none or several.
+    auto relabelledTo = [&](std::size_t before) {
+        const auto calls = explorer.callsOf("renameDevice");
+        if (calls.size() != before + 1) {
+            return std::string();
+        }
+        EXPECT_EQ(calls.back().path, (Segments{"devices", "SIM00001"}));
+        return calls.back().text;
+    };
+
     // Its own name, another unit's name, or a name that could not be a file name: refused, the row set back.
     for (const std::string& name :
          {std::string("bench"), std::string("desk"), std::string(""), std::string("a/b"), std::string("..")}) {
         SCOPED_TRACE(name);
+        const std::size_t before = explorer.count("renameDevice");
         rename("SIM00001", name);
-        EXPECT_EQ(explorer.callsOf("renameDevice").back().path, (Segments{"devices", "SIM00001"}));
-        EXPECT_EQ(explorer.callsOf("renameDevice").back().text, "bench");
+        EXPECT_EQ(relabelledTo(before), "bench");
         EXPECT_EQ(units.devices.at("SIM00001")->name, "bench");
         EXPECT_EQ(settingsText(), saved);
     }
 
-    const std::size_t setBacks = explorer.count("renameDevice");
+    // Accepted: the row shows the new name.
+    std::size_t before = explorer.count("renameDevice");
     rename("SIM00001", "Bench"); // case counts
     EXPECT_EQ(units.devices.at("SIM00001")->name, "Bench");
     EXPECT_EQ(appConfig.config->deviceNames.at("SIM00001"), "Bench");
     EXPECT_THAT(settingsText(), testing::HasSubstr("Bench"));
-    EXPECT_EQ(explorer.count("renameDevice"), setBacks);
+    EXPECT_EQ(relabelledTo(before), "Bench");
 
-    // A unit unplugged while its row was edited: nothing changes.
+    // Refused after that: the row is set back to the name it has now.
+    before = explorer.count("renameDevice");
+    rename("SIM00001", "desk");
+    EXPECT_EQ(relabelledTo(before), "Bench");
+    EXPECT_EQ(units.devices.at("SIM00001")->name, "Bench");
+
+    // A unit unplugged while its row was edited: nothing changes, and its row (gone with it) is not relabelled.
     explorer.rightClick({"root", "devices", "SIM00002"});
     ASSERT_TRUE(accessories.choose("Rename"));
     units.devices.erase("SIM00002");
-    const std::string before = settingsText();
+    const std::string settingsBefore = settingsText();
+    before = explorer.count("renameDevice");
     explorer.confirmEntry({"devices", "SIM00002"}, "gone");
-    EXPECT_EQ(settingsText(), before);
+    EXPECT_EQ(settingsText(), settingsBefore);
+    EXPECT_EQ(explorer.count("renameDevice"), before);
 
     explorer.rightClick({"root", "devices", "SIM00001"});
     ASSERT_TRUE(accessories.choose("Info"));
