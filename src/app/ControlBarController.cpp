@@ -54,8 +54,8 @@ void ControlBarController::refresh() {
         barState.deviceName = reported.name;
         barState.projectName = reported.configuration.projectName;
     }
-    if (controlBar != nullptr) {
-        controlBar->setState(barState);
+    if (ControlBar* bar = getControlBar()) {
+        bar->setState(barState);
     }
 }
 
@@ -89,8 +89,4 @@ void ControlBarController::clickStopCallback() {
 
 void ControlBarController::setCurrentDevice(std::string serial) {
     currentDevice = std::move(serial);
-}
-
-void ControlBarController::setControlBar(ControlBar* bar) {
-    controlBar = bar;
 }

@@ -5,6 +5,7 @@
 
 #include "core/LifetimeGuard.h"
 #include "ui/ControlBar.h"
+#include "ui/ControlBarControllerBase.h"
 
 class AssetManager;
 class BackgroundResourceServiceBase;
@@ -14,14 +15,15 @@ class HILDeviceController;
 
 // The logic of the control bar: every 300 ms it shows the state of the unit whose device tab was shown last, and its
 // run button starts, resumes and stops that unit. The run and stop themselves are requests on the unit's write
-// thread; a stopped logging run hands its log to the background resource service.
-class ControlBarController {
+// thread; a stopped logging run hands its log to the background resource service. The bar it drives is the one
+// that was given it (ControlBar::setController); it drives none once that bar has gone.
+class ControlBarController : public ControlBarControllerBase {
 public:
     static constexpr int kRefreshMilliseconds = 300;
 
     ControlBarController(AssetManager& assetManager, DeviceRunConfigurator& deviceConfigService,
                          DeviceService& deviceService, BackgroundResourceServiceBase& backgroundResourceService);
-    virtual ~ControlBarController();
+    ~ControlBarController() override;
 
     ControlBarController(const ControlBarController&) = delete;
     ControlBarController& operator=(const ControlBarController&) = delete;
@@ -30,16 +32,14 @@ public:
     virtual void periodicTask();
     // The run button while it shows "play": prepares a ready unit and queues its start (or the resume of a paused
     // unit).
-    void clickPlayCallback();
-    // The run button while it shows "stop".
-    void clickStopCallback();
+    void clickPlayCallback() override;
+    // The run button while it shows "stop": queues the unit's stop and hands over the log of a logging run.
+    void clickStopCallback() override;
 
     // The unit (serial number) whose device tab was shown last.
     void setCurrentDevice(std::string serial);
     const std::string& getCurrentDevice() const { return currentDevice; }
-    // Called by the bar when it is given this controller; null forgets the bar.
-    void setControlBar(ControlBar* bar);
-    const ControlBar::BarState& getBarState() const { return barState; }
+    const ControlBar::BarState& getBarState() const override { return barState; }
 
     // The bar state shown for a unit state: running 0, paused 1, ready 2, booting 3, idle 4; 5 (no unit) for any
     // other value.
@@ -67,7 +67,6 @@ private:
     DeviceService& deviceService;
     BackgroundResourceServiceBase& backgroundResourceService;
     std::string currentDevice;
-    ControlBar* controlBar = nullptr;
     ControlBar::BarState barState;
     // Last: a pending refresh does nothing once the controller is gone.
     LifetimeGuard lifetime;

@@ -12,6 +12,8 @@
 #include "device/DeviceDTO.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
+#include "device/HILDeviceStateDTO.h"
+#include "device/controller/HILDeviceController.h"
 #include "project/ApplicationConfigController.h"
 #include "ui/AssetManager.h"
 #include "ui/ContextMenuRequest.h"
@@ -227,7 +229,23 @@ void ExplorerController::renameDevice(const std::string& serial, const std::stri
     unit->name = name;
     names[serial] = name;
     appConfigController.save();
+    // The editor leaves the row's label as it was; relabelling it is ours.
+    explorer.renameDevice(serial, name);
 }
+
+namespace {
+
+// A unit without a controller can be neither booted nor run: it shows as idle, under its own serial number.
+HILDeviceStateDTO unitState(const DeviceDTO& unit) {
+    if (unit.controller != nullptr) {
+        return unit.controller->getDeviceState();
+    }
+    HILDeviceStateDTO idle;
+    idle.serialNumber = unit.serialNumber;
+    return idle;
+}
+
+} // namespace
 
 void ExplorerController::periodicTask() {
     std::vector<std::string> serials;
@@ -235,8 +253,7 @@ void ExplorerController::periodicTask() {
         serials.push_back(serial);
     }
     for (const std::string& serial : serials) {
-        DeviceDTO dto = deviceService.getDevice(serial);
-        explorer.updateDeviceState(serial, dto);
+        explorer.updateDeviceState(serial, unitState(deviceService.getDevice(serial)));
     }
     assetManager.executeAfter(devicePeriodMs, lifetime, [this] { periodicTask(); });
 }

@@ -34,7 +34,8 @@ public:
     ExplorerController(const ExplorerController&) = delete;
     ExplorerController& operator=(const ExplorerController&) = delete;
 
-    // Pushes every registered unit's state to the tree, then runs again 300 ms later.
+    // Pushes every registered unit's state to the tree, then runs again 300 ms later. A unit without a controller
+    // is pushed the idle state (0) with its serial number.
     virtual void periodicTask();
 
     void select(std::vector<std::string> path);
@@ -52,7 +53,8 @@ public:
     void rightClickLogFolder(std::vector<std::string> path);
 
     // Gives the unit the name unless the name cannot be one (as a project or resource name could not) or another
-    // unit, or the unit itself, has it already; a refused name is put back on the unit's row.
+    // unit, or the unit itself, has it already. The unit's row shows the new name, or its old one again when the
+    // name is refused.
     void renameDevice(const std::string& serial, const std::string& name);
 
 private:

@@ -3,13 +3,17 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/ForwardDeclarations.h"
 #include "ui/UIShowable.h"
+
+class ControlBarControllerBase;
 
 // The strip that shows the selected unit's run state and holds the run button.
 //
 // The showable base is not public: logic code that holds a ControlBar* cannot reach the widget; the main layout
 // embeds the bar through its concrete class.
+//
+// The bar and its controller point at each other. Whichever goes first is forgotten by the other, so neither calls
+// the other once it is gone.
 class ControlBar : protected UIShowable {
 public:
     struct BarState {
@@ -22,7 +26,29 @@ public:
         std::string projectName;
     };
 
-    ~ControlBar() override = default;
+    ControlBar() = default;
+    // The controller forgets the bar: its refreshes reach nothing from here on.
+    ~ControlBar() override;
+
+    // The link to the controller is this bar's own; a copy would share it.
+    ControlBar(const ControlBar&) = delete;
+    ControlBar& operator=(const ControlBar&) = delete;
+
     virtual void setState(BarState state) = 0;
-    virtual void setController(ControlBarController* controller) = 0;
+
+    // Keeps the controller, becomes its bar and shows its state at once. The bar's previous controller forgets the
+    // bar, and the controller's previous bar forgets the controller. Null leaves the bar without a controller.
+    //
+    // Not virtual: the bar's implementations read the controller through getController, so none of them can keep a
+    // pointer that this link does not clear.
+    void setController(ControlBarControllerBase* controller);
+    // The controller that the run button calls; null before setController and once the controller has gone.
+    ControlBarControllerBase* getController() const { return controller; }
+
+private:
+    friend class ControlBarControllerBase;
+
+    void forgetController();
+
+    ControlBarControllerBase* controller = nullptr;
 };

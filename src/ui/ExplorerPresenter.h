@@ -41,5 +41,6 @@ public:
     // Opens the row's name for editing; the callback receives the name the user confirms.
     virtual void startEntry(std::vector<std::string> path, EntryCallback callback) = 0;
     virtual void unselectItems() = 0;
-    virtual void updateDeviceState(const std::string& id, DeviceDTO& device) = 0;
+    // Sets the status dot of the unit's row ("devices", id) from the unit's state.
+    virtual void updateDeviceState(const std::string& id, const HILDeviceStateDTO& state) = 0;
 };

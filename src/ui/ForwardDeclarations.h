@@ -14,7 +14,6 @@ class ResourceTabControllerBase;
 class WelcomeTabControllerBase;
 class ProjectTabControllerBase;
 class DeviceTabControllerBase;
-class ControlBarController;
 
 // Design data model.
 struct ProjectSpec;

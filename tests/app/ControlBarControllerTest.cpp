@@ -31,10 +31,6 @@ std::vector<std::uint32_t> valuesWritten(UnitStack& stack, std::size_t mark, std
 class ControlBarControllerTest : public testing::Test {
 protected:
     void SetUp() override {
-        bar.onSetController = [this](ControlBarController* controller) {
-            controller->setControlBar(&bar);
-            bar.setState(controller->getBarState());
-        };
         bar.setController(&core.controlBar);
         // As the composition root does once it is built.
         core.controlBar.periodicTask();
@@ -260,11 +256,42 @@ TEST(ControlBarControllerLifetime, APendingRefreshDoesNothingOnceTheControllerIs
     ostrel_test::RecordingControlBar bar;
     auto controller =
         std::make_unique<ControlBarController>(core.assets, core.runConfigurator, core.deviceService, core.background);
-    controller->setControlBar(&bar);
+    bar.setController(controller.get());
     controller->periodicTask();
-    EXPECT_EQ(bar.states.size(), 1u);
+    EXPECT_EQ(bar.states.size(), 2u);
     controller.reset();
+    // The bar holds no controller for its button to call.
+    EXPECT_EQ(bar.getController(), nullptr);
     EXPECT_EQ(core.assets.advance(1000), 1u);
-    EXPECT_EQ(bar.states.size(), 1u);
+    EXPECT_EQ(bar.states.size(), 2u);
     EXPECT_EQ(core.assets.pending(), 0u);
+}
+
+TEST(ControlBarControllerLifetime, TheControllerGoesOnRefreshingWithoutTheBarOnceTheBarIsGone) {
+    ostrel_test::AppCoreHarness core;
+    ControlBarController& controller = core.controlBar;
+    auto bar = std::make_unique<ostrel_test::RecordingControlBar>();
+    bar->setController(&controller);
+    controller.periodicTask();
+    ASSERT_EQ(bar->states.size(), 2u);
+
+    bar.reset();
+    EXPECT_EQ(controller.getControlBar(), nullptr);
+    // Refreshes of a unit that is there and of none: neither reaches the destroyed bar.
+    auto unit = std::make_unique<Device>();
+    unit->serialNumber = "SIM00007";
+    unit->name = "bench";
+    core.units.devices["SIM00007"] = std::move(unit);
+    controller.setCurrentDevice("SIM00007");
+    EXPECT_EQ(core.assets.advance(ControlBarController::kRefreshMilliseconds), 1u);
+    EXPECT_EQ(controller.getBarState().state, 5); // a unit without a controller shows as none
+    controller.setCurrentDevice("");
+    EXPECT_EQ(core.assets.advance(ControlBarController::kRefreshMilliseconds), 1u);
+    EXPECT_EQ(core.assets.pending(), 1u); // still refreshing, every 300 ms
+
+    // A new bar is driven from the next refresh on.
+    ostrel_test::RecordingControlBar next;
+    next.setController(&controller);
+    EXPECT_EQ(core.assets.advance(ControlBarController::kRefreshMilliseconds), 1u);
+    EXPECT_EQ(next.states.size(), 2u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "ControllerFixture.h"
 #include "app/ProjectLoadController.h"
 #include "device/Device.h"
+#include "device/HILDeviceStateDTO.h"
+#include "device/UnitStack.h"
+#include "device/controller/HILDeviceController.h"
 
 namespace fs = std::filesystem;
 using controller_fixture::Segments;
@@ -163,31 +167,50 @@ TEST_F(ExplorerControllerTest, UnitRenameRules) {
         ASSERT_TRUE(explorer.confirmEntry({"devices", serial}, name));
     };
 
+    // The one label the row was given by the rename; empty when it was given none or several.
+    auto relabelledTo = [&](std::size_t before) {
+        const auto calls = explorer.callsOf("renameDevice");
+        if (calls.size() != before + 1) {
+            return std::string();
+        }
+        EXPECT_EQ(calls.back().path, (Segments{"devices", "SIM00001"}));
+        return calls.back().text;
+    };
+
     // Its own name, another unit's name, or a name that could not be a file name: refused, the row set back.
     for (const std::string& name :
          {std::string("bench"), std::string("desk"), std::string(""), std::string("a/b"), std::string("..")}) {
         SCOPED_TRACE(name);
+        const std::size_t before = explorer.count("renameDevice");
         rename("SIM00001", name);
-        EXPECT_EQ(explorer.callsOf("renameDevice").back().path, (Segments{"devices", "SIM00001"}));
-        EXPECT_EQ(explorer.callsOf("renameDevice").back().text, "bench");
+        EXPECT_EQ(relabelledTo(before), "bench");
         EXPECT_EQ(units.devices.at("SIM00001")->name, "bench");
         EXPECT_EQ(settingsText(), saved);
     }
 
-    const std::size_t setBacks = explorer.count("renameDevice");
+    // Accepted: the row shows the new name.
+    std::size_t before = explorer.count("renameDevice");
     rename("SIM00001", "Bench"); // case counts
     EXPECT_EQ(units.devices.at("SIM00001")->name, "Bench");
     EXPECT_EQ(appConfig.config->deviceNames.at("SIM00001"), "Bench");
     EXPECT_THAT(settingsText(), testing::HasSubstr("Bench"));
-    EXPECT_EQ(explorer.count("renameDevice"), setBacks);
+    EXPECT_EQ(relabelledTo(before), "Bench");
 
-    // A unit unplugged while its row was edited: nothing changes.
+    // Refused after that: the row is set back to the name it has now.
+    before = explorer.count("renameDevice");
+    rename("SIM00001", "desk");
+    EXPECT_EQ(relabelledTo(before), "Bench");
+    EXPECT_EQ(units.devices.at("SIM00001")->name, "Bench");
+
+    // A unit unplugged while its row was edited: nothing changes, and its row (gone with it) is not relabelled.
     explorer.rightClick({"root", "devices", "SIM00002"});
     ASSERT_TRUE(accessories.choose("Rename"));
     units.devices.erase("SIM00002");
-    const std::string before = settingsText();
+    const std::string settingsBefore = settingsText();
+    before = explorer.count("renameDevice");
     explorer.confirmEntry({"devices", "SIM00002"}, "gone");
-    EXPECT_EQ(settingsText(), before);
+    EXPECT_EQ(settingsText(), settingsBefore);
+    EXPECT_EQ(explorer.count("renameDevice"), before);
 
     explorer.rightClick({"root", "devices", "SIM00001"});
     ASSERT_TRUE(accessories.choose("Info"));
@@ -196,21 +219,60 @@ TEST_F(ExplorerControllerTest, UnitRenameRules) {
 
 TEST_F(ExplorerControllerTest, UnitStatesArePushedEvery300Ms) {
     registerUnit("SIM00001", "bench");
-    std::vector<std::string> pushed;
-    explorer.onUpdateDeviceState = [&](const std::string& serial, DeviceDTO& dto) {
-        pushed.push_back(serial + ":" + dto.name);
+    auto pushed = [&] {
+        std::vector<std::string> serials;
+        for (const auto& [serial, state] : explorer.deviceStates) {
+            serials.push_back(serial);
+        }
+        return serials;
     };
     assets.advance(299);
-    EXPECT_TRUE(pushed.empty());
+    EXPECT_TRUE(pushed().empty());
     assets.advance(1);
-    EXPECT_THAT(pushed, ElementsAre("SIM00001:bench"));
+    EXPECT_THAT(pushed(), ElementsAre("SIM00001"));
     assets.advance(600);
-    EXPECT_EQ(pushed.size(), 3u);
+    EXPECT_EQ(pushed().size(), 3u);
 
     explorerController.reset();
     assets.advance(3000);
-    EXPECT_EQ(pushed.size(), 3u);
+    EXPECT_EQ(pushed().size(), 3u);
     EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ExplorerControllerTest, EachRowIsPushedItsOwnUnitsStateAndAUnitWithoutAControllerShowsIdle) {
+    // A ready unit, which reports more than a default state would: its state, its serial number, its boot progress.
+    ostrel_test::UnitStack stack;
+    stack.loadTables();
+    ASSERT_TRUE(stack.boot());
+    HILDeviceController* ready = stack.controller.get();
+    units.devices[ostrel_test::UnitStack::kSerial] =
+        std::make_unique<Device>(ostrel_test::UnitStack::kSerial, "bench", std::move(stack.controller), nullptr);
+    // The unit's bus is the stack's: the unit goes before the stack does, even when an assertion ends the test.
+    struct Unplug {
+        DeviceRegistry& units;
+        ~Unplug() { units.devices.erase(ostrel_test::UnitStack::kSerial); }
+    } unplug{units};
+    registerUnit("SIM00002", "desk"); // no controller
+
+    explorer.deviceStates.clear();
+    assets.advance(ExplorerController::devicePeriodMs);
+    ASSERT_EQ(explorer.deviceStates.size(), 2u);
+    std::map<std::string, HILDeviceStateDTO> pushed(explorer.deviceStates.begin(), explorer.deviceStates.end());
+
+    const HILDeviceStateDTO expected = ready->getDeviceState();
+    const HILDeviceStateDTO& shown = pushed.at(ostrel_test::UnitStack::kSerial);
+    EXPECT_EQ(shown.state, 2);
+    EXPECT_EQ(shown.state, expected.state);
+    EXPECT_EQ(shown.serialNumber, ostrel_test::UnitStack::kSerial);
+    EXPECT_EQ(shown.progress, expected.progress);
+    EXPECT_GT(shown.progress, 0.0);
+
+    const HILDeviceStateDTO& idle = pushed.at("SIM00002");
+    EXPECT_EQ(idle.state, 0);
+    EXPECT_EQ(idle.serialNumber, "SIM00002");
+    EXPECT_EQ(idle.progress, 0.0);
+    EXPECT_EQ(idle.elapsedTime, 0.0);
+    EXPECT_FALSE(idle.scopeRunning || idle.logging);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -9,17 +8,11 @@
 
 namespace ostrel_test {
 
-// A control bar that records every state it is given. A test that knows the controller's type registers the bar
-// with it through onSetController, as the toolkit's bar does.
+// A control bar that records every state it is given. Its controller, and the controller's bar, are linked by
+// ControlBar::setController as for any bar.
 class RecordingControlBar : public ControlBar {
 public:
     void setState(BarState state) override { states.push_back(std::move(state)); }
-    void setController(ControlBarController* newController) override {
-        controller = newController;
-        if (onSetController) {
-            onSetController(newController);
-        }
-    }
 
     // The state given last; throws std::logic_error before the first.
     const BarState& last() const {
@@ -30,8 +23,6 @@ public:
     }
 
     std::vector<BarState> states;
-    ControlBarController* controller = nullptr;
-    std::function<void(ControlBarController*)> onSetController;
 
 protected:
     void* getShowable() override { return nullptr; }

@@ -100,11 +100,9 @@ void RecordingExplorerPresenter::unselectItems() {
     selected.clear();
 }
 
-void RecordingExplorerPresenter::updateDeviceState(const std::string& id, DeviceDTO& device) {
+void RecordingExplorerPresenter::updateDeviceState(const std::string& id, const HILDeviceStateDTO& state) {
     record("updateDeviceState", {"devices", id});
-    if (onUpdateDeviceState) {
-        onUpdateDeviceState(id, device);
-    }
+    deviceStates.emplace_back(id, state);
 }
 
 std::size_t RecordingExplorerPresenter::count(const std::string& operation) const {

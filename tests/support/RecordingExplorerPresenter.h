@@ -4,8 +4,10 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "device/HILDeviceStateDTO.h"
 #include "ui/ExplorerPresenter.h"
 
 namespace ostrel_test {
@@ -19,7 +21,8 @@ struct ExplorerCall {
 
 // An explorer that records what the logic asks of it and lets a test play the user: click rows and confirm renames.
 // Calls that carry records of other parts (projects, units) are recorded by name only; a test that knows those
-// records inspects them through the hooks, whose answer is then the call's result.
+// records inspects them through the hooks, whose answer is then the call's result. Unit states, plain values, are
+// kept whole.
 class RecordingExplorerPresenter : public ExplorerPresenter {
 public:
     void onUpdate(const DeviceStateMap& states) override;
@@ -39,7 +42,7 @@ public:
     void setStatusIcon(std::vector<std::string> path, const std::string& icon) override;
     void startEntry(std::vector<std::string> path, EntryCallback callback) override;
     void unselectItems() override;
-    void updateDeviceState(const std::string& id, DeviceDTO& device) override;
+    void updateDeviceState(const std::string& id, const HILDeviceStateDTO& state) override;
 
     std::size_t count(const std::string& operation) const;
     std::vector<ExplorerCall> callsOf(const std::string& operation) const;
@@ -65,7 +68,8 @@ public:
     std::function<void(const ProjectDTO&)> onRemoveProject;
     std::function<bool(const DeviceDTO&)> onAddDevice;
     std::function<void(const DeviceDTO&)> onRemoveDevice;
-    std::function<void(const std::string&, DeviceDTO&)> onUpdateDeviceState;
+    // Every unit state pushed, in order, with the id it was pushed for.
+    std::vector<std::pair<std::string, HILDeviceStateDTO>> deviceStates;
 
     PathCallback selectCallback;
     PathCallback rightClickCallback;

@@ -1,0 +1,7 @@
+#include "ui/ControlBarControllerBase.h"
+
+ControlBarControllerBase::~ControlBarControllerBase() {
+    if (controlBar != nullptr) {
+        controlBar->controller = nullptr;
+    }
+}
