@@ -103,6 +103,26 @@ void refuse(const std::string& message, std::string* refusal, ostrel::LogLevel l
     }
 }
 
+// Moves a renamed resource's file or project's folder, refusing when something is at the target already. `renaming`
+// starts the refusals the move itself decides; `failed` starts the one for an error the file system throws.
+bool moveForRename(FileSystemInterface& fileSystem, const std::string& source, const std::string& target,
+                   const std::string& renaming, const std::string& failed, std::string* refusal) {
+    try {
+        if (fileSystem.pathExists(target)) {
+            refuse(renaming + target + " is already there.", refusal);
+            return false;
+        }
+        if (!fileSystem.renameFile(source, target)) {
+            refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
+            return false;
+        }
+    } catch (const std::exception& error) {
+        refuse(failed + error.what(), refusal);
+        return false;
+    }
+    return true;
+}
+
 // The name a refusal gives a resource path: its last segment, quoted.
 std::string resourceNameOf(const std::vector<std::string>& segments) {
     return quotedName(segments.empty() ? std::string() : segments.back());
@@ -395,17 +415,7 @@ bool ProjectService::renameResource(const std::vector<std::string>& segments, co
     renamed.segments[3] = newName;
     const std::string source = record->path.getUrl();
     const std::string target = renamed.getUrl();
-    try {
-        if (fileSystem.pathExists(target)) {
-            refuse(renaming + target + " is already there.", refusal);
-            return false;
-        }
-        if (!fileSystem.renameFile(source, target)) {
-            refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
-            return false;
-        }
-    } catch (const std::exception& error) {
-        refuse("Cannot rename " + source + ": " + error.what(), refusal);
+    if (!moveForRename(fileSystem, source, target, renaming, "Cannot rename " + source + ": ", refusal)) {
         return false;
     }
     auto node = registry.extract(segments[3]);
@@ -436,17 +446,8 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
     const std::string root = project->path.root;
     const std::string source = fileSystem.joinPaths({root, oldName});
     const std::string target = fileSystem.joinPaths({root, newName});
-    try {
-        if (fileSystem.pathExists(target)) {
-            refuse(renaming + target + " is already there.", refusal);
-            return false;
-        }
-        if (!fileSystem.renameFile(source, target)) {
-            refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
-            return false;
-        }
-    } catch (const std::exception& error) {
-        refuse("Cannot rename the project folder " + source + ": " + error.what(), refusal);
+    if (!moveForRename(fileSystem, source, target, renaming, "Cannot rename the project folder " + source + ": ",
+                       refusal)) {
         return false;
     }
     auto node = workspace.projects.extract(oldName);
