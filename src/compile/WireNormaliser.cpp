@@ -420,7 +420,7 @@ bool passChangedNothing(const std::vector<const Wire*>& input, const CoreResult&
 // against a sheet that never settles.
 constexpr int kMaxPasses = 8;
 
-CoreResult runToNormalForm(const std::vector<const Wire*>& wires, const std::vector<Pad>& pins) {
+CoreResult runPasses(const std::vector<const Wire*>& wires, const std::vector<Pad>& pins) {
     CoreResult result = runCore(wires, pins);
     if (passChangedNothing(wires, result)) {
         return result;
@@ -435,6 +435,36 @@ CoreResult runToNormalForm(const std::vector<const Wire*>& wires, const std::vec
     }
     ostrel::log << ostrel::WARNING << "Wire normalisation did not settle after " << kMaxPasses << " passes"
                 << std::endl;
+    return result;
+}
+
+// A wire can be cut in one pass and its pieces merged back in a later one: it comes out where it went in, but the
+// cut took its name. A nameless result wire equal to an input wire takes that wire's name, unless another result
+// wire carries it already, so an unchanged wire (and every net named after its pins) keeps its name. `wires` is
+// sorted and holds no equal wires.
+void restoreUnchangedNames(CoreResult& result, const std::vector<const Wire*>& wires) {
+    std::set<std::string> taken;
+    for (std::uint32_t i : result.order) {
+        if (!result.wires[i].name.empty()) {
+            taken.insert(result.wires[i].name);
+        }
+    }
+    for (std::uint32_t i : result.order) {
+        Wire& wire = result.wires[i];
+        if (!wire.name.empty()) {
+            continue;
+        }
+        const auto found =
+            std::lower_bound(wires.begin(), wires.end(), &wire, [](const Wire* a, const Wire* b) { return *a < *b; });
+        if (found != wires.end() && **found == wire && !(*found)->name.empty() && taken.insert((*found)->name).second) {
+            wire.name = (*found)->name;
+        }
+    }
+}
+
+CoreResult runToNormalForm(const std::vector<const Wire*>& wires, const std::vector<Pad>& pins) {
+    CoreResult result = runPasses(wires, pins);
+    restoreUnchangedNames(result, wires);
     return result;
 }
 

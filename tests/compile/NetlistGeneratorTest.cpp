@@ -2,6 +2,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -82,6 +84,21 @@ TEST_F(NetlistGeneratorTest, CorrectCircuitIsWrittenWithItsNetsAndComponents) {
         grounded.insert(pin["owner_name"].as<std::string>() + "." + pin["number"].as<std::string>());
     }
     EXPECT_EQ(grounded, (std::set<std::string>{"R1.0", "R2.0"}));
+}
+
+// The file as written, byte for byte, against its golden text: key order, quoting and layout included.
+TEST_F(NetlistGeneratorTest, WrittenFileMatchesItsGoldenText) {
+    Circuit main = parallelPair();
+    add(main, wire("W1", 20, 0, 20, 10));
+    spec.circuits["main"] = main;
+    generate();
+
+    std::ifstream written(netlistFile(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    std::ifstream golden(std::string(OSTREL_TEST_DATA_DIR) + "/files/netlist_parallel_pair.yml", std::ios::binary);
+    ASSERT_TRUE(golden) << "missing golden file";
+    const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, expected);
 }
 
 TEST_F(NetlistGeneratorTest, ErrorsWriteNothing) {
