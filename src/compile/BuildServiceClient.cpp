@@ -5,6 +5,8 @@
 #include <httplib.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -20,8 +22,39 @@ std::string environment(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-bool isHttps(const std::string& url) {
-    return url.rfind("https://", 0) == 0 && url.size() > 8;
+bool isPort(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    int port = std::stoi(text);
+    return port >= 1 && port <= 65535;
+}
+
+// What is wrong with the authority (host and port) of an address, or empty.
+std::string authorityProblem(const std::string& authority) {
+    if (authority.find('@') != std::string::npos) {
+        return "holds a user name; give only https://host:port";
+    }
+    std::size_t hostEnd = 0;
+    if (!authority.empty() && authority.front() == '[') {
+        hostEnd = authority.find(']');
+        if (hostEnd == std::string::npos || hostEnd == 1) {
+            return "has no valid host";
+        }
+        ++hostEnd;
+    } else {
+        hostEnd = std::min(authority.find(':'), authority.size());
+        if (hostEnd == 0) {
+            return "has no host";
+        }
+    }
+    if (hostEnd == authority.size()) {
+        return {};
+    }
+    if (authority[hostEnd] != ':' || !isPort(authority.substr(hostEnd + 1))) {
+        return "has an invalid port (give a number from 1 to 65535)";
+    }
+    return {};
 }
 
 // The system's default trust store plus the certificates of one file. Returns null when the file gives none.
@@ -40,6 +73,38 @@ X509_STORE* trustStoreWith(const std::string& caFile) {
 
 } // namespace
 
+BuildServiceAddress checkBuildServiceAddress(const std::string& address) {
+    const std::string scheme = "https://";
+    auto refused = [&address](const std::string& what) {
+        return BuildServiceAddress{{}, "The build service address \"" + address + "\" " + what + "."};
+    };
+    for (unsigned char c : address) {
+        if (c <= 0x20 || c == 0x7f) {
+            return refused("holds a space or a control character");
+        }
+    }
+    bool secure = address.size() >= scheme.size() &&
+                  std::equal(scheme.begin(), scheme.end(), address.begin(), [](char wanted, char given) {
+                      return wanted == std::tolower(static_cast<unsigned char>(given));
+                  });
+    if (!secure) {
+        // The token travels in the query: never send it over plain HTTP or anything else.
+        return refused("does not start with https://");
+    }
+    std::string rest = address.substr(scheme.size());
+    std::size_t end = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, end);
+    std::string after = end == std::string::npos ? std::string() : rest.substr(end);
+    if (after != "" && after != "/") {
+        return refused("has a path, query or fragment after the host; give only https://host:port");
+    }
+    std::string problem = authorityProblem(authority);
+    if (!problem.empty()) {
+        return refused(problem);
+    }
+    return {scheme + authority, {}};
+}
+
 std::string buildServiceUrl() {
     std::string url = environment("OSTREL_BUILD_SERVICE_URL");
     return url.empty() ? std::string(defaultBuildServiceUrl) : url;
@@ -51,13 +116,13 @@ std::string buildServiceCaFile() {
 
 CloudClient::CloudClient(std::string baseUrl, std::string token, const std::string& extraCaFile)
     : baseUrl(std::move(baseUrl)), token(std::move(token)) {
-    if (!isHttps(this->baseUrl)) {
-        // The token travels in the query: never send it over plain HTTP.
-        ostrel::log << ostrel::ERROR << "The build service address must start with https://: " << this->baseUrl
-                    << std::endl;
+    BuildServiceAddress address = checkBuildServiceAddress(this->baseUrl);
+    if (!address.problem.empty()) {
+        problem = std::move(address.problem);
+        ostrel::log << ostrel::ERROR << problem << std::endl;
         return;
     }
-    httpClient = std::make_unique<httplib::Client>(this->baseUrl);
+    httpClient = std::make_unique<httplib::Client>(address.url);
     httpClient->enable_server_certificate_verification(true);
     httpClient->set_connection_timeout(connectionTimeoutSeconds, 0);
     httpClient->set_read_timeout(readTimeoutSeconds, 0);

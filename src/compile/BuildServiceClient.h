@@ -17,6 +17,13 @@ std::string buildServiceCaFile();
 
 inline constexpr const char* defaultBuildServiceUrl = "https://127.0.0.1:48443";
 
+// A build service address as the client can use it: "https://" + host, optionally ":" + port, nothing after it.
+struct BuildServiceAddress {
+    std::string url;     // the address to connect to, a trailing slash dropped; empty when refused
+    std::string problem; // what is wrong with the address, written for the user; empty when usable
+};
+BuildServiceAddress checkBuildServiceAddress(const std::string& address);
+
 // The studio's only client of the build service: token check, submission, status poll and cancellation, each
 // authenticated by the build token in the query. Keeps no state about builds. Requests on one client run one at a
 // time; the poll may run on another thread than the other requests.
@@ -42,8 +49,10 @@ public:
     static constexpr int writeTimeoutSeconds = 5;
     static constexpr const char* protocolVersion = "1.0";
 
-    // baseUrl is scheme and host (and port), https only. The server's certificate is always verified with its host
-    // name, against the system's trust store and, when extraCaFile is not empty, the certificates in that file.
+    // baseUrl is scheme and host (and port), https only; a trailing slash is dropped. An address that
+    // checkBuildServiceAddress refuses sends nothing: every request then gets no reply, and addressProblem() says
+    // why. The server's certificate is always verified with its host name, against the system's trust store and,
+    // when extraCaFile is not empty, the certificates in that file.
     CloudClient(std::string baseUrl, std::string token, const std::string& extraCaFile = buildServiceCaFile());
     ~CloudClient();
     CloudClient(const CloudClient&) = delete;
@@ -69,6 +78,9 @@ public:
 
     void useID(const std::string& newToken);
 
+    // Why the address given at construction cannot be used; empty when it can.
+    const std::string& addressProblem() const { return problem; }
+
 private:
     struct Reply {
         bool replied = false;
@@ -82,5 +94,6 @@ private:
 
     std::string baseUrl;
     std::string token;
+    std::string problem;
     std::unique_ptr<httplib::Client> httpClient;
 };

@@ -64,6 +64,10 @@ std::string CloudDesignImplementer::unreachableMessage() const {
 }
 
 void CloudDesignImplementer::start() {
+    if (!client->addressProblem().empty()) {
+        fail(client->addressProblem());
+        return;
+    }
     if (encryptUpload) {
         try {
             // The key lives with the studio's own files, never in whatever folder the studio was started from.

@@ -256,6 +256,56 @@ TEST_F(BuildServiceClientTest, OnlyHttpsAddressesAreUsed) {
     EXPECT_TRUE(service->requests().empty());
 }
 
+TEST_F(BuildServiceClientTest, ATrailingSlashIsDroppedAndOtherAddressesAreRefusedWithTheirReason) {
+    const std::string url = service.url();
+    const std::string port = std::to_string(service->port());
+    for (const std::string& usable : {url + "/", "HTTPS://127.0.0.1:" + port}) {
+        SCOPED_TRACE(usable);
+        EXPECT_EQ(checkBuildServiceAddress(usable).problem, "");
+        CloudClient cloud(usable, LocalBuildService::token, service.caFile());
+        EXPECT_EQ(cloud.addressProblem(), "");
+        EXPECT_EQ(cloud.checkToken(), CloudClient::TokenCheck::Accepted);
+        EXPECT_EQ(service->requests().back().target, std::string("/check_id.php?id=") + LocalBuildService::token);
+    }
+    EXPECT_EQ(checkBuildServiceAddress(url + "/").url, url);
+    EXPECT_EQ(checkBuildServiceAddress("https://[::1]:48443").url, "https://[::1]:48443");
+    EXPECT_EQ(checkBuildServiceAddress("https://build.example").url, "https://build.example");
+
+    struct Case {
+        std::string address;
+        std::string problem;
+    };
+    const std::vector<Case> cases{
+        {url + "/api", "has a path, query or fragment after the host"},
+        {url + "//", "has a path, query or fragment after the host"},
+        {url + "?x=1", "has a path, query or fragment after the host"},
+        {url + "#top", "has a path, query or fragment after the host"},
+        {"http://127.0.0.1:" + port, "does not start with https://"},
+        {"ftp://127.0.0.1:" + port, "does not start with https://"},
+        {"127.0.0.1:" + port, "does not start with https://"},
+        {"https://", "has no host"},
+        {"https://:" + port, "has no host"},
+        {"https://[]:" + port, "has no valid host"},
+        {"https://127.0.0.1:99999", "has an invalid port"},
+        {"https://127.0.0.1:", "has an invalid port"},
+        {"https://127.0.0.1:4x", "has an invalid port"},
+        {"https://user@127.0.0.1:" + port, "holds a user name"},
+        {" " + url, "holds a space or a control character"},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        BuildServiceAddress checked = checkBuildServiceAddress(c.address);
+        EXPECT_EQ(checked.url, "");
+        EXPECT_THAT(checked.problem, StartsWith("The build service address \"" + c.address + "\" " + c.problem));
+        CloudClient cloud(c.address, LocalBuildService::token, service.caFile());
+        EXPECT_EQ(cloud.addressProblem(), checked.problem);
+        EXPECT_EQ(cloud.checkToken(), CloudClient::TokenCheck::NoReply);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(service->requests().size(), 2u);
+}
+
 TEST_F(BuildServiceClientTest, AFileThatCannotBeReadIsReportedAndNothingIsSent) {
     CloudClient cloud = client();
     std::string missing = (service.dir / "absent.zip").string();

@@ -302,6 +302,26 @@ TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTake
     EXPECT_EQ(status.state, 1);
 }
 
+TEST_F(CloudDesignImplementerTest, AnAddressWithATrailingSlashWorksAndOneWithAPathIsNamedAsWrong) {
+    auto build = make(LocalBuildService::token, "Default", service.url() + "/");
+    build->start();
+    EXPECT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (build->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+
+    const std::size_t sent = service->requests().size();
+    build = make(LocalBuildService::token, "Default", service.url() + "/build");
+    build->start();
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_EQ(build->getStatus().message, "The build service address \"" + service.url() +
+                                              "/build\" has a path, query or fragment after the host; give only "
+                                              "https://host:port.");
+    EXPECT_FALSE(build->isPollOutstanding());
+    EXPECT_EQ(service->requests().size(), sent);
+}
+
 TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     ostrel_test::writeFile(project / "tmp" / "leftover.txt", "cleared");
     spec.circuits["main"].items.erase("G2"); // R1's second pin now leads nowhere
