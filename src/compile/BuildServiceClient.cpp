@@ -115,28 +115,35 @@ std::string buildServiceCaFile() {
 }
 
 CloudClient::CloudClient(std::string baseUrl, std::string token, const std::string& extraCaFile)
-    : baseUrl(std::move(baseUrl)), token(std::move(token)) {
+    : baseUrl(std::move(baseUrl)), token(std::move(token)), extraCaFile(extraCaFile) {
     BuildServiceAddress address = checkBuildServiceAddress(this->baseUrl);
-    if (!address.problem.empty()) {
-        problem = std::move(address.problem);
+    url = std::move(address.url);
+    problem = std::move(address.problem);
+    if (!problem.empty()) {
         ostrel::log << ostrel::ERROR << problem << std::endl;
-        return;
     }
-    httpClient = std::make_unique<httplib::Client>(address.url);
-    httpClient->enable_server_certificate_verification(true);
-    httpClient->set_connection_timeout(connectionTimeoutSeconds, 0);
-    httpClient->set_read_timeout(readTimeoutSeconds, 0);
-    httpClient->set_write_timeout(writeTimeoutSeconds, 0);
-    httpClient->set_keep_alive(false);
-    httpClient->set_follow_location(false);
-    httpClient->set_url_encode(true);
+}
+
+std::unique_ptr<httplib::Client> CloudClient::connection() const {
+    if (url.empty()) {
+        return nullptr;
+    }
+    auto client = std::make_unique<httplib::Client>(url);
+    client->enable_server_certificate_verification(true);
+    client->set_connection_timeout(connectionTimeoutSeconds, 0);
+    client->set_read_timeout(readTimeoutSeconds, 0);
+    client->set_write_timeout(writeTimeoutSeconds, 0);
+    client->set_keep_alive(false);
+    client->set_follow_location(false);
+    client->set_url_encode(true);
     if (!extraCaFile.empty()) {
         if (X509_STORE* store = trustStoreWith(extraCaFile)) {
-            httpClient->set_ca_cert_store(store); // the client owns it from here
+            client->set_ca_cert_store(store); // the client owns it from here
         } else {
             ostrel::log << ostrel::ERROR << "Could not read the build service CA file: " << extraCaFile << std::endl;
         }
     }
+    return client;
 }
 
 CloudClient::~CloudClient() = default;
@@ -152,6 +159,7 @@ CloudClient::Reply CloudClient::finish(bool replied, int status, std::string bod
 }
 
 CloudClient::Reply CloudClient::get(const std::string& target) {
+    std::unique_ptr<httplib::Client> httpClient = connection();
     if (!httpClient) {
         return finish(false, 0, {}, "Invalid build service address");
     }
@@ -165,6 +173,7 @@ CloudClient::Reply CloudClient::get(const std::string& target) {
 }
 
 CloudClient::Reply CloudClient::postForm(const std::string& target) {
+    std::unique_ptr<httplib::Client> httpClient = connection();
     if (!httpClient) {
         return finish(false, 0, {}, "Invalid build service address");
     }
@@ -195,6 +204,7 @@ std::string CloudClient::requestImplementation(const std::string& filePath, cons
     std::string requestType = mode.empty() ? std::string("IMPLEMENT") : "IMPLEMENT_" + mode;
     std::string target = "/put_request.php?id=" + token + "&req_id=" + requestId + "&req_type=" + requestType +
                          "&proto=" + protocolVersion;
+    std::unique_ptr<httplib::Client> httpClient = connection();
     if (!httpClient) {
         finish(false, 0, {}, "Invalid build service address");
         throw NoReplyError("No reply from the build service");

@@ -25,8 +25,9 @@ struct BuildServiceAddress {
 BuildServiceAddress checkBuildServiceAddress(const std::string& address);
 
 // The studio's only client of the build service: token check, submission, status poll and cancellation, each
-// authenticated by the build token in the query. Keeps no state about builds. Requests on one client run one at a
-// time; the poll may run on another thread than the other requests.
+// authenticated by the build token in the query. Keeps no state about builds. Every request opens a connection of
+// its own, so a cancellation never waits for a poll in flight on another thread; the settings (address, token, CA
+// file) must not change while a request runs.
 class CloudClient {
 public:
     enum class TokenCheck { Accepted, Refused, NoReply };
@@ -92,8 +93,12 @@ private:
     Reply postForm(const std::string& target);
     Reply finish(bool replied, int status, std::string body, const std::string& failure);
 
+    // A client for one request, or null when the address is refused.
+    std::unique_ptr<httplib::Client> connection() const;
+
     std::string baseUrl;
     std::string token;
+    std::string extraCaFile;
+    std::string url; // baseUrl as connected to; empty when refused
     std::string problem;
-    std::unique_ptr<httplib::Client> httpClient;
 };

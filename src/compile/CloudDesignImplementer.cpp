@@ -6,7 +6,6 @@
 #include "project/ResourceService.h"
 
 #include <cctype>
-#include <chrono>
 #include <limits>
 #include <random>
 #include <system_error>
@@ -20,6 +19,8 @@ constexpr const char* studioConfigFolder = "OstrelStudio";
 
 constexpr const char* generationFailure = "Error generating build files. Verify your circuits.";
 constexpr const char* receptionFailure = "Error receiving the files.";
+
+std::atomic<std::size_t> runningPolls{0};
 
 std::vector<char> bytesOf(const std::string& text) {
     return std::vector<char>(text.begin(), text.end());
@@ -35,11 +36,10 @@ CloudDesignImplementer::CloudDesignImplementer(ProjectSpec projectSpec, SpecCach
       resourceService(resourceService), fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)),
       buildMode(std::move(buildMode)), client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)) {}
 
-CloudDesignImplementer::~CloudDesignImplementer() {
-    // A new build must not begin while the previous one still has a request in flight.
-    while (!poll->requestDone.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+CloudDesignImplementer::~CloudDesignImplementer() = default;
+
+std::size_t CloudDesignImplementer::pollThreadsRunning() {
+    return runningPolls.load();
 }
 
 std::string CloudDesignImplementer::buildModeFor(const std::string& buildConfiguration) {
@@ -143,13 +143,16 @@ void CloudDesignImplementer::updateRequest() {
     poll->requestDone.store(false);
     try {
         // The thread holds the slot and the client itself: it never reaches into this object.
+        ++runningPolls;
         std::thread([slot = poll, service = client, id = requestId] {
             auto [statusText, payload] = service->updateRequestStatus(id);
             slot->pendingStatus = std::move(statusText);
             slot->pendingPayload = std::move(payload);
             slot->requestDone.store(true);
+            --runningPolls;
         }).detach();
     } catch (const std::system_error& error) {
+        --runningPolls;
         // No thread: the next update() consumes an empty reply ("Unknown status.") and tries again.
         ostrel::log << ostrel::ERROR << "Could not start the build status poll: " << error.what() << std::endl;
         poll->pendingStatus.clear();
@@ -159,7 +162,7 @@ void CloudDesignImplementer::updateRequest() {
 }
 
 void CloudDesignImplementer::update() {
-    if (answeredFinally || requestId.empty() || !poll->requestDone.load()) {
+    if (ended || requestId.empty() || !poll->requestDone.load()) {
         return;
     }
     std::string statusText = std::move(poll->pendingStatus);
@@ -168,8 +171,8 @@ void CloudDesignImplementer::update() {
     poll->pendingPayload.clear();
     status = statusFromReply(statusText, payload);
     // No poll after a final answer: the next build, or closing the tab, would wait for it on the GUI thread.
-    answeredFinally = status.state == 3 || status.state == 5 || status.state == 6;
-    if (!answeredFinally) {
+    ended = status.state == 3 || status.state == 5 || status.state == 6;
+    if (!ended) {
         updateRequest();
     }
 }
@@ -290,6 +293,8 @@ void CloudDesignImplementer::replaceBuildFolder(const std::string& newBuild) {
 }
 
 void CloudDesignImplementer::stop() {
+    // A late answer must not overwrite the cancellation, nor start another poll.
+    ended = true;
     if (!requestId.empty() && !client->cancelImplementation(requestId)) {
         ostrel::log << ostrel::WARNING << "The cancellation got no reply from the build service at " << baseUrl
                     << std::endl;

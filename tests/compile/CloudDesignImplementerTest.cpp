@@ -73,6 +73,17 @@ protected:
         fs::create_directories(project);
     }
 
+    // A poll thread may outlive its build; it must be gone before the service and the log capture are.
+    ~CloudDesignImplementerTest() override { EXPECT_TRUE(pollThreadsEnded()); }
+
+    static bool pollThreadsEnded() {
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return CloudDesignImplementer::pollThreadsRunning() == 0;
+    }
+
     std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token,
                                                  const std::string& configuration = "Default", std::string url = {}) {
         return std::make_unique<CloudDesignImplementer>(
@@ -232,9 +243,14 @@ TEST_F(CloudDesignImplementerTest, CancellingReportsCancelledAndTheServiceAgrees
     ASSERT_EQ(puts.size(), 2u);
     EXPECT_THAT(puts[1].target, HasSubstr("req_id=" + build->getRequestId() + "&req_type=CANCEL"));
 
+    // The poll in flight runs to its end unheard, and no other poll starts.
     status = consumeFresh(*build);
     EXPECT_EQ(status.state, 5);
-    EXPECT_EQ(status.message, "");
+    EXPECT_EQ(status.message, "Build cancelled by the user.");
+    EXPECT_FALSE(build->isPollOutstanding());
+    EXPECT_EQ(requestsTo("/get_result.php").size(), 1u);
+    CloudClient client(service.url(), LocalBuildService::token, service.caFile());
+    EXPECT_EQ(client.updateRequestStatus(build->getRequestId()).first, "CANCELLED");
 }
 
 TEST_F(CloudDesignImplementerTest, AFailedBuildOnTheServiceIsADesignError) {
@@ -438,21 +454,43 @@ TEST_F(CloudDesignImplementerTest, StatusTextsMapToStates) {
     EXPECT_EQ(CloudDesignImplementer::buildModeFor("Default"), "");
 }
 
-TEST_F(CloudDesignImplementerTest, DestructionWaitsForTheOutstandingPollToStoreItsResult) {
-    // Connections: token check, submission, then the first poll, which the relay holds back.
-    ostrel_test::HoldingRelay relay(service->port(), 3);
+TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndNothingWaitsForThePoll) {
+    // Connections: token check, submission, first poll, then the second poll, which the relay holds back.
+    ostrel_test::HoldingRelay relay(service->port(), 4);
     auto build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(relay.port()));
     build->start();
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
-    ASSERT_TRUE(build->isPollOutstanding());
+    ASSERT_EQ(consume(*build).state, 1);
+    ASSERT_TRUE(relay.waitUntilHeld(30s));
 
-    auto destroyed = std::async(std::launch::async, [&build] { build.reset(); });
-    EXPECT_EQ(destroyed.wait_for(300ms), std::future_status::timeout);
+    // The cancellation goes out on a connection of its own while the poll is held.
+    testing::internal::CaptureStderr();
+    build->stop();
+    EXPECT_EQ(build->getStatus().state, 5);
+    ASSERT_EQ(requestsTo("/put_request.php").size(), 2u);
+    EXPECT_THAT(requestsTo("/put_request.php")[1].target, HasSubstr("&req_type=CANCEL"));
+
+    // The held poll's late answer is dropped and starts nothing.
     relay.release();
-    destroyed.get();
-    // The reply had reached the poll before the destructor let go.
+    EXPECT_EQ(consume(*build).message, "Build cancelled by the user.");
+    EXPECT_EQ(build->getStatus().state, 5);
+    EXPECT_FALSE(build->isPollOutstanding());
+    EXPECT_EQ(requestsTo("/get_result.php").size(), 2u);
     EXPECT_GT(relay.bytesBackOnHeldConnection(), 0u);
-    EXPECT_EQ(requestsTo("/get_result.php").size(), 1u);
+
+    // Destroying a build whose poll is held returns while the poll still waits.
+    ostrel_test::HoldingRelay holdFirstPoll(service->port(), 3);
+    build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(holdFirstPoll.port()));
+    build->start();
+    ASSERT_TRUE(holdFirstPoll.waitUntilHeld(30s));
+    auto destroyed = std::async(std::launch::async, [&build] { build.reset(); });
+    EXPECT_EQ(destroyed.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 1u);
+    EXPECT_EQ(holdFirstPoll.bytesBackOnHeldConnection(), 0u);
+    holdFirstPoll.release();
+    destroyed.get();
+    EXPECT_TRUE(pollThreadsEnded());
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(CloudDesignImplementerTest, DestroyingAFailedBuildDoesNotWait) {
