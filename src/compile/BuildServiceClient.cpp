@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -153,37 +154,60 @@ CloudClient::Reply CloudClient::finish(bool replied, int status, std::string bod
         std::cerr << "Request failed: " << failure << std::endl;
         return {};
     }
+    // Only the size: a body may be a whole result archive.
     ostrel::log << ostrel::DEBUG << "Response code: " << status << std::endl;
-    ostrel::log << ostrel::DEBUG << "Response body: " << body << std::endl;
+    ostrel::log << ostrel::DEBUG << "Response body: " << body.size() << " bytes" << std::endl;
     return {true, status, std::move(body)};
 }
 
-CloudClient::Reply CloudClient::get(const std::string& target) {
+CloudClient::Reply CloudClient::send(const std::string& method, const std::string& target, std::string body,
+                                     const std::string& contentType) {
     std::unique_ptr<httplib::Client> httpClient = connection();
     if (!httpClient) {
         return finish(false, 0, {}, "Invalid build service address");
     }
-    auto result = httpClient->Get(target);
-    if (!result) {
+    httplib::Request request;
+    request.method = method;
+    request.path = target;
+    request.body = std::move(body);
+    if (!contentType.empty()) {
+        request.set_header("Content-Type", contentType);
+    }
+    // The body arrives here piece by piece, after any decompression, and stops at the cap.
+    std::string received;
+    bool tooLarge = false;
+    request.content_receiver = [&received, &tooLarge](const char* data, std::size_t length, std::uint64_t,
+                                                      std::uint64_t) {
+        if (length > maxReplySize - received.size()) {
+            tooLarge = true;
+            return false;
+        }
+        received.append(data, length);
+        return true;
+    };
+    httplib::Response response;
+    httplib::Error error = httplib::Error::Success;
+    bool replied = httpClient->send(request, response, error);
+    if (tooLarge) {
+        std::cerr << "Request failed: the reply is larger than " << maxReplySize << " bytes" << std::endl;
+        Reply refused;
+        refused.tooLarge = true;
+        return refused;
+    }
+    if (!replied) {
         std::ostringstream failure;
-        failure << result.error();
+        failure << error;
         return finish(false, 0, {}, failure.str());
     }
-    return finish(true, result->status, result->body, {});
+    return finish(true, response.status, std::move(received), {});
+}
+
+CloudClient::Reply CloudClient::get(const std::string& target) {
+    return send("GET", target, {}, {});
 }
 
 CloudClient::Reply CloudClient::postForm(const std::string& target) {
-    std::unique_ptr<httplib::Client> httpClient = connection();
-    if (!httpClient) {
-        return finish(false, 0, {}, "Invalid build service address");
-    }
-    auto result = httpClient->Post(target, std::string(), "application/x-www-form-urlencoded");
-    if (!result) {
-        std::ostringstream failure;
-        failure << result.error();
-        return finish(false, 0, {}, failure.str());
-    }
-    return finish(true, result->status, result->body, {});
+    return send("POST", target, {}, "application/x-www-form-urlencoded");
 }
 
 bool CloudClient::checkID() {
@@ -204,35 +228,44 @@ std::string CloudClient::requestImplementation(const std::string& filePath, cons
     std::string requestType = mode.empty() ? std::string("IMPLEMENT") : "IMPLEMENT_" + mode;
     std::string target = "/put_request.php?id=" + token + "&req_id=" + requestId + "&req_type=" + requestType +
                          "&proto=" + protocolVersion;
-    std::unique_ptr<httplib::Client> httpClient = connection();
-    if (!httpClient) {
-        finish(false, 0, {}, "Invalid build service address");
+    // One multipart/form-data part: the field "in_file" holding the file, under the fixed file name "file_name".
+    std::string boundary;
+    do {
+        boundary = "ostrel-" + generateRequestID();
+    } while (content.find(boundary) != std::string::npos);
+    std::string body = "--" + boundary +
+                       "\r\nContent-Disposition: form-data; name=\"in_file\"; filename=\"file_name\"\r\n"
+                       "Content-Type: application/octet-stream\r\n\r\n";
+    body.reserve(body.size() + content.size() + boundary.size() + 8);
+    body += content;
+    body += "\r\n--" + boundary + "--\r\n";
+    content = std::string();
+    Reply reply = send("POST", target, std::move(body), "multipart/form-data; boundary=" + boundary);
+    if (!reply.replied) {
         throw NoReplyError("No reply from the build service");
     }
-    httplib::MultipartFormDataItems items{{"in_file", std::move(content), "file_name", "application/octet-stream"}};
-    auto result = httpClient->Post(target, items);
-    if (!result) {
-        std::ostringstream failure;
-        failure << result.error();
-        finish(false, 0, {}, failure.str());
-        throw NoReplyError("No reply from the build service: " + failure.str());
-    }
-    finish(true, result->status, result->body, {});
     return requestId;
 }
 
 CloudClient::StatusReply CloudClient::pollStatus(const std::string& requestId) {
     Reply reply = postForm("/get_result.php?id=" + token + "&req_id=" + requestId + "&proto=" + protocolVersion);
+    StatusReply status;
+    if (reply.tooLarge) {
+        status.refusal =
+            "The build service's reply is larger than " + ZipFile::describeSize(maxReplySize) + " and was refused.";
+        return status;
+    }
     if (!reply.replied) {
-        return {};
+        return status;
     }
     ostrel::log << ostrel::DEBUG << "...:" << std::endl;
-    StatusReply status;
     status.replied = true;
     std::size_t separator = reply.body.find(">>");
     if (separator != std::string::npos) {
+        // The payload keeps the body's storage: the status text is cut off its front in place.
         status.status = reply.body.substr(0, separator);
-        status.payload = reply.body.substr(separator + 2);
+        reply.body.erase(0, separator + 2);
+        status.payload = std::move(reply.body);
     }
     return status;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "compile/ZipFile.h"
+
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,11 +35,13 @@ class CloudClient {
 public:
     enum class TokenCheck { Accepted, Refused, NoReply };
 
-    // What a status poll brought back. A poll that got no reply has replied false and both texts empty.
+    // What a status poll brought back. A poll that got no reply has replied false and both texts empty; so has a
+    // reply refused for its size, with refusal saying so for the user.
     struct StatusReply {
         bool replied = false;
         std::string status;
         std::string payload;
+        std::string refusal;
     };
 
     // A submission that got no reply: nothing is known to be queued.
@@ -49,6 +54,9 @@ public:
     static constexpr int readTimeoutSeconds = 5;
     static constexpr int writeTimeoutSeconds = 5;
     static constexpr const char* protocolVersion = "1.0";
+    // The largest reply body taken in: a result archive at its cap and the few bytes of protocol around it. A
+    // larger body, however it is sent or compressed, is cut off there and refused as no reply.
+    static constexpr std::size_t maxReplySize = ZipFile::maxArchiveSize + std::size_t{1024} * 1024;
 
     // baseUrl is scheme and host (and port), https only; a trailing slash is dropped. An address that
     // checkBuildServiceAddress refuses sends nothing: every request then gets no reply, and addressProblem() says
@@ -87,10 +95,13 @@ private:
         bool replied = false;
         int status = 0;
         std::string body;
+        bool tooLarge = false;
     };
 
     Reply get(const std::string& target);
     Reply postForm(const std::string& target);
+    // Sends one request and takes in at most maxReplySize bytes of its reply body.
+    Reply send(const std::string& method, const std::string& target, std::string body, const std::string& contentType);
     Reply finish(bool replied, int status, std::string body, const std::string& failure);
 
     // A client for one request, or null when the address is refused.

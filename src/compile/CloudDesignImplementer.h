@@ -54,8 +54,9 @@ public:
     void packAndSendSourceFiles();
     // Takes the device image and the interface description out of a received archive and makes them the project's
     // build folder. False, with the previous build left as it was, when the archive is unreadable or hostile or
-    // holds no device image, or when the folder cannot be replaced.
-    bool unpackResult(const std::string& payload);
+    // holds no device image, or when the folder cannot be replaced. When the archive is over the size caps (see
+    // ZipFile) and refusal is given, it receives the reason for the user.
+    bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
     // Writes the netlist of the top circuit; throws on a circuit that fails its checks.
     void generateNetlist();
 
@@ -76,6 +77,8 @@ private:
         std::atomic<bool> requestDone{true};
         std::string pendingStatus;
         std::string pendingPayload;
+        std::string pendingRefusal; // the reply was refused for its size: why, for the user
+        bool pollFailed = false;    // the poll's work threw
     };
 
     void fail(std::string message);

@@ -1,6 +1,7 @@
 #include "compile/BuildServiceClient.h"
 
 #include "DesignBuilder.h"
+#include "HostileBuildService.h"
 #include "core/Logger.h"
 #include "platform/DeviceImage.h"
 #include "support/LocalBuildService.h"
@@ -326,6 +327,58 @@ TEST_F(BuildServiceClientTest, ReadFileKeepsEveryByte) {
     EXPECT_EQ(CloudClient::readFile(upload.string()), bytes);
 }
 
+TEST_F(BuildServiceClientTest, AReplyIsTakenInOnlyUpToTheCapHoweverItArrives) {
+    const std::string refusal = "The build service's reply is larger than 21 MiB and was refused.";
+    const std::string id = CloudClient::generateRequestID();
+    const std::string bomb = ostrel_test::gzipOfZeros(std::size_t{256} * 1024 * 1024 / 258); // 256 MiB from 1.7 MB
+    struct Case {
+        const char* what;
+        ostrel_test::HostileBuildService::PollReply reply;
+    };
+    const std::vector<Case> cases{
+        {"a plain body one byte over the cap",
+         [](httplib::Response& response) {
+             response.set_content("DONE>>" + std::string(CloudClient::maxReplySize - 5, 'x'),
+                                  "application/octet-stream");
+         }},
+        {"a gzip body inflating far beyond it",
+         [&bomb](httplib::Response& response) {
+             response.set_header("Content-Encoding", "gzip");
+             response.set_content(bomb, "application/octet-stream");
+         }},
+        {"an endless chunked body",
+         [](httplib::Response& response) {
+             auto chunk = std::make_shared<std::string>(1024 * 1024, 'c');
+             response.set_chunked_content_provider(
+                 "application/octet-stream",
+                 [chunk](std::size_t, httplib::DataSink& sink) { return sink.write(chunk->data(), chunk->size()); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ostrel_test::HostileBuildService hostile(service, c.reply);
+        CloudClient cloud(hostile.url(), LocalBuildService::token, service.caFile());
+        testing::internal::CaptureStderr();
+        CloudClient::StatusReply reply = cloud.pollStatus(id);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Request failed: the reply is larger than"));
+        EXPECT_FALSE(reply.replied);
+        EXPECT_EQ(reply.status, "");
+        EXPECT_EQ(reply.payload, "");
+        EXPECT_EQ(reply.refusal, refusal);
+    }
+
+    // A body of exactly the cap is taken in whole.
+    ostrel_test::HostileBuildService atTheCap(service, [](httplib::Response& response) {
+        response.set_content("DONE>>" + std::string(CloudClient::maxReplySize - 6, 'x'), "application/octet-stream");
+    });
+    CloudClient cloud(atTheCap.url(), LocalBuildService::token, service.caFile());
+    CloudClient::StatusReply reply = cloud.pollStatus(id);
+    EXPECT_TRUE(reply.replied);
+    EXPECT_EQ(reply.status, "DONE");
+    EXPECT_EQ(reply.payload.size(), CloudClient::maxReplySize - 6);
+    EXPECT_EQ(reply.refusal, "");
+}
+
 TEST_F(BuildServiceClientTest, RequestIdentifiersAreFreshHexadecimalTexts) {
     std::string first = CloudClient::generateRequestID();
     std::string second = CloudClient::generateRequestID();
@@ -352,6 +405,9 @@ TEST_F(BuildServiceClientTest, TheTokenNeverReachesTheLogOrTheErrorStream) {
     ostrel::log.setOutput(nullptr);
     ostrel::log.setThreshold(threshold);
     EXPECT_THAT(logged.str(), HasSubstr("Response code: 200"));
+    // Bodies are logged by their size only: the result archive never reaches the log.
+    EXPECT_THAT(logged.str(), HasSubstr("Response body: 2 bytes"));
+    EXPECT_THAT(logged.str(), testing::Not(HasSubstr("DONE")));
     EXPECT_THAT(logged.str(), testing::Not(HasSubstr(LocalBuildService::token)));
     EXPECT_THAT(errors, testing::Not(HasSubstr(LocalBuildService::token)));
 }

@@ -3,6 +3,7 @@
 #include "CircuitFixture.h"
 #include "CraftedZip.h"
 #include "HoldingRelay.h"
+#include "HostileBuildService.h"
 #include "ZipArchive.h"
 #include "core/FileSystemInterface.h"
 #include "project/ResourceRepository.h"
@@ -417,6 +418,38 @@ TEST_F(CloudDesignImplementerTest, HostileResultArchivesAreRefusedAndWriteNothin
     EXPECT_EQ(ostrel_test::readFile(project / "build" / "interface.yml"), "new interface");
     EXPECT_FALSE(fs::exists(project / "build" / "extra"));
     EXPECT_EQ(invalidated, std::vector<std::string>{"demo"});
+}
+
+TEST_F(CloudDesignImplementerTest, ResultsOverTheSizeCapsFailTheBuildWithTheReason) {
+    constexpr std::size_t mib = 1024 * 1024;
+    givePreviousBuild();
+    ostrel_test::craftZip((dir / "big.zip").string(),
+                          {{"Ostrel.bin", std::string(15 * mib, '\0')}, {"interface.yml", std::string(15 * mib, 'a')}});
+    auto build = make();
+    ImplementationStatus status = build->statusFromReply("DONE", ostrel_test::readFile(dir / "big.zip"));
+    EXPECT_EQ(status.state, 6);
+    EXPECT_EQ(status.message, std::string(receptionFailure) + " The received build is larger than 20 MiB in all.");
+    expectPreviousBuildKept();
+
+    // A poll reply inflating far beyond the cap is cut off: the build fails and polls no more.
+    const std::string bomb = ostrel_test::gzipOfZeros(std::size_t{256} * mib / 258);
+    ostrel_test::HostileBuildService hostile(service, [&bomb](httplib::Response& response) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(bomb, "application/octet-stream");
+    });
+    build = make(LocalBuildService::token, "Default", hostile.url());
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    testing::internal::CaptureStderr();
+    status = consume(*build);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status.state, 6);
+    EXPECT_EQ(status.message,
+              std::string(receptionFailure) + " The build service's reply is larger than 21 MiB and was refused.");
+    EXPECT_FALSE(build->isPollOutstanding());
+    build->update();
+    EXPECT_FALSE(build->isPollOutstanding());
+    expectPreviousBuildKept();
 }
 
 TEST_F(CloudDesignImplementerTest, StatusTextsMapToStates) {
