@@ -330,7 +330,7 @@ TEST_F(BuildServiceClientTest, ReadFileKeepsEveryByte) {
 TEST_F(BuildServiceClientTest, AReplyIsTakenInOnlyUpToTheCapHoweverItArrives) {
     const std::string refusal = "The build service's reply is larger than 21 MiB and was refused.";
     const std::string id = CloudClient::generateRequestID();
-    const std::string bomb = ostrel_test::gzipOfZeros(std::size_t{256} * 1024 * 1024 / 258); // 256 MiB from 1.7 MB
+    const std::string bomb = ostrel_test::gzipOfZeros(std::size_t{1024} * 1024 * 1024 / 258); // 1 GiB from 6.7 MB
     struct Case {
         const char* what;
         ostrel_test::HostileBuildService::PollReply reply;

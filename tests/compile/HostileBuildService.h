@@ -65,8 +65,42 @@ private:
     std::thread thread;
 };
 
+// The CRC-32 (as gzip keeps it) of `size` zero bytes, in steps logarithmic in the size: a zero byte changes the CRC
+// register linearly, so its operator is raised to the power `size` by squaring.
+inline std::uint32_t crc32OfZeros(std::uint64_t size) {
+    using Operator = std::array<std::uint32_t, 32>; // column i: the image of register bit i
+    auto apply = [](const Operator& op, std::uint32_t value) {
+        std::uint32_t result = 0;
+        for (int i = 0; value != 0; ++i, value >>= 1) {
+            result ^= (value & 1) != 0 ? op[static_cast<std::size_t>(i)] : 0;
+        }
+        return result;
+    };
+    Operator zeroByte{};
+    for (int i = 0; i < 32; ++i) {
+        std::uint32_t c = std::uint32_t{1} << i;
+        for (int k = 0; k < 8; ++k) { // one byte of zeros through the reflected polynomial
+            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        zeroByte[static_cast<std::size_t>(i)] = c;
+    }
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (Operator power = zeroByte; size != 0; size >>= 1) {
+        if ((size & 1) != 0) {
+            crc = apply(power, crc);
+        }
+        Operator squared{};
+        for (std::size_t i = 0; i < 32; ++i) {
+            squared[i] = apply(power, power[i]);
+        }
+        power = squared;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
 // A gzip member that inflates to 1 + 258 × copies zero bytes, deflated by hand with the fixed Huffman codes: a
-// literal 0, then copies of 258 bytes at distance 1 in 13 bits each, so it inflates about 160 times.
+// literal 0, then copies of 258 bytes at distance 1 in 13 bits each, so it inflates about 160 times. Eight copies
+// fill 13 whole bytes, so after the first eight the stream repeats those bytes.
 inline std::string gzipOfZeros(std::size_t copies) {
     std::string out{'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, 3}; // magic, deflate, no flags, no time, Unix
     std::uint32_t bits = 0;
@@ -88,28 +122,29 @@ inline std::string gzipOfZeros(std::size_t copies) {
     put(1, 1);     // the final block
     put(1, 2);     // fixed Huffman codes
     code(0x30, 8); // literal 0
-    for (std::size_t i = 0; i < copies; ++i) {
+    auto copy = [&] {
         code(0xC5, 8); // length 258
         code(0, 5);    // distance 1
+    };
+    std::size_t done = 0;
+    for (; done < copies && done < 16; ++done) {
+        copy();
+    }
+    if (done == 16) {
+        const std::string eightCopies = out.substr(out.size() - 13);
+        for (; done + 8 <= copies; done += 8) {
+            out += eightCopies;
+        }
+    }
+    for (; done < copies; ++done) {
+        copy();
     }
     code(0, 7); // end of block
     if (count > 0) {
         out.push_back(static_cast<char>(bits & 0xff));
     }
     const std::uint64_t size = 1 + std::uint64_t{258} * copies;
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) {
-            c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        table[n] = c;
-    }
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint64_t i = 0; i < size; ++i) {
-        crc = table[crc & 0xff] ^ (crc >> 8); // every byte is zero
-    }
-    crc ^= 0xFFFFFFFFu;
+    const std::uint32_t crc = crc32OfZeros(size);
     for (std::uint32_t word : {crc, static_cast<std::uint32_t>(size)}) {
         for (int i = 0; i < 4; ++i) {
             out.push_back(static_cast<char>((word >> (8 * i)) & 0xff));
