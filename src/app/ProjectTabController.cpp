@@ -131,8 +131,7 @@ void ProjectTabController::updateLastBuild() {
 void ProjectTabController::clickBuildButton() {
     ostrel::log << ostrel::DEBUG << "Build project" << std::endl;
     if (buildActive()) {
-        // One build at a time: a second chain of polls would run on the new build and the old build's destruction
-        // would wait for its poll on the GUI thread.
+        // One build at a time: a second chain of polls would run beside the first.
         return;
     }
     pendingBuildMode =

@@ -35,7 +35,7 @@ public:
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
                          ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
                          AssetManager& assetManager, BuildFactory buildFactory);
-    // Destroys the build, which waits for its outstanding poll; pending timer calls find the controller gone.
+    // Destroys the build without waiting for a poll in flight; pending timer calls find the controller gone.
     ~ProjectTabController() override;
 
     ProjectTabController(const ProjectTabController&) = delete;

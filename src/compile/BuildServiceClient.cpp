@@ -5,6 +5,9 @@
 #include <httplib.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -20,8 +23,39 @@ std::string environment(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-bool isHttps(const std::string& url) {
-    return url.rfind("https://", 0) == 0 && url.size() > 8;
+bool isPort(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    int port = std::stoi(text);
+    return port >= 1 && port <= 65535;
+}
+
+// What is wrong with the authority (host and port) of an address, or empty.
+std::string authorityProblem(const std::string& authority) {
+    if (authority.find('@') != std::string::npos) {
+        return "holds a user name; give only https://host:port";
+    }
+    std::size_t hostEnd = 0;
+    if (!authority.empty() && authority.front() == '[') {
+        hostEnd = authority.find(']');
+        if (hostEnd == std::string::npos || hostEnd == 1) {
+            return "has no valid host";
+        }
+        ++hostEnd;
+    } else {
+        hostEnd = std::min(authority.find(':'), authority.size());
+        if (hostEnd == 0) {
+            return "has no host";
+        }
+    }
+    if (hostEnd == authority.size()) {
+        return {};
+    }
+    if (authority[hostEnd] != ':' || !isPort(authority.substr(hostEnd + 1))) {
+        return "has an invalid port (give a number from 1 to 65535)";
+    }
+    return {};
 }
 
 // The system's default trust store plus the certificates of one file. Returns null when the file gives none.
@@ -40,6 +74,38 @@ X509_STORE* trustStoreWith(const std::string& caFile) {
 
 } // namespace
 
+BuildServiceAddress checkBuildServiceAddress(const std::string& address) {
+    const std::string scheme = "https://";
+    auto refused = [&address](const std::string& what) {
+        return BuildServiceAddress{{}, "The build service address \"" + address + "\" " + what + "."};
+    };
+    for (unsigned char c : address) {
+        if (c <= 0x20 || c == 0x7f) {
+            return refused("holds a space or a control character");
+        }
+    }
+    bool secure = address.size() >= scheme.size() &&
+                  std::equal(scheme.begin(), scheme.end(), address.begin(), [](char wanted, char given) {
+                      return wanted == std::tolower(static_cast<unsigned char>(given));
+                  });
+    if (!secure) {
+        // The token travels in the query: never send it over plain HTTP or anything else.
+        return refused("does not start with https://");
+    }
+    std::string rest = address.substr(scheme.size());
+    std::size_t end = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, end);
+    std::string after = end == std::string::npos ? std::string() : rest.substr(end);
+    if (after != "" && after != "/") {
+        return refused("has a path, query or fragment after the host; give only https://host:port");
+    }
+    std::string problem = authorityProblem(authority);
+    if (!problem.empty()) {
+        return refused(problem);
+    }
+    return {scheme + authority, {}};
+}
+
 std::string buildServiceUrl() {
     std::string url = environment("OSTREL_BUILD_SERVICE_URL");
     return url.empty() ? std::string(defaultBuildServiceUrl) : url;
@@ -50,28 +116,35 @@ std::string buildServiceCaFile() {
 }
 
 CloudClient::CloudClient(std::string baseUrl, std::string token, const std::string& extraCaFile)
-    : baseUrl(std::move(baseUrl)), token(std::move(token)) {
-    if (!isHttps(this->baseUrl)) {
-        // The token travels in the query: never send it over plain HTTP.
-        ostrel::log << ostrel::ERROR << "The build service address must start with https://: " << this->baseUrl
-                    << std::endl;
-        return;
+    : baseUrl(std::move(baseUrl)), token(std::move(token)), extraCaFile(extraCaFile) {
+    BuildServiceAddress address = checkBuildServiceAddress(this->baseUrl);
+    url = std::move(address.url);
+    problem = std::move(address.problem);
+    if (!problem.empty()) {
+        ostrel::log << ostrel::ERROR << problem << std::endl;
     }
-    httpClient = std::make_unique<httplib::Client>(this->baseUrl);
-    httpClient->enable_server_certificate_verification(true);
-    httpClient->set_connection_timeout(connectionTimeoutSeconds, 0);
-    httpClient->set_read_timeout(readTimeoutSeconds, 0);
-    httpClient->set_write_timeout(writeTimeoutSeconds, 0);
-    httpClient->set_keep_alive(false);
-    httpClient->set_follow_location(false);
-    httpClient->set_url_encode(true);
+}
+
+std::unique_ptr<httplib::Client> CloudClient::connection() const {
+    if (url.empty()) {
+        return nullptr;
+    }
+    auto client = std::make_unique<httplib::Client>(url);
+    client->enable_server_certificate_verification(true);
+    client->set_connection_timeout(connectionTimeoutSeconds, 0);
+    client->set_read_timeout(readTimeoutSeconds, 0);
+    client->set_write_timeout(writeTimeoutSeconds, 0);
+    client->set_keep_alive(false);
+    client->set_follow_location(false);
+    client->set_url_encode(true);
     if (!extraCaFile.empty()) {
         if (X509_STORE* store = trustStoreWith(extraCaFile)) {
-            httpClient->set_ca_cert_store(store); // the client owns it from here
+            client->set_ca_cert_store(store); // the client owns it from here
         } else {
             ostrel::log << ostrel::ERROR << "Could not read the build service CA file: " << extraCaFile << std::endl;
         }
     }
+    return client;
 }
 
 CloudClient::~CloudClient() = default;
@@ -81,35 +154,60 @@ CloudClient::Reply CloudClient::finish(bool replied, int status, std::string bod
         std::cerr << "Request failed: " << failure << std::endl;
         return {};
     }
+    // Only the size: a body may be a whole result archive.
     ostrel::log << ostrel::DEBUG << "Response code: " << status << std::endl;
-    ostrel::log << ostrel::DEBUG << "Response body: " << body << std::endl;
+    ostrel::log << ostrel::DEBUG << "Response body: " << body.size() << " bytes" << std::endl;
     return {true, status, std::move(body)};
 }
 
-CloudClient::Reply CloudClient::get(const std::string& target) {
+CloudClient::Reply CloudClient::send(const std::string& method, const std::string& target, std::string body,
+                                     const std::string& contentType) {
+    std::unique_ptr<httplib::Client> httpClient = connection();
     if (!httpClient) {
         return finish(false, 0, {}, "Invalid build service address");
     }
-    auto result = httpClient->Get(target);
-    if (!result) {
+    httplib::Request request;
+    request.method = method;
+    request.path = target;
+    request.body = std::move(body);
+    if (!contentType.empty()) {
+        request.set_header("Content-Type", contentType);
+    }
+    // The body arrives here piece by piece, after any decompression, and stops at the cap.
+    std::string received;
+    bool tooLarge = false;
+    request.content_receiver = [&received, &tooLarge](const char* data, std::size_t length, std::uint64_t,
+                                                      std::uint64_t) {
+        if (length > maxReplySize - received.size()) {
+            tooLarge = true;
+            return false;
+        }
+        received.append(data, length);
+        return true;
+    };
+    httplib::Response response;
+    httplib::Error error = httplib::Error::Success;
+    bool replied = httpClient->send(request, response, error);
+    if (tooLarge) {
+        std::cerr << "Request failed: the reply is larger than " << maxReplySize << " bytes" << std::endl;
+        Reply refused;
+        refused.tooLarge = true;
+        return refused;
+    }
+    if (!replied) {
         std::ostringstream failure;
-        failure << result.error();
+        failure << error;
         return finish(false, 0, {}, failure.str());
     }
-    return finish(true, result->status, result->body, {});
+    return finish(true, response.status, std::move(received), {});
+}
+
+CloudClient::Reply CloudClient::get(const std::string& target) {
+    return send("GET", target, {}, {});
 }
 
 CloudClient::Reply CloudClient::postForm(const std::string& target) {
-    if (!httpClient) {
-        return finish(false, 0, {}, "Invalid build service address");
-    }
-    auto result = httpClient->Post(target, std::string(), "application/x-www-form-urlencoded");
-    if (!result) {
-        std::ostringstream failure;
-        failure << result.error();
-        return finish(false, 0, {}, failure.str());
-    }
-    return finish(true, result->status, result->body, {});
+    return send("POST", target, {}, "application/x-www-form-urlencoded");
 }
 
 bool CloudClient::checkID() {
@@ -130,34 +228,44 @@ std::string CloudClient::requestImplementation(const std::string& filePath, cons
     std::string requestType = mode.empty() ? std::string("IMPLEMENT") : "IMPLEMENT_" + mode;
     std::string target = "/put_request.php?id=" + token + "&req_id=" + requestId + "&req_type=" + requestType +
                          "&proto=" + protocolVersion;
-    if (!httpClient) {
-        finish(false, 0, {}, "Invalid build service address");
+    // One multipart/form-data part: the field "in_file" holding the file, under the fixed file name "file_name".
+    std::string boundary;
+    do {
+        boundary = "ostrel-" + generateRequestID();
+    } while (content.find(boundary) != std::string::npos);
+    std::string body = "--" + boundary +
+                       "\r\nContent-Disposition: form-data; name=\"in_file\"; filename=\"file_name\"\r\n"
+                       "Content-Type: application/octet-stream\r\n\r\n";
+    body.reserve(body.size() + content.size() + boundary.size() + 8);
+    body += content;
+    body += "\r\n--" + boundary + "--\r\n";
+    content = std::string();
+    Reply reply = send("POST", target, std::move(body), "multipart/form-data; boundary=" + boundary);
+    if (!reply.replied) {
         throw NoReplyError("No reply from the build service");
     }
-    httplib::MultipartFormDataItems items{{"in_file", std::move(content), "file_name", "application/octet-stream"}};
-    auto result = httpClient->Post(target, items);
-    if (!result) {
-        std::ostringstream failure;
-        failure << result.error();
-        finish(false, 0, {}, failure.str());
-        throw NoReplyError("No reply from the build service: " + failure.str());
-    }
-    finish(true, result->status, result->body, {});
     return requestId;
 }
 
 CloudClient::StatusReply CloudClient::pollStatus(const std::string& requestId) {
     Reply reply = postForm("/get_result.php?id=" + token + "&req_id=" + requestId + "&proto=" + protocolVersion);
+    StatusReply status;
+    if (reply.tooLarge) {
+        status.refusal =
+            "The build service's reply is larger than " + ZipFile::describeSize(maxReplySize) + " and was refused.";
+        return status;
+    }
     if (!reply.replied) {
-        return {};
+        return status;
     }
     ostrel::log << ostrel::DEBUG << "...:" << std::endl;
-    StatusReply status;
     status.replied = true;
     std::size_t separator = reply.body.find(">>");
     if (separator != std::string::npos) {
+        // The payload keeps the body's storage: the status text is cut off its front in place.
         status.status = reply.body.substr(0, separator);
-        status.payload = reply.body.substr(separator + 2);
+        reply.body.erase(0, separator + 2);
+        status.payload = std::move(reply.body);
     }
     return status;
 }

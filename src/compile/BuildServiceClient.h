@@ -1,5 +1,8 @@
 #pragma once
 
+#include "compile/ZipFile.h"
+
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,18 +20,28 @@ std::string buildServiceCaFile();
 
 inline constexpr const char* defaultBuildServiceUrl = "https://127.0.0.1:48443";
 
+// A build service address as the client can use it: "https://" + host, optionally ":" + port, nothing after it.
+struct BuildServiceAddress {
+    std::string url;     // the address to connect to, a trailing slash dropped; empty when refused
+    std::string problem; // what is wrong with the address, written for the user; empty when usable
+};
+BuildServiceAddress checkBuildServiceAddress(const std::string& address);
+
 // The studio's only client of the build service: token check, submission, status poll and cancellation, each
-// authenticated by the build token in the query. Keeps no state about builds. Requests on one client run one at a
-// time; the poll may run on another thread than the other requests.
+// authenticated by the build token in the query. Keeps no state about builds. Every request opens a connection of
+// its own, so a cancellation never waits for a poll in flight on another thread; the settings (address, token, CA
+// file) must not change while a request runs.
 class CloudClient {
 public:
     enum class TokenCheck { Accepted, Refused, NoReply };
 
-    // What a status poll brought back. A poll that got no reply has replied false and both texts empty.
+    // What a status poll brought back. A poll that got no reply has replied false and both texts empty; so has a
+    // reply refused for its size, with refusal saying so for the user.
     struct StatusReply {
         bool replied = false;
         std::string status;
         std::string payload;
+        std::string refusal;
     };
 
     // A submission that got no reply: nothing is known to be queued.
@@ -41,9 +54,14 @@ public:
     static constexpr int readTimeoutSeconds = 5;
     static constexpr int writeTimeoutSeconds = 5;
     static constexpr const char* protocolVersion = "1.0";
+    // The largest reply body taken in: a result archive at its cap and the few bytes of protocol around it. A
+    // larger body, however it is sent or compressed, is cut off there and refused as no reply.
+    static constexpr std::size_t maxReplySize = ZipFile::maxArchiveSize + std::size_t{1024} * 1024;
 
-    // baseUrl is scheme and host (and port), https only. The server's certificate is always verified with its host
-    // name, against the system's trust store and, when extraCaFile is not empty, the certificates in that file.
+    // baseUrl is scheme and host (and port), https only; a trailing slash is dropped. An address that
+    // checkBuildServiceAddress refuses sends nothing: every request then gets no reply, and addressProblem() says
+    // why. The server's certificate is always verified with its host name, against the system's trust store and,
+    // when extraCaFile is not empty, the certificates in that file.
     CloudClient(std::string baseUrl, std::string token, const std::string& extraCaFile = buildServiceCaFile());
     ~CloudClient();
     CloudClient(const CloudClient&) = delete;
@@ -69,18 +87,29 @@ public:
 
     void useID(const std::string& newToken);
 
+    // Why the address given at construction cannot be used; empty when it can.
+    const std::string& addressProblem() const { return problem; }
+
 private:
     struct Reply {
         bool replied = false;
         int status = 0;
         std::string body;
+        bool tooLarge = false;
     };
 
     Reply get(const std::string& target);
     Reply postForm(const std::string& target);
+    // Sends one request and takes in at most maxReplySize bytes of its reply body.
+    Reply send(const std::string& method, const std::string& target, std::string body, const std::string& contentType);
     Reply finish(bool replied, int status, std::string body, const std::string& failure);
+
+    // A client for one request, or null when the address is refused.
+    std::unique_ptr<httplib::Client> connection() const;
 
     std::string baseUrl;
     std::string token;
-    std::unique_ptr<httplib::Client> httpClient;
+    std::string extraCaFile;
+    std::string url; // baseUrl as connected to; empty when refused
+    std::string problem;
 };

@@ -6,7 +6,8 @@
 #include "project/ResourceService.h"
 
 #include <cctype>
-#include <chrono>
+#include <exception>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <system_error>
@@ -21,8 +22,30 @@ constexpr const char* studioConfigFolder = "OstrelStudio";
 constexpr const char* generationFailure = "Error generating build files. Verify your circuits.";
 constexpr const char* receptionFailure = "Error receiving the files.";
 
+std::atomic<std::size_t> runningPolls{0};
+
 std::vector<char> bytesOf(const std::string& text) {
     return std::vector<char>(text.begin(), text.end());
+}
+
+// Writes a scratch file straight from the text, without a copy of it; throws when it cannot.
+void writeScratchFile(const std::string& path, const std::string& content) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file.write(content.data(), static_cast<std::streamsize>(content.size())) || !file.flush()) {
+        throw std::runtime_error("Could not write " + path);
+    }
+}
+
+// Logs why a poll failed. Runs on the poll thread: nothing may escape it.
+void logPollFailure(std::exception_ptr failure) noexcept {
+    try {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            ostrel::log << ostrel::ERROR << "Build status poll failed: " << error.what() << std::endl;
+        }
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -35,11 +58,10 @@ CloudDesignImplementer::CloudDesignImplementer(ProjectSpec projectSpec, SpecCach
       resourceService(resourceService), fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)),
       buildMode(std::move(buildMode)), client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)) {}
 
-CloudDesignImplementer::~CloudDesignImplementer() {
-    // A new build must not begin while the previous one still has a request in flight.
-    while (!poll->requestDone.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+CloudDesignImplementer::~CloudDesignImplementer() = default;
+
+std::size_t CloudDesignImplementer::pollThreadsRunning() {
+    return runningPolls.load();
 }
 
 std::string CloudDesignImplementer::buildModeFor(const std::string& buildConfiguration) {
@@ -64,6 +86,10 @@ std::string CloudDesignImplementer::unreachableMessage() const {
 }
 
 void CloudDesignImplementer::start() {
+    if (!client->addressProblem().empty()) {
+        fail(client->addressProblem());
+        return;
+    }
     if (encryptUpload) {
         try {
             // The key lives with the studio's own files, never in whatever folder the studio was started from.
@@ -139,33 +165,54 @@ void CloudDesignImplementer::updateRequest() {
     poll->requestDone.store(false);
     try {
         // The thread holds the slot and the client itself: it never reaches into this object.
+        ++runningPolls;
         std::thread([slot = poll, service = client, id = requestId] {
-            auto [statusText, payload] = service->updateRequestStatus(id);
-            slot->pendingStatus = std::move(statusText);
-            slot->pendingPayload = std::move(payload);
+            // Nothing thrown here may end the studio: whatever goes wrong becomes a failed build.
+            try {
+                CloudClient::StatusReply reply = service->pollStatus(id);
+                slot->pendingStatus = std::move(reply.status);
+                slot->pendingPayload = std::move(reply.payload);
+                slot->pendingRefusal = std::move(reply.refusal);
+            } catch (...) {
+                slot->pollFailed = true;
+                logPollFailure(std::current_exception());
+            }
             slot->requestDone.store(true);
+            --runningPolls;
         }).detach();
     } catch (const std::system_error& error) {
+        --runningPolls;
         // No thread: the next update() consumes an empty reply ("Unknown status.") and tries again.
         ostrel::log << ostrel::ERROR << "Could not start the build status poll: " << error.what() << std::endl;
         poll->pendingStatus.clear();
         poll->pendingPayload.clear();
+        poll->pendingRefusal.clear();
         poll->requestDone.store(true);
     }
 }
 
 void CloudDesignImplementer::update() {
-    if (answeredFinally || requestId.empty() || !poll->requestDone.load()) {
+    if (ended || requestId.empty() || !poll->requestDone.load()) {
         return;
     }
     std::string statusText = std::move(poll->pendingStatus);
     std::string payload = std::move(poll->pendingPayload);
+    std::string refusal = std::move(poll->pendingRefusal);
+    const bool pollFailed = poll->pollFailed;
     poll->pendingStatus.clear();
     poll->pendingPayload.clear();
-    status = statusFromReply(statusText, payload);
-    // No poll after a final answer: the next build, or closing the tab, would wait for it on the GUI thread.
-    answeredFinally = status.state == 3 || status.state == 5 || status.state == 6;
-    if (!answeredFinally) {
+    poll->pendingRefusal.clear();
+    poll->pollFailed = false;
+    if (pollFailed) {
+        status = {6, 0.0, std::string(receptionFailure) + " The build's status could not be read."};
+    } else if (!refusal.empty()) {
+        status = {6, 0.0, std::string(receptionFailure) + " " + refusal};
+    } else {
+        status = statusFromReply(statusText, payload);
+    }
+    // No poll after a final answer: nothing would take in its reply.
+    ended = status.state == 3 || status.state == 5 || status.state == 6;
+    if (!ended) {
         updateRequest();
     }
 }
@@ -213,12 +260,16 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
     }
     if (statusText == "DONE") {
         bool received = false;
+        std::string refusal;
         try {
-            received = unpackResult(payload) && fileSystem.pathExists(projectPath("build/") + imageFileName);
+            received = unpackResult(payload, &refusal) && fileSystem.pathExists(projectPath("build/") + imageFileName);
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "Build result: " << error.what() << std::endl;
         }
-        return received ? ImplementationStatus{3, 100.0, {}} : ImplementationStatus{6, 0.0, receptionFailure};
+        if (received) {
+            return {3, 100.0, {}};
+        }
+        return {6, 0.0, refusal.empty() ? std::string(receptionFailure) : receptionFailure + (" " + refusal)};
     }
     std::int32_t percent = 0;
     if (readStatusInteger(statusText, percent)) {
@@ -227,16 +278,15 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
     return {2, -1.0, "Unknown status."};
 }
 
-bool CloudDesignImplementer::unpackResult(const std::string& payload) {
+bool CloudDesignImplementer::unpackResult(const std::string& payload, std::string* refusal) {
     try {
         std::string scratch = projectPath("tmp");
         fileSystem.createDirectory(scratch);
         std::string archive = scratch + "/build.zip";
-        if (!fileSystem.writeBinFile(archive, bytesOf(payload))) {
-            throw std::runtime_error("Could not write " + archive);
-        }
+        writeScratchFile(archive, payload);
 
-        std::map<std::string, std::string> files = ZipFile::extractFiles(archive, {imageFileName, interfaceFileName});
+        std::map<std::string, std::vector<char>> files =
+            ZipFile::extractFiles(archive, {imageFileName, interfaceFileName});
         auto image = files.find(imageFileName);
         if (image == files.end() || image->second.empty()) {
             throw std::runtime_error(std::string("The received build holds no device image ") + imageFileName);
@@ -249,11 +299,17 @@ bool CloudDesignImplementer::unpackResult(const std::string& payload) {
         }
         fileSystem.createDirectory(newBuild);
         for (const auto& [name, content] : files) {
-            if (!fileSystem.writeBinFile(newBuild + "/" + name, bytesOf(content))) {
+            if (!fileSystem.writeBinFile(newBuild + "/" + name, content)) {
                 throw std::runtime_error("Could not write " + newBuild + "/" + name);
             }
         }
         replaceBuildFolder(newBuild);
+    } catch (const ZipFile::TooLargeError& error) {
+        ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << error.what() << std::endl;
+        if (refusal != nullptr) {
+            *refusal = error.what();
+        }
+        return false;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << error.what() << std::endl;
         return false;
@@ -286,6 +342,8 @@ void CloudDesignImplementer::replaceBuildFolder(const std::string& newBuild) {
 }
 
 void CloudDesignImplementer::stop() {
+    // A late answer must not overwrite the cancellation, nor start another poll.
+    ended = true;
     if (!requestId.empty() && !client->cancelImplementation(requestId)) {
         ostrel::log << ostrel::WARNING << "The cancellation got no reply from the build service at " << baseUrl
                     << std::endl;

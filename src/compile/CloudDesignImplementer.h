@@ -14,7 +14,8 @@ class ResourceService;
 
 // Builds a project on the remote build service: checks the token, writes and packs the netlist of the top circuit,
 // submits it, then polls the build's state on one detached thread at a time and, once the service is done, puts the
-// device image and the interface description into the project's build folder.
+// device image and the interface description into the project's build folder. A poll thread holds only what it
+// shares with the build (its slot and the client), so it may outlive the build; nothing ever waits for it.
 class CloudDesignImplementer : public DesignImplementer {
 public:
     // Called with the project's name once a new build has replaced the build folder, so that the project's cached
@@ -28,7 +29,7 @@ public:
     CloudDesignImplementer(ProjectSpec projectSpec, SpecCacheInvalidator invalidateProjectSpecCache,
                            ResourceService& resourceService, FileSystemInterface& fileSystem, std::string baseUrl,
                            std::string token, std::string buildMode, const std::string& caFile = buildServiceCaFile());
-    // Waits until the outstanding poll, if any, has stored its result.
+    // Returns at once: a poll in flight runs to its end on its own, and its answer is dropped.
     ~CloudDesignImplementer() override;
 
     // The build mode the service is asked for: "HIGH_PERFORMANCE" for the "Performance" configuration, else none.
@@ -36,9 +37,11 @@ public:
 
     // Submits the build synchronously; leaves the state at 1 (first poll running) or 6 (failed, nothing polling).
     void start() override;
-    // Sends the cancellation and reports the build cancelled; an outstanding poll is left to finish.
+    // Sends the cancellation and reports the build cancelled. The build takes no further answers: a poll in flight
+    // runs to its end unheard, and no other poll starts.
     void stop() override;
     // Consumes a finished poll, if there is one: starts the next poll and sets the status from the one consumed.
+    // Does nothing once the build has ended (a final answer, or cancelled).
     void update() override;
 
     // Encrypts the upload with the service's public key, read from keyFolder (absolute), or from the studio's own
@@ -51,12 +54,15 @@ public:
     void packAndSendSourceFiles();
     // Takes the device image and the interface description out of a received archive and makes them the project's
     // build folder. False, with the previous build left as it was, when the archive is unreadable or hostile or
-    // holds no device image, or when the folder cannot be replaced.
-    bool unpackResult(const std::string& payload);
+    // holds no device image, or when the folder cannot be replaced. When the archive is over the size caps (see
+    // ZipFile) and refusal is given, it receives the reason for the user.
+    bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
     // Writes the netlist of the top circuit; throws on a circuit that fails its checks.
     void generateNetlist();
 
     bool isPollOutstanding() const { return !poll->requestDone.load(); }
+    // Poll threads of every build that have not yet finished, those of destroyed builds included.
+    static std::size_t pollThreadsRunning();
     const std::string& getRequestId() const { return requestId; }
 
     // The status the service's status text and payload lead to (the "DONE" payload is unpacked).
@@ -71,6 +77,8 @@ private:
         std::atomic<bool> requestDone{true};
         std::string pendingStatus;
         std::string pendingPayload;
+        std::string pendingRefusal; // the reply was refused for its size: why, for the user
+        bool pollFailed = false;    // the poll's work threw
     };
 
     void fail(std::string message);
@@ -80,8 +88,9 @@ private:
     static std::string newArchiveName();
 
     SpecCacheInvalidator invalidateProjectSpecCache;
-    // Set once the service's answer ends the build; nothing is polled or consumed afterwards.
-    bool answeredFinally = false;
+    // Set once the build has ended, by the service's final answer or by a cancellation; nothing is polled or
+    // consumed afterwards.
+    bool ended = false;
     ResourceService& resourceService;
     FileSystemInterface& fileSystem;
     std::string baseUrl;

@@ -114,8 +114,14 @@ void ZipFile::createFromFolder(const std::string& archivePath, const std::string
     archive.release(); // closed: nothing left to discard
 }
 
-std::map<std::string, std::string> ZipFile::extractFiles(const std::string& archivePath,
-                                                         const std::set<std::string>& wanted, std::size_t maxSize) {
+std::string ZipFile::describeSize(std::size_t bytes) {
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    return bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+std::map<std::string, std::vector<char>> ZipFile::extractFiles(const std::string& archivePath,
+                                                               const std::set<std::string>& wanted, std::size_t maxSize,
+                                                               std::size_t maxTotal) {
     int code = 0;
     std::error_code sizeError;
     // libzip takes an empty file for an empty archive; for a received build it is no archive at all.
@@ -130,6 +136,7 @@ std::map<std::string, std::string> ZipFile::extractFiles(const std::string& arch
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     std::set<std::string> seen;
     std::vector<std::pair<zip_uint64_t, std::string>> chosen;
+    std::size_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_uint64_t index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
@@ -148,16 +155,21 @@ std::map<std::string, std::string> ZipFile::extractFiles(const std::string& arch
         if (!seen.insert(name).second) {
             throw Error("Refused archive with two entries named " + name);
         }
+        // Every entry counts, wanted or not: a real result holds nothing else of any size.
+        if (stat.size > maxSize) {
+            throw TooLargeError("The received build's " + name + " is larger than " + describeSize(maxSize) + ".");
+        }
+        total += static_cast<std::size_t>(stat.size);
+        if (total > maxTotal) {
+            throw TooLargeError("The received build is larger than " + describeSize(maxTotal) + " in all.");
+        }
         if (name.back() == '/' || wanted.count(name) == 0) {
             continue;
-        }
-        if (stat.size > maxSize) {
-            throw Error("Archive entry " + name + " is larger than " + std::to_string(maxSize) + " bytes");
         }
         chosen.emplace_back(index, name);
     }
 
-    std::map<std::string, std::string> contents;
+    std::map<std::string, std::vector<char>> contents;
     for (const auto& [index, name] : chosen) {
         zip_stat_t stat;
         zip_stat_index(archive.get(), index, 0, &stat);
@@ -166,7 +178,7 @@ std::map<std::string, std::string> ZipFile::extractFiles(const std::string& arch
             std::cerr << "Failed to extract file: " << name << std::endl;
             throw Error("Failed to extract file: " + name + ": " + archiveError(archive.get()));
         }
-        std::string content(static_cast<std::size_t>(stat.size), '\0');
+        std::vector<char> content(static_cast<std::size_t>(stat.size));
         zip_int64_t got = content.empty() ? 0 : zip_fread(file.get(), content.data(), content.size());
         char extra = 0;
         // The declared size must be the whole entry: a longer stream means a lying directory.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "ControllerFixture.h"
 #include "compile/CloudDesignImplementer.h"
+#include "compile/HoldingRelay.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "ui/ProjectTab.h"
@@ -60,17 +62,20 @@ public:
         ++script->starts;
         status = script->afterStart;
     }
+    // As the cloud build: once cancelled, no further answer is taken.
     void stop() override {
         ++script->stops;
+        stopped = true;
         status = {5, 0.0, "Build cancelled by the user."};
     }
     void update() override {
-        if (script->updatesDone < script->updates.size()) {
+        if (!stopped && script->updatesDone < script->updates.size()) {
             status = script->updates[script->updatesDone++];
         }
     }
 
     std::shared_ptr<BuildScript> script;
+    bool stopped = false;
 };
 
 struct FactoryCall {
@@ -463,6 +468,85 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     EXPECT_EQ(assets.pending(), 0u);
     EXPECT_FALSE(log.contains(ostrel_test::LocalBuildService::token));
     EXPECT_FALSE(log.contains("not-the-token"));
+}
+
+// Cancel while a poll is in flight on the real cloud build: the late answer neither overwrites the cancellation nor
+// starts another poll, and closing the tab does not wait for the network.
+TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPollInFlight) {
+    ostrel_test::LogCapture log{ostrel::INFO};
+    ostrel_test::LocalBuildService service;
+    // Connections: token check, submission, first poll, then the second poll, which the relay holds back.
+    ostrel_test::HoldingRelay relay(service->port(), 4);
+    std::string address = "https://127.0.0.1:" + std::to_string(relay.port());
+    appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
+    CloudDesignImplementer* cloud = nullptr;
+    auto controller = std::make_unique<ProjectTabController>(
+        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
+        [&](ProjectSpec spec, const std::string& token, const std::string& mode) {
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
+                                                                 address, token, mode, service.caFile());
+            cloud = made.get();
+            return made;
+        });
+    controller->setTab(&tab);
+    auto polls = [&service] {
+        std::size_t count = 0;
+        for (const auto& request : service->requests()) {
+            count += request.path == "/get_result.php" ? 1 : 0;
+        }
+        return count;
+    };
+    auto waitForPoll = [&cloud] {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (cloud->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return !cloud->isPollOutstanding();
+    };
+
+    controller->clickBuildButton();
+    assets.advance(1);
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
+    ASSERT_TRUE(waitForPoll());
+    service.advance(2s);
+    assets.advance(1000); // takes in the first answer and sends the second poll, which is held
+    ASSERT_TRUE(relay.waitUntilHeld(30s));
+
+    controller->clickCancellButton();
+    assets.advance(1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 4);
+    auto cancels = service->requests();
+    ASSERT_FALSE(cancels.empty());
+    EXPECT_THAT(cancels.back().target, testing::HasSubstr("&req_type=CANCEL"));
+
+    relay.release();
+    ASSERT_TRUE(waitForPoll());
+    EXPECT_GT(relay.bytesBackOnHeldConnection(), 0u);
+    assets.advance(1000);
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(tab.shown.back().message, "Build cancelled by the user.");
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Build cancelled");
+    EXPECT_FALSE(cloud->isPollOutstanding());
+    EXPECT_EQ(polls(), 2u);
+    EXPECT_EQ(assets.pending(), 0u);
+
+    // A new build whose first poll is held: closing the tab returns at once, the poll ends on its own.
+    ostrel_test::HoldingRelay holdFirstPoll(service->port(), 3);
+    address = "https://127.0.0.1:" + std::to_string(holdFirstPoll.port());
+    controller->clickBuildButton();
+    assets.advance(1);
+    ASSERT_TRUE(holdFirstPoll.waitUntilHeld(30s));
+    auto closed = std::async(std::launch::async, [&controller] { controller.reset(); });
+    EXPECT_EQ(closed.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(holdFirstPoll.bytesBackOnHeldConnection(), 0u);
+    holdFirstPoll.release();
+    closed.get();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "compile/BuildServiceClient.h"
 
 #include "DesignBuilder.h"
+#include "HostileBuildService.h"
 #include "core/Logger.h"
 #include "platform/DeviceImage.h"
 #include "support/LocalBuildService.h"
@@ -256,6 +257,56 @@ TEST_F(BuildServiceClientTest, OnlyHttpsAddressesAreUsed) {
     EXPECT_TRUE(service->requests().empty());
 }
 
+TEST_F(BuildServiceClientTest, ATrailingSlashIsDroppedAndOtherAddressesAreRefusedWithTheirReason) {
+    const std::string url = service.url();
+    const std::string port = std::to_string(service->port());
+    for (const std::string& usable : {url + "/", "HTTPS://127.0.0.1:" + port}) {
+        SCOPED_TRACE(usable);
+        EXPECT_EQ(checkBuildServiceAddress(usable).problem, "");
+        CloudClient cloud(usable, LocalBuildService::token, service.caFile());
+        EXPECT_EQ(cloud.addressProblem(), "");
+        EXPECT_EQ(cloud.checkToken(), CloudClient::TokenCheck::Accepted);
+        EXPECT_EQ(service->requests().back().target, std::string("/check_id.php?id=") + LocalBuildService::token);
+    }
+    EXPECT_EQ(checkBuildServiceAddress(url + "/").url, url);
+    EXPECT_EQ(checkBuildServiceAddress("https://[::1]:48443").url, "https://[::1]:48443");
+    EXPECT_EQ(checkBuildServiceAddress("https://build.example").url, "https://build.example");
+
+    struct Case {
+        std::string address;
+        std::string problem;
+    };
+    const std::vector<Case> cases{
+        {url + "/api", "has a path, query or fragment after the host"},
+        {url + "//", "has a path, query or fragment after the host"},
+        {url + "?x=1", "has a path, query or fragment after the host"},
+        {url + "#top", "has a path, query or fragment after the host"},
+        {"http://127.0.0.1:" + port, "does not start with https://"},
+        {"ftp://127.0.0.1:" + port, "does not start with https://"},
+        {"127.0.0.1:" + port, "does not start with https://"},
+        {"https://", "has no host"},
+        {"https://:" + port, "has no host"},
+        {"https://[]:" + port, "has no valid host"},
+        {"https://127.0.0.1:99999", "has an invalid port"},
+        {"https://127.0.0.1:", "has an invalid port"},
+        {"https://127.0.0.1:4x", "has an invalid port"},
+        {"https://user@127.0.0.1:" + port, "holds a user name"},
+        {" " + url, "holds a space or a control character"},
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        BuildServiceAddress checked = checkBuildServiceAddress(c.address);
+        EXPECT_EQ(checked.url, "");
+        EXPECT_THAT(checked.problem, StartsWith("The build service address \"" + c.address + "\" " + c.problem));
+        CloudClient cloud(c.address, LocalBuildService::token, service.caFile());
+        EXPECT_EQ(cloud.addressProblem(), checked.problem);
+        EXPECT_EQ(cloud.checkToken(), CloudClient::TokenCheck::NoReply);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(service->requests().size(), 2u);
+}
+
 TEST_F(BuildServiceClientTest, AFileThatCannotBeReadIsReportedAndNothingIsSent) {
     CloudClient cloud = client();
     std::string missing = (service.dir / "absent.zip").string();
@@ -274,6 +325,58 @@ TEST_F(BuildServiceClientTest, ReadFileKeepsEveryByte) {
     std::string bytes("a\0b>>\xff\n", 7);
     ostrel_test::writeFile(upload, bytes);
     EXPECT_EQ(CloudClient::readFile(upload.string()), bytes);
+}
+
+TEST_F(BuildServiceClientTest, AReplyIsTakenInOnlyUpToTheCapHoweverItArrives) {
+    const std::string refusal = "The build service's reply is larger than 21 MiB and was refused.";
+    const std::string id = CloudClient::generateRequestID();
+    const std::string bomb = ostrel_test::gzipOfZeros(std::size_t{1024} * 1024 * 1024 / 258); // 1 GiB from 6.7 MB
+    struct Case {
+        const char* what;
+        ostrel_test::HostileBuildService::PollReply reply;
+    };
+    const std::vector<Case> cases{
+        {"a plain body one byte over the cap",
+         [](httplib::Response& response) {
+             response.set_content("DONE>>" + std::string(CloudClient::maxReplySize - 5, 'x'),
+                                  "application/octet-stream");
+         }},
+        {"a gzip body inflating far beyond it",
+         [&bomb](httplib::Response& response) {
+             response.set_header("Content-Encoding", "gzip");
+             response.set_content(bomb, "application/octet-stream");
+         }},
+        {"an endless chunked body",
+         [](httplib::Response& response) {
+             auto chunk = std::make_shared<std::string>(1024 * 1024, 'c');
+             response.set_chunked_content_provider(
+                 "application/octet-stream",
+                 [chunk](std::size_t, httplib::DataSink& sink) { return sink.write(chunk->data(), chunk->size()); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ostrel_test::HostileBuildService hostile(service, c.reply);
+        CloudClient cloud(hostile.url(), LocalBuildService::token, service.caFile());
+        testing::internal::CaptureStderr();
+        CloudClient::StatusReply reply = cloud.pollStatus(id);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Request failed: the reply is larger than"));
+        EXPECT_FALSE(reply.replied);
+        EXPECT_EQ(reply.status, "");
+        EXPECT_EQ(reply.payload, "");
+        EXPECT_EQ(reply.refusal, refusal);
+    }
+
+    // A body of exactly the cap is taken in whole.
+    ostrel_test::HostileBuildService atTheCap(service, [](httplib::Response& response) {
+        response.set_content("DONE>>" + std::string(CloudClient::maxReplySize - 6, 'x'), "application/octet-stream");
+    });
+    CloudClient cloud(atTheCap.url(), LocalBuildService::token, service.caFile());
+    CloudClient::StatusReply reply = cloud.pollStatus(id);
+    EXPECT_TRUE(reply.replied);
+    EXPECT_EQ(reply.status, "DONE");
+    EXPECT_EQ(reply.payload.size(), CloudClient::maxReplySize - 6);
+    EXPECT_EQ(reply.refusal, "");
 }
 
 TEST_F(BuildServiceClientTest, RequestIdentifiersAreFreshHexadecimalTexts) {
@@ -302,6 +405,9 @@ TEST_F(BuildServiceClientTest, TheTokenNeverReachesTheLogOrTheErrorStream) {
     ostrel::log.setOutput(nullptr);
     ostrel::log.setThreshold(threshold);
     EXPECT_THAT(logged.str(), HasSubstr("Response code: 200"));
+    // Bodies are logged by their size only: the result archive never reaches the log.
+    EXPECT_THAT(logged.str(), HasSubstr("Response body: 2 bytes"));
+    EXPECT_THAT(logged.str(), testing::Not(HasSubstr("DONE")));
     EXPECT_THAT(logged.str(), testing::Not(HasSubstr(LocalBuildService::token)));
     EXPECT_THAT(errors, testing::Not(HasSubstr(LocalBuildService::token)));
 }

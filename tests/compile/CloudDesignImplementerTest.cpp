@@ -3,6 +3,7 @@
 #include "CircuitFixture.h"
 #include "CraftedZip.h"
 #include "HoldingRelay.h"
+#include "HostileBuildService.h"
 #include "ZipArchive.h"
 #include "core/FileSystemInterface.h"
 #include "project/ResourceRepository.h"
@@ -71,6 +72,17 @@ protected:
         spec.topSheet = "main";
         spec.circuits["main"] = groundedResistor();
         fs::create_directories(project);
+    }
+
+    // A poll thread may outlive its build; it must be gone before the service and the log capture are.
+    ~CloudDesignImplementerTest() override { EXPECT_TRUE(pollThreadsEnded()); }
+
+    static bool pollThreadsEnded() {
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return CloudDesignImplementer::pollThreadsRunning() == 0;
     }
 
     std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token,
@@ -232,9 +244,14 @@ TEST_F(CloudDesignImplementerTest, CancellingReportsCancelledAndTheServiceAgrees
     ASSERT_EQ(puts.size(), 2u);
     EXPECT_THAT(puts[1].target, HasSubstr("req_id=" + build->getRequestId() + "&req_type=CANCEL"));
 
+    // The poll in flight runs to its end unheard, and no other poll starts.
     status = consumeFresh(*build);
     EXPECT_EQ(status.state, 5);
-    EXPECT_EQ(status.message, "");
+    EXPECT_EQ(status.message, "Build cancelled by the user.");
+    EXPECT_FALSE(build->isPollOutstanding());
+    EXPECT_EQ(requestsTo("/get_result.php").size(), 1u);
+    CloudClient client(service.url(), LocalBuildService::token, service.caFile());
+    EXPECT_EQ(client.updateRequestStatus(build->getRequestId()).first, "CANCELLED");
 }
 
 TEST_F(CloudDesignImplementerTest, AFailedBuildOnTheServiceIsADesignError) {
@@ -300,6 +317,26 @@ TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTake
     status = consumeFresh(*build);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(status.state, 1);
+}
+
+TEST_F(CloudDesignImplementerTest, AnAddressWithATrailingSlashWorksAndOneWithAPathIsNamedAsWrong) {
+    auto build = make(LocalBuildService::token, "Default", service.url() + "/");
+    build->start();
+    EXPECT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (build->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+
+    const std::size_t sent = service->requests().size();
+    build = make(LocalBuildService::token, "Default", service.url() + "/build");
+    build->start();
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_EQ(build->getStatus().message, "The build service address \"" + service.url() +
+                                              "/build\" has a path, query or fragment after the host; give only "
+                                              "https://host:port.");
+    EXPECT_FALSE(build->isPollOutstanding());
+    EXPECT_EQ(service->requests().size(), sent);
 }
 
 TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
@@ -383,6 +420,38 @@ TEST_F(CloudDesignImplementerTest, HostileResultArchivesAreRefusedAndWriteNothin
     EXPECT_EQ(invalidated, std::vector<std::string>{"demo"});
 }
 
+TEST_F(CloudDesignImplementerTest, ResultsOverTheSizeCapsFailTheBuildWithTheReason) {
+    constexpr std::size_t mib = 1024 * 1024;
+    givePreviousBuild();
+    ostrel_test::craftZip((dir / "big.zip").string(),
+                          {{"Ostrel.bin", std::string(15 * mib, '\0')}, {"interface.yml", std::string(15 * mib, 'a')}});
+    auto build = make();
+    ImplementationStatus status = build->statusFromReply("DONE", ostrel_test::readFile(dir / "big.zip"));
+    EXPECT_EQ(status.state, 6);
+    EXPECT_EQ(status.message, std::string(receptionFailure) + " The received build is larger than 20 MiB in all.");
+    expectPreviousBuildKept();
+
+    // A poll reply inflating far beyond the cap is cut off: the build fails and polls no more.
+    const std::string bomb = ostrel_test::gzipOfZeros(std::size_t{1024} * mib / 258);
+    ostrel_test::HostileBuildService hostile(service, [&bomb](httplib::Response& response) {
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content(bomb, "application/octet-stream");
+    });
+    build = make(LocalBuildService::token, "Default", hostile.url());
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    testing::internal::CaptureStderr();
+    status = consume(*build);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status.state, 6);
+    EXPECT_EQ(status.message,
+              std::string(receptionFailure) + " The build service's reply is larger than 21 MiB and was refused.");
+    EXPECT_FALSE(build->isPollOutstanding());
+    build->update();
+    EXPECT_FALSE(build->isPollOutstanding());
+    expectPreviousBuildKept();
+}
+
 TEST_F(CloudDesignImplementerTest, StatusTextsMapToStates) {
     struct Case {
         std::string text;
@@ -418,21 +487,43 @@ TEST_F(CloudDesignImplementerTest, StatusTextsMapToStates) {
     EXPECT_EQ(CloudDesignImplementer::buildModeFor("Default"), "");
 }
 
-TEST_F(CloudDesignImplementerTest, DestructionWaitsForTheOutstandingPollToStoreItsResult) {
-    // Connections: token check, submission, then the first poll, which the relay holds back.
-    ostrel_test::HoldingRelay relay(service->port(), 3);
+TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndNothingWaitsForThePoll) {
+    // Connections: token check, submission, first poll, then the second poll, which the relay holds back.
+    ostrel_test::HoldingRelay relay(service->port(), 4);
     auto build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(relay.port()));
     build->start();
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
-    ASSERT_TRUE(build->isPollOutstanding());
+    ASSERT_EQ(consume(*build).state, 1);
+    ASSERT_TRUE(relay.waitUntilHeld(30s));
 
-    auto destroyed = std::async(std::launch::async, [&build] { build.reset(); });
-    EXPECT_EQ(destroyed.wait_for(300ms), std::future_status::timeout);
+    // The cancellation goes out on a connection of its own while the poll is held.
+    testing::internal::CaptureStderr();
+    build->stop();
+    EXPECT_EQ(build->getStatus().state, 5);
+    ASSERT_EQ(requestsTo("/put_request.php").size(), 2u);
+    EXPECT_THAT(requestsTo("/put_request.php")[1].target, HasSubstr("&req_type=CANCEL"));
+
+    // The held poll's late answer is dropped and starts nothing.
     relay.release();
-    destroyed.get();
-    // The reply had reached the poll before the destructor let go.
+    EXPECT_EQ(consume(*build).message, "Build cancelled by the user.");
+    EXPECT_EQ(build->getStatus().state, 5);
+    EXPECT_FALSE(build->isPollOutstanding());
+    EXPECT_EQ(requestsTo("/get_result.php").size(), 2u);
     EXPECT_GT(relay.bytesBackOnHeldConnection(), 0u);
-    EXPECT_EQ(requestsTo("/get_result.php").size(), 1u);
+
+    // Destroying a build whose poll is held returns while the poll still waits.
+    ostrel_test::HoldingRelay holdFirstPoll(service->port(), 3);
+    build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(holdFirstPoll.port()));
+    build->start();
+    ASSERT_TRUE(holdFirstPoll.waitUntilHeld(30s));
+    auto destroyed = std::async(std::launch::async, [&build] { build.reset(); });
+    EXPECT_EQ(destroyed.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 1u);
+    EXPECT_EQ(holdFirstPoll.bytesBackOnHeldConnection(), 0u);
+    holdFirstPoll.release();
+    destroyed.get();
+    EXPECT_TRUE(pollThreadsEnded());
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(CloudDesignImplementerTest, DestroyingAFailedBuildDoesNotWait) {

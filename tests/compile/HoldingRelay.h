@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,12 @@ public:
         releasedChanged.notify_all();
     }
 
+    // Waits until the connection to hold has come in; false when it has not within the limit.
+    bool waitUntilHeld(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return heldChanged.wait_for(lock, limit, [this] { return heldArrived; });
+    }
+
     // Bytes the server sent back on the held connection; counted before they are passed on to the client.
     std::size_t bytesBackOnHeldConnection() const { return heldBytesBack.load(); }
 
@@ -81,26 +88,38 @@ private:
             if (client < 0) {
                 return;
             }
-            bool held = count == heldConnection;
-            if (held) {
-                std::unique_lock<std::mutex> lock(mutex);
-                releasedChanged.wait(lock, [this] { return released; });
-            }
-            int server = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in target = loopback(targetPort);
-            if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
-                ::close(client);
-                if (server >= 0) {
-                    ::close(server);
-                }
-                continue;
-            }
             std::lock_guard<std::mutex> lock(mutex);
             sockets.push_back(client);
-            sockets.push_back(server);
-            pumps.emplace_back([client, server] { pump(client, server, nullptr); });
-            pumps.emplace_back([this, client, server, held] { pump(server, client, held ? &heldBytesBack : nullptr); });
+            if (count == heldConnection) {
+                heldArrived = true;
+                heldChanged.notify_all();
+            }
+            // The held connection waits on a thread of its own, so that later connections pass meanwhile.
+            pumps.emplace_back([this, client, held = count == heldConnection] { relay(client, held); });
         }
+    }
+
+    void relay(int client, bool held) {
+        if (held) {
+            std::unique_lock<std::mutex> lock(mutex);
+            releasedChanged.wait(lock, [this] { return released; });
+        }
+        int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in target = loopback(targetPort);
+        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+            ::shutdown(client, SHUT_RDWR);
+            if (server >= 0) {
+                ::close(server);
+            }
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sockets.push_back(server);
+        }
+        std::thread back([this, client, server, held] { pump(server, client, held ? &heldBytesBack : nullptr); });
+        pump(client, server, nullptr);
+        back.join();
     }
 
     static void pump(int from, int to, std::atomic<std::size_t>* counter) {
@@ -128,6 +147,8 @@ private:
     std::mutex mutex;
     std::condition_variable releasedChanged;
     bool released = false;
+    std::condition_variable heldChanged;
+    bool heldArrived = false;
     std::vector<int> sockets;
     std::vector<std::thread> pumps;
     std::atomic<std::size_t> heldBytesBack{0};

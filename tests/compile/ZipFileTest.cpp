@@ -16,6 +16,14 @@ using testing::HasSubstr;
 
 namespace {
 
+std::map<std::string, std::string> asText(const std::map<std::string, std::vector<char>>& files) {
+    std::map<std::string, std::string> texts;
+    for (const auto& [name, content] : files) {
+        texts.emplace(name, std::string(content.begin(), content.end()));
+    }
+    return texts;
+}
+
 class ZipFileTest : public testing::Test {
 protected:
     std::string path(const std::string& name) const { return (dir / name).string(); }
@@ -53,7 +61,7 @@ TEST_F(ZipFileTest, TakesOutOnlyTheWantedFilesOfASoundArchive) {
                              {"Ostrel.bin", std::string("\x7f\0image", 7)},
                              {"interface.yml", "signals: {}\n"},
                              {"notes/readme.txt", "not asked for"}});
-    auto files = ZipFile::extractFiles(path("r.zip"), {"Ostrel.bin", "interface.yml", "absent.txt"});
+    auto files = asText(ZipFile::extractFiles(path("r.zip"), {"Ostrel.bin", "interface.yml", "absent.txt"}));
     EXPECT_EQ(files, (std::map<std::string, std::string>{{"Ostrel.bin", std::string("\x7f\0image", 7)},
                                                          {"interface.yml", "signals: {}\n"}}));
 }
@@ -99,6 +107,43 @@ TEST_F(ZipFileTest, RefusesAnEntryLargerThanTheLimit) {
     craftZip(path("big.zip"), {{"Ostrel.bin", std::string(1000, 'b')}});
     EXPECT_THROW(ZipFile::extractFiles(path("big.zip"), {"Ostrel.bin"}, 999), ZipFile::Error);
     EXPECT_EQ(ZipFile::extractFiles(path("big.zip"), {"Ostrel.bin"}, 1000).at("Ostrel.bin").size(), 1000u);
+}
+
+TEST_F(ZipFileTest, RefusesArchivesOverTheCapsWithAMessageForTheUser) {
+    constexpr std::size_t mib = 1024 * 1024;
+    struct Case {
+        const char* what;
+        std::vector<CraftedEntry> entries;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"two entries each under the entry cap, over the total",
+         {{"Ostrel.bin", std::string(15 * mib, '\0')}, {"interface.yml", std::string(15 * mib, 'a')}},
+         "The received build is larger than 20 MiB in all."},
+        {"an entry over the entry cap",
+         {{"Ostrel.bin", "image"}, {"interface.yml", std::string(16 * mib + 1, 'a')}},
+         "The received build's interface.yml is larger than 16 MiB."},
+        {"an entry not asked for makes up the total",
+         {{"Ostrel.bin", std::string(8 * mib, '\0')}, {"notes/big.txt", std::string(13 * mib, 'n')}},
+         "The received build is larger than 20 MiB in all."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        craftZip(path("big.zip"), c.entries);
+        try {
+            ZipFile::extractFiles(path("big.zip"), {"Ostrel.bin", "interface.yml"});
+            ADD_FAILURE() << "accepted";
+        } catch (const ZipFile::TooLargeError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+
+    // The largest image beside the largest description is just within the caps.
+    craftZip(path("full.zip"),
+             {{"Ostrel.bin", std::string(4 * mib, '\0')}, {"interface.yml", std::string(16 * mib, 'a')}});
+    auto files = ZipFile::extractFiles(path("full.zip"), {"Ostrel.bin", "interface.yml"});
+    EXPECT_EQ(files.at("Ostrel.bin").size(), 4 * mib);
+    EXPECT_EQ(files.at("interface.yml").size(), 16 * mib);
 }
 
 TEST(ZipFileNames, SafeNamesStayInsideTheFolder) {

@@ -136,6 +136,52 @@ TEST(BuildServiceTest, ABuildBelongsToTheTokenThatSubmittedIt) {
     EXPECT_EQ(finished->status, 409);
 }
 
+TEST(BuildServiceTest, OnlyARecentWindowOfRequestsAndBuildsIsKept) {
+    build_service::ServiceOptions options;
+    options.recordedRequests = 3;
+    options.keptSubmissions = 2;
+    const std::string upload = ostrel_test::sampleUpload();
+    options.recordedBytes = upload.size() + upload.size() / 2; // room for one upload, not two
+    LocalBuildService service(options);
+    httplib::Client client = rawClient(service);
+    const std::string token = LocalBuildService::token;
+    auto id = [](int n) { return std::string(31, '0') + std::to_string(n); };
+    auto idOf = [](const build_service::RecordedRequest& request) {
+        return request.target.substr(request.target.find("req_id=") + 7, 32);
+    };
+
+    for (int n = 1; n <= 3; ++n) {
+        httplib::MultipartFormDataItems items{{"in_file", upload, "file_name", "x"}};
+        ASSERT_EQ(
+            client.Post(target("/put_request.php", token, "&req_id=" + id(n) + "&req_type=IMPLEMENT&proto=1.0"), items)
+                ->status,
+            200);
+        // The bytes bound: only the newest upload is held.
+        auto requests = service->requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(idOf(requests[0]), id(n));
+        EXPECT_EQ(requests[0].parts.at(0).content, upload);
+    }
+
+    // The oldest build is forgotten; the two most recent are known.
+    std::vector<int> statuses;
+    for (int n = 1; n <= 3; ++n) {
+        statuses.push_back(client
+                               .Post(target("/get_result.php", token, "&req_id=" + id(n) + "&proto=1.0"), "",
+                                     "application/x-www-form-urlencoded")
+                               ->status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{404, 200, 200}));
+
+    // The count bound: the last two polls and the check.
+    client.Get(target("/check_id.php", token, ""));
+    auto requests = service->requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(idOf(requests[0]), id(2));
+    EXPECT_EQ(idOf(requests[1]), id(3));
+    EXPECT_EQ(requests[2].path, "/check_id.php");
+}
+
 TEST(BuildServiceTest, ARunTimeOfZeroFinishesAtOnceAndTimingCanChange) {
     LocalBuildService service;
     service->setTiming({std::chrono::milliseconds(0), std::chrono::milliseconds(0)});

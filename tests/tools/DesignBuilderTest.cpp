@@ -180,6 +180,32 @@ TEST(DesignBuilderTest, NetlistsThatCannotBeReadAreRefusedWithTheirReason) {
     }
 }
 
+TEST(DesignBuilderTest, APortNumberIsReadOnlyWithinTheRangeOfAnInteger) {
+    struct Case {
+        const char* port;
+        const char* name; // the input's signal; empty when the netlist is refused
+    };
+    for (const Case& c : {Case{"3", "AI3"}, Case{"3.7", "AI3"}, Case{"2147483647", "AI2147483647"}, Case{"-1", "AI_1"},
+                          Case{"-2147483648", "AI_1"}, Case{"off", "AI_1"}, Case{"1e10", ""}, Case{"-1e10", ""},
+                          Case{"2147483648", ""}, Case{"1e400", ""}, Case{"nan", ""}, Case{"-inf", ""}}) {
+        SCOPED_TRACE(c.port);
+        std::string netlist = std::string("components:\n  \"\":\n    type: AnalogInput\n    attributes:\n"
+                                          "      Port: \"") +
+                              c.port + "\"\n";
+        if (*c.name != '\0') {
+            EXPECT_EQ(signal(DesignBuilder::build(netlist, ""), c.name).type, "Voltage");
+            continue;
+        }
+        try {
+            DesignBuilder::build(netlist, "");
+            ADD_FAILURE() << "accepted";
+        } catch (const BuildError& e) {
+            EXPECT_THAT(e.what(),
+                        testing::HasSubstr(std::string("Port ") + c.port + " of AnalogInput is out of range"));
+        }
+    }
+}
+
 TEST(DesignBuilderTest, ADesignTooLargeForTheUnitIsRefused) {
     std::string netlist = "components:\n";
     for (int i = 0; i < 33000; ++i) {

@@ -44,6 +44,14 @@ std::string hideTokens(const std::string& target) {
     return out;
 }
 
+std::size_t recordedBytesOf(const RecordedRequest& request) {
+    std::size_t size = request.body.size();
+    for (const RecordedPart& part : request.parts) {
+        size += part.content.size();
+    }
+    return size;
+}
+
 // The build of one upload: the result archive, or the reason there is none.
 struct Outcome {
     std::optional<std::string> archive;
@@ -77,7 +85,8 @@ Outcome buildUpload(const std::string& upload, const std::string& mode, const Up
 } // namespace
 
 BuildService::BuildService(ServiceOptions options, Clock clock)
-    : options(std::move(options)), book(std::move(clock)), current{this->options.fault, this->options.noAnswer} {
+    : options(std::move(options)),
+      book(std::move(clock), this->options.keptSubmissions), current{this->options.fault, this->options.noAnswer} {
     book.setTiming(this->options.timing);
 }
 
@@ -163,7 +172,7 @@ void BuildService::stop() {
 
 std::vector<RecordedRequest> BuildService::requests() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return recorded;
+    return std::vector<RecordedRequest>(recorded.begin(), recorded.end());
 }
 
 void BuildService::setFault(Fault fault) {
@@ -192,7 +201,13 @@ void BuildService::record(const httplib::Request& request) {
         entry.parts.push_back({part.name, part.filename, part.content_type, part.content});
     }
     std::lock_guard<std::mutex> lock(mutex);
+    recordedSize += recordedBytesOf(entry);
     recorded.push_back(std::move(entry));
+    while (recorded.size() > 1 &&
+           (recorded.size() > options.recordedRequests || recordedSize > options.recordedBytes)) {
+        recordedSize -= recordedBytesOf(recorded.front());
+        recorded.pop_front();
+    }
 }
 
 bool BuildService::dropIfSilent(RequestKind kind, httplib::Response& response) const {

@@ -2,6 +2,8 @@
 
 #include "SubmissionBook.h"
 
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -34,6 +36,12 @@ struct ServiceOptions {
     Fault fault = Fault::None;
     std::set<RequestKind> noAnswer; // requests that get their connection dropped instead of a reply
     bool accessLog = false;         // one line per request on standard output, tokens hidden
+    // What the service remembers, so that its memory stays bounded however long it runs: the most recent requests
+    // (at most recordedRequests of them, holding at most recordedBytes of bodies and parts, the newest always
+    // kept) and the most recent keptSubmissions builds with their result archives.
+    std::size_t recordedRequests = 256;
+    std::size_t recordedBytes = std::size_t{64} * 1024 * 1024;
+    std::size_t keptSubmissions = SubmissionBook::defaultCapacity;
 };
 
 struct RecordedPart {
@@ -70,6 +78,7 @@ public:
     std::string baseUrl() const;
     std::filesystem::path certificateFile() const { return options.certificateFile; }
 
+    // The recent window of received requests, oldest first (see ServiceOptions::recordedRequests).
     std::vector<RecordedRequest> requests() const;
     void setFault(Fault fault);
     void setNoAnswer(std::set<RequestKind> kinds);
@@ -101,7 +110,8 @@ private:
     std::thread serverThread;
     int boundPort = 0;
     mutable std::mutex mutex;
-    std::vector<RecordedRequest> recorded;
+    std::deque<RecordedRequest> recorded;
+    std::size_t recordedSize = 0; // bytes of bodies and parts in recorded
     Settings current;
 };
 

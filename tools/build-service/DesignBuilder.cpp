@@ -5,6 +5,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -142,16 +143,30 @@ std::vector<Component> readComponents(const std::string& netlistYaml) {
     return result;
 }
 
+// The port an I/O item is wired to; none when the port is disabled (negative) or not a number. A number outside the
+// range of an int is refused: converting it would be undefined.
 std::optional<int> portNumber(const Component& component) {
     for (const auto& [key, value] : component.attributes) {
-        if (key == "Port") {
-            try {
-                int port = static_cast<int>(std::stod(value));
-                return port >= 0 ? std::optional<int>(port) : std::nullopt;
-            } catch (const std::exception&) {
-                return std::nullopt;
-            }
+        if (key != "Port") {
+            continue;
         }
+        double number = 0.0;
+        try {
+            number = std::stod(value);
+        } catch (const std::invalid_argument&) {
+            return std::nullopt;
+        } catch (const std::out_of_range&) {
+            number = std::numeric_limits<double>::infinity();
+        }
+        // Both bounds are exact doubles; the conversion truncates, so anything below max + 1 fits.
+        constexpr double lowest = static_cast<double>(std::numeric_limits<int>::min());
+        constexpr double beyond = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+        if (!(number >= lowest && number < beyond)) {
+            throw BuildError("netlist.yml: Port " + value + " of " +
+                             (component.name.empty() ? component.type : component.name) + " is out of range");
+        }
+        int port = static_cast<int>(number);
+        return port >= 0 ? std::optional<int>(port) : std::nullopt;
     }
     return std::nullopt;
 }

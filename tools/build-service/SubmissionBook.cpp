@@ -4,7 +4,8 @@
 
 namespace build_service {
 
-SubmissionBook::SubmissionBook(Clock clock) : clock(std::move(clock)) {}
+SubmissionBook::SubmissionBook(Clock clock, std::size_t capacity)
+    : clock(std::move(clock)), capacity(std::max<std::size_t>(1, capacity)) {}
 
 void SubmissionBook::setTiming(Timing timing) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -20,7 +21,15 @@ bool SubmissionBook::submit(const std::string& requestId, const std::string& own
                             std::optional<std::string> resultArchive, const std::string& error, Fault fault) {
     std::lock_guard<std::mutex> lock(mutex);
     Submission submission{owner, clock(), currentTiming, std::move(resultArchive), error, fault, false};
-    return submissions.emplace(requestId, std::move(submission)).second;
+    if (!submissions.emplace(requestId, std::move(submission)).second) {
+        return false;
+    }
+    submissionOrder.push_back(requestId);
+    while (submissionOrder.size() > capacity) {
+        submissions.erase(submissionOrder.front());
+        submissionOrder.pop_front();
+    }
+    return true;
 }
 
 bool SubmissionBook::finished(const Submission& submission, std::chrono::steady_clock::time_point now) const {

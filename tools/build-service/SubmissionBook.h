@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -27,11 +29,17 @@ struct Timing {
 
 // The builds the service knows, keyed by request identifier. A build is queued for Timing::queued, then runs for
 // Timing::running with rising percentages, then is finished; its state is read from the clock when asked.
+// Only the most recent builds are kept, so that a long-running service does not hold every archive it ever made:
+// beyond the capacity, the oldest submission is forgotten and its identifier is then unknown.
 class SubmissionBook {
 public:
     enum class CancelOutcome { Cancelled, AlreadyFinished, Unknown };
 
-    explicit SubmissionBook(Clock clock);
+    // A result archive is a few MiB at most (a design has at most 0xFFFF registers), so the default keeps well
+    // under a GiB even for the largest designs.
+    static constexpr std::size_t defaultCapacity = 64;
+
+    explicit SubmissionBook(Clock clock, std::size_t capacity = defaultCapacity);
 
     void setTiming(Timing timing);
     Timing timing() const;
@@ -61,9 +69,11 @@ private:
     bool finished(const Submission& submission, std::chrono::steady_clock::time_point now) const;
 
     Clock clock;
+    std::size_t capacity;
     mutable std::mutex mutex;
     Timing currentTiming;
     std::map<std::string, Submission> submissions;
+    std::deque<std::string> submissionOrder; // oldest first
 };
 
 } // namespace build_service
