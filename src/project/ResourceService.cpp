@@ -71,6 +71,10 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
         }
         const std::int64_t size = repository.getSize(path);
         std::unique_ptr<Resource> parsed = parser.parse(*stream, static_cast<std::uint64_t>(size));
+        if (!parsed) {
+            // The reader's own line says what was wrong but not where: its stream has no name.
+            ostrel::log << ostrel::WARNING << "The file " << path << " was not read." << std::endl;
+        }
         return std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(parsed)));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;

@@ -21,7 +21,7 @@ std::unique_ptr<Resource> ApplicationConfigParser::parse(std::ifstream& stream, 
     if (stream.fail()) {
         throw std::runtime_error("The settings file could not be read.");
     }
-    const YAML::Node root = YAML::Load(stream);
+    const YAML::Node root = yf::parse(stream);
     if (stream.bad()) {
         throw std::runtime_error("The settings file could not be read.");
     }

@@ -11,9 +11,15 @@
 // What every YAML document reader and writer shares.
 namespace ostrel::yaml_file {
 
-// Reads a whole stream into a node tree. A stream left failed or bad is reported, cleared and read from its start.
-// A syntax error logs "Parsing error: ", any other YAML library error "General YAML Exception: "; both give none.
-// An empty stream gives a null tree.
+// Reads the rest of the stream into a node tree (the first document; an empty stream gives a null tree). A document
+// holding an anchor or an alias raises YAML::ParserException: our files never use them, and the library would
+// copy each alias out whole, so a small file could need unbounded memory. Other errors raise the library's
+// exceptions.
+YAML::Node parse(std::istream& stream);
+
+// Reads a whole stream with `parse`, reporting failures instead of raising them. A stream left failed or bad is
+// reported, cleared and read from its start. A syntax error (an anchor or alias included) logs "Parsing error: ", any
+// other YAML library error "General YAML Exception: "; both give none. An empty stream gives a null tree.
 std::optional<YAML::Node> load(std::istream& stream);
 
 // The emitter's finished text, byte for byte, without a terminating zero.
