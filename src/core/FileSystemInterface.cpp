@@ -395,7 +395,15 @@ std::vector<std::string> FileSystemInterface::listFiles(const std::string& folde
     std::vector<std::string> stems;
     const std::string wanted = "." + extension;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder))) {
-        if (!entry.is_regular_file()) {
+        std::error_code statusError;
+        const bool regular = entry.is_regular_file(statusError);
+        if (statusError) {
+            // A looping or unreadable link must not make the whole folder unreadable.
+            ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": " << statusError.message()
+                        << std::endl;
+            continue;
+        }
+        if (!regular) {
             continue;
         }
         const fs::path fileExtension = entry.path().extension();

@@ -74,7 +74,8 @@ public:
     // Sets the file's permissions to exactly 0600, symbolic links followed; logs a WARNING when it cannot.
     void restrictToOwner(const std::string& path) const;
     // The stems of the regular files directly in the folder whose extension is "." + extension (every regular file
-    // when extension is empty), in directory order. Creates the folder when missing.
+    // when extension is empty), in directory order. Creates the folder when missing. An entry whose status cannot be
+    // read (a looping or unreadable symbolic link) is skipped with a WARNING naming it.
     std::vector<std::string> listFiles(const std::string& folder, const std::string& extension) const;
 
     // --- Contents

@@ -410,6 +410,11 @@ TEST(FileSystemInterface, ListFilesTakesDirectRegularFilesOfTheExtension) {
     }
     fs::create_symlink(folder / "b.yml", folder / "linked.yml");
     fs::create_symlink(folder / "gone.yml", folder / "dangling.yml");
+    // Links whose status cannot be read at all are skipped too, each named in a WARNING.
+    fs::create_symlink("looping.yml", folder / "looping.yml");
+    fs::create_symlink("pong.yml", folder / "ping.yml");
+    fs::create_symlink("ping.yml", folder / "pong.yml");
+    LogCapture log;
 
     auto yml = files.listFiles(folder.string(), "yml");
     std::sort(yml.begin(), yml.end());
@@ -418,6 +423,12 @@ TEST(FileSystemInterface, ListFilesTakesDirectRegularFilesOfTheExtension) {
     auto all = files.listFiles(folder.string(), "");
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<std::string>{"A", "a", "a", "b", "c.yml", "linked"}));
+    for (const char* looping : {"looping.yml", "ping.yml", "pong.yml"}) {
+        EXPECT_TRUE(
+            log.has("[WARNING] Skipping " + (folder / looping).string() + ": Too many levels of symbolic links\n"))
+            << looping << "\n"
+            << log.text();
+    }
 }
 
 TEST(FileSystemInterface, ListFilesLogsEachExtensionQuotedThenTheOneAskedFor) {
