@@ -4,6 +4,7 @@
 #include <exception>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/Logger.h"
@@ -122,8 +123,9 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
 
 bool ResourceService::write(const std::string& path, const std::vector<char>& bytes,
                             FileSystemInterface::Access access) {
-    if (!repository.save(path, bytes, access)) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << std::endl;
+    if (const std::error_code reason = repository.save(path, bytes, access)) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << ": " << reason.message()
+                    << std::endl;
         return false;
     }
     return true;
