@@ -42,8 +42,8 @@ std::unique_ptr<Resource> ApplicationConfigParser::parse(std::ifstream& stream, 
     }
     if (const YAML::Node names = root["deviceNames"]; hasEntries(names)) {
         for (const auto& entry : names) {
-            std::string serial = yf::toText(entry.first);
-            config->deviceNames[std::move(serial)] = yf::toText(entry.second);
+            std::string serial = yf::toName(entry.first, "unit serial number");
+            config->deviceNames[std::move(serial)] = yf::toName(entry.second, "unit name");
         }
     }
     return config;

@@ -1,12 +1,15 @@
 #include "model/files/YamlFile.h"
 
+#include <cstdio>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 #include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/parser.h>
 
 #include "core/Logger.h"
+#include "core/PathSegmentName.h"
 
 namespace ostrel::yaml_file {
 
@@ -51,6 +54,9 @@ private:
 
 YAML::Node parse(std::istream& stream) {
     const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (!isValidUtf8(text)) {
+        throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
+    }
     {
         std::istringstream firstPass(text);
         YAML::Parser parser(firstPass);
@@ -82,7 +88,20 @@ std::vector<char> bytesOf(const YAML::Emitter& emitter) {
 }
 
 std::string toText(const YAML::Node& node) {
-    return node.as<std::string>();
+    std::string text = node.as<std::string>();
+    if (!isValidUtf8(text)) { // an escape can name what the bytes of the file could not hold
+        throw YAML::Exception(node.Mark(), "the text \"" + printable(text) + "\" is not valid UTF-8");
+    }
+    return text;
+}
+
+std::string toName(const YAML::Node& node, const char* what) {
+    std::string name = toText(node);
+    if (!isPlainText(name)) {
+        throw YAML::Exception(node.Mark(), std::string("the ") + what + " \"" + printable(name) +
+                                               "\" holds a control character or invalid UTF-8");
+    }
+    return name;
 }
 
 std::int32_t toInt(const YAML::Node& node) {
@@ -91,6 +110,46 @@ std::int32_t toInt(const YAML::Node& node) {
 
 bool toBool(const YAML::Node& node) {
     return node.as<bool>();
+}
+
+void requireText(std::string_view text, const char* what) {
+    if (!isValidUtf8(text)) {
+        throw std::runtime_error(std::string("The ") + what + " \"" + printable(text) + "\" is not valid UTF-8.");
+    }
+}
+
+void requireName(std::string_view name, const char* what) {
+    if (!isPlainText(name)) {
+        throw std::runtime_error(std::string("The ") + what + " \"" + printable(name) +
+                                 "\" holds a control character or invalid UTF-8.");
+    }
+}
+
+void emitText(YAML::Emitter& out, const std::string& text) {
+    if (isPlainText(text)) {
+        out << text;
+    } else {
+        out << YAML::DoubleQuoted << text;
+    }
+}
+
+std::string printable(std::string_view text) {
+    constexpr std::size_t kShown = 80;
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            shown += static_cast<char>(byte);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        }
+    }
+    if (text.size() > kShown) {
+        shown += "...";
+    }
+    return shown;
 }
 
 } // namespace ostrel::yaml_file
