@@ -57,7 +57,8 @@ YAML::Node parse(std::istream& stream) {
     if (!isValidUtf8(text)) {
         throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
     }
-    {
+    // Every anchor starts with '&' and every alias with '*'; a text without either needs no first pass.
+    if (text.find_first_of("&*") != std::string::npos) {
         std::istringstream firstPass(text);
         YAML::Parser parser(firstPass);
         AnchorRefusal refusal;
