@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <ostream>
+#include <streambuf>
 #include <string>
 
+#include "core/Logger.h"
 #include "model/sources/CPortParser.h"
 #include "model/sources/VerilogPortParser.h"
 
@@ -46,6 +49,32 @@ void BM_VerilogLargeComment(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 BENCHMARK(BM_VerilogLargeComment)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond);
+
+// Swallows the log, so that the figure is the parser's and not the terminal's.
+class DiscardBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// A port list of nothing but commas: every one of its pieces is unmatched and reported.
+void BM_VerilogUnmatchedPieces(benchmark::State& state) {
+    const std::string source = "module m(" + std::string(static_cast<std::size_t>(state.range(0)), ',') + ");";
+    DiscardBuffer discard;
+    std::ostream sink(&discard);
+    ostrel::log.setOutput(&sink);
+    for (auto _ : state) {
+        ostrel::VerilogParser parser(source);
+        if (parser.getModuleName() != "m" || !parser.getPorts().empty()) {
+            state.SkipWithError("the comma flood was not read as a module without ports");
+            break;
+        }
+        benchmark::DoNotOptimize(parser);
+    }
+    ostrel::log.setOutput(nullptr);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_VerilogUnmatchedPieces)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_CPorts(benchmark::State& state) {
     const std::string source = cSource(static_cast<int>(state.range(0)), 0);

@@ -177,15 +177,17 @@ int replaceFile(const std::string& targetPath, FileSystemInterface::Access acces
     return 0;
 }
 
-bool writeContent(const std::string& path, const char* data, std::size_t size, FileSystemInterface::Access access) {
+std::error_code writeContent(const std::string& path, const char* data, std::size_t size,
+                             FileSystemInterface::Access access) {
     ostrel::log << ostrel::DEBUG << "Writing to:" << path << std::endl;
     const int error =
         replaceFile(path, access, std::nullopt, [data, size](int fd) { return writeAll(fd, data, size); });
     if (error) {
-        ostrel::log << ostrel::DEBUG << "Error writing file:" << path << std::endl;
-        return false;
+        const std::error_code reason(error, std::generic_category());
+        ostrel::log << ostrel::DEBUG << "Error writing file:" << path << ": " << reason.message() << std::endl;
+        return reason;
     }
-    return true;
+    return {};
 }
 
 bool isFolder(const std::string& path) {
@@ -373,7 +375,8 @@ bool FileSystemInterface::copyFile(const std::string& sourcePath, const std::str
         }
     }
     if (error) {
-        ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << std::endl;
+        ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << ": "
+                    << std::error_code(error, std::generic_category()).message() << std::endl;
         return false;
     }
     return true;
@@ -395,7 +398,15 @@ std::vector<std::string> FileSystemInterface::listFiles(const std::string& folde
     std::vector<std::string> stems;
     const std::string wanted = "." + extension;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder))) {
-        if (!entry.is_regular_file()) {
+        std::error_code statusError;
+        const bool regular = entry.is_regular_file(statusError);
+        if (statusError) {
+            // A looping or unreadable link must not make the whole folder unreadable.
+            ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": " << statusError.message()
+                        << std::endl;
+            continue;
+        }
+        if (!regular) {
             continue;
         }
         const fs::path fileExtension = entry.path().extension();
@@ -436,10 +447,20 @@ std::vector<std::uint8_t> FileSystemInterface::readBinFile(const std::string& pa
 
 bool FileSystemInterface::writeBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                        Access access) const {
-    return writeContent(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), access);
+    return !tryWriteBinFile(path, bytes, access);
 }
 
 bool FileSystemInterface::writeBinFile(const std::string& path, const std::vector<char>& bytes, Access access) const {
+    return !tryWriteBinFile(path, bytes, access);
+}
+
+std::error_code FileSystemInterface::tryWriteBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                                     Access access) const {
+    return writeContent(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), access);
+}
+
+std::error_code FileSystemInterface::tryWriteBinFile(const std::string& path, const std::vector<char>& bytes,
+                                                     Access access) const {
     return writeContent(path, bytes.data(), bytes.size(), access);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The one place where the studio touches the disk and works on path text. Paths are Linux paths ('/' only) and are
@@ -69,12 +70,13 @@ public:
     // Renames or moves a file or folder; false when the new path exists or the rename fails. Never overwrites.
     bool renameFile(const std::string& currentPath, const std::string& newPath) const;
     // Replaces the target file by a copy of the source file. A folder as source copies nothing. On failure the
-    // error is logged, false is given and an existing target file keeps its content.
+    // error is logged with the system's reason, false is given and an existing target file keeps its content.
     bool copyFile(const std::string& sourcePath, const std::string& targetPath, Access access = Access::Default) const;
     // Sets the file's permissions to exactly 0600, symbolic links followed; logs a WARNING when it cannot.
     void restrictToOwner(const std::string& path) const;
     // The stems of the regular files directly in the folder whose extension is "." + extension (every regular file
-    // when extension is empty), in directory order. Creates the folder when missing.
+    // when extension is empty), in directory order. Creates the folder when missing. An entry whose status cannot be
+    // read (a looping or unreadable symbolic link) is skipped with a WARNING naming it.
     std::vector<std::string> listFiles(const std::string& folder, const std::string& extension) const;
 
     // --- Contents
@@ -88,6 +90,12 @@ public:
     bool writeBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       Access access = Access::Default) const;
     bool writeBinFile(const std::string& path, const std::vector<char>& bytes, Access access = Access::Default) const;
+    // The same write, giving the system's reason for a failure (for example "No space left on device"); an empty
+    // code when the file was written.
+    std::error_code tryWriteBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                                    Access access = Access::Default) const;
+    std::error_code tryWriteBinFile(const std::string& path, const std::vector<char>& bytes,
+                                    Access access = Access::Default) const;
     // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened.
     std::unique_ptr<std::ifstream> getFileStream(const std::string& path) const;
 

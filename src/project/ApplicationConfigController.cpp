@@ -1,6 +1,7 @@
 #include "project/ApplicationConfigController.h"
 
 #include <exception>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -143,10 +144,13 @@ bool ApplicationConfigController::exists(const std::string& path) const {
 bool ApplicationConfigController::write(const ApplicationConfig& content) {
     try {
         const std::vector<char> bytes = serializer->serialize(content);
-        if (fileSystem.writeBinFile(configPath, bytes, FileSystemInterface::Access::OwnerOnly)) {
+        const std::error_code reason =
+            fileSystem.tryWriteBinFile(configPath, bytes, FileSystemInterface::Access::OwnerOnly);
+        if (!reason) {
             return true;
         }
-        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << std::endl;
+        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << ": "
+                    << reason.message() << std::endl;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
     }

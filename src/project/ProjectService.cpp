@@ -213,6 +213,12 @@ void ProjectService::loadResourcesByKind(Project& project, const std::string& ki
     registry.clear();
     const std::string projectName = project.path.getName();
     for (const std::string& name : names) {
+        if (!isValidPathSegmentName(name)) {
+            // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
+            ostrel::log << ostrel::WARNING << "Skipping " << fileSystem.joinPaths({folder, name + "." + extension})
+                        << ": the file name cannot be a resource name." << std::endl;
+            continue;
+        }
         ostrel::log << ostrel::DEBUG << "Found resource: " << name << std::endl;
         auto record = std::make_unique<ProjectResource>();
         record->path = ResourcePath({PROJECTS, projectName, kind, name}, project.path.root, extension);

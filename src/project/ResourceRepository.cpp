@@ -12,12 +12,12 @@ std::int64_t ResourceRepository::getSize(const std::string& path) const {
     return fileSystem.getFileSize(path);
 }
 
-bool ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
-                              FileSystemInterface::Access access) const {
+std::error_code ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
+                                         FileSystemInterface::Access access) const {
     // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
     const std::string folder = fileSystem.getParentPath(path);
     if (!folder.empty() && !fileSystem.pathExists(folder)) {
         fileSystem.createDirectory(folder);
     }
-    return fileSystem.writeBinFile(path, bytes, access);
+    return fileSystem.tryWriteBinFile(path, bytes, access);
 }

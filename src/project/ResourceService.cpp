@@ -4,6 +4,7 @@
 #include <exception>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "core/Logger.h"
@@ -71,6 +72,10 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
         }
         const std::int64_t size = repository.getSize(path);
         std::unique_ptr<Resource> parsed = parser.parse(*stream, static_cast<std::uint64_t>(size));
+        if (!parsed) {
+            // The reader's own line says what was wrong but not where: its stream has no name.
+            ostrel::log << ostrel::WARNING << "The file " << path << " was not read." << std::endl;
+        }
         return std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(parsed)));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
@@ -118,8 +123,9 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
 
 bool ResourceService::write(const std::string& path, const std::vector<char>& bytes,
                             FileSystemInterface::Access access) {
-    if (!repository.save(path, bytes, access)) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << std::endl;
+    if (const std::error_code reason = repository.save(path, bytes, access)) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << ": " << reason.message()
+                    << std::endl;
         return false;
     }
     return true;

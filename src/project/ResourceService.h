@@ -20,7 +20,8 @@ public:
     ResourceService(const ResourceService&) = delete;
     ResourceService& operator=(const ResourceService&) = delete;
 
-    // Three outcomes: a handle with a document; a handle without one (the reader rejected the file and logged why);
+    // Three outcomes: a handle with a document; a handle without one (the reader rejected the file and logged why,
+    // and a WARNING "The file <path> was not read." names it);
     // no handle (the file could not be opened, or an error escaped the reader; "Error loading resource: " logged).
     std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path);
     // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it

@@ -354,7 +354,9 @@ TEST(FileSystemInterface, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
         const std::string missing = (tmp / "missing.yml").string();
         const std::string target = (tmp / "target.yml").string();
         EXPECT_FALSE(files.copyFile(missing, target));
-        EXPECT_TRUE(log.has("[ERROR] Error copying file from " + missing + " to " + target + "\n")) << log.text();
+        EXPECT_TRUE(
+            log.has("[ERROR] Error copying file from " + missing + " to " + target + ": No such file or directory\n"))
+            << log.text();
     }
     EXPECT_EQ(readFile(tmp / "target.yml"), "old content");
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"source.yml", "target.yml"}));
@@ -410,6 +412,11 @@ TEST(FileSystemInterface, ListFilesTakesDirectRegularFilesOfTheExtension) {
     }
     fs::create_symlink(folder / "b.yml", folder / "linked.yml");
     fs::create_symlink(folder / "gone.yml", folder / "dangling.yml");
+    // Links whose status cannot be read at all are skipped too, each named in a WARNING.
+    fs::create_symlink("looping.yml", folder / "looping.yml");
+    fs::create_symlink("pong.yml", folder / "ping.yml");
+    fs::create_symlink("ping.yml", folder / "pong.yml");
+    LogCapture log;
 
     auto yml = files.listFiles(folder.string(), "yml");
     std::sort(yml.begin(), yml.end());
@@ -418,6 +425,12 @@ TEST(FileSystemInterface, ListFilesTakesDirectRegularFilesOfTheExtension) {
     auto all = files.listFiles(folder.string(), "");
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<std::string>{"A", "a", "a", "b", "c.yml", "linked"}));
+    for (const char* looping : {"looping.yml", "ping.yml", "pong.yml"}) {
+        EXPECT_TRUE(
+            log.has("[WARNING] Skipping " + (folder / looping).string() + ": Too many levels of symbolic links\n"))
+            << looping << "\n"
+            << log.text();
+    }
 }
 
 TEST(FileSystemInterface, ListFilesLogsEachExtensionQuotedThenTheOneAskedFor) {
@@ -502,17 +515,27 @@ TEST(FileSystemInterface, FailedWriteKeepsTheOldContentAndReportsFailure) {
     struct Case {
         std::string path;
         const char* why;
+        std::string reason; // the system's own words
     };
-    const std::vector<Case> cases = {
-        {(tmp / "parent.yml" / "child.yml").string(), "the parent is a regular file"},
-        {(tmp / "missing" / "child.yml").string(), "the parent is missing"},
-        {(tmp / "folder").string(), "the target is a folder"},
-        {(tmp / "folder").string() + "/", "the path names no file"},
+    std::vector<Case> cases = {
+        {(tmp / "parent.yml" / "child.yml").string(), "the parent is a regular file", "Not a directory"},
+        {(tmp / "missing" / "child.yml").string(), "the parent is missing", "No such file or directory"},
+        {(tmp / "folder").string(), "the target is a folder", "Is a directory"},
+        {(tmp / "folder").string() + "/", "the path names no file", "Is a directory"},
     };
+    if (fs::exists("/dev/full")) { // a device is written in place, so its own error comes back
+        cases.push_back({"/dev/full", "the device is full", "No space left on device"});
+    }
     for (const Case& c : cases) {
-        LogCapture log;
-        EXPECT_FALSE(files.writeBinFile(c.path, bytesOf("new content"))) << c.why;
-        EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + "\n")) << c.why << "\n" << log.text();
+        {
+            LogCapture log;
+            EXPECT_FALSE(files.writeBinFile(c.path, bytesOf("new content"))) << c.why;
+            EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + ": " + c.reason + "\n")) << c.why << "\n"
+                                                                                                  << log.text();
+        }
+        const std::error_code reason = files.tryWriteBinFile(c.path, bytesOf("new content"));
+        EXPECT_TRUE(reason) << c.why;
+        EXPECT_EQ(reason.message(), c.reason) << c.why;
     }
     EXPECT_EQ(readFile(tmp / "parent.yml"), "old content");
     EXPECT_TRUE(fs::is_directory(tmp / "folder"));
@@ -533,11 +556,11 @@ TEST(FileSystemInterface, WriteThatFailsHalfwayKeepsTheOldContent) {
     rlimit small = saved;
     small.rlim_cur = 4;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = files.writeBinFile(target, bytesOf("new content, longer than the limit"));
+    const std::error_code reason = files.tryWriteBinFile(target, bytesOf("new content, longer than the limit"));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedSignal);
 
-    EXPECT_FALSE(written);
+    EXPECT_EQ(reason, std::errc::file_too_large) << reason.message();
     EXPECT_EQ(readFile(target), "old content");
     EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"app_cfg.yml"});
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include <yaml-cpp/yaml.h>
@@ -56,12 +57,17 @@ TEST(ApplicationConfigFile, RoundTripsAwkwardTexts) {
     config.projects = {"/tmp/a: b", "", "null", "/p/#x", "/p/ünï", "/same", "/same"};
     config.tokenId = "null";
     config.darkMode = true;
-    config.deviceNames = {{"A1", ""}, {"B2", "yes"}, {"C3", "two\nlines"}, {"", "no serial"}, {"42", "- dash"}};
+    config.deviceNames = {{"A1", ""}, {"B2", "yes"}, {"C3", "two: lines"}, {"", "no serial"}, {"42", "- dash"}};
     const std::string bytes = text(ApplicationConfigSerializer().serialize(config));
     auto back = readConfig(bytes);
     ASSERT_TRUE(back) << bytes;
     expectSameFields(*back, config);
     EXPECT_NE(bytes.find("tokenId: \"null\""), std::string::npos) << bytes;
+
+    // A unit name is shown on one line and typed back: a line break in it cannot be written, nor read.
+    config.deviceNames = {{"C3", "two\nlines"}};
+    EXPECT_THROW(ApplicationConfigSerializer().serialize(config), std::runtime_error);
+    EXPECT_THROW(readConfig("deviceNames:\n  C3: \"two\\nlines\"\n"), YAML::Exception);
 }
 
 TEST(ApplicationConfigFile, AbsentKeysKeepDefaults) {

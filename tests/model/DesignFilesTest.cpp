@@ -266,13 +266,22 @@ TEST_F(DesignFilesTest, AttributeTextsSurviveWhateverTheyHold) {
                                       "a\nb", "- x",  "'q'",  "\"d\"", "é ü 漢字", "\x01", "{a}",   "[1]",
                                       "?",    ":",    "a #b", "%x",    "@x",       "`x",   "\t",    "\\",
                                       "1e3",  "0x10", "\r\n", "---",   "...",      "&a",   "*a",    "!tag"};
-    // A key too long for the simple form, bytes that are not UTF-8, a zero byte, a final line break.
-    texts.insert(texts.end(), {std::string(2000, 'k'), "a\xff\xfe", std::string("a\0b", 3), "x\n"});
+    // A key too long for the simple form, a zero byte, a final line break.
+    texts.insert(texts.end(), {std::string(2000, 'k'), std::string("a\0b", 3), "x\n"});
+    // Names, attribute names included, hold no control character.
+    std::vector<std::string> names;
+    for (const std::string& text : texts) {
+        if (text.find_first_of(std::string("\n\r\t\x01\0", 5)) == std::string::npos) {
+            names.push_back(text);
+        }
+    }
     Circuit circuit;
     DesignItem item = circuitItem("Resistor", "R1");
     for (std::size_t i = 0; i < texts.size(); ++i) {
         item.attributes["k" + std::to_string(i)] = texts[i];
-        item.attributes[texts[i] + "_key"] = texts[i];
+    }
+    for (const std::string& name : names) {
+        item.attributes[name + "_key"] = name;
     }
     circuit.items["R1"] = item;
     const auto back = readCircuit(textOf(circuitWriter.serialize(circuit)));
@@ -283,15 +292,15 @@ TEST_F(DesignFilesTest, AttributeTextsSurviveWhateverTheyHold) {
 
     // Item names are written as texts too; the empty name included.
     Monitor monitor;
-    for (const std::string& name : texts) {
+    for (const std::string& name : names) {
         DesignItem widget = *monitorFactory.createItem(std::string("DigitalMeasurement"));
         widget.attributes["Name"] = name;
         monitor.items[name] = widget;
     }
     const auto monitorBack = readMonitor(textOf(monitorWriter.serialize(monitor)));
     ASSERT_NE(monitorBack, nullptr);
-    EXPECT_EQ(monitorBack->items.size(), texts.size());
-    for (const std::string& name : texts) {
+    EXPECT_EQ(monitorBack->items.size(), names.size());
+    for (const std::string& name : names) {
         EXPECT_EQ(monitorBack->items.count(name), 1u) << name;
     }
 }

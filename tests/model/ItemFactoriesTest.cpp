@@ -12,6 +12,7 @@
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -194,7 +195,8 @@ protected:
     DesignItem blockNamed(const std::string& kind, const std::string& fileName) {
         DesignItem item = make(kind);
         item.attributes["FileName"] = fileName;
-        // The parsers report unusable sources on standard error; keep that out of the test output.
+        // The parsers report unusable sources on standard error or in the log; keep that out of the test output.
+        ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
         testing::internal::CaptureStderr();
         factory.updateItemSpec(item, project);
         testing::internal::GetCapturedStderr();

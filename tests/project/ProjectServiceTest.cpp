@@ -255,7 +255,9 @@ TEST_F(ProjectServiceTest, NamesThatAreNotOneFileNameAreRefused) {
     fs::create_directories(dir / "demo");
     writeCircuit(dir / "demo" / "circuit" / "main.yml", {});
     ASSERT_TRUE(service.loadProject((dir / "demo").string()));
-    const std::vector<std::string> badNames = {"", ".", "..", "a/b", "../escape", std::string("nul\0x", 5), "a\\b"};
+    const std::vector<std::string> badNames = {
+        "",          ".",           "..",      "a/b",       "../escape",  std::string("nul\0x", 5), "a\\b", "a\nb",
+        "tab\there", "\x1b[31mred", "del\x7f", "latin\xE9", "nel\xC2\x85"};
     for (const std::string& name : badNames) {
         SCOPED_TRACE(testing::PrintToString(name));
         EXPECT_FALSE(service.createResource(resource("circuit", name)));
@@ -267,6 +269,33 @@ TEST_F(ProjectServiceTest, NamesThatAreNotOneFileNameAreRefused) {
     EXPECT_FALSE(fs::exists(dir / "escape.yml"));
     EXPECT_EQ(service.getProject("demo").resources.at("circuit"), std::set<std::string>{"main"});
     EXPECT_EQ(workspace.projects.size(), 1u);
+}
+
+TEST_F(ProjectServiceTest, FoldersAndFilesWhoseNamesCannotBeNamesAreLeftOut) {
+    const fs::path folder = dir / "a\nb";
+    fs::create_directories(folder);
+    {
+        LogCapture quiet;
+        EXPECT_FALSE(service.loadProject(folder.string()));
+        EXPECT_TRUE(workspace.projects.empty());
+    }
+
+    writeCircuit(dir / "demo" / "circuit" / "main.yml", {});
+    writeCircuit(dir / "demo" / "circuit" / "two\nlines.yml", {});
+    writeCircuit(dir / "demo" / "circuit" / "latin\xE9.yml", {});
+    // A link that loops, alone or in a pair, cannot stop the rest of the project from loading.
+    fs::create_directories(dir / "demo" / "monitor");
+    fs::create_symlink("stale.yml", dir / "demo" / "circuit" / "stale.yml");
+    fs::create_symlink("pong.yml", dir / "demo" / "monitor" / "ping.yml");
+    fs::create_symlink("ping.yml", dir / "demo" / "monitor" / "pong.yml");
+    LogCapture log;
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    EXPECT_EQ(service.getProject("demo").resources.at("circuit"), std::set<std::string>{"main"});
+    EXPECT_TRUE(service.getProject("demo").resources.at("monitor").empty());
+    for (const fs::path& skipped : {dir / "demo" / "circuit" / "two\nlines.yml", dir / "demo" / "circuit" / "stale.yml",
+                                    dir / "demo" / "monitor" / "ping.yml"}) {
+        EXPECT_TRUE(log.contains("[WARNING] Skipping " + skipped.string())) << skipped << "\n" << log.text();
+    }
 }
 
 TEST_F(ProjectServiceTest, SavingWritesTheDocumentAndGuardsItsKind) {

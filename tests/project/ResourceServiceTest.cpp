@@ -198,22 +198,28 @@ TEST_F(ResourceServiceTest, FailedSavesAreReportedAndKeepTheOldFile) {
         std::string path;
         std::unique_ptr<ResourceDTO> handle;
         std::string reason;
+        std::string systemReason; // the system's own words, when the system refused
     };
     std::vector<Case> cases;
-    cases.push_back({target, handleOf("explode"), "writer failed"});
-    cases.push_back({target, std::make_unique<ResourceDTO>(), "no document"});
-    cases.push_back({file("plain/sub/doc.txt"), handleOf("new"), ""}); // the folder would be below a file
-    cases.push_back({file("plain/doc.txt"), handleOf("new"), ""});
+    cases.push_back({target, handleOf("explode"), "writer failed", ""});
+    cases.push_back({target, std::make_unique<ResourceDTO>(), "no document", ""});
+    // The folder would be below a file.
+    cases.push_back({file("plain/sub/doc.txt"), handleOf("new"), "", "Not a directory [" + file("plain/sub") + "]"});
+    cases.push_back(
+        {file("plain/doc.txt"), handleOf("new"), "could not write " + file("plain/doc.txt") + ": ", "Not a directory"});
     for (const Case& c : cases) {
         ostrel_test::LogCapture log;
         EXPECT_FALSE(service.save(serializer, c.path, *c.handle)) << c.path;
         EXPECT_TRUE(log.contains("[ERROR] Error saving resource: " + c.reason)) << log.text();
+        EXPECT_TRUE(log.contains(c.systemReason + (c.systemReason.empty() ? "" : "\n"))) << log.text();
         EXPECT_EQ(ostrel_test::readFile(target), "old");
         EXPECT_EQ(ostrel_test::readFile(dir / "plain"), "a regular file");
     }
     ostrel_test::LogCapture log;
     EXPECT_FALSE(service.create(serializer, file("plain/new.txt")));
-    EXPECT_TRUE(log.contains("[ERROR] Error saving resource: "));
+    EXPECT_TRUE(
+        log.contains("[ERROR] Error saving resource: could not write " + file("plain/new.txt") + ": Not a directory\n"))
+        << log.text();
 }
 
 TEST_F(ResourceServiceTest, DebugDumpShowsTheBytes) {

@@ -21,7 +21,7 @@ std::unique_ptr<Resource> ApplicationConfigParser::parse(std::ifstream& stream, 
     if (stream.fail()) {
         throw std::runtime_error("The settings file could not be read.");
     }
-    const YAML::Node root = YAML::Load(stream);
+    const YAML::Node root = yf::parse(stream);
     if (stream.bad()) {
         throw std::runtime_error("The settings file could not be read.");
     }
@@ -42,8 +42,8 @@ std::unique_ptr<Resource> ApplicationConfigParser::parse(std::ifstream& stream, 
     }
     if (const YAML::Node names = root["deviceNames"]; hasEntries(names)) {
         for (const auto& entry : names) {
-            std::string serial = yf::toText(entry.first);
-            config->deviceNames[std::move(serial)] = yf::toText(entry.second);
+            std::string serial = yf::toName(entry.first, "unit serial number");
+            config->deviceNames[std::move(serial)] = yf::toName(entry.second, "unit name");
         }
     }
     return config;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/PathSegmentName.h"
 #include "model/files/YamlFile.h"
 
 namespace ostrel::design_file {
@@ -151,7 +152,17 @@ void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& make
             parseOrientation(yaml_file::toText(required(attributes, "orient", "\"attributes\" of " + where)));
         for (YAML::const_iterator entry = attributes.begin(); entry != attributes.end(); ++entry) {
             // Scalar() is empty for a null, a list or a mapping.
-            item->attributes.insert_or_assign(yaml_file::toText(entry->first), entry->second.Scalar());
+            const std::string& value = entry->second.Scalar();
+            if (!isValidUtf8(value)) {
+                malformed(entry->second,
+                          "the attribute value \"" + yaml_file::printable(value) + "\" is not valid UTF-8");
+            }
+            item->attributes.insert_or_assign(yaml_file::toName(entry->first, "attribute name"), value);
+        }
+        if (const auto name = item->attributes.find("Name");
+            name != item->attributes.end() && !isPlainText(name->second)) {
+            malformed(attributes, "the item name \"" + yaml_file::printable(name->second) +
+                                      "\" holds a control character or invalid UTF-8");
         }
 
         fitItem(*item);
@@ -172,6 +183,8 @@ void writeItems(YAML::Emitter& out, const Design& design) {
     std::vector<const std::pair<const std::string, std::string>*> attributes;
     for (const auto* entry : items) {
         const DesignItem& item = entry->second;
+        yaml_file::requireName(entry->first, "item name");
+        yaml_file::requireText(item.spec.typeName, "item kind");
         out << YAML::BeginMap;
         out << YAML::Key << "type_" << YAML::Value << item.spec.typeName;
         out << YAML::Key << "x" << YAML::Value << item.x;
@@ -187,7 +200,14 @@ void writeItems(YAML::Emitter& out, const Design& design) {
         std::sort(attributes.begin(), attributes.end(),
                   [](const auto* a, const auto* b) { return a->first < b->first; });
         for (const auto* attribute : attributes) {
-            out << YAML::Key << attribute->first << YAML::Value << attribute->second;
+            yaml_file::requireName(attribute->first, "attribute name");
+            if (attribute->first == "Name") {
+                yaml_file::requireName(attribute->second, "item name");
+            } else {
+                yaml_file::requireText(attribute->second, "attribute value");
+            }
+            out << YAML::Key << attribute->first << YAML::Value;
+            yaml_file::emitText(out, attribute->second);
         }
         out << YAML::EndMap << YAML::EndMap;
     }

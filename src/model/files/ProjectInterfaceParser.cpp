@@ -10,7 +10,7 @@ namespace {
 ProjectSignal readSignal(const YAML::Node& entry) {
     namespace yf = ostrel::yaml_file;
     ProjectSignal signal;
-    signal.name = yf::toText(entry["name"]);
+    signal.name = yf::toName(entry["name"], "signal name");
     signal.type = yf::toText(entry["type"]);
     signal.address = yf::toInt(entry["address"]);
     signal.defaultValue = yf::toText(entry["default_value"]);

@@ -22,7 +22,7 @@ std::optional<SignalMap> read(std::istream& stream) {
         return signals;
     }
     for (const auto& entry : entries) {
-        std::string name = yaml_file::toText(entry.first);
+        std::string name = yaml_file::toName(entry.first, "signal name");
         signals[std::move(name)] = yaml_file::toText(entry.second);
     }
     return signals;
@@ -32,7 +32,10 @@ std::vector<char> write(const SignalMap& signals) {
     YAML::Emitter out;
     out << YAML::BeginMap << YAML::Key << "signals" << YAML::Value << YAML::BeginMap;
     for (const auto& [name, value] : signals) {
-        out << YAML::Key << name << YAML::Value << value;
+        yaml_file::requireName(name, "signal name");
+        yaml_file::requireText(value, "value of a signal");
+        out << YAML::Key << name << YAML::Value;
+        yaml_file::emitText(out, value);
     }
     out << YAML::EndMap << YAML::EndMap;
     return yaml_file::bytesOf(out);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <limits>
 #include <optional>
 
+#include "core/Logger.h"
 #include "model/sources/SourceScanning.h"
 
 namespace ostrel {
@@ -19,6 +19,45 @@ using source_scan::skipWord;
 using source_scan::startsWithAt;
 
 constexpr std::size_t npos = std::string_view::npos;
+
+// How much of the unmatched port pieces the one diagnostic line shows: a header of a million commas must not
+// write a million lines on every load of its block.
+constexpr std::size_t kListedPieces = 20;
+constexpr std::size_t kListedPieceBytes = 200;
+
+// The pieces that matched no declaration, gathered while the header is read and logged together at its end.
+class UnmatchedReport {
+public:
+    void add(std::string_view piece) {
+        if (count_++ >= kListedPieces) {
+            return;
+        }
+        if (!text_.empty()) {
+            text_ += '\n';
+        }
+        text_ += "Unmatched declaration: ";
+        if (piece.size() > kListedPieceBytes) {
+            text_.append(piece.substr(0, kListedPieceBytes));
+            text_ += "... (" + std::to_string(piece.size() - kListedPieceBytes) + " more bytes)";
+        } else {
+            text_.append(piece);
+        }
+    }
+    void log() const {
+        if (count_ == 0) {
+            return;
+        }
+        ostrel::log << WARNING << text_;
+        if (count_ > kListedPieces) {
+            ostrel::log << "\n(" << count_ - kListedPieces << " more unmatched declarations not listed)";
+        }
+        ostrel::log << std::endl;
+    }
+
+private:
+    std::size_t count_ = 0;
+    std::string text_;
+};
 
 // ")" followed by optional white space and then `next`.
 template <char next> bool closesBefore(std::string_view text, std::size_t afterAnchor) {
@@ -333,16 +372,20 @@ void VerilogParser::parse(const std::string& source) {
     const std::string text = source_scan::stripComments(source);
     const std::optional<ModuleHeader> header = findModuleHeader(text);
     if (!header) {
-        std::cerr << "Module not found in the provided code." << std::endl;
+        log << WARNING << "Module not found in the provided code." << std::endl;
         return;
     }
     moduleName = std::string(header->name);
     if (!header->parameterText.empty()) {
         readParameters(header->parameterText);
     }
+    UnmatchedReport unmatched;
     for (std::string_view piece : splitPorts(header->portText)) {
-        readDeclaration(piece);
+        if (!readDeclaration(piece)) {
+            unmatched.add(piece);
+        }
     }
+    unmatched.log();
 }
 
 // Every "parameter <name> = <value>" of the header's parameter list; the value runs over words, white space and
@@ -396,17 +439,17 @@ void VerilogParser::readParameters(std::string_view text) {
     }
 }
 
-void VerilogParser::readDeclaration(std::string_view piece) {
+bool VerilogParser::readDeclaration(std::string_view piece) {
     const std::optional<Declaration> declaration = DeclarationMatcher(piece).match();
     if (!declaration) {
-        std::cerr << "Unmatched declaration: " << piece << std::endl;
-        return;
+        return false;
     }
     const int64_t width = declaration->range ? evaluateRange(std::string(*declaration->range)) : 1;
     for (std::string_view name : source_scan::words(declaration->names)) {
         addPort(Port{std::string(declaration->direction), std::string(declaration->kind.value_or("")), width,
                      std::string(name)});
     }
+    return true;
 }
 
 void VerilogParser::addPort(Port port) {

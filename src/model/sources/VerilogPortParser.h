@@ -11,8 +11,10 @@
 namespace ostrel {
 
 // Reads the header of the first Verilog module in a source: its name, its header parameters (for widths) and its
-// ANSI-style ports. Parsing happens once, in the constructor; malformed text never throws, it is reported on
-// standard error and whatever could be read is kept.
+// ANSI-style ports. Parsing happens once, in the constructor; malformed text never throws and whatever could be
+// read is kept. It is reported through the log at WARNING, once per source: "Module not found in the provided
+// code.", or one entry listing the first 20 port pieces that matched no declaration, one "Unmatched declaration: "
+// line each (a piece cut after 200 bytes), followed by how many more were left out.
 class VerilogParser {
 public:
     explicit VerilogParser(const std::string& source);
@@ -29,7 +31,8 @@ public:
 private:
     void parse(const std::string& source);
     void readParameters(std::string_view text);
-    void readDeclaration(std::string_view piece);
+    // False when the piece is no declaration.
+    bool readDeclaration(std::string_view piece);
     void addPort(Port port);
     int32_t evaluateBound(std::string_view text) const;
     bool substituteParameters(std::string& text) const;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "PortParserReference.h"
 #include "model/sources/VerilogPortParser.h"
+#include "support/LogCapture.h"
 
 using ostrel::Port;
 using ostrel::VerilogParser;
@@ -21,11 +24,17 @@ struct Parsed {
     std::string diagnostics;
 };
 
+// What the parser logged, without the time and level in front of each entry; an entry may span several lines.
+std::string diagnosticsOf(const ostrel_test::LogCapture& log) {
+    static const std::regex prefix(R"(^\d\d:\d\d:\d\d \[WARNING\] )", std::regex::multiline);
+    return std::regex_replace(log.text(), prefix, "");
+}
+
 Parsed parse(const std::string& source) {
-    testing::internal::CaptureStderr();
+    ostrel_test::LogCapture log;
     const VerilogParser parser(source);
     Parsed parsed{parser.getModuleName(), parser.getPorts(),  parser.getInputs(),
-                  parser.getOutputs(),    parser.getInouts(), testing::internal::GetCapturedStderr()};
+                  parser.getOutputs(),    parser.getInouts(), diagnosticsOf(log)};
     return parsed;
 }
 
@@ -204,6 +213,43 @@ TEST(VerilogParser, LongPieceWithManyBlanksIsReadWithoutTryingEverySplit) {
     EXPECT_EQ(parsed.diagnostics, "");
 }
 
+// The entry for `empty` empty pieces: the first twenty listed, the rest counted.
+std::string emptyPiecesReport(std::size_t empty) {
+    std::string report;
+    for (std::size_t i = 0; i < std::min<std::size_t>(empty, 20); ++i) {
+        report += "Unmatched declaration: \n";
+    }
+    if (empty > 20) {
+        report += "(" + std::to_string(empty - 20) + " more unmatched declarations not listed)\n";
+    }
+    return report;
+}
+
+TEST(VerilogParser, UnmatchedPiecesAreLoggedOnceWithACap) {
+    struct Case {
+        std::string ports;
+        std::string diagnostics;
+    };
+    const std::string longPiece = " " + std::string(300, 'x') + "%";
+    const std::vector<Case> cases = {
+        {"input a, %, output b", "Unmatched declaration:  %\n"},
+        {std::string(20, ','), emptyPiecesReport(20)},
+        {std::string(21, ','), emptyPiecesReport(21)},
+        {std::string(1 << 20, ','), emptyPiecesReport(1 << 20)},
+        {"input a," + longPiece, "Unmatched declaration: " + longPiece.substr(0, 200) + "... (" +
+                                     std::to_string(longPiece.size() - 200) + " more bytes)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ports.substr(0, 40) + " (" + std::to_string(c.ports.size()) + " bytes)");
+        ostrel_test::LogCapture log;
+        const VerilogParser parser("module m(" + c.ports + ");");
+        EXPECT_EQ(parser.getModuleName(), "m");
+        const std::string text = log.text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '['), 1) << text.substr(0, 400); // one entry
+        EXPECT_EQ(diagnosticsOf(log), c.diagnostics);
+    }
+}
+
 TEST(VerilogParser, ManyModuleKeywordsWithoutHeader) {
     std::string source;
     for (int i = 0; i < 20000; ++i) {
@@ -250,11 +296,10 @@ TEST(VerilogParser, AgreesWithRegularExpressionReading) {
         }
         SCOPED_TRACE(source);
         const Parsed parsed = parse(source);
+        ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
         const VerilogParser ranges(source);
-        testing::internal::CaptureStderr();
         const ostrel_test::ReferenceResult expected = ostrel_test::referenceVerilog(
             source, [&](const std::string& range) { return ranges.evaluateRange(range); });
-        testing::internal::GetCapturedStderr();
         ASSERT_EQ(parsed.moduleName, expected.moduleName);
         ASSERT_EQ(parsed.ports, expected.ports);
         ASSERT_EQ(parsed.diagnostics, expected.diagnostics);
@@ -273,12 +318,11 @@ TEST(VerilogParser, ParametersAgreeWithRegularExpressionReading) {
         }
         const std::string source = "module m #(" + parameterText + ") (input a);";
         SCOPED_TRACE(source);
-        testing::internal::CaptureStderr();
+        ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
         const VerilogParser parser(source);
         std::vector<std::pair<std::string, int>> parameters;
         const ostrel_test::ReferenceResult expected = ostrel_test::referenceVerilog(
             source, [](const std::string&) { return int64_t{1}; }, &parameters);
-        testing::internal::GetCapturedStderr();
         if (expected.moduleName.empty()) {
             continue;
         }
