@@ -7,8 +7,8 @@
 
 // Ends a sentence that refuses a name `isValidPathSegmentName` does not accept.
 inline constexpr std::string_view PATH_SEGMENT_NAME_RULE =
-    "a name must be one plain file or folder name: not empty, not \".\" or \"..\", and without \"/\", \"\\\" or "
-    "NUL characters";
+    "a name must be one plain file or folder name: not empty, not \".\" or \"..\", valid UTF-8, and without \"/\", "
+    "\"\\\" or control characters";
 
 // The name in double quotes, with control characters (a NUL among them) written as \xNN, so that a message shows
 // what was typed without carrying those characters to the screen.

@@ -110,9 +110,10 @@ TEST_F(DeviceScopeScreenControllerTest, ACaptureOfASpanAtARateIsHandedOverOnceAn
     EXPECT_FALSE(screen.states.back().running);
     EXPECT_FALSE(controller->isRunning());
 
-    // The unit is back on its status list, and the capture's buffer has left the data application.
-    EXPECT_TRUE(bench.application().isScopeComplete());
-    EXPECT_FALSE(bench.application().isScopeRunning());
+    // The unit is back on its status list, and the capture's buffer has left the data application. The scope stops
+    // on the unit's write thread, so its flags settle a moment after the hand-over.
+    EXPECT_TRUE(waitFor([&] { return bench.application().isScopeComplete(); }));
+    EXPECT_TRUE(waitFor([&] { return !bench.application().isScopeRunning(); }));
     EXPECT_TRUE(waitFor([&] { return bench.application().getReadList().empty(); }));
     const auto again = bench.application().getScopeData();
     EXPECT_EQ(again->names, (std::vector<std::string>{"Pulse", "Ramp"}));
