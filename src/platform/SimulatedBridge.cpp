@@ -113,6 +113,11 @@ int SimulatedBridge::flushCount() const {
     return flushCount_;
 }
 
+std::uint64_t SimulatedBridge::writeAttempts() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return writeAttempts_;
+}
+
 std::size_t SimulatedBridge::outstandingReads() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return outstanding_.size();
@@ -285,6 +290,7 @@ DriverStatus SimulatedBridge::writeToPipe(BridgeHandle handle, std::uint8_t pipe
     DriverStatus status = DriverStatus::Ok;
     {
         std::lock_guard<std::mutex> guard(mutex_);
+        ++writeAttempts_;
         if (const DriverStatus s = checkHandleLocked(handle); s != DriverStatus::Ok) {
             return s;
         }

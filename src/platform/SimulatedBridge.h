@@ -58,6 +58,8 @@ public:
     std::uint32_t pipeTimeout(std::uint8_t pipe) const;
     int abortCount() const;
     int flushCount() const;
+    // Calls of writeToPipe on this bridge, refused ones included (a host that keeps retrying a dead link shows here).
+    std::uint64_t writeAttempts() const;
     std::size_t outstandingReads() const;
 
     // --- the bus's side --------------------------------------------------------------------------------------
@@ -111,6 +113,7 @@ private:
     std::vector<std::uint8_t> scratch_;
     int abortCount_ = 0;
     int flushCount_ = 0;
+    std::uint64_t writeAttempts_ = 0;
 
     int failOpens_ = 0;
     DriverStatus failOpenStatus_ = DriverStatus::DeviceNotFound;

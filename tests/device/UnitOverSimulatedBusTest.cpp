@@ -73,7 +73,49 @@ HILDeviceController::ReadListConfiguration list(std::vector<std::string> signals
     return configuration;
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
+
+TEST(UnitOverSimulatedBus, QueuedWritesToAnUnpluggedUnitAreDroppedOnceNotRetriedEveryPass) {
+    // What the studio queues on a unit: a monitor's parameter write, the stop command, a new read list.
+    const std::vector<std::pair<const char*, std::function<void(HILDeviceController&)>>> writes{
+        {"parameter", [](HILDeviceController& c) { c.writeRawSignal("Gain", 7); }},
+        {"stop", [](HILDeviceController& c) { c.stopRun(); }},
+        {"read list", [](HILDeviceController& c) { c.setReadList(list({"Ramp"}, 3)); }},
+    };
+    for (const auto& [name, write] : writes) {
+        ostrel_test::LogCapture log(ostrel::PEEK);
+        UnitStack stack;
+        ASSERT_TRUE(stack.bootAndLoad());
+        stack.sync([&] {
+            stack.controller->setReadList(list({"Ramp", "Vout"}, 2));
+            stack.controller->startRun();
+        });
+        ASSERT_TRUE(stack.flush());
+
+        stack.bus.unplug(UnitStack::kSerial);
+        stack.sync([&, &write = write] { write(*stack.controller); });
+        ASSERT_TRUE(waitFor([&] { return stack.controller->getStreamController().linkBroken(); })) << name;
+        const std::uint64_t attempts = stack.bridge->writeAttempts();
+        // Each request waits for a pass of the write thread; a link that is retried would be written to every pass.
+        for (int pass = 0; pass < 200; ++pass) {
+            stack.sync([&, &write = write] { write(*stack.controller); });
+        }
+        EXPECT_EQ(stack.bridge->writeAttempts(), attempts) << name;
+        EXPECT_EQ(stack.controller->getStreamController().queuedBytes(), 0u) << name;
+        const std::string text = log.text();
+        EXPECT_EQ(occurrences(text, "FT601 link broken SIM00001"), 1u) << name;
+        EXPECT_EQ(occurrences(text, "the link to the unit is broken"), 1u) << name;
+        EXPECT_LE(occurrences(text, "[ERROR]"), 3u) << name << "\n" << text.substr(0, 2000);
+    }
+}
 
 TEST(UnitOverSimulatedBus, BootsThroughTheBootLineWithProgressAndBecomesReady) {
     UnitStack stack;

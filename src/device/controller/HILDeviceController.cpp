@@ -141,6 +141,12 @@ void HILDeviceController::writeThreadTask() {
                 setBootError("The unit refused the device image");
                 continue;
             }
+            if (streamController->linkBroken()) {
+                // Nothing queued can reach the unit any more: drop it once instead of retrying it every pass.
+                dropOutputOfBrokenLink();
+                sleepOneMillisecond();
+                continue;
+            }
             registerWriter->checkConfirmationTimeouts();
             streamController->writeTask();
             if (runMode != 1) {
@@ -151,6 +157,15 @@ void HILDeviceController::writeThreadTask() {
         } else {
             bootStep();
         }
+    }
+}
+
+void HILDeviceController::dropOutputOfBrokenLink() {
+    const std::size_t dropped = streamController->discardOutput();
+    if (!linkLossReported) {
+        linkLossReported = true;
+        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the link to the unit is broken; " << dropped
+                    << " queued bytes dropped" << std::endl;
     }
 }
 

@@ -145,6 +145,8 @@ private:
     void parseThreadTask();
     void runRequests(std::deque<Request>& requests);
     void bootStep();
+    // Write thread: empties the output queue of a broken link, saying so the first time.
+    void dropOutputOfBrokenLink();
     void setBootError(const std::string& message);
 
     std::unique_ptr<BootableDuplexStreamDevice> device;
@@ -170,6 +172,8 @@ private:
     Spinlock syncLock;
     std::mutex bootErrorMutex;
     std::string bootError;
+    // Write thread only.
+    bool linkLossReported = false;
     std::shared_ptr<int> aliveToken = std::make_shared<int>(0);
     std::unique_ptr<std::thread> writeThread;
     std::unique_ptr<std::thread> readThread;
