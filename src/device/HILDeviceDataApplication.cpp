@@ -136,7 +136,7 @@ void HILDeviceDataApplication::warnOnce(const std::string& name, const std::stri
         warnedGeneration = generation;
     }
     if (warnedSignals.insert(name).second) {
-        ostrel::log << ostrel::WARNING << message << " (recorded as 0.0; warned once per recording)" << std::endl;
+        ostrel::log << ostrel::WARNING << message << std::endl;
     }
 }
 

@@ -191,8 +191,33 @@ TEST_F(HILDeviceDataApplicationTest, RecordsEverySampleAndTheLogReaderGetsExactV
         ASSERT_EQ(log->signals[2].values[k], 0.0) << k;
     }
     // A signal the unit does not stream is recorded as 0.0 and said so once, not once per sample.
-    EXPECT_EQ(occurrences(capture.text(), "trimSampleSignals: ID not found: Absent"), 1u) << capture.text();
+    // The line is exactly the documented one, with nothing added after it.
+    EXPECT_EQ(occurrences(capture.text(), "[WARNING] trimSampleSignals: ID not found: Absent  2  0\n"), 1u)
+        << capture.text();
     EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u);
+}
+
+TEST_F(HILDeviceDataApplicationTest, TrimmingSaysWhatItCannotFindInTheDocumentedWordsOnce) {
+    application->configureStatusReadList({"Ramp", "Pulse"});
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+    TimedMultiSignalSample sample;
+    sample.time = 0.5;
+    sample.values = {7.0}; // shorter than the read list: Pulse lies beyond it
+    for (int round = 0; round < 3; ++round) {
+        const TimedMultiSignalSample trimmed = application->trimSampleSignals({"Absent", "Ramp", "Pulse"}, sample);
+        EXPECT_EQ(trimmed.values, (std::vector<double>{0.0, 7.0, 0.0}));
+        EXPECT_EQ(trimmed.time, 0.5);
+    }
+    const struct {
+        const char* line;
+    } lines[] = {
+        {"[WARNING] trimSampleSignals: ID not found: Absent  0  0\n"},
+        {"[WARNING] trimSampleSignals: Bad list index: Pulse  2  1\n"},
+    };
+    for (const auto& expected : lines) {
+        EXPECT_EQ(occurrences(capture.text(), expected.line), 1u) << expected.line << capture.text();
+    }
+    EXPECT_EQ(occurrences(capture.text(), "[WARNING]"), 2u) << capture.text();
 }
 
 TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCleanly) {
