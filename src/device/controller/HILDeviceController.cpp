@@ -407,6 +407,11 @@ void HILDeviceController::bootImage(const std::string& path) {
     }
 }
 
+void HILDeviceController::refuseImage(const std::string& message) {
+    std::lock_guard<std::mutex> guard(bootErrorMutex);
+    bootError = message;
+}
+
 void HILDeviceController::readSignalTables(const std::function<void(const Translator&)>& read) {
     std::lock_guard<Spinlock> guard(parser->getNotificationSpinlock());
     read(*translator);

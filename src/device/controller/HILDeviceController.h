@@ -80,7 +80,8 @@ public:
     void runSyncRequest(std::function<void()> function, const std::string& name);
     HILDeviceStateDTO getDeviceState();
     double getTimeElapsed() override;
-    // Why the last boot did not bring the unit up; empty after a good boot.
+    // Why the last boot did not bring the unit up, or why the last image was refused before its boot; empty after a
+    // good boot.
     std::string getBootError();
     const std::string& getSerialNumber() const { return serialNumber; }
     bool isBooted() const { return booted.load(); }
@@ -116,6 +117,9 @@ public:
     // Boots the image file: the unit leaves ready or running and is booting until the image is through. Throws what
     // the boot loader's start throws (no path, unreadable or empty file); the unit is then idle.
     void bootImage(const std::string& path);
+    // An image refused before its boot (see HIL1Bootloader::imageFault): the message becomes the boot error, and the
+    // unit keeps its state and what it runs.
+    void refuseImage(const std::string& message);
     // Changes the signal tables under the parser's notification lock and forgets the reader's cached parameters.
     void changeSignalTables(const std::function<void(Translator&)>& change);
 
