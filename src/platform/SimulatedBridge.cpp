@@ -70,6 +70,11 @@ void SimulatedBridge::injectGarbage(const std::vector<std::uint8_t>& bytes) {
     wire_.insert(wire_.end(), bytes.begin(), bytes.end());
 }
 
+void SimulatedBridge::holdReads(bool held) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    readsHeld_ = held;
+}
+
 void SimulatedBridge::dropNextBytes(std::size_t count) {
     std::lock_guard<std::mutex> guard(mutex_);
     dropBytes_ += count;
@@ -358,6 +363,9 @@ void SimulatedBridge::pumpLocked() {
         dropBytes_ -= dropped;
         wire_.insert(wire_.end(), scratch_.begin() + static_cast<std::ptrdiff_t>(dropped),
                      scratch_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    if (readsHeld_) {
+        return;
     }
     // End outstanding reads in the order they were queued.
     const auto now = std::chrono::steady_clock::now();

@@ -43,6 +43,9 @@ public:
     // The next reads to end do so with no bytes (status Ok), or with the pipe's time-out.
     void endNextReadsEmpty(int count);
     void endNextReadsByTimeout(int count);
+    // While held, no outstanding read ends (not even by its time-out): what the unit sends waits on the wire until
+    // the reads are released, so a test can look at the host between the unit's answer and its arrival.
+    void holdReads(bool held);
     // Bytes put on the wire toward the host after what the unit has sent so far.
     void injectGarbage(const std::vector<std::uint8_t>& bytes);
     // The next count bytes the unit sends are lost.
@@ -130,6 +133,7 @@ private:
     int emptyEnds_ = 0;
     int timeoutEnds_ = 0;
     std::size_t dropBytes_ = 0;
+    bool readsHeld_ = false;
 };
 
 } // namespace ostrel::platform

@@ -7,10 +7,12 @@
 #include "model/parameters/AddressedParameterFactory.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using ostrel::platform::SimulatedImageUnit;
@@ -135,24 +137,77 @@ TEST(UnitOverSimulatedBus, BootsThroughTheBootLineWithProgressAndBecomesReady) {
     EXPECT_EQ(stack.unit->image(), ostrel_test::testImage());
 }
 
+// Ready (state 2) comes from the unit's boot report, never from the image merely being through: the unit's answer is
+// held on the wire while the host has sent everything, and only its arrival decides.
 TEST(UnitOverSimulatedBus, AWrongImageIsRefusedByTheUnitAndNeverReady) {
     auto corrupt = ostrel_test::testImage().encode();
     corrupt[40] ^= 0x10;
     auto truncated = ostrel_test::testImage().encode();
     truncated.resize(truncated.size() - 4);
-    const std::vector<std::vector<std::uint8_t>> images{corrupt, truncated, {'h', 'e', 'l', 'l', 'o', '!', '!', '!'}};
-    for (const auto& bytes : images) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool taken;
+    } cases[] = {
+        {"corrupt", corrupt, false},
+        {"truncated", truncated, false},
+        {"no image at all", {'h', 'e', 'l', 'l', 'o', '!', '!', '!'}, false},
+        {"good", ostrel_test::testImage().encode(), true},
+    };
+    for (const auto& c : cases) {
         ostrel_test::LogCapture log(ostrel::PEEK);
-        UnitStack stack(bytes);
+        UnitStack stack(c.bytes);
         stack.loadTables();
+        // Watches the state as the control bar would, for the whole boot.
+        std::atomic<bool> watching{true};
+        std::atomic<bool> sawReady{false};
+        std::thread watcher([&] {
+            while (watching.load()) {
+                if (stack.controller->getDeviceState().state == 2) {
+                    sawReady = true;
+                }
+                std::this_thread::yield();
+            }
+        });
+
+        stack.bridge->holdReads(true);
         stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); });
-        ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); }));
-        EXPECT_EQ(stack.controller->getBootError(), "The unit refused the device image");
-        EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 0; }));
-        EXPECT_EQ(stack.unit->bootState(), SimulatedImageUnit::BootState::Refused);
-        EXPECT_FALSE(stack.unit->bootError().empty());
-        EXPECT_TRUE(log.contains("[ERROR]"));
+        const auto answered = c.taken ? SimulatedImageUnit::BootState::Booted : SimulatedImageUnit::BootState::Refused;
+        ASSERT_TRUE(waitFor([&] { return stack.unit->bootState() == answered; })) << c.name;
+        ASSERT_TRUE(waitFor([&] { return stack.controller->getDeviceState().progress == 1.0; })) << c.name;
+        stack.sync([] {}); // a whole pass of the write thread after the image went through
+        stack.sync([] {});
+        EXPECT_EQ(stack.controller->getDeviceState().state, 1) << c.name << ": the report has not been read yet";
+        EXPECT_FALSE(sawReady.load()) << c.name;
+
+        stack.bridge->holdReads(false);
+        if (c.taken) {
+            EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 2; })) << c.name;
+            EXPECT_TRUE(stack.controller->getBootError().empty()) << c.name;
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); })) << c.name;
+            EXPECT_EQ(stack.controller->getBootError(), "The unit refused the device image");
+            EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 0; })) << c.name;
+            EXPECT_FALSE(stack.unit->bootError().empty()) << c.name;
+            EXPECT_TRUE(log.contains("[ERROR]")) << c.name;
+        }
+        watching = false;
+        watcher.join();
+        EXPECT_EQ(sawReady.load(), c.taken) << c.name;
     }
+}
+
+TEST(UnitOverSimulatedBus, AUnitThatNeverReportsOnItsImageIsNotReady) {
+    ostrel_test::LogCapture log(ostrel::PEEK);
+    UnitStack stack;
+    stack.loadTables();
+    stack.bridge->holdReads(true); // the report never arrives
+    stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); });
+    ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); },
+                        HILDeviceController::kBootReportTimeout + 5s));
+    EXPECT_EQ(stack.controller->getBootError(), "The unit did not report whether it took the device image");
+    EXPECT_EQ(stack.controller->getDeviceState().state, 0);
+    EXPECT_FALSE(stack.controller->isBooted());
 }
 
 TEST(UnitOverSimulatedBus, AnEmptyImageIsRefusedBeforeTheBootLineMoves) {

@@ -134,11 +134,7 @@ void HILDeviceController::writeThreadTask() {
         }
         runRequests(requests);
         if (booted) {
-            if (bootStatusWatcher.refused.exchange(false)) {
-                booted = false;
-                runMode = 0;
-                bootLoader->stop();
-                setBootError("The unit refused the device image");
+            if (!ready && !checkBootReport()) {
                 continue;
             }
             if (streamController->linkBroken()) {
@@ -169,6 +165,25 @@ void HILDeviceController::dropOutputOfBrokenLink() {
     }
 }
 
+bool HILDeviceController::checkBootReport() {
+    std::string fault;
+    if (bootStatusWatcher.refused.load()) {
+        fault = "The unit refused the device image";
+    } else if (bootStatusWatcher.accepted.load()) {
+        ready = true;
+        return true;
+    } else if (std::chrono::steady_clock::now() - imageSentAt > kBootReportTimeout) {
+        fault = "The unit did not report whether it took the device image";
+    } else {
+        return true; // still waiting; writes queued meanwhile go out
+    }
+    booted = false;
+    runMode = 0;
+    bootLoader->stop();
+    setBootError(fault);
+    return false;
+}
+
 void HILDeviceController::bootStep() {
     const bool streaming = bootLoader->started() && !bootLoader->bootFinished();
     if (streaming) {
@@ -177,7 +192,11 @@ void HILDeviceController::bootStep() {
             setBootError(bootLoader->getError());
         }
     }
-    booted = bootLoader->started() && bootLoader->bootFinished();
+    const bool through = bootLoader->started() && bootLoader->bootFinished();
+    if (through && !booted) {
+        imageSentAt = std::chrono::steady_clock::now();
+    }
+    booted = through;
     if (!streaming) {
         // Nothing to send: wait for requests without spinning.
         sleepOneMillisecond();
@@ -210,8 +229,10 @@ void HILDeviceController::parseThreadTask() {
 
 HILDeviceStateDTO HILDeviceController::getDeviceState() {
     HILDeviceStateDTO state;
-    if (booted) {
+    if (booted && ready) {
         state.state = runMode == 1 ? 4 : 2;
+    } else if (booted) {
+        state.state = 1; // the image is through; the unit has yet to say it took it
     } else {
         state.state = bootLoader->started() ? 1 : 0;
     }
@@ -278,8 +299,13 @@ void HILDeviceController::comError(ComError code) {
 }
 
 void HILDeviceController::BootStatusWatcher::registerRead(Register reg) {
-    if (reg.address == kBootStatusAddress && reg.value == kBootRefused) {
+    if (reg.address != kBootStatusAddress) {
+        return;
+    }
+    if (reg.value == kBootRefused) {
         refused = true;
+    } else if (reg.value == kBootAccepted) {
+        accepted = true;
     }
 }
 
@@ -393,8 +419,10 @@ void HILDeviceController::resumeRun() {
 
 void HILDeviceController::bootImage(const std::string& path) {
     booted = false;
+    ready = false;
     runMode = 0;
     timer.stop();
+    bootStatusWatcher.accepted = false;
     bootStatusWatcher.refused = false;
     setBootError("");
     bootLoader->setBinaryUrl(path);

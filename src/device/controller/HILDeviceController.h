@@ -10,6 +10,7 @@
 #include "device/transport/Spinlock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,6 +63,8 @@ public:
     };
 
     static constexpr std::size_t kMaxReadListSlots = 15;
+    // How long after the image is through the unit has to report whether it took it.
+    static constexpr std::chrono::milliseconds kBootReportTimeout{3000};
     static constexpr std::uint8_t kMaxReadListId = 14;
 
     HILDeviceController(std::unique_ptr<BootableDuplexStreamDevice> device, std::unique_ptr<Bootloader> bootLoader,
@@ -114,7 +117,8 @@ public:
     // The resume command: from paused (run mode 2), resumes the run-time clock, writes 1 to "GLB_CTRL" and enters
     // running. Does nothing in any other state; nothing pauses a unit today.
     void resumeRun();
-    // Boots the image file: the unit leaves ready or running and is booting until the image is through. Throws what
+    // Boots the image file: the unit leaves ready or running and is booting until the image is through and the unit
+    // has reported that it took it. Throws what
     // the boot loader's start throws (no path, unreadable or empty file); the unit is then idle.
     void bootImage(const std::string& path);
     // An image refused before its boot (see HIL1Bootloader::imageFault): the message becomes the boot error, and the
@@ -141,6 +145,7 @@ private:
     class BootStatusWatcher : public SingleRegisterReadListener {
     public:
         void registerRead(Register reg) override;
+        std::atomic<bool> accepted{false};
         std::atomic<bool> refused{false};
     };
 
@@ -149,6 +154,9 @@ private:
     void parseThreadTask();
     void runRequests(std::deque<Request>& requests);
     void bootStep();
+    // Write thread, once the image is through: reads the unit's boot report. False when the boot has ended here
+    // (refused, or no report in time).
+    bool checkBootReport();
     // Write thread: empties the output queue of a broken link, saying so the first time.
     void dropOutputOfBrokenLink();
     void setBootError(const std::string& message);
@@ -166,7 +174,11 @@ private:
     std::unique_ptr<ReadListConfigurator> readListConfigurator;
     BootStatusWatcher bootStatusWatcher;
     std::atomic<bool> running{false};
+    // The image is through and the link is read; ready only once the unit has also reported that it took the image.
     std::atomic<bool> booted{false};
+    std::atomic<bool> ready{false};
+    // When the image was through (write thread).
+    std::chrono::steady_clock::time_point imageSentAt{};
     StopTimer timer;
     Spinlock listenerLock;
     std::uint8_t readListId = 0;
