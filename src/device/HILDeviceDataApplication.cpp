@@ -23,6 +23,16 @@ HILDeviceDataApplication::HILDeviceDataApplication(HILDeviceController& controll
     controller.addRequest(
         std::weak_ptr<void>(alive), [this] { this->controller->addMultiSignalListener(this); },
         "add controller as multisignal listener");
+    controller.addLinkLossListener(std::weak_ptr<void>(alive), [this] { closeRecordingOfLostUnit(); });
+}
+
+void HILDeviceDataApplication::closeRecordingOfLostUnit() {
+    if (!logging.load()) {
+        return;
+    }
+    stopLogging();
+    ostrel::log << ostrel::WARNING << "Recording on unit " << controller->getSerialNumber()
+                << " stopped: the link to the unit is broken; the log holds what arrived before" << std::endl;
 }
 
 HILDeviceDataApplication::HILDeviceDataApplication()

@@ -102,6 +102,9 @@ protected:
     FileSystemInterface& fileSystem;
 
 private:
+    // The unit's write thread, once its link broke: a recording in progress is closed, so that its file stays
+    // readable up to the last whole record, and a WARNING says so once the file is closed.
+    void closeRecordingOfLostUnit();
     void writeLogRecord(const TimedMultiSignalSample& sample);
     // Works out where each read-list value and each logged signal sits in a sample; under the notification lock,
     // whenever the read list or the logged signals change.

@@ -254,6 +254,36 @@ TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCle
     EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
 }
 
+TEST_F(HILDeviceDataApplicationTest, UnpluggingWhileRecordingClosesTheLogWithEveryRecordWhole) {
+    const std::string path = (stack.dir / "unplugged.oslog").string();
+    application->configureStatusReadList({"Ramp", "Pulse"});
+    ASSERT_TRUE(application->configureLogBuffer({"Ramp", "Pulse"}, path));
+    application->startLogging();
+    run();
+    streamUntil(150);
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+
+    stack.bus.unplug(UnitStack::kSerial);
+    // Said once the file is closed.
+    ASSERT_TRUE(waitFor([&] {
+        return capture.contains("Recording on unit SIM00001 stopped: the link to the unit is broken");
+    })) << "the recording is closed, not left open";
+    const HILDeviceStateDTO state = application->getState();
+    EXPECT_TRUE(state.lost);
+    EXPECT_FALSE(state.logging);
+    EXPECT_EQ(state.state, 0);
+
+    // Every sample delivered before the loss is in the file, which reads back whole.
+    const auto samples = stack.recorder.taken();
+    std::unique_ptr<Log> log = readBack(path);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->signals.size(), 2u);
+    ASSERT_EQ(log->signals[0].values.size(), samples.size());
+    EXPECT_EQ(std::filesystem::file_size(path), 8 + 5 + 6 + samples.size() * 3 * 8);
+    EXPECT_EQ(log->signals[0].values.back(), samples.back().values[0]);
+    EXPECT_EQ(log->signals[1].values.back(), samples.back().values[1]);
+}
+
 TEST_F(HILDeviceDataApplicationTest, StoppingWhileTheUnitStreamsNeverReportsARefusedRecord) {
     const std::string path = (stack.dir / "stop.oslog").string();
     application->configureStatusReadList({"Ramp"});

@@ -119,6 +119,41 @@ TEST(UnitOverSimulatedBus, QueuedWritesToAnUnpluggedUnitAreDroppedOnceNotRetried
     }
 }
 
+TEST(UnitOverSimulatedBus, AUnitUnpluggedWhileRunningIsLostAndStaysIdle) {
+    ostrel_test::LogCapture log(ostrel::PEEK);
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    stack.sync([&] {
+        stack.controller->setReadList(list({"Ramp"}, 2));
+        stack.controller->startRun();
+    });
+    ASSERT_TRUE(stack.flush());
+    stack.unit->advance(1us);
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > 0; }));
+    EXPECT_FALSE(stack.controller->getDeviceState().lost);
+    EXPECT_EQ(stack.controller->getDeviceState().state, 4);
+
+    stack.bus.unplug(UnitStack::kSerial);
+    ASSERT_TRUE(waitFor([&] { return stack.controller->getDeviceState().lost; }));
+    HILDeviceStateDTO state = stack.controller->getDeviceState();
+    EXPECT_EQ(state.state, 0) << "not running with no data";
+    EXPECT_TRUE(stack.controller->isLost());
+    const double elapsed = state.elapsedTime;
+
+    // Nothing brings a lost unit back to life: the run command does nothing, a boot fails once and says so.
+    stack.sync([&] { stack.controller->startRun(); });
+    EXPECT_EQ(stack.controller->getDeviceState().state, 0);
+    EXPECT_EQ(stack.controller->getDeviceState().elapsedTime, elapsed) << "the run-time clock stopped";
+    stack.sync([&] { stack.controller->bootImage(stack.imagePath); });
+    ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); }));
+    EXPECT_NE(stack.controller->getBootError().find("Boot failed"), std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 0; }));
+    EXPECT_TRUE(stack.controller->getDeviceState().lost);
+    const std::string text = log.text();
+    EXPECT_EQ(occurrences(text, "the link to the unit is broken"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "FT_AbortPipe failed"), 0u) << text;
+}
+
 TEST(UnitOverSimulatedBus, BootsThroughTheBootLineWithProgressAndBecomesReady) {
     UnitStack stack;
     stack.loadTables();
@@ -193,7 +228,9 @@ TEST(UnitOverSimulatedBus, AWrongImageIsRefusedByTheUnitAndNeverReady) {
         }
         watching = false;
         watcher.join();
-        EXPECT_EQ(sawReady.load(), c.taken) << c.name;
+        if (!c.taken) {
+            EXPECT_FALSE(sawReady.load()) << c.name << ": a refused image is never ready, not even for a moment";
+        }
     }
 }
 

@@ -133,6 +133,9 @@ void HILDeviceController::writeThreadTask() {
             requests.swap(requestQueue);
         }
         runRequests(requests);
+        if (!lost && streamController->linkBroken()) {
+            loseLink();
+        }
         if (booted) {
             if (!ready && !checkBootReport()) {
                 continue;
@@ -163,6 +166,32 @@ void HILDeviceController::dropOutputOfBrokenLink() {
         ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the link to the unit is broken; " << dropped
                     << " queued bytes dropped" << std::endl;
     }
+}
+
+void HILDeviceController::loseLink() {
+    lost = true;
+    booted = false;
+    ready = false;
+    runMode = 0;
+    timer.stop();
+    // A finished boot keeps the loader started; stopped, it no longer counts the unit as booted or booting.
+    bootLoader->stop();
+    dropOutputOfBrokenLink();
+    std::vector<LinkLossListener> listeners;
+    {
+        std::lock_guard<std::mutex> guard(lossListenerMutex);
+        listeners = lossListeners;
+    }
+    for (const LinkLossListener& entry : listeners) {
+        if (std::shared_ptr<void> owner = entry.owner.lock()) {
+            entry.listener();
+        }
+    }
+}
+
+void HILDeviceController::addLinkLossListener(std::weak_ptr<void> owner, std::function<void()> listener) {
+    std::lock_guard<std::mutex> guard(lossListenerMutex);
+    lossListeners.push_back(LinkLossListener{std::move(owner), std::move(listener)});
 }
 
 bool HILDeviceController::checkBootReport() {
@@ -229,13 +258,16 @@ void HILDeviceController::parseThreadTask() {
 
 HILDeviceStateDTO HILDeviceController::getDeviceState() {
     HILDeviceStateDTO state;
-    if (booted && ready) {
+    if (lost) {
+        state.state = 0;
+    } else if (booted && ready) {
         state.state = runMode == 1 ? 4 : 2;
     } else if (booted) {
         state.state = 1; // the image is through; the unit has yet to say it took it
     } else {
         state.state = bootLoader->started() ? 1 : 0;
     }
+    state.lost = lost.load();
     state.progress = bootLoader->getProgress();
     state.serialNumber = serialNumber;
     state.elapsedTime = getTimeElapsed();

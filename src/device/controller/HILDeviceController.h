@@ -88,6 +88,11 @@ public:
     std::string getBootError();
     const std::string& getSerialNumber() const { return serialNumber; }
     bool isBooted() const { return booted.load(); }
+    // True once the link to the unit has broken; for good (discovery builds a new controller for a new link).
+    bool isLost() const { return lost.load(); }
+    // Called once, on the write thread, when the link is found broken, while the owner lives (and kept alive while
+    // it runs). The unit is already idle and lost then.
+    void addLinkLossListener(std::weak_ptr<void> owner, std::function<void()> listener);
     std::int32_t getRunMode() const { return runMode.load(); }
     // Expires when the controller starts to be destroyed; for callbacks that must not outlive it.
     std::weak_ptr<void> lifetime() const { return aliveToken; }
@@ -159,6 +164,8 @@ private:
     bool checkBootReport();
     // Write thread: empties the output queue of a broken link, saying so the first time.
     void dropOutputOfBrokenLink();
+    // Write thread, once: the unit becomes idle and lost, and the loss listeners hear of it.
+    void loseLink();
     void setBootError(const std::string& message);
 
     std::unique_ptr<BootableDuplexStreamDevice> device;
@@ -177,6 +184,13 @@ private:
     // The image is through and the link is read; ready only once the unit has also reported that it took the image.
     std::atomic<bool> booted{false};
     std::atomic<bool> ready{false};
+    std::atomic<bool> lost{false};
+    struct LinkLossListener {
+        std::weak_ptr<void> owner;
+        std::function<void()> listener;
+    };
+    std::mutex lossListenerMutex;
+    std::vector<LinkLossListener> lossListeners;
     // When the image was through (write thread).
     std::chrono::steady_clock::time_point imageSentAt{};
     StopTimer timer;

@@ -194,7 +194,8 @@ unsigned long FT601Device::write(std::vector<std::uint8_t> bytes) {
 }
 
 void FT601Device::abortAndFlushLocked() {
-    if (handle == BridgeHandle::Null) {
+    // A broken link has nothing to discard, and saying that it cannot would only repeat its loss.
+    if (handle == BridgeHandle::Null || linkBroken()) {
         return;
     }
     if (const DriverStatus s = driver.abortPipe(handle, kWritePipe); s != DriverStatus::Ok) {
