@@ -74,17 +74,7 @@ protected:
             ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > 0; }));
         }
         // The unit's clock stands still now; wait until what it produced has been delivered to the end.
-        std::size_t seen = stack.recorder.count();
-        for (;;) {
-            std::this_thread::sleep_for(50ms);
-            const std::size_t now = stack.recorder.count();
-            if (now == seen) {
-                break;
-            }
-            seen = now;
-        }
-        // Taking the notification lock waits for the delivery in progress.
-        application->getSignalValue("");
+        ASSERT_TRUE(stack.drain());
     }
 
     UnitStack stack;
@@ -299,7 +289,8 @@ TEST_F(HILDeviceDataApplicationTest, StoppingWhileTheUnitStreamsNeverReportsARef
     for (int i = 0; i < 300; ++i) {
         ASSERT_TRUE(application->configureLogBuffer({"Ramp"}, path));
         application->startLogging();
-        std::this_thread::sleep_for(50us);
+        const std::size_t before = stack.recorder.count();
+        ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > before; })) << "a sample meets the recording";
         application->stopLogging();
     }
     done = true;

@@ -393,7 +393,7 @@ TEST(UnitOverSimulatedBus, ATriggeredCaptureReplaysItsHistoryWhenTheEdgeComes) {
     ASSERT_TRUE(waitFor([&] { return stack.unit->running(); }));
 
     stack.unit->advance(400us); // up to tick 40000: below the level, all kept back
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(stack.drain());
     EXPECT_EQ(stack.recorder.count(), 0u);
     stack.unit->advance(200us); // to tick 60000; the edge is the first sample above 50000, at 50080
     ASSERT_TRUE(waitFor([&] { return stack.recorder.count() == 376; })) << stack.recorder.count();
@@ -415,10 +415,13 @@ TEST(UnitOverSimulatedBus, ARealTimeUnitStreamsWhileItRunsAndStopsWithIt) {
     stack.sync([&] { stack.controller->stopRun(); });
     ASSERT_TRUE(stack.flush());
     ASSERT_TRUE(waitFor([&] { return !stack.unit->running(); }));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(stack.unit->streaming());
+    ASSERT_TRUE(stack.drain());
     const std::size_t stopped = stack.recorder.count();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(stack.recorder.count(), stopped) << "nothing streams after the stop";
+    const std::uint64_t sent = stack.unit->samplesSent();
+    ASSERT_TRUE(stack.drain()); // the unit's real-time clock has moved on meanwhile
+    EXPECT_EQ(stack.unit->samplesSent(), sent) << "the unit sends nothing after the stop";
+    EXPECT_EQ(stack.recorder.count(), stopped) << "and the host delivers nothing more";
 
     const auto samples = stack.recorder.taken();
     for (std::size_t k = 1; k < samples.size(); ++k) {
