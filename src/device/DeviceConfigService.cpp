@@ -194,7 +194,7 @@ void DeviceConfigService::loadLogConfiguration(const std::string& serial) {
     } catch (const std::exception& e) {
         ostrel::log << ostrel::ERROR << "Cannot create the log folder " << logFolder << ": " << e.what() << std::endl;
     }
-    device.application->setLogSizeLimit(device.configuration.logSizeLimitGB << 30);
+    device.application->setLogSizeLimit(device.configuration.logSizeLimitBytes());
     // The file first: a sample meeting the logging flag before its file would be refused and reported. A log that
     // cannot be started leaves recording off (the data application says why).
     if (device.application->configureLogBuffer(std::move(signals), url)) {

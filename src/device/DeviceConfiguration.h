@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -18,12 +19,17 @@ struct DeviceConfiguration {
     double scopeDuration = 1.0;
     // One scope sample every 2^scopeDecimation ticks of 100 ns.
     std::uint32_t scopeDecimation = 0;
-    // Recording stops when its file reaches this many GiB; 0 means no limit.
+    // Recording stops when its file reaches this many GiB; 0 means no limit. Larger values count as the most a limit
+    // may be (1 PiB), so that no entry, however absurd, wraps around to a small limit or to none.
+    static constexpr std::uint64_t kMaxLogSizeLimitGB = std::uint64_t{1} << 20;
     std::uint64_t logSizeLimitGB = 1;
     bool logEnabled = false;
     bool logOverwrite = false;
     bool monitorSelected = false;
     bool scopeLogSetupSelected = false;
+
+    // The limit in bytes, clamped to kMaxLogSizeLimitGB.
+    std::uint64_t logSizeLimitBytes() const { return std::min(logSizeLimitGB, kMaxLogSizeLimitGB) << 30; }
 
     bool operator==(const DeviceConfiguration&) const = default;
 };

@@ -79,8 +79,12 @@ void DeviceConfigurationScreenController::takeLogSizeLimit() {
     }
     const std::int64_t limit = target->getState().logSizeLimit;
     DeviceConfiguration configuration = configService.getDevice(device.serialNumber).configuration;
-    if (limit > 0 && static_cast<std::uint64_t>(limit) != configuration.logSizeLimitGB) {
-        configuration.logSizeLimitGB = static_cast<std::uint64_t>(limit);
+    if (limit <= 0) {
+        return;
+    }
+    const std::uint64_t clamped = std::min(static_cast<std::uint64_t>(limit), DeviceConfiguration::kMaxLogSizeLimitGB);
+    if (clamped != configuration.logSizeLimitGB) {
+        configuration.logSizeLimitGB = clamped;
         configService.storeConfiguration(device.serialNumber, configuration);
     }
 }

@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
+#include "device/controller/HIL1Bootloader.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/Translator.h"
 #include "project/ProjectService.h"
@@ -39,10 +40,15 @@ void DeviceService::loadProject(const std::string& serial, const std::string& pr
             const ProjectSpec spec = projects->getProjectSpec({"projects", projectName});
             const std::string folder = projects->getProject(projectName).path.getUrl();
             const std::string imagePath = fileSystem.joinPaths({folder, "build", "Ostrel.bin"});
-            // Nothing is changed for a project that cannot be booted: the unit keeps running what it has.
-            if (folder.empty() || !fileSystem.pathExists(imagePath)) {
-                ostrel::log << ostrel::ERROR << "Cannot load project " << projectName << " onto unit "
-                            << controller->getSerialNumber() << ": no device image at " << imagePath << std::endl;
+            // Nothing is changed for an image that cannot be booted: the unit keeps running what it has, and host
+            // and unit keep agreeing on the tables.
+            const std::string fault =
+                folder.empty() ? "no device image at " + imagePath : HIL1Bootloader::imageFault(fileSystem, imagePath);
+            if (!fault.empty()) {
+                const std::string message =
+                    "Cannot load project " + projectName + " onto unit " + controller->getSerialNumber() + ": " + fault;
+                ostrel::log << ostrel::ERROR << message << std::endl;
+                controller->refuseImage(message);
                 return;
             }
             // The tables are emptied first: a name of the previous project must not survive to write to an

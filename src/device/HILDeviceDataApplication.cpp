@@ -23,6 +23,16 @@ HILDeviceDataApplication::HILDeviceDataApplication(HILDeviceController& controll
     controller.addRequest(
         std::weak_ptr<void>(alive), [this] { this->controller->addMultiSignalListener(this); },
         "add controller as multisignal listener");
+    controller.addLinkLossListener(std::weak_ptr<void>(alive), [this] { closeRecordingOfLostUnit(); });
+}
+
+void HILDeviceDataApplication::closeRecordingOfLostUnit() {
+    if (!logging.load()) {
+        return;
+    }
+    stopLogging();
+    ostrel::log << ostrel::WARNING << "Recording on unit " << controller->getSerialNumber()
+                << " stopped: the link to the unit is broken; the log holds what arrived before" << std::endl;
 }
 
 HILDeviceDataApplication::HILDeviceDataApplication()
@@ -58,9 +68,7 @@ void HILDeviceDataApplication::multiSignalRead(const TimedMultiSignalSample& sam
         for (std::size_t i = 0; i < covered; ++i) {
             for (auto& [name, buffer] : signalBuffers) {
                 if (buffer->configuration.signal == readList[i]) {
-                    std::lock_guard<Spinlock> guard(buffer->lock);
-                    appendToSignalBuffer(*buffer->buffer, buffer->configuration, buffer->full, sample.values[i],
-                                         sample.time);
+                    buffer->append(sample.values[i], sample.time);
                 }
             }
         }
@@ -136,7 +144,7 @@ void HILDeviceDataApplication::warnOnce(const std::string& name, const std::stri
         warnedGeneration = generation;
     }
     if (warnedSignals.insert(name).second) {
-        ostrel::log << ostrel::WARNING << message << " (recorded as 0.0; warned once per recording)" << std::endl;
+        ostrel::log << ostrel::WARNING << message << std::endl;
     }
 }
 
@@ -147,20 +155,18 @@ double HILDeviceDataApplication::getSignalValue(const std::string& name) {
 }
 
 void HILDeviceDataApplication::addSignalBuffer(const std::string& name, SignalBufferConfiguration& configuration) {
-    auto created = std::make_unique<SignalBufferController>();
-    created->configuration = configuration;
-    created->buffer->name = configuration.name;
-    std::unique_ptr<SignalBufferController> replaced;
+    auto created = std::make_shared<SignalBufferController>(configuration);
+    std::shared_ptr<SignalBufferController> replaced;
     {
         std::lock_guard<Spinlock> guard(*spinlock);
-        std::unique_ptr<SignalBufferController>& slot = signalBuffers[name];
+        std::shared_ptr<SignalBufferController>& slot = signalBuffers[name];
         replaced = std::move(slot);
         slot = std::move(created);
     }
 }
 
 void HILDeviceDataApplication::removeSignalBuffer(const std::string& name) {
-    std::unique_ptr<SignalBufferController> removed;
+    std::shared_ptr<SignalBufferController> removed;
     std::lock_guard<Spinlock> guard(*spinlock);
     const auto found = signalBuffers.find(name);
     if (found != signalBuffers.end()) {
@@ -170,20 +176,21 @@ void HILDeviceDataApplication::removeSignalBuffer(const std::string& name) {
 }
 
 void HILDeviceDataApplication::removeAllSignalBuffers() {
-    std::unordered_map<std::string, std::unique_ptr<SignalBufferController>> removed;
+    std::unordered_map<std::string, std::shared_ptr<SignalBufferController>> removed;
     std::lock_guard<Spinlock> guard(*spinlock);
     removed.swap(signalBuffers);
 }
 
 std::unique_ptr<TimedSignalBuffer> HILDeviceDataApplication::getSignalBuffer(const std::string& name) {
-    auto copy = std::make_unique<TimedSignalBuffer>();
-    std::lock_guard<Spinlock> guard(*spinlock);
-    const auto found = signalBuffers.find(name);
-    if (found != signalBuffers.end()) {
-        std::lock_guard<Spinlock> bufferGuard(found->second->lock);
-        *copy = *found->second->buffer;
+    std::shared_ptr<SignalBufferController> buffer;
+    {
+        std::lock_guard<Spinlock> guard(*spinlock);
+        const auto found = signalBuffers.find(name);
+        if (found != signalBuffers.end()) {
+            buffer = found->second;
+        }
     }
-    return copy;
+    return buffer ? buffer->snapshot() : std::make_unique<TimedSignalBuffer>();
 }
 
 void HILDeviceDataApplication::configureStatusReadList(std::vector<std::string> signals) {

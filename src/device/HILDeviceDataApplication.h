@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/HILDeviceStateDTO.h"
+#include "device/SignalBufferController.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/SignalReadListeners.h"
 #include "device/signals/TimedSignalSample.h"
@@ -17,14 +18,6 @@
 
 class FileSystemInterface;
 class LogBufferController;
-
-// One per-signal buffer of the data application, with its own lock (taken after the notification lock).
-struct SignalBufferController {
-    SignalBufferConfiguration configuration;
-    std::unique_ptr<TimedSignalBuffer> buffer = std::make_unique<TimedSignalBuffer>();
-    bool full = false;
-    Spinlock lock;
-};
 
 // The data side of one unit. It listens to the unit's samples, keeps the latest value of every streamed signal,
 // fills the per-signal buffers the monitor plots draw, chooses the unit's read list and records the signal log.
@@ -45,7 +38,8 @@ public:
     virtual HILDeviceStateDTO getState();
     // The signals the monitor needs; reprograms the read list.
     virtual void configureStatusReadList(std::vector<std::string> signals);
-    // A copy of the buffer kept under the name; empty when there is none.
+    // A copy of the buffer kept under the name; empty when there is none. The stream is held up only for the look-up
+    // and the hand-over of what is new, never for the copy (see SignalBufferController).
     virtual std::unique_ptr<TimedSignalBuffer> getSignalBuffer(const std::string& name);
     // Creates or replaces the buffer kept under the name.
     virtual void addSignalBuffer(const std::string& name, SignalBufferConfiguration& configuration);
@@ -88,7 +82,8 @@ protected:
     std::vector<std::string> readList;
     std::unordered_map<std::string, std::uint64_t> readListIndex;
     std::unordered_map<std::string, double> statusValues;
-    std::unordered_map<std::string, std::unique_ptr<SignalBufferController>> signalBuffers;
+    // Shared with the readers that are merging a buffer's news when it is removed.
+    std::unordered_map<std::string, std::shared_ptr<SignalBufferController>> signalBuffers;
     std::vector<std::string> statusSignals;
     std::vector<std::string> scopeSignals;
     std::string triggerSignal;
@@ -102,6 +97,9 @@ protected:
     FileSystemInterface& fileSystem;
 
 private:
+    // The unit's write thread, once its link broke: a recording in progress is closed, so that its file stays
+    // readable up to the last whole record, and a WARNING says so once the file is closed.
+    void closeRecordingOfLostUnit();
     void writeLogRecord(const TimedMultiSignalSample& sample);
     // Works out where each read-list value and each logged signal sits in a sample; under the notification lock,
     // whenever the read list or the logged signals change.

@@ -16,4 +16,8 @@ struct HILDeviceStateDTO {
     // (last captured time - first captured time) / capture duration; 0 without a capture.
     double scopeProgress = 0.0;
     bool logging = false;
+    // The link to the unit broke (unplugged, or its bridge stopped answering): the host reaches it no more, state is
+    // 0 and stays so, and any recording was closed. Screens show the unit as lost, under its name, until discovery
+    // takes it out or gives it a fresh link (a new unit record).
+    bool lost = false;
 };

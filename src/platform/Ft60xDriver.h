@@ -39,6 +39,9 @@ struct OverlappedRead {
     std::uint64_t token = 0;
 };
 
+// Flag of a list entry: the bridge is open (by this process or another).
+constexpr std::uint32_t kBridgeOpened = 1;
+
 // One entry of the bridge list. The serial number field holds up to 16 bytes and is not necessarily NUL-terminated.
 struct BridgeInfo {
     std::uint32_t flags = 0;

@@ -70,6 +70,11 @@ void SimulatedBridge::injectGarbage(const std::vector<std::uint8_t>& bytes) {
     wire_.insert(wire_.end(), bytes.begin(), bytes.end());
 }
 
+void SimulatedBridge::holdReads(bool held) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    readsHeld_ = held;
+}
+
 void SimulatedBridge::dropNextBytes(std::size_t count) {
     std::lock_guard<std::mutex> guard(mutex_);
     dropBytes_ += count;
@@ -111,6 +116,11 @@ int SimulatedBridge::abortCount() const {
 int SimulatedBridge::flushCount() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return flushCount_;
+}
+
+std::uint64_t SimulatedBridge::writeAttempts() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return writeAttempts_;
 }
 
 std::size_t SimulatedBridge::outstandingReads() const {
@@ -285,6 +295,7 @@ DriverStatus SimulatedBridge::writeToPipe(BridgeHandle handle, std::uint8_t pipe
     DriverStatus status = DriverStatus::Ok;
     {
         std::lock_guard<std::mutex> guard(mutex_);
+        ++writeAttempts_;
         if (const DriverStatus s = checkHandleLocked(handle); s != DriverStatus::Ok) {
             return s;
         }
@@ -352,6 +363,9 @@ void SimulatedBridge::pumpLocked() {
         dropBytes_ -= dropped;
         wire_.insert(wire_.end(), scratch_.begin() + static_cast<std::ptrdiff_t>(dropped),
                      scratch_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    if (readsHeld_) {
+        return;
     }
     // End outstanding reads in the order they were queued.
     const auto now = std::chrono::steady_clock::now();

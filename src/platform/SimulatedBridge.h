@@ -43,6 +43,9 @@ public:
     // The next reads to end do so with no bytes (status Ok), or with the pipe's time-out.
     void endNextReadsEmpty(int count);
     void endNextReadsByTimeout(int count);
+    // While held, no outstanding read ends (not even by its time-out): what the unit sends waits on the wire until
+    // the reads are released, so a test can look at the host between the unit's answer and its arrival.
+    void holdReads(bool held);
     // Bytes put on the wire toward the host after what the unit has sent so far.
     void injectGarbage(const std::vector<std::uint8_t>& bytes);
     // The next count bytes the unit sends are lost.
@@ -58,6 +61,8 @@ public:
     std::uint32_t pipeTimeout(std::uint8_t pipe) const;
     int abortCount() const;
     int flushCount() const;
+    // Calls of writeToPipe on this bridge, refused ones included (a host that keeps retrying a dead link shows here).
+    std::uint64_t writeAttempts() const;
     std::size_t outstandingReads() const;
 
     // --- the bus's side --------------------------------------------------------------------------------------
@@ -111,6 +116,7 @@ private:
     std::vector<std::uint8_t> scratch_;
     int abortCount_ = 0;
     int flushCount_ = 0;
+    std::uint64_t writeAttempts_ = 0;
 
     int failOpens_ = 0;
     DriverStatus failOpenStatus_ = DriverStatus::DeviceNotFound;
@@ -127,6 +133,7 @@ private:
     int emptyEnds_ = 0;
     int timeoutEnds_ = 0;
     std::size_t dropBytes_ = 0;
+    bool readsHeld_ = false;
 };
 
 } // namespace ostrel::platform

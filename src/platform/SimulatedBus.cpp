@@ -169,7 +169,7 @@ DriverStatus SimulatedBus::describeBridges(BridgeInfo* records, std::uint32_t& c
         info.type = 601;
         info.id = filled;
         info.location = filled + 1;
-        info.flags = b->isOpen() ? 1 : 0;
+        info.flags = b->isOpen() ? kBridgeOpened : 0;
         // The field holds 16 bytes; a longer serial number fills it without a terminating NUL.
         const std::string& serial = b->serialNumber();
         std::memcpy(info.serialNumber, serial.data(), std::min(serial.size(), sizeof(info.serialNumber)));

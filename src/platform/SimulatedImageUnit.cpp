@@ -12,7 +12,20 @@ constexpr std::uint32_t kStartBit = 0x1000000;
 } // namespace
 
 SimulatedImageUnit::SimulatedImageUnit(std::string serialNumber, Clock clock)
-    : SimulatedUnit(std::move(serialNumber)), clock_(clock), lowSince_(SteadyClock::now()), lastWall_(lowSince_) {}
+    : SimulatedUnit(std::move(serialNumber)), clock_(clock), wallClock_([] { return SteadyClock::now(); }),
+      lowSince_(wallClock_()), lastWall_(lowSince_) {}
+
+void SimulatedImageUnit::setWallClock(WallClock wallClock) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    wallClock_ = std::move(wallClock);
+    lowSince_ = wallClock_();
+    lastWall_ = lowSince_;
+}
+
+std::uint64_t SimulatedImageUnit::samplesSent() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return samplesSent_;
+}
 
 // --- for tests ---------------------------------------------------------------------------------------------------
 
@@ -72,7 +85,7 @@ std::vector<std::uint32_t> SimulatedImageUnit::readListAddresses() const {
 // --- booting -----------------------------------------------------------------------------------------------------
 
 void SimulatedImageUnit::bootLineChanged(bool high) {
-    const auto now = SteadyClock::now();
+    const auto now = wallClock_();
     if (high) {
         state_ = BootState::Receiving;
         running_ = false;
@@ -102,7 +115,7 @@ bool SimulatedImageUnit::takeHostBytes(const std::uint8_t* data, std::size_t siz
     if (state_ != BootState::Receiving || !receiveFault_.empty()) {
         return true; // an unbooted unit does not listen
     }
-    if (SteadyClock::now() - risingAt_ < settle_) {
+    if (wallClock_() - risingAt_ < settle_) {
         receiveFault_ = "the image arrived before the unit was ready for it";
         return true;
     }
@@ -164,7 +177,7 @@ void SimulatedImageUnit::finishBootLocked() {
     bootError_.clear();
     ticks_ = 0;
     wallRemainder_ = 0;
-    lastWall_ = SteadyClock::now();
+    lastWall_ = wallClock_();
     emitReadBackLocked(Register{kBootStatusAddress, kBootAccepted});
 }
 
@@ -194,7 +207,7 @@ void SimulatedImageUnit::registerWritten(const Register& reg) {
         } else {
             running_ = (reg.value & 1U) != 0;
         }
-        lastWall_ = SteadyClock::now();
+        lastWall_ = wallClock_();
         break;
     case ControlRole::ReadBackConfig:
         if ((reg.value & kStartBit) != 0) {
@@ -235,7 +248,7 @@ void SimulatedImageUnit::catchUpLocked() {
     if (clock_ != Clock::RealTime) {
         return;
     }
-    const auto now = SteadyClock::now();
+    const auto now = wallClock_();
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastWall_).count();
     lastWall_ = now;
     if (elapsed > 0) {
@@ -281,6 +294,7 @@ void SimulatedImageUnit::emitSampleLocked(std::uint64_t tick) {
             signal != nullptr ? sampleSignal(*signal, tick, registerValue) : registerLocked(slotAddresses_[slot]);
     }
     appendSampleFrameLocked(listId_, values_);
+    ++samplesSent_;
 }
 
 } // namespace ostrel::platform

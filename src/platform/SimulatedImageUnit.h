@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,13 @@ public:
     static constexpr std::size_t kMaxFramesPerAdvance = 4096;
     static constexpr std::uint64_t kRealTimeNanosecondsPerFrame = 1000;
 
+    using WallClock = std::function<std::chrono::steady_clock::time_point()>;
+
     explicit SimulatedImageUnit(std::string serialNumber, Clock clock = Clock::RealTime);
+
+    // The wall clock the unit reads for its boot-line timing and, in real time, for its running; the steady clock
+    // unless a test sets one it moves by hand. Set it before the unit is used.
+    void setWallClock(WallClock wallClock);
 
     // Moves the unit's wall clock on (stepped units; a real-time unit follows the wall clock by itself).
     void advance(std::chrono::nanoseconds wallTime);
@@ -56,6 +63,8 @@ public:
     // Sample period of the streaming read list in ticks (0 when not streaming).
     std::uint64_t samplePeriod() const;
     std::vector<std::uint32_t> readListAddresses() const;
+    // Sample frames the unit has put out so far, for a host that wants to know when it has them all.
+    std::uint64_t samplesSent() const;
 
 protected:
     bool takeHostBytes(const std::uint8_t* data, std::size_t size) override;
@@ -74,6 +83,7 @@ private:
     std::uint32_t controlRegisterLocked(ControlRole role) const;
 
     const Clock clock_;
+    WallClock wallClock_;
     std::chrono::milliseconds minimumLow_{100};
     std::chrono::milliseconds settle_{100};
     SteadyClock::time_point lowSince_;
@@ -99,6 +109,7 @@ private:
     std::vector<std::uint32_t> slotAddresses_;
     std::vector<const ImageSignal*> slotSignals_;
     std::vector<std::uint32_t> values_;
+    std::uint64_t samplesSent_ = 0;
 };
 
 } // namespace ostrel::platform

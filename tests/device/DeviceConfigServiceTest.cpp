@@ -132,6 +132,30 @@ TEST_F(DeviceConfigServiceTest, LoggingStartsIntoTheNextFreeLogFile) {
     EXPECT_FALSE(bench.application().isLogging());
 }
 
+TEST_F(DeviceConfigServiceTest, TheLogSizeLimitIsClampedInsteadOfWrappingAround) {
+    bench.saveLogSetup("run", {{"Ramp", "1"}});
+    bench.configuration().logSetupName = "run";
+    bench.configuration().logEnabled = true;
+    constexpr std::uint64_t most = DeviceConfiguration::kMaxLogSizeLimitGB << 30;
+    const struct {
+        std::uint64_t gigabytes;
+        std::uint64_t bytes;
+    } cases[] = {
+        {1, std::uint64_t{1} << 30},
+        {DeviceConfiguration::kMaxLogSizeLimitGB, most},
+        {DeviceConfiguration::kMaxLogSizeLimitGB + 1, most},
+        {std::uint64_t{1} << 34, most}, // shifted unclamped: 0, no limit at all
+        {(std::uint64_t{1} << 34) + 3, most},
+        {~std::uint64_t{0}, most},
+    };
+    for (const auto& c : cases) {
+        bench.configuration().logSizeLimitGB = c.gigabytes;
+        service.loadLogConfiguration(serial);
+        EXPECT_EQ(bench.application().getLogSizeLimit(), c.bytes) << c.gigabytes;
+        bench.application().stopLogging();
+    }
+}
+
 TEST_F(DeviceConfigServiceTest, TheFirstRecordingOfAProjectMakesItsLogFolderAndOneThatCannotStartStaysOff) {
     bench.saveLogSetup("run", {{"Ramp", "1"}});
     bench.configuration().logSetupName = "run";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 
 using ostrel_test::DeviceBench;
@@ -166,4 +168,9 @@ TEST_F(DeviceConfigurationScreenControllerTest, TheScreensLogSizeLimitIsKeptForT
     controller.onUpdate(HILDeviceStateDTO{});
     EXPECT_EQ(bench.configuration().logSizeLimitGB, 3u);
     EXPECT_EQ(screen.states.back().logSizeLimit, 3);
+    // An absurd entry is held at the largest limit, and the screen shows the limit in force.
+    screen.choices.logSizeLimit = std::numeric_limits<std::int64_t>::max();
+    controller.onUpdate(HILDeviceStateDTO{});
+    EXPECT_EQ(bench.configuration().logSizeLimitGB, DeviceConfiguration::kMaxLogSizeLimitGB);
+    EXPECT_EQ(screen.states.back().logSizeLimit, static_cast<std::int64_t>(DeviceConfiguration::kMaxLogSizeLimitGB));
 }

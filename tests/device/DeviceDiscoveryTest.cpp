@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "DeviceRegistryFixture.h"
+#include "TestDesign.h"
+#include "UnitStack.h"
 #include "app/NavigationService.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HILDeviceController.h"
+#include "platform/SimulatedImageUnit.h"
 #include "support/LogCapture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -14,16 +18,39 @@ template class DeviceNavigationOf<NavigationService>;
 
 using ostrel_test::DeviceRegistryFixture;
 using Path = std::vector<std::string>;
+using ostrel_test::waitFor;
 
 namespace {
 
 class DeviceDiscoveryTest : public DeviceRegistryFixture {
 protected:
+    DeviceDiscoveryTest() {
+        bus.setUnitFactory([](const std::string& serial) {
+            return std::make_unique<ostrel::platform::SimulatedImageUnit>(
+                serial, ostrel::platform::SimulatedImageUnit::Clock::Stepped);
+        });
+        imagePath = (dir / "Ostrel.bin").string();
+        fileSystem.writeBinFile(imagePath, ostrel_test::testImage().encode());
+    }
+
+    // Boots the unit with the test design and starts it running.
+    bool bootAndRun(HILDeviceController& unit) {
+        unit.runSyncRequest([&] { unit.changeSignalTables(ostrel_test::fillTranslator); }, "tables");
+        unit.runSyncRequest([&] { unit.bootImage(imagePath); }, "load project");
+        if (!waitFor([&] { return unit.getDeviceState().state == 2; })) {
+            return false;
+        }
+        unit.runSyncRequest([&] { unit.startRun(); }, "run");
+        return unit.getDeviceState().state == 4;
+    }
+
     std::unordered_map<std::string, std::string> savedNames() {
         ApplicationConfigController reread(resourceService, fileSystem, configPath(), "");
         reread.load();
         return reread.config->deviceNames;
     }
+
+    std::string imagePath;
 };
 
 } // namespace
@@ -64,6 +91,79 @@ TEST_F(DeviceDiscoveryTest, PluggedUnitsAreRegisteredNamedAndSavedThenRemovedWhe
     poll();
     ASSERT_NE(device("SIM00001"), nullptr);
     EXPECT_EQ(device("SIM00001")->name, "NewDevice");
+}
+
+TEST_F(DeviceDiscoveryTest, AUnitPluggedBackBeforeTheNextPollGetsAFreshLink) {
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "idle");
+        const std::string serial = running ? "SIM00002" : "SIM00001";
+        bus.addBridge(serial);
+        poll();
+        ASSERT_NE(device(serial), nullptr);
+        HILDeviceController* old = device(serial)->controller.get();
+        if (running) {
+            ASSERT_TRUE(bootAndRun(*old));
+        }
+        const std::size_t added = explorer.count("addDevice");
+
+        bus.unplug(serial);
+        if (running) {
+            // A running unit finds out by itself; an idle one has no traffic to tell it.
+            ASSERT_TRUE(waitFor([&] { return old->getDeviceState().lost; }));
+        }
+        bus.replug(serial);
+        EXPECT_FALSE(bus.bridge(serial)->isOpen()) << "the old handle died with the unplug";
+        poll();
+        ASSERT_NE(device(serial), nullptr);
+        EXPECT_EQ(explorer.count("addDevice"), added + 1) << "built anew";
+        EXPECT_TRUE(bus.bridge(serial)->isOpen()) << "by a fresh link";
+        EXPECT_EQ(device(serial)->name, running ? "device1" : "NewDevice");
+        HILDeviceController& fresh = *device(serial)->controller;
+        EXPECT_FALSE(fresh.getDeviceState().lost);
+        EXPECT_TRUE(bootAndRun(fresh)) << "the new link reaches the unit";
+
+        poll();
+        EXPECT_EQ(explorer.count("addDevice"), added + 1) << "a sound link is kept";
+    }
+}
+
+TEST_F(DeviceDiscoveryTest, UnpluggingARecordingUnitClosesItsLogBeforeTheUnitIsTakenOut) {
+    bus.addBridge("SIM00001");
+    poll();
+    Device* unit = device("SIM00001");
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(bootAndRun(*unit->controller));
+    // As the device tab does: stop, choose the signals, then run again.
+    unit->controller->runSyncRequest([&] { unit->controller->stopRun(); }, "stop");
+    const std::string path = (dir / "unplugged.oslog").string();
+    unit->application->configureStatusReadList({"Ramp"});
+    ASSERT_TRUE(unit->application->configureLogBuffer({"Ramp"}, path));
+    unit->application->startLogging();
+    unit->controller->runSyncRequest([&] { unit->controller->startRun(); }, "run");
+    auto* simulated = dynamic_cast<ostrel::platform::SimulatedImageUnit*>(&bus.bridge("SIM00001")->unit());
+    ASSERT_NE(simulated, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        return simulated->running() && simulated->streaming() && simulated->readListAddresses().size() == 2;
+    })) << "Ramp and the time";
+    ostrel_test::SampleRecorder recorder;
+    unit->controller->addMultiSignalListener(&recorder);
+    simulated->advance(std::chrono::microseconds(200));
+    const bool streamed = waitFor([&] { return recorder.count() >= 3; });
+    unit->controller->removeMultiSignalListener(&recorder);
+    ASSERT_TRUE(streamed);
+
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+    bus.unplug("SIM00001");
+    ASSERT_TRUE(waitFor([&] { return capture.contains("Recording on unit SIM00001 stopped"); }));
+    EXPECT_FALSE(unit->application->isLogging());
+    EXPECT_TRUE(unit->application->getState().lost);
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    EXPECT_EQ((size - (8 + 5)) % 16, 0u) << "whole records only";
+    EXPECT_GT(size, 8u + 5u);
+
+    poll();
+    EXPECT_EQ(device("SIM00001"), nullptr);
+    EXPECT_EQ(std::filesystem::file_size(path), size);
 }
 
 TEST_F(DeviceDiscoveryTest, AFailedListingTearsNothingDown) {

@@ -163,6 +163,26 @@ TEST_F(DeviceScopeScreenControllerTest, StopHandsOverThePartialCapture) {
     EXPECT_FALSE(screen.states.back().running);
 }
 
+TEST_F(DeviceScopeScreenControllerTest, UnpluggingDuringACaptureEndsItWithWhatItHas) {
+    ASSERT_TRUE(bootAndRun());
+    screen.choices.rateIndex = 4;
+    screen.choices.timeSpan = 0.5;
+    controller->startCapture();
+    ASSERT_TRUE(waitFor([&] {
+        bench.stack.unit->advance(std::chrono::microseconds(10));
+        controller->periodicUpdate();
+        return bench.application().getState().scopeProgress > 0.0;
+    }));
+    bench.stack.bus.unplug(ostrel_test::UnitStack::kSerial);
+    ASSERT_TRUE(waitFor([&] { return !bench.application().isScopeRunning(); })) << "a capture that cannot fill ends";
+    EXPECT_TRUE(bench.application().getState().lost);
+    ASSERT_TRUE(runUntilHandedOver(std::chrono::microseconds(0), 100));
+    const auto& buffer = *screen.captures.front()->buffer;
+    EXPECT_GT(buffer.times.size(), 0u);
+    EXPECT_LT(buffer.times.size(), 312500u);
+    EXPECT_FALSE(screen.states.back().running);
+}
+
 TEST_F(DeviceScopeScreenControllerTest, SpansThatAreNotPositiveAndHugeCapturesAreRefusedWithAMessage) {
     ASSERT_TRUE(bootAndRun());
     for (const double span :

@@ -4,6 +4,8 @@
 #include "platform/SimulatedBus.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <vector>
@@ -154,6 +156,48 @@ TEST_F(FT601DeviceTest, UnpluggingBreaksTheLink) {
     EXPECT_EQ(device->read().size, 0u);
     EXPECT_TRUE(device->linkBroken());
     EXPECT_EQ(device->write(Bytes(8, 0)), 0u);
+}
+
+// A link that can no longer take bytes is given up once: it says so once and later writes never reach the driver.
+TEST(FT601DeviceWrites, ALinkThatTakesNoBytesBreaksOnceAndIsNotRetried) {
+    const struct {
+        const char* name;
+        std::function<void(SimulatedBus&, SimulatedBridge&)> fault;
+        std::uint64_t attemptsUntilBroken;
+    } cases[] = {
+        {"unplugged", [](SimulatedBus& bus, SimulatedBridge&) { bus.unplug("SIM00001"); }, 1},
+        {"refusing every write", [](SimulatedBus&, SimulatedBridge& b) { b.failNextWrites(1000); },
+         FT601Device::kFailedWritesBeforeBroken + 1},
+    };
+    for (const auto& c : cases) {
+        ostrel_test::LogCapture log(ostrel::PEEK);
+        SimulatedBus bus;
+        SimulatedBridge& bridge = bus.addBridge("SIM00001");
+        std::mutex mutex;
+        FT601Device device("SIM00001", mutex, bus);
+        c.fault(bus, bridge);
+        std::uint64_t attempts = 0;
+        while (!device.linkBroken() && attempts < 100) {
+            EXPECT_EQ(device.write(Bytes(8, 1)), 0u) << c.name;
+            ++attempts;
+        }
+        EXPECT_TRUE(device.linkBroken()) << c.name;
+        EXPECT_EQ(attempts, c.attemptsUntilBroken) << c.name;
+        EXPECT_EQ(bridge.writeAttempts(), c.attemptsUntilBroken) << c.name;
+
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_EQ(device.write(Bytes(8, 1)), 0u) << c.name;
+        }
+        EXPECT_EQ(bridge.writeAttempts(), c.attemptsUntilBroken) << c.name << ": no write reaches a broken link";
+        const std::string text = log.text();
+        std::size_t broken = 0;
+        for (auto at = text.find("FT601 link broken SIM00001"); at != std::string::npos;
+             at = text.find("FT601 link broken SIM00001", at + 1)) {
+            ++broken;
+        }
+        EXPECT_EQ(broken, 1u) << c.name;
+        EXPECT_LE(static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')), 3 * attempts) << c.name;
+    }
 }
 
 TEST_F(FT601DeviceTest, WritesAndTheirFailures) {

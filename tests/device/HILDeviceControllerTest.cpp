@@ -304,17 +304,22 @@ TEST_F(HILDeviceControllerTest, CommunicationErrorsAreLoggedAndChangeNothing) {
 }
 
 TEST(StopTimer, CountsRunTimeLessPausesAndNothingWhileStopped) {
-    StopTimer timer;
+    StopTimer::Clock::time_point now{};
+    StopTimer timer([&now] { return now; });
     EXPECT_EQ(timer.getTimeElapsed(), 0.0);
     timer.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GT(timer.getTimeElapsed(), 0.0);
+    now += std::chrono::milliseconds(5);
+    EXPECT_DOUBLE_EQ(timer.getTimeElapsed(), 0.005);
     timer.pause();
-    const double paused = timer.getTimeElapsed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(timer.getTimeElapsed(), paused);
+    now += std::chrono::milliseconds(50);
+    EXPECT_DOUBLE_EQ(timer.getTimeElapsed(), 0.005) << "nothing counts while paused";
+    timer.pause(); // a second pause keeps the first pause's start
     timer.resume();
-    EXPECT_LT(timer.getTimeElapsed() - paused, 0.04) << "the paused time does not count";
+    now += std::chrono::milliseconds(20);
+    EXPECT_DOUBLE_EQ(timer.getTimeElapsed(), 0.025) << "the paused time does not count";
     timer.stop();
     EXPECT_EQ(timer.getTimeElapsed(), 0.0);
+    timer.start();
+    now += std::chrono::seconds(2);
+    EXPECT_DOUBLE_EQ(timer.getTimeElapsed(), 2.0) << "a new start forgets earlier pauses";
 }

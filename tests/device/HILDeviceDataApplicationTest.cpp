@@ -74,17 +74,7 @@ protected:
             ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > 0; }));
         }
         // The unit's clock stands still now; wait until what it produced has been delivered to the end.
-        std::size_t seen = stack.recorder.count();
-        for (;;) {
-            std::this_thread::sleep_for(50ms);
-            const std::size_t now = stack.recorder.count();
-            if (now == seen) {
-                break;
-            }
-            seen = now;
-        }
-        // Taking the notification lock waits for the delivery in progress.
-        application->getSignalValue("");
+        ASSERT_TRUE(stack.drain());
     }
 
     UnitStack stack;
@@ -191,8 +181,33 @@ TEST_F(HILDeviceDataApplicationTest, RecordsEverySampleAndTheLogReaderGetsExactV
         ASSERT_EQ(log->signals[2].values[k], 0.0) << k;
     }
     // A signal the unit does not stream is recorded as 0.0 and said so once, not once per sample.
-    EXPECT_EQ(occurrences(capture.text(), "trimSampleSignals: ID not found: Absent"), 1u) << capture.text();
+    // The line is exactly the documented one, with nothing added after it.
+    EXPECT_EQ(occurrences(capture.text(), "[WARNING] trimSampleSignals: ID not found: Absent  2  0\n"), 1u)
+        << capture.text();
     EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u);
+}
+
+TEST_F(HILDeviceDataApplicationTest, TrimmingSaysWhatItCannotFindInTheDocumentedWordsOnce) {
+    application->configureStatusReadList({"Ramp", "Pulse"});
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+    TimedMultiSignalSample sample;
+    sample.time = 0.5;
+    sample.values = {7.0}; // shorter than the read list: Pulse lies beyond it
+    for (int round = 0; round < 3; ++round) {
+        const TimedMultiSignalSample trimmed = application->trimSampleSignals({"Absent", "Ramp", "Pulse"}, sample);
+        EXPECT_EQ(trimmed.values, (std::vector<double>{0.0, 7.0, 0.0}));
+        EXPECT_EQ(trimmed.time, 0.5);
+    }
+    const struct {
+        const char* line;
+    } lines[] = {
+        {"[WARNING] trimSampleSignals: ID not found: Absent  0  0\n"},
+        {"[WARNING] trimSampleSignals: Bad list index: Pulse  2  1\n"},
+    };
+    for (const auto& expected : lines) {
+        EXPECT_EQ(occurrences(capture.text(), expected.line), 1u) << expected.line << capture.text();
+    }
+    EXPECT_EQ(occurrences(capture.text(), "[WARNING]"), 2u) << capture.text();
 }
 
 TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCleanly) {
@@ -229,6 +244,36 @@ TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCle
     EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
 }
 
+TEST_F(HILDeviceDataApplicationTest, UnpluggingWhileRecordingClosesTheLogWithEveryRecordWhole) {
+    const std::string path = (stack.dir / "unplugged.oslog").string();
+    application->configureStatusReadList({"Ramp", "Pulse"});
+    ASSERT_TRUE(application->configureLogBuffer({"Ramp", "Pulse"}, path));
+    application->startLogging();
+    run();
+    streamUntil(150);
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+
+    stack.bus.unplug(UnitStack::kSerial);
+    // Said once the file is closed.
+    ASSERT_TRUE(waitFor([&] {
+        return capture.contains("Recording on unit SIM00001 stopped: the link to the unit is broken");
+    })) << "the recording is closed, not left open";
+    const HILDeviceStateDTO state = application->getState();
+    EXPECT_TRUE(state.lost);
+    EXPECT_FALSE(state.logging);
+    EXPECT_EQ(state.state, 0);
+
+    // Every sample delivered before the loss is in the file, which reads back whole.
+    const auto samples = stack.recorder.taken();
+    std::unique_ptr<Log> log = readBack(path);
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->signals.size(), 2u);
+    ASSERT_EQ(log->signals[0].values.size(), samples.size());
+    EXPECT_EQ(std::filesystem::file_size(path), 8 + 5 + 6 + samples.size() * 3 * 8);
+    EXPECT_EQ(log->signals[0].values.back(), samples.back().values[0]);
+    EXPECT_EQ(log->signals[1].values.back(), samples.back().values[1]);
+}
+
 TEST_F(HILDeviceDataApplicationTest, StoppingWhileTheUnitStreamsNeverReportsARefusedRecord) {
     const std::string path = (stack.dir / "stop.oslog").string();
     application->configureStatusReadList({"Ramp"});
@@ -244,7 +289,8 @@ TEST_F(HILDeviceDataApplicationTest, StoppingWhileTheUnitStreamsNeverReportsARef
     for (int i = 0; i < 300; ++i) {
         ASSERT_TRUE(application->configureLogBuffer({"Ramp"}, path));
         application->startLogging();
-        std::this_thread::sleep_for(50us);
+        const std::size_t before = stack.recorder.count();
+        ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > before; })) << "a sample meets the recording";
         application->stopLogging();
     }
     done = true;

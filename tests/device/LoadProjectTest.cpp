@@ -3,6 +3,7 @@
 #include "DesignBuilder.h"
 #include "DeviceRegistryFixture.h"
 #include "UnitStack.h"
+#include "device/controller/HIL1Bootloader.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/Translator.h"
 #include "platform/SimulatedImageUnit.h"
@@ -10,6 +11,8 @@
 #include "support/LogCapture.h"
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -116,20 +119,47 @@ TEST_F(LoadProjectTest, AnotherProjectReplacesTheTablesWhole) {
     EXPECT_EQ(tables().count("M1"), 0u);
 }
 
-TEST_F(LoadProjectTest, AProjectWithoutImageChangesNothing) {
+TEST_F(LoadProjectTest, AnImageThatCannotBeBootedIsRefusedBeforeAnythingChanges) {
     makeProject("demo", ostrel_test::sampleNetlist());
-    makeProject("unbuilt", "");
     deviceService.loadProject(kSerial, "demo");
     ASSERT_TRUE(ready());
     const auto before = tables();
+    ostrel::platform::SimulatedBridge& bridge = *bus.bridge(kSerial);
+    const auto& unit = dynamic_cast<const ostrel::platform::SimulatedImageUnit&>(bridge.unit());
+    const auto bootedImage = unit.image();
+    const std::size_t bootLineChanges = bridge.bootLineHistory().size();
 
-    ostrel_test::LogCapture capture(ostrel::PEEK);
-    deviceService.loadProject(kSerial, "unbuilt");
-    controller().runSyncRequest([] {}, "after load");
-    EXPECT_TRUE(capture.contains("Cannot load project unbuilt onto unit SIM00001: no device image at"))
-        << capture.text();
-    EXPECT_EQ(tables(), before);
-    EXPECT_EQ(controller().getDeviceState().state, 2);
+    const struct {
+        const char* project;
+        std::function<void(const std::filesystem::path& image)> make;
+        const char* fault;
+    } cases[] = {
+        {"unbuilt", [](const std::filesystem::path&) {}, "no device image at"},
+        {"empty", [](const std::filesystem::path& image) { std::ofstream(image, std::ios::binary); },
+         "the device image is empty: "},
+        {"huge",
+         [](const std::filesystem::path& image) {
+             std::ofstream(image, std::ios::binary) << 'x';
+             std::filesystem::resize_file(image, HIL1Bootloader::kMaxImageBytes + 1);
+         },
+         "the device image is larger than a unit takes"},
+        {"folder", [](const std::filesystem::path& image) { std::filesystem::create_directories(image); },
+         "the device image cannot be read: "},
+    };
+    for (const auto& c : cases) {
+        makeProject(c.project, "");
+        c.make(dir / "projects" / c.project / "build" / "Ostrel.bin");
+        ostrel_test::LogCapture capture(ostrel::PEEK);
+        deviceService.loadProject(kSerial, c.project);
+        controller().runSyncRequest([] {}, "after load");
+        const std::string message = std::string("Cannot load project ") + c.project + " onto unit SIM00001: " + c.fault;
+        EXPECT_TRUE(capture.contains(message)) << c.project << "\n" << capture.text();
+        EXPECT_EQ(controller().getBootError().rfind(message, 0), 0u) << controller().getBootError();
+        EXPECT_EQ(tables(), before) << c.project;
+        EXPECT_EQ(controller().getDeviceState().state, 2) << c.project;
+        EXPECT_EQ(bridge.bootLineHistory().size(), bootLineChanges) << c.project << ": the unit is not touched";
+        EXPECT_EQ(unit.image(), bootedImage) << c.project;
+    }
 
     // An unknown unit is left alone.
     deviceService.loadProject("SIM00009", "demo");

@@ -7,10 +7,12 @@
 #include "model/parameters/AddressedParameterFactory.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using ostrel::platform::SimulatedImageUnit;
@@ -73,7 +75,84 @@ HILDeviceController::ReadListConfiguration list(std::vector<std::string> signals
     return configuration;
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
+
+TEST(UnitOverSimulatedBus, QueuedWritesToAnUnpluggedUnitAreDroppedOnceNotRetriedEveryPass) {
+    // What the studio queues on a unit: a monitor's parameter write, the stop command, a new read list.
+    const std::vector<std::pair<const char*, std::function<void(HILDeviceController&)>>> writes{
+        {"parameter", [](HILDeviceController& c) { c.writeRawSignal("Gain", 7); }},
+        {"stop", [](HILDeviceController& c) { c.stopRun(); }},
+        {"read list", [](HILDeviceController& c) { c.setReadList(list({"Ramp"}, 3)); }},
+    };
+    for (const auto& [name, write] : writes) {
+        ostrel_test::LogCapture log(ostrel::PEEK);
+        UnitStack stack;
+        ASSERT_TRUE(stack.bootAndLoad());
+        stack.sync([&] {
+            stack.controller->setReadList(list({"Ramp", "Vout"}, 2));
+            stack.controller->startRun();
+        });
+        ASSERT_TRUE(stack.flush());
+
+        stack.bus.unplug(UnitStack::kSerial);
+        stack.sync([&, &write = write] { write(*stack.controller); });
+        ASSERT_TRUE(waitFor([&] { return stack.controller->getStreamController().linkBroken(); })) << name;
+        const std::uint64_t attempts = stack.bridge->writeAttempts();
+        // Each request waits for a pass of the write thread; a link that is retried would be written to every pass.
+        for (int pass = 0; pass < 200; ++pass) {
+            stack.sync([&, &write = write] { write(*stack.controller); });
+        }
+        EXPECT_EQ(stack.bridge->writeAttempts(), attempts) << name;
+        EXPECT_EQ(stack.controller->getStreamController().queuedBytes(), 0u) << name;
+        const std::string text = log.text();
+        EXPECT_EQ(occurrences(text, "FT601 link broken SIM00001"), 1u) << name;
+        EXPECT_EQ(occurrences(text, "the link to the unit is broken"), 1u) << name;
+        EXPECT_LE(occurrences(text, "[ERROR]"), 3u) << name << "\n" << text.substr(0, 2000);
+    }
+}
+
+TEST(UnitOverSimulatedBus, AUnitUnpluggedWhileRunningIsLostAndStaysIdle) {
+    ostrel_test::LogCapture log(ostrel::PEEK);
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    stack.sync([&] {
+        stack.controller->setReadList(list({"Ramp"}, 2));
+        stack.controller->startRun();
+    });
+    ASSERT_TRUE(stack.flush());
+    stack.unit->advance(1us);
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > 0; }));
+    EXPECT_FALSE(stack.controller->getDeviceState().lost);
+    EXPECT_EQ(stack.controller->getDeviceState().state, 4);
+
+    stack.bus.unplug(UnitStack::kSerial);
+    ASSERT_TRUE(waitFor([&] { return stack.controller->getDeviceState().lost; }));
+    HILDeviceStateDTO state = stack.controller->getDeviceState();
+    EXPECT_EQ(state.state, 0) << "not running with no data";
+    EXPECT_TRUE(stack.controller->isLost());
+    const double elapsed = state.elapsedTime;
+
+    // Nothing brings a lost unit back to life: the run command does nothing, a boot fails once and says so.
+    stack.sync([&] { stack.controller->startRun(); });
+    EXPECT_EQ(stack.controller->getDeviceState().state, 0);
+    EXPECT_EQ(stack.controller->getDeviceState().elapsedTime, elapsed) << "the run-time clock stopped";
+    stack.sync([&] { stack.controller->bootImage(stack.imagePath); });
+    ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); }));
+    EXPECT_NE(stack.controller->getBootError().find("Boot failed"), std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 0; }));
+    EXPECT_TRUE(stack.controller->getDeviceState().lost);
+    const std::string text = log.text();
+    EXPECT_EQ(occurrences(text, "the link to the unit is broken"), 1u) << text;
+    EXPECT_EQ(occurrences(text, "FT_AbortPipe failed"), 0u) << text;
+}
 
 TEST(UnitOverSimulatedBus, BootsThroughTheBootLineWithProgressAndBecomesReady) {
     UnitStack stack;
@@ -93,24 +172,79 @@ TEST(UnitOverSimulatedBus, BootsThroughTheBootLineWithProgressAndBecomesReady) {
     EXPECT_EQ(stack.unit->image(), ostrel_test::testImage());
 }
 
+// Ready (state 2) comes from the unit's boot report, never from the image merely being through: the unit's answer is
+// held on the wire while the host has sent everything, and only its arrival decides.
 TEST(UnitOverSimulatedBus, AWrongImageIsRefusedByTheUnitAndNeverReady) {
     auto corrupt = ostrel_test::testImage().encode();
     corrupt[40] ^= 0x10;
     auto truncated = ostrel_test::testImage().encode();
     truncated.resize(truncated.size() - 4);
-    const std::vector<std::vector<std::uint8_t>> images{corrupt, truncated, {'h', 'e', 'l', 'l', 'o', '!', '!', '!'}};
-    for (const auto& bytes : images) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool taken;
+    } cases[] = {
+        {"corrupt", corrupt, false},
+        {"truncated", truncated, false},
+        {"no image at all", {'h', 'e', 'l', 'l', 'o', '!', '!', '!'}, false},
+        {"good", ostrel_test::testImage().encode(), true},
+    };
+    for (const auto& c : cases) {
         ostrel_test::LogCapture log(ostrel::PEEK);
-        UnitStack stack(bytes);
+        UnitStack stack(c.bytes);
         stack.loadTables();
+        // Watches the state as the control bar would, for the whole boot.
+        std::atomic<bool> watching{true};
+        std::atomic<bool> sawReady{false};
+        std::thread watcher([&] {
+            while (watching.load()) {
+                if (stack.controller->getDeviceState().state == 2) {
+                    sawReady = true;
+                }
+                std::this_thread::yield();
+            }
+        });
+
+        stack.bridge->holdReads(true);
         stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); });
-        ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); }));
-        EXPECT_EQ(stack.controller->getBootError(), "The unit refused the device image");
-        EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 0; }));
-        EXPECT_EQ(stack.unit->bootState(), SimulatedImageUnit::BootState::Refused);
-        EXPECT_FALSE(stack.unit->bootError().empty());
-        EXPECT_TRUE(log.contains("[ERROR]"));
+        const auto answered = c.taken ? SimulatedImageUnit::BootState::Booted : SimulatedImageUnit::BootState::Refused;
+        ASSERT_TRUE(waitFor([&] { return stack.unit->bootState() == answered; })) << c.name;
+        ASSERT_TRUE(waitFor([&] { return stack.controller->getDeviceState().progress == 1.0; })) << c.name;
+        stack.sync([] {}); // a whole pass of the write thread after the image went through
+        stack.sync([] {});
+        EXPECT_EQ(stack.controller->getDeviceState().state, 1) << c.name << ": the report has not been read yet";
+        EXPECT_FALSE(sawReady.load()) << c.name;
+
+        stack.bridge->holdReads(false);
+        if (c.taken) {
+            EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 2; })) << c.name;
+            EXPECT_TRUE(stack.controller->getBootError().empty()) << c.name;
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); })) << c.name;
+            EXPECT_EQ(stack.controller->getBootError(), "The unit refused the device image");
+            EXPECT_TRUE(waitFor([&] { return stack.controller->getDeviceState().state == 0; })) << c.name;
+            EXPECT_FALSE(stack.unit->bootError().empty()) << c.name;
+            EXPECT_TRUE(log.contains("[ERROR]")) << c.name;
+        }
+        watching = false;
+        watcher.join();
+        if (!c.taken) {
+            EXPECT_FALSE(sawReady.load()) << c.name << ": a refused image is never ready, not even for a moment";
+        }
     }
+}
+
+TEST(UnitOverSimulatedBus, AUnitThatNeverReportsOnItsImageIsNotReady) {
+    ostrel_test::LogCapture log(ostrel::PEEK);
+    UnitStack stack;
+    stack.loadTables();
+    stack.bridge->holdReads(true); // the report never arrives
+    stack.sync([&stack] { stack.controller->bootImage(stack.imagePath); });
+    ASSERT_TRUE(waitFor([&] { return !stack.controller->getBootError().empty(); },
+                        HILDeviceController::kBootReportTimeout + 5s));
+    EXPECT_EQ(stack.controller->getBootError(), "The unit did not report whether it took the device image");
+    EXPECT_EQ(stack.controller->getDeviceState().state, 0);
+    EXPECT_FALSE(stack.controller->isBooted());
 }
 
 TEST(UnitOverSimulatedBus, AnEmptyImageIsRefusedBeforeTheBootLineMoves) {
@@ -259,7 +393,7 @@ TEST(UnitOverSimulatedBus, ATriggeredCaptureReplaysItsHistoryWhenTheEdgeComes) {
     ASSERT_TRUE(waitFor([&] { return stack.unit->running(); }));
 
     stack.unit->advance(400us); // up to tick 40000: below the level, all kept back
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(stack.drain());
     EXPECT_EQ(stack.recorder.count(), 0u);
     stack.unit->advance(200us); // to tick 60000; the edge is the first sample above 50000, at 50080
     ASSERT_TRUE(waitFor([&] { return stack.recorder.count() == 376; })) << stack.recorder.count();
@@ -281,10 +415,13 @@ TEST(UnitOverSimulatedBus, ARealTimeUnitStreamsWhileItRunsAndStopsWithIt) {
     stack.sync([&] { stack.controller->stopRun(); });
     ASSERT_TRUE(stack.flush());
     ASSERT_TRUE(waitFor([&] { return !stack.unit->running(); }));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(stack.unit->streaming());
+    ASSERT_TRUE(stack.drain());
     const std::size_t stopped = stack.recorder.count();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(stack.recorder.count(), stopped) << "nothing streams after the stop";
+    const std::uint64_t sent = stack.unit->samplesSent();
+    ASSERT_TRUE(stack.drain()); // the unit's real-time clock has moved on meanwhile
+    EXPECT_EQ(stack.unit->samplesSent(), sent) << "the unit sends nothing after the stop";
+    EXPECT_EQ(stack.recorder.count(), stopped) << "and the host delivers nothing more";
 
     const auto samples = stack.recorder.taken();
     for (std::size_t k = 1; k < samples.size(); ++k) {

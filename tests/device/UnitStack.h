@@ -88,6 +88,18 @@ public:
         return boot();
     }
     void sync(const std::function<void()>& function) { controller->runSyncRequest(function, "test"); }
+    // Waits until the host has handled everything the unit sent so far: the read-back of a register write follows
+    // it in the unit's stream, and the write counts as confirmed only once that read-back has been parsed. The
+    // write stores the value the unit holds already, so it changes nothing.
+    bool drain() {
+        const std::uint32_t gain = unit->registerValue(kGain).value_or(0);
+        sync([&] { controller->writeRawSignal("Gain", gain); });
+        return waitFor([this] {
+            bool confirmed = false;
+            sync([&] { confirmed = controller->writeOperationsCompleted(); });
+            return confirmed;
+        });
+    }
     // Waits until every queued frame has left the host and the unit has taken it.
     bool flush() {
         return waitFor([this] {

@@ -57,6 +57,14 @@ void boot(SimulatedImageUnit& unit, const Bytes& stream) {
     unit.setBootLine(false);
 }
 
+// A wall clock that moves only when the test moves it.
+struct HandClock {
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 1h;
+    void attach(SimulatedImageUnit& unit) {
+        unit.setWallClock([this] { return now; });
+    }
+};
+
 struct Output {
     std::vector<Register> readBacks;
     std::vector<std::uint8_t> listBytes;
@@ -157,26 +165,30 @@ TEST_F(SimulatedImageUnitTest, RefusesAnythingButAValidImageSentAsFourEqualBytes
 }
 
 TEST_F(SimulatedImageUnitTest, KeepsTheBootLineTiming) {
+    HandClock clock;
+    clock.attach(unit);
     unit.setBootTiming(50ms, 30ms);
-    std::this_thread::sleep_for(60ms);
-    unit.setBootLine(true);
     const Bytes stream = expand(image().encode());
-    unit.receive(stream.data(), stream.size()); // too early after the rise
-    unit.setBootLine(false);
-    EXPECT_EQ(unit.bootState(), SimulatedImageUnit::BootState::Refused);
-
-    unit.setBootLine(true); // the line was low only a moment
-    std::this_thread::sleep_for(40ms);
-    unit.receive(stream.data(), stream.size());
-    unit.setBootLine(false);
-    EXPECT_EQ(unit.bootState(), SimulatedImageUnit::BootState::Refused);
-
-    std::this_thread::sleep_for(60ms);
-    unit.setBootLine(true);
-    std::this_thread::sleep_for(40ms);
-    unit.receive(stream.data(), stream.size());
-    unit.setBootLine(false);
-    EXPECT_TRUE(unit.booted());
+    const struct {
+        const char* name;
+        std::chrono::milliseconds low;
+        std::chrono::milliseconds settle;
+        bool taken;
+    } cases[] = {
+        {"image too early after the rise", 60ms, 29ms, false},
+        {"line low only a moment", 49ms, 40ms, false},
+        {"both long enough", 50ms, 30ms, true},
+        {"again, after a good boot", 60ms, 40ms, true},
+    };
+    for (const auto& c : cases) {
+        clock.now += c.low;
+        unit.setBootLine(true);
+        clock.now += c.settle;
+        unit.receive(stream.data(), stream.size());
+        unit.setBootLine(false);
+        EXPECT_EQ(unit.booted(), c.taken) << c.name;
+        EXPECT_EQ(unit.bootState() == SimulatedImageUnit::BootState::Refused, !c.taken) << c.name;
+    }
 }
 
 TEST_F(SimulatedImageUnitTest, StreamsTheReadListWhileRunningWithTheTimeCounterLast) {
@@ -231,6 +243,8 @@ TEST_F(SimulatedImageUnitTest, StopsResetsAndSlowsDownOnItsControlRegisters) {
 
 TEST(SimulatedImageUnitRealTime, FollowsTheWallClock) {
     SimulatedImageUnit unit("SIM00003");
+    HandClock clock;
+    clock.attach(unit);
     unit.setBootTiming(0ms, 0ms);
     boot(unit, expand(image().encode()));
     ASSERT_TRUE(unit.booted());
@@ -238,30 +252,30 @@ TEST(SimulatedImageUnitRealTime, FollowsTheWallClock) {
     write(unit, kConfig, 0x1000000 | (0xFFFFu << 8) | 1u); // one sample every 6.5536 ms
     write(unit, kGlobal, 1);
     take(unit);
-    std::this_thread::sleep_for(30ms);
+    clock.now += 30ms;
     const Output out = take(unit);
-    EXPECT_GE(out.samples.size(), 4u);
+    ASSERT_EQ(out.samples.size(), 5u) << "at 0, 6.55, 13.1, 19.7 and 26.2 ms";
     for (std::size_t k = 1; k < out.samples.size(); ++k) {
         EXPECT_EQ(out.samples[k][0] - out.samples[k - 1][0], 655360u);
     }
-    EXPECT_GE(unit.ticks(), 3000000u);
+    EXPECT_EQ(unit.ticks(), 3000000u);
+    EXPECT_EQ(unit.samplesSent(), 5u);
 }
 
 TEST(SimulatedImageUnitRealTime, DropsOlderSamplesBeyondWhatTheLinkTakes) {
     SimulatedImageUnit unit("SIM00004");
+    HandClock clock;
+    clock.attach(unit);
     unit.setBootTiming(0ms, 0ms);
     boot(unit, expand(image().encode()));
     write(unit, kSlot0, kTimeLow);
     write(unit, kConfig, 0x1000000 | 1u); // ten million samples a second asked for
-    const auto started = std::chrono::steady_clock::now();
     write(unit, kGlobal, 1);
     take(unit);
-    std::this_thread::sleep_for(20ms);
+    clock.now += 2ms; // 200,000 samples' worth; the link takes one a microsecond
     const Output out = take(unit);
-    const auto elapsedUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-    ASSERT_FALSE(out.samples.empty());
-    EXPECT_LE(out.samples.size(), static_cast<std::size_t>(elapsedUs) + 1);
-    EXPECT_LE(out.samples.back()[0], unit.ticks());
-    EXPECT_GE(out.samples.back()[0] + 10, unit.ticks()) << "the newest samples are the ones kept";
+    ASSERT_EQ(out.samples.size(), 2000u);
+    EXPECT_EQ(unit.ticks(), 200000u);
+    EXPECT_EQ(out.samples.back()[0], unit.ticks()) << "the newest samples are the ones kept";
+    EXPECT_EQ(out.samples.front()[0], unit.ticks() - 1999 * 10);
 }

@@ -14,10 +14,13 @@ void HIL1Bootloader::start() {
     if (binaryUrl.empty()) {
         throw std::runtime_error("Binary URL not set");
     }
+    if (const std::string fault = imageFault(fileSystem, binaryUrl); !fault.empty()) {
+        throw std::runtime_error(fault);
+    }
     std::vector<std::uint8_t> bytes = fileSystem.readBinFile(binaryUrl);
     if (bytes.empty()) {
-        // An empty image would leave the unit waiting in its boot mode with nothing to run.
-        throw std::runtime_error("Device image is empty: " + binaryUrl);
+        // Emptied since it was looked at: it would leave the unit waiting in its boot mode with nothing to run.
+        throw std::runtime_error("the device image is empty: " + binaryUrl);
     }
     image = std::move(bytes);
     imageSize = image.size();
@@ -30,6 +33,24 @@ void HIL1Bootloader::start() {
     isFinished = false;
     isStarted = true;
     device->startBoot();
+}
+
+std::string HIL1Bootloader::imageFault(const FileSystemInterface& fileSystem, const std::string& path) {
+    if (path.empty() || !fileSystem.pathExists(path)) {
+        return "no device image at " + path;
+    }
+    const std::int64_t size = fileSystem.getFileSize(path);
+    if (size < 0) {
+        return "the device image cannot be read: " + path;
+    }
+    if (size == 0) {
+        return "the device image is empty: " + path;
+    }
+    if (size > kMaxImageBytes) {
+        return "the device image is larger than a unit takes (" + std::to_string(size) + " bytes, at most " +
+               std::to_string(kMaxImageBytes) + "): " + path;
+    }
+    return {};
 }
 
 void HIL1Bootloader::stop() {

@@ -18,10 +18,16 @@ class FileSystemInterface;
 class HIL1Bootloader : public Bootloader {
 public:
     static constexpr std::size_t kStepBytes = 0x80000;
+    // The largest image a unit takes; anything bigger is no image of ours.
+    static constexpr std::int64_t kMaxImageBytes = std::int64_t{64} << 20;
+
+    // Why the file at the path cannot be booted (missing, unreadable, empty or too large), in words for the user;
+    // empty when it can. Looks at the file only, so a caller can refuse an image before it changes anything.
+    static std::string imageFault(const FileSystemInterface& fileSystem, const std::string& path);
 
     HIL1Bootloader(FileSystemInterface& fileSystem, BootableDuplexStreamDevice* device);
 
-    // Throws std::runtime_error when no path is set, the file cannot be read or it is empty; the boot line is then
+    // Throws std::runtime_error when no path is set or the file is not bootable (imageFault); the boot line is then
     // left alone.
     void start() override;
     void stop() override;

@@ -133,12 +133,17 @@ void HILDeviceController::writeThreadTask() {
             requests.swap(requestQueue);
         }
         runRequests(requests);
+        if (!lost && streamController->linkBroken()) {
+            loseLink();
+        }
         if (booted) {
-            if (bootStatusWatcher.refused.exchange(false)) {
-                booted = false;
-                runMode = 0;
-                bootLoader->stop();
-                setBootError("The unit refused the device image");
+            if (!ready && !checkBootReport()) {
+                continue;
+            }
+            if (streamController->linkBroken()) {
+                // Nothing queued can reach the unit any more: drop it once instead of retrying it every pass.
+                dropOutputOfBrokenLink();
+                sleepOneMillisecond();
                 continue;
             }
             registerWriter->checkConfirmationTimeouts();
@@ -154,6 +159,60 @@ void HILDeviceController::writeThreadTask() {
     }
 }
 
+void HILDeviceController::dropOutputOfBrokenLink() {
+    const std::size_t dropped = streamController->discardOutput();
+    if (!linkLossReported) {
+        linkLossReported = true;
+        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the link to the unit is broken; " << dropped
+                    << " queued bytes dropped" << std::endl;
+    }
+}
+
+void HILDeviceController::loseLink() {
+    lost = true;
+    booted = false;
+    ready = false;
+    runMode = 0;
+    timer.stop();
+    // A finished boot keeps the loader started; stopped, it no longer counts the unit as booted or booting.
+    bootLoader->stop();
+    dropOutputOfBrokenLink();
+    std::vector<LinkLossListener> listeners;
+    {
+        std::lock_guard<std::mutex> guard(lossListenerMutex);
+        listeners = lossListeners;
+    }
+    for (const LinkLossListener& entry : listeners) {
+        if (std::shared_ptr<void> owner = entry.owner.lock()) {
+            entry.listener();
+        }
+    }
+}
+
+void HILDeviceController::addLinkLossListener(std::weak_ptr<void> owner, std::function<void()> listener) {
+    std::lock_guard<std::mutex> guard(lossListenerMutex);
+    lossListeners.push_back(LinkLossListener{std::move(owner), std::move(listener)});
+}
+
+bool HILDeviceController::checkBootReport() {
+    std::string fault;
+    if (bootStatusWatcher.refused.load()) {
+        fault = "The unit refused the device image";
+    } else if (bootStatusWatcher.accepted.load()) {
+        ready = true;
+        return true;
+    } else if (std::chrono::steady_clock::now() - imageSentAt > kBootReportTimeout) {
+        fault = "The unit did not report whether it took the device image";
+    } else {
+        return true; // still waiting; writes queued meanwhile go out
+    }
+    booted = false;
+    runMode = 0;
+    bootLoader->stop();
+    setBootError(fault);
+    return false;
+}
+
 void HILDeviceController::bootStep() {
     const bool streaming = bootLoader->started() && !bootLoader->bootFinished();
     if (streaming) {
@@ -162,7 +221,11 @@ void HILDeviceController::bootStep() {
             setBootError(bootLoader->getError());
         }
     }
-    booted = bootLoader->started() && bootLoader->bootFinished();
+    const bool through = bootLoader->started() && bootLoader->bootFinished();
+    if (through && !booted) {
+        imageSentAt = std::chrono::steady_clock::now();
+    }
+    booted = through;
     if (!streaming) {
         // Nothing to send: wait for requests without spinning.
         sleepOneMillisecond();
@@ -195,11 +258,16 @@ void HILDeviceController::parseThreadTask() {
 
 HILDeviceStateDTO HILDeviceController::getDeviceState() {
     HILDeviceStateDTO state;
-    if (booted) {
+    if (lost) {
+        state.state = 0;
+    } else if (booted && ready) {
         state.state = runMode == 1 ? 4 : 2;
+    } else if (booted) {
+        state.state = 1; // the image is through; the unit has yet to say it took it
     } else {
         state.state = bootLoader->started() ? 1 : 0;
     }
+    state.lost = lost.load();
     state.progress = bootLoader->getProgress();
     state.serialNumber = serialNumber;
     state.elapsedTime = getTimeElapsed();
@@ -263,8 +331,13 @@ void HILDeviceController::comError(ComError code) {
 }
 
 void HILDeviceController::BootStatusWatcher::registerRead(Register reg) {
-    if (reg.address == kBootStatusAddress && reg.value == kBootRefused) {
+    if (reg.address != kBootStatusAddress) {
+        return;
+    }
+    if (reg.value == kBootRefused) {
         refused = true;
+    } else if (reg.value == kBootAccepted) {
+        accepted = true;
     }
 }
 
@@ -378,8 +451,10 @@ void HILDeviceController::resumeRun() {
 
 void HILDeviceController::bootImage(const std::string& path) {
     booted = false;
+    ready = false;
     runMode = 0;
     timer.stop();
+    bootStatusWatcher.accepted = false;
     bootStatusWatcher.refused = false;
     setBootError("");
     bootLoader->setBinaryUrl(path);
@@ -390,6 +465,11 @@ void HILDeviceController::bootImage(const std::string& path) {
         setBootError(e.what());
         throw;
     }
+}
+
+void HILDeviceController::refuseImage(const std::string& message) {
+    std::lock_guard<std::mutex> guard(bootErrorMutex);
+    bootError = message;
 }
 
 void HILDeviceController::readSignalTables(const std::function<void(const Translator&)>& read) {

@@ -10,6 +10,7 @@
 #include "device/transport/Spinlock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,6 +63,8 @@ public:
     };
 
     static constexpr std::size_t kMaxReadListSlots = 15;
+    // How long after the image is through the unit has to report whether it took it.
+    static constexpr std::chrono::milliseconds kBootReportTimeout{3000};
     static constexpr std::uint8_t kMaxReadListId = 14;
 
     HILDeviceController(std::unique_ptr<BootableDuplexStreamDevice> device, std::unique_ptr<Bootloader> bootLoader,
@@ -80,10 +83,16 @@ public:
     void runSyncRequest(std::function<void()> function, const std::string& name);
     HILDeviceStateDTO getDeviceState();
     double getTimeElapsed() override;
-    // Why the last boot did not bring the unit up; empty after a good boot.
+    // Why the last boot did not bring the unit up, or why the last image was refused before its boot; empty after a
+    // good boot.
     std::string getBootError();
     const std::string& getSerialNumber() const { return serialNumber; }
     bool isBooted() const { return booted.load(); }
+    // True once the link to the unit has broken; for good (discovery builds a new controller for a new link).
+    bool isLost() const { return lost.load(); }
+    // Called once, on the write thread, when the link is found broken, while the owner lives (and kept alive while
+    // it runs). The unit is already idle and lost then.
+    void addLinkLossListener(std::weak_ptr<void> owner, std::function<void()> listener);
     std::int32_t getRunMode() const { return runMode.load(); }
     // Expires when the controller starts to be destroyed; for callbacks that must not outlive it.
     std::weak_ptr<void> lifetime() const { return aliveToken; }
@@ -113,9 +122,13 @@ public:
     // The resume command: from paused (run mode 2), resumes the run-time clock, writes 1 to "GLB_CTRL" and enters
     // running. Does nothing in any other state; nothing pauses a unit today.
     void resumeRun();
-    // Boots the image file: the unit leaves ready or running and is booting until the image is through. Throws what
+    // Boots the image file: the unit leaves ready or running and is booting until the image is through and the unit
+    // has reported that it took it. Throws what
     // the boot loader's start throws (no path, unreadable or empty file); the unit is then idle.
     void bootImage(const std::string& path);
+    // An image refused before its boot (see HIL1Bootloader::imageFault): the message becomes the boot error, and the
+    // unit keeps its state and what it runs.
+    void refuseImage(const std::string& message);
     // Changes the signal tables under the parser's notification lock and forgets the reader's cached parameters.
     void changeSignalTables(const std::function<void(Translator&)>& change);
 
@@ -137,6 +150,7 @@ private:
     class BootStatusWatcher : public SingleRegisterReadListener {
     public:
         void registerRead(Register reg) override;
+        std::atomic<bool> accepted{false};
         std::atomic<bool> refused{false};
     };
 
@@ -145,6 +159,13 @@ private:
     void parseThreadTask();
     void runRequests(std::deque<Request>& requests);
     void bootStep();
+    // Write thread, once the image is through: reads the unit's boot report. False when the boot has ended here
+    // (refused, or no report in time).
+    bool checkBootReport();
+    // Write thread: empties the output queue of a broken link, saying so the first time.
+    void dropOutputOfBrokenLink();
+    // Write thread, once: the unit becomes idle and lost, and the loss listeners hear of it.
+    void loseLink();
     void setBootError(const std::string& message);
 
     std::unique_ptr<BootableDuplexStreamDevice> device;
@@ -160,7 +181,18 @@ private:
     std::unique_ptr<ReadListConfigurator> readListConfigurator;
     BootStatusWatcher bootStatusWatcher;
     std::atomic<bool> running{false};
+    // The image is through and the link is read; ready only once the unit has also reported that it took the image.
     std::atomic<bool> booted{false};
+    std::atomic<bool> ready{false};
+    std::atomic<bool> lost{false};
+    struct LinkLossListener {
+        std::weak_ptr<void> owner;
+        std::function<void()> listener;
+    };
+    std::mutex lossListenerMutex;
+    std::vector<LinkLossListener> lossListeners;
+    // When the image was through (write thread).
+    std::chrono::steady_clock::time_point imageSentAt{};
     StopTimer timer;
     Spinlock listenerLock;
     std::uint8_t readListId = 0;
@@ -170,6 +202,8 @@ private:
     Spinlock syncLock;
     std::mutex bootErrorMutex;
     std::string bootError;
+    // Write thread only.
+    bool linkLossReported = false;
     std::shared_ptr<int> aliveToken = std::make_shared<int>(0);
     std::unique_ptr<std::thread> writeThread;
     std::unique_ptr<std::thread> readThread;

@@ -3,13 +3,18 @@
 #include "device/protocol/TimeBaseProvider.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 // A unit's run-time clock: seconds since start, less the time spent paused; 0 while stopped. Safe to use from
 // several threads.
 class StopTimer : public TimeBaseProvider {
 public:
-    StopTimer();
+    using Clock = std::chrono::system_clock;
+    using Now = std::function<Clock::time_point()>;
+
+    // Reads the system clock, or the given one (tests move theirs by hand).
+    explicit StopTimer(Now now = [] { return Clock::now(); });
     virtual ~StopTimer() = default;
 
     virtual double getTimeElapsed() override;
@@ -19,8 +24,7 @@ public:
     virtual void resume();
 
 private:
-    using Clock = std::chrono::system_clock;
-
+    Now now;
     std::mutex mutex;
     Clock::time_point startTime;
     Clock::time_point pauseTime;

@@ -32,6 +32,14 @@ void DeviceDiscoveryController::discoverOnce() {
     for (const std::string& serial : removed) {
         loadController.removeDevice(serial);
     }
+    // A unit unplugged and plugged back between two listings is never seen gone; its dead link is replaced here.
+    const FT601PlugManager::Listing listing = plugManager.getListing();
+    for (const std::string& serial : listing.plugged) {
+        if (std::find(added.begin(), added.end(), serial) == added.end() &&
+            loadController.needsFreshLink(serial, listing)) {
+            loadController.renewDevice(serial);
+        }
+    }
 }
 
 void DeviceDiscoveryController::periodicDiscovery() {

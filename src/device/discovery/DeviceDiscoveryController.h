@@ -9,8 +9,9 @@ class DeviceLoadController;
 class FT601PlugManager;
 
 // Once a period, on the GUI thread: compares the serial numbers the bus polling published with those handled last
-// time, registers the units that appeared and takes out those that are gone, then re-arms itself on the GUI
-// thread's one-shot timer.
+// time, registers the units that appeared and takes out those that are gone, builds anew a unit whose link is dead
+// although it is still listed (lost, or plugged back in between), then re-arms itself on the GUI thread's one-shot
+// timer.
 class DeviceDiscoveryController {
 public:
     DeviceDiscoveryController(double period, FT601PlugManager& plugManager, AssetManager& assetManager,

@@ -1,5 +1,6 @@
 #include "device/discovery/DeviceLoadController.h"
 
+#include "core/Logger.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
@@ -12,6 +13,7 @@
 #include "project/ApplicationConfigController.h"
 #include "ui/ExplorerPresenter.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 DeviceLoadController::DeviceLoadController(DeviceService& deviceService, ExplorerPresenter& explorerPresenter,
@@ -61,6 +63,7 @@ bool DeviceLoadController::addDevice(const std::string& serial) {
         return false;
     }
     auto transport = std::make_unique<FT601Device>(serial, d3xxMutex, driver);
+    enumerationsBeforeBuild[serial] = plugManager->getEnumerationsStarted();
     auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, transport.get());
     auto controller =
         std::make_unique<HILDeviceController>(std::move(transport), std::move(bootLoader), serial, fifoCapacity);
@@ -87,4 +90,22 @@ void DeviceLoadController::removeDevice(std::string serial) {
     navigation->dropCachedTabs("/devices/" + serial + "/");
     explorerPresenter.removeDevice(deviceService.getDevice(serial));
     deviceService.getRegistry().devices.erase(serial);
+    enumerationsBeforeBuild.erase(serial);
+}
+
+bool DeviceLoadController::needsFreshLink(const std::string& serial, const FT601PlugManager::Listing& listing) const {
+    const Device* device = deviceService.getRegistry().getDevice(serial);
+    const auto built = enumerationsBeforeBuild.find(serial);
+    if (device == nullptr || device->controller == nullptr || built == enumerationsBeforeBuild.end() ||
+        listing.number <= built->second) {
+        return false;
+    }
+    const bool unopened = std::find(listing.unopened.begin(), listing.unopened.end(), serial) != listing.unopened.end();
+    return unopened || device->controller->isLost();
+}
+
+void DeviceLoadController::renewDevice(const std::string& serial) {
+    ostrel::log << ostrel::INFO << "Unit " << serial << " is back: its link is built anew" << std::endl;
+    removeDevice(serial);
+    addDevice(serial);
 }

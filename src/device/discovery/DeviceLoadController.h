@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ApplicationConfigController;
@@ -70,6 +71,12 @@ public:
     // stays in the configuration for when it comes back.
     void removeDevice(std::string serial);
 
+    // Whether the registered unit needs a fresh link, judged by a listing taken after the unit was built: its link
+    // broke, or its bridge is listed as open by nobody (unplugged and plugged back since: the unit's handle is dead).
+    bool needsFreshLink(const std::string& serial, const FT601PlugManager::Listing& listing) const;
+    // Takes the unit out and builds it again on a fresh link, under the same name.
+    void renewDevice(const std::string& serial);
+
     FT601PlugManager& getPlugManager() { return *plugManager; }
     // Ring size of the units built from now on (tests keep it small).
     void setFifoCapacity(std::uint64_t bytes) { fifoCapacity = bytes; }
@@ -86,4 +93,6 @@ private:
     ostrel::platform::Ft60xDriver& driver;
     std::uint64_t fifoCapacity;
     std::unique_ptr<FT601PlugManager> plugManager;
+    // Per registered unit, the enumerations begun before its link was opened; only later listings judge its link.
+    std::unordered_map<std::string, std::uint64_t> enumerationsBeforeBuild;
 };

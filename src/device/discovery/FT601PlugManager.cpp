@@ -45,9 +45,13 @@ void FT601PlugManager::backgroundTask() {
 
 bool FT601PlugManager::enumerate() {
     std::vector<std::string> found;
+    std::vector<std::string> unopened;
     bool listed = false;
+    std::uint64_t number = 0;
     {
         std::lock_guard<std::mutex> guard(*d3xxMutex);
+        // Numbered under the driver-wide mutex, so that the numbers follow the order of the listings.
+        number = enumerationsStarted.fetch_add(1) + 1;
         std::uint32_t count = 0;
         DriverStatus status = driver.countBridges(count);
         if (status != DriverStatus::Ok) {
@@ -73,6 +77,9 @@ bool FT601PlugManager::enumerate() {
                         std::string serial = ostrel::platform::bridgeSerialNumber(records[i]);
                         if (!serial.empty()) {
                             ostrel::log << ostrel::DEBUG << serial << std::endl;
+                            if ((records[i].flags & ostrel::platform::kBridgeOpened) == 0) {
+                                unopened.push_back(serial);
+                            }
                             found.push_back(std::move(serial));
                         }
                     }
@@ -82,7 +89,12 @@ bool FT601PlugManager::enumerate() {
     }
     if (listed) {
         std::lock_guard<std::mutex> guard(listMutex);
-        pluggedSerials = std::move(found);
+        // Never replaced by an older listing.
+        if (number > listingNumber) {
+            pluggedSerials = std::move(found);
+            unopenedSerials = std::move(unopened);
+            listingNumber = number;
+        }
     }
     enumerations.fetch_add(1);
     return listed;
@@ -91,6 +103,11 @@ bool FT601PlugManager::enumerate() {
 std::vector<std::string> FT601PlugManager::getPluggedSerials() const {
     std::lock_guard<std::mutex> guard(listMutex);
     return pluggedSerials;
+}
+
+FT601PlugManager::Listing FT601PlugManager::getListing() const {
+    std::lock_guard<std::mutex> guard(listMutex);
+    return Listing{pluggedSerials, unopenedSerials, listingNumber};
 }
 
 void FT601PlugManager::visitLists(

@@ -38,8 +38,21 @@ public:
     // One enumeration. The list is published only when the listing succeeded; returns whether it did.
     bool enumerate();
 
+    // What the last successful enumeration found.
+    struct Listing {
+        // Serial numbers in the driver's order.
+        std::vector<std::string> plugged;
+        // Those of them whose bridge nobody had open.
+        std::vector<std::string> unopened;
+        // The number of the enumeration (see getEnumerationsStarted); 0 before the first.
+        std::uint64_t number = 0;
+    };
+
     // A copy of the serial numbers of the last successful enumeration, in the driver's order.
     std::vector<std::string> getPluggedSerials() const;
+    Listing getListing() const;
+    // How many enumerations have begun. A listing numbered above a value read after some event was taken after it.
+    std::uint64_t getEnumerationsStarted() const { return enumerationsStarted.load(); }
     // How many enumerations have completed (failed ones included).
     std::uint64_t getEnumerationCount() const { return enumerations.load(); }
 
@@ -50,6 +63,9 @@ public:
 
 private:
     std::vector<std::string> pluggedSerials;
+    std::vector<std::string> unopenedSerials;
+    std::uint64_t listingNumber = 0;
+    std::atomic<std::uint64_t> enumerationsStarted{0};
     std::vector<std::string> knownSerials;
     std::mutex* d3xxMutex;
     mutable std::mutex listMutex;

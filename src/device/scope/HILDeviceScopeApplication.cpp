@@ -8,7 +8,15 @@
 #include <mutex>
 
 HILDeviceScopeApplication::HILDeviceScopeApplication(HILDeviceController& controller, FileSystemInterface& fileSystem)
-    : HILDeviceDataApplication(controller, fileSystem), unitLifetime(controller.lifetime()) {}
+    : HILDeviceDataApplication(controller, fileSystem), unitLifetime(controller.lifetime()) {
+    // A capture of a lost unit will never fill: it ends with what it has, so that the scope screen is not left
+    // waiting.
+    controller.addLinkLossListener(std::weak_ptr<void>(scopeAlive), [this] {
+        if (scopeMode.load()) {
+            stopScope();
+        }
+    });
+}
 
 HILDeviceScopeApplication::~HILDeviceScopeApplication() {
     // Normally the unit's threads are joined before this; when they are not, no delivery may reach the capture

@@ -161,7 +161,8 @@ void FT601Device::updateStatisticsLocked(std::uint64_t count) {
 unsigned long FT601Device::write(std::vector<std::uint8_t> bytes) {
     std::lock_guard<Spinlock> guard(lock);
     try {
-        if (handle == BridgeHandle::Null || bytes.empty()) {
+        // A broken link takes nothing, quietly: its loss has been reported once already.
+        if (handle == BridgeHandle::Null || bytes.empty() || linkBroken()) {
             return 0;
         }
         const auto n =
@@ -169,19 +170,32 @@ unsigned long FT601Device::write(std::vector<std::uint8_t> bytes) {
         std::uint32_t written = 0;
         const DriverStatus status = driver.writeToPipe(handle, kWritePipe, bytes.data(), n, written, kPipeTimeoutMs);
         if (status == DriverStatus::Ok && written == n) {
+            failedWrites = 0;
             return n;
+        }
+        if (status == DriverStatus::DeviceNotConnected) {
+            // Aborting or flushing a pipe of a bridge that is gone would only fail too.
+            markBrokenLocked("the bridge is gone");
+            return 0;
+        }
+        const unsigned long accepted = status == DriverStatus::Ok ? std::min(written, n) : 0;
+        failedWrites = accepted == 0 ? failedWrites + 1 : 0;
+        if (failedWrites > kFailedWritesBeforeBroken) {
+            markBrokenLocked("the bridge takes no more bytes");
+            return 0;
         }
         ostrel::log << ostrel::ERROR << "Incomplete write to FT601 device. Expected: " << n << ", Written: " << written
                     << " FT_STATUS: " << statusCode(status) << std::endl;
         abortAndFlushLocked();
-        return status == DriverStatus::Ok ? std::min(written, n) : 0;
+        return accepted;
     } catch (...) {
         return 0;
     }
 }
 
 void FT601Device::abortAndFlushLocked() {
-    if (handle == BridgeHandle::Null) {
+    // A broken link has nothing to discard, and saying that it cannot would only repeat its loss.
+    if (handle == BridgeHandle::Null || linkBroken()) {
         return;
     }
     if (const DriverStatus s = driver.abortPipe(handle, kWritePipe); s != DriverStatus::Ok) {

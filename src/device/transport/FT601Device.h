@@ -24,6 +24,9 @@ public:
     // reported broken.
     static constexpr int kRearmAttempts = 3;
     static constexpr int kRearmTurns = 3;
+    // Writes in a row that may take nothing (each logged) before the link is reported broken; a bridge that is gone
+    // breaks it at the first write.
+    static constexpr int kFailedWritesBeforeBroken = 8;
 
     // Opens the bridge with that serial number and prepares it; never fails outward (a bridge that cannot be opened
     // gives a silent object). The mutex is the driver-wide one that enumeration takes; it is kept, not taken here.
@@ -37,6 +40,7 @@ public:
     void startBoot() override;
     void endBoot() override;
     void close() override;
+    // Once the link is broken a write takes nothing and logs nothing.
     unsigned long write(std::vector<std::uint8_t> bytes) override;
     StreamReadBuffer& read() override;
     bool linkBroken() const override { return broken_.load(std::memory_order_acquire); }
@@ -65,6 +69,7 @@ private:
     std::array<ostrel::platform::OverlappedRead, kSlotCount> slotOverlapped{};
     std::array<bool, kSlotCount> slotArmed{};
     std::array<int, kSlotCount> slotFailedTurns{};
+    int failedWrites = 0;
     std::int32_t currentSlot = 0;
     StreamReadBuffer readBuffer;
     std::atomic<bool> broken_{false};

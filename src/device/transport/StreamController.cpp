@@ -10,6 +10,9 @@ StreamController::StreamController(DuplexStreamDevice* device, StreamParser* par
     : device(device), parser(parser), fifo(fifoCapacity) {}
 
 void StreamController::writeToStream(const std::vector<std::uint8_t>& bytes) {
+    if (device->linkBroken()) {
+        return;
+    }
     std::lock_guard<std::mutex> guard(queueMutex);
     outputQueue.insert(outputQueue.end(), bytes.begin(), bytes.end());
     ostrel::log << ostrel::DEBUG << "Wrote " << bytes.size() << " bytes to output buffer" << std::endl;
@@ -50,6 +53,13 @@ std::uint64_t StreamController::readTask() {
 void StreamController::parseTask() {
     parser->readFifo(fifo);
     parser->parse();
+}
+
+std::size_t StreamController::discardOutput() {
+    std::lock_guard<std::mutex> guard(queueMutex);
+    const std::size_t dropped = outputQueue.size();
+    outputQueue.clear();
+    return dropped;
 }
 
 std::size_t StreamController::queuedBytes() {

@@ -20,8 +20,10 @@ public:
     StreamController(DuplexStreamDevice* device, StreamParser* parser,
                      std::uint64_t fifoCapacity = StreamFifo::kDefaultCapacity);
 
-    // Appends bytes to the output queue (any thread).
+    // Appends bytes to the output queue (any thread); dropped once the link is broken, as nothing could send them.
     void writeToStream(const std::vector<std::uint8_t>& bytes);
+    // Empties the output queue; returns how many bytes it held.
+    std::size_t discardOutput();
     // Write thread: sends up to 4096 queued bytes; what the transport does not accept stays at the front.
     void writeTask();
     // Read thread: one poll of the transport, its bytes appended to the ring; logs the ring's peak usage once a
