@@ -1,0 +1,19 @@
+#include "support/TestEnvironment.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/Logger.h"
+
+namespace ostrel_test {
+
+void prepareTestEnvironment() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-config-XXXXXX").string();
+    if (char* dir = mkdtemp(pattern.data())) {
+        setenv("XDG_CONFIG_HOME", dir, 1);
+    }
+    ostrel::log.setThreshold(ostrel::PEEK);
+}
+
+} // namespace ostrel_test

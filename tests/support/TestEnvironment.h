@@ -1,0 +1,9 @@
+#pragma once
+
+namespace ostrel_test {
+
+// What every test program does before its first test: the user's real configuration out of reach (XDG_CONFIG_HOME
+// on a fresh temporary folder) and the log threshold the studio runs with (tests that check DEBUG lines lower it).
+void prepareTestEnvironment();
+
+} // namespace ostrel_test
