@@ -28,3 +28,24 @@ TEST(Log, TimingComesFromTheFirstSignal) {
         EXPECT_DOUBLE_EQ(log.samplePeriod, c.samplePeriod);
     }
 }
+
+TEST(LogColumn, ViewsShareTheirNumbers) {
+    const LogColumn column{1.0, 2.5, -3.0};
+    const LogColumn empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty, std::vector<double>{});
+    EXPECT_EQ(column.size(), 3u);
+    EXPECT_EQ(column, (std::vector<double>{1.0, 2.5, -3.0}));
+    EXPECT_NE(column, (std::vector<double>{1.0, 2.5}));
+    EXPECT_NE(column, (std::vector<double>{1.0, 2.5, 3.0}));
+    EXPECT_EQ(column.front(), 1.0);
+    EXPECT_EQ(column.back(), -3.0);
+
+    const LogColumn head = column.first(2);
+    EXPECT_EQ(head, (std::vector<double>{1.0, 2.5}));
+    EXPECT_EQ(head.data(), column.data()) << "a part of a column is a view, not a copy";
+    EXPECT_EQ(column.first(10).size(), 3u);
+    const LogColumn copy = column;
+    EXPECT_EQ(copy.data(), column.data());
+    EXPECT_EQ(copy, column);
+}

@@ -284,8 +284,107 @@ TEST(StudioLogParser, LargeFileIsReadWholeAcrossBlocks) {
     EXPECT_DOUBLE_EQ(log->duration, static_cast<double>(samples - 1) * 1e-3);
     EXPECT_DOUBLE_EQ(log->samplePeriod, 1e-3);
     EXPECT_EQ(logLines(capture), completeRead(static_cast<long long>(bytes.size()) - 8, 0));
-    // Reserved from the file's size: no array grew past what the file holds.
-    EXPECT_LE(log->signals[0].values.capacity(), samples + 1);
+    // No per-signal copy of the times: both signals view one time column.
+    EXPECT_EQ(log->signals[0].times.data(), log->signals[1].times.data());
+}
+
+TEST(StudioLogParser, EachFieldOfARecordLandsInItsOwnColumn) {
+    // Every number is unique to its record and field, so a value read from a neighbouring field, a neighbouring
+    // record or the time is caught. The record counts cross the read blocks for every record size.
+    struct Case {
+        std::size_t signals;
+        std::size_t records;
+    };
+    const Case cases[] = {{1, 40000}, {2, 3}, {15, 5000}, {16, 4099}, {64, 1500}, {7, 0}};
+    const auto value = [](std::size_t record, std::size_t signal) {
+        return static_cast<double>(record) * 100.0 + static_cast<double>(signal) + 1.0;
+    };
+    const auto time = [](std::size_t record) { return -0.25 - static_cast<double>(record); };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < c.signals; ++k) {
+            names.push_back("s" + std::to_string(k));
+        }
+        std::string bytes = header(names);
+        std::vector<double> values(c.signals);
+        for (std::size_t r = 0; r < c.records; ++r) {
+            for (std::size_t k = 0; k < c.signals; ++k) {
+                values[k] = value(r, k);
+            }
+            bytes += record(time(r), values);
+        }
+        auto log = readLog(bytes);
+        ASSERT_TRUE(log) << c.signals << " signals";
+        ASSERT_EQ(log->signals.size(), c.signals);
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < c.signals; ++k) {
+            const LogSignal& signal = log->signals[k];
+            EXPECT_EQ(signal.name, names[k]);
+            ASSERT_EQ(signal.values.size(), c.records) << "signal " << k;
+            ASSERT_EQ(signal.times.size(), c.records) << "signal " << k;
+            EXPECT_EQ(signal.times.data(), log->signals[0].times.data()) << "signal " << k << " has its own times";
+            for (std::size_t r = 0; r < c.records; ++r) {
+                wrong += signal.values[r] != value(r, k) || signal.times[r] != time(r);
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << c.signals << " signals x " << c.records << " records";
+        const double duration = c.records < 2 ? 0.0 : time(c.records - 1) - time(0);
+        EXPECT_EQ(log->duration, duration) << c.signals << " signals";
+    }
+}
+
+TEST(StudioLogParser, EveryCutOfAFileKeepsTheWholeFieldsBeforeIt) {
+    // The file cut after every one of its bytes: each signal keeps the records whole before the cut, plus the cut
+    // record when the cut falls after its value; nothing is invented and nothing crashes.
+    const std::vector<std::string> names = {"a", "bb", "c"};
+    const std::size_t records = 4;
+    const auto value = [](std::size_t record, std::size_t signal) {
+        return static_cast<double>(10 * record + signal + 1);
+    };
+    const std::string head = header(names);
+    std::string bytes = head;
+    for (std::size_t r = 0; r < records; ++r) {
+        bytes += record(0.5 * static_cast<double>(r), {value(r, 0), value(r, 1), value(r, 2)});
+    }
+    const std::size_t recordSize = 8 * (names.size() + 1);
+    for (std::size_t length = 0; length <= bytes.size(); ++length) {
+        LogCapture capture(ostrel::ERROR + 1);
+        auto log = readLog(bytes.substr(0, length));
+        if (length < head.size()) {
+            if (log) {
+                for (const LogSignal& signal : log->signals) {
+                    EXPECT_TRUE(signal.values.empty() && signal.times.empty()) << "cut at " << length;
+                }
+            }
+            continue;
+        }
+        ASSERT_TRUE(log) << "cut at " << length;
+        ASSERT_EQ(log->signals.size(), names.size());
+        const std::size_t whole = (length - head.size()) / recordSize;
+        const std::size_t rest = (length - head.size()) % recordSize;
+        const std::size_t cutValues = rest >= 8 ? rest / 8 - 1 : 0;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const std::size_t samples = whole + (k < cutValues ? 1 : 0);
+            std::vector<double> times;
+            std::vector<double> values;
+            for (std::size_t r = 0; r < samples; ++r) {
+                times.push_back(0.5 * static_cast<double>(r));
+                values.push_back(value(r, k));
+            }
+            EXPECT_EQ(log->signals[k].times, times) << "cut at " << length << ", signal " << k;
+            EXPECT_EQ(log->signals[k].values, values) << "cut at " << length << ", signal " << k;
+        }
+    }
+}
+
+TEST(StudioLogParser, SignalsOutliveTheLogTheyCameFrom) {
+    auto log = readLog(header({"a", "b"}) + record(1, {2, 3}) + record(4, {5, 6}));
+    ASSERT_TRUE(log);
+    const LogSignal kept = log->signals[1];
+    log.reset();
+    EXPECT_EQ(kept.name, "b");
+    EXPECT_EQ(kept.times, (std::vector<double>{1, 4}));
+    EXPECT_EQ(kept.values, (std::vector<double>{3, 6}));
 }
 
 TEST(StudioLogParser, UnreadableStreamsGiveNoLog) {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
-#include <unistd.h>
 #endif
 
 #include "core/Logger.h"
@@ -20,31 +20,61 @@ namespace oslog = ostrel::oslog;
 
 namespace {
 
-// Small enough that a block stays in cache while each signal's column is copied out of it.
+// Small enough that a block stays in cache while its records are spread into the columns.
 constexpr std::size_t BLOCK_SIZE = 256 * 1024;
+// Columns start on a cache line of their own.
+constexpr std::size_t COLUMN_ALIGNMENT = 64;
 
-// Prepares a large, just reserved array for filling: backed by huge pages where the kernel allows, and mapped in
-// one call rather than one page fault per 4 KiB. Hundreds of megabytes of samples otherwise cost more in page faults
-// than in reading. Only hints; nothing depends on them being taken.
-void prepareForFilling([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
-    const auto first = reinterpret_cast<std::uintptr_t>(data);
-    const auto hugeBegin = (first + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const auto hugeEnd = (first + bytes) & ~(HUGE_PAGE - 1);
-    if (hugeEnd > hugeBegin) {
-        madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+// Memory for the columns of one log, reserved once from the file's size: `columns` columns of `capacity` numbers
+// each, in one block. Filled once, then only read through views that share it.
+class ColumnBlock {
+public:
+    ColumnBlock(std::size_t columns, std::size_t capacity) {
+        constexpr std::size_t perLine = COLUMN_ALIGNMENT / sizeof(double);
+        stride_ = (capacity + perLine - 1) / perLine * perLine;
+        bytes_ = std::max<std::size_t>(columns * stride_ * sizeof(double), COLUMN_ALIGNMENT);
+        base_ = static_cast<double*>(allocate(bytes_));
     }
+    ~ColumnBlock() { release(base_, bytes_); }
+    ColumnBlock(const ColumnBlock&) = delete;
+    ColumnBlock& operator=(const ColumnBlock&) = delete;
+
+    double* column(std::size_t index) { return base_ + index * stride_; }
+
+private:
+#if defined(__linux__)
+    // Mapped straight from the kernel, backed by huge pages where it allows, and populated in one call rather than
+    // one page fault per 4 KiB: hundreds of megabytes of samples otherwise cost more in page faults than in reading.
+    // The two advices are hints; nothing depends on them being taken.
+    static void* allocate(std::size_t bytes) {
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+#if defined(MADV_HUGEPAGE)
+        madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
 #if defined(MADV_POPULATE_WRITE)
-    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto pageBegin = (first + pageSize - 1) & ~(pageSize - 1);
-    const auto pageEnd = (first + bytes) & ~(pageSize - 1);
-    if (pageEnd > pageBegin) {
-        madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
+        madvise(memory, bytes, MADV_POPULATE_WRITE);
+#endif
+        return memory;
+    }
+    static void release(void* memory, std::size_t bytes) {
+        munmap(memory, bytes);
+    }
+#else
+    static void* allocate(std::size_t bytes) {
+        return ::operator new (bytes, std::align_val_t{COLUMN_ALIGNMENT});
+    }
+    static void release(void* memory, std::size_t) {
+        ::operator delete (memory, std::align_val_t{COLUMN_ALIGNMENT});
     }
 #endif
-#endif
-}
+
+    double* base_ = nullptr;
+    std::size_t bytes_ = 0;
+    std::size_t stride_ = 0;
+};
 
 // Memory the machine could ever give this process (RAM and swap); none when unknown.
 std::optional<std::uint64_t> totalMemory() {
@@ -101,6 +131,9 @@ private:
 };
 
 // One read of one file. `remaining` counts the bytes not yet taken, for the log lines only; it is not clamped.
+//
+// The records are spread straight from the read blocks into the columns: the file's contents are copied once, into
+// the memory the log keeps, and never held whole a second time.
 class LogReadPass {
 public:
     LogReadPass(std::istream& stream, std::int64_t remaining) : input_(stream), remaining_(remaining) {}
@@ -129,10 +162,13 @@ public:
             }
             signal.name = std::move(*name);
         }
-        if (!reserveSamples(*log) || !readRecords(*log)) {
+        signalCount_ = log->signals.size();
+        recordSize_ = oslog::recordSize(signalCount_);
+        if (!reserveColumns() || !readRecords()) {
             return nullptr;
         }
-        setTiming(*log);
+        attachColumns(*log);
+        log->updateTiming();
         ostrel::log << ostrel::INFO << "Parsing complete. Final bytes remaining: " << remaining_ << std::endl;
         return log;
     }
@@ -164,44 +200,46 @@ private:
         return name;
     }
 
-    // Room for every record the rest of the file can hold, so that the arrays never grow while reading. False, with
-    // a clear line, when that could never fit in this machine's memory: better than being killed half-way.
-    bool reserveSamples(Log& log) const {
-        if (log.signals.empty() || remaining_ <= 0) {
+    // Room for every record the rest of the file can hold, a record cut short included, so that nothing grows while
+    // reading. False, with a clear line, when that could never fit in this machine's memory: better than being killed
+    // half-way. A log without signals keeps no samples at all.
+    bool reserveColumns() {
+        if (signalCount_ == 0) {
             return true;
         }
-        const std::size_t records = static_cast<std::size_t>(remaining_) / oslog::recordSize(log.signals.size()) + 1;
-        const std::uint64_t needed = std::uint64_t{2} * sizeof(double) * records * log.signals.size();
+        capacity_ = static_cast<std::size_t>(std::max<std::int64_t>(remaining_, 0)) / recordSize_ + 1;
+        const std::uint64_t needed = std::uint64_t{oslog::FIELD_SIZE} * (signalCount_ + 1) * capacity_;
         if (const std::optional<std::uint64_t> total = totalMemory(); total && needed > *total) {
             ostrel::log << ostrel::ERROR << "The log file is too large to open: it needs " << (needed >> 20)
                         << " MB of memory and this machine has " << (*total >> 20) << " MB." << std::endl;
             return false;
         }
-        for (LogSignal& signal : log.signals) {
-            signal.times.reserve(records);
-            signal.values.reserve(records);
-            prepareForFilling(signal.times.data(), records * sizeof(double));
-            prepareForFilling(signal.values.data(), records * sizeof(double));
-        }
+        block_ = std::make_shared<ColumnBlock>(signalCount_ + 1, capacity_);
         return true;
     }
 
     // False when a read error ended the records.
-    bool readRecords(Log& log) {
-        const std::size_t signalCount = log.signals.size();
-        const std::size_t recordSize = oslog::recordSize(signalCount);
+    bool readRecords() {
         for (;;) {
-            const std::size_t available = input_.fill(recordSize);
-            const std::size_t whole = available / recordSize;
+            const std::size_t available = input_.fill(recordSize_);
+            const std::size_t whole = available / recordSize_;
             if (whole > 0) {
-                appendRecords(log, input_.data(), whole);
-                input_.consume(whole * recordSize);
-                remaining_ -= static_cast<std::int64_t>(whole * recordSize);
+                if (block_ && stored_ + whole > capacity_) {
+                    // The file grew after it was measured (still being recorded): the log is what it held then.
+                    storeRecords(input_.data(), capacity_ - stored_);
+                    ostrel::log << ostrel::WARNING
+                                << "The log file grew while it was read; the records added since are left out."
+                                << std::endl;
+                    return true;
+                }
+                storeRecords(input_.data(), whole);
+                input_.consume(whole * recordSize_);
+                remaining_ -= static_cast<std::int64_t>(whole * recordSize_);
                 continue;
             }
             // Less than one record is left: the stream ended or failed inside it.
             if (available >= oslog::FIELD_SIZE) {
-                appendPartialRecord(log, input_.data(), available);
+                storePartialRecord(input_.data(), available);
                 input_.consume(available);
             }
             if (input_.failed()) {
@@ -214,43 +252,56 @@ private:
         }
     }
 
-    static void appendRecords(Log& log, const char* records, std::size_t count) {
-        const std::size_t recordSize = oslog::recordSize(log.signals.size());
-        for (std::size_t k = 0; k < log.signals.size(); ++k) {
-            LogSignal& signal = log.signals[k];
-            const char* time = records;
-            const char* value = records + oslog::FIELD_SIZE * (k + 1);
-            for (std::size_t r = 0; r < count; ++r, time += recordSize, value += recordSize) {
-                signal.times.push_back(oslog::decodeDouble(time));
-                signal.values.push_back(oslog::decodeDouble(value));
+    // Column 0 holds the times, column k + 1 the values of signal k; numbers are taken bit for bit.
+    void storeRecords(const char* records, std::size_t count) {
+        if (!block_) {
+            return;
+        }
+        for (std::size_t k = 0; k <= signalCount_; ++k) {
+            double* column = block_->column(k) + stored_;
+            const char* field = records + oslog::FIELD_SIZE * k;
+            for (std::size_t r = 0; r < count; ++r, field += recordSize_) {
+                column[r] = oslog::decodeDouble(field);
             }
         }
+        stored_ += count;
     }
 
     // A record cut inside its values: the time and the values before the cut are kept.
-    void appendPartialRecord(Log& log, const char* record, std::size_t available) {
-        const double time = oslog::decodeDouble(record);
+    void storePartialRecord(const char* record, std::size_t available) {
         remaining_ -= static_cast<std::int64_t>(oslog::FIELD_SIZE);
-        const std::size_t values = available / oslog::FIELD_SIZE - 1;
-        for (std::size_t k = 0; k < values; ++k) {
-            log.signals[k].times.push_back(time);
-            log.signals[k].values.push_back(oslog::decodeDouble(record + oslog::FIELD_SIZE * (k + 1)));
-            remaining_ -= static_cast<std::int64_t>(oslog::FIELD_SIZE);
+        const std::size_t values = std::min(available / oslog::FIELD_SIZE - 1, signalCount_);
+        if (block_ && values > 0 && stored_ < capacity_) {
+            for (std::size_t k = 0; k <= values; ++k) {
+                block_->column(k)[stored_] = oslog::decodeDouble(record + oslog::FIELD_SIZE * k);
+            }
+            partialValues_ = values;
         }
+        remaining_ -= static_cast<std::int64_t>(oslog::FIELD_SIZE * values);
         ostrel::log << ostrel::ERROR << "Error reading signal value from log file." << std::endl;
     }
 
-    static void setTiming(Log& log) {
-        if (log.signals.empty() || log.signals.front().times.size() < 2) {
+    // Every signal views the shared time column and its own value column, as far as its samples go.
+    void attachColumns(Log& log) const {
+        if (!block_) {
             return;
         }
-        const std::vector<double>& times = log.signals.front().times;
-        log.duration = times.back() - times.front();
-        log.samplePeriod = log.duration / static_cast<double>(times.size() - 1);
+        const std::shared_ptr<const double> times(block_, block_->column(0));
+        for (std::size_t k = 0; k < signalCount_; ++k) {
+            const std::size_t samples = stored_ + (k < partialValues_ ? 1 : 0);
+            log.signals[k].times = LogColumn(times, samples);
+            log.signals[k].values = LogColumn(std::shared_ptr<const double>(block_, block_->column(k + 1)), samples);
+        }
     }
 
     BlockInput input_;
     std::int64_t remaining_;
+    std::size_t signalCount_ = 0;
+    std::size_t recordSize_ = 0;
+    std::shared_ptr<ColumnBlock> block_; // none for a log without signals
+    std::size_t capacity_ = 0;           // records the block has room for
+    std::size_t stored_ = 0;             // whole records in the block
+    std::size_t partialValues_ = 0;      // values of the record cut short after them
 };
 
 } // namespace

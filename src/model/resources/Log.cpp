@@ -6,7 +6,7 @@ void Log::updateTiming() {
     if (signals.empty() || signals.front().times.size() < 2) {
         return;
     }
-    const std::vector<double>& times = signals.front().times;
+    const LogColumn& times = signals.front().times;
     duration = times.back() - times.front();
     samplePeriod = duration / static_cast<double>(times.size() - 1);
 }

@@ -6,6 +6,9 @@
 #include "model/resources/Resource.h"
 
 // A recorded log. Times are in the unit of the samples.
+//
+// The samples are held in columns, not per signal: a log read from a file keeps one time column that every signal's
+// `times` views and one column of values per signal, each number as the file stores it.
 class Log : public Resource {
 public:
     ~Log() override = default;

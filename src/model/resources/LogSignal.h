@@ -1,12 +1,14 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-// One recorded signal: entry i of `values` was sampled at entry i of `times`.
+#include "model/resources/LogColumn.h"
+
+// One recorded signal: entry i of `values` was sampled at entry i of `times`. Both are views: the signals of a log
+// read from a file share one time column, and each views a column of its own values.
 struct LogSignal {
     std::string name;
     std::string unit; // empty when read from a file
-    std::vector<double> times;
-    std::vector<double> values;
+    LogColumn times;
+    LogColumn values;
 };
