@@ -27,6 +27,16 @@ struct Journal {
     }
 };
 
+// Shows the window as the application's active one without asking the display for the keyboard: other test
+// programs share the display, and a keyboard taken away mid-test would end an edit through the focus loss.
+void showActive(QWidget& window) {
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(window.isActiveWindow());
+}
+
 TEST(QtLineEdit, ReturnAndEnterConfirmEscapeCancelsOtherKeysOnlyType) {
     const struct {
         const char* name;
@@ -81,9 +91,7 @@ TEST(QtLineEdit, LosingFocusCancels) {
     layout->addWidget(other);
     Journal journal;
     journal.wire(*edit);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(showActive(window));
     edit->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(edit->hasFocus());
     QTest::keyClicks(edit, "typed");
@@ -194,9 +202,7 @@ TEST_F(QtEditableLabelTest, ClickEditsReturnKeepsEscapeDrops) {
     layout->addWidget(static_cast<QWidget*>(editable.getShowable()));
     editable.label->setText("1.5");
     EditingOwner owner(editable);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(showActive(window));
     ASSERT_FALSE(owner.editing());
 
     // A right click is not a click for the owner, and the label's own handling still sees it.
