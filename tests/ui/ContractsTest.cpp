@@ -1,6 +1,7 @@
 // The contracts' own behaviour: the few operations that have bodies, and the records' starting values. Including
 // every contract here also checks that each header compiles on its own terms.
 #include "ui/ButtonWidget.h"
+#include "ui/ButtonWidgetBase.h"
 #include "ui/ConfigurationWindows.h"
 #include "ui/ControlBar.h"
 #include "ui/FileDialog.h"
@@ -131,6 +132,8 @@ static_assert(!HasShowable<ControlBar>);
 static_assert(HasShowable<TabBase>);
 static_assert(!std::is_convertible_v<ControlBar*, UIShowable*>);
 static_assert(std::is_abstract_v<TextButtonWidget>);
+// The plain button base adds nothing: still without a widget of its own.
+static_assert(std::is_base_of_v<ButtonWidget, ButtonWidgetBase> && std::is_abstract_v<ButtonWidgetBase>);
 static_assert(!std::is_abstract_v<TreeNodeGraphics>);
 
 } // namespace
