@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,7 +10,6 @@
 
 class AssetManager;
 class CustoFrameView;
-class QLabel;
 class ResizeMarker;
 class ScrollableWhiteboard;
 
