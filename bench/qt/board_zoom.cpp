@@ -1,0 +1,221 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QPainterPath>
+#include <QPen>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/qt/CustomGraphicsView.h"
+#include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/WidgetBoundary.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/items/DesignItem.h"
+#include "ui/qt/assets/QtAssetManager.h"
+
+// One wheel step on the circuit board with a 1,000-part circuit on it: the zoom itself and the frame that follows.
+// A frame must stay under 16 ms for the wheel to feel smooth. Runs on the offscreen platform unless QT_QPA_PLATFORM
+// says otherwise (xcb under xvfb-run measures the flush to the display as well).
+
+namespace {
+
+constexpr int kParts = 1000;
+constexpr int kColumns = 40;
+constexpr double kSpacing = 8.0; // design units between neighbouring parts
+
+const CircuitItemsSpec& catalogue() {
+    static const CircuitItemsSpec instance;
+    return instance;
+}
+
+// Counts the frames the viewport paints.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    long paints = 0;
+};
+
+class WheelCounter : public BoardEventsController {
+public:
+    void receiveEvent(BoardEvent event) override {
+        if (event.type == BoardEventType::Wheel) {
+            ++wheels;
+        }
+    }
+    long wheels = 0;
+};
+
+// The board as an open circuit tab shows it: per part a hit area with the kind's lines, arcs and the name drawn under
+// it in scene pixels, as the painters draw them.
+class Board {
+public:
+    Board() : canvas(manager, manager.getmPx()) {
+        manager.loadColor("circuit_background", "#ffffff");
+        manager.loadColor("circuit_highlight", "#ff8000");
+        canvas.resize(1280, 800);
+        canvas.show();
+        canvas.setController(&wheels);
+        canvas.getView()->viewport()->installEventFilter(&paints);
+        const std::vector<CircuitItemsSpec::ID> kinds = {
+            CircuitItemsSpec::Resistor,  CircuitItemsSpec::Inductor,
+            CircuitItemsSpec::Capacitor, CircuitItemsSpec::Diode,
+            CircuitItemsSpec::Switch,    CircuitItemsSpec::Mosfet,
+            CircuitItemsSpec::VoltageDC, CircuitItemsSpec::CurrentMeasurement};
+        for (int k = 0; k < kParts; ++k) {
+            DesignItem item;
+            item.spec = catalogue().specs[kinds[k % kinds.size()]];
+            item.x = (k % kColumns) * kSpacing;
+            item.y = (k / kColumns) * kSpacing;
+            item.attributes["Name"] = item.spec.shortName + std::to_string(k + 1);
+            draw(item);
+        }
+        expectedItems = canvas.getScene()->items().size();
+        QApplication::processEvents();
+    }
+
+    void draw(const DesignItem& item) {
+        const double mPx = canvas.getmPx();
+        const double width = std::max(item.spec.width, 1.0) * mPx;
+        const double height = std::max(item.spec.height, 1.0) * mPx;
+        auto* boundary = new WidgetBoundary();
+        boundary->setTransform(QTransform::fromScale(width, height));
+        boundary->setPos(item.x * mPx, item.y * mPx);
+        boundary->setPen(Qt::NoPen);
+        canvas.getScene()->addItem(boundary);
+        const QTransform unscale = QTransform::fromScale(1.0 / width, 1.0 / height);
+        QPen pen(QColor("#202020"), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setCosmetic(true);
+        for (const DesignItemReprLine& line : item.spec.lines) {
+            auto* shape = new QGraphicsLineItem(line.x1 * mPx, line.y1 * mPx, line.x2 * mPx, line.y2 * mPx, boundary);
+            shape->setTransform(unscale);
+            shape->setPen(pen);
+        }
+        for (const DesignItemReprCircle& circle : item.spec.circles) {
+            const QRectF box((circle.x - circle.radius) * mPx, (circle.y - circle.radius) * mPx,
+                             2 * circle.radius * mPx, 2 * circle.radius * mPx);
+            QPainterPath path;
+            path.arcMoveTo(box, circle.startAngle);
+            path.arcTo(box, circle.startAngle, circle.spanAngle);
+            auto* shape = new QGraphicsPathItem(path, boundary);
+            shape->setTransform(unscale);
+            shape->setPen(pen);
+        }
+        auto* name = new QGraphicsSimpleTextItem(QString::fromStdString(item.attributes.at("Name")), boundary);
+        name->setTransform(unscale);
+        name->setPos(-width / 2 / width, -(height / 2 + 2 * mPx) / height);
+    }
+
+    QtAssetManager manager;
+    DesignBoardCanvas canvas;
+    PaintCounter paints;
+    WheelCounter wheels;
+    qsizetype expectedItems = 0;
+};
+
+// Built on first use and let go before the application object, which its widgets need.
+std::unique_ptr<Board> theBoard;
+
+Board& board() {
+    if (!theBoard) {
+        theBoard = std::make_unique<Board>();
+    }
+    return *theBoard;
+}
+
+void sendWheel(QWidget* viewport, int delta) {
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// First argument 0: at zoom 1, part of the circuit in view; 1: zoomed out so that all 1,000 parts are in view.
+// Second argument 1: each step paints its frame at once; 0: the step alone, as the board handles the wheel.
+void BM_WheelZoomStep(benchmark::State& state) {
+    Board& b = board();
+    CustomGraphicsView* view = b.canvas.getView();
+    QWidget* viewport = view->viewport();
+    const bool whole = state.range(0) == 1;
+    const bool frames = state.range(1) == 1;
+    const double mPx = b.canvas.getmPx();
+    b.canvas.centerAt((kColumns - 1) * kSpacing / 2, (kParts / kColumns - 1) * kSpacing / 2, whole ? 0.35 : 1.0);
+    const int baseSteps = view->getZoomSteps();
+    if (whole) {
+        // Every part's centre must lie in view at the lower of the two zooms.
+        const QRectF shown = view->mapToScene(viewport->rect()).boundingRect();
+        const QRectF parts(0, 0, (kColumns - 1) * kSpacing * mPx, (kParts / kColumns - 1) * kSpacing * mPx);
+        if (!shown.contains(parts)) {
+            state.SkipWithError("the circuit is not wholly in view");
+            return;
+        }
+    }
+    const long paintsBefore = b.paints.paints;
+    const long wheelsBefore = b.wheels.wheels;
+    long steps = 0;
+    for (auto _ : state) {
+        const bool in = steps % 2 == 0;
+        sendWheel(viewport, in ? 120 : -120);
+        if (frames) {
+            viewport->repaint();
+        }
+        const int expected = baseSteps + (in ? 1 : 0);
+        if (view->getZoomSteps() != expected || std::abs(view->getZoom() - std::pow(1.3, expected)) > 1e-12) {
+            state.SkipWithError("the wheel did not reach the expected zoom");
+            return;
+        }
+        ++steps;
+    }
+    if (frames && b.paints.paints - paintsBefore != steps) {
+        state.SkipWithError("not every step painted a frame");
+        return;
+    }
+    if (b.wheels.wheels - wheelsBefore != steps) {
+        state.SkipWithError("not every step published its wheel event");
+        return;
+    }
+    if (b.canvas.getScene()->items().size() != b.expectedItems) {
+        state.SkipWithError("the scene lost or gained items");
+        return;
+    }
+    state.SetItemsProcessed(steps);
+    state.counters["parts"] = kParts;
+    state.counters["scene_items"] = static_cast<double>(b.expectedItems);
+}
+BENCHMARK(BM_WheelZoomStep)
+    ->ArgNames({"whole", "frame"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theBoard.reset();
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QGraphicsEllipseItem>
+#include <QGraphicsRectItem>
+
+#include "editor/EventPublishers.h"
+
+// The square marker of a pin. It has no handlers of its own and publishes nothing.
+class InteractiveRect : public QGraphicsRectItem, public WidgetEventsPublisher<InteractiveRect*> {
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+    ~InteractiveRect() override = default;
+};
+
+// The circular marker of a node (a junction dot or the wire tool's hint circle). It publishes presses and releases
+// of the left and right buttons; a press makes it the mouse grabber, so its release comes back to it.
+class InteractiveEllipse : public QGraphicsEllipseItem, public WidgetEventsPublisher<InteractiveEllipse*> {
+public:
+    using QGraphicsEllipseItem::QGraphicsEllipseItem;
+    ~InteractiveEllipse() override = default;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QGraphicsRectItem>
+
+#include "editor/EventPublishers.h"
+
+// The hit area and root scene item of one circuit widget: the unit square around its origin, which the painter
+// scales and places and under which it draws the widget's shapes. It publishes hover, press, release and double
+// click to its painter. A double click is published as DoubleClick alone: the press that the toolkit derives from
+// it is swallowed, so a receiver sees press, release, double click, release.
+class WidgetBoundary : public QGraphicsRectItem, public WidgetEventsPublisher<WidgetBoundary*> {
+public:
+    WidgetBoundary();
+    ~WidgetBoundary() override = default;
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    bool doubleClicked = false;
+};
