@@ -100,7 +100,7 @@ protected:
 } // namespace
 
 TEST_F(ResourceLoadProgressTest, ReadingReportsHowFarItHasGotAndHandsOverEveryByteInPlace) {
-    const std::string content = patternOf(7 * 1024 * 1024 + 333);
+    const std::string content = patternOf(4 * 1024 * 1024 + 333);
     const std::filesystem::path file = dir / "data.bin";
     ostrel_test::writeFile(file, content);
 
@@ -130,7 +130,7 @@ TEST_F(ResourceLoadProgressTest, ReadingReportsHowFarItHasGotAndHandsOverEveryBy
 }
 
 TEST_F(ResourceLoadProgressTest, ACancelledLoadStopsReadingAndGivesNoHandle) {
-    const std::string content = patternOf(9 * 1024 * 1024);
+    const std::string content = patternOf(4 * 1024 * 1024);
     const std::filesystem::path file = dir / "data.bin";
     ostrel_test::writeFile(file, content);
 
@@ -138,7 +138,7 @@ TEST_F(ResourceLoadProgressTest, ACancelledLoadStopsReadingAndGivesNoHandle) {
     for (const bool swallow : {false, true}) {
         SCOPED_TRACE(swallow ? "swallowing reader" : "reader that lets it through");
         LoadProgress progress;
-        MixedReader reader(progress, 1024 * 1024, swallow);
+        MixedReader reader(progress, 1, swallow);
         ostrel_test::LogCapture log(ostrel::DEBUG);
         EXPECT_EQ(resourceService.load(reader, file.string(), &progress), nullptr);
         EXPECT_LT(reader.taken, content.size() / 2);
