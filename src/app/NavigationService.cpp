@@ -2,12 +2,16 @@
 
 #include <utility>
 
+#include "app/BackgroundResourceLoader.h"
 #include "app/ControlBarController.h"
+#include "app/ResourceLoadingTab.h"
 #include "app/TabController.h"
 #include "app/TabFactories.h"
+#include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceService.h"
+#include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/ProjectService.h"
 #include "ui/ExplorerPresenter.h"
@@ -122,7 +126,17 @@ std::shared_ptr<TabBase> NavigationService::createProjectTab(const std::string& 
 }
 
 std::shared_ptr<TabBase> NavigationService::createResourceTab(const std::vector<std::string>& path) {
-    std::unique_ptr<ResourceDTO> resource = projectService.loadResource(path);
+    // A long file is read on a worker, so that the GUI thread does not stall; a short one at once.
+    if (backgroundLoader != nullptr && creationMessage(path[2]) != nullptr && backgroundLoader->isLarge(path)) {
+        if (std::shared_ptr<TabBase> loading = createLoadingTab(path)) {
+            return loading;
+        }
+    }
+    return tabForResource(path, projectService.loadResource(path));
+}
+
+std::shared_ptr<TabBase> NavigationService::tabForResource(const std::vector<std::string>& path,
+                                                           std::unique_ptr<ResourceDTO> resource) {
     if (!resource) {
         return nullptr;
     }
@@ -137,6 +151,62 @@ std::shared_ptr<TabBase> NavigationService::createResourceTab(const std::vector<
     }
     ostrel::log << ostrel::INFO << message << std::endl;
     return tab;
+}
+
+std::shared_ptr<TabBase> NavigationService::createLoadingTab(const std::vector<std::string>& path) {
+    std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(path);
+    std::unique_ptr<ResourceTab> page = resourceTabFactory.createLoadingTab(path, progress);
+    if (!page) {
+        return nullptr;
+    }
+    auto tab = std::make_shared<ResourceLoadingTab>(path, progress, std::move(page));
+    // The completion holds the tab only weakly: letting the tab go is what cancels the load.
+    backgroundLoader->start(path, std::move(progress),
+                            [this, alive = lifetime.watch(),
+                             loading = std::weak_ptr<ResourceLoadingTab>(tab)](std::unique_ptr<ResourceDTO> resource) {
+                                if (alive.expired()) {
+                                    return;
+                                }
+                                if (std::shared_ptr<ResourceLoadingTab> held = loading.lock()) {
+                                    finishLoading(held, std::move(resource));
+                                }
+                            });
+    ostrel::log << ostrel::INFO << "Loading " << ResourceCache<TabBase>::pathToHash(path) << " in the background"
+                << std::endl;
+    return tab;
+}
+
+void NavigationService::finishLoading(const std::shared_ptr<ResourceLoadingTab>& loading,
+                                      std::unique_ptr<ResourceDTO> resource) {
+    const std::vector<std::string> path = loading->getPath();
+    const bool cached = tabCache.get(path) == loading;
+    const bool shown = tabController.getCurrentTab() == loading;
+    if (!cached && !shown) {
+        return; // closed meanwhile, though not yet let go
+    }
+    if (!resource || !resource->resource) {
+        // The user may be looking elsewhere by now: the error tab alone could go unseen.
+        if (backgroundLoader != nullptr) {
+            backgroundLoader->reportFailure(path, resource.get());
+        }
+        if (!resource) {
+            // The loading tab cannot stay: as for a file that does not parse, the error tab takes its place.
+            resource = std::make_unique<ResourceDTO>();
+        }
+    }
+    std::shared_ptr<TabBase> tab = tabForResource(path, std::move(resource));
+    if (!tab) {
+        if (cached) {
+            tabCache.removeByPrefix(path);
+        }
+        return;
+    }
+    if (cached) {
+        tabCache.put(path, tab);
+    }
+    if (shown) {
+        tabController.setTab(std::move(tab));
+    }
 }
 
 std::shared_ptr<TabBase> NavigationService::createDeviceTab(const std::string& serial) {

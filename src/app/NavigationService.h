@@ -4,14 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "core/LifetimeGuard.h"
 #include "core/ResourceCache.h"
 
+class BackgroundResourceLoader;
 class ControlBarController;
 class DeviceService;
 class DeviceTabFactory;
 class ExplorerPresenter;
 class ProjectService;
 class ProjectTabFactory;
+class ResourceDTO;
+class ResourceLoadingTab;
 class ResourceService;
 class ResourceTabFactory;
 class TabBase;
@@ -26,6 +30,11 @@ class WelcomeTabFactory;
 // A tab once made is kept in the tab cache under the path it was asked for, and reused from there. While the service
 // lives, the tabs the cache drops go to the tab controller, which lets them go on the event loop's next turn: a tab
 // may be dropped from inside its own handler.
+//
+// With a background loader, a resource whose file is too long to read at once gets a loading tab (which owns the
+// load) in place of its own tab; once the document has arrived on the GUI thread, the resource's tab replaces the
+// loading tab wherever it still stands (the tab cache, the tab area). A loading tab that stands nowhere any more
+// was closed: its result is dropped.
 class NavigationService {
 public:
     NavigationService(TabController& tabController, ResourceCache<TabBase>& tabCache, ResourceService& resourceService,
@@ -46,6 +55,10 @@ public:
     // Shows the welcome tab and clears the explorer's selection.
     void navigateToWelcome();
 
+    // Set once the loader exists; without one, every resource is read at once. The loader must outlive the loads
+    // it runs for this service, or be destroyed first.
+    void setBackgroundLoader(BackgroundResourceLoader* loader) { backgroundLoader = loader; }
+
     ResourceCache<TabBase>& getTabCache() { return tabCache; }
     // The path navigateToPath showed last; empty before the first.
     const std::vector<std::string>& getCurrentPath() const { return currentPath; }
@@ -53,6 +66,15 @@ public:
 private:
     std::shared_ptr<TabBase> createProjectTab(const std::string& projectName);
     std::shared_ptr<TabBase> createResourceTab(const std::vector<std::string>& path);
+    // The tab of a loaded resource, by the outcome of its load: none without a handle, the "error" tab without a
+    // document, otherwise the tab of its kind.
+    std::shared_ptr<TabBase> tabForResource(const std::vector<std::string>& path,
+                                            std::unique_ptr<ResourceDTO> resource);
+    // Starts reading the resource in the background and gives its loading tab; null when the factory has no loading
+    // page.
+    std::shared_ptr<TabBase> createLoadingTab(const std::vector<std::string>& path);
+    // Puts the loaded resource's tab where the loading tab stands.
+    void finishLoading(const std::shared_ptr<ResourceLoadingTab>& loading, std::unique_ptr<ResourceDTO> resource);
     std::shared_ptr<TabBase> createDeviceTab(const std::string& serial);
 
     TabController& tabController;
@@ -66,5 +88,8 @@ private:
     DeviceTabFactory& deviceTabFactory;
     WelcomeTabFactory& welcomeTabFactory;
     ResourceTabFactory& resourceTabFactory;
+    BackgroundResourceLoader* backgroundLoader = nullptr;
     std::vector<std::string> currentPath;
+    // Last: a load that completes once the service is gone does nothing.
+    LifetimeGuard lifetime;
 };

@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/DeviceTab.h"
 #include "ui/ProjectTab.h"
 #include "ui/ResourceTab.h"
 #include "ui/WelcomeTab.h"
 
+class LoadProgress;
 class ResourceDTO;
 struct DeviceDTO;
 struct ProjectDTO;
@@ -40,4 +42,9 @@ public:
     // `kind` is a resource kind, or "error" for a resource whose file could not be read (the handle then holds no
     // document).
     virtual std::unique_ptr<ResourceTab> createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) = 0;
+    // The page shown while the file of the resource at `path` is read in the background. It shows how far the load
+    // has got from `progress`, which the GUI thread may read at any time (when the page draws). Null when there is
+    // no such page: the resource is then read at once.
+    virtual std::unique_ptr<ResourceTab> createLoadingTab(const std::vector<std::string>& path,
+                                                          std::shared_ptr<const LoadProgress> progress) = 0;
 };

@@ -269,7 +269,8 @@ bool ProjectService::resourceExists(const std::vector<std::string>& segments) co
     return findResource(segments) != nullptr;
 }
 
-std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std::string>& segments) {
+std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std::string>& segments,
+                                                          LoadProgress* progress) {
     ResourcePath path;
     std::string url;
     {
@@ -287,11 +288,29 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std:
     if (!parser) {
         return nullptr;
     }
-    std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, url);
+    std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, url, progress);
     if (dto && dto->resource) {
         dto->resource->path = std::move(path);
     }
     return dto;
+}
+
+std::int64_t ProjectService::getResourceSize(const std::vector<std::string>& segments) const {
+    std::string url;
+    {
+        auto lock = lockRegistry();
+        const ProjectResource* record = findResource(segments);
+        if (record == nullptr) {
+            return -1;
+        }
+        url = record->path.getUrl();
+    }
+    try {
+        return fileSystem.getFileSize(url);
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::DEBUG << "Cannot measure " << url << ": " << error.what() << std::endl;
+        return -1;
+    }
 }
 
 bool ProjectService::saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,

@@ -14,6 +14,7 @@
 
 class CircuitItemFactory;
 class FileSystemInterface;
+class LoadProgress;
 class MonitorItemFactory;
 class Project;
 class ResourceService;
@@ -57,8 +58,12 @@ public:
     bool resourceExists(const std::vector<std::string>& segments) const;
     // Three outcomes: none when the resource is not registered or its file could not be opened or read (logged);
     // a handle without a document when the reader rejected the file (logged); a handle whose document carries the
-    // complete path.
-    std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments);
+    // complete path. May run on a worker thread: with `progress`, the read reports how far it has got and stops once
+    // the progress is cancelled (no handle then).
+    std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments,
+                                              LoadProgress* progress = nullptr);
+    // Length in bytes of a registered resource's file; -1 when it is not registered or cannot be measured.
+    std::int64_t getResourceSize(const std::vector<std::string>& segments) const;
     // Writes the document to the registered file with the kind's writer and drops the project's cached
     // spec. False when the resource is not registered, its kind has no writer, there is no document or it is
     // not of its kind, or the write failed (the old file then stays as it was). A refusal is logged and, when

@@ -7,11 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"
 #include "model/resources/ApplicationConfig.h"
+#include "project/ProgressReadBuffer.h"
 #include "project/ResourceRepository.h"
 
 namespace {
@@ -52,6 +54,25 @@ std::vector<char> dumpOf(ResourceSerializer& serializer, const Resource& resourc
     return serializer.serialize(redacted);
 }
 
+// Puts a progress buffer between a stream and its file for as long as it lives. The reader sees the stream as ever;
+// only what it reads through the stream's buffer is counted.
+class ProgressReading {
+public:
+    ProgressReading(std::ifstream& stream, LoadProgress& progress, std::uint64_t size)
+        : stream(stream), original(stream.rdbuf()), buffer(*original, progress, size) {
+        static_cast<std::ios&>(stream).rdbuf(&buffer);
+    }
+    ~ProgressReading() { static_cast<std::ios&>(stream).rdbuf(original); }
+
+    ProgressReading(const ProgressReading&) = delete;
+    ProgressReading& operator=(const ProgressReading&) = delete;
+
+private:
+    std::ifstream& stream;
+    std::streambuf* original;
+    ProgressReadBuffer buffer;
+};
+
 bool debugEnabled() {
     return ostrel::log.threshold() <= ostrel::DEBUG;
 }
@@ -62,7 +83,8 @@ ResourceService::ResourceService(ResourceRepository& repository) : repository(re
 
 ResourceService::~ResourceService() = default;
 
-std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const std::string& path) {
+std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const std::string& path,
+                                                   LoadProgress* progress) {
     try {
         std::unique_ptr<std::ifstream> stream = repository.load(path);
         if (!stream) {
@@ -71,12 +93,25 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
             return nullptr;
         }
         const std::int64_t size = repository.getSize(path);
-        std::unique_ptr<Resource> parsed = parser.parse(*stream, static_cast<std::uint64_t>(size));
+        std::unique_ptr<Resource> parsed;
+        if (progress != nullptr) {
+            ProgressReading reading(*stream, *progress, size < 0 ? 0 : static_cast<std::uint64_t>(size));
+            parsed = parser.parse(*stream, static_cast<std::uint64_t>(size));
+        } else {
+            parsed = parser.parse(*stream, static_cast<std::uint64_t>(size));
+        }
+        if (progress != nullptr && progress->isCancelled()) {
+            // A reader that swallowed the cancellation as a read error gave what it had: not wanted.
+            ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
+            return nullptr;
+        }
         if (!parsed) {
             // The reader's own line says what was wrong but not where: its stream has no name.
             ostrel::log << ostrel::WARNING << "The file " << path << " was not read." << std::endl;
         }
         return std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(parsed)));
+    } catch (const LoadCancelled&) {
+        ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "core/FileSystemInterface.h"
 #include "model/resources/ResourceDTO.h"
 
+class LoadProgress;
 class ResourceParser;
 class ResourceRepository;
 class ResourceSerializer;
@@ -23,7 +24,10 @@ public:
     // Three outcomes: a handle with a document; a handle without one (the reader rejected the file and logged why,
     // and a WARNING "The file <path> was not read." names it);
     // no handle (the file could not be opened, or an error escaped the reader; "Error loading resource: " logged).
-    std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path);
+    // With `progress`, reading reports how far into the file it has got, and a cancelled load stops at the reader's
+    // next refill and gives no handle (logged at INFO); the progress is not completed here.
+    std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path,
+                                      LoadProgress* progress = nullptr);
     // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it
     // could not be written; a file already there then keeps its old content. The studio's settings, which hold the
     // build token, are written readable by their owner only from the moment the file exists, token or not, and the

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BackgroundResourceLoader.h"
 #include "app/BackgroundResourceServiceBase.h"
 #include "app/ControlBarController.h"
 #include "app/NavigationService.h"
@@ -89,6 +90,8 @@ public:
 struct AppCoreHarness : ProjectStack {
     using Segments = std::vector<std::string>;
 
+    AppCoreHarness() { navigation.setBackgroundLoader(&loader); }
+
     // A project folder with the given files (kind folder/name.ext -> content).
     std::filesystem::path writeProject(const std::string& name,
                                        const std::vector<std::pair<std::string, std::string>>& files) {
@@ -130,6 +133,8 @@ struct AppCoreHarness : ProjectStack {
                                  explorer,      factories, factories,       factories,      factories};
     ResourceLoadController resources{assets,         navigation, resourceService, explorer,
                                      projectService, workspace,  fileSystem,      accessories};
+    // Last: its workers are joined before anything they read goes.
+    BackgroundResourceLoader loader{assets, projectService, accessories};
 };
 
 } // namespace ostrel_test

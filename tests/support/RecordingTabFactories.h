@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/TabFactories.h"
+#include "core/LoadProgress.h"
 #include "device/DeviceDTO.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceDTO.h"
@@ -62,6 +63,17 @@ public:
     std::string kind;
 };
 
+// The page of a resource being read in the background; keeps what it was given to show.
+class FakeLoadingPage : public CountingTab<ResourceTab> {
+public:
+    FakeLoadingPage(std::vector<std::string> path, std::shared_ptr<const LoadProgress> progress,
+                    std::shared_ptr<std::size_t> destroyed)
+        : CountingTab<ResourceTab>(std::move(destroyed)), path(std::move(path)), progress(std::move(progress)) {}
+
+    std::vector<std::string> path;
+    std::shared_ptr<const LoadProgress> progress;
+};
+
 // The four tab makers in one, remembering every tab they made (the tabs themselves are owned by the caller).
 class RecordingTabFactories : public WelcomeTabFactory,
                               public ProjectTabFactory,
@@ -88,6 +100,16 @@ public:
         return tab;
     }
 
+    std::unique_ptr<ResourceTab> createLoadingTab(const std::vector<std::string>& path,
+                                                  std::shared_ptr<const LoadProgress> progress) override {
+        if (!makeLoadingPages) {
+            return nullptr;
+        }
+        auto page = std::make_unique<FakeLoadingPage>(path, std::move(progress), loadingPagesDestroyed);
+        loadingPages.push_back(page.get());
+        return page;
+    }
+
     std::size_t made() const { return projectTabs.size() + deviceTabs.size() + resourceTabs.size(); }
 
     std::shared_ptr<FakeWelcomeTab> welcome = std::make_shared<FakeWelcomeTab>();
@@ -96,6 +118,10 @@ public:
     std::vector<FakeDeviceTab*> deviceTabs;
     std::vector<FakeResourceTab*> resourceTabs;
     std::shared_ptr<std::size_t> resourceTabsDestroyed = std::make_shared<std::size_t>(0);
+    // Whether createLoadingTab makes a page; without one, every resource is read at once.
+    bool makeLoadingPages = true;
+    std::vector<FakeLoadingPage*> loadingPages;
+    std::shared_ptr<std::size_t> loadingPagesDestroyed = std::make_shared<std::size_t>(0);
 };
 
 } // namespace ostrel_test

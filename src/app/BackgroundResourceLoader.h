@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/LifetimeGuard.h"
+
+class AssetManager;
+class LoadProgress;
+class ProjectService;
+class ResourceDTO;
+class UIGraphicsAccesoryBuilder;
+
+// Reads resource files that are too large to read on the GUI thread without the user noticing, each on a worker
+// thread of its own, and hands every document to the GUI thread once it is complete.
+//
+// A load is owned through its progress: the one who started it reads the fraction done from it and cancels it when
+// the result is no longer wanted. The worker stops at its next read step then, and its result is dropped. The GUI
+// side looks at the running loads every kPollMilliseconds through the asset manager's timer; a finished load's worker
+// is joined there and, unless the load was cancelled meanwhile, its completion runs, on the GUI thread. A worker
+// touches only the project service and the load's own shared state, never this object.
+class BackgroundResourceLoader {
+public:
+    // Files longer than this are read in the background; shorter ones are read at once.
+    static constexpr std::int64_t kBackgroundLoadBytes = 4 * 1024 * 1024;
+    static constexpr int kPollMilliseconds = 20;
+
+    // Reads the resource of a path: the three outcomes of `ProjectService::loadResource`. Runs on a worker thread.
+    using Reader = std::function<std::unique_ptr<ResourceDTO>(const std::vector<std::string>& path, LoadProgress&)>;
+    // Takes the outcome of a load on the GUI thread.
+    using Completion = std::function<void(std::unique_ptr<ResourceDTO>)>;
+
+    // Reads through the project service.
+    BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
+                             UIGraphicsAccesoryBuilder& uiBuilder);
+    // Reads with `reader`, which must be safe to call from any thread while this loader lives.
+    BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
+                             UIGraphicsAccesoryBuilder& uiBuilder, Reader reader);
+    // Cancels every load and joins every worker: no completion runs after this.
+    ~BackgroundResourceLoader();
+
+    BackgroundResourceLoader(const BackgroundResourceLoader&) = delete;
+    BackgroundResourceLoader& operator=(const BackgroundResourceLoader&) = delete;
+
+    // Whether a registered resource's file is long enough to be read in the background.
+    bool isLarge(const std::vector<std::string>& path) const;
+    // A fresh progress for a load of the resource of a path, weighing reading against building by its kind.
+    static std::shared_ptr<LoadProgress> progressFor(const std::vector<std::string>& path);
+    // Starts reading the resource of a path ("projects", P, kind, name) on a new worker thread, reporting to
+    // `progress` (fresh from progressFor). `done` runs once, on the GUI thread, with the outcome, when the read is
+    // complete, unless the progress was cancelled before; never inside this call.
+    void start(std::vector<std::string> path, std::shared_ptr<LoadProgress> progress, Completion done);
+    // Tells the user that the load of a resource gave no document: its file could not be read (`resource` null) or
+    // its reader rejected it.
+    void reportFailure(const std::vector<std::string>& path, const ResourceDTO* resource);
+
+    // Loads whose worker has not been joined yet, cancelled ones among them.
+    std::size_t runningCount() const { return jobs.size(); }
+
+private:
+    struct Job;
+
+    void poll();
+    void schedulePoll();
+
+    AssetManager& assetManager;
+    ProjectService& projectService;
+    UIGraphicsAccesoryBuilder& uiBuilder;
+    Reader reader;
+    std::vector<std::unique_ptr<Job>> jobs;
+    bool pollScheduled = false;
+    // Last: a pending poll does nothing once the loader is gone.
+    LifetimeGuard lifetime;
+};
