@@ -76,14 +76,15 @@ TEST(SignalBufferController, AReaderRacingTheStreamEndsWithTheWholeWindow) {
             done = true;
         });
         std::size_t reads = 0;
-        while (!done.load()) {
+        // At least one read, however quickly the stream ends: on a busy machine it may finish before the first.
+        do {
             const auto seen = buffer.snapshot();
             // Whatever the moment, the window is a run of consecutive samples.
             for (std::size_t i = 1; i < seen->values.size(); ++i) {
                 ASSERT_EQ(seen->values[i], seen->values[i - 1] + 1.0) << configuration.name;
             }
             ++reads;
-        }
+        } while (!done.load());
         stream.join();
         expectSame(*buffer.snapshot(), reference(configuration, all), configuration.name);
         EXPECT_GT(reads, 0u);
