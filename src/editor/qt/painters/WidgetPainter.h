@@ -1,0 +1,26 @@
+#pragma once
+
+#include "editor/qt/painters/PainterEvents.h"
+
+// What every painter does for the widget that owns it: draw the widget's item on a board, show its highlight states,
+// and hand the input on its drawing to the widget (the receiver of its publisher side).
+class WidgetPainter : public painting::WidgetEventsPublisher<WidgetPainter*> {
+public:
+    ~WidgetPainter() override = default;
+
+    // Draws the widget from its item; may run any number of times, each run replacing what the last one made.
+    virtual void paint() = 0;
+    // Moves the drawing to the item's position.
+    virtual void updatePosition() = 0;
+    // Takes over the item's size.
+    virtual void updateSize() = 0;
+    // Selected, not selected, under the cursor.
+    virtual void highlight() = 0;
+    virtual void unhighlight() = 0;
+    virtual void hoover() = 0;
+    // The target that the wire tool offers, and its removal.
+    virtual void setHint() = 0;
+    virtual void removeHint() = 0;
+    // Takes the whole drawing off the board; afterwards the painter is only destroyed.
+    virtual void erase() = 0;
+};
