@@ -1,0 +1,311 @@
+// Level-of-detail waves: building the pyramid of a long recording, and choosing and making the chunks of a frame.
+//
+// Build: one signal of 10^6, 10^7 and 10^8 samples, chunked as the wave factory does for a log of 15 signals
+// (about 667 samples per level-0 chunk); ns per sample and pyramid bytes per sample. Every level's chunk count is
+// checked against one chunk per span up to the last sample, and every level keeps the recording's extremes.
+// Whole log: 15 signals x 10^7 records on one shared time column, as a log read from a file holds them; the time to
+// build all 15 pyramids and the bytes per value of columns and pyramids together.
+// Frame: at several zooms and centres, the chunk choice and the points of the three chunks of 15 waves (one frame of
+// a 15-lane viewer); checked first: the chunks cover the view, and the visible value range equals a plain scan.
+// Fit: the visible value range of 15 lanes, which a fit computes from the raw samples. The points far
+// along the recording are measured from their chunk's first point, so that their error as floats is reported
+// against the error of absolute scene coordinates (the jitter a deep zoom at the end of a long log would show).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "core/Logger.h"
+#include "model/resources/Log.h"
+#include "waveviewer/Downsampler.h"
+#include "waveviewer/LogWaves.h"
+#include "waveviewer/SampleSearch.h"
+
+namespace {
+
+constexpr std::size_t SIGNALS = 15;
+constexpr double PERIOD = 25.6e-6;
+
+[[noreturn]] void fail(benchmark::State& state, const char* what) {
+    state.SkipWithError(what);
+    std::fprintf(stderr, "wrong result: %s\n", what);
+    std::exit(1);
+}
+
+LogColumn timeColumn(std::size_t n) {
+    std::vector<double> times(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        times[i] = 1000.0 + static_cast<double>(i) * PERIOD; // a recording that did not start at 0
+    }
+    return LogColumn(std::move(times));
+}
+
+// A noisy sine with a slow drift; deterministic.
+LogColumn valueColumn(std::size_t n, std::uint32_t seed) {
+    std::vector<double> values(n);
+    std::uint32_t state = seed * 2654435761u + 1u;
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+        values[i] = std::sin(static_cast<double>(i) * 1e-4 * (seed + 1)) + 0.1 * noise + 1e-7 * static_cast<double>(i);
+    }
+    return LogColumn(std::move(values));
+}
+
+Log makeLog(std::size_t records, std::size_t signals) {
+    const LogColumn times = timeColumn(records);
+    Log log;
+    for (std::size_t s = 0; s < signals; ++s) {
+        log.signals.push_back(
+            {"s" + std::to_string(s), "V", times, valueColumn(records, static_cast<std::uint32_t>(s))});
+    }
+    log.updateTiming();
+    return log;
+}
+
+std::size_t pyramidBytes(const wave_viewer::Levels& levels) {
+    std::size_t bytes = levels.capacity() * sizeof(wave_viewer::Level);
+    const std::vector<std::uint32_t>* counted = nullptr;
+    for (const wave_viewer::Level& level : levels) {
+        bytes += level.chunks.capacity() * sizeof(wave_viewer::Chunk);
+        if (level.samples && level.samples.get() != counted) {
+            bytes += level.samples->capacity() * sizeof(std::uint32_t);
+            counted = level.samples.get();
+        }
+    }
+    return bytes;
+}
+
+struct Built {
+    std::unique_ptr<wave_viewer::Wave> wave;
+    std::shared_ptr<wave_viewer::AxisAdapter> xAxis;
+    std::unique_ptr<wave_viewer::AxisAdapter> yAxis;
+    wave_viewer::Levels levels;
+    double chunkSpan = 0.0;
+};
+
+// As the wave factory does for a log of 15 signals, whatever the log holds.
+Built build(const Log& log, const LogSignal& signal) {
+    Built built;
+    const auto canvas = std::make_shared<wave_viewer::Canvas>();
+    built.chunkSpan = log.samplePeriod * 30000.0 / static_cast<double>(SIGNALS) / 3.0;
+    built.xAxis = wave_viewer::makeTimeAxis(canvas, built.chunkSpan, 1.1, 3.0, log.duration);
+    built.wave = wave_viewer::makeWave(log, signal);
+    built.yAxis = wave_viewer::makeValueAxis(canvas, built.wave->values);
+    wave_viewer::Downsampler downsampler(3.0, built.chunkSpan);
+    downsampler.createZ(*built.wave, built.xAxis.get(), built.yAxis.get(), built.levels);
+    return built;
+}
+
+void check(benchmark::State& state, const Built& built) {
+    const wave_viewer::Wave& wave = *built.wave;
+    const double low = *std::min_element(wave.values.begin(), wave.values.end());
+    const double high = *std::max_element(wave.values.begin(), wave.values.end());
+    double span = built.chunkSpan;
+    for (const wave_viewer::Level& level : built.levels) {
+        if (level.chunks.size() != static_cast<std::size_t>(std::floor(wave.times.back() / span)) + 1) {
+            fail(state, "chunk count");
+        }
+        double levelLow = high;
+        double levelHigh = low;
+        for (std::size_t p = 0; p < level.sampleCount; ++p) {
+            levelLow = std::min(levelLow, wave.values[level.sampleIndex(p)]);
+            levelHigh = std::max(levelHigh, wave.values[level.sampleIndex(p)]);
+        }
+        if (levelLow != low || levelHigh != high) {
+            fail(state, "extremes lost");
+        }
+        span *= 3.0;
+    }
+    if (built.levels.back().chunks.size() > 3) {
+        fail(state, "coarsest level");
+    }
+}
+
+void BM_BuildPyramid(benchmark::State& state) {
+    ostrel::log.setThreshold(ostrel::ERROR);
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Log log = makeLog(n, 1);
+    std::size_t bytes = 0;
+    std::size_t levels = 0;
+    for (auto _ : state) {
+        Built built = build(log, log.signals[0]);
+        state.PauseTiming();
+        check(state, built);
+        bytes = pyramidBytes(built.levels);
+        levels = built.levels.size();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["pyramid_bytes_per_sample"] = static_cast<double>(bytes) / static_cast<double>(n);
+    state.counters["levels"] = static_cast<double>(levels);
+}
+BENCHMARK(BM_BuildPyramid)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+
+void BM_BuildWholeLog(benchmark::State& state) {
+    ostrel::log.setThreshold(ostrel::ERROR);
+    const auto records = static_cast<std::size_t>(state.range(0));
+    const Log log = makeLog(records, SIGNALS);
+    double bytesPerValue = 0.0;
+    for (auto _ : state) {
+        std::vector<Built> waves;
+        for (const LogSignal& signal : log.signals) {
+            waves.push_back(build(log, signal));
+        }
+        state.PauseTiming();
+        std::size_t bytes = records * sizeof(double); // the shared time column
+        for (const Built& built : waves) {
+            check(state, built);
+            bytes += built.wave->values.size() * sizeof(double) + pyramidBytes(built.levels) + sizeof(Built) +
+                     sizeof(wave_viewer::Wave) + 2 * sizeof(wave_viewer::AxisAdapter);
+        }
+        bytesPerValue = static_cast<double>(bytes) / static_cast<double>(records * SIGNALS);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records * SIGNALS));
+    state.counters["bytes_per_value"] = bytesPerValue;
+}
+BENCHMARK(BM_BuildWholeLog)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One frame of 15 lanes at a zoom: every lane picks its chunks, makes their points and finds its visible range.
+void BM_Frame(benchmark::State& state) {
+    ostrel::log.setThreshold(ostrel::ERROR);
+    const std::size_t records = 10000000;
+    static const Log log = makeLog(records, SIGNALS);
+    static std::vector<Built> waves = [] {
+        std::vector<Built> built;
+        for (const LogSignal& signal : log.signals) {
+            built.push_back(build(log, signal));
+        }
+        return built;
+    }();
+    const double zoom = std::pow(1.3, static_cast<double>(state.range(0)));
+    const wave_viewer::AxisAdapter& xAxis = *waves[0].xAxis;
+    const double visible = 1000.0 / (xAxis.scale * zoom); // seconds across a 1000-pixel view
+    const double duration = waves[0].wave->times.back();
+
+    // The centres of the frames, ending at the very end of the recording.
+    std::vector<double> centres;
+    for (int k = 0; k <= 64; ++k) {
+        centres.push_back(duration * k / 64.0);
+    }
+
+    // Checked once before timing: the visible range equals a plain scan over the same samples.
+    for (const double centre : centres) {
+        const wave_viewer::Wave& wave = *waves[3].wave;
+        double min = 0.0;
+        double max = 0.0;
+        ostrel_algo::findMinMax(wave.times, wave.values, centre - visible / 2, centre + visible / 2, min, max);
+        std::size_t i0 = ostrel_algo::findClosestX(wave.times, centre - visible / 2);
+        std::size_t i1 = ostrel_algo::findClosestX(wave.times, centre + visible / 2);
+        i1 = std::max(i1, std::min(i0 + 1, wave.size() - 1));
+        double scanMin = wave.values[i0];
+        double scanMax = scanMin;
+        for (std::size_t i = i0; i <= i1; ++i) {
+            scanMin = std::min(scanMin, wave.values[i]);
+            scanMax = std::max(scanMax, wave.values[i]);
+        }
+        if (min != scanMin || max != scanMax) {
+            fail(state, "visible range");
+        }
+        // The three chunks shown cover the view (as far as the recording goes).
+        const wave_viewer::ChunkChoice choice =
+            wave_viewer::chooseChunks(waves[3].levels, 3.0, zoom, centre, wave.times.front(), wave.times.back());
+        const wave_viewer::Level& level = waves[3].levels[static_cast<std::size_t>(choice.level)];
+        const wave_viewer::Chunk& first =
+            level.chunks[static_cast<std::size_t>(choice.left >= 0 ? choice.left : choice.central)];
+        const wave_viewer::Chunk& last =
+            level.chunks[static_cast<std::size_t>(choice.right >= 0 ? choice.right : choice.central)];
+        if (wave.times[level.sampleIndex(first.first)] > std::max(centre - visible / 2, 0.0) ||
+            wave.times[level.sampleIndex(last.last)] < std::min(centre + visible / 2, duration)) {
+            fail(state, "the chunks shown do not cover the view");
+        }
+    }
+
+    std::size_t points = 0;
+    double checksum = 0.0;
+    std::size_t frames = 0;
+    wave_viewer::ChunkPoints chunk;
+    for (auto _ : state) {
+        const double centre = centres[frames++ % centres.size()];
+        for (const Built& built : waves) {
+            const wave_viewer::Wave& wave = *built.wave;
+            const wave_viewer::ChunkChoice choice =
+                wave_viewer::chooseChunks(built.levels, 3.0, zoom, centre, wave.times.front(), wave.times.back());
+            const wave_viewer::Level& level = built.levels[static_cast<std::size_t>(choice.level)];
+            for (const int k : {choice.left, choice.central, choice.right}) {
+                if (k < 0) {
+                    continue;
+                }
+                chunk = wave_viewer::chunkPoints(wave, level, static_cast<std::size_t>(k), *built.xAxis, *built.yAxis);
+                points += chunk.xs.size();
+                checksum += chunk.ys.back();
+            }
+        }
+    }
+    benchmark::DoNotOptimize(checksum);
+    if (points == 0) {
+        fail(state, "no point drawn");
+    }
+    state.counters["points_per_frame"] = static_cast<double>(points) / static_cast<double>(frames);
+    state.counters["level"] = wave_viewer::chooseChunks(waves[0].levels, 3.0, zoom, duration, 0.0, duration).level;
+
+    // Precision of the last chunk of level 0 as floats: measured from its first point, and as absolute scene x.
+    const Built& built = waves[0];
+    const wave_viewer::Level& level0 = built.levels[0];
+    chunk = wave_viewer::chunkPoints(*built.wave, level0, level0.chunks.size() - 1, *built.xAxis, *built.yAxis);
+    double relativeError = 0.0;
+    double absoluteError = 0.0;
+    for (const double x : chunk.xs) {
+        relativeError = std::max(relativeError, std::abs(static_cast<double>(static_cast<float>(x)) - x));
+        const double scene = chunk.originX + x;
+        absoluteError = std::max(absoluteError, std::abs(static_cast<double>(static_cast<float>(scene)) - scene));
+    }
+    if (!(relativeError < 1e-3)) {
+        fail(state, "chunk points lose precision as floats");
+    }
+    state.counters["float_error_px_relative"] = relativeError;
+    state.counters["float_error_px_absolute"] = absoluteError;
+}
+// zoom 1.3^k: 20 (deep), 0 (as opened), -9, -18, -27, -40 (the whole log)
+BENCHMARK(BM_Frame)->Arg(20)->Arg(0)->Arg(-9)->Arg(-18)->Arg(-27)->Arg(-40)->Unit(benchmark::kMicrosecond);
+
+// Fitting the value range of 15 lanes to the samples of the view (run on a fit, not on every frame): a search for
+// both ends and a scan of the raw samples between them, so its cost grows with the time the view spans.
+void BM_FitValueRange(benchmark::State& state) {
+    ostrel::log.setThreshold(ostrel::ERROR);
+    const std::size_t records = 1000000;
+    static const Log log = makeLog(records, SIGNALS);
+    static std::vector<Built> waves = [] {
+        std::vector<Built> built;
+        for (const LogSignal& signal : log.signals) {
+            built.push_back(build(log, signal));
+        }
+        return built;
+    }();
+    const double zoom = std::pow(1.3, static_cast<double>(state.range(0)));
+    const double visible = 1000.0 / (waves[0].xAxis->scale * zoom);
+    const double centre = waves[0].wave->times.back() / 2;
+    double checksum = 0.0;
+    for (auto _ : state) {
+        for (const Built& built : waves) {
+            double min = 0.0;
+            double max = 0.0;
+            ostrel_algo::findMinMax(built.wave->times, built.wave->values, centre - visible / 2, centre + visible / 2,
+                                    min, max);
+            checksum += max - min;
+        }
+    }
+    benchmark::DoNotOptimize(checksum);
+    if (!(checksum > 0.0)) {
+        fail(state, "no value range");
+    }
+    state.counters["samples_per_lane"] = std::min(visible / PERIOD, static_cast<double>(records));
+}
+BENCHMARK(BM_FitValueRange)->Arg(0)->Arg(-18)->Arg(-40)->Unit(benchmark::kMicrosecond);
+
+} // namespace

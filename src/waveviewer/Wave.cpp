@@ -1,0 +1,81 @@
+#include "waveviewer/Wave.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+
+#include "waveviewer/SampleSearch.h"
+
+namespace wave_viewer {
+
+std::optional<std::string> findWaveFault(const Wave& wave) {
+    const std::size_t n = wave.times.size();
+    std::ostringstream text;
+    text.precision(17);
+    if (wave.values.size() != n) {
+        text << "The signal has " << n << " sample times but " << wave.values.size() << " values.";
+        return text.str();
+    }
+    if (n > std::numeric_limits<std::uint32_t>::max()) {
+        text << "The signal has " << n << " samples; the wave viewer shows at most "
+             << std::numeric_limits<std::uint32_t>::max() << ".";
+        return text.str();
+    }
+    const LogColumn& recorded = wave.times.recorded();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(recorded[i])) {
+            text << "Sample " << i << " of the signal has the time " << recorded[i]
+                 << "; every sample time must be a finite number.";
+            return text.str();
+        }
+        if (i > 0 && !(recorded[i] > recorded[i - 1])) {
+            text << "The sample times of the signal do not increase: sample " << i << " (" << recorded[i]
+                 << " s) does not come after sample " << i - 1 << " (" << recorded[i - 1] << " s).";
+            return text.str();
+        }
+    }
+    if (n > 2 && !(std::isfinite(wave.samplingTime) && wave.samplingTime > 0.0)) {
+        text << "The sampling period of the signal is " << wave.samplingTime
+             << " s; it must be a positive finite number.";
+        return text.str();
+    }
+    return std::nullopt;
+}
+
+double valueAt(const Wave& wave, double time) {
+    const WaveTimes& t = wave.times;
+    const LogColumn& v = wave.values;
+    const std::size_t n = std::min(t.size(), v.size());
+    if (n == 0) {
+        return 0.0;
+    }
+    // Outside the recording there is no neighbour on one side: the end sample holds.
+    if (n == 1 || !(time > t[0])) {
+        return v[0];
+    }
+    if (!(time < t[n - 1])) {
+        return v[n - 1];
+    }
+    const std::size_t i = ostrel_algo::findClosestX(t, time);
+    const std::size_t a = t[i] > time ? i - 1 : i;
+    const std::size_t b = a + 1;
+    const double ta = t[a];
+    const double tb = t[b];
+    if (ta == tb) {
+        return 0.5 * (v[a] + v[b]);
+    }
+    return v[a] + (time - ta) * (v[b] - v[a]) / (tb - ta);
+}
+
+SamplePoint closestSample(const Wave& wave, double time) {
+    const std::size_t n = std::min(wave.times.size(), wave.values.size());
+    if (n == 0) {
+        return {};
+    }
+    std::size_t i = ostrel_algo::findClosestX(wave.times, time);
+    i = std::min(i, n - 1);
+    return {wave.times[i], wave.values[i]};
+}
+
+} // namespace wave_viewer

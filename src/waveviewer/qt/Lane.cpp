@@ -1,0 +1,112 @@
+#include "waveviewer/qt/Lane.h"
+
+#include <QOpenGLWidget>
+
+#include <limits>
+
+namespace wave_viewer {
+
+Lane::Lane(std::shared_ptr<AxisAdapter>& sharedXAxis) : xAxis(sharedXAxis) {
+    auto* root = new QWidget();
+    auto* newScene = new QGraphicsScene(root);
+    auto* newView = new QtWaveGraphicsView();
+    newView->setTransformationAnchor(QGraphicsView::NoAnchor);
+    newView->setRenderHint(QPainter::Antialiasing, true);
+    newView->setRenderHint(QPainter::TextAntialiasing, false);
+    newView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    newView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    widget = root;
+    scene = newScene;
+    view = newView;
+    newView->setScene(newScene);
+    newView->setViewport(new QOpenGLWidget());
+    newView->setRenderHint(QPainter::Antialiasing, true);
+    newView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    newView->setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
+    newView->setCacheMode(QGraphicsView::CacheBackground);
+    // Moves are reported without a button held: the cursors follow the mouse.
+    newView->setMouseTracking(true);
+    newView->viewport()->setMouseTracking(true);
+}
+
+Lane::~Lane() = default;
+
+void Lane::linkGraphicsCallbacks() {
+    view->Subject<WaveGraphicsZoomEvent>::addCallback([this](const WaveGraphicsZoomEvent& event) {
+        Subject<LaneZoomEvent>::notify({event.step, xAxis->toValue(static_cast<double>(event.x))});
+    });
+    view->Subject<WaveGraphicsMoveEvent>::addCallback([this](const WaveGraphicsMoveEvent& event) {
+        Subject<LaneMoveEvent>::notify({event.x, getXFromViewPort(event.x), this});
+    });
+    view->Subject<WaveGraphicsClickEvent>::addCallback(
+        [this](const WaveGraphicsClickEvent&) { Subject<LaneClickEvent>::notify({this}); });
+    view->Subject<WaveGraphicsLeaveEvent>::addCallback(
+        [this](const WaveGraphicsLeaveEvent&) { Subject<LaneLeaveEvent>::notify({this}); });
+}
+
+double Lane::getY(double) {
+    return 0.0;
+}
+
+double Lane::getZoom() {
+    return view ? view->currentZoom : 1.0;
+}
+
+void Lane::centreOnPixel(double pixel) {
+    if (!view) {
+        return;
+    }
+    const double centre = view->mapToScene(view->viewport()->rect().center()).x();
+    view->translate(centre - pixel, 0.0);
+}
+
+void Lane::setCenter(double time) {
+    centreOnPixel(xAxis->toPixel(time));
+}
+
+void Lane::setCenterPx(std::size_t px) {
+    centreOnPixel(static_cast<double>(px));
+}
+
+double Lane::getXFromViewPort(double x) {
+    if (!view) {
+        return 0.0;
+    }
+    return xAxis->toValue(view->mapToScene(QPoint(static_cast<int>(x), 0)).x());
+}
+
+double Lane::getViewWidth() {
+    return view ? view->viewport()->width() : 0.0;
+}
+
+double Lane::getViewHeigh() {
+    return view ? view->viewport()->height() : 0.0;
+}
+
+double Lane::getSamplingTime() {
+    return std::numeric_limits<double>::max();
+}
+
+int Lane::getZoomIndex() {
+    return view ? view->zoomIndex : 0;
+}
+
+void Lane::setZoomIndex(int index, std::size_t x) {
+    if (view) {
+        view->zoom(index - view->zoomIndex, x);
+    }
+}
+
+void Lane::syncTo(Lane* other) {
+    if (other == nullptr || other == this) {
+        return;
+    }
+    const int index = other->getZoomIndex();
+    const double time = other->getXFromViewPort(0.5 * other->getViewWidth());
+    // The anchor only matters for the recorded centre: the re-centring follows.
+    const double anchor = time > 0.0 && time < 1e18 ? time : 0.0;
+    setZoomIndex(index, static_cast<std::size_t>(anchor));
+    setCenter(time);
+}
+
+} // namespace wave_viewer

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QGraphicsView>
+
+#include <cstddef>
+
+#include "waveviewer/LaneEvents.h"
+
+// The view of a lane. It never scrolls or zooms by itself: the wheel, moves, presses on no item and leaving are
+// reported as view events, and the lane zooms it through `zoom`. Zoom changes only the horizontal scale, in steps of
+// 1.3, about a point of the viewport.
+class QtWaveGraphicsView : public QGraphicsView, public WaveGraphicsEventSubject {
+public:
+    QtWaveGraphicsView();
+    ~QtWaveGraphicsView() override;
+
+    // Zooms by `step` steps keeping the scene point under viewport x where it is; records the centre afterwards.
+    void zoom(int step, std::size_t x);
+
+    double currentZoom = 1.0; // horizontal scale, 1.3 to the power of zoomIndex
+    double yScale = 1.0;      // vertical scale, set by the value fit
+    int zoomIndex = 0;
+    double centerX = 0.0; // scene x at the viewport centre after the last zoom
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};

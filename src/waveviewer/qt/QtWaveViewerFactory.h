@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "model/resources/Log.h"
+#include "ui/AssetManager.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+#include "waveviewer/AxisAdapter.h"
+#include "waveviewer/Canvas.h"
+#include "waveviewer/qt/ZoomableWave.h"
+
+// Turns the signals of one recorded log into level-of-detail waves on one shared time axis. A plain record: its
+// creator fills the fields (or calls `setUpAxes` for the chunk span and time axis) and then calls `createWave` once
+// per signal. Every wave views the log's columns, so the log must outlive the waves.
+class QtWaveViewerFactory {
+public:
+    // chunkSpan and xAxis from the log: three level-0 chunks of every wave together hold pointsPerScreen samples,
+    // and the time axis runs from 0 (the log's first sample) to the log's duration. Makes the canvas if there is none.
+    void setUpAxes();
+
+    // A new wave of the signal, named after it; null when its samples cannot be shown, after telling the user why
+    // (once per reason, so that one broken time column shared by every signal gives one message).
+    std::shared_ptr<wave_viewer::ZoomableWave> createWave(LogSignal& signal);
+
+    double pointsPerScreen = 30000.0;
+    double margin = 1.1;
+    double chunkDivisor = 3.0;
+    double levelFactor = 3.0;
+    AssetManager* assetManager = nullptr;
+    Log* log = nullptr;
+    UIGraphicsAccesoryBuilder* uiBuilder = nullptr;
+    std::shared_ptr<wave_viewer::Canvas> canvas;
+    double chunkSpan = 0.0;
+    std::shared_ptr<wave_viewer::AxisAdapter> xAxis;
+
+private:
+    std::set<std::string> reported_;
+};

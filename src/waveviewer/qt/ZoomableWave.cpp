@@ -1,0 +1,153 @@
+#include "waveviewer/qt/ZoomableWave.h"
+
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+#include <QPolygonF>
+
+#include <cmath>
+
+#include "core/Logger.h"
+#include "ui/qt/assets/QtColorAsset.h"
+
+namespace wave_viewer {
+
+namespace {
+
+// A chunk item that tells its wave when the scene deletes it, so that the wave never touches a deleted item.
+class ChunkItem : public QGraphicsPathItem {
+public:
+    explicit ChunkItem(QGraphicsPathItem** owner) : owner_(owner) {}
+    ~ChunkItem() override {
+        if (owner_ != nullptr) {
+            *owner_ = nullptr;
+        }
+    }
+    void release() { owner_ = nullptr; }
+
+private:
+    QGraphicsPathItem** owner_;
+};
+
+QPen wavePen(const QColor& color, double width) {
+    QPen pen(QBrush(color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+} // namespace
+
+ZoomableWave::ZoomableWave(std::unique_ptr<Wave> newWave, std::shared_ptr<AxisAdapter>& sharedXAxis,
+                           std::unique_ptr<AxisAdapter> newYAxis, std::unique_ptr<Downsampler> newDownsampler,
+                           AssetManager* manager)
+    : wave(std::move(newWave)), xAxis(sharedXAxis), yAxis(std::move(newYAxis)), downsampler(std::move(newDownsampler)),
+      assetManager(manager), centralPen(wavePen(QColor(), 2.0)), leftPen(wavePen(QColor(), 1.0)),
+      rightPen(wavePen(QColor(), 1.0)) {
+    // The pyramid first: a refusal then leaves no item behind.
+    downsampler->createZ(*wave, xAxis.get(), yAxis.get(), levels);
+    centralItem = new ChunkItem(&centralItem);
+    leftItem = new ChunkItem(&leftItem);
+    rightItem = new ChunkItem(&rightItem);
+    for (QGraphicsPathItem* item : {centralItem, leftItem, rightItem}) {
+        item->setPen(centralPen);
+    }
+    refresh(1.0, 0.5 * xAxis->max);
+}
+
+ZoomableWave::~ZoomableWave() {
+    for (QGraphicsPathItem* item : {centralItem, leftItem, rightItem}) {
+        if (item == nullptr) {
+            continue;
+        }
+        static_cast<ChunkItem*>(item)->release();
+        if (item->scene() == nullptr) {
+            delete item;
+        }
+    }
+}
+
+void ZoomableWave::refresh(double zoom, double centre) {
+    const double t0 = wave->times.empty() ? 0.0 : wave->times.front();
+    const double tN = wave->times.empty() ? 0.0 : wave->times.back();
+    const ChunkChoice choice = chooseChunks(levels, downsampler->factor, zoom, centre, t0, tN);
+    ostrel::log << ostrel::DEBUG << "raw i: " << -std::trunc(std::log(zoom) / std::log(downsampler->factor))
+                << std::endl;
+    ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
+    if (choice.level == currentLevel && choice.chunk == currentChunk) {
+        return;
+    }
+    // The paths still shown are reused; the others are dropped.
+    std::map<std::pair<int, int>, ShownChunk> kept;
+    const struct {
+        QGraphicsPathItem* item;
+        int chunk;
+        const char* label;
+    } items[] = {{leftItem, choice.left, "Left Path:"},
+                 {centralItem, choice.central, "Central Path:"},
+                 {rightItem, choice.right, "Right Path:"}};
+    for (const auto& entry : items) {
+        const int elements = show(entry.item, choice.level, entry.chunk, kept);
+        if (entry.chunk >= 0) {
+            ostrel::log << ostrel::PEEK << entry.label << elements << std::endl;
+        }
+    }
+    shown_ = std::move(kept);
+    currentLevel = choice.level;
+    currentChunk = choice.chunk;
+}
+
+int ZoomableWave::show(QGraphicsPathItem* item, int level, int k, std::map<std::pair<int, int>, ShownChunk>& kept) {
+    if (k < 0) {
+        if (item != nullptr) {
+            item->setPath(emptyPath);
+        }
+        return 0;
+    }
+    const std::pair<int, int> key{level, k};
+    auto found = kept.find(key);
+    if (found == kept.end()) {
+        auto previous = shown_.find(key);
+        if (previous != shown_.end()) {
+            found = kept.emplace(key, previous->second).first;
+        } else {
+            const Level& chosen = levels[static_cast<std::size_t>(level)];
+            QPolygonF polygon;
+            const Chunk& range = chosen.chunks[static_cast<std::size_t>(k)];
+            polygon.reserve(static_cast<qsizetype>(range.last - range.first + 1));
+            ShownChunk chunk;
+            chunk.originX = forEachChunkPoint(*wave, chosen, static_cast<std::size_t>(k), *xAxis, *yAxis,
+                                              [&](double x, double y) { polygon.append(QPointF(x, y)); });
+            chunk.path.addPolygon(polygon);
+            found = kept.emplace(key, std::move(chunk)).first;
+        }
+    }
+    if (item != nullptr) {
+        item->setPath(found->second.path);
+        item->setPos(found->second.originX, 0.0);
+    }
+    return found->second.path.elementCount();
+}
+
+void ZoomableWave::setColor(const std::string& newName) {
+    colorName = newName;
+    QColor color;
+    ColorAsset* asset = assetManager != nullptr ? assetManager->getColor(colorName) : nullptr;
+    if (auto* qtAsset = dynamic_cast<QtColorAsset*>(asset)) {
+        color = qtAsset->getColor();
+    } else if (asset != nullptr) {
+        color = QColor::fromString(QString::fromStdString(asset->getRawStr()));
+    }
+    centralPen = wavePen(color, 2.0);
+    leftPen = wavePen(color, 1.0);
+    rightPen = wavePen(color, 1.0);
+    if (centralItem != nullptr) {
+        centralItem->setPen(centralPen);
+    }
+    if (leftItem != nullptr) {
+        leftItem->setPen(leftPen);
+    }
+    if (rightItem != nullptr) {
+        rightItem->setPen(rightPen);
+    }
+}
+
+} // namespace wave_viewer

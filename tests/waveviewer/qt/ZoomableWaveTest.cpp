@@ -1,0 +1,191 @@
+#include "LogFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QGraphicsPathItem>
+#include <QGraphicsScene>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/ScriptedAccessoryBuilder.h"
+#include "ui/qt/assets/QtAssetManager.h"
+#include "waveviewer/qt/QtWaveViewerFactory.h"
+#include "waveviewer/qt/ZoomableWave.h"
+
+using waveviewer_test::makeLog;
+using waveviewer_test::signalCount;
+using waveviewer_test::signalOf;
+
+namespace {
+
+struct Viewer {
+    explicit Viewer(std::unique_ptr<Log> recorded) : log(std::move(recorded)) {
+        factory.assetManager = &assets;
+        factory.log = log.get();
+        factory.uiBuilder = &builder;
+        factory.setUpAxes();
+    }
+    QtAssetManager assets;
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    std::unique_ptr<Log> log;
+    QtWaveViewerFactory factory;
+};
+
+// The chunk an item shows, found by its first point and element count.
+struct Shown {
+    int elements;
+    double x;
+};
+Shown shownBy(const QGraphicsPathItem* item) {
+    const QPainterPath path = item->path();
+    return {path.elementCount(), path.elementCount() > 0 ? item->pos().x() + path.elementAt(0).x : 0.0};
+}
+
+} // namespace
+
+TEST(ZoomableWave, ShowsTheChunksAroundTheCentreOfTheLevelForTheZoom) {
+    // One signal of 40000 samples 1 ms apart: chunks of 10 s, 4 levels.
+    Viewer viewer(makeLog(1, 40000, 1e-3, 500.0));
+    const auto wave = viewer.factory.createWave(signalOf(*viewer.log, 0));
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->name, "signal0");
+    EXPECT_EQ(wave->unit, "V");
+    EXPECT_EQ(wave->xAxis, viewer.factory.xAxis);
+    EXPECT_EQ(wave->wave->times.front(), 0.0) << "a log starts at 0 on the time axis";
+    ASSERT_EQ(wave->levels.size(), 2u);
+    const wave_viewer::Level& level0 = wave->levels[0];
+    ASSERT_EQ(level0.chunks.size(), 4u);
+
+    // The first view: zoom 1 at the start, so no left chunk.
+    EXPECT_EQ(wave->currentLevel, 0);
+    EXPECT_EQ(wave->currentChunk, 0);
+    EXPECT_EQ(wave->leftItem->path().elementCount(), 0);
+    const auto pixel = [&](std::size_t position) { return wave->xAxis->toPixel(wave->wave->times[position]); };
+    const auto elements = [&](const wave_viewer::Chunk& c) { return static_cast<int>(c.last - c.first + 1); };
+    EXPECT_EQ(shownBy(wave->centralItem).elements, elements(level0.chunks[0]));
+    EXPECT_DOUBLE_EQ(shownBy(wave->centralItem).x, pixel(level0.chunks[0].first));
+    EXPECT_EQ(shownBy(wave->rightItem).elements, elements(level0.chunks[1]));
+
+    // A centre in the third chunk.
+    wave->refresh(1.0, 25.0);
+    EXPECT_EQ(wave->currentChunk, 2);
+    EXPECT_DOUBLE_EQ(shownBy(wave->leftItem).x, pixel(level0.chunks[1].first));
+    EXPECT_DOUBLE_EQ(shownBy(wave->centralItem).x, pixel(level0.chunks[2].first));
+    EXPECT_DOUBLE_EQ(shownBy(wave->rightItem).x, pixel(level0.chunks[3].first));
+    EXPECT_EQ(shownBy(wave->rightItem).elements, elements(level0.chunks[3]));
+    // Each path is laid out from its own first point.
+    EXPECT_EQ(wave->centralItem->path().elementAt(0).x, 0.0);
+    EXPECT_DOUBLE_EQ(wave->centralItem->path().elementAt(0).y,
+                     wave->yAxis->toPixel(wave->wave->values[level0.chunks[2].first]));
+
+    // The same zoom and centre change nothing and log no path size.
+    {
+        ostrel_test::LogCapture capture(ostrel::PEEK);
+        wave->refresh(1.0, 25.0);
+        EXPECT_FALSE(capture.contains("Path:"));
+    }
+    // Zoomed out to the coarsest level: its chunks 0 and 1, whatever the centre.
+    {
+        ostrel_test::LogCapture capture(ostrel::PEEK);
+        wave->refresh(0.2, 39.0);
+        EXPECT_TRUE(capture.contains("Left Path:"));
+        EXPECT_TRUE(capture.contains("Central Path:"));
+        EXPECT_FALSE(capture.contains("Right Path:"));
+    }
+    EXPECT_EQ(wave->currentLevel, 1);
+    EXPECT_EQ(wave->currentChunk, 1);
+    const wave_viewer::Level& level1 = wave->levels[1];
+    ASSERT_EQ(level1.chunks.size(), 2u);
+    EXPECT_EQ(shownBy(wave->leftItem).elements, elements(level1.chunks[0]));
+    EXPECT_EQ(shownBy(wave->centralItem).elements, elements(level1.chunks[1]));
+    EXPECT_EQ(wave->rightItem->path().elementCount(), 0);
+}
+
+TEST(ZoomableWave, TakesItsThemeColourWithCosmeticPens) {
+    Viewer viewer(makeLog(2, 100, 1e-3));
+    viewer.assets.loadColor("wave_studio_red", "#ff0000");
+    const auto wave = viewer.factory.createWave(signalOf(*viewer.log, 1));
+    ASSERT_NE(wave, nullptr);
+    wave->setColor("wave_studio_red");
+    EXPECT_EQ(wave->colorName, "wave_studio_red");
+    const struct {
+        QGraphicsPathItem* item;
+        double width;
+    } items[] = {{wave->centralItem, 2.0}, {wave->leftItem, 1.0}, {wave->rightItem, 1.0}};
+    for (const auto& entry : items) {
+        const QPen pen = entry.item->pen();
+        EXPECT_EQ(pen.color(), QColor(255, 0, 0));
+        EXPECT_EQ(pen.widthF(), entry.width);
+        EXPECT_TRUE(pen.isCosmetic());
+        EXPECT_EQ(pen.capStyle(), Qt::RoundCap);
+        EXPECT_EQ(pen.joinStyle(), Qt::RoundJoin);
+        EXPECT_EQ(pen.style(), Qt::SolidLine);
+    }
+}
+
+TEST(ZoomableWave, ItemsStayWithTheSceneThatHoldsThem) {
+    Viewer viewer(makeLog(1, 1000, 1e-3));
+    QGraphicsScene scene;
+    auto wave = viewer.factory.createWave(signalOf(*viewer.log, 0));
+    ASSERT_NE(wave, nullptr);
+    scene.addItem(wave->leftItem);
+    scene.addItem(wave->centralItem);
+    scene.addItem(wave->rightItem);
+    wave.reset();
+    EXPECT_EQ(scene.items().size(), 3) << "the scene keeps the items of a wave that is gone";
+
+    // A scene that goes first takes the items with it; the wave then never touches them.
+    auto second = viewer.factory.createWave(signalOf(*viewer.log, 0));
+    {
+        QGraphicsScene shortLived;
+        shortLived.addItem(second->centralItem);
+    }
+    EXPECT_EQ(second->centralItem, nullptr);
+    second->setColor("anything");
+    second->refresh(1.0, 0.9);
+    second.reset();
+}
+
+TEST(QtWaveViewerFactory, RefusedSignalsAreReportedOnceAndGiveNoWave) {
+    // 15 signals on one time column that goes back once: every signal is refused, one message tells why.
+    auto log = makeLog(15, 50, 1e-3);
+    std::vector<double> times(signalOf(*log, 0).times.begin(), signalOf(*log, 0).times.end());
+    times[20] = times[10];
+    const LogColumn broken(times);
+    for (std::size_t s = 0; s < signalCount(*log); ++s) {
+        signalOf(*log, s).times = broken;
+    }
+    Viewer viewer(std::move(log));
+    for (std::size_t s = 0; s < signalCount(*viewer.log); ++s) {
+        EXPECT_EQ(viewer.factory.createWave(signalOf(*viewer.log, s)), nullptr);
+    }
+    const auto errors = viewer.builder.messagesOf(MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find("\"signal0\" cannot be shown"), std::string::npos) << errors[0].text;
+    EXPECT_NE(errors[0].text.find("do not increase"), std::string::npos) << errors[0].text;
+
+    // A log too short for a period draws nothing and refuses nothing.
+    Viewer single(makeLog(1, 1, 1e-3));
+    const auto wave = single.factory.createWave(signalOf(*single.log, 0));
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->centralItem->path().elementCount(), 0);
+    EXPECT_TRUE(single.builder.messages.empty());
+}
+
+TEST(QtWaveViewerFactory, AxesFollowTheLog) {
+    Viewer viewer(makeLog(4, 11, 1e-3, 3.0));
+    EXPECT_NEAR(viewer.factory.chunkSpan, 2.5, 1e-9);
+    ASSERT_NE(viewer.factory.canvas, nullptr);
+    EXPECT_EQ(viewer.factory.xAxis->canvas, viewer.factory.canvas);
+    EXPECT_NEAR(viewer.factory.xAxis->scale, 4189.0909090909090, 1e-3);
+    EXPECT_NEAR(viewer.factory.xAxis->dataMax, 0.01, 1e-12);
+    const auto wave = viewer.factory.createWave(signalOf(*viewer.log, 2));
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->yAxis->canvas, viewer.factory.canvas);
+    EXPECT_EQ(wave->yAxis->dataMin, 2.0);
+    EXPECT_EQ(wave->wave->values.data(), signalOf(*viewer.log, 2).values.data());
+}
