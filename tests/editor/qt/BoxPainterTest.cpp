@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCursor>
 #include <QGraphicsPathItem>
 #include <QGraphicsView>
 #include <QTest>
+#include <QWindow>
 
 #include <string>
 #include <vector>
@@ -155,24 +158,33 @@ TEST_F(BoxPainterTest, SheetCornerHoversAndAsksToOpenTheSheet) {
     RecordingWidget widget;
     painter->setController(&widget);
 
+    // Input goes through the window, with the real pointer parked out of the way: its own crossings would
+    // otherwise arrive at their own time and mix hover events into what the test sends.
+    QCursor::setPos(1900, 1060);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1900, 1060); }));
+    QApplication::processEvents();
     QGraphicsView view(&scene);
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     auto* corner = painter->getCorner();
-    const QPoint inCorner = view.mapFromScene(
-        corner->mapToScene(corner->polygon().boundingRect().center() + QPointF(-0.5 * kMPx, 0.5 * kMPx)));
-    const QPoint inBox = view.mapFromScene(QPointF(0, 0));
-    QTest::mouseMove(view.viewport(), inBox);
-    QTest::mouseMove(view.viewport(), inCorner);
+    auto inWindow = [&view](QPointF scenePoint) {
+        return view.viewport()->mapTo(&view, view.mapFromScene(scenePoint));
+    };
+    const QPoint inCorner =
+        inWindow(corner->mapToScene(corner->polygon().boundingRect().center() + QPointF(-0.5 * kMPx, 0.5 * kMPx)));
+    const QPoint inBox = inWindow(QPointF(0, 0));
+    QWindow* window = view.windowHandle();
+    QTest::mouseMove(window, inBox);
+    QTest::mouseMove(window, inCorner);
     EXPECT_EQ(corner->brush().color(), color("highlight"));
-    QTest::mouseMove(view.viewport(), inBox);
+    QTest::mouseMove(window, inBox);
     EXPECT_EQ(corner->brush().color(), QColor(Qt::transparent));
 
     widget.events.clear();
     widget.sources.clear();
-    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, inCorner);
-    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, inCorner);
+    QTest::mousePress(window, Qt::LeftButton, {}, inCorner);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, inCorner);
     const std::vector<WidgetEvent> expected = {WidgetEvent::Special, WidgetEvent::LeftPress, WidgetEvent::LeftRelease};
     EXPECT_EQ(widget.events, expected);
     EXPECT_EQ(widget.sources, std::vector<WidgetPainter*>(3, painter.get()));
