@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,26 @@ struct Fixture {
     ProjectService service{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
 };
 
+// The spec's own data whether it is handed out as a copy or shared.
+[[maybe_unused]] const ProjectSpec& specOf(const ProjectSpec& spec) {
+    return spec;
+}
+[[maybe_unused]] const ProjectSpec& specOf(const std::shared_ptr<const ProjectSpec>& spec) {
+    return *spec;
+}
+
+// Fails the benchmark unless the spec holds every sheet, sheet0 with its added item, and the inputs' port marks.
+bool checkSpec(benchmark::State& state, const ProjectSpec& spec, int expectedPort) {
+    const auto sheet = spec.circuits.find("sheet0");
+    if (spec.sheets.size() != static_cast<std::size_t>(kCircuits) || sheet == spec.circuits.end() ||
+        sheet->second.items.size() != static_cast<std::size_t>(kItemsPerCircuit) + 1 ||
+        spec.digitalPortStates.size() != 40u || spec.digitalPortStates[expectedPort] != 2) {
+        state.SkipWithError("the spec does not describe the project's files");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 static void BM_BuildProjectSpec(benchmark::State& state) {
@@ -78,23 +99,61 @@ static void BM_BuildProjectSpec(benchmark::State& state) {
     fixture.service.loadProject(fixture.folder.string());
     for (auto _ : state) {
         fixture.service.invalidateProjectSpecCache("demo");
-        const ProjectSpec spec = fixture.service.getProjectSpec({"projects", "demo"});
-        benchmark::DoNotOptimize(spec.sheets.size());
+        const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
+        benchmark::DoNotOptimize(specOf(spec).sheets.size());
     }
     state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
 }
 BENCHMARK(BM_BuildProjectSpec)->Unit(benchmark::kMillisecond);
 
+// What the first request after an editor's save costs: the saved circuit moves one digital input to another port
+// each time, and the spec must show it.
+static void BM_ProjectSpecAfterOneCircuitSave(benchmark::State& state) {
+    Fixture fixture;
+    fixture.service.loadProject(fixture.folder.string());
+    const std::vector<std::string> sheet0 = {"projects", "demo", "circuit", "sheet0"};
+    auto circuit =
+        std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*fixture.service.loadResource(sheet0)->resource));
+    DesignItem moved = *fixture.circuitFactory.createItem("DigitalInput");
+    moved.attributes["Name"] = "moved";
+    fixture.service.getProjectSpec({"projects", "demo"});
+    int port = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Every port is taken by later sheets already, so the save shows in the saved circuit's item, not the ports.
+        port = (port + 1) % 40;
+        moved.attributes["Port"] = std::to_string(port);
+        circuit->items.insert_or_assign("moved", moved);
+        if (!fixture.service.saveResource(sheet0, ResourceDTO(circuit))) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        state.ResumeTiming();
+        const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
+        benchmark::DoNotOptimize(specOf(spec).sheets.size());
+        state.PauseTiming();
+        const bool right =
+            specOf(spec).circuits.at("sheet0").items.at("moved").attributes.at("Port") == std::to_string(port);
+        if (!right || !checkSpec(state, specOf(spec), 1)) {
+            state.SkipWithError("the spec does not show the saved circuit");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kItemsPerCircuit);
+}
+BENCHMARK(BM_ProjectSpecAfterOneCircuitSave)->Unit(benchmark::kMillisecond);
+
 static void BM_CachedProjectSpec(benchmark::State& state) {
     Fixture fixture;
     fixture.service.loadProject(fixture.folder.string());
     for (auto _ : state) {
-        const ProjectSpec spec = fixture.service.getProjectSpec({"projects", "demo"});
-        benchmark::DoNotOptimize(spec.sheets.size());
+        const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
+        benchmark::DoNotOptimize(specOf(spec).sheets.size());
     }
     state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
 }
-BENCHMARK(BM_CachedProjectSpec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedProjectSpec)->Unit(benchmark::kMicrosecond);
 
 static void BM_LoadProjectFolder(benchmark::State& state) {
     Fixture fixture;
