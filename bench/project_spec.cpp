@@ -23,8 +23,9 @@
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
 
-// A project's spec parses every circuit of the project: what the first build check, the first sheet
-// placement and loading a project onto a unit cost after each save. Also the cost of opening a project folder.
+// A project's spec: what the first build check, the first sheet placement and loading a project onto a unit cost,
+// first for a project just opened (every circuit read), then after one circuit was saved (that circuit read again),
+// after a drop with nothing changed, and from the cache. Also the cost of opening a project folder.
 
 namespace {
 
@@ -72,20 +73,12 @@ struct Fixture {
     ProjectService service{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
 };
 
-// The spec's own data whether it is handed out as a copy or shared.
-[[maybe_unused]] const ProjectSpec& specOf(const ProjectSpec& spec) {
-    return spec;
-}
-[[maybe_unused]] const ProjectSpec& specOf(const std::shared_ptr<const ProjectSpec>& spec) {
-    return *spec;
-}
-
-// Fails the benchmark unless the spec holds every sheet, sheet0 with its added item, and the inputs' port marks.
-bool checkSpec(benchmark::State& state, const ProjectSpec& spec, int expectedPort) {
+// Fails the benchmark unless the spec holds every sheet, sheet0 with its items, and the inputs' port marks.
+bool checkSpec(benchmark::State& state, const ProjectSpec& spec, std::size_t sheet0Items) {
     const auto sheet = spec.circuits.find("sheet0");
     if (spec.sheets.size() != static_cast<std::size_t>(kCircuits) || sheet == spec.circuits.end() ||
-        sheet->second.items.size() != static_cast<std::size_t>(kItemsPerCircuit) + 1 ||
-        spec.digitalPortStates.size() != 40u || spec.digitalPortStates[expectedPort] != 2) {
+        sheet->second.items.size() != sheet0Items || spec.digitalPortStates.size() != 40u ||
+        spec.digitalPortStates[1] != 2) {
         state.SkipWithError("the spec does not describe the project's files");
         return false;
     }
@@ -94,13 +87,40 @@ bool checkSpec(benchmark::State& state, const ProjectSpec& spec, int expectedPor
 
 } // namespace
 
+// The first spec of a project: every circuit is read.
+static void BM_FirstProjectSpec(benchmark::State& state) {
+    Fixture fixture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Workspace workspace;
+        auto service = std::make_unique<ProjectService>(fixture.fileSystem, workspace, fixture.resourceService,
+                                                        fixture.circuitFactory, fixture.monitorFactory);
+        service->loadProject(fixture.folder.string());
+        state.ResumeTiming();
+        const auto spec = service->getProjectSpec({"projects", "demo"});
+        state.PauseTiming();
+        const bool right = checkSpec(state, *spec, kItemsPerCircuit);
+        service.reset();
+        state.ResumeTiming();
+        if (!right) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
+}
+BENCHMARK(BM_FirstProjectSpec)->Unit(benchmark::kMillisecond);
+
+// A spec dropped with no file changed (a build finished, a resource of another kind saved): nothing is read again.
 static void BM_BuildProjectSpec(benchmark::State& state) {
     Fixture fixture;
     fixture.service.loadProject(fixture.folder.string());
     for (auto _ : state) {
         fixture.service.invalidateProjectSpecCache("demo");
         const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
-        benchmark::DoNotOptimize(specOf(spec).sheets.size());
+        benchmark::DoNotOptimize(spec->sheets.size());
+    }
+    if (!checkSpec(state, *fixture.service.getProjectSpec({"projects", "demo"}), kItemsPerCircuit)) {
+        return;
     }
     state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
 }
@@ -130,11 +150,10 @@ static void BM_ProjectSpecAfterOneCircuitSave(benchmark::State& state) {
         }
         state.ResumeTiming();
         const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
-        benchmark::DoNotOptimize(specOf(spec).sheets.size());
+        benchmark::DoNotOptimize(spec->sheets.size());
         state.PauseTiming();
-        const bool right =
-            specOf(spec).circuits.at("sheet0").items.at("moved").attributes.at("Port") == std::to_string(port);
-        if (!right || !checkSpec(state, specOf(spec), 1)) {
+        const bool right = spec->circuits.at("sheet0").items.at("moved").attributes.at("Port") == std::to_string(port);
+        if (!right || !checkSpec(state, *spec, kItemsPerCircuit + 1)) {
             state.SkipWithError("the spec does not show the saved circuit");
             break;
         }
@@ -144,16 +163,25 @@ static void BM_ProjectSpecAfterOneCircuitSave(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectSpecAfterOneCircuitSave)->Unit(benchmark::kMillisecond);
 
+// A request that the cache answers: the spec is shared, not copied.
 static void BM_CachedProjectSpec(benchmark::State& state) {
     Fixture fixture;
     fixture.service.loadProject(fixture.folder.string());
+    const std::shared_ptr<const ProjectSpec> first = fixture.service.getProjectSpec({"projects", "demo"});
+    if (!checkSpec(state, *first, kItemsPerCircuit)) {
+        return;
+    }
     for (auto _ : state) {
         const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
-        benchmark::DoNotOptimize(specOf(spec).sheets.size());
+        benchmark::DoNotOptimize(spec->sheets.size());
+        if (spec != first) {
+            state.SkipWithError("the cache handed out another spec");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
 }
-BENCHMARK(BM_CachedProjectSpec)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CachedProjectSpec)->Unit(benchmark::kNanosecond);
 
 static void BM_LoadProjectFolder(benchmark::State& state) {
     Fixture fixture;
