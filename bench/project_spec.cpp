@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
 
-// A project's spec parses every circuit of the project: what the first build check, the first sheet
-// placement and loading a project onto a unit cost after each save. Also the cost of opening a project folder.
+// A project's spec: what the first build check, the first sheet placement and loading a project onto a unit cost,
+// first for a project just opened (every circuit read), then after one circuit was saved (that circuit read again),
+// after a drop with nothing changed, and from the cache. Also the cost of opening a project folder.
 
 namespace {
 
@@ -71,30 +73,115 @@ struct Fixture {
     ProjectService service{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
 };
 
+// Fails the benchmark unless the spec holds every sheet, sheet0 with its items, and the inputs' port marks.
+bool checkSpec(benchmark::State& state, const ProjectSpec& spec, std::size_t sheet0Items) {
+    const auto sheet = spec.circuits.find("sheet0");
+    if (spec.sheets.size() != static_cast<std::size_t>(kCircuits) || sheet == spec.circuits.end() ||
+        sheet->second.items.size() != sheet0Items || spec.digitalPortStates.size() != 40u ||
+        spec.digitalPortStates[1] != 2) {
+        state.SkipWithError("the spec does not describe the project's files");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
+// The first spec of a project: every circuit is read.
+static void BM_FirstProjectSpec(benchmark::State& state) {
+    Fixture fixture;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Workspace workspace;
+        auto service = std::make_unique<ProjectService>(fixture.fileSystem, workspace, fixture.resourceService,
+                                                        fixture.circuitFactory, fixture.monitorFactory);
+        service->loadProject(fixture.folder.string());
+        state.ResumeTiming();
+        const auto spec = service->getProjectSpec({"projects", "demo"});
+        state.PauseTiming();
+        const bool right = checkSpec(state, *spec, kItemsPerCircuit);
+        service.reset();
+        state.ResumeTiming();
+        if (!right) {
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
+}
+BENCHMARK(BM_FirstProjectSpec)->Unit(benchmark::kMillisecond);
+
+// A spec dropped with no file changed (a build finished, a resource of another kind saved): nothing is read again.
 static void BM_BuildProjectSpec(benchmark::State& state) {
     Fixture fixture;
     fixture.service.loadProject(fixture.folder.string());
     for (auto _ : state) {
         fixture.service.invalidateProjectSpecCache("demo");
-        const ProjectSpec spec = fixture.service.getProjectSpec({"projects", "demo"});
-        benchmark::DoNotOptimize(spec.sheets.size());
+        const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
+        benchmark::DoNotOptimize(spec->sheets.size());
+    }
+    if (!checkSpec(state, *fixture.service.getProjectSpec({"projects", "demo"}), kItemsPerCircuit)) {
+        return;
     }
     state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
 }
 BENCHMARK(BM_BuildProjectSpec)->Unit(benchmark::kMillisecond);
 
+// What the first request after an editor's save costs: the saved circuit moves one digital input to another port
+// each time, and the spec must show it.
+static void BM_ProjectSpecAfterOneCircuitSave(benchmark::State& state) {
+    Fixture fixture;
+    fixture.service.loadProject(fixture.folder.string());
+    const std::vector<std::string> sheet0 = {"projects", "demo", "circuit", "sheet0"};
+    auto circuit =
+        std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*fixture.service.loadResource(sheet0)->resource));
+    DesignItem moved = *fixture.circuitFactory.createItem("DigitalInput");
+    moved.attributes["Name"] = "moved";
+    fixture.service.getProjectSpec({"projects", "demo"});
+    int port = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Every port is taken by later sheets already, so the save shows in the saved circuit's item, not the ports.
+        port = (port + 1) % 40;
+        moved.attributes["Port"] = std::to_string(port);
+        circuit->items.insert_or_assign("moved", moved);
+        if (!fixture.service.saveResource(sheet0, ResourceDTO(circuit))) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        state.ResumeTiming();
+        const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
+        benchmark::DoNotOptimize(spec->sheets.size());
+        state.PauseTiming();
+        const bool right = spec->circuits.at("sheet0").items.at("moved").attributes.at("Port") == std::to_string(port);
+        if (!right || !checkSpec(state, *spec, kItemsPerCircuit + 1)) {
+            state.SkipWithError("the spec does not show the saved circuit");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kItemsPerCircuit);
+}
+BENCHMARK(BM_ProjectSpecAfterOneCircuitSave)->Unit(benchmark::kMillisecond);
+
+// A request that the cache answers: the spec is shared, not copied.
 static void BM_CachedProjectSpec(benchmark::State& state) {
     Fixture fixture;
     fixture.service.loadProject(fixture.folder.string());
+    const std::shared_ptr<const ProjectSpec> first = fixture.service.getProjectSpec({"projects", "demo"});
+    if (!checkSpec(state, *first, kItemsPerCircuit)) {
+        return;
+    }
     for (auto _ : state) {
-        const ProjectSpec spec = fixture.service.getProjectSpec({"projects", "demo"});
-        benchmark::DoNotOptimize(spec.sheets.size());
+        const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
+        benchmark::DoNotOptimize(spec->sheets.size());
+        if (spec != first) {
+            state.SkipWithError("the cache handed out another spec");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
 }
-BENCHMARK(BM_CachedProjectSpec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedProjectSpec)->Unit(benchmark::kNanosecond);
 
 static void BM_LoadProjectFolder(benchmark::State& state) {
     Fixture fixture;

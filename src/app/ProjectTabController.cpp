@@ -16,8 +16,8 @@ namespace {
 
 ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectService, ResourceService& resourceService,
                                                      FileSystemInterface& fileSystem) {
-    return [&projectService, &resourceService, &fileSystem](ProjectSpec spec, const std::string& token,
-                                                            const std::string& buildMode) {
+    return [&projectService, &resourceService, &fileSystem](std::shared_ptr<const ProjectSpec> spec,
+                                                            const std::string& token, const std::string& buildMode) {
         return std::make_unique<CloudDesignImplementer>(
             std::move(spec),
             [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
@@ -67,7 +67,8 @@ bool ProjectTabController::buildActive() const {
 }
 
 void ProjectTabController::guiLoaded() {
-    ProjectSpec spec = projectService.getProjectSpec({"projects", status.projectName});
+    const std::shared_ptr<const ProjectSpec> shared = projectService.getProjectSpec({"projects", status.projectName});
+    const ProjectSpec& spec = *shared;
 
     status.digitalOutputsUsed = 0;
     status.digitalInputsUsed = 0;
@@ -148,7 +149,7 @@ void ProjectTabController::clickBuildButton() {
 }
 
 void ProjectTabController::startPendingBuild() {
-    ProjectSpec spec = projectService.getProjectSpec({"projects", status.projectName});
+    std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec({"projects", status.projectName});
     const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();
 
     // The old build has ended: no poll of it is in flight once its final answer was taken in.

@@ -22,8 +22,8 @@ class ResourceService;
 class ProjectTabController : public ProjectTabControllerBase {
 public:
     // Makes the build of a Build press from the project's spec, the build token and the build mode.
-    using BuildFactory = std::function<std::unique_ptr<DesignImplementer>(ProjectSpec spec, const std::string& token,
-                                                                          const std::string& buildMode)>;
+    using BuildFactory = std::function<std::unique_ptr<DesignImplementer>(
+        std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& buildMode)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr int pollPeriodMs = 1000;

@@ -38,7 +38,7 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
     return true;
 }
 
-ProjectSpec ResourceTabController::getProjectSpec(std::vector<std::string> path) {
+std::shared_ptr<const ProjectSpec> ResourceTabController::getProjectSpec(std::vector<std::string> path) {
     return projectService.getProjectSpec(path);
 }
 

@@ -16,7 +16,7 @@ public:
     // Saves the document under the path it carries itself; `path` only names a missing document. A failed save
     // leaves the file as it was and is shown to the user as an error that names the file and the cause.
     bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override;
-    ProjectSpec getProjectSpec(std::vector<std::string> path) override;
+    std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
 

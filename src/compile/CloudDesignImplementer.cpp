@@ -50,7 +50,8 @@ void logPollFailure(std::exception_ptr failure) noexcept {
 
 } // namespace
 
-CloudDesignImplementer::CloudDesignImplementer(ProjectSpec projectSpec, SpecCacheInvalidator invalidateProjectSpecCache,
+CloudDesignImplementer::CloudDesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec,
+                                               SpecCacheInvalidator invalidateProjectSpecCache,
                                                ResourceService& resourceService, FileSystemInterface& fileSystem,
                                                std::string baseUrl, std::string token, std::string buildMode,
                                                const std::string& caFile)
@@ -74,7 +75,7 @@ void CloudDesignImplementer::enableUploadEncryption(std::string folder) {
 }
 
 std::string CloudDesignImplementer::projectPath(const std::string& relative) const {
-    return projectSpec.projectUrl + "/" + relative;
+    return projectSpec->projectUrl + "/" + relative;
 }
 
 void CloudDesignImplementer::fail(std::string message) {
@@ -315,7 +316,7 @@ bool CloudDesignImplementer::unpackResult(const std::string& payload, std::strin
         return false;
     }
     if (invalidateProjectSpecCache) {
-        invalidateProjectSpecCache(projectSpec.projectName);
+        invalidateProjectSpecCache(projectSpec->projectName);
     }
     return true;
 }
@@ -352,5 +353,5 @@ void CloudDesignImplementer::stop() {
 }
 
 void CloudDesignImplementer::generateNetlist() {
-    ostrel_algo::generateNetlist(projectSpec, resourceService);
+    ostrel_algo::generateNetlist(*projectSpec, resourceService);
 }

@@ -26,9 +26,10 @@ public:
     static constexpr const char* interfaceFileName = "interface.yml";
 
     // buildMode as buildModeFor gives it. caFile is an extra CA trusted for the service (see CloudClient).
-    CloudDesignImplementer(ProjectSpec projectSpec, SpecCacheInvalidator invalidateProjectSpecCache,
-                           ResourceService& resourceService, FileSystemInterface& fileSystem, std::string baseUrl,
-                           std::string token, std::string buildMode, const std::string& caFile = buildServiceCaFile());
+    CloudDesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec,
+                           SpecCacheInvalidator invalidateProjectSpecCache, ResourceService& resourceService,
+                           FileSystemInterface& fileSystem, std::string baseUrl, std::string token,
+                           std::string buildMode, const std::string& caFile = buildServiceCaFile());
     // Returns at once: a poll in flight runs to its end on its own, and its answer is dropped.
     ~CloudDesignImplementer() override;
 

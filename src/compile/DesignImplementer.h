@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/ProjectSpec.h"
@@ -18,7 +19,9 @@ struct ImplementationStatus {
 // getStatus() periodically while the state is 1, 2 or 4, and stop() on Cancel; all on the GUI thread.
 class DesignImplementer {
 public:
-    explicit DesignImplementer(ProjectSpec projectSpec) : projectSpec(std::move(projectSpec)) {}
+    // The spec is shared read-only with the project's cache; none stands for an empty spec.
+    explicit DesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec)
+        : projectSpec(projectSpec ? std::move(projectSpec) : std::make_shared<const ProjectSpec>()) {}
     virtual ~DesignImplementer() = default;
 
     DesignImplementer(const DesignImplementer&) = delete;
@@ -32,6 +35,6 @@ public:
     virtual ImplementationStatus getStatus() { return status; }
 
 protected:
-    ProjectSpec projectSpec;
+    std::shared_ptr<const ProjectSpec> projectSpec; // never null
     ImplementationStatus status;
 };

@@ -311,6 +311,24 @@ std::int64_t FileSystemInterface::getFileSize(const std::string& path) const {
     return static_cast<std::int64_t>(stream->tellg());
 }
 
+std::optional<FileSystemInterface::FileStamp> FileSystemInterface::getFileStamp(const std::string& path) const {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return std::nullopt;
+        }
+        throw fs::filesystem_error("Cannot read the status", fs::path(path),
+                                   std::error_code(error, std::generic_category()));
+    }
+    FileStamp stamp;
+    stamp.modified =
+        TimePoint(std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.regular = S_ISREG(info.st_mode);
+    return stamp;
+}
+
 // --- Folders and files
 
 bool FileSystemInterface::createDirectory(const std::string& path) const {

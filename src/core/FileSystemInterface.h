@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -59,6 +60,19 @@ public:
     TimePoint getFileModificationTime(const std::string& path) const;
     // The length in bytes; -1 when the file cannot be opened (or is a folder).
     std::int64_t getFileSize(const std::string& path) const;
+
+    // What one look at a path's status tells, without opening it (so a pipe or a device is not touched): enough to
+    // notice that a file changed since it was read.
+    struct FileStamp {
+        TimePoint modified;
+        std::int64_t size = 0;
+        bool regular = false; // a regular file; anything else is compared by time and size all the same
+        bool operator==(const FileStamp&) const = default;
+    };
+    // The stamp of what the path names, symbolic links followed; none when nothing is there. Raises
+    // std::filesystem::filesystem_error when the status cannot be queried for another reason than a missing
+    // component.
+    std::optional<FileStamp> getFileStamp(const std::string& path) const;
 
     // --- Folders and files
 

@@ -137,9 +137,9 @@ std::vector<std::string> DeviceConfigService::signalsOfLastBuild(const std::stri
     if (projectName.empty()) {
         return names;
     }
-    const ProjectSpec spec = projectService.getProjectSpec(projectSegments(projectName));
-    names.reserve(spec.interface.signals.size());
-    for (const auto& entry : spec.interface.signals) {
+    const std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec(projectSegments(projectName));
+    names.reserve(spec->interface.signals.size());
+    for (const auto& entry : spec->interface.signals) {
         names.push_back(entry.first);
     }
     std::sort(names.begin(), names.end());
@@ -330,8 +330,8 @@ DeviceConfigService::getConfigurationSignals(const std::string& serial, const st
         return values;
     }
     if (configurationName.empty() || configurationName == "default") {
-        const ProjectSpec spec = projectService.getProjectSpec(projectSegments(projectName));
-        for (const auto& [name, signal] : spec.interface.signals) {
+        const std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec(projectSegments(projectName));
+        for (const auto& [name, signal] : spec->interface.signals) {
             if (const std::optional<double> value = readNumber(signal.defaultValue)) {
                 values[name] = *value;
             }

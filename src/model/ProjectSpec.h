@@ -19,7 +19,8 @@ struct CircuitSheet {
 
 // A snapshot of a whole project for everything that validates or builds a design: the unit's ports and which of them
 // the circuits use, the circuits themselves and as sheets, the top level, the signals of the last build and the
-// project's name and folder. Users get their own copy and may change it freely.
+// project's name and folder. The project service hands one spec to every user until the project changes, shared and
+// read-only; a user who wants to change it works on a copy.
 struct ProjectSpec {
     int digitalPortCount = 0;
     int analogOutputCount = 0;

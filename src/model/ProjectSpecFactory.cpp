@@ -66,6 +66,19 @@ void orderPins(std::vector<ProjectSpecFactory::HierarchicalPinPreProcessor>& pin
 
 ProjectSpec ProjectSpecFactory::build(const std::string& projectName, const std::string& projectUrl,
                                       std::vector<Circuit> circuits, const ProjectInterface* interface) const {
+    std::vector<PlacedPart> parts;
+    parts.reserve(circuits.size());
+    for (Circuit& circuit : circuits) {
+        ResourcePath path = circuit.path;
+        auto shared = std::make_shared<const Circuit>(std::move(circuit));
+        parts.push_back({std::move(path), std::make_shared<const CircuitSpecPart>(makePart(std::move(shared)))});
+    }
+    return assemble(projectName, projectUrl, parts, interface);
+}
+
+ProjectSpec ProjectSpecFactory::assemble(const std::string& projectName, const std::string& projectUrl,
+                                         const std::vector<PlacedPart>& parts,
+                                         const ProjectInterface* interface) const {
     ProjectSpec spec;
     if (interface != nullptr) {
         spec.interface = *interface;
@@ -73,18 +86,26 @@ ProjectSpec ProjectSpecFactory::build(const std::string& projectName, const std:
     spec.projectUrl = projectUrl;
     spec.projectName = projectName;
 
-    std::vector<Circuit*> byName;
-    byName.reserve(circuits.size());
-    for (Circuit& circuit : circuits) {
-        byName.push_back(&circuit);
+    std::vector<const PlacedPart*> byName;
+    byName.reserve(parts.size());
+    for (const PlacedPart& placed : parts) {
+        if (placed.part) {
+            byName.push_back(&placed);
+        }
     }
     std::stable_sort(byName.begin(), byName.end(),
-                     [](const Circuit* a, const Circuit* b) { return a->path.getName() < b->path.getName(); });
+                     [](const PlacedPart* a, const PlacedPart* b) { return a->path.getName() < b->path.getName(); });
 
-    spec.topSheet = findTopSheet({byName.begin(), byName.end()});
+    // The top sheet is the first circuit by name that holds no hierarchical pin.
+    for (const PlacedPart* placed : byName) {
+        if (!placed->part->holdsHierarchicalPin) {
+            spec.topSheet = placed->path.getName();
+            break;
+        }
+    }
     initialisePorts(spec);
-    for (Circuit* circuit : byName) {
-        addCircuit(spec, std::move(*circuit));
+    for (const PlacedPart* placed : byName) {
+        addPart(spec, *placed);
     }
     return spec;
 }
@@ -98,39 +119,31 @@ void ProjectSpecFactory::initialisePorts(ProjectSpec& spec) const {
     spec.analogInputCount = ANALOG_INPUT_COUNT;
 }
 
-std::string ProjectSpecFactory::findTopSheet(const std::vector<const Circuit*>& circuitsByName) const {
-    for (const Circuit* circuit : circuitsByName) {
-        if (!holdsHierarchicalPin(*circuit)) {
-            return circuit->path.getName();
-        }
+CircuitSpecPart ProjectSpecFactory::makePart(std::shared_ptr<const Circuit> shared) const {
+    using Kind = CircuitSpecPart::PortUse::Kind;
+    if (!shared) {
+        shared = std::make_shared<const Circuit>();
     }
-    return {};
-}
-
-void ProjectSpecFactory::addCircuit(ProjectSpec& spec, Circuit circuit) const {
-    const std::string name = circuit.path.getName();
-
+    const Circuit& circuit = *shared;
+    CircuitSpecPart part;
+    part.holdsHierarchicalPin = holdsHierarchicalPin(circuit);
     CircuitSheet sheet;
-    sheet.name = name;
     std::vector<HierarchicalPinPreProcessor> leftPins;
     std::vector<HierarchicalPinPreProcessor> rightPins;
     for (const DesignItem* item : itemsByName(circuit)) {
         const std::string& type = item->spec.typeName;
-        sheet.itemNames.insert(nameOf(*item));
+        part.itemNames.insert(nameOf(*item));
         if (type == "DigitalInput" || type == "DigitalOutput") {
-            const int port = portOf(*item, DIGITAL_PORT_COUNT);
-            if (port >= 0 && static_cast<std::size_t>(port) < spec.digitalPortStates.size()) {
-                spec.digitalPortStates[port] = type == "DigitalInput" ? 2 : 1;
+            if (const int port = portOf(*item, DIGITAL_PORT_COUNT); port >= 0) {
+                part.ports.push_back({Kind::Digital, port, type == "DigitalInput" ? 2 : 1});
             }
         } else if (type == "AnalogInput") {
-            const int port = portOf(*item, ANALOG_INPUT_COUNT);
-            if (port >= 0 && static_cast<std::size_t>(port) < spec.analogInputsUsed.size()) {
-                spec.analogInputsUsed[port] = true;
+            if (const int port = portOf(*item, ANALOG_INPUT_COUNT); port >= 0) {
+                part.ports.push_back({Kind::AnalogInput, port, 1});
             }
         } else if (type == "AnalogOutput") {
-            const int port = portOf(*item, ANALOG_OUTPUT_COUNT);
-            if (port >= 0 && static_cast<std::size_t>(port) < spec.analogOutputsUsed.size()) {
-                spec.analogOutputsUsed[port] = true;
+            if (const int port = portOf(*item, ANALOG_OUTPUT_COUNT); port >= 0) {
+                part.ports.push_back({Kind::AnalogOutput, port, 1});
             }
         } else if (type == HIERARCHICAL_PIN) {
             HierarchicalPinPreProcessor pin{nameOf(*item), item->x, item->y};
@@ -139,8 +152,46 @@ void ProjectSpecFactory::addCircuit(ProjectSpec& spec, Circuit circuit) const {
         }
     }
     sortPins(sheet, leftPins, rightPins);
+    part.leftPins = std::move(sheet.leftPins);
+    part.rightPins = std::move(sheet.rightPins);
+    part.circuit = std::move(shared);
+    return part;
+}
+
+void ProjectSpecFactory::addPart(ProjectSpec& spec, const PlacedPart& placed) const {
+    using Kind = CircuitSpecPart::PortUse::Kind;
+    const CircuitSpecPart& part = *placed.part;
+    const std::string name = placed.path.getName();
+    for (const CircuitSpecPart::PortUse& use : part.ports) {
+        const auto port = static_cast<std::size_t>(use.port);
+        switch (use.kind) {
+        case Kind::Digital:
+            if (port < spec.digitalPortStates.size()) {
+                spec.digitalPortStates[port] = use.state;
+            }
+            break;
+        case Kind::AnalogInput:
+            if (port < spec.analogInputsUsed.size()) {
+                spec.analogInputsUsed[port] = true;
+            }
+            break;
+        case Kind::AnalogOutput:
+            if (port < spec.analogOutputsUsed.size()) {
+                spec.analogOutputsUsed[port] = true;
+            }
+            break;
+        }
+    }
+
+    CircuitSheet sheet;
+    sheet.name = name;
+    sheet.leftPins = part.leftPins;
+    sheet.rightPins = part.rightPins;
+    sheet.itemNames = part.itemNames;
     spec.sheets.insert_or_assign(name, std::move(sheet));
-    spec.circuits.insert_or_assign(name, std::move(circuit));
+    // Copied in place: a circuit has no move constructor, so a moved one would be copied a second time.
+    Circuit& circuit = spec.circuits.insert_or_assign(name, *part.circuit).first->second;
+    circuit.path = placed.path;
 }
 
 void ProjectSpecFactory::sortPins(CircuitSheet& sheet, std::vector<HierarchicalPinPreProcessor>& leftPins,

@@ -1,11 +1,32 @@
 #pragma once
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "model/ProjectSpec.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ProjectInterface.h"
+
+// What one circuit adds to its project's spec, worked out from the circuit alone: it stays right for as long as the
+// circuit does, so a spec can be assembled from parts kept since earlier builds. Shared read-only once made.
+struct CircuitSpecPart {
+    // A port one item of the circuit uses.
+    struct PortUse {
+        enum class Kind { Digital, AnalogInput, AnalogOutput };
+        Kind kind = Kind::Digital;
+        int port = 0;
+        int state = 0; // of a digital port: 1 used by an output, 2 by an input
+    };
+
+    std::shared_ptr<const Circuit> circuit; // as read, never null; a spec gets a copy with the path that names it
+    bool holdsHierarchicalPin = false;
+    std::vector<std::string> leftPins;  // in sheet order
+    std::vector<std::string> rightPins; // in sheet order
+    std::set<std::string> itemNames;
+    std::vector<PortUse> ports; // in the order of the item names, so that the last one decides a port used twice
+};
 
 // Assembles a project's spec from circuits and an interface description that have already been read. Holds
 // nothing between calls. Everything is visited in name order (circuits by name, items by name), so the same files
@@ -25,19 +46,28 @@ public:
         double y = 0.0;
     };
 
+    // A circuit's part and the path that names it in the spec.
+    struct PlacedPart {
+        ResourcePath path;
+        std::shared_ptr<const CircuitSpecPart> part;
+    };
+
     virtual ~ProjectSpecFactory() = default;
 
     // The spec of a project from its circuits (each named by its path) and the interface description of
     // its last build (null when there is none).
     ProjectSpec build(const std::string& projectName, const std::string& projectUrl, std::vector<Circuit> circuits,
                       const ProjectInterface* interface) const;
+    // The same spec from the circuits' parts: equal to `build` of the circuits the parts were made from.
+    ProjectSpec assemble(const std::string& projectName, const std::string& projectUrl,
+                         const std::vector<PlacedPart>& parts, const ProjectInterface* interface) const;
+    // What the circuit adds to any spec; the part shares the circuit.
+    CircuitSpecPart makePart(std::shared_ptr<const Circuit> circuit) const;
 
     // The unit's port counts, every port free.
     void initialisePorts(ProjectSpec& spec) const;
-    // The first circuit by name that holds no hierarchical pin; empty when every circuit holds one or there is none.
-    std::string findTopSheet(const std::vector<const Circuit*>& circuitsByName) const;
-    // Stores the circuit and its sheet under the circuit's name and marks the ports its items use.
-    void addCircuit(ProjectSpec& spec, Circuit circuit) const;
+    // Stores a copy of the part's circuit and its sheet under the path's name and marks the ports its items use.
+    void addPart(ProjectSpec& spec, const PlacedPart& placed) const;
     // Orders both pin lists and appends their names to the sheet's sides.
     void sortPins(CircuitSheet& sheet, std::vector<HierarchicalPinPreProcessor>& leftPins,
                   std::vector<HierarchicalPinPreProcessor>& rightPins) const;

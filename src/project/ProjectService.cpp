@@ -11,8 +11,6 @@
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "model/ProjectSpecFactory.h"
-#include "model/files/ProjectInterfaceParser.h"
 #include "model/files/StudioCircuitParser.h"
 #include "model/files/StudioCircuitSerializer.h"
 #include "model/files/StudioConfigurationParser.h"
@@ -30,6 +28,7 @@
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/ProjectSpecBuilder.h"
 #include "project/RefusalText.h"
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
@@ -130,19 +129,12 @@ std::string resourceNameOf(const std::vector<std::string>& segments) {
 
 } // namespace
 
-// What the spec of a project is built from, copied out of the registry so that the files can be read
-// without holding the lock.
-struct ProjectService::ProjectSnapshot {
-    std::string name;
-    std::string url;
-    std::vector<ResourcePath> circuits; // complete paths
-};
-
 ProjectService::ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
                                CircuitItemFactory& circuitItemFactory, MonitorItemFactory& monitorItemFactory)
     : fileSystem(fileSystem), workspace(workspace), resourceService(resourceService),
       circuitItemFactory(circuitItemFactory), monitorItemFactory(monitorItemFactory),
-      projectSpecCache(std::make_unique<ResourceCache<ProjectSpec>>()) {}
+      projectSpecCache(std::make_unique<ResourceCache<const ProjectSpec>>()),
+      specBuilder(std::make_unique<ProjectSpecBuilder>(fileSystem, resourceService, circuitItemFactory)) {}
 
 ProjectService::~ProjectService() = default;
 
@@ -340,6 +332,10 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         return false;
     }
     const bool saved = resourceService.save(*serializer, url, resourceDTO);
+    if (kind == resource_kind::CIRCUIT) {
+        // The file's time and size may not have moved (a second save within the clock's tick, the same length).
+        specBuilder->forgetCircuit(url);
+    }
     invalidateProjectSpecCache(segments[1]);
     if (!saved) {
         // The writer has logged the cause; the write went to a temporary file, so the old one is intact.
@@ -447,6 +443,9 @@ bool ProjectService::renameResource(const std::vector<std::string>& segments, co
     node.key() = newName;
     node.mapped()->path = std::move(renamed);
     registry.insert(std::move(node));
+    if (segments[2] == resource_kind::CIRCUIT) {
+        specBuilder->forgetCircuit(source);
+    }
     invalidateProjectSpecCache(segments[1]);
     return true;
 }
@@ -469,6 +468,7 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
         return false;
     }
     const std::string root = project->path.root;
+    const std::string oldUrl = project->path.getUrl();
     const std::string source = fileSystem.joinPaths({root, oldName});
     const std::string target = fileSystem.joinPaths({root, newName});
     if (!moveForRename(fileSystem, source, target, renaming, "Cannot rename the project folder " + source + ": ",
@@ -485,6 +485,7 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
         }
     }
     workspace.projects.insert(std::move(node));
+    specBuilder->forgetProject(oldUrl);
     invalidateProjectSpecCache(oldName);
     invalidateProjectSpecCache(newName);
     return true;
@@ -536,19 +537,16 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
     }
 }
 
-ProjectSpec ProjectService::getProjectSpec(const std::vector<std::string>& segments) {
-    // A cached spec is never changed, only dropped: it is copied out without the lock.
-    std::shared_ptr<const ProjectSpec> cached;
+std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vector<std::string>& segments) {
     std::uint64_t generation = 0;
     {
         auto lock = lockRegistry();
-        cached = projectSpecCache->get(segments);
+        if (std::shared_ptr<const ProjectSpec> cached = projectSpecCache->get(segments)) {
+            return cached;
+        }
         generation = cacheGeneration;
     }
-    if (cached) {
-        return *cached;
-    }
-    auto spec = std::make_shared<ProjectSpec>(_getProjectSpec(segments));
+    auto spec = std::make_shared<const ProjectSpec>(_getProjectSpec(segments));
     {
         auto lock = lockRegistry();
         // Not cached when the project is unknown, or when the files changed while it was built: a later request
@@ -558,7 +556,7 @@ ProjectSpec ProjectService::getProjectSpec(const std::vector<std::string>& segme
             projectSpecCache->put(segments, spec);
         }
     }
-    return *spec;
+    return spec;
 }
 
 void ProjectService::invalidateProjectSpecCache(const std::string& projectName) {
@@ -569,6 +567,9 @@ void ProjectService::invalidateProjectSpecCache(const std::string& projectName) 
 
 bool ProjectService::closeProject(const std::string& name) {
     auto lock = lockRegistry();
+    if (const Project* project = findProject(name); project != nullptr) {
+        specBuilder->forgetProject(project->path.getUrl());
+    }
     const bool closed = workspace.projects.erase(name) > 0;
     invalidateProjectSpecCache(name);
     return closed;
@@ -577,7 +578,8 @@ bool ProjectService::closeProject(const std::string& name) {
 ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segments) {
     const std::string name = segments.size() >= 2 ? segments[1] : std::string();
     ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;
-    ProjectSnapshot snapshot;
+    // Copied out of the registry so that the files are read without the lock.
+    ProjectSpecBuilder::Sources sources;
     {
         auto lock = lockRegistry();
         const Project* project = segments.size() >= 2 && segments[0] == PROJECTS ? findProject(name) : nullptr;
@@ -585,68 +587,27 @@ ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segm
             ostrel::log << ostrel::WARNING << "No open project named " << name << "; its spec is empty." << std::endl;
             return ProjectSpec();
         }
-        snapshot.name = name;
-        snapshot.url = project->path.getUrl();
+        sources.name = name;
+        sources.url = project->path.getUrl();
         if (const auto circuits = project->resources.find(resource_kind::CIRCUIT);
             circuits != project->resources.end()) {
             for (const auto& entry : circuits->second) {
                 ResourcePath path = entry.second->path;
                 path.segments = {PROJECTS, name, resource_kind::CIRCUIT, entry.first};
-                snapshot.circuits.push_back(std::move(path));
+                sources.circuits.push_back(std::move(path));
             }
         }
     }
     try {
-        return buildProjectSpec(snapshot);
+        return specBuilder->build(sources);
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error building the spec of project " << name << ": " << error.what()
                     << std::endl;
     }
     ProjectSpec spec;
-    spec.projectName = snapshot.name;
-    spec.projectUrl = snapshot.url;
+    spec.projectName = sources.name;
+    spec.projectUrl = sources.url;
     return spec;
-}
-
-ProjectSpec ProjectService::buildProjectSpec(const ProjectSnapshot& snapshot) {
-    std::vector<Circuit> circuits;
-    circuits.reserve(snapshot.circuits.size());
-    for (const ResourcePath& path : snapshot.circuits) {
-        StudioCircuitParser parser(&circuitItemFactory);
-        std::unique_ptr<ResourceDTO> dto = resourceService.load(parser, path.getUrl());
-        // The document was just read and is shared with nobody: it is moved, not copied.
-        auto* circuit = dto && dto->resource ? dynamic_cast<Circuit*>(dto->resource.get()) : nullptr;
-        if (circuit == nullptr) {
-            ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << snapshot.name
-                        << " could not be read; the project's spec leaves it out." << std::endl;
-            continue;
-        }
-        circuits.push_back(std::move(*circuit));
-        circuits.back().path = path;
-    }
-
-    const std::string interfaceUrl = snapshot.url + "/build/interface.yml";
-    std::unique_ptr<ResourceDTO> interfaceDTO;
-    try {
-        if (fileSystem.pathExists(interfaceUrl)) {
-            ProjectInterfaceParser parser;
-            interfaceDTO = resourceService.load(parser, interfaceUrl);
-            const bool read =
-                interfaceDTO && dynamic_cast<const ProjectInterface*>(interfaceDTO->resource.get()) != nullptr;
-            if (!read) {
-                interfaceDTO.reset();
-                ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
-                            << " could not be read; the project's spec has no signals." << std::endl;
-            }
-        }
-    } catch (const std::exception& error) {
-        interfaceDTO.reset();
-        ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
-                    << " could not be read: " << error.what() << std::endl;
-    }
-    const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
-
-    return ProjectSpecFactory().build(snapshot.name, snapshot.url, std::move(circuits), interface);
 }
 
 ProjectResource* ProjectService::findResource(const std::vector<std::string>& segments) const {

@@ -17,20 +17,23 @@ class FileSystemInterface;
 class LoadProgress;
 class MonitorItemFactory;
 class Project;
+class ProjectSpecBuilder;
 class ResourceService;
 class Workspace;
 
 // The registry of project folders and of the resource files inside them. A project folder is loaded into the
 // workspace with, for every resource file, its complete path and the reader and writer of its kind; resources are
 // parsed on demand (never kept), written back, created and renamed; a project's spec is built from its
-// files and cached until one of its resources is saved or created.
+// files and cached until one of its resources is saved or created. A spec built again reads only the circuits that
+// changed since the last build (see ProjectSpecBuilder).
 //
 // Paths travel as segment lists: "projects", P for a project, "projects", P, kind, NAME for a resource. Only this
 // service completes them with the kind's extension and the project's folder.
 //
 // Threads: everything runs on the GUI thread except `getProjectSpec`, which a unit's write thread also calls. The
 // service guards the workspace's projects and its spec cache with one lock; it never holds it while it
-// parses files. Code that edits `Workspace::projects` or a project's registry directly must hold `lockRegistry()`.
+// reads files or builds a spec. Code that edits `Workspace::projects` or a project's registry directly must hold
+// `lockRegistry()`.
 class ProjectService {
 public:
     ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
@@ -90,10 +93,10 @@ public:
     bool isProjectBuilt(const std::string& name) const;
     // Last modification time of a resource's file in nanoseconds since the epoch; 0 when unknown.
     std::int64_t getResourceLastModTime(const std::vector<std::string>& segments) const;
-    // A copy of the project's spec, built and cached on first request. Never raises: a part that cannot
-    // be read (a circuit, the build's interface description) is left out and logged at ERROR. An unknown project
-    // gives an empty spec, which is not cached.
-    ProjectSpec getProjectSpec(const std::vector<std::string>& segments);
+    // The project's spec, built and cached on first request and shared read-only by everyone who asks (never
+    // null). Never raises: a part that cannot be read (a circuit, the build's interface description) is left out
+    // and logged at ERROR. An unknown project gives an empty spec, which is not cached.
+    std::shared_ptr<const ProjectSpec> getProjectSpec(const std::vector<std::string>& segments);
     // Drops every cached spec of the project.
     void invalidateProjectSpecCache(const std::string& projectName);
     // Takes the project out of the workspace (its folder stays on disk) and drops its cached specs. False
@@ -104,11 +107,8 @@ public:
     std::unique_lock<std::recursive_mutex> lockRegistry() const;
 
 private:
-    struct ProjectSnapshot;
-
     // Builds the spec from the files as they are now.
     ProjectSpec _getProjectSpec(const std::vector<std::string>& segments);
-    ProjectSpec buildProjectSpec(const ProjectSnapshot& snapshot);
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
@@ -123,7 +123,8 @@ private:
     ResourceService& resourceService;
     CircuitItemFactory& circuitItemFactory;
     MonitorItemFactory& monitorItemFactory;
-    std::unique_ptr<ResourceCache<ProjectSpec>> projectSpecCache;
+    std::unique_ptr<ResourceCache<const ProjectSpec>> projectSpecCache;
+    std::unique_ptr<ProjectSpecBuilder> specBuilder;
 
     mutable std::recursive_mutex registryMutex;
     // Moves on at every drop of cached specs, so that a spec built meanwhile is not cached.

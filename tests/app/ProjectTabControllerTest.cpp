@@ -54,7 +54,7 @@ struct BuildScript {
 
 class ScriptedBuild : public DesignImplementer {
 public:
-    ScriptedBuild(ProjectSpec spec, std::shared_ptr<BuildScript> script)
+    ScriptedBuild(std::shared_ptr<const ProjectSpec> spec, std::shared_ptr<BuildScript> script)
         : DesignImplementer(std::move(spec)), script(std::move(script)) {}
     ~ScriptedBuild() override { ++script->destroyed; }
 
@@ -89,8 +89,8 @@ protected:
     std::unique_ptr<ProjectTabController> makeController(const std::string& name = "demo") {
         auto made = std::make_unique<ProjectTabController>(
             projectService.getProject(name), projectService, resourceService, appConfig, fileSystem, assets,
-            [this](ProjectSpec spec, const std::string& token, const std::string& mode) {
-                factoryCalls.push_back({spec.projectName, token, mode});
+            [this](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
+                factoryCalls.push_back({spec->projectName, token, mode});
                 return std::make_unique<ScriptedBuild>(std::move(spec), script);
             });
         made->setTab(&tab);
@@ -425,7 +425,7 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
         projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
-        [&](ProjectSpec spec, const std::string& token, const std::string& mode) {
+        [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(
                 std::move(spec), [this](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
                 resourceService, fileSystem, service.url(), token, mode, service.caFile());
@@ -482,7 +482,7 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     CloudDesignImplementer* cloud = nullptr;
     auto controller = std::make_unique<ProjectTabController>(
         projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
-        [&](ProjectSpec spec, const std::string& token, const std::string& mode) {
+        [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
                                                                  address, token, mode, service.caFile());
             cloud = made.get();

@@ -88,9 +88,9 @@ protected:
     std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token,
                                                  const std::string& configuration = "Default", std::string url = {}) {
         return std::make_unique<CloudDesignImplementer>(
-            spec, [this](const std::string& name) { invalidated.push_back(name); }, resources, files,
-            url.empty() ? service.url() : url, token, CloudDesignImplementer::buildModeFor(configuration),
-            service.caFile());
+            std::make_shared<const ProjectSpec>(spec), [this](const std::string& name) { invalidated.push_back(name); },
+            resources, files, url.empty() ? service.url() : url, token,
+            CloudDesignImplementer::buildModeFor(configuration), service.caFile());
     }
 
     // Waits for the outstanding poll to finish, then lets the implementer consume it.
@@ -541,8 +541,9 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
     options.privateKeyFile = keys / "service-key.pem";
     LocalBuildService encrypting(options);
 
-    auto build = std::make_unique<CloudDesignImplementer>(spec, nullptr, resources, files, encrypting.url(),
-                                                          LocalBuildService::token, "", encrypting.caFile());
+    auto build =
+        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, resources, files,
+                                                 encrypting.url(), LocalBuildService::token, "", encrypting.caFile());
     build->enableUploadEncryption();
     build->start();
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
@@ -565,8 +566,9 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
     fs::path savedWorkingFolder = fs::current_path();
     writeRsaKeyPair(keys / "other-key.pem", keys / "_pub.pem");
     fs::current_path(keys.path());
-    build = std::make_unique<CloudDesignImplementer>(spec, nullptr, resources, files, encrypting.url(),
-                                                     LocalBuildService::token, "", encrypting.caFile());
+    build =
+        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, resources, files,
+                                                 encrypting.url(), LocalBuildService::token, "", encrypting.caFile());
     build->enableUploadEncryption();
     build->start();
     fs::current_path(savedWorkingFolder);

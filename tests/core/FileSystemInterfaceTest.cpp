@@ -262,6 +262,44 @@ TEST(FileSystemInterface, ModificationTimeIsTheFileSystemsOnTheSystemClock) {
     EXPECT_THROW(files.getFileModificationTime((tmp / "missing").string()), fs::filesystem_error);
 }
 
+TEST(FileSystemInterface, StampsTellTimeAndSizeWithoutOpeningAnything) {
+    TempDir tmp;
+    writeFile(tmp / "five", "12345");
+    const auto when = std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::seconds{9} +
+                      std::chrono::nanoseconds{123456789};
+    fs::last_write_time(tmp / "five", std::chrono::file_clock::from_sys(when));
+    fs::create_symlink(tmp / "five", tmp / "alias");
+    fs::create_symlink(tmp / "gone", tmp / "dangling");
+    const fs::path pipe = tmp / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    FileSystemInterface files;
+
+    const std::optional<FileSystemInterface::FileStamp> five = files.getFileStamp((tmp / "five").string());
+    ASSERT_TRUE(five.has_value());
+    EXPECT_EQ(five->size, 5);
+    EXPECT_TRUE(five->regular);
+    EXPECT_EQ(five->modified, files.getFileModificationTime((tmp / "five").string()));
+    EXPECT_EQ(files.getFileStamp((tmp / "alias").string()), five);
+
+    // Nothing there, in every way a path can name nothing.
+    for (const char* name : {"missing", "dangling", "five/under-a-file"}) {
+        EXPECT_FALSE(files.getFileStamp((tmp / name).string()).has_value()) << name;
+    }
+    // A folder and a pipe have stamps too; the pipe is not opened, which would wait for a writer.
+    ASSERT_TRUE(files.getFileStamp(tmp.str()).has_value());
+    EXPECT_FALSE(files.getFileStamp(tmp.str())->regular);
+    ASSERT_TRUE(files.getFileStamp(pipe.string()).has_value());
+    EXPECT_FALSE(files.getFileStamp(pipe.string())->regular);
+
+    // The same length written again at another time gives another stamp.
+    writeFile(tmp / "five", "54321");
+    fs::last_write_time(tmp / "five", std::chrono::file_clock::from_sys(when + std::chrono::nanoseconds{1}));
+    const std::optional<FileSystemInterface::FileStamp> rewritten = files.getFileStamp((tmp / "five").string());
+    ASSERT_TRUE(rewritten.has_value());
+    EXPECT_EQ(rewritten->size, 5);
+    EXPECT_NE(rewritten, five);
+}
+
 // --- Folders and files
 
 TEST(FileSystemInterface, CreateDirectoryMakesMissingParentsAndNeverTouchesWhatExists) {

@@ -418,7 +418,7 @@ TEST_F(ProjectServiceTest, SpecOfTheExampleProjectIsBuiltAndCached) {
     const fs::path folder = writeExampleProject();
     ASSERT_TRUE(service.loadProject(folder.string()));
 
-    const ProjectSpec spec = service.getProjectSpec({"projects", "demo"});
+    const ProjectSpec spec = *service.getProjectSpec({"projects", "demo"});
     EXPECT_EQ(spec.projectName, "demo");
     EXPECT_EQ(spec.projectUrl, folder.string());
     EXPECT_EQ(spec.topSheet, "top");
@@ -434,43 +434,53 @@ TEST_F(ProjectServiceTest, SpecOfTheExampleProjectIsBuiltAndCached) {
 
     // Served from the cache until a save, a create or a new build drops it.
     writeFile(folder / "build" / "interface.yml", INTERFACE_YML);
-    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"}).interface.signals.empty());
+    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"})->interface.signals.empty());
     service.invalidateProjectSpecCache("demo");
-    const ProjectSpec built = service.getProjectSpec({"projects", "demo"});
+    const ProjectSpec built = *service.getProjectSpec({"projects", "demo"});
     ASSERT_EQ(built.interface.signals.count("gain"), 1u);
     EXPECT_EQ(built.interface.signals.at("gain").address, 8);
 
     ASSERT_TRUE(service.createResource(resource("circuit", "another")));
-    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).circuits.count("another"), 1u);
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"})->circuits.count("another"), 1u);
 
     auto changed = std::make_shared<Circuit>();
     changed->items["DI9"] = item("DigitalInput", "DI9", "9");
     ASSERT_TRUE(service.saveResource(resource("circuit", "another"), ResourceDTO(changed)));
-    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).digitalPortStates[9], 2);
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"})->digitalPortStates[9], 2);
 
-    // A copy handed out is the caller's own.
-    ProjectSpec copy = service.getProjectSpec({"projects", "demo"});
+    // Every request until the next change shares one spec; a caller who wants to change it makes its own copy.
+    const std::shared_ptr<const ProjectSpec> shared = service.getProjectSpec({"projects", "demo"});
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}), shared);
+    ProjectSpec copy = *shared;
     copy.currentSheet = "top";
     copy.digitalPortStates[0] = 2;
-    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"}).currentSheet.empty());
-    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).digitalPortStates[0], 0);
+    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"})->currentSheet.empty());
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"})->digitalPortStates[0], 0);
+    // A spec someone still holds is never changed by a later save: the next request gets a new one.
+    changed->items["DI9"] = item("DigitalInput", "DI9", "12");
+    ASSERT_TRUE(service.saveResource(resource("circuit", "another"), ResourceDTO(changed)));
+    const std::shared_ptr<const ProjectSpec> after = service.getProjectSpec({"projects", "demo"});
+    EXPECT_NE(after, shared);
+    EXPECT_EQ(after->digitalPortStates[12], 2);
+    EXPECT_EQ(shared->digitalPortStates[9], 2);
+    EXPECT_EQ(shared->digitalPortStates[12], 0);
 }
 
 TEST_F(ProjectServiceTest, ReloadingOrRenamingAProjectDropsItsCachedSpec) {
     const fs::path folder = writeExampleProject();
     ASSERT_TRUE(service.loadProject(folder.string()));
-    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).circuits.size(), 2u);
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"})->circuits.size(), 2u);
 
     writeCircuit(folder / "circuit" / "third.yml", {});
     ASSERT_TRUE(service.loadProject(folder.string()));
-    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).circuits.size(), 3u);
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"})->circuits.size(), 3u);
 
     ASSERT_TRUE(service.renameProject("demo", "renamed"));
-    const ProjectSpec renamed = service.getProjectSpec({"projects", "renamed"});
+    const ProjectSpec renamed = *service.getProjectSpec({"projects", "renamed"});
     EXPECT_EQ(renamed.projectName, "renamed");
     EXPECT_EQ(renamed.circuits.size(), 3u);
     // The old name no longer describes anything.
-    const ProjectSpec old = service.getProjectSpec({"projects", "demo"});
+    const ProjectSpec old = *service.getProjectSpec({"projects", "demo"});
     EXPECT_TRUE(old.projectName.empty());
     EXPECT_TRUE(old.circuits.empty());
     EXPECT_EQ(old.digitalPortCount, 0);
@@ -485,7 +495,7 @@ TEST_F(ProjectServiceTest, PartsThatCannotBeReadAreLeftOutOfTheSpec) {
 
     LogCapture log;
     ProjectSpec spec;
-    ASSERT_NO_THROW(spec = service.getProjectSpec({"projects", "demo"}));
+    ASSERT_NO_THROW(spec = *service.getProjectSpec({"projects", "demo"}));
     EXPECT_EQ(spec.topSheet, "top");
     EXPECT_EQ(spec.circuits.size(), 2u);
     EXPECT_EQ(spec.circuits.count("broken"), 0u);
@@ -500,20 +510,20 @@ TEST_F(ProjectServiceTest, PartsThatCannotBeReadAreLeftOutOfTheSpec) {
     fs::remove(folder / "build" / "interface.yml");
     fs::create_directories(folder / "build" / "interface.yml");
     service.invalidateProjectSpecCache("demo");
-    EXPECT_NO_THROW(spec = service.getProjectSpec({"projects", "demo"}));
+    EXPECT_NO_THROW(spec = *service.getProjectSpec({"projects", "demo"}));
     EXPECT_EQ(spec.topSheet, "top");
     EXPECT_TRUE(spec.interface.signals.empty());
 }
 
 TEST_F(ProjectServiceTest, AnUnknownProjectHasAnEmptySpecThatIsNotKept) {
-    ProjectSpec spec = service.getProjectSpec({"projects", "later"});
+    ProjectSpec spec = *service.getProjectSpec({"projects", "later"});
     EXPECT_TRUE(spec.projectName.empty());
     EXPECT_TRUE(spec.digitalPortStates.empty());
     EXPECT_TRUE(workspace.projects.empty());
 
     const fs::path folder = writeExampleProject("later");
     ASSERT_TRUE(service.loadProject(folder.string()));
-    spec = service.getProjectSpec({"projects", "later"});
+    spec = *service.getProjectSpec({"projects", "later"});
     EXPECT_EQ(spec.projectName, "later");
     EXPECT_EQ(spec.topSheet, "top");
 }
@@ -525,7 +535,7 @@ TEST_F(ProjectServiceTest, SameFilesGiveTheSameSpecWhateverTheLoadOrder) {
         writeCircuit(folder / "circuit" / (std::string(name) + ".yml"), {item("Resistor", "R1")});
     }
     ASSERT_TRUE(service.loadProject(folder.string()));
-    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}).topSheet, "alpha");
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"})->topSheet, "alpha");
 }
 
 TEST_F(ProjectServiceTest, SpecsCanBeFetchedFromAnotherThreadWhileTheGuiThreadWorks) {
@@ -537,8 +547,8 @@ TEST_F(ProjectServiceTest, SpecsCanBeFetchedFromAnotherThreadWhileTheGuiThreadWo
     std::atomic<int> wrong{0};
     std::thread writeThread([&] {
         while (!stop.load()) {
-            const ProjectSpec spec = service.getProjectSpec({"projects", "demo"});
-            if (spec.topSheet != "top" || spec.digitalPortStates.size() != 40u) {
+            const std::shared_ptr<const ProjectSpec> spec = service.getProjectSpec({"projects", "demo"});
+            if (spec->topSheet != "top" || spec->digitalPortStates.size() != 40u) {
                 ++wrong;
             }
             ++fetched;
@@ -560,4 +570,9 @@ TEST_F(ProjectServiceTest, SpecsCanBeFetchedFromAnotherThreadWhileTheGuiThreadWo
     writeThread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(service.getProject("demo").resources.at("logsetup").size(), 40u);
+    // Whatever the write thread built meanwhile, what is served at the end holds the saved circuit.
+    const std::unique_ptr<ResourceDTO> saved = service.loadResource(resource("circuit", "sub"));
+    ASSERT_TRUE(saved && saved->resource);
+    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"})->circuits.at("sub").items ==
+                dynamic_cast<const Circuit&>(*saved->resource).items);
 }

@@ -1,0 +1,181 @@
+#include "project/ProjectSpecBuilder.h"
+
+#include <exception>
+#include <unordered_set>
+#include <utility>
+
+#include "core/Logger.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/files/ProjectInterfaceParser.h"
+#include "model/files/StudioCircuitParser.h"
+#include "model/resources/Circuit.h"
+#include "model/resources/ProjectInterface.h"
+#include "project/ResourceService.h"
+
+namespace {
+
+// The files a parsed circuit's items read while it was parsed: the sources of its Verilog and C blocks. The circuit
+// reader fits blocks outside any project, so a file name is used as it stands (see StudioCircuitParser).
+std::vector<std::string> blockSourcesOf(const Circuit& circuit, const FileSystemInterface& fileSystem) {
+    std::vector<std::string> files;
+    for (const auto& [key, item] : circuit.items) {
+        const std::string& type = item.spec.typeName;
+        if (type != "Block" && type != "CBlock") {
+            continue;
+        }
+        const auto name = item.attributes.find("FileName");
+        if (name != item.attributes.end() && !name->second.empty()) {
+            files.push_back(fileSystem.resolveFromProject(name->second, ProjectSpec().projectUrl));
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+ProjectSpecBuilder::ProjectSpecBuilder(FileSystemInterface& fileSystem, ResourceService& resourceService,
+                                       CircuitItemFactory& circuitItemFactory)
+    : fileSystem(fileSystem), resourceService(resourceService), circuitItemFactory(circuitItemFactory) {}
+
+ProjectSpec ProjectSpecBuilder::build(const Sources& sources) {
+    // Each circuit file is looked at before anything is read: a file changed after the look is read again by the
+    // next build, since its time or size no longer match.
+    struct Work {
+        std::string url;
+        Seen seen;
+        Kept kept;
+        bool read = false;
+    };
+    std::vector<Work> work(sources.circuits.size());
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        work[i].url = sources.circuits[i].getUrl();
+        work[i].seen = look(work[i].url);
+    }
+    std::uint64_t startGeneration = 0;
+    {
+        std::lock_guard<std::mutex> lock(partsMutex);
+        startGeneration = generation;
+        for (Work& item : work) {
+            if (const auto found = parts.find(item.url); found != parts.end()) {
+                item.kept = found->second;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        Work& item = work[i];
+        if (!item.kept.part || !isCurrent(item.kept, item.seen)) {
+            item.kept = readPart(sources.name, sources.circuits[i], item.seen);
+            item.read = true;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(partsMutex);
+        // A part read before a forget may hold what the file had before the save that the forget announced.
+        const bool keepRead = generation == startGeneration;
+        std::unordered_set<std::string> current;
+        for (Work& item : work) {
+            current.insert(item.url);
+            const bool keepable = item.kept.part && item.kept.circuit.known && item.kept.circuit.stamp;
+            if (item.read && keepRead && keepable) {
+                parts.insert_or_assign(item.url, item.kept);
+            }
+        }
+        // Circuits deleted or renamed away are let go.
+        const std::string folder = sources.url + "/";
+        for (auto it = parts.begin(); it != parts.end();) {
+            const bool inProject = it->first.compare(0, folder.size(), folder) == 0;
+            it = inProject && current.count(it->first) == 0 ? parts.erase(it) : std::next(it);
+        }
+    }
+
+    std::vector<ProjectSpecFactory::PlacedPart> placed;
+    placed.reserve(work.size());
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        if (work[i].kept.part) {
+            placed.push_back({sources.circuits[i], work[i].kept.part});
+        }
+    }
+    const std::unique_ptr<ResourceDTO> interfaceDTO = readInterface(sources.url);
+    const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
+    return ProjectSpecFactory().assemble(sources.name, sources.url, placed, interface);
+}
+
+void ProjectSpecBuilder::forgetCircuit(const std::string& url) {
+    std::lock_guard<std::mutex> lock(partsMutex);
+    parts.erase(url);
+    ++generation;
+}
+
+void ProjectSpecBuilder::forgetProject(const std::string& projectUrl) {
+    std::lock_guard<std::mutex> lock(partsMutex);
+    const std::string folder = projectUrl + "/";
+    for (auto it = parts.begin(); it != parts.end();) {
+        it = it->first.compare(0, folder.size(), folder) == 0 ? parts.erase(it) : std::next(it);
+    }
+    ++generation;
+}
+
+ProjectSpecBuilder::Seen ProjectSpecBuilder::look(const std::string& path) const {
+    Seen seen;
+    try {
+        seen.stamp = fileSystem.getFileStamp(path);
+        seen.known = true;
+    } catch (const std::exception&) {
+        // Unknown: never taken as unchanged, so the file is simply read again.
+    }
+    return seen;
+}
+
+bool ProjectSpecBuilder::isCurrent(const Kept& kept, const Seen& circuit) const {
+    if (!circuit.known || !circuit.stamp || kept.circuit != circuit) {
+        return false;
+    }
+    for (const auto& [path, seen] : kept.sources) {
+        const Seen now = look(path);
+        if (!seen.known || now != seen) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& projectName, const ResourcePath& path,
+                                                      const Seen& circuit) const {
+    Kept kept;
+    kept.circuit = circuit;
+    StudioCircuitParser parser(&circuitItemFactory);
+    std::unique_ptr<ResourceDTO> dto = resourceService.load(parser, path.getUrl());
+    // The document was just read and is shared with nobody: the part takes it over as it is.
+    std::shared_ptr<const Circuit> read = dto ? std::dynamic_pointer_cast<const Circuit>(dto->resource) : nullptr;
+    if (read == nullptr) {
+        ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << projectName
+                    << " could not be read; the project's spec leaves it out." << std::endl;
+        return kept;
+    }
+    for (std::string& source : blockSourcesOf(*read, fileSystem)) {
+        Seen seen = look(source);
+        kept.sources.emplace_back(std::move(source), std::move(seen));
+    }
+    kept.part = std::make_shared<const CircuitSpecPart>(ProjectSpecFactory().makePart(std::move(read)));
+    return kept;
+}
+
+std::unique_ptr<ResourceDTO> ProjectSpecBuilder::readInterface(const std::string& projectUrl) const {
+    const std::string interfaceUrl = projectUrl + "/build/interface.yml";
+    try {
+        if (!fileSystem.pathExists(interfaceUrl)) {
+            return nullptr;
+        }
+        ProjectInterfaceParser parser;
+        std::unique_ptr<ResourceDTO> interfaceDTO = resourceService.load(parser, interfaceUrl);
+        if (interfaceDTO && dynamic_cast<const ProjectInterface*>(interfaceDTO->resource.get()) != nullptr) {
+            return interfaceDTO;
+        }
+        ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
+                    << " could not be read; the project's spec has no signals." << std::endl;
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
+                    << " could not be read: " << error.what() << std::endl;
+    }
+    return nullptr;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/FileSystemInterface.h"
+#include "model/ProjectSpec.h"
+#include "model/ProjectSpecFactory.h"
+#include "model/resources/ResourceDTO.h"
+#include "model/resources/ResourcePath.h"
+
+class CircuitItemFactory;
+class ResourceService;
+
+// Builds project specs from their files, keeping what each circuit file adds to a spec (its part) for as long as
+// the file and the block sources its items read keep their modification time and size. After a save only the saved
+// circuit is read again; the result is always the spec a build from every file would give.
+//
+// A save can leave a file's time and size as they were (two saves within the file system's clock tick), so the
+// code that writes a circuit says so with `forgetCircuit`.
+//
+// Threads: any thread may call anything. The builder's own lock guards the kept parts only; it is never held while
+// a file is read or a spec is assembled, and no other lock is taken.
+class ProjectSpecBuilder {
+public:
+    // What a spec is built from: the project's name and folder and its circuits' complete paths.
+    struct Sources {
+        std::string name;
+        std::string url;
+        std::vector<ResourcePath> circuits;
+    };
+
+    ProjectSpecBuilder(FileSystemInterface& fileSystem, ResourceService& resourceService,
+                       CircuitItemFactory& circuitItemFactory);
+
+    ProjectSpecBuilder(const ProjectSpecBuilder&) = delete;
+    ProjectSpecBuilder& operator=(const ProjectSpecBuilder&) = delete;
+
+    // The spec of the files as they are now. A circuit that cannot be read is left out, and so is an interface
+    // description that cannot be read; both are logged at ERROR. Parts of circuits no longer among the sources are
+    // let go. Raises only what allocation raises.
+    ProjectSpec build(const Sources& sources);
+    // Drops the part of the circuit file at `url`, so that the next build reads it again.
+    void forgetCircuit(const std::string& url);
+    // Drops the parts of every circuit file inside the folder at `projectUrl`.
+    void forgetProject(const std::string& projectUrl);
+
+private:
+    // What one look at a file told: unknown when the file system could not say, else missing or its stamp.
+    struct Seen {
+        bool known = false;
+        std::optional<FileSystemInterface::FileStamp> stamp;
+        bool operator==(const Seen&) const = default;
+    };
+    struct Kept {
+        Seen circuit; // taken before the file was read
+        // Every block source the circuit's items read while it was parsed, as seen after the parse.
+        std::vector<std::pair<std::string, Seen>> sources;
+        std::shared_ptr<const CircuitSpecPart> part;
+    };
+
+    Seen look(const std::string& path) const;
+    // Whether the part still describes the files, the circuit file having been seen as `circuit` now.
+    bool isCurrent(const Kept& kept, const Seen& circuit) const;
+    // Reads and parses a circuit file into its part; the part is null when the file cannot be read (logged).
+    Kept readPart(const std::string& projectName, const ResourcePath& path, const Seen& circuit) const;
+    std::unique_ptr<ResourceDTO> readInterface(const std::string& projectUrl) const;
+
+    FileSystemInterface& fileSystem;
+    ResourceService& resourceService;
+    CircuitItemFactory& circuitItemFactory;
+
+    std::mutex partsMutex;
+    // By the complete path of the circuit file.
+    std::unordered_map<std::string, Kept> parts;
+    // Moves on at every forget, so that a part read before it is not kept.
+    std::uint64_t generation = 0;
+};
