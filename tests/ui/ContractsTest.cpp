@@ -6,9 +6,11 @@
 #include "ui/ControlBar.h"
 #include "ui/FileDialog.h"
 #include "ui/IconButtonWidget.h"
+#include "ui/InfoWidgetBase.h"
 #include "ui/TabBase.h"
 #include "ui/TextButtonWidget.h"
 #include "ui/TitleWidget.h"
+#include "ui/TitleWidgetBase.h"
 #include "ui/TreeNodeGraphics.h"
 #include "ui/UIGraphicsBuilderBase.h"
 #include "ui/Widget.h"
@@ -135,5 +137,8 @@ static_assert(std::is_abstract_v<TextButtonWidget>);
 // The plain button base adds nothing: still without a widget of its own.
 static_assert(std::is_base_of_v<ButtonWidget, ButtonWidgetBase> && std::is_abstract_v<ButtonWidgetBase>);
 static_assert(!std::is_abstract_v<TreeNodeGraphics>);
+// Two empty bases: safe to delete through, nothing else.
+static_assert(std::has_virtual_destructor_v<TitleWidgetBase> && !std::is_abstract_v<TitleWidgetBase>);
+static_assert(std::has_virtual_destructor_v<InfoWidgetBase> && !std::is_abstract_v<InfoWidgetBase>);
 
 } // namespace
