@@ -246,6 +246,7 @@ TEST_F(ItemRowTest, RenameReportsTheTypedNameOnlyOnConfirm) {
         EXPECT_FALSE(row.editing);
         EXPECT_FALSE(row.nameLabel->isHidden());
         EXPECT_TRUE(row.renameEntry->isHidden());
+        EXPECT_FALSE(row.renameEntry->hasFocus());
         // The owner renames the row; until then it keeps its name.
         EXPECT_EQ(row.nameLabel->text(), "old name");
 

@@ -200,6 +200,10 @@ void ItemTreeNodeGraphics::cancelRename() {
 void ItemTreeNodeGraphics::endRename() {
     editing = false;
     if (renameEntry) {
+        // Hidden, the entry would keep the focus when nothing else takes it, and swallow the user's next keys.
+        if (renameEntry->hasFocus()) {
+            renameEntry->clearFocus();
+        }
         renameEntry->hide();
     }
     if (nameLabel) {
