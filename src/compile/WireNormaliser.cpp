@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/Logger.h"
@@ -27,8 +31,12 @@ bool isNumber(const Position<double>& p) {
     return !std::isnan(p.x) && !std::isnan(p.y);
 }
 
+double along(const Position<double>& pos, bool vertical) {
+    return vertical ? pos.y : pos.x;
+}
+
 double along(const Pad& pad, bool vertical) {
-    return vertical ? pad.pos.y : pad.pos.x;
+    return along(pad.pos, vertical);
 }
 
 // Hands out "Wire1", "Wire2", ... as the smallest number whose key the circuit lacks. While wires are only added,
@@ -52,9 +60,19 @@ private:
     unsigned long long number_ = 1;
 };
 
-// "%f" of a length: six decimals.
+// "%f" of a length: six decimals. Wires drawn on the grid have whole lengths, written without the general
+// conversion.
 std::string fixedSix(double value) {
     char text[512];
+    constexpr double kExactIntegers = 9007199254740992.0; // 2^53: every whole number below it is a double
+    if (value >= 0.0 && value < kExactIntegers && !std::signbit(value) && value == std::floor(value)) {
+        const auto written = std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(value));
+        std::string result;
+        result.reserve(static_cast<std::size_t>(written.ptr - text) + 7);
+        result.append(text, written.ptr);
+        result.append(".000000");
+        return result;
+    }
     if (std::isfinite(value)) {
         const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
         return std::string(text, written.ptr);
@@ -63,9 +81,10 @@ std::string fixedSix(double value) {
     return text;
 }
 
-// Fills `item` as a new Wire item for `wire`. The item may be a recycled one: every member is set anew, and the
+// Fills `item` as a new Wire item from `a` to `b`. The item may be a recycled one: every member is set anew, and the
 // attribute entries it already has are reused where their keys are wanted again.
-void fillWireItem(DesignItem& item, const Wire& wire, const DesignItemSpec& wireKind, std::string name) {
+void fillWireItem(DesignItem& item, const Position<double>& a, const Position<double>& b,
+                  const DesignItemSpec& wireKind, std::string name) {
     item.spec = wireKind;
     item.error.clear();
     for (auto it = item.attributes.begin(); it != item.attributes.end();) {
@@ -77,395 +96,544 @@ void fillWireItem(DesignItem& item, const Wire& wire, const DesignItemSpec& wire
     for (const ItemFieldSpec& field : wireKind.fieldSpecs) {
         item.attributes[field.key] = field.defaultValue;
     }
-    item.x = (wire.start.pos.x + wire.end.pos.x) / 2.0;
-    item.y = (wire.start.pos.y + wire.end.pos.y) / 2.0;
-    item.attributes["length"] =
-        fixedSix(std::abs(wire.start.pos.x - wire.end.pos.x) + std::abs(wire.start.pos.y - wire.end.pos.y));
-    item.orientation = wire.start.pos.y != wire.end.pos.y ? Orientation{0.0, 1.0} : Orientation{1.0, 0.0};
+    item.x = (a.x + b.x) / 2.0;
+    item.y = (a.y + b.y) / 2.0;
+    item.attributes["length"] = fixedSix(std::abs(a.x - b.x) + std::abs(a.y - b.y));
+    item.orientation = a.y != b.y ? Orientation{0.0, 1.0} : Orientation{1.0, 0.0};
     item.attributes["Name"] = std::move(name);
-}
-
-std::string wireItemName(const Circuit& circuit, const Wire& wire, WireNamer& namer) {
-    if (wire.name.empty() || circuit.items.count(wire.name) != 0) {
-        return namer.next();
-    }
-    return wire.name;
 }
 
 // The map nodes of the Wire items taken out of the circuit, reused for the new ones to spare allocations.
 using ItemNode = std::unordered_map<std::string, DesignItem>::node_type;
 
-void addWireItem(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec,
-                 WireNamer& namer, std::vector<ItemNode>& spare) {
-    std::string name = wireItemName(circuit, wire, namer);
-    if (spare.empty()) {
+// Adds the Wire item from `a` to `b` under `name` (null or empty for none), in `node` when it holds one. A name that
+// is missing or taken gives way to the namer's next.
+void addWireItem(Circuit& circuit, const Position<double>& a, const Position<double>& b, const std::string* name,
+                 const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec, WireNamer& namer, ItemNode node) {
+    std::string key = name == nullptr || name->empty() || circuit.items.count(*name) != 0 ? namer.next() : *name;
+    if (node.empty()) {
         DesignItem item;
-        fillWireItem(item, wire, wireKind, name);
+        fillWireItem(item, a, b, wireKind, key);
         updateSpec(item);
-        circuit.items.insert_or_assign(std::move(name), std::move(item));
+        circuit.items.insert_or_assign(std::move(key), std::move(item));
         return;
     }
-    ItemNode node = std::move(spare.back());
-    spare.pop_back();
-    node.key() = name;
-    fillWireItem(node.mapped(), wire, wireKind, std::move(name));
+    node.key() = key;
+    fillWireItem(node.mapped(), a, b, wireKind, std::move(key));
     updateSpec(node.mapped());
     circuit.items.insert(std::move(node));
 }
 
-// The elements in sorted order without equal ones, as positions into `items`; of equal elements the first keeps its
-// place, as inserting into a set would. Sorting positions spares moving the (heavy) elements.
-template <typename T> std::vector<std::uint32_t> sortedUniqueOrder(const std::vector<T>& items) {
-    std::vector<std::uint32_t> order(items.size());
+// ---- The core ----
+// It works on compact wires that leave their names where they are: a name is the position of the input wire that
+// carries it. Every buffer lives in a Scratch that the passes reuse.
+
+constexpr std::uint32_t kNameless = std::numeric_limits<std::uint32_t>::max();
+
+// A wire: the ends and direction of a `Wire`, and the input wire whose name it carries (kNameless for a piece made by
+// cutting, and for a wire whose name is empty, which counts as none).
+struct Seg {
+    Position<double> a; // start
+    Position<double> b; // end
+    std::int32_t ta = Pad::NODE;
+    std::int32_t tb = Pad::NODE;
+    std::uint32_t name = kNameless;
+    bool vertical = false;
+
+    Pad start() const { return Pad{a, ta}; }
+    Pad end() const { return Pad{b, tb}; }
+};
+
+// The order and equality of `Wire`.
+bool segLess(const Seg& s, const Seg& o) {
+    const Pad sa = s.start();
+    const Pad oa = o.start();
+    if (!(sa == oa)) {
+        return sa < oa;
+    }
+    const Pad sb = s.end();
+    const Pad ob = o.end();
+    if (!(sb == ob)) {
+        return sb < ob;
+    }
+    return s.vertical < o.vertical;
+}
+
+bool segSame(const Seg& s, const Seg& o) {
+    return s.start() == o.start() && s.end() == o.end() && s.vertical == o.vertical;
+}
+
+// One line's merged wires in `Scratch::merged`: vertical lines share x, horizontal ones y.
+struct Line {
+    double key;
+    std::uint32_t begin;
+    std::uint32_t end;
+};
+
+// The working memory of one normalisation.
+struct Scratch {
+    // The input: wires in the order met, the names they refer to (by position), and the pins, sorted, no repeats.
+    std::vector<Seg> collected;
+    std::vector<const std::string*> names;
+    std::vector<Pad> pins;
+    std::vector<std::uint32_t> inputOrder; // the collected wires in wire order, one of each set of equal ones
+    std::vector<std::uint32_t> pinsByY;    // pins that cut horizontal wires, by y
+
+    // One pass: `input` (sorted, no equal wires) in, `output` out (the same form).
+    std::vector<Seg> input;
+    std::vector<Seg> output;
+    std::vector<Pad> ends;
+    std::vector<Pad> found; // junctions and loose ends, sorted, one per position
+    std::vector<std::uint32_t> foundByX;
+    std::vector<std::uint32_t> foundByY;
+    std::vector<std::uint32_t> vertical;
+    std::vector<std::uint32_t> horizontal;
+    std::vector<Seg> merged;
+    std::vector<Line> verticalLines;
+    std::vector<Line> horizontalLines;
+    std::vector<Position<double>> cuts;
+    std::vector<Seg> pieces;
+    std::vector<std::uint32_t> pieceOrder;
+
+    // The circuit's side.
+    using ItemIterator = std::unordered_map<std::string, DesignItem>::const_iterator;
+    std::vector<ItemIterator> wireItems; // every Wire item to replace, in the order met
+    std::vector<std::uint32_t> itemOf;   // the Wire item of each collected wire
+    std::vector<ItemNode> spare;
+    std::vector<char> nodeClaimed;
+};
+
+// Fills `order` with the positions of `items` in sorted order without equal ones; of equal elements the first keeps
+// its place, as inserting into a set would. Sorting positions spares moving the elements.
+void sortedUniqueOrder(const std::vector<Seg>& items, std::vector<std::uint32_t>& order) {
+    order.resize(items.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = static_cast<std::uint32_t>(i);
     }
-    if (!std::is_sorted(items.begin(), items.end())) {
+    if (!std::is_sorted(items.begin(), items.end(), segLess)) {
         std::stable_sort(order.begin(), order.end(),
-                         [&items](std::uint32_t a, std::uint32_t b) { return items[a] < items[b]; });
+                         [&items](std::uint32_t a, std::uint32_t b) { return segLess(items[a], items[b]); });
     }
     order.erase(std::unique(order.begin(), order.end(),
-                            [&items](std::uint32_t a, std::uint32_t b) { return items[a] == items[b]; }),
+                            [&items](std::uint32_t a, std::uint32_t b) { return segSame(items[a], items[b]); }),
                 order.end());
-    return order;
 }
 
-// Node positions, sorted; looked up by exact position.
-class NodeSet {
-public:
-    explicit NodeSet(const std::vector<Pad>& sortedPads) {
-        positions_.reserve(sortedPads.size());
-        for (const Pad& pad : sortedPads) {
-            if (positions_.empty() || !(positions_.back() == pad.pos)) {
-                positions_.push_back(pad.pos);
-            }
-        }
-    }
-    bool contains(const Position<double>& position) const {
-        return std::binary_search(positions_.begin(), positions_.end(), position);
-    }
+bool cutsVertical(std::int32_t type) {
+    return type == Pad::NODE || type == Pad::HORIZONTAL_END;
+}
 
-private:
-    std::vector<Position<double>> positions_;
-};
-
-// Merges the wires of one line (phases 5 and 6). `group` is in wire order.
-std::vector<Wire> mergeGroup(const std::vector<const Wire*>& group, bool vertical, double key, const NodeSet& nodes) {
-    const bool debug = debugOn();
-    if (debug) {
-        ostrel::log << ostrel::DEBUG << "merging group @" << key << std::endl;
-        for (const Wire* wire : group) {
-            ostrel::log << ostrel::DEBUG << "    ";
-            ppos(wire->start.pos);
-            ostrel::log << " to ";
-            ppos(wire->end.pos);
-            ostrel::log << std::endl;
-        }
-    }
-    std::vector<Wire> merged;
-    Wire current = *group.front();
-    for (std::size_t i = 1; i < group.size(); ++i) {
-        const Wire& next = *group[i];
-        const double currentEnd = along(current.end, vertical);
-        const double nextStart = along(next.start, vertical);
-        if (debug) {
-            ostrel::log << ostrel::DEBUG << "Current wire start: " << along(current.start, vertical) << std::endl;
-            ostrel::log << ostrel::DEBUG << "Current wire end: " << currentEnd << std::endl;
-            ostrel::log << ostrel::DEBUG << "Next wire start: " << nextStart << std::endl;
-            ostrel::log << ostrel::DEBUG << "Next wire end: " << along(next.end, vertical) << std::endl;
-            ostrel::log << ostrel::DEBUG << " -------------------" << std::endl;
-        }
-        if (nextStart > currentEnd) {
-            merged.push_back(std::move(current));
-            current = next;
-            continue;
-        }
-        if (nextStart == currentEnd) {
-            const Position<double> touch =
-                vertical ? Position<double>{key, currentEnd} : Position<double>{currentEnd, next.start.pos.y};
-            if (nodes.contains(touch)) {
-                merged.push_back(std::move(current));
-                current = next;
-                continue;
-            }
-        }
-        if (along(next.end, vertical) > currentEnd) {
-            if (debug) {
-                ostrel::log << ostrel::DEBUG << "merge @" << along(next.end, vertical) << std::endl;
-            }
-            current.end.pos = next.end.pos;
-        }
-    }
-    merged.push_back(std::move(current));
-    return merged;
+bool cutsHorizontal(std::int32_t type) {
+    return type == Pad::NODE || type == Pad::VERTICAL_END;
 }
 
 // Cuts each wire at the cut points strictly inside it; `cuts` are sorted along the line, one per coordinate.
-void cutWires(std::vector<Wire>&& wires, const std::vector<const Pad*>& cuts, bool vertical, std::vector<Wire>& out) {
+void cutSegs(const Seg* first, const Seg* last, const std::vector<Position<double>>& cuts, bool vertical,
+             std::vector<Seg>& out) {
     const bool debug = debugOn();
-    for (Wire& wire : wires) {
-        const double from = along(wire.start, vertical);
-        const double to = along(wire.end, vertical);
-        auto first = std::upper_bound(cuts.begin(), cuts.end(), from,
-                                      [vertical](double v, const Pad* p) { return v < along(*p, vertical); });
-        auto last = std::lower_bound(first, cuts.end(), to,
-                                     [vertical](const Pad* p, double v) { return along(*p, vertical) < v; });
-        if (first >= last) {
-            out.push_back(std::move(wire));
+    for (const Seg* wire = first; wire != last; ++wire) {
+        const double from = along(wire->a, vertical);
+        const double to = along(wire->b, vertical);
+        auto cut = std::upper_bound(cuts.begin(), cuts.end(), from,
+                                    [vertical](double v, const Position<double>& p) { return v < along(p, vertical); });
+        const auto stop = std::lower_bound(
+            cut, cuts.end(), to, [vertical](const Position<double>& p, double v) { return along(p, vertical) < v; });
+        if (cut >= stop) {
+            out.push_back(*wire);
             continue;
         }
-        Pad pieceStart = wire.start;
-        for (auto it = first; it != last; ++it) {
+        Position<double> pieceStart = wire->a;
+        for (; cut != stop; ++cut) {
             if (debug) {
-                ostrel::log << ostrel::DEBUG << "cutting wire@" << pieceStart.pos.x << "," << pieceStart.pos.y << "  "
-                            << wire.end.pos.x << "," << wire.end.pos.y << std::endl;
+                ostrel::log << ostrel::DEBUG << "cutting wire@" << pieceStart.x << "," << pieceStart.y << "  "
+                            << wire->b.x << "," << wire->b.y << std::endl;
             }
-            out.push_back(Wire{pieceStart, Pad{(*it)->pos, wire.end.type}, "", wire.vertical});
-            pieceStart = Pad{(*it)->pos, wire.start.type};
+            out.push_back(Seg{pieceStart, *cut, wire->ta, wire->tb, kNameless, wire->vertical});
+            pieceStart = *cut;
         }
-        out.push_back(Wire{pieceStart, wire.end, "", wire.vertical});
+        out.push_back(Seg{pieceStart, wire->b, wire->ta, wire->tb, kNameless, wire->vertical});
     }
 }
 
-// Keeps the first pad of each run of equal coordinates along the line.
-void uniqueAlong(std::vector<const Pad*>& cuts, bool vertical) {
-    cuts.erase(
-        std::unique(cuts.begin(), cuts.end(),
-                    [vertical](const Pad* a, const Pad* b) { return along(*a, vertical) == along(*b, vertical); }),
-        cuts.end());
-}
-
-// A run of elements sharing one key, found in a vector sorted by that key.
-template <typename T, typename Key>
-std::pair<typename std::vector<T>::const_iterator, typename std::vector<T>::const_iterator>
-runOf(const std::vector<T>& sorted, double key, Key keyOf) {
-    auto first = std::lower_bound(sorted.begin(), sorted.end(), key,
-                                  [&keyOf](const T& item, double k) { return keyOf(item) < k; });
-    auto last =
-        std::upper_bound(first, sorted.end(), key, [&keyOf](double k, const T& item) { return k < keyOf(item); });
-    return {first, last};
-}
-
-struct CoreResult {
-    std::vector<Wire> wires;          // the pieces, as made
-    std::vector<std::uint32_t> order; // the pieces to keep, in wire order, one of each set of equal ones
-    std::vector<Pad> pads;            // the input pads and the junctions and loose ends found; sorted, without repeats
-};
-
-// The core over sorted vectors. `wires` (pointers) and `pads` are sorted and hold no equal elements. The phases are
-// those of the wire-set form; hashed groupings are replaced by sorting, which gives the same groups in a fixed order.
-CoreResult runCore(const std::vector<const Wire*>& wires, const std::vector<Pad>& pads) {
-    const bool debug = debugOn();
-
-    ostrel::log << ostrel::DEBUG << "Adding nodes from wires" << std::endl;
-    std::vector<Pad> ends;
-    ends.reserve(wires.size() * 2);
-    for (const Wire* wire : wires) {
-        for (const Pad* end : {&wire->start, &wire->end}) {
-            ends.push_back(*end);
-            if (debug) {
-                ostrel::log << ostrel::DEBUG << "Added node from wire: " << end->pos.x << ", " << end->pos.y
-                            << std::endl;
+// Runs the passes over `Scratch::input` with the pins until one changes nothing. The phases of a pass are those of
+// the wire-set form; hashed groupings are replaced by sorting, which gives the same groups in a fixed order. The pins
+// stay apart from the junctions and loose ends each pass finds: a position is a node when either list holds it, and
+// a line's cut points are the two lists' runs on it merged, a pin before a found pad of the same place and kind.
+class Passes {
+public:
+    explicit Passes(Scratch& scratch) : s_(scratch) {
+        s_.pinsByY.clear();
+        for (std::size_t i = 0; i < s_.pins.size(); ++i) {
+            if (cutsHorizontal(s_.pins[i].type)) {
+                s_.pinsByY.push_back(static_cast<std::uint32_t>(i));
             }
         }
+        std::stable_sort(s_.pinsByY.begin(), s_.pinsByY.end(),
+                         [this](std::uint32_t a, std::uint32_t b) { return s_.pins[a].pos.y < s_.pins[b].pos.y; });
     }
-    std::sort(ends.begin(), ends.end());
 
-    ostrel::log << ostrel::DEBUG << "Keeping true nodes" << std::endl;
-    std::vector<Pad> found;
-    for (std::size_t i = 0; i < ends.size();) {
-        std::size_t j = i;
-        bool hasVertical = false;
-        bool hasHorizontal = false;
-        while (j < ends.size() && ends[j].pos == ends[i].pos) {
-            hasVertical = hasVertical || ends[j].type == Pad::VERTICAL_END;
-            hasHorizontal = hasHorizontal || ends[j].type == Pad::HORIZONTAL_END;
-            ++j;
+    // A pass decides which wire ends are junctions and loose ends before it merges, so its result need not be final:
+    // where two wires of one direction start together, no end counts, yet after they merge a single loose end is
+    // left there that must cut the wire it stops on; and a wire swallowed by a longer one has already cut, with its
+    // loose ends, wires that nothing ends on any more. Passes are repeated, over the same pins, until one changes
+    // nothing, so that the result is a normal form and every point where wires visibly connect is a wire end. The
+    // cap only guards against a sheet that never settles. The result is left in `input`, and the junctions and loose
+    // ends of the last pass in `found`.
+    void run() {
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            runPass();
+            const bool settled = changedNothing();
+            s_.input.swap(s_.output);
+            if (settled) {
+                return;
+            }
         }
-        const Position<double> pos = ends[i].pos;
+        ostrel::log << ostrel::WARNING << "Wire normalisation did not settle after " << kMaxPasses << " passes"
+                    << std::endl;
+    }
+
+private:
+    static constexpr int kMaxPasses = 8;
+
+    bool sameName(std::uint32_t a, std::uint32_t b) const {
+        return a == b || (a != kNameless && b != kNameless && *s_.names[a] == *s_.names[b]);
+    }
+
+    bool changedNothing() const {
+        if (s_.input.size() != s_.output.size()) {
+            return false;
+        }
+        for (std::size_t k = 0; k < s_.input.size(); ++k) {
+            if (!segSame(s_.input[k], s_.output[k]) || !sameName(s_.input[k].name, s_.output[k].name)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static bool holds(const std::vector<Pad>& sorted, const Position<double>& position) {
+        const auto found = std::lower_bound(sorted.begin(), sorted.end(), position,
+                                            [](const Pad& pad, const Position<double>& p) { return pad.pos < p; });
+        return found != sorted.end() && found->pos == position;
+    }
+
+    bool isNode(const Position<double>& position) const {
+        return holds(s_.pins, position) || holds(s_.found, position);
+    }
+
+    void runPass() {
+        const bool debug = debugOn();
+        const std::vector<Seg>& in = s_.input;
+
+        ostrel::log << ostrel::DEBUG << "Adding nodes from wires" << std::endl;
+        std::vector<Pad>& ends = s_.ends;
+        ends.clear();
+        for (const Seg& wire : in) {
+            for (const Pad& end : {wire.start(), wire.end()}) {
+                ends.push_back(end);
+                if (debug) {
+                    ostrel::log << ostrel::DEBUG << "Added node from wire: " << end.pos.x << ", " << end.pos.y
+                                << std::endl;
+                }
+            }
+        }
+        std::sort(ends.begin(), ends.end());
+        findNodes(debug);
+
+        ostrel::log << ostrel::DEBUG << "Separating wires into h and v" << std::endl;
+        // Vertical lines share start x, which leads the wire order, so they are runs of the sorted wires already;
+        // horizontal lines share start y and need a stable sort to keep wire order inside each.
+        s_.vertical.clear();
+        s_.horizontal.clear();
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            (in[i].vertical ? s_.vertical : s_.horizontal).push_back(static_cast<std::uint32_t>(i));
+        }
+        std::stable_sort(s_.horizontal.begin(), s_.horizontal.end(),
+                         [&in](std::uint32_t a, std::uint32_t b) { return in[a].a.y < in[b].a.y; });
+
+        ostrel::log << ostrel::DEBUG << "creating pad maps" << std::endl;
         if (debug) {
-            ostrel::log << ostrel::DEBUG << "checking node@" << pos.x << ", " << pos.y << std::endl;
-            ostrel::log << ostrel::DEBUG << "it has " << (j - i) << " pads" << std::endl;
-            for (std::size_t k = i; k < j; ++k) {
-                ostrel::log << ostrel::DEBUG << "  type" << ends[k].type << std::endl;
+            logPads();
+        }
+        s_.foundByX.clear();
+        s_.foundByY.clear();
+        for (std::size_t i = 0; i < s_.found.size(); ++i) {
+            if (cutsVertical(s_.found[i].type)) {
+                s_.foundByX.push_back(static_cast<std::uint32_t>(i));
+            }
+            if (cutsHorizontal(s_.found[i].type)) {
+                s_.foundByY.push_back(static_cast<std::uint32_t>(i));
             }
         }
-        if (hasVertical && hasHorizontal) {
-            found.push_back(Pad{pos, Pad::NODE});
-            if (debug) {
-                ostrel::log << ostrel::DEBUG << "Added true node from wire: " << pos.x << ", " << pos.y << std::endl;
-            }
-        } else if (j - i == 1 && (ends[i].type == Pad::VERTICAL_END || ends[i].type == Pad::HORIZONTAL_END)) {
-            found.push_back(ends[i]);
-            if (debug) {
-                ostrel::log << ostrel::DEBUG << "Added true node from single wire" << std::endl;
-            }
+        std::stable_sort(s_.foundByY.begin(), s_.foundByY.end(),
+                         [this](std::uint32_t a, std::uint32_t b) { return s_.found[a].pos.y < s_.found[b].pos.y; });
+
+        s_.merged.clear();
+        ostrel::log << ostrel::DEBUG << "merging V overlapping wires" << std::endl;
+        mergeLines(s_.vertical, true, s_.verticalLines);
+        ostrel::log << ostrel::DEBUG << "merging H overlapping wires" << std::endl;
+        mergeLines(s_.horizontal, false, s_.horizontalLines);
+
+        s_.pieces.clear();
+        ostrel::log << ostrel::DEBUG << "cutting wires v" << std::endl;
+        for (const Line& line : s_.verticalLines) {
+            verticalCuts(line.key);
+            cutSegs(s_.merged.data() + line.begin, s_.merged.data() + line.end, s_.cuts, true, s_.pieces);
         }
-        i = j;
-    }
-    CoreResult result;
-    result.pads.reserve(pads.size() + found.size());
-    std::merge(pads.begin(), pads.end(), found.begin(), found.end(), std::back_inserter(result.pads));
-    result.pads.erase(std::unique(result.pads.begin(), result.pads.end()), result.pads.end());
-    const NodeSet nodes(result.pads);
+        ostrel::log << ostrel::DEBUG << "cutting wires h" << std::endl;
+        for (const Line& line : s_.horizontalLines) {
+            horizontalCuts(line.key);
+            cutSegs(s_.merged.data() + line.begin, s_.merged.data() + line.end, s_.cuts, false, s_.pieces);
+        }
 
-    ostrel::log << ostrel::DEBUG << "Separating wires into h and v" << std::endl;
-    // Vertical groups share start x, which leads the wire order, so they are runs of the sorted wires already;
-    // horizontal groups share start y and need a stable sort to keep wire order inside each.
-    std::vector<const Wire*> vertical;
-    std::vector<const Wire*> horizontal;
-    for (const Wire* wire : wires) {
-        (wire->vertical ? vertical : horizontal).push_back(wire);
+        sortedUniqueOrder(s_.pieces, s_.pieceOrder);
+        s_.output.clear();
+        for (std::uint32_t i : s_.pieceOrder) {
+            s_.output.push_back(s_.pieces[i]);
+        }
     }
-    std::stable_sort(horizontal.begin(), horizontal.end(),
-                     [](const Wire* a, const Wire* b) { return a->start.pos.y < b->start.pos.y; });
 
-    ostrel::log << ostrel::DEBUG << "creating pad maps" << std::endl;
-    std::vector<const Pad*> padsByX; // cut vertical wires: pins, junctions and loose ends of horizontal wires
-    std::vector<const Pad*> padsByY; // cut horizontal wires: pins, junctions and loose ends of vertical wires
-    for (const Pad& pad : result.pads) {
-        if (debug) {
+    // Keeps the positions where a vertical and a horizontal wire end (as nodes) and the ends no other end shares.
+    void findNodes(bool debug) {
+        ostrel::log << ostrel::DEBUG << "Keeping true nodes" << std::endl;
+        const std::vector<Pad>& ends = s_.ends;
+        std::vector<Pad>& found = s_.found;
+        found.clear();
+        for (std::size_t i = 0; i < ends.size();) {
+            std::size_t j = i;
+            bool hasVertical = false;
+            bool hasHorizontal = false;
+            while (j < ends.size() && ends[j].pos == ends[i].pos) {
+                hasVertical = hasVertical || ends[j].type == Pad::VERTICAL_END;
+                hasHorizontal = hasHorizontal || ends[j].type == Pad::HORIZONTAL_END;
+                ++j;
+            }
+            const Position<double> pos = ends[i].pos;
+            if (debug) {
+                ostrel::log << ostrel::DEBUG << "checking node@" << pos.x << ", " << pos.y << std::endl;
+                ostrel::log << ostrel::DEBUG << "it has " << (j - i) << " pads" << std::endl;
+                for (std::size_t k = i; k < j; ++k) {
+                    ostrel::log << ostrel::DEBUG << "  type" << ends[k].type << std::endl;
+                }
+            }
+            if (hasVertical && hasHorizontal) {
+                found.push_back(Pad{pos, Pad::NODE});
+                if (debug) {
+                    ostrel::log << ostrel::DEBUG << "Added true node from wire: " << pos.x << ", " << pos.y
+                                << std::endl;
+                }
+            } else if (j - i == 1 && (ends[i].type == Pad::VERTICAL_END || ends[i].type == Pad::HORIZONTAL_END)) {
+                found.push_back(ends[i]);
+                if (debug) {
+                    ostrel::log << ostrel::DEBUG << "Added true node from single wire" << std::endl;
+                }
+            }
+            i = j;
+        }
+    }
+
+    // Every pad, pins and found ones together, in pad order.
+    void logPads() const {
+        std::vector<Pad> pads;
+        std::merge(s_.pins.begin(), s_.pins.end(), s_.found.begin(), s_.found.end(), std::back_inserter(pads));
+        pads.erase(std::unique(pads.begin(), pads.end()), pads.end());
+        for (const Pad& pad : pads) {
             ostrel::log << ostrel::DEBUG << "pushing pad with type " << pad.type << std::endl;
             ostrel::log << ostrel::DEBUG;
             ppos(pad.pos);
             ostrel::log << std::endl;
         }
-        if (pad.type == Pad::NODE || pad.type == Pad::HORIZONTAL_END) {
-            padsByX.push_back(&pad);
-        }
-        if (pad.type == Pad::NODE || pad.type == Pad::VERTICAL_END) {
-            padsByY.push_back(&pad);
-        }
     }
-    std::stable_sort(padsByY.begin(), padsByY.end(), [](const Pad* a, const Pad* b) { return a->pos.y < b->pos.y; });
 
-    // Splits pointers sorted by a key into groups of equal key.
-    auto groupsOf = [](const std::vector<const Wire*>& sorted, auto keyOf) {
-        std::vector<std::vector<const Wire*>> groups;
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-            if (i == 0 || keyOf(*sorted[i]) != keyOf(*sorted[i - 1])) {
-                groups.emplace_back();
+    // Splits the wires (positions into `input`, in wire order within each line) into lines and merges each.
+    void mergeLines(const std::vector<std::uint32_t>& wires, bool vertical, std::vector<Line>& lines) {
+        lines.clear();
+        const std::vector<Seg>& in = s_.input;
+        const auto keyOf = [vertical](const Seg& wire) { return vertical ? wire.a.x : wire.a.y; };
+        for (std::size_t first = 0; first < wires.size();) {
+            std::size_t last = first + 1;
+            while (last < wires.size() && keyOf(in[wires[last]]) == keyOf(in[wires[last - 1]])) {
+                ++last;
             }
-            groups.back().push_back(sorted[i]);
-        }
-        return groups;
-    };
-    const auto startX = [](const Wire& w) { return w.start.pos.x; };
-    const auto startY = [](const Wire& w) { return w.start.pos.y; };
-
-    ostrel::log << ostrel::DEBUG << "merging V overlapping wires" << std::endl;
-    std::vector<std::pair<double, std::vector<Wire>>> mergedVertical;
-    for (const auto& group : groupsOf(vertical, startX)) {
-        const double x = group.front()->start.pos.x;
-        mergedVertical.emplace_back(x, mergeGroup(group, true, x, nodes));
-    }
-    ostrel::log << ostrel::DEBUG << "merging H overlapping wires" << std::endl;
-    std::vector<std::pair<double, std::vector<Wire>>> mergedHorizontal;
-    for (const auto& group : groupsOf(horizontal, startY)) {
-        const double y = group.front()->start.pos.y;
-        mergedHorizontal.emplace_back(y, mergeGroup(group, false, y, nodes));
-    }
-
-    std::vector<Wire> pieces;
-    pieces.reserve(wires.size() + found.size());
-    std::vector<const Pad*> cuts;
-    ostrel::log << ostrel::DEBUG << "cutting wires v" << std::endl;
-    for (auto& [x, merged] : mergedVertical) {
-        const auto [first, last] = runOf(padsByX, x, [](const Pad* p) { return p->pos.x; });
-        cuts.assign(first, last);
-        uniqueAlong(cuts, true);
-        cutWires(std::move(merged), cuts, true, pieces);
-    }
-    ostrel::log << ostrel::DEBUG << "cutting wires h" << std::endl;
-    for (auto& [y, merged] : mergedHorizontal) {
-        const auto [first, last] = runOf(padsByY, y, [](const Pad* p) { return p->pos.y; });
-        cuts.assign(first, last);
-        uniqueAlong(cuts, false);
-        cutWires(std::move(merged), cuts, false, pieces);
-    }
-
-    result.order = sortedUniqueOrder(pieces);
-    result.wires = std::move(pieces);
-    return result;
-}
-
-// The pieces a pass keeps, in wire order.
-std::vector<const Wire*> keptWires(const CoreResult& result) {
-    std::vector<const Wire*> kept;
-    kept.reserve(result.order.size());
-    for (std::uint32_t i : result.order) {
-        kept.push_back(&result.wires[i]);
-    }
-    return kept;
-}
-
-bool passChangedNothing(const std::vector<const Wire*>& input, const CoreResult& result) {
-    if (input.size() != result.order.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < input.size(); ++k) {
-        const Wire& out = result.wires[result.order[k]];
-        if (!(*input[k] == out) || input[k]->name != out.name) {
-            return false;
+            const double key = keyOf(in[wires[first]]);
+            const auto begin = static_cast<std::uint32_t>(s_.merged.size());
+            mergeLine(wires.data() + first, wires.data() + last, vertical, key);
+            lines.push_back(Line{key, begin, static_cast<std::uint32_t>(s_.merged.size())});
+            first = last;
         }
     }
-    return true;
-}
 
-// A pass decides which wire ends are junctions and loose ends before it merges, so its result need not be final:
-// where two wires of one direction start together, no end counts, yet after they merge a single loose end is left
-// there that must cut the wire it stops on; and a wire swallowed by a longer one has already cut, with its loose
-// ends, wires that nothing ends on any more. Passes are repeated, over the same pins, until one changes nothing, so
-// that the result is a normal form and every point where wires visibly connect is a wire end. The cap only guards
-// against a sheet that never settles.
-constexpr int kMaxPasses = 8;
-
-CoreResult runPasses(const std::vector<const Wire*>& wires, const std::vector<Pad>& pins) {
-    CoreResult result = runCore(wires, pins);
-    if (passChangedNothing(wires, result)) {
-        return result;
+    // Merges the wires of one line that overlap, or continue each other where no node is, into `merged`.
+    void mergeLine(const std::uint32_t* first, const std::uint32_t* last, bool vertical, double key) {
+        const std::vector<Seg>& in = s_.input;
+        const bool debug = debugOn();
+        if (debug) {
+            ostrel::log << ostrel::DEBUG << "merging group @" << key << std::endl;
+            for (const std::uint32_t* i = first; i != last; ++i) {
+                ostrel::log << ostrel::DEBUG << "    ";
+                ppos(in[*i].a);
+                ostrel::log << " to ";
+                ppos(in[*i].b);
+                ostrel::log << std::endl;
+            }
+        }
+        Seg current = in[*first];
+        for (const std::uint32_t* i = first + 1; i != last; ++i) {
+            const Seg& next = in[*i];
+            const double currentEnd = along(current.b, vertical);
+            const double nextStart = along(next.a, vertical);
+            if (debug) {
+                ostrel::log << ostrel::DEBUG << "Current wire start: " << along(current.a, vertical) << std::endl;
+                ostrel::log << ostrel::DEBUG << "Current wire end: " << currentEnd << std::endl;
+                ostrel::log << ostrel::DEBUG << "Next wire start: " << nextStart << std::endl;
+                ostrel::log << ostrel::DEBUG << "Next wire end: " << along(next.b, vertical) << std::endl;
+                ostrel::log << ostrel::DEBUG << " -------------------" << std::endl;
+            }
+            if (nextStart > currentEnd) {
+                s_.merged.push_back(current);
+                current = next;
+                continue;
+            }
+            if (nextStart == currentEnd) {
+                const Position<double> touch =
+                    vertical ? Position<double>{key, currentEnd} : Position<double>{currentEnd, next.a.y};
+                if (isNode(touch)) {
+                    s_.merged.push_back(current);
+                    current = next;
+                    continue;
+                }
+            }
+            if (along(next.b, vertical) > currentEnd) {
+                if (debug) {
+                    ostrel::log << ostrel::DEBUG << "merge @" << along(next.b, vertical) << std::endl;
+                }
+                current.b = next.b;
+            }
+        }
+        s_.merged.push_back(current);
     }
-    for (int pass = 1; pass < kMaxPasses; ++pass) {
-        const CoreResult previous = std::move(result);
-        const std::vector<const Wire*> input = keptWires(previous);
-        result = runCore(input, pins);
-        if (passChangedNothing(input, result)) {
-            return result;
+
+    // Fills `cuts` from two runs of pads on one line, each in order along it: of pads at one coordinate the first in
+    // pad order cuts (by kind, and a pin before a found pad of the same kind).
+    template <typename PinAt, typename FoundAt>
+    void mergeCuts(const std::uint32_t* pin, const std::uint32_t* pinEnd, const std::uint32_t* found,
+                   const std::uint32_t* foundEnd, bool vertical, PinAt pinAt, FoundAt foundAt) {
+        s_.cuts.clear();
+        const auto before = [vertical](const Pad& a, const Pad& b) {
+            const double u = along(a, vertical);
+            const double v = along(b, vertical);
+            return u < v || (u == v && a.type < b.type);
+        };
+        const auto push = [this, vertical](const Pad& pad) {
+            if (s_.cuts.empty() || along(s_.cuts.back(), vertical) != along(pad, vertical)) {
+                s_.cuts.push_back(pad.pos);
+            }
+        };
+        while (pin != pinEnd || found != foundEnd) {
+            if (found == foundEnd || (pin != pinEnd && !before(foundAt(*found), pinAt(*pin)))) {
+                push(pinAt(*pin++));
+            } else {
+                push(foundAt(*found++));
+            }
         }
     }
-    ostrel::log << ostrel::WARNING << "Wire normalisation did not settle after " << kMaxPasses << " passes"
-                << std::endl;
-    return result;
-}
+
+    // The cut points of the vertical line at x: pins, junctions and the loose ends of horizontal wires.
+    void verticalCuts(double x) {
+        // The pins on the line are a run of the pins, which are sorted by x first; those of the wrong kind are
+        // skipped through a list of the rest.
+        const auto byX = [](const Pad& pad, double v) { return pad.pos.x < v; };
+        const auto pinFirst = std::lower_bound(s_.pins.begin(), s_.pins.end(), x, byX);
+        runPins_.clear();
+        for (auto it = pinFirst; it != s_.pins.end() && !(x < it->pos.x); ++it) {
+            if (cutsVertical(it->type)) {
+                runPins_.push_back(static_cast<std::uint32_t>(it - s_.pins.begin()));
+            }
+        }
+        const auto [foundFirst, foundLast] = runOf(s_.foundByX, s_.found, x, [](const Pad& p) { return p.pos.x; });
+        mergeCuts(
+            runPins_.data(), runPins_.data() + runPins_.size(), foundFirst, foundLast, true,
+            [this](std::uint32_t i) -> const Pad& { return s_.pins[i]; },
+            [this](std::uint32_t i) -> const Pad& { return s_.found[i]; });
+    }
+
+    // The cut points of the horizontal line at y: pins, junctions and the loose ends of vertical wires.
+    void horizontalCuts(double y) {
+        const auto [pinFirst, pinLast] = runOf(s_.pinsByY, s_.pins, y, [](const Pad& p) { return p.pos.y; });
+        const auto [foundFirst, foundLast] = runOf(s_.foundByY, s_.found, y, [](const Pad& p) { return p.pos.y; });
+        mergeCuts(
+            pinFirst, pinLast, foundFirst, foundLast, false,
+            [this](std::uint32_t i) -> const Pad& { return s_.pins[i]; },
+            [this](std::uint32_t i) -> const Pad& { return s_.found[i]; });
+    }
+
+    // The run of positions into `pads` whose key equals `key`, in a list sorted by that key.
+    template <typename Key>
+    static std::pair<const std::uint32_t*, const std::uint32_t*>
+    runOf(const std::vector<std::uint32_t>& sorted, const std::vector<Pad>& pads, double key, Key keyOf) {
+        const auto first = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                            [&](std::uint32_t i, double k) { return keyOf(pads[i]) < k; });
+        const auto last =
+            std::upper_bound(first, sorted.end(), key, [&](double k, std::uint32_t i) { return k < keyOf(pads[i]); });
+        return {sorted.data() + (first - sorted.begin()), sorted.data() + (last - sorted.begin())};
+    }
+
+    Scratch& s_;
+    std::vector<std::uint32_t> runPins_;
+};
 
 // A wire can be cut in one pass and its pieces merged back in a later one: it comes out where it went in, but the
 // cut took its name. A nameless result wire equal to an input wire takes that wire's name, unless another result
-// wire carries it already, so an unchanged wire (and every net named after its pins) keeps its name. `wires` is
-// sorted and holds no equal wires.
-void restoreUnchangedNames(CoreResult& result, const std::vector<const Wire*>& wires) {
-    std::set<std::string> taken;
-    for (std::uint32_t i : result.order) {
-        if (!result.wires[i].name.empty()) {
-            taken.insert(result.wires[i].name);
-        }
-    }
-    for (std::uint32_t i : result.order) {
-        Wire& wire = result.wires[i];
-        if (!wire.name.empty()) {
+// wire carries it already, so an unchanged wire (and every net named after its pins) keeps its name.
+void restoreUnchangedNames(Scratch& s) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted; // result wire, input name
+    for (std::size_t k = 0; k < s.input.size(); ++k) {
+        const Seg& wire = s.input[k];
+        if (wire.name != kNameless) {
             continue;
         }
-        const auto found =
-            std::lower_bound(wires.begin(), wires.end(), &wire, [](const Wire* a, const Wire* b) { return *a < *b; });
-        if (found != wires.end() && **found == wire && !(*found)->name.empty() && taken.insert((*found)->name).second) {
-            wire.name = (*found)->name;
+        const auto found = std::lower_bound(s.inputOrder.begin(), s.inputOrder.end(), wire,
+                                            [&s](std::uint32_t i, const Seg& w) { return segLess(s.collected[i], w); });
+        if (found != s.inputOrder.end() && segSame(s.collected[*found], wire) &&
+            s.collected[*found].name != kNameless) {
+            wanted.emplace_back(static_cast<std::uint32_t>(k), s.collected[*found].name);
+        }
+    }
+    if (wanted.empty()) {
+        return;
+    }
+    std::unordered_set<std::string_view> taken;
+    for (const Seg& wire : s.input) {
+        if (wire.name != kNameless) {
+            taken.insert(*s.names[wire.name]);
+        }
+    }
+    for (const auto& [k, name] : wanted) {
+        if (taken.insert(*s.names[name]).second) {
+            s.input[k].name = name;
         }
     }
 }
 
-CoreResult runToNormalForm(const std::vector<const Wire*>& wires, const std::vector<Pad>& pins) {
-    CoreResult result = runPasses(wires, pins);
-    restoreUnchangedNames(result, wires);
-    return result;
+// Sorts the collected wires and the pins, and brings the wires to their normal form in `Scratch::input`.
+void normalise(Scratch& s) {
+    // As in a set: of equal wires the first met keeps its name.
+    sortedUniqueOrder(s.collected, s.inputOrder);
+    s.input.clear();
+    for (std::uint32_t i : s.inputOrder) {
+        s.input.push_back(s.collected[i]);
+    }
+    Passes(s).run();
+    restoreUnchangedNames(s);
+}
+
+// The junctions and loose ends of the last pass with the pins, in pad order.
+std::set<Pad> resultPads(const Scratch& s) {
+    std::vector<Pad> pads;
+    pads.reserve(s.pins.size() + s.found.size());
+    std::merge(s.pins.begin(), s.pins.end(), s.found.begin(), s.found.end(), std::back_inserter(pads));
+    pads.erase(std::unique(pads.begin(), pads.end()), pads.end());
+    return std::set<Pad>(pads.begin(), pads.end());
 }
 
 } // namespace
@@ -478,47 +646,76 @@ std::vector<Wire> sliceWires(const std::vector<Wire>& wires, const std::vector<P
     // Cutting at each pad in turn leaves the pieces between consecutive cut points, and of several pads at one
     // coordinate only the first cuts (the others then lie on a piece's end). So sort the cut points once and take
     // each wire's run of them.
-    std::vector<const Pad*> cuts;
-    cuts.reserve(pads.size());
+    std::vector<const Pad*> sorted;
+    sorted.reserve(pads.size());
     for (const Pad& pad : pads) {
         if (!std::isnan(along(pad, vertical))) {
-            cuts.push_back(&pad);
+            sorted.push_back(&pad);
         }
     }
-    std::stable_sort(cuts.begin(), cuts.end(),
+    std::stable_sort(sorted.begin(), sorted.end(),
                      [vertical](const Pad* a, const Pad* b) { return along(*a, vertical) < along(*b, vertical); });
-    uniqueAlong(cuts, vertical);
+    std::vector<Position<double>> cuts;
+    for (const Pad* pad : sorted) {
+        if (cuts.empty() || along(cuts.back(), vertical) != along(*pad, vertical)) {
+            cuts.push_back(pad->pos);
+        }
+    }
+    std::vector<Seg> segs;
+    segs.reserve(wires.size());
+    for (std::size_t i = 0; i < wires.size(); ++i) {
+        const Wire& w = wires[i];
+        segs.push_back(
+            Seg{w.start.pos, w.end.pos, w.start.type, w.end.type, static_cast<std::uint32_t>(i), w.vertical});
+    }
+    std::vector<Seg> pieces;
+    pieces.reserve(wires.size());
+    cutSegs(segs.data(), segs.data() + segs.size(), cuts, vertical, pieces);
     std::vector<Wire> result;
-    result.reserve(wires.size());
-    cutWires(std::vector<Wire>(wires), cuts, vertical, result);
+    result.reserve(pieces.size());
+    for (const Seg& piece : pieces) {
+        result.push_back(Wire{piece.start(), piece.end(),
+                              piece.name == kNameless ? std::string() : wires[piece.name].name, piece.vertical});
+    }
     return result;
 }
 
 Wiring simplifyCircuit(Wiring wiring) {
-    std::vector<const Wire*> wires;
-    wires.reserve(wiring.wires.size());
+    Scratch s;
+    s.collected.reserve(wiring.wires.size());
+    s.names.reserve(wiring.wires.size());
     for (const Wire& wire : wiring.wires) {
-        wires.push_back(&wire);
+        const auto index = static_cast<std::uint32_t>(s.collected.size());
+        s.collected.push_back(Seg{wire.start.pos, wire.end.pos, wire.start.type, wire.end.type,
+                                  wire.name.empty() ? kNameless : index, wire.vertical});
+        s.names.push_back(&wire.name);
     }
-    const std::vector<Pad> pads(wiring.pads.begin(), wiring.pads.end());
-    CoreResult result = runToNormalForm(wires, pads);
+    s.pins.assign(wiring.pads.begin(), wiring.pads.end());
+    normalise(s);
     // Both are sorted, so the sets are built in linear time.
     std::set<Wire> resultWires;
-    for (std::uint32_t i : result.order) {
-        resultWires.insert(resultWires.end(), std::move(result.wires[i]));
+    for (const Seg& wire : s.input) {
+        resultWires.insert(resultWires.end(),
+                           Wire{wire.start(), wire.end(), wire.name == kNameless ? std::string() : *s.names[wire.name],
+                                wire.vertical});
     }
+    wiring.pads = resultPads(s);
     wiring.wires = std::move(resultWires);
-    wiring.pads = std::set<Pad>(result.pads.begin(), result.pads.end());
     return wiring;
 }
 
 namespace {
 
+const ProjectSpec& emptyProject() {
+    static const ProjectSpec empty;
+    return empty;
+}
+
 // The Wire kind as the factory makes it, and its spec update against an empty project.
 struct FactoryWire {
     explicit FactoryWire(CircuitItemFactory& factory)
         : prototype(factory.createItem(CircuitItemsSpec::Wire)),
-          update([&factory](DesignItem& item) { factory.updateItemSpec(item, ProjectSpec()); }) {
+          update([&factory](DesignItem& item) { factory.updateItemSpec(item, emptyProject()); }) {
         if (!prototype) {
             throw std::logic_error("The circuit catalogue has no Wire kind");
         }
@@ -541,34 +738,32 @@ void mergeWire(Circuit& circuit, const Wire& wire, CircuitItemFactory& factory) 
 
 void mergeWire(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec) {
     WireNamer namer(circuit, wireKind.shortName);
-    std::vector<ItemNode> spare;
-    addWireItem(circuit, wire, wireKind, updateSpec, namer, spare);
+    addWireItem(circuit, wire.start.pos, wire.end.pos, &wire.name, wireKind, updateSpec, namer, ItemNode());
 }
 
 void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec) {
-    std::vector<Wire> wires;
-    std::vector<Pad> pins;
-    using ItemIterator = std::unordered_map<std::string, DesignItem>::const_iterator;
-    std::vector<ItemIterator> wireItems; // extracting by position spares hashing every key again
+    Scratch s;
     // Sized up front (most parts have two pins): these are large, and growing them by doubling touches twice the
     // memory.
-    pins.reserve(circuit.items.size() * 2);
-    wires.reserve(circuit.items.size());
-    wireItems.reserve(circuit.items.size());
+    s.pins.reserve(circuit.items.size() * 2);
+    s.collected.reserve(circuit.items.size());
+    s.names.reserve(circuit.items.size());
+    s.itemOf.reserve(circuit.items.size());
+    s.wireItems.reserve(circuit.items.size());
     for (auto entry = circuit.items.cbegin(); entry != circuit.items.cend(); ++entry) {
         const DesignItem& item = entry->second;
         if (item.spec.typeName != wireKind.typeName) {
             for (const DesignItemPad& pad : item.spec.pads) {
                 const Position<double> pos = boardPoint(item, pad);
                 if (isNumber(pos)) {
-                    pins.push_back(Pad{pos, Pad::NODE});
+                    s.pins.push_back(Pad{pos, Pad::NODE});
                 }
             }
             continue;
         }
         const std::string& name = item.attributes.at("Name");
         if (item.spec.pads.size() < 2) {
-            wireItems.push_back(entry); // a wire without two pins connects nothing
+            s.wireItems.push_back(entry); // a wire without two pins connects nothing
             continue;
         }
         Position<double> a = boardPoint(item, item.spec.pads[0]);
@@ -576,7 +771,7 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
         if (!isNumber(a) || !isNumber(b)) {
             continue; // cannot be placed on the sheet; kept untouched
         }
-        wireItems.push_back(entry);
+        s.wireItems.push_back(entry);
         if (a == b) {
             continue;
         }
@@ -586,34 +781,48 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
         }
         const bool vertical = a.x == b.x;
         const std::int32_t type = vertical ? Pad::VERTICAL_END : Pad::HORIZONTAL_END;
-        wires.push_back(Wire{Pad{a, type}, Pad{b, type}, name, vertical});
+        const auto index = static_cast<std::uint32_t>(s.collected.size());
+        s.collected.push_back(Seg{a, b, type, type, name.empty() ? kNameless : index, vertical});
+        s.names.push_back(&name);
+        s.itemOf.push_back(static_cast<std::uint32_t>(s.wireItems.size() - 1));
     }
-    // As in a set: of equal wires the first met keeps its name.
-    std::vector<const Wire*> sortedWires;
-    sortedWires.reserve(wires.size());
-    for (std::uint32_t i : sortedUniqueOrder(wires)) {
-        sortedWires.push_back(&wires[i]);
+    std::sort(s.pins.begin(), s.pins.end());
+    s.pins.erase(std::unique(s.pins.begin(), s.pins.end()), s.pins.end());
+
+    normalise(s);
+
+    // Each name is carried by one result wire at most, which takes the node of the item it came from: that item's
+    // name is read before its node is filled again. The nameless ones take the nodes left.
+    s.spare.reserve(s.wireItems.size());
+    for (const Scratch::ItemIterator& entry : s.wireItems) {
+        s.spare.push_back(circuit.items.extract(entry));
     }
-    std::sort(pins.begin(), pins.end());
-    pins.erase(std::unique(pins.begin(), pins.end()), pins.end());
-
-    const CoreResult result = runToNormalForm(sortedWires, pins);
-
-    std::vector<ItemNode> spare;
-    spare.reserve(wireItems.size());
-    for (const ItemIterator& entry : wireItems) {
-        spare.push_back(circuit.items.extract(entry));
+    s.nodeClaimed.assign(s.spare.size(), 0);
+    for (const Seg& wire : s.input) {
+        if (wire.name != kNameless) {
+            s.nodeClaimed[s.itemOf[wire.name]] = 1;
+        }
     }
     WireNamer namer(circuit, wireKind.shortName);
-    for (std::uint32_t i : result.order) {
-        if (const Wire& wire = result.wires[i]; !wire.name.empty()) {
-            addWireItem(circuit, wire, wireKind, updateSpec, namer, spare);
+    for (const Seg& wire : s.input) {
+        if (wire.name != kNameless) {
+            addWireItem(circuit, wire.a, wire.b, s.names[wire.name], wireKind, updateSpec, namer,
+                        std::move(s.spare[s.itemOf[wire.name]]));
         }
     }
-    for (std::uint32_t i : result.order) {
-        if (const Wire& wire = result.wires[i]; wire.name.empty()) {
-            addWireItem(circuit, wire, wireKind, updateSpec, namer, spare);
+    std::size_t free = s.spare.size();
+    for (const Seg& wire : s.input) {
+        if (wire.name != kNameless) {
+            continue;
         }
+        while (free > 0 && s.nodeClaimed[free - 1] != 0) {
+            --free;
+        }
+        ItemNode node;
+        if (free > 0) {
+            node = std::move(s.spare[--free]);
+        }
+        addWireItem(circuit, wire.a, wire.b, nullptr, wireKind, updateSpec, namer, std::move(node));
     }
 }
 
