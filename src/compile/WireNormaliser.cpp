@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -40,23 +41,48 @@ double along(const Pad& pad, bool vertical) {
 }
 
 // Hands out "Wire1", "Wire2", ... as the smallest number whose key the circuit lacks. While wires are only added,
-// the smallest free number never goes down, so the search resumes where it stopped.
+// the smallest free number never goes down, so the search resumes where it stopped. Numbers the caller knows to be
+// taken (sorted) are passed over without looking their keys up, which on a sheet of thousands of numbered wires is
+// most of the search.
 class WireNamer {
 public:
-    WireNamer(const Circuit& circuit, std::string prefix) : circuit_(circuit), prefix_(std::move(prefix)) {}
+    WireNamer(const Circuit& circuit, std::string prefix, std::vector<unsigned long long> taken = {})
+        : circuit_(circuit), prefix_(std::move(prefix)), taken_(std::move(taken)) {}
 
     std::string next() {
-        std::string name = prefix_ + std::to_string(number_);
-        while (circuit_.items.count(name) != 0) {
-            ++number_;
-            name = prefix_ + std::to_string(number_);
+        for (;; ++number_) {
+            while (known_ < taken_.size() && taken_[known_] < number_) {
+                ++known_;
+            }
+            if (known_ < taken_.size() && taken_[known_] == number_) {
+                continue;
+            }
+            std::string name = prefix_ + std::to_string(number_);
+            if (circuit_.items.count(name) == 0) {
+                return name;
+            }
         }
-        return name;
+    }
+
+    // The number `key` gives when it is prefix and number as `next` writes them.
+    static std::optional<unsigned long long> numberOf(std::string_view key, std::string_view prefix) {
+        if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) {
+            return std::nullopt;
+        }
+        const std::string_view digits = key.substr(prefix.size());
+        unsigned long long number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '0') {
+            return std::nullopt;
+        }
+        return number;
     }
 
 private:
     const Circuit& circuit_;
     std::string prefix_;
+    std::vector<unsigned long long> taken_;
+    std::size_t known_ = 0;
     unsigned long long number_ = 1;
 };
 
@@ -87,9 +113,15 @@ void fillWireItem(DesignItem& item, const Position<double>& a, const Position<do
                   const DesignItemSpec& wireKind, std::string name) {
     item.spec = wireKind;
     item.error.clear();
+    std::string* nameText = nullptr; // the entries met on the way, written without looking them up again
+    std::string* lengthText = nullptr;
     for (auto it = item.attributes.begin(); it != item.attributes.end();) {
-        const bool wanted = it->first == "Name" || it->first == "length" ||
-                            std::any_of(wireKind.fieldSpecs.begin(), wireKind.fieldSpecs.end(),
+        if (it->first == "Name" || it->first == "length") {
+            (it->first == "Name" ? nameText : lengthText) = &it->second;
+            ++it;
+            continue;
+        }
+        const bool wanted = std::any_of(wireKind.fieldSpecs.begin(), wireKind.fieldSpecs.end(),
                                         [&it](const ItemFieldSpec& field) { return field.key == it->first; });
         it = wanted ? std::next(it) : item.attributes.erase(it);
     }
@@ -98,13 +130,35 @@ void fillWireItem(DesignItem& item, const Position<double>& a, const Position<do
     }
     item.x = (a.x + b.x) / 2.0;
     item.y = (a.y + b.y) / 2.0;
-    item.attributes["length"] = fixedSix(std::abs(a.x - b.x) + std::abs(a.y - b.y));
+    std::string length = fixedSix(std::abs(a.x - b.x) + std::abs(a.y - b.y));
+    if (lengthText != nullptr) {
+        *lengthText = std::move(length);
+    } else {
+        item.attributes["length"] = std::move(length);
+    }
     item.orientation = a.y != b.y ? Orientation{0.0, 1.0} : Orientation{1.0, 0.0};
-    item.attributes["Name"] = std::move(name);
+    if (nameText != nullptr) {
+        *nameText = std::move(name);
+    } else {
+        item.attributes["Name"] = std::move(name);
+    }
 }
 
 // The map nodes of the Wire items taken out of the circuit, reused for the new ones to spare allocations.
 using ItemNode = std::unordered_map<std::string, DesignItem>::node_type;
+using ItemEntry = std::pair<const std::string, DesignItem>;
+
+// Asks for an item's entry, and the attribute list it starts with, to be brought into the cache. On a large sheet the
+// items are spread over far more memory than the cache holds, and a pass over them waits on memory more than it
+// works; asking a few items ahead lets those waits overlap.
+constexpr int kPrefetchDistance = 4; // items
+
+void prefetchEntry(const ItemEntry& entry) {
+    const char* first = reinterpret_cast<const char*>(&entry);
+    for (std::size_t offset = 0; offset < sizeof(ItemEntry); offset += 64) {
+        __builtin_prefetch(first + offset);
+    }
+}
 
 // Adds the Wire item from `a` to `b` under `name` (null or empty for none), in `node` when it holds one. A name that
 // is missing or taken gives way to the namer's next.
@@ -145,16 +199,24 @@ struct Seg {
 };
 
 // The order and equality of `Wire`.
-bool segLess(const Seg& s, const Seg& o) {
-    const Pad sa = s.start();
-    const Pad oa = o.start();
-    if (!(sa == oa)) {
-        return sa < oa;
+inline bool segLess(const Seg& s, const Seg& o) {
+    if (s.a.x != o.a.x) {
+        return s.a.x < o.a.x;
     }
-    const Pad sb = s.end();
-    const Pad ob = o.end();
-    if (!(sb == ob)) {
-        return sb < ob;
+    if (s.a.y != o.a.y) {
+        return s.a.y < o.a.y;
+    }
+    if (s.ta != o.ta) {
+        return s.ta < o.ta;
+    }
+    if (s.b.x != o.b.x) {
+        return s.b.x < o.b.x;
+    }
+    if (s.b.y != o.b.y) {
+        return s.b.y < o.b.y;
+    }
+    if (s.tb != o.tb) {
+        return s.tb < o.tb;
     }
     return s.vertical < o.vertical;
 }
@@ -162,6 +224,34 @@ bool segLess(const Seg& s, const Seg& o) {
 bool segSame(const Seg& s, const Seg& o) {
     return s.start() == o.start() && s.end() == o.end() && s.vertical == o.vertical;
 }
+
+// A position in a list with the key it is sorted by.
+struct KeyedIndex {
+    double key;
+    std::uint32_t index;
+};
+
+// Sorts `positions`, listed in increasing order, by `keyOf`, keeping the listed order among equal keys.
+template <typename KeyOf>
+void sortByKey(std::vector<std::uint32_t>& positions, std::vector<KeyedIndex>& keyed, KeyOf keyOf) {
+    keyed.clear();
+    for (std::uint32_t i : positions) {
+        keyed.push_back(KeyedIndex{keyOf(i), i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const KeyedIndex& a, const KeyedIndex& b) {
+        return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        positions[k] = keyed[k].index;
+    }
+}
+
+// A wire's place in a sort.
+struct SortKey {
+    double x; // of its start
+    double y;
+    std::uint32_t index;
+};
 
 // One line's merged wires in `Scratch::merged`: vertical lines share x, horizontal ones y.
 struct Line {
@@ -194,25 +284,118 @@ struct Scratch {
     std::vector<Position<double>> cuts;
     std::vector<Seg> pieces;
     std::vector<std::uint32_t> pieceOrder;
+    std::vector<SortKey> sortKeys;
+    std::vector<KeyedIndex> keyed;
 
     // The circuit's side.
-    using ItemIterator = std::unordered_map<std::string, DesignItem>::const_iterator;
+    using ItemIterator = std::unordered_map<std::string, DesignItem>::iterator;
     std::vector<ItemIterator> wireItems; // every Wire item to replace, in the order met
     std::vector<std::uint32_t> itemOf;   // the Wire item of each collected wire
+    bool namesAreKeys = true;            // every collected wire's item is keyed by its name
     std::vector<ItemNode> spare;
     std::vector<char> nodeClaimed;
+    std::vector<unsigned long long> takenNumbers;
+
+    // Empties every buffer and keeps its capacity, unless the sheet was huge.
+    void clear() {
+        constexpr std::size_t kKeepAtMost = std::size_t{1} << 20; // wires
+        if (collected.capacity() > kKeepAtMost || pins.capacity() > 4 * kKeepAtMost) {
+            *this = Scratch();
+            return;
+        }
+        for (auto* buffer : {&collected, &input, &output, &merged, &pieces}) {
+            buffer->clear();
+        }
+        for (auto* buffer :
+             {&inputOrder, &pinsByY, &foundByX, &foundByY, &vertical, &horizontal, &pieceOrder, &itemOf}) {
+            buffer->clear();
+        }
+        for (auto* buffer : {&pins, &ends, &found}) {
+            buffer->clear();
+        }
+        names.clear();
+        verticalLines.clear();
+        horizontalLines.clear();
+        cuts.clear();
+        sortKeys.clear();
+        keyed.clear();
+        wireItems.clear();
+        spare.clear();
+        nodeClaimed.clear();
+        takenNumbers.clear();
+        namesAreKeys = true;
+    }
+};
+
+// The normaliser runs after every edit, and on a large sheet touching fresh pages for its buffers costs more than
+// the work done in them: each thread keeps its scratch between runs. A run that starts inside another (a spec
+// update that normalises) gets one of its own.
+class ScratchLease {
+public:
+    ScratchLease() {
+        Kept& kept = keptScratch();
+        if (kept.inUse) {
+            own_ = std::make_unique<Scratch>();
+            scratch_ = own_.get();
+        } else {
+            kept.inUse = true;
+            scratch_ = &kept.scratch;
+        }
+    }
+    ~ScratchLease() {
+        if (!own_) {
+            scratch_->clear();
+            keptScratch().inUse = false;
+        }
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+
+    Scratch& operator*() const { return *scratch_; }
+
+private:
+    struct Kept {
+        Scratch scratch;
+        bool inUse = false;
+    };
+    static Kept& keptScratch() {
+        thread_local Kept kept;
+        return kept;
+    }
+
+    std::unique_ptr<Scratch> own_;
+    Scratch* scratch_ = nullptr;
 };
 
 // Fills `order` with the positions of `items` in sorted order without equal ones; of equal elements the first keeps
-// its place, as inserting into a set would. Sorting positions spares moving the elements.
-void sortedUniqueOrder(const std::vector<Seg>& items, std::vector<std::uint32_t>& order) {
-    order.resize(items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = static_cast<std::uint32_t>(i);
-    }
-    if (!std::is_sorted(items.begin(), items.end(), segLess)) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&items](std::uint32_t a, std::uint32_t b) { return segLess(items[a], items[b]); });
+// its place, as inserting into a set would. The sort moves small keys holding the start, which decides almost every
+// comparison, and falls back to the whole wire and then its position, which makes it stable.
+void sortedUniqueOrder(const std::vector<Seg>& items, std::vector<SortKey>& keys, std::vector<std::uint32_t>& order) {
+    order.clear();
+    if (std::is_sorted(items.begin(), items.end(), segLess)) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            order.push_back(static_cast<std::uint32_t>(i));
+        }
+    } else {
+        keys.clear();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            keys.push_back(SortKey{items[i].a.x, items[i].a.y, static_cast<std::uint32_t>(i)});
+        }
+        std::sort(keys.begin(), keys.end(), [&items](const SortKey& p, const SortKey& q) {
+            if (p.x != q.x) {
+                return p.x < q.x;
+            }
+            if (p.y != q.y) {
+                return p.y < q.y;
+            }
+            if (segLess(items[p.index], items[q.index])) {
+                return true;
+            }
+            return !segLess(items[q.index], items[p.index]) && p.index < q.index;
+        });
+        for (const SortKey& key : keys) {
+            order.push_back(key.index);
+        }
     }
     order.erase(std::unique(order.begin(), order.end(),
                             [&items](std::uint32_t a, std::uint32_t b) { return segSame(items[a], items[b]); }),
@@ -227,10 +410,12 @@ bool cutsHorizontal(std::int32_t type) {
     return type == Pad::NODE || type == Pad::VERTICAL_END;
 }
 
-// Cuts each wire at the cut points strictly inside it; `cuts` are sorted along the line, one per coordinate.
-void cutSegs(const Seg* first, const Seg* last, const std::vector<Position<double>>& cuts, bool vertical,
+// Cuts each wire at the cut points strictly inside it; `cuts` are sorted along the line, one per coordinate. Tells
+// whether any wire was cut.
+bool cutSegs(const Seg* first, const Seg* last, const std::vector<Position<double>>& cuts, bool vertical,
              std::vector<Seg>& out) {
     const bool debug = debugOn();
+    bool cutAny = false;
     for (const Seg* wire = first; wire != last; ++wire) {
         const double from = along(wire->a, vertical);
         const double to = along(wire->b, vertical);
@@ -242,6 +427,7 @@ void cutSegs(const Seg* first, const Seg* last, const std::vector<Position<doubl
             out.push_back(*wire);
             continue;
         }
+        cutAny = true;
         Position<double> pieceStart = wire->a;
         for (; cut != stop; ++cut) {
             if (debug) {
@@ -253,6 +439,7 @@ void cutSegs(const Seg* first, const Seg* last, const std::vector<Position<doubl
         }
         out.push_back(Seg{pieceStart, wire->b, wire->ta, wire->tb, kNameless, wire->vertical});
     }
+    return cutAny;
 }
 
 // Runs the passes over `Scratch::input` with the pins until one changes nothing. The phases of a pass are those of
@@ -268,8 +455,7 @@ public:
                 s_.pinsByY.push_back(static_cast<std::uint32_t>(i));
             }
         }
-        std::stable_sort(s_.pinsByY.begin(), s_.pinsByY.end(),
-                         [this](std::uint32_t a, std::uint32_t b) { return s_.pins[a].pos.y < s_.pins[b].pos.y; });
+        sortByKey(s_.pinsByY, s_.keyed, [this](std::uint32_t i) { return s_.pins[i].pos.y; });
     }
 
     // A pass decides which wire ends are junctions and loose ends before it merges, so its result need not be final:
@@ -282,6 +468,9 @@ public:
     void run() {
         for (int pass = 0; pass < kMaxPasses; ++pass) {
             runPass();
+            if (!changed_) {
+                return; // every wire came through as it went in
+            }
             const bool settled = changedNothing();
             s_.input.swap(s_.output);
             if (settled) {
@@ -321,9 +510,11 @@ private:
         return holds(s_.pins, position) || holds(s_.found, position);
     }
 
+    // Fills `output` from `input`, unless no wire was merged or cut: then the output would be the input.
     void runPass() {
         const bool debug = debugOn();
         const std::vector<Seg>& in = s_.input;
+        changed_ = false;
 
         ostrel::log << ostrel::DEBUG << "Adding nodes from wires" << std::endl;
         std::vector<Pad>& ends = s_.ends;
@@ -348,8 +539,7 @@ private:
         for (std::size_t i = 0; i < in.size(); ++i) {
             (in[i].vertical ? s_.vertical : s_.horizontal).push_back(static_cast<std::uint32_t>(i));
         }
-        std::stable_sort(s_.horizontal.begin(), s_.horizontal.end(),
-                         [&in](std::uint32_t a, std::uint32_t b) { return in[a].a.y < in[b].a.y; });
+        sortByKey(s_.horizontal, s_.keyed, [&in](std::uint32_t i) { return in[i].a.y; });
 
         ostrel::log << ostrel::DEBUG << "creating pad maps" << std::endl;
         if (debug) {
@@ -365,8 +555,7 @@ private:
                 s_.foundByY.push_back(static_cast<std::uint32_t>(i));
             }
         }
-        std::stable_sort(s_.foundByY.begin(), s_.foundByY.end(),
-                         [this](std::uint32_t a, std::uint32_t b) { return s_.found[a].pos.y < s_.found[b].pos.y; });
+        sortByKey(s_.foundByY, s_.keyed, [this](std::uint32_t i) { return s_.found[i].pos.y; });
 
         s_.merged.clear();
         ostrel::log << ostrel::DEBUG << "merging V overlapping wires" << std::endl;
@@ -378,15 +567,20 @@ private:
         ostrel::log << ostrel::DEBUG << "cutting wires v" << std::endl;
         for (const Line& line : s_.verticalLines) {
             verticalCuts(line.key);
-            cutSegs(s_.merged.data() + line.begin, s_.merged.data() + line.end, s_.cuts, true, s_.pieces);
+            changed_ = cutSegs(s_.merged.data() + line.begin, s_.merged.data() + line.end, s_.cuts, true, s_.pieces) ||
+                       changed_;
         }
         ostrel::log << ostrel::DEBUG << "cutting wires h" << std::endl;
         for (const Line& line : s_.horizontalLines) {
             horizontalCuts(line.key);
-            cutSegs(s_.merged.data() + line.begin, s_.merged.data() + line.end, s_.cuts, false, s_.pieces);
+            changed_ = cutSegs(s_.merged.data() + line.begin, s_.merged.data() + line.end, s_.cuts, false, s_.pieces) ||
+                       changed_;
         }
 
-        sortedUniqueOrder(s_.pieces, s_.pieceOrder);
+        if (!changed_) {
+            return;
+        }
+        sortedUniqueOrder(s_.pieces, s_.sortKeys, s_.pieceOrder);
         s_.output.clear();
         for (std::uint32_t i : s_.pieceOrder) {
             s_.output.push_back(s_.pieces[i]);
@@ -503,6 +697,7 @@ private:
                     continue;
                 }
             }
+            changed_ = true;
             if (along(next.b, vertical) > currentEnd) {
                 if (debug) {
                     ostrel::log << ostrel::DEBUG << "merge @" << along(next.b, vertical) << std::endl;
@@ -580,6 +775,7 @@ private:
 
     Scratch& s_;
     std::vector<std::uint32_t> runPins_;
+    bool changed_ = false; // by the pass under way
 };
 
 // A wire can be cut in one pass and its pieces merged back in a later one: it comes out where it went in, but the
@@ -618,7 +814,7 @@ void restoreUnchangedNames(Scratch& s) {
 // Sorts the collected wires and the pins, and brings the wires to their normal form in `Scratch::input`.
 void normalise(Scratch& s) {
     // As in a set: of equal wires the first met keeps its name.
-    sortedUniqueOrder(s.collected, s.inputOrder);
+    sortedUniqueOrder(s.collected, s.sortKeys, s.inputOrder);
     s.input.clear();
     for (std::uint32_t i : s.inputOrder) {
         s.input.push_back(s.collected[i]);
@@ -681,7 +877,8 @@ std::vector<Wire> sliceWires(const std::vector<Wire>& wires, const std::vector<P
 }
 
 Wiring simplifyCircuit(Wiring wiring) {
-    Scratch s;
+    const ScratchLease lease;
+    Scratch& s = *lease;
     s.collected.reserve(wiring.wires.size());
     s.names.reserve(wiring.wires.size());
     for (const Wire& wire : wiring.wires) {
@@ -742,7 +939,8 @@ void mergeWire(Circuit& circuit, const Wire& wire, const DesignItemSpec& wireKin
 }
 
 void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const WireSpecUpdate& updateSpec) {
-    Scratch s;
+    const ScratchLease lease;
+    Scratch& s = *lease;
     // Sized up front (most parts have two pins): these are large, and growing them by doubling touches twice the
     // memory.
     s.pins.reserve(circuit.items.size() * 2);
@@ -750,7 +948,15 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
     s.names.reserve(circuit.items.size());
     s.itemOf.reserve(circuit.items.size());
     s.wireItems.reserve(circuit.items.size());
-    for (auto entry = circuit.items.cbegin(); entry != circuit.items.cend(); ++entry) {
+    auto ahead = circuit.items.begin();
+    for (int k = 0; k < kPrefetchDistance && ahead != circuit.items.end(); ++k, ++ahead) {
+        prefetchEntry(*ahead);
+    }
+    for (auto entry = circuit.items.begin(); entry != circuit.items.end(); ++entry) {
+        if (ahead != circuit.items.end()) {
+            prefetchEntry(*ahead);
+            ++ahead;
+        }
         const DesignItem& item = entry->second;
         if (item.spec.typeName != wireKind.typeName) {
             for (const DesignItemPad& pad : item.spec.pads) {
@@ -785,29 +991,66 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
         s.collected.push_back(Seg{a, b, type, type, name.empty() ? kNameless : index, vertical});
         s.names.push_back(&name);
         s.itemOf.push_back(static_cast<std::uint32_t>(s.wireItems.size() - 1));
+        s.namesAreKeys = s.namesAreKeys && (name.empty() || name == entry->first);
     }
     std::sort(s.pins.begin(), s.pins.end());
     s.pins.erase(std::unique(s.pins.begin(), s.pins.end()), s.pins.end());
 
     normalise(s);
 
-    // Each name is carried by one result wire at most, which takes the node of the item it came from: that item's
-    // name is read before its node is filled again. The nameless ones take the nodes left.
-    s.spare.reserve(s.wireItems.size());
-    for (const Scratch::ItemIterator& entry : s.wireItems) {
-        s.spare.push_back(circuit.items.extract(entry));
-    }
-    s.nodeClaimed.assign(s.spare.size(), 0);
+    // Each name is carried by one result wire at most, which takes the item it came from: that item's name is read
+    // before it is filled again. When every wire item is keyed by its name (as the editor keeps them), the names are
+    // unique and none can be taken when its wire is added, so such an item is refilled where it stands; otherwise
+    // every wire item is taken out first and added back under the name it may keep. The nameless wires take the
+    // nodes of the items left over.
+    s.nodeClaimed.assign(s.wireItems.size(), 0);
     for (const Seg& wire : s.input) {
         if (wire.name != kNameless) {
             s.nodeClaimed[s.itemOf[wire.name]] = 1;
         }
     }
-    WireNamer namer(circuit, wireKind.shortName);
-    for (const Seg& wire : s.input) {
-        if (wire.name != kNameless) {
-            addWireItem(circuit, wire.a, wire.b, s.names[wire.name], wireKind, updateSpec, namer,
-                        std::move(s.spare[s.itemOf[wire.name]]));
+    s.spare.resize(s.wireItems.size());
+    for (std::size_t k = 0; k < s.wireItems.size(); ++k) {
+        if (!s.namesAreKeys || s.nodeClaimed[k] == 0) {
+            s.spare[k] = circuit.items.extract(s.wireItems[k]);
+        }
+    }
+    if (s.namesAreKeys) {
+        // The numbers of the wires kept under their names are known taken when the nameless ones are named.
+        s.takenNumbers.clear();
+        std::size_t ahead = 0;
+        const auto prefetchNext = [&s, &ahead]() {
+            while (ahead < s.input.size() && s.input[ahead].name == kNameless) {
+                ++ahead;
+            }
+            if (ahead < s.input.size()) {
+                prefetchEntry(*s.wireItems[s.itemOf[s.input[ahead++].name]]);
+            }
+        };
+        for (int k = 0; k < kPrefetchDistance; ++k) {
+            prefetchNext();
+        }
+        for (const Seg& wire : s.input) {
+            if (wire.name == kNameless) {
+                continue;
+            }
+            prefetchNext();
+            const auto& entry = s.wireItems[s.itemOf[wire.name]];
+            fillWireItem(entry->second, wire.a, wire.b, wireKind, entry->first);
+            updateSpec(entry->second);
+            if (const auto number = WireNamer::numberOf(entry->first, wireKind.shortName)) {
+                s.takenNumbers.push_back(*number);
+            }
+        }
+        std::sort(s.takenNumbers.begin(), s.takenNumbers.end());
+    }
+    WireNamer namer(circuit, wireKind.shortName, std::move(s.takenNumbers));
+    if (!s.namesAreKeys) {
+        for (const Seg& wire : s.input) {
+            if (wire.name != kNameless) {
+                addWireItem(circuit, wire.a, wire.b, s.names[wire.name], wireKind, updateSpec, namer,
+                            std::move(s.spare[s.itemOf[wire.name]]));
+            }
         }
     }
     std::size_t free = s.spare.size();
@@ -815,7 +1058,7 @@ void simplifyCircuit(Circuit& circuit, const DesignItemSpec& wireKind, const Wir
         if (wire.name != kNameless) {
             continue;
         }
-        while (free > 0 && s.nodeClaimed[free - 1] != 0) {
+        while (free > 0 && (s.nodeClaimed[free - 1] != 0 || s.spare[free - 1].empty())) {
             --free;
         }
         ItemNode node;
