@@ -1,0 +1,164 @@
+#include "tabs/monitor/PlotScale.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace plot {
+
+double gridStep(double min, double max, double height, double mPx) {
+    double range = max - min;
+    if (range == 0.0) {
+        range = std::max(1.0, std::fabs(0.1 * min));
+    }
+    double intervals = std::trunc(height / (5.0 * mPx));
+    if (!(intervals >= 1.0)) {
+        intervals = 1.0;
+    }
+    const double raw = range / intervals;
+    const double exponent = std::floor(std::log10(raw));
+    const double power = std::pow(10.0, exponent);
+    const double f = raw / power;
+    double factor = 10.0;
+    if (f < 1.5) {
+        factor = 1.0;
+    } else if (f < 3.0) {
+        factor = 2.0;
+    } else if (f < 7.0) {
+        factor = 5.0;
+    }
+    return power * factor;
+}
+
+std::vector<double> gridLineValues(double min, double max, double step) {
+    std::vector<double> values;
+    if (!std::isfinite(step) || step <= 0.0 || !std::isfinite(min) || !std::isfinite(max)) {
+        return values;
+    }
+    double v = std::floor(min / step) * step;
+    while (v <= max && values.size() < kMaxGridLines) {
+        values.push_back(v);
+        const double next = v + step;
+        if (next == v) {
+            // The step is below the last place of v: every further line would lie on this one.
+            break;
+        }
+        v = next;
+    }
+    return values;
+}
+
+TimeWindow timeWindow(const std::deque<double>& times, double span) {
+    TimeWindow window;
+    window.tEnd = times.back();
+    window.t0 = span <= 0.0 ? times.front() : window.tEnd - span;
+    window.first = static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), window.t0) - times.begin());
+    return window;
+}
+
+bool widenEmptyRange(double& min, double& max) {
+    if (max != min) {
+        return false;
+    }
+    min = min - 1.0;
+    max = max + 1.0;
+    return true;
+}
+
+namespace {
+
+struct Ranked {
+    std::size_t index = 0;
+    Point point;
+};
+
+// The extremes of one pixel column, in the order the samples came.
+class ColumnReducer {
+public:
+    explicit ColumnReducer(std::vector<Point>& out) : out(out) {}
+
+    void add(std::int64_t column, std::size_t index, Point p) {
+        if (!open || column != current) {
+            flush();
+            open = true;
+            current = column;
+            first = last = low = high = {index, p};
+            return;
+        }
+        last = {index, p};
+        // Screen y grows downwards: the lowest value has the largest y.
+        if (p.y > low.point.y) {
+            low = last;
+        }
+        if (p.y < high.point.y) {
+            high = last;
+        }
+    }
+
+    void flush() {
+        if (!open) {
+            return;
+        }
+        open = false;
+        std::array<Ranked, 4> kept{first, low, high, last};
+        std::sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) { return a.index < b.index; });
+        std::size_t previous = SIZE_MAX;
+        for (const Ranked& r : kept) {
+            if (r.index != previous) {
+                out.push_back(r.point);
+                previous = r.index;
+            }
+        }
+    }
+
+private:
+    std::vector<Point>& out;
+    bool open = false;
+    std::int64_t current = 0;
+    Ranked first, last, low, high;
+};
+
+} // namespace
+
+void curvePoints(const std::deque<double>& times, const std::deque<double>& values, const TimeWindow& window,
+                 const CurveFrame& frame, bool decimate, std::vector<Point>& points) {
+    points.clear();
+    const std::size_t end = std::min(times.size(), values.size());
+    if (window.first >= end) {
+        return;
+    }
+    const std::size_t count = end - window.first;
+    const double duration = window.tEnd - window.t0;
+    // Every sample at one time: they all stand at the right edge, where the newest sample always is.
+    const bool pinned = !(duration > 0.0);
+    const double xScale = pinned ? 0.0 : frame.width / duration;
+    const double yScale = frame.height / (frame.max - frame.min);
+
+    auto t = times.begin() + static_cast<std::ptrdiff_t>(window.first);
+    auto v = values.begin() + static_cast<std::ptrdiff_t>(window.first);
+    const bool reduce = decimate && static_cast<double>(count) > kDecimateAbovePerColumn * (frame.width + 1.0);
+    if (!reduce) {
+        points.reserve(count);
+        for (std::size_t i = 0; i < count; ++i, ++t, ++v) {
+            const Point p{pinned ? frame.width : (*t - window.t0) * xScale, frame.height - (*v - frame.min) * yScale};
+            if (std::isfinite(p.x) && std::isfinite(p.y)) {
+                points.push_back(p);
+            }
+        }
+        return;
+    }
+
+    points.reserve(4 * (static_cast<std::size_t>(std::max(frame.width, 0.0)) + 2));
+    ColumnReducer reducer(points);
+    for (std::size_t i = 0; i < count; ++i, ++t, ++v) {
+        const Point p{pinned ? frame.width : (*t - window.t0) * xScale, frame.height - (*v - frame.min) * yScale};
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            continue;
+        }
+        reducer.add(static_cast<std::int64_t>(std::floor(p.x)), i, p);
+    }
+    reducer.flush();
+}
+
+} // namespace plot
