@@ -132,7 +132,7 @@ TEST(PlotScale, DecimationKeepsEachColumnsFirstExtremesAndLastInTimeOrder) {
     plot::curvePoints(times, values, window, frame, false, full);
     plot::curvePoints(times, values, window, frame, true, reduced);
     EXPECT_EQ(full.size(), times.size());
-    EXPECT_LE(reduced.size(), 4u * (columns + 1));
+    EXPECT_LE(reduced.size(), plot::kPointsPerColumn * (columns + 1));
 
     // Per column: the same first and last point and the same extremes as the full curve, in time order.
     for (int c = 0; c <= columns; ++c) {

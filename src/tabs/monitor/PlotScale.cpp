@@ -73,27 +73,42 @@ struct Ranked {
     Point point;
 };
 
-// The extremes of one pixel column, in the order the samples came.
+// The extremes of one slice of the width, each with its neighbours inside the slice, and the slice's first and last
+// samples, in the order the samples came. The neighbours keep the slopes into and out of a spike or a step as they
+// are, so such a slice draws exactly as its full run of samples.
 class ColumnReducer {
 public:
     explicit ColumnReducer(std::vector<Point>& out) : out(out) {}
 
     void add(std::int64_t column, std::size_t index, Point p) {
+        const Ranked sample{index, p};
         if (!open || column != current) {
             flush();
             open = true;
             current = column;
-            first = last = low = high = {index, p};
+            first = low = high = sample;
+            lowNext = highNext = lowPrev = highPrev = kNone;
+            previous = sample;
             return;
         }
-        last = {index, p};
+        if (lowNext.index == kNone.index && low.index == previous.index) {
+            lowNext = sample;
+        }
+        if (highNext.index == kNone.index && high.index == previous.index) {
+            highNext = sample;
+        }
         // Screen y grows downwards: the lowest value has the largest y.
         if (p.y > low.point.y) {
-            low = last;
+            low = sample;
+            lowPrev = previous;
+            lowNext = kNone;
         }
         if (p.y < high.point.y) {
-            high = last;
+            high = sample;
+            highPrev = previous;
+            highNext = kNone;
         }
+        previous = sample;
     }
 
     void flush() {
@@ -101,22 +116,24 @@ public:
             return;
         }
         open = false;
-        std::array<Ranked, 4> kept{first, low, high, last};
+        std::array<Ranked, 8> kept{first, lowPrev, low, lowNext, highPrev, high, highNext, previous};
         std::sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) { return a.index < b.index; });
-        std::size_t previous = SIZE_MAX;
+        std::size_t last = kNone.index;
         for (const Ranked& r : kept) {
-            if (r.index != previous) {
+            if (r.index != kNone.index && r.index != last) {
                 out.push_back(r.point);
-                previous = r.index;
+                last = r.index;
             }
         }
     }
 
 private:
+    static constexpr Ranked kNone{SIZE_MAX, {}};
+
     std::vector<Point>& out;
     bool open = false;
     std::int64_t current = 0;
-    Ranked first, last, low, high;
+    Ranked first, previous, low, lowPrev, lowNext, high, highPrev, highNext;
 };
 
 } // namespace
@@ -149,14 +166,14 @@ void curvePoints(const std::deque<double>& times, const std::deque<double>& valu
         return;
     }
 
-    points.reserve(4 * (static_cast<std::size_t>(std::max(frame.width, 0.0)) + 2));
+    points.reserve(kPointsPerColumn * (static_cast<std::size_t>(std::max(frame.width, 0.0)) + 2));
     ColumnReducer reducer(points);
     for (std::size_t i = 0; i < count; ++i, ++t, ++v) {
         const Point p{pinned ? frame.width : (*t - window.t0) * xScale, frame.height - (*v - frame.min) * yScale};
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
             continue;
         }
-        reducer.add(static_cast<std::int64_t>(std::floor(p.x)), i, p);
+        reducer.add(static_cast<std::int64_t>(std::floor(p.x * kBucketsPerColumn)), i, p);
     }
     reducer.flush();
 }

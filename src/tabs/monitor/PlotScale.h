@@ -51,13 +51,19 @@ struct CurveFrame {
 // (max - min) x H. Samples whose point is not finite (a NaN or infinite value) are left out, as the toolkit would
 // drop them. When every sample has one time, they stand at x = W.
 //
-// With decimate set and more samples than a few per pixel column, each column [c, c + 1) keeps only its first,
-// lowest, highest and last points, in time order: the drawn line passes through the same extremes, so the picture
-// stays the same while its cost follows the width rather than the history. points is cleared and refilled.
+// With decimate set and more samples than a few per pixel column, each half pixel column keeps at most eight
+// points, in time order: its first and last samples, its lowest and highest, and the samples just before and after
+// each extreme. The line passes through the same extremes with the same slopes into and out of them, so the
+// picture stays the same (a step, a spike or noise draws pixel for pixel as its full run of samples; a smooth
+// curve may lose a stray pixel at the edge of its stroke where the dropped samples bulged by less than a pixel),
+// while the cost of drawing follows the width rather than the history. points is cleared and refilled.
 void curvePoints(const std::deque<double>& times, const std::deque<double>& values, const TimeWindow& window,
                  const CurveFrame& frame, bool decimate, std::vector<Point>& points);
 
 // Above this many samples per pixel column on average, curvePoints decimates.
-inline constexpr double kDecimateAbovePerColumn = 4.0;
+inline constexpr double kDecimateAbovePerColumn = 16.0;
+// How finely a reduced curve is cut along x, and the most points it keeps per pixel column.
+inline constexpr int kBucketsPerColumn = 2;
+inline constexpr std::size_t kPointsPerColumn = 8 * kBucketsPerColumn;
 
 } // namespace plot
