@@ -68,27 +68,36 @@ bool widenEmptyRange(double& min, double& max) {
 
 namespace {
 
-struct Ranked {
+// Where samples go on the area.
+struct Mapping {
+    double t0, xScale, width, min, yScale, height;
+    bool pinned;
+
+    double x(double t) const { return pinned ? width : (t - t0) * xScale; }
+    Point point(double t, double v) const { return {x(t), height - (v - min) * yScale}; }
+};
+
+struct Sample {
     std::size_t index = 0;
-    Point point;
+    double t = 0.0;
+    double v = 0.0;
 };
 
 // The extremes of one slice of the width, each with its neighbours inside the slice, and the slice's first and last
 // samples, in the order the samples came. The neighbours keep the slopes into and out of a spike or a step as they
-// are, so such a slice draws exactly as its full run of samples.
-class ColumnReducer {
+// are, so such a slice draws exactly as its full run of samples. Extremes are taken on the values, whose order the
+// mapping keeps (or mirrors, which keeps the same pair).
+class SliceReducer {
 public:
-    explicit ColumnReducer(std::vector<Point>& out) : out(out) {}
+    SliceReducer(const Mapping& mapping, std::vector<Point>& out) : mapping(mapping), out(out) {}
 
-    void add(std::int64_t column, std::size_t index, Point p) {
-        const Ranked sample{index, p};
-        if (!open || column != current) {
+    void add(std::int64_t slice, const Sample& sample) {
+        if (!open || slice != current) {
             flush();
             open = true;
-            current = column;
-            first = low = high = sample;
-            lowNext = highNext = lowPrev = highPrev = kNone;
-            previous = sample;
+            current = slice;
+            first = low = high = previous = sample;
+            lowPrev = lowNext = highPrev = highNext = kNone;
             return;
         }
         if (lowNext.index == kNone.index && low.index == previous.index) {
@@ -97,13 +106,12 @@ public:
         if (highNext.index == kNone.index && high.index == previous.index) {
             highNext = sample;
         }
-        // Screen y grows downwards: the lowest value has the largest y.
-        if (p.y > low.point.y) {
+        if (sample.v < low.v) {
             low = sample;
             lowPrev = previous;
             lowNext = kNone;
         }
-        if (p.y < high.point.y) {
+        if (sample.v > high.v) {
             high = sample;
             highPrev = previous;
             highNext = kNone;
@@ -116,24 +124,25 @@ public:
             return;
         }
         open = false;
-        std::array<Ranked, 8> kept{first, lowPrev, low, lowNext, highPrev, high, highNext, previous};
-        std::sort(kept.begin(), kept.end(), [](const Ranked& a, const Ranked& b) { return a.index < b.index; });
+        std::array<Sample, 8> kept{first, lowPrev, low, lowNext, highPrev, high, highNext, previous};
+        std::sort(kept.begin(), kept.end(), [](const Sample& a, const Sample& b) { return a.index < b.index; });
         std::size_t last = kNone.index;
-        for (const Ranked& r : kept) {
-            if (r.index != kNone.index && r.index != last) {
-                out.push_back(r.point);
-                last = r.index;
+        for (const Sample& s : kept) {
+            if (s.index != kNone.index && s.index != last) {
+                out.push_back(mapping.point(s.t, s.v));
+                last = s.index;
             }
         }
     }
 
 private:
-    static constexpr Ranked kNone{SIZE_MAX, {}};
+    static constexpr Sample kNone{SIZE_MAX, 0.0, 0.0};
 
+    const Mapping& mapping;
     std::vector<Point>& out;
     bool open = false;
     std::int64_t current = 0;
-    Ranked first, previous, low, lowPrev, lowNext, high, highPrev, highNext;
+    Sample first, previous, low, lowPrev, lowNext, high, highPrev, highNext;
 };
 
 } // namespace
@@ -149,8 +158,9 @@ void curvePoints(const std::deque<double>& times, const std::deque<double>& valu
     const double duration = window.tEnd - window.t0;
     // Every sample at one time: they all stand at the right edge, where the newest sample always is.
     const bool pinned = !(duration > 0.0);
-    const double xScale = pinned ? 0.0 : frame.width / duration;
-    const double yScale = frame.height / (frame.max - frame.min);
+    const Mapping mapping{window.t0, pinned ? 0.0 : frame.width / duration,  frame.width,
+                          frame.min, frame.height / (frame.max - frame.min), frame.height,
+                          pinned};
 
     auto t = times.begin() + static_cast<std::ptrdiff_t>(window.first);
     auto v = values.begin() + static_cast<std::ptrdiff_t>(window.first);
@@ -158,7 +168,7 @@ void curvePoints(const std::deque<double>& times, const std::deque<double>& valu
     if (!reduce) {
         points.reserve(count);
         for (std::size_t i = 0; i < count; ++i, ++t, ++v) {
-            const Point p{pinned ? frame.width : (*t - window.t0) * xScale, frame.height - (*v - frame.min) * yScale};
+            const Point p = mapping.point(*t, *v);
             if (std::isfinite(p.x) && std::isfinite(p.y)) {
                 points.push_back(p);
             }
@@ -167,13 +177,15 @@ void curvePoints(const std::deque<double>& times, const std::deque<double>& valu
     }
 
     points.reserve(kPointsPerColumn * (static_cast<std::size_t>(std::max(frame.width, 0.0)) + 2));
-    ColumnReducer reducer(points);
+    SliceReducer reducer(mapping, points);
+    const double sliceScale = mapping.xScale * kBucketsPerColumn;
     for (std::size_t i = 0; i < count; ++i, ++t, ++v) {
-        const Point p{pinned ? frame.width : (*t - window.t0) * xScale, frame.height - (*v - frame.min) * yScale};
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        // Values that are not numbers have no place; times in the window are finite and at or after t0.
+        if (!std::isfinite(*v)) {
             continue;
         }
-        reducer.add(static_cast<std::int64_t>(std::floor(p.x * kBucketsPerColumn)), i, p);
+        const auto slice = mapping.pinned ? std::int64_t{0} : static_cast<std::int64_t>((*t - window.t0) * sliceScale);
+        reducer.add(slice, {i, *t, *v});
     }
     reducer.flush();
 }

@@ -36,6 +36,7 @@ public:
     // With decimation on (the default) a history of many samples per pixel column is drawn through each column's
     // extremes only, which gives the same picture at a cost that follows the width. Off draws every sample.
     void setDecimation(bool on) { decimation = on; }
+    bool decimating() const { return decimation; }
 
     TimedSignalBuffer buffer;
     double timeSpan = 1.0;
