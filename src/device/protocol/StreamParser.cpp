@@ -33,7 +33,7 @@ std::uint8_t xorBytes(const std::uint8_t* p, std::size_t size) {
 
 } // namespace
 
-StreamParser::StreamParser() : buffer(kBufferSize, 0) {}
+StreamParser::StreamParser() : buffer(kBufferSize, 0), batchValues(kMaxSlots * kBatchColumnStride, 0) {}
 
 void StreamParser::addSingleRegisterReadListener(SingleRegisterReadListener* listener) {
     singleListeners.push_back(listener);
@@ -74,6 +74,10 @@ void StreamParser::parse() {
         return;
     }
     std::lock_guard<Spinlock> guard(notificationLock);
+    bool batching = !multiListeners.empty();
+    for (MultiRegisterReadListener* listener : multiListeners) {
+        batching = batching && listener->acceptsBatches();
+    }
     while (available > 7) {
         const std::uint8_t* p = buffer.data() + readPos;
         if ((p[0] & 0x01) == 0) {
@@ -88,12 +92,84 @@ void StreamParser::parse() {
             if (available < multiFrameSize()) {
                 break; // the rest of the frame comes with the next fill
             }
-            parseMultiRegister();
+            if (batching) {
+                batchMultiRegister();
+            } else {
+                parseMultiRegister();
+            }
         } else if (p[0] == 0x01 && (p[4] & 0x01) == 0) {
+            deliverBatch();
             parseSingleRegister();
         } else {
             advanceStream(4);
         }
+    }
+    deliverBatch();
+}
+
+void StreamParser::batchMultiRegister() {
+    const std::uint64_t size = multiFrameSize();
+    const std::size_t n = std::min(addresses.size(), kMaxSlots);
+    const std::uint8_t header[4] = {0x05, idByte.load(std::memory_order_relaxed), 0xAA, 0x7E};
+    std::uint32_t headerWord;
+    std::memcpy(&headerWord, header, 4);
+    // Bit 0 of each word's first byte: the low bit of a little-endian word, the top byte's low bit of a big one.
+    constexpr std::uint32_t frameBit = std::endian::native == std::endian::big ? 0x01000000u : 0x01u;
+    // Back to back frames of the list are taken in one go; anything else goes back to parse.
+    do {
+        const std::uint8_t* p = buffer.data() + readPos;
+        // One pass over the words: the XOR of the whole frame (zero when the last byte is the XOR of the others),
+        // the frame bits of the data words, and the values, stored before they are known to be good.
+        std::uint32_t sum = headerWord;
+        std::uint32_t frameBits = 0;
+        std::uint32_t* out = batchValues.data() + batchFrames;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t word;
+            std::memcpy(&word, p + 4 + 4 * i, 4);
+            sum ^= word;
+            frameBits |= word;
+            if constexpr (std::endian::native == std::endian::big) {
+                word = __builtin_bswap32(word);
+            }
+            out[i * kBatchColumnStride] = word;
+        }
+        std::uint32_t trailer[2];
+        std::memcpy(trailer, p + 4 + 4 * n, 8);
+        sum ^= trailer[0] ^ trailer[1];
+        sum ^= sum >> 16;
+        sum ^= sum >> 8;
+        if ((sum & 0xFF) != 0) {
+            advanceStream(4);
+            ++checksumErrors;
+            return;
+        }
+        if ((frameBits & frameBit) != 0) {
+            advanceStream(4);
+            ++notAlignedMulti;
+            return;
+        }
+        available -= size;
+        readPos += size;
+        if (++batchFrames == kBatchFrames) {
+            deliverBatch();
+        }
+    } while (available >= size && std::memcmp(buffer.data() + readPos, header, 4) == 0);
+}
+
+void StreamParser::deliverBatch() {
+    if (batchFrames == 0) {
+        return;
+    }
+    RegisterBatch batch;
+    batch.addresses = addresses.data();
+    batch.slots = addresses.size();
+    batch.frames = batchFrames;
+    batch.values = batchValues.data();
+    batch.columnStride = kBatchColumnStride;
+    // Cleared first: a listener that throws must not have the run handed over again.
+    batchFrames = 0;
+    for (MultiRegisterReadListener* listener : multiListeners) {
+        listener->registersReadBatch(batch);
     }
 }
 

@@ -94,13 +94,20 @@ bool LogBufferController::configure(std::vector<std::string> newSignals, const s
     return true;
 }
 
+bool LogBufferController::refuseLocked(std::size_t valueCount) {
+    if (file.is_open() && file.good() && valueCount == signals.size()) {
+        return false;
+    }
+    if (!refusalReported) {
+        ostrel::log << ostrel::ERROR << "Error receiving multi signal sample" << std::endl;
+        refusalReported = true;
+    }
+    return true;
+}
+
 LogBufferController::RecordResult LogBufferController::writeRecord(double time, const std::vector<double>& values) {
     std::lock_guard<Spinlock> guard(lock);
-    if (!file.is_open() || !file.good() || values.size() != signals.size()) {
-        if (!refusalReported) {
-            ostrel::log << ostrel::ERROR << "Error receiving multi signal sample" << std::endl;
-            refusalReported = true;
-        }
+    if (refuseLocked(values.size())) {
         return RecordResult::Refused;
     }
     const std::size_t size = ostrel::oslog::recordSize(values.size());
@@ -126,6 +133,61 @@ LogBufferController::RecordResult LogBufferController::writeRecord(double time, 
         buffered += size;
     }
     bytesWritten += size;
+    return RecordResult::Written;
+}
+
+LogBufferController::RecordResult
+LogBufferController::writeRecords(const double* times, const std::vector<const double*>& columns, std::size_t count) {
+    std::lock_guard<Spinlock> guard(lock);
+    if (count == 0) {
+        return RecordResult::Written;
+    }
+    if (refuseLocked(columns.size())) {
+        return RecordResult::Refused;
+    }
+    const std::size_t size = ostrel::oslog::recordSize(columns.size());
+    std::vector<double> values;
+    std::size_t r = 0;
+    while (r < count) {
+        // The checks writeRecord makes per record, made once for as many records as pass them alike.
+        if (sizeLimit != 0 && bytesWritten + size > sizeLimit) {
+            stopLocked("it reached the log size limit of " + std::to_string(sizeLimit) + " bytes", false);
+            return RecordResult::Stopped;
+        }
+        if (buffered + size > buffer.size() && !flushLocked()) {
+            stopLocked("writing the file failed (is the disk full?)", true);
+            return RecordResult::Stopped;
+        }
+        if (size > buffer.size()) {
+            values.resize(columns.size());
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                values[k] = columns[k][r];
+            }
+            std::vector<char> record(size);
+            encodeRecord(record.data(), times[r], values);
+            file.write(record.data(), static_cast<std::streamsize>(size));
+            if (!file.good()) {
+                stopLocked("writing the file failed (is the disk full?)", true);
+                return RecordResult::Stopped;
+            }
+            bytesWritten += size;
+            ++r;
+            continue;
+        }
+        std::size_t run = std::min(count - r, (buffer.size() - buffered) / size);
+        if (sizeLimit != 0) {
+            run = std::min<std::uint64_t>(run, (sizeLimit - bytesWritten) / size);
+        }
+        char* out = buffer.data() + buffered;
+        for (std::size_t end = r + run; r < end; ++r) {
+            out = putDouble(out, times[r]);
+            for (const double* column : columns) {
+                out = putDouble(out, column[r]);
+            }
+        }
+        buffered += run * size;
+        bytesWritten += run * size;
+    }
     return RecordResult::Written;
 }
 

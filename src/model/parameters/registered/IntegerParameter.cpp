@@ -1,5 +1,6 @@
 #include "model/parameters/registered/IntegerParameter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/parameters/NumberText.h"
@@ -50,6 +51,20 @@ void IntegerParameter::fastRead(const Register& reg) {
     if (matches(reg)) {
         value = reg.value;
     }
+}
+
+void IntegerParameter::readColumn(std::uint32_t registerAddress, const std::uint32_t* raw, std::size_t n, double* out) {
+    if (n == 0) {
+        return;
+    }
+    if (!matches(Register{registerAddress, 0})) {
+        std::fill(out, out + n, getDouble());
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = raw[i];
+    }
+    value = raw[n - 1];
 }
 
 } // namespace ostrel

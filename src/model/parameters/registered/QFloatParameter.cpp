@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -19,6 +20,56 @@ namespace {
 constexpr double kSignedStdLimit = 2147483647.0 / 65535.0;
 constexpr double kUnsignedStdLimit = 4294967295.0 / 65535.0;
 constexpr double kTwoTo32 = 4294967296.0;
+
+// std_to_real(bin_to_std(raw)) for a column of raw values, four at a time. Each step is the same IEEE operation as the
+// scalar one, so every value is bit for bit what fastRead gives.
+using Doubles4 = double __attribute__((vector_size(32)));
+using Ints4 = std::int32_t __attribute__((vector_size(16)));
+
+template <bool Signed, bool Inverted>
+inline __attribute__((always_inline)) void convertColumnAs(const std::uint32_t* raw, std::size_t n, double* out,
+                                                           double offset, double scale) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Ints4 words;
+        std::memcpy(&words, raw + i, sizeof words);
+        Doubles4 r;
+        if constexpr (Signed) {
+            r = __builtin_convertvector(words, Doubles4);
+        } else {
+            // Unsigned words as doubles, exactly: shifted into the signed range and back.
+            words ^= static_cast<std::int32_t>(0x80000000u);
+            r = __builtin_convertvector(words, Doubles4) + 2147483648.0;
+        }
+        Doubles4 t = (r / 65535.0 - offset) / scale;
+        if constexpr (Inverted) {
+            t = 1.0 / t;
+        }
+        std::memcpy(out + i, &t, sizeof t);
+    }
+    for (; i < n; ++i) {
+        const double r = Signed ? static_cast<double>(static_cast<std::int32_t>(raw[i])) : static_cast<double>(raw[i]);
+        const double t = (r / 65535.0 - offset) / scale;
+        out[i] = Inverted ? 1 / t : t;
+    }
+}
+
+// Where the processor has them, four-wide divisions go twice as fast as two-wide ones.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+__attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+void convertColumn(const std::uint32_t* raw, std::size_t n, double* out, double offset, double scale, bool isSigned,
+                   bool inverted) {
+    if (isSigned) {
+        inverted ? convertColumnAs<true, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<true, false>(raw, n, out, offset, scale);
+    } else {
+        inverted ? convertColumnAs<false, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<false, false>(raw, n, out, offset, scale);
+    }
+}
 
 } // namespace
 
@@ -82,6 +133,19 @@ void QFloatParameter::fastRead(const Register& reg) {
     if (matches(reg)) {
         value = std_to_real(bin_to_std(reg.value));
     }
+}
+
+void QFloatParameter::readColumn(std::uint32_t registerAddress, const std::uint32_t* raw, std::size_t n, double* out) {
+    if (n == 0) {
+        return;
+    }
+    if (!matches(Register{registerAddress, 0})) {
+        std::fill(out, out + n, value);
+        return;
+    }
+    // The conversion of bin_to_std and std_to_real as this class defines them.
+    convertColumn(raw, n, out, offset, scale, isSigned, inverted);
+    value = out[n - 1];
 }
 
 bool QFloatParameter::rangeOk(double x) const {
