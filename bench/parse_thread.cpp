@@ -4,8 +4,9 @@
 // signals and its time counter: 15-register sample frames (72 bytes), appended to the ring a transfer at a time.
 //
 // The controller is the real one, on a unit that never boots, so its own parse thread stays idle and this thread
-// does its work. Every pass checks that each frame became one record, that the file holds exactly the header and
-// those records, and that its last record carries the last frame's time and values.
+// does its work; only that work is timed (the read thread's copying of transfers into the ring is not). Every pass
+// checks that each frame became one record, that the file holds exactly the header and those records, and that its last
+// record carries the last frame's time and values.
 #include <benchmark/benchmark.h>
 
 #include "core/FileSystemInterface.h"
@@ -23,6 +24,7 @@
 #include "platform/UnitFrameCodec.h"
 
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -168,6 +171,16 @@ std::string checkLog(const std::string& path, std::uint64_t headerBytes, const S
     return {};
 }
 
+// User and system CPU seconds of the calling thread.
+std::pair<double, double> threadTimes() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 // Counts what the controller passes on, as any listener of the unit's samples would see it.
 struct Counter : MultiSignalReadListener {
     void multiSignalRead(const TimedMultiSignalSample& sample) override { samples += sample.values.size() == kSignals; }
@@ -234,19 +247,29 @@ void BM_ParseThreadRecording(benchmark::State& state) {
     StreamFifo& fifo = streamController.getFifo();
     std::uint64_t bytes = 0;
     std::uint64_t records = 0;
+    double userSeconds = 0.0;
+    double systemSeconds = 0.0;
     for (auto _ : state) {
         const std::uint64_t before = counter.samples;
+        std::chrono::steady_clock::duration parsing{};
         for (std::size_t pos = 0; pos < stream.bytes.size(); pos += kTransfer) {
+            // The read thread's part: a transfer into the ring. Not timed.
             const std::size_t n = std::min(kTransfer, stream.bytes.size() - pos);
             fifo.append(stream.bytes.data() + pos, n);
             while (fifo.usage() != 0) {
+                const auto [user0, system0] = threadTimes();
+                const auto start = std::chrono::steady_clock::now();
                 streamController.parseTask();
+                parsing += std::chrono::steady_clock::now() - start;
+                const auto [user1, system1] = threadTimes();
+                userSeconds += user1 - user0;
+                systemSeconds += system1 - system0;
             }
         }
+        state.SetIterationTime(std::chrono::duration<double>(parsing).count());
         bytes += stream.bytes.size();
         records += stream.frames;
 
-        state.PauseTiming();
         const std::uint64_t got = counter.samples - before;
         application.stopLogging();
         std::string fault;
@@ -266,15 +289,16 @@ void BM_ParseThreadRecording(benchmark::State& state) {
             state.SkipWithError("log not reopened");
             break;
         }
-        state.ResumeTiming();
     }
     application.stopLogging();
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.SetItemsProcessed(static_cast<std::int64_t>(records));
+    // How the thread's time divides between this process and the kernel (mostly the log file's writes).
+    state.counters["system_%"] = 100.0 * systemSeconds / std::max(1e-9, userSeconds + systemSeconds);
     state.counters["log_MB/s"] = benchmark::Counter(
         static_cast<double>(records * ostrel::oslog::recordSize(kSignals)) / 1e6, benchmark::Counter::kIsRate);
 }
 
 } // namespace
 
-BENCHMARK(BM_ParseThreadRecording)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ParseThreadRecording)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();

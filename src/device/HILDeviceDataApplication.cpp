@@ -110,17 +110,24 @@ void HILDeviceDataApplication::multiSignalReadBatch(const TimedMultiSignalBatch&
 
 void HILDeviceDataApplication::writeLogRecords(const TimedMultiSignalBatch& batch) {
     logRecordColumns.clear();
-    for (const std::uint64_t column : logColumns) {
-        if (column >= batch.signals) {
-            // A logged signal the samples do not carry: record by record, so that it is warned about as usual.
-            TimedMultiSignalSample sample;
-            for (std::size_t f = 0; f < batch.frames && logging.load(); ++f) {
-                batch.sample(f, sample);
-                writeLogRecord(sample);
-            }
-            return;
+    for (std::size_t i = 0; i < logColumns.size(); ++i) {
+        const std::uint64_t column = logColumns[i];
+        if (column < batch.signals) {
+            logRecordColumns.push_back(batch.column(static_cast<std::size_t>(column)));
+            continue;
         }
-        logRecordColumns.push_back(batch.column(static_cast<std::size_t>(column)));
+        // Recorded as 0.0, and said so as writeLogRecord says it.
+        if (zeroColumn.size() < batch.frames) {
+            zeroColumn.resize(batch.frames, 0.0);
+        }
+        logRecordColumns.push_back(zeroColumn.data());
+        if (column == kNotStreamed) {
+            warnOnce(logSignals[i],
+                     "trimSampleSignals: ID not found: " + logSignals[i] + "  " + std::to_string(i) + "  0");
+        } else {
+            warnOnce(logSignals[i], "trimSampleSignals: Bad list index: " + logSignals[i] + "  " + std::to_string(i) +
+                                        "  " + std::to_string(column));
+        }
     }
     if (logWriter->writeRecords(batch.times, logRecordColumns, batch.frames) ==
         LogBufferController::RecordResult::Stopped) {

@@ -123,8 +123,10 @@ private:
     std::uint64_t warnedGeneration = 0;
     // The record being written (parse thread).
     TimedMultiSignalSample logRecord;
-    // Scratch of the batch path (parse thread): the sample columns of the logged signals, and of one buffer.
+    // Scratch of the batch path (parse thread): the sample columns of the logged signals (zeros for one the samples do
+    // not carry), and the read-list positions of one buffer's signal.
     std::vector<const double*> logRecordColumns;
+    std::vector<double> zeroColumn;
     std::vector<std::size_t> bufferColumns;
     static constexpr std::uint64_t kNotStreamed = ~std::uint64_t{0};
     // The status value of each read-list position, and the read-list position of each logged signal.

@@ -71,6 +71,7 @@ private:
     [[noreturn]] static void throwAdvanceError();
     // parseMultiRegister into the current run instead of to the listeners.
     void batchMultiRegister();
+    template <std::size_t N> void takeRun();
     // Hands the current run to the listeners.
     void deliverBatch();
     std::uint64_t multiFrameSize() const { return 4 * addresses.size() + 12; }
@@ -89,7 +90,7 @@ private:
     std::vector<Register> samples;
     // The current run, slot-major (kBatchColumnStride values per slot).
     std::vector<std::uint32_t> batchValues;
-    std::size_t batchFrames = 0;
+    std::size_t runFrames = 0;
     Spinlock notificationLock;
     std::uint64_t checksumErrors = 0;
     std::uint64_t notAligned = 0;

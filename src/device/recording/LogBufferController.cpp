@@ -41,6 +41,30 @@ inline void encodeRecord(char* out, double time, const std::vector<double>& valu
     }
 }
 
+// Records first to first + count - 1 of the columns, a column at a time over blocks of records small enough to stay
+// in the first-level cache.
+void encodeRecords(char* out, const double* times, const std::vector<const double*>& columns, std::size_t first,
+                   std::size_t count) {
+    constexpr std::size_t kBlock = 128;
+    const std::size_t size = ostrel::oslog::recordSize(columns.size());
+    for (std::size_t start = 0; start < count; start += kBlock) {
+        const std::size_t n = std::min(kBlock, count - start);
+        char* block = out + start * size;
+#pragma GCC unroll 8
+        for (std::size_t r = 0; r < n; ++r) {
+            putDouble(block + r * size, times[start + r]);
+        }
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const double* column = columns[k] + first + start;
+            char* field = block + 8 * (k + 1);
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < n; ++r) {
+                putDouble(field + r * size, column[r]);
+            }
+        }
+    }
+}
+
 } // namespace
 
 LogBufferController::LogBufferController(FileSystemInterface& fileSystem, std::size_t bufferBytes)
@@ -178,13 +202,8 @@ LogBufferController::writeRecords(const double* times, const std::vector<const d
         if (sizeLimit != 0) {
             run = std::min<std::uint64_t>(run, (sizeLimit - bytesWritten) / size);
         }
-        char* out = buffer.data() + buffered;
-        for (std::size_t end = r + run; r < end; ++r) {
-            out = putDouble(out, times[r]);
-            for (const double* column : columns) {
-                out = putDouble(out, column[r]);
-            }
-        }
+        encodeRecords(buffer.data() + buffered, times + r, columns, r, run);
+        r += run;
         buffered += run * size;
         bytesWritten += run * size;
     }

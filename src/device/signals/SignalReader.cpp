@@ -90,7 +90,9 @@ void SignalReader::registersReadBatch(const RegisterBatch& batch) {
         return;
     }
     // What registersRead does per frame: the time first, then the values of all slots but TIME_LO.
-    batchTimes.resize(frames);
+    if (batchTimes.size() < frames) {
+        batchTimes.resize(frames);
+    }
     unsigned long count = static_cast<unsigned long>(slots);
     if (withTime != 0) {
         if (slots != 0) {
@@ -108,7 +110,7 @@ void SignalReader::registersReadBatch(const RegisterBatch& batch) {
             lastTimeCount = last;
             sample.time = time;
         } else {
-            std::fill(batchTimes.begin(), batchTimes.end(), sample.time);
+            std::fill(batchTimes.begin(), batchTimes.begin() + static_cast<std::ptrdiff_t>(frames), sample.time);
         }
     } else {
         for (std::size_t f = 0; f < frames; ++f) {
@@ -124,7 +126,9 @@ void SignalReader::registersReadBatch(const RegisterBatch& batch) {
     }
     // A cache line between columns, so that one sample's values do not all fall into one cache set.
     const std::size_t stride = frames + 8;
-    batchValues.resize(static_cast<std::size_t>(count) * stride);
+    if (batchValues.size() < static_cast<std::size_t>(count) * stride) {
+        batchValues.resize(static_cast<std::size_t>(count) * stride);
+    }
     for (unsigned long i = 0; i < count; ++i) {
         CachedTranslator& cached = translatorCache[i];
         const std::uint32_t address = batch.addresses[i];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "model/parameters/NumberText.h"
 
@@ -61,7 +62,18 @@ void IntegerParameter::readColumn(std::uint32_t registerAddress, const std::uint
         std::fill(out, out + n, getDouble());
         return;
     }
-    for (std::size_t i = 0; i < n; ++i) {
+    // Four at a time: unsigned words as doubles, exactly, by way of the signed range.
+    using Doubles4 = double __attribute__((vector_size(32)));
+    using Ints4 = std::int32_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Ints4 words;
+        std::memcpy(&words, raw + i, sizeof words);
+        words ^= static_cast<std::int32_t>(0x80000000u);
+        const Doubles4 values = __builtin_convertvector(words, Doubles4) + 2147483648.0;
+        std::memcpy(out + i, &values, sizeof values);
+    }
+    for (; i < n; ++i) {
         out[i] = raw[i];
     }
     value = raw[n - 1];

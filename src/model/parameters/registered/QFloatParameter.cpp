@@ -21,27 +21,27 @@ constexpr double kSignedStdLimit = 2147483647.0 / 65535.0;
 constexpr double kUnsignedStdLimit = 4294967295.0 / 65535.0;
 constexpr double kTwoTo32 = 4294967296.0;
 
-// std_to_real(bin_to_std(raw)) for a column of raw values, four at a time. Each step is the same IEEE operation as the
+// std_to_real(bin_to_std(raw)) for a column of raw values, eight at a time. Each step is the same IEEE operation as the
 // scalar one, so every value is bit for bit what fastRead gives.
-using Doubles4 = double __attribute__((vector_size(32)));
-using Ints4 = std::int32_t __attribute__((vector_size(16)));
+using Doubles8 = double __attribute__((vector_size(64)));
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
 
 template <bool Signed, bool Inverted>
 inline __attribute__((always_inline)) void convertColumnAs(const std::uint32_t* raw, std::size_t n, double* out,
                                                            double offset, double scale) {
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        Ints4 words;
+    for (; i + 8 <= n; i += 8) {
+        Ints8 words;
         std::memcpy(&words, raw + i, sizeof words);
-        Doubles4 r;
+        Doubles8 r;
         if constexpr (Signed) {
-            r = __builtin_convertvector(words, Doubles4);
+            r = __builtin_convertvector(words, Doubles8);
         } else {
             // Unsigned words as doubles, exactly: shifted into the signed range and back.
             words ^= static_cast<std::int32_t>(0x80000000u);
-            r = __builtin_convertvector(words, Doubles4) + 2147483648.0;
+            r = __builtin_convertvector(words, Doubles8) + 2147483648.0;
         }
-        Doubles4 t = (r / 65535.0 - offset) / scale;
+        Doubles8 t = (r / 65535.0 - offset) / scale;
         if constexpr (Inverted) {
             t = 1.0 / t;
         }
@@ -54,10 +54,10 @@ inline __attribute__((always_inline)) void convertColumnAs(const std::uint32_t* 
     }
 }
 
-// Where the processor has them, four-wide divisions go twice as fast as two-wide ones.
+// Where the processor has them, wider divisions go faster: each width doubles the rate.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 #endif
 void convertColumn(const std::uint32_t* raw, std::size_t n, double* out, double offset, double scale, bool isSigned,
