@@ -194,7 +194,9 @@ template <std::size_t N> void StreamParser::takeRun() {
         available -= size;
         readPos += size;
         if (++runFrames == kBatchFrames) {
+            // Back to parse, which looks at the list again after the listeners had it.
             deliverBatch();
+            return;
         }
     } while (available >= size && std::memcmp(buffer.data() + readPos, header, 4) == 0);
 }

@@ -54,14 +54,8 @@ inline __attribute__((always_inline)) void convertColumnAs(const std::uint32_t* 
     }
 }
 
-// Where the processor has them, wider divisions go faster: each width doubles the rate.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-void convertColumn(const std::uint32_t* raw, std::size_t n, double* out, double offset, double scale, bool isSigned,
-                   bool inverted) {
+void convertColumnPortable(const std::uint32_t* raw, std::size_t n, double* out, double offset, double scale,
+                           bool isSigned, bool inverted) {
     if (isSigned) {
         inverted ? convertColumnAs<true, true>(raw, n, out, offset, scale)
                  : convertColumnAs<true, false>(raw, n, out, offset, scale);
@@ -69,6 +63,55 @@ void convertColumn(const std::uint32_t* raw, std::size_t n, double* out, double 
         inverted ? convertColumnAs<false, true>(raw, n, out, offset, scale)
                  : convertColumnAs<false, false>(raw, n, out, offset, scale);
     }
+}
+
+using ColumnConversion = void (*)(const std::uint32_t*, std::size_t, double*, double, double, bool, bool);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has them, wider divisions go faster: each width doubles the rate. Chosen at the first call
+// rather than by the loader, which would run the choice before a sanitizer's runtime is up.
+__attribute__((target("avx2"))) void convertColumnAvx2(const std::uint32_t* raw, std::size_t n, double* out,
+                                                       double offset, double scale, bool isSigned, bool inverted) {
+    if (isSigned) {
+        inverted ? convertColumnAs<true, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<true, false>(raw, n, out, offset, scale);
+    } else {
+        inverted ? convertColumnAs<false, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<false, false>(raw, n, out, offset, scale);
+    }
+}
+
+__attribute__((target("avx512f"))) void convertColumnAvx512(const std::uint32_t* raw, std::size_t n, double* out,
+                                                            double offset, double scale, bool isSigned, bool inverted) {
+    if (isSigned) {
+        inverted ? convertColumnAs<true, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<true, false>(raw, n, out, offset, scale);
+    } else {
+        inverted ? convertColumnAs<false, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<false, false>(raw, n, out, offset, scale);
+    }
+}
+
+ColumnConversion chooseColumnConversion() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) {
+        return &convertColumnAvx512;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return &convertColumnAvx2;
+    }
+    return &convertColumnPortable;
+}
+#else
+ColumnConversion chooseColumnConversion() {
+    return &convertColumnPortable;
+}
+#endif
+
+void convertColumn(const std::uint32_t* raw, std::size_t n, double* out, double offset, double scale, bool isSigned,
+                   bool inverted) {
+    static const ColumnConversion conversion = chooseColumnConversion();
+    conversion(raw, n, out, offset, scale, isSigned, inverted);
 }
 
 } // namespace
