@@ -4,6 +4,8 @@
 #include "model/files/OslogFormat.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -41,25 +43,67 @@ inline void encodeRecord(char* out, double time, const std::vector<double>& valu
     }
 }
 
-// Records first to first + count - 1 of the columns, a column at a time over blocks of records small enough to stay
-// in the first-level cache.
+using Doubles2 = double __attribute__((vector_size(16)));
+
+// (a[0], b[0]) and (a[1], b[1]): two fields of two records from two fields' columns.
+inline Doubles2 firstOfEach(Doubles2 a, Doubles2 b) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, 0, 2);
+#else
+    using Longs2 = std::int64_t __attribute__((vector_size(16)));
+    return __builtin_shuffle(a, b, Longs2{0, 2});
+#endif
+}
+
+inline Doubles2 secondOfEach(Doubles2 a, Doubles2 b) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, 1, 3);
+#else
+    using Longs2 = std::int64_t __attribute__((vector_size(16)));
+    return __builtin_shuffle(a, b, Longs2{1, 3});
+#endif
+}
+
+// Records first to first + count - 1 of the columns (the times taken from times[0] on), a pair of fields at a time
+// over blocks of records small enough to stay in the first-level cache.
 void encodeRecords(char* out, const double* times, const std::vector<const double*>& columns, std::size_t first,
                    std::size_t count) {
     constexpr std::size_t kBlock = 128;
     const std::size_t size = ostrel::oslog::recordSize(columns.size());
+    const std::size_t fields = columns.size() + 1;
+    const auto source = [&](std::size_t field) { return field == 0 ? times : columns[field - 1] + first; };
     for (std::size_t start = 0; start < count; start += kBlock) {
         const std::size_t n = std::min(kBlock, count - start);
         char* block = out + start * size;
-#pragma GCC unroll 8
-        for (std::size_t r = 0; r < n; ++r) {
-            putDouble(block + r * size, times[start + r]);
+        std::size_t f = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Two fields of two records per step: the doubles go out as the file stores them.
+            for (; f + 2 <= fields; f += 2) {
+                const double* x = source(f) + start;
+                const double* y = source(f + 1) + start;
+                char* field = block + 8 * f;
+                std::size_t r = 0;
+                for (; r + 2 <= n; r += 2) {
+                    Doubles2 a;
+                    Doubles2 b;
+                    std::memcpy(&a, x + r, sizeof a);
+                    std::memcpy(&b, y + r, sizeof b);
+                    const Doubles2 one = firstOfEach(a, b);
+                    const Doubles2 two = secondOfEach(a, b);
+                    std::memcpy(field + r * size, &one, sizeof one);
+                    std::memcpy(field + (r + 1) * size, &two, sizeof two);
+                }
+                for (; r < n; ++r) {
+                    putDouble(putDouble(field + r * size, x[r]), y[r]);
+                }
+            }
         }
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            const double* column = columns[k] + first + start;
-            char* field = block + 8 * (k + 1);
+        for (; f < fields; ++f) {
+            const double* x = source(f) + start;
+            char* field = block + 8 * f;
 #pragma GCC unroll 8
             for (std::size_t r = 0; r < n; ++r) {
-                putDouble(field + r * size, column[r]);
+                putDouble(field + r * size, x[r]);
             }
         }
     }
