@@ -77,11 +77,11 @@ AnalogActuatorWidget::AnalogActuatorWidget(AssetManager& manager) : DashboardSig
     knobLook->backgroundColor = "transparent";
     knobLook->width = 3;
     knobLook->height = 3;
-    knob = std::make_unique<DashboardIconButton>("", std::move(knobLook), &manager);
+    knob = std::make_unique<QtIconButtonWidget>("", std::move(knobLook), &manager);
     knob->setIcon("knob");
-    knob->label()->setParent(root.data());
-    knob->label()->move(px(25, mPx()), knobTop(mPx()));
-    knob->label()->show();
+    knob->label->setParent(root.data());
+    knob->label->move(px(25, mPx()), knobTop(mPx()));
+    knob->label->show();
 
     editor->label->clickCallback = [this] { startEditing(); };
     editor->lineEdit->confirmCallback = [this] { confirmEditing(); };
@@ -92,9 +92,9 @@ AnalogActuatorWidget::AnalogActuatorWidget(AssetManager& manager) : DashboardSig
 void AnalogActuatorWidget::setValue(double newValue) {
     SingleSignalWidget::setValue(newValue);
     setFill(fill, value, min, max, mPx());
-    if (knob && knob->label()) {
+    if (knob && knob->label) {
         const double fraction = dashboard::knobFraction(value, min, max);
-        knob->label()->move(dashboard::toPixels(mPx() * dashboard::kKnobTravelUnits * fraction), knobTop(mPx()));
+        knob->label->move(dashboard::toPixels(mPx() * dashboard::kKnobTravelUnits * fraction), knobTop(mPx()));
     }
     showValue();
 }

@@ -11,18 +11,18 @@ using dashboard::px;
 namespace {
 
 // A 4 x 4 mPx icon button on a transparent background, its icon set by the caller.
-std::unique_ptr<DashboardIconButton> makeStateButton(AssetManager& manager) {
+std::unique_ptr<QtIconButtonWidget> makeStateButton(AssetManager& manager) {
     auto attributes = std::make_unique<WidgetAttributes>();
     attributes->backgroundColor = "transparent";
     attributes->width = 4;
     attributes->height = 4;
-    return std::make_unique<DashboardIconButton>("", std::move(attributes), &manager);
+    return std::make_unique<QtIconButtonWidget>("", std::move(attributes), &manager);
 }
 
 // The button at (25, 2) mPx, then the separator line at (0, 7) mPx over the container's width.
-QLabel* placeButtonAndLine(DashboardIconButton& button, QWidget* container, double mPx,
+QLabel* placeButtonAndLine(QtIconButtonWidget& button, QWidget* container, double mPx,
                            const std::function<QLabel*(int, int, int, int)>& addLine) {
-    QLabel* label = button.label();
+    QLabel* label = button.label;
     label->setParent(container);
     label->move(px(25, mPx), px(2, mPx));
     label->show();

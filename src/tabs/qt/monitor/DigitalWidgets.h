@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tabs/qt/monitor/DashboardIconButton.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "tabs/qt/monitor/DashboardSignalWidget.h"
 
 // An on/off indicator: "blue_indicator" for a value of at least 0.5, "gray_indicator" otherwise (a NaN too).
@@ -18,10 +18,10 @@ public:
     void setValue(double value) override;
     void setValueStr(std::string text) override;
 
-    DashboardIconButton& indicatorButton() { return *indicator; }
+    QtIconButtonWidget& indicatorButton() { return *indicator; }
 
 private:
-    std::unique_ptr<DashboardIconButton> indicator;
+    std::unique_ptr<QtIconButtonWidget> indicator;
     QPointer<QLabel> separator;
 };
 
@@ -35,11 +35,11 @@ public:
     void setValue(double value) override;
     void setValueStr(std::string text) override;
 
-    DashboardIconButton& switchButton() { return *toggle; }
+    QtIconButtonWidget& switchButton() { return *toggle; }
 
 private:
     void flip();
 
-    std::unique_ptr<DashboardIconButton> toggle;
+    std::unique_ptr<QtIconButtonWidget> toggle;
     QPointer<QLabel> separator;
 };

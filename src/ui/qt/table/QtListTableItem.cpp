@@ -4,7 +4,7 @@
 
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/tree/QtPictureButton.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "ui/qt/widgets/QtWidgetAttributes.h"
 
 namespace {
@@ -198,7 +198,7 @@ QtListTableSwitchItem::QtListTableSwitchItem(QWidget* parent, AssetManager& mana
     auto attributes = std::make_unique<WidgetAttributes>();
     attributes->backgroundColor = "transparent";
     attributes->alignment = alignmentCode(alignment);
-    button = std::make_unique<QtPictureButton>("", std::move(attributes), &manager);
+    button = std::make_unique<QtIconButtonWidget>("", std::move(attributes), &manager);
     button->setIcon("switch_off");
     frame(*layout, static_cast<QWidget*>(button->getShowable()), alignment, width);
     button->SetLeftPressCallback([this] {

@@ -5,7 +5,7 @@
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtFontAsset.h"
-#include "ui/qt/tree/QtPictureButton.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ TileMessage::TileMessage(AssetManager& manager, MessageType type, const std::str
     const int mPx = manager.getmPx();
     layout = new QVBoxLayout(this);
 
-    typeIcon = std::make_unique<QtPictureButton>(iconOf(type), iconAttributes(), &manager);
-    closeButton = std::make_unique<QtPictureButton>("close_sign", iconAttributes(), &manager);
+    typeIcon = std::make_unique<QtIconButtonWidget>(iconOf(type), iconAttributes(), &manager);
+    closeButton = std::make_unique<QtIconButtonWidget>("close_sign", iconAttributes(), &manager);
     closeButton->SetLeftPressCallback([this] {
         if (closeCallback) {
             // From a copy, and nothing of the tile is touched afterwards: the callback closes it.

@@ -7,7 +7,7 @@
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtFontAsset.h"
-#include "ui/qt/tree/QtPictureButton.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 namespace {
 
@@ -54,9 +54,9 @@ ItemTreeNodeGraphics::ItemTreeNodeGraphics(AssetManager* manager, const std::str
     // The arrow's indentation grows two units per level.
     const auto arrowIndent = static_cast<float>(2.0 * level + 1.0 + 0.5);
     const float typeGap = selected.typeIcon == "none" ? 0.0f : 0.8f;
-    foldArrow = std::make_unique<QtPictureButton>("wave_lane_fit", transparentButton(arrowIndent, 0.5f), manager);
-    statusDot = std::make_unique<QtPictureButton>("red_dot", transparentButton(0.8f, 0.0f), manager);
-    typeIcon = std::make_unique<QtPictureButton>("green_dot", transparentButton(0.0f, typeGap), manager);
+    foldArrow = std::make_unique<QtIconButtonWidget>("wave_lane_fit", transparentButton(arrowIndent, 0.5f), manager);
+    statusDot = std::make_unique<QtIconButtonWidget>("red_dot", transparentButton(0.8f, 0.0f), manager);
+    typeIcon = std::make_unique<QtIconButtonWidget>("green_dot", transparentButton(0.0f, typeGap), manager);
     for (IconButtonWidget* button : {foldArrow.get(), statusDot.get(), typeIcon.get()}) {
         button->SetLeftPressCallback([this] { leftPress(); });
         button->SetRightPressCallback([this] { rightPress(); });
