@@ -196,7 +196,7 @@ TEST_F(DashboardWidgets, ActuatorClampsAndMovesItsKnobAlongTheBar) {
         EXPECT_EQ(knob.getValue(), c.stored);
         EXPECT_EQ(knob.fillBar()->width(), static_cast<int>(std::trunc(mPx() * 30 * c.fraction)));
         EXPECT_EQ(knob.knobButton().label->pos(), QPoint(static_cast<int>(std::trunc(mPx() * 27 * c.fraction)),
-                                                           static_cast<int>(std::trunc(mPx() * 5.5 + 1.5))));
+                                                         static_cast<int>(std::trunc(mPx() * 5.5 + 1.5))));
     }
     AnalogActuatorWidget knob(theme);
     knob.setValue(0.5);

@@ -73,15 +73,7 @@ AnalogActuatorWidget::AnalogActuatorWidget(AssetManager& manager) : DashboardSig
     editorRoot->move(px(14, mPx()), px(2, mPx()));
     editorRoot->show();
 
-    auto knobLook = std::make_unique<WidgetAttributes>();
-    knobLook->backgroundColor = "transparent";
-    knobLook->width = 3;
-    knobLook->height = 3;
-    knob = std::make_unique<QtIconButtonWidget>("", std::move(knobLook), &manager);
-    knob->setIcon("knob");
-    knob->label->setParent(root.data());
-    knob->label->move(px(25, mPx()), knobTop(mPx()));
-    knob->label->show();
+    knob = addIconButton(px(25, mPx()), knobTop(mPx()), 3, "knob");
 
     editor->label->clickCallback = [this] { startEditing(); };
     editor->lineEdit->confirmCallback = [this] { confirmEditing(); };

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "tabs/qt/monitor/DashboardSignalWidget.h"
 #include "ui/qt/widgets/QtEditableLabel.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 // A bar with the value as text. The value is shown as given, not clamped: the text may lie outside the range while
 // the bar saturates.

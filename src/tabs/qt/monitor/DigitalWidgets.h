@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "tabs/qt/monitor/DashboardSignalWidget.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 // An on/off indicator: "blue_indicator" for a value of at least 0.5, "gray_indicator" otherwise (a NaN too).
 class DigitalMeasurementWidget : public DashboardSignalWidget {

@@ -4,6 +4,7 @@
 
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "ui/qt/widgets/QtWidgetAttributes.h"
 
@@ -17,11 +18,6 @@ int alignmentCode(const std::string& word) {
         return 1;
     }
     return 4;
-}
-
-std::string colourText(const AssetManager& manager, const std::string& name) {
-    const ColorAsset* colour = manager.getColor(name);
-    return colour != nullptr ? colour->getRawStr() : std::string();
 }
 
 // Header and text cells show their label two units narrower than the cell: one unit of margin on either side.
@@ -99,7 +95,7 @@ QtListTableTitleItem::QtListTableTitleItem(QWidget* parent, AssetManager& manage
 
     setObjectName("ListTableTitleItem");
     setAttribute(Qt::WA_StyledBackground, true);
-    const std::string separator = colourText(manager, "separator");
+    const std::string separator = themeColourText(manager, "separator");
     std::string sheet = "#ListTableTitleItem{border-bottom: 1px solid " + separator + ";";
     if (leftBorder) {
         sheet += "border-left: 1px solid " + separator + ";";

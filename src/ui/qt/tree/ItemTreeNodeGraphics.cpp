@@ -6,20 +6,10 @@
 #include "core/Logger.h"
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
 
 namespace {
-
-std::string colourText(const AssetManager& manager, const std::string& name) {
-    const ColorAsset* colour = manager.getColor(name);
-    return colour != nullptr ? colour->getRawStr() : std::string();
-}
-
-QFont themeFont(const AssetManager& manager, const std::string& name) {
-    const auto* font = dynamic_cast<const QtFontAsset*>(manager.getFont(name));
-    return font != nullptr ? font->getQFont() : QFont();
-}
 
 std::unique_ptr<WidgetAttributes> transparentButton(float paddingLeft, float paddingRight) {
     auto attributes = std::make_unique<WidgetAttributes>();
@@ -141,10 +131,11 @@ void ItemTreeNodeGraphics::updateIcons() {
     statusDot->setIcon(look.statusIcon);
     typeIcon->setIcon(look.typeIcon);
     if (row) {
-        row->setStyleSheet(QString::fromStdString("background:" + colourText(*manager, look.backgroundColor) + ";"));
+        row->setStyleSheet(
+            QString::fromStdString("background:" + themeColourText(*manager, look.backgroundColor) + ";"));
     }
     if (nameLabel) {
-        nameLabel->setStyleSheet(QString::fromStdString("color:" + colourText(*manager, look.textColor) + ";"));
+        nameLabel->setStyleSheet(QString::fromStdString("color:" + themeColourText(*manager, look.textColor) + ";"));
     }
 }
 
