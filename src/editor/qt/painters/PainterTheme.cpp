@@ -9,14 +9,6 @@
 
 namespace painting {
 
-QColor themeColor(const AssetManager& manager, const std::string& name) {
-    const ColorAsset* asset = manager.getColor(name);
-    if (asset == nullptr) {
-        return {};
-    }
-    return QColor::fromString(QString::fromStdString(asset->getRawStr()));
-}
-
 QFont schematicFont(double mPx) {
     QFont font = QGuiApplication::font();
     // A point size must be positive; only a layout unit below a third of a pixel would make it 0.
