@@ -63,9 +63,14 @@ DesignBoard* CircuitGraphics::getBoard() {
 }
 
 void CircuitGraphics::receiveEvent(NodePainter* node, WidgetEvent event) {
-    assetManager->executeAfter(0, alive, [this, node, event, generation = nodeGeneration]() {
-        if (generation != nodeGeneration) {
-            return; // the node painter went with the markers it belonged to
+    const auto serial = nodeSerials.find(node);
+    if (serial == nodeSerials.end()) {
+        return;
+    }
+    assetManager->executeAfter(0, alive, [this, node, event, serial = serial->second]() {
+        const auto live = nodeSerials.find(node);
+        if (live == nodeSerials.end() || live->second != serial) {
+            return; // the node painter went with a refresh of the markers
         }
         if (WidgetEventsController<NodePainter*>* receiver = getNodeController()) {
             receiver->receiveEvent(node, event);
@@ -92,26 +97,50 @@ std::vector<Node> CircuitGraphics::countPads() const {
     return result;
 }
 
+std::unique_ptr<NodePainter> CircuitGraphics::makeNode(const Node& node) {
+    auto painter = std::make_unique<NodePainter>(canvas->getScene(), assetManager, node.position, node.count);
+    painter->setController(this);
+    nodeSerials[painter.get()] = ++nextSerial;
+    return painter;
+}
+
 void CircuitGraphics::refreshNodes() {
     std::vector<Node> counted = countPads();
     const double mPxNow = mPx();
-    if (counted == shownNodes && mPxNow == shownmPx && nodes.size() == counted.size()) {
-        // The same markers would be drawn again: keep them, but as after a rebuild no hint stays shown.
-        for (const auto& node : nodes) {
-            node->hideHint();
-        }
-        return;
+    if (mPxNow != shownmPx) {
+        dropNodes();
+        shownmPx = mPxNow;
     }
-    dropNodes();
-    QGraphicsScene* scene = canvas->getScene();
-    nodes.reserve(counted.size());
+    // Both lists are sorted by position: one walk keeps the markers whose position and count stayed, and replaces
+    // the rest, so a commit that moves one part redraws only the markers around it.
+    std::vector<std::unique_ptr<NodePainter>> kept;
+    kept.reserve(counted.size());
+    std::size_t old = 0;
     for (const Node& node : counted) {
-        auto painter = std::make_unique<NodePainter>(scene, assetManager, node.position, node.count);
-        painter->setController(this);
-        nodes.push_back(std::move(painter));
+        while (old < shownNodes.size() && shownNodes[old].position < node.position) {
+            nodeSerials.erase(nodes[old].get());
+            nodes[old].reset();
+            ++old;
+        }
+        if (old < shownNodes.size() && shownNodes[old] == node) {
+            nodes[old]->hideHint();
+            kept.push_back(std::move(nodes[old]));
+            ++old;
+        } else {
+            if (old < shownNodes.size() && shownNodes[old].position == node.position) {
+                nodeSerials.erase(nodes[old].get());
+                nodes[old].reset();
+                ++old;
+            }
+            kept.push_back(makeNode(node));
+        }
     }
+    for (; old < nodes.size(); ++old) {
+        nodeSerials.erase(nodes[old].get());
+        nodes[old].reset();
+    }
+    nodes = std::move(kept);
     shownNodes = std::move(counted);
-    shownmPx = mPxNow;
 }
 
 void CircuitGraphics::removeAllHints() {
@@ -127,5 +156,5 @@ void CircuitGraphics::dropNodes() {
     // Each node painter takes its marker and a shown hint circle off the scene and deletes its shapes.
     nodes.clear();
     shownNodes.clear();
-    ++nodeGeneration;
+    nodeSerials.clear();
 }

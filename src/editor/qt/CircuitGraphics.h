@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/CircuitGraphicsBase.h"
@@ -41,8 +42,8 @@ public:
     void receiveEvent(NodePainter* node, WidgetEvent event) override;
     using CircuitGraphicsBase::receiveEvent;
 
-    // Counts the pads per position; the markers are rebuilt only when the counts changed. Either way no hint circle
-    // stays shown.
+    // Counts the pads per position and redraws the markers of the positions whose count changed; the others stay.
+    // Either way no hint circle stays shown.
     void refreshNodes() override;
     void removeAllHints() override;
 
@@ -55,13 +56,16 @@ public:
 
 private:
     void dropNodes();
+    std::unique_ptr<NodePainter> makeNode(const Node& node);
 
     DesignBoardCanvas* canvas;
     CircuitItemFactory* circuitFactory;
     WireHintPainter wireHint;
     std::vector<std::unique_ptr<NodePainter>> nodes;
-    // What the markers show now, and a count of their rebuilds, which tells a late node event that its node is gone.
+    // What the markers show now, in the order of `nodes` (sorted by position).
     std::vector<Node> shownNodes;
     double shownmPx = 0.0;
-    std::uint64_t nodeGeneration = 0;
+    // A serial number per live node painter, which tells a late node event whether its node is still there.
+    std::unordered_map<const NodePainter*, std::uint64_t> nodeSerials;
+    std::uint64_t nextSerial = 0;
 };
