@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "LightThemeManager.h"
-#include "app/ProjectTabControllerBase.h"
 #include "model/resources/ProjectDTO.h"
 #include "ui/ProjectTab.h"
+#include "ui/ProjectTabControllerBase.h"
 #include "ui/qt/shell/QtProjectTab.h"
 
 namespace {

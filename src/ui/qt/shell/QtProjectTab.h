@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/ProjectTabControllerBase.h"
 #include "model/resources/ProjectDTO.h"
 #include "ui/ProjectTab.h"
+#include "ui/ProjectTabControllerBase.h"
 #include "ui/ProjectTabStatusDTO.h"
 #include "ui/qt/layout/QtFixedSpace.h"
 #include "ui/qt/tabs/QtTitledTab.h"
