@@ -181,13 +181,22 @@ TEST_F(QtControlBarTest, ALostUnitAndARefusedImageAreShownToTheUser) {
     EXPECT_TRUE(bar.runButton->enabled);
     ASSERT_TRUE(bar.errorLabel->isVisibleTo(root));
     EXPECT_EQ(bar.errorLabel->toolTip().toStdString(), refused.bootError);
-    EXPECT_TRUE(bar.errorLabel->text().contains("another kind"));
+    EXPECT_EQ(bar.errorLabel->fullText().toStdString(), "   " + refused.bootError);
 
-    // A long reason is cut to fit the bar; the whole of it stays in the tool tip.
+    // A long reason is cut to the room the bar has, without widening the window; the whole of it stays in the
+    // tool tip.
     refused.bootError = std::string(400, 'x');
     bar.setState(refused);
-    EXPECT_LE(bar.errorLabel->fontMetrics().horizontalAdvance(bar.errorLabel->text()), bar.errorLabel->maximumWidth());
+    const int width = 100 * lightTheme().getmPx();
+    EXPECT_LE(root->minimumSizeHint().width(), width);
+    root->resize(width, root->height());
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+    EXPECT_GT(bar.errorLabel->width(), 0);
+    EXPECT_LE(bar.errorLabel->fontMetrics().horizontalAdvance(bar.errorLabel->text()), bar.errorLabel->width());
+    EXPECT_TRUE(bar.errorLabel->text().endsWith(QString::fromUtf8("\u2026")));
     EXPECT_EQ(bar.errorLabel->toolTip().size(), 400);
+    root->hide();
 
     bar.setState(barState(2));
     EXPECT_FALSE(bar.errorLabel->isVisibleTo(root));

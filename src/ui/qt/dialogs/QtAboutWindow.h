@@ -14,7 +14,7 @@ class QtAboutWindow : public QtSecondaryWindow {
 
 public:
     static constexpr const char* kVersion = "0.1";
-    static constexpr const char* kCredit = "A development environment for hardware-in-the-loop simulation";
+    static constexpr const char* kCredit = "For hardware-in-the-loop simulation";
 
     explicit QtAboutWindow(AssetManager* manager);
     ~QtAboutWindow() override;

@@ -1,7 +1,5 @@
 #include "ui/qt/shell/QtControlBar.h"
 
-#include <QFontMetrics>
-
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -28,12 +26,15 @@ void applyFont(const AssetManager& manager, QWidget& widget, const std::string& 
 std::unique_ptr<WidgetAttributes> transparentLook(float left, float right) {
     auto look = std::make_unique<WidgetAttributes>();
     look->foregroundColor = "transparent";
+    // The icons sit on the bar's own colour.
+    look->backgroundColor = "transparent";
+    look->fieldColor = "transparent";
     look->paddingLeft = left;
     look->paddingRight = right;
     return look;
 }
 
-// The boot error is one line in the bar; the whole text is in the label's tool tip.
+// The boot error takes at most this much of the bar; the whole text is in the label's tool tip.
 constexpr int kErrorWidthMPx = 60;
 
 } // namespace
@@ -85,10 +86,9 @@ QtControlBar::QtControlBar(AssetManager& manager, StopTimer::Now clock)
     statusLabel = new QLabel();
     statusLabel->setStyleSheet(labelStyle(statusColour));
     applyFont(manager, *statusLabel, "bar_central");
-    errorLabel = new QLabel();
+    errorLabel = new QtElidedLabel(kErrorWidthMPx * mPx);
     errorLabel->setStyleSheet(labelStyle("error"));
     applyFont(manager, *errorLabel, "bar_central");
-    errorLabel->setMaximumWidth(kErrorWidthMPx * mPx);
     errorLabel->hide();
     centerLayout->addWidget(static_cast<QWidget*>(logo->getShowable()));
     centerLayout->addWidget(statusLabel);
@@ -220,11 +220,9 @@ void QtControlBar::showState(const BarState& state) {
     }
     if (errorLabel != nullptr) {
         const bool showError = !logoShown && !state.lost && !state.bootError.empty();
-        const QString full = showError ? QString::fromStdString(state.bootError) : QString();
-        if (errorLabel->toolTip() != full) {
-            const QFontMetrics metrics(errorLabel->font());
-            errorLabel->setText(metrics.elidedText("   " + full, Qt::ElideRight, errorLabel->maximumWidth()));
-            errorLabel->setToolTip(full);
+        const QString full = showError ? "   " + QString::fromStdString(state.bootError) : QString();
+        if (errorLabel->fullText() != full) {
+            errorLabel->setFullText(full);
         }
         errorLabel->setVisible(showError);
     }

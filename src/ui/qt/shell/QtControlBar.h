@@ -10,6 +10,7 @@
 
 #include "device/controller/StopTimer.h"
 #include "ui/ControlBar.h"
+#include "ui/qt/shell/QtElidedLabel.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
 
 class AssetManager;
@@ -59,8 +60,9 @@ public:
     std::unique_ptr<QtIconButtonWidget> logo;
     QPointer<QLabel> statusLabel;
     QPointer<QLabel> timeLabel;
-    // Why the unit refused its image or did not boot; hidden when there is nothing to say.
-    QPointer<QLabel> errorLabel;
+    // Why the unit refused its image or did not boot, cut to the room the bar has; hidden when there is nothing
+    // to say.
+    QPointer<QtElidedLabel> errorLabel;
     BarState lastState;
 
     // "hh:mm:ss" of a run time, rounded to whole seconds; the hours take as many digits as they need.

@@ -89,6 +89,10 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
     statusLook->font = "normal";
     statusLook->alignment = 0;
     statusText = std::make_unique<QtTextButtonWidget>("", std::move(statusLook), manager);
+    // On the Build button's line, not above it.
+    if (statusText->label != nullptr) {
+        statusText->label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
     cancelButton = std::make_unique<QtTextButtonWidget>("Cancel", buttonLook("error"), manager);
     cancelButton->SetLeftPressCallback([this] { this->controller->clickCancellButton(); });
 
