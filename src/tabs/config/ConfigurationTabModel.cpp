@@ -1,0 +1,83 @@
+#include "tabs/config/ConfigurationTabModel.h"
+
+#include <utility>
+
+#include "model/parameters/AddressedParameterFactory.h"
+#include "model/resources/Configuration.h"
+#include "tabs/config/SignalDocument.h"
+#include "tabs/config/SignalValue.h"
+
+namespace {
+
+// Some parameter kinds refuse a text without saying why.
+const char* const REFUSED = "Not a valid value";
+
+} // namespace
+
+ConfigurationTabModel::ConfigurationTabModel(ResourceTabControllerBase& controller,
+                                             std::shared_ptr<Configuration> document)
+    : controller(controller), document(std::move(document)),
+      spec(signal_document::projectSpecOf(controller, this->document.get())) {
+    if (!this->document) {
+        return;
+    }
+    for (const ProjectSignal& signal : signal_document::shownSignals(*spec, true)) {
+        const auto entry = this->document->signals.find(signal.name);
+        tableRows.push_back(
+            makeRow(signal.name, entry != this->document->signals.end() ? entry->second : signal.defaultValue));
+    }
+}
+
+ConfigurationRow ConfigurationTabModel::makeRow(const std::string& name, const std::string& value) const {
+    const ProjectSignal& signal = spec->interface.signals.at(name);
+    const ostrel_algo::SignalValueCheck held = ostrel_algo::checkSignalValue(name, value, *spec);
+    const ostrel_algo::SignalValueCheck byDefault = ostrel_algo::checkSignalValue(name, signal.defaultValue, *spec);
+
+    ConfigurationRow row;
+    row.name = name;
+    row.value = held.text;
+    row.shownValue = held.ok ? ostrel_algo::shownNumber(held.number) : value;
+    row.shownDefault = byDefault.ok ? ostrel_algo::shownNumber(byDefault.number) : signal.defaultValue;
+    row.unit = AddressedParameterFactory().createAddressedParameter(signal.type, 0)->name;
+    if (!held.ok) {
+        row.message = held.message.empty() ? REFUSED : held.message;
+    } else {
+        row.message = held.message;
+    }
+    // Both as the parameter holds them: a value typed as 1 against a default of 1.0 is the default.
+    row.differsFromDefault = held.ok && byDefault.ok ? held.number != byDefault.number : value != signal.defaultValue;
+    return row;
+}
+
+ConfigurationTabModel::Edit ConfigurationTabModel::editValue(std::size_t index, const std::string& text) {
+    if (index >= tableRows.size()) {
+        return Edit::Unchanged;
+    }
+    ConfigurationRow& row = tableRows[index];
+    // Committing the shown text unchanged must not round the stored value to what is shown.
+    if (text == row.shownValue) {
+        return Edit::Unchanged;
+    }
+    const ostrel_algo::SignalValueCheck typed = ostrel_algo::checkSignalValue(row.name, text, *spec);
+    if (!typed.ok) {
+        row.message = typed.message.empty() ? REFUSED : typed.message;
+        return Edit::Refused;
+    }
+    ConfigurationRow before = row;
+    row = makeRow(row.name, typed.text);
+    row.message = typed.message;
+    if (!save()) {
+        tableRows[index] = std::move(before);
+        return Edit::SaveFailed;
+    }
+    return Edit::Saved;
+}
+
+bool ConfigurationTabModel::save() {
+    std::vector<std::pair<std::string, std::string>> shown;
+    shown.reserve(tableRows.size());
+    for (const ConfigurationRow& row : tableRows) {
+        shown.emplace_back(row.name, row.value);
+    }
+    return signal_document::saveShown(controller, document, document->signals, shown);
+}

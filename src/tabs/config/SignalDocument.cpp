@@ -1,0 +1,50 @@
+#include "tabs/config/SignalDocument.h"
+
+#include <algorithm>
+
+#include "app/ResourceTabControllerBase.h"
+#include "model/resources/Resource.h"
+
+namespace signal_document {
+
+std::shared_ptr<const ProjectSpec> projectSpecOf(ResourceTabControllerBase& controller, const Resource* document) {
+    if (document != nullptr && document->path.segments.size() >= 2) {
+        const std::vector<std::string> project(document->path.segments.begin(), document->path.segments.begin() + 2);
+        if (std::shared_ptr<const ProjectSpec> spec = controller.getProjectSpec(project)) {
+            return spec;
+        }
+    }
+    return std::make_shared<const ProjectSpec>();
+}
+
+std::vector<ProjectSignal> shownSignals(const ProjectSpec& spec, bool writableOnly) {
+    std::vector<ProjectSignal> shown;
+    for (const auto& [name, signal] : spec.interface.signals) {
+        if (signal.isPublic && (signal.writable || !writableOnly)) {
+            shown.push_back(signal);
+            shown.back().name = name;
+        }
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const ProjectSignal& a, const ProjectSignal& b) { return a.name < b.name; });
+    return shown;
+}
+
+bool saveShown(ResourceTabControllerBase& controller, const std::shared_ptr<Resource>& document,
+               std::map<std::string, std::string>& entries,
+               const std::vector<std::pair<std::string, std::string>>& shown) {
+    if (!document) {
+        return false;
+    }
+    std::map<std::string, std::string> before = entries;
+    for (const auto& [name, value] : shown) {
+        entries[name] = value;
+    }
+    if (!controller.saveResource(document->path.segments, document)) {
+        entries = std::move(before);
+        return false;
+    }
+    return true;
+}
+
+} // namespace signal_document

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/ProjectSpec.h"
+#include "model/resources/ProjectSignal.h"
+
+class Resource;
+class ResourceTabControllerBase;
+
+// What the configuration and log-setup tabs share: both show a document that maps signal names to value texts,
+// one row per signal of the project's last build.
+namespace signal_document {
+
+// The spec of the project that the document belongs to, as the controller gives it; an empty spec when there is
+// no document or no spec.
+std::shared_ptr<const ProjectSpec> projectSpecOf(ResourceTabControllerBase& controller, const Resource* document);
+
+// The public signals of the build (only the writable ones when asked), ordered by name byte by byte.
+std::vector<ProjectSignal> shownSignals(const ProjectSpec& spec, bool writableOnly);
+
+// Writes the shown (name, value) pairs over the document's entries and saves the whole document. Entries that the
+// tab does not show (signals missing from the build, not public or not writable) are kept: a build that failed or
+// is out of date must not cost the user values. When the save fails, the entries are put back as they were and
+// false is returned; the controller has told the user.
+bool saveShown(ResourceTabControllerBase& controller, const std::shared_ptr<Resource>& document,
+               std::map<std::string, std::string>& entries,
+               const std::vector<std::pair<std::string, std::string>>& shown);
+
+} // namespace signal_document

@@ -1,0 +1,59 @@
+#include "tabs/qt/config/QtLogSetupTab.h"
+
+#include <utility>
+#include <vector>
+
+#include "model/resources/LogSetup.h"
+#include "tabs/qt/config/SignalTablePage.h"
+
+namespace {
+
+QtListTableSpec columns() {
+    return {{
+        {"Signal", "text", "left", 25},
+        {"Logged", "switch", "right", 15},
+        {"", "text", "right", -1},
+    }};
+}
+
+} // namespace
+
+QtLogSetupTab::QtLogSetupTab(std::unique_ptr<ResourceTabControllerBase> tabController, AssetManager* assetManager,
+                             std::unique_ptr<ResourceDTO> tabResource, UIGraphicsAccesoryBuilder* accessoryBuilder)
+    : assetManager(assetManager), controller(std::move(tabController)), resource(std::move(tabResource)),
+      accessoryBuilder(accessoryBuilder) {
+    controller->setTab(this);
+    signal_table_page::makePage(page, pageLayout);
+
+    std::shared_ptr<LogSetup> logSetup = resource ? std::dynamic_pointer_cast<LogSetup>(resource->resource) : nullptr;
+    model = std::make_unique<LogSetupTabModel>(*controller, std::move(logSetup));
+
+    std::vector<QtListTableRowValue> rows;
+    for (const LogSetupRow& row : model->rows()) {
+        rows.push_back({{row.name, row.value, ""}});
+    }
+    table = new QtListTableWidget(page, columns(), rows, *assetManager);
+    table->editCallback = [this](int row, int column) { onEdit(row, column); };
+    pageLayout->addWidget(table);
+    scrollArea = signal_table_page::wrap(page);
+}
+
+QtLogSetupTab::~QtLogSetupTab() {
+    signal_table_page::release(table, scrollArea);
+}
+
+void* QtLogSetupTab::getShowable() {
+    return static_cast<QWidget*>(scrollArea.data());
+}
+
+void QtLogSetupTab::onEdit(int row, int column) {
+    QtListTableItem* cell = signal_table_page::cellAt(table, row, column);
+    if (column != LOGGED || row < 1 || cell == nullptr) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (!model->setLogged(index, cell->getValue() == "1")) {
+        // Not saved: the switch goes back to what the document holds.
+        cell->setValue(model->rows()[index].value);
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/ResourceTabControllerBase.h"
+#include "model/resources/ResourceDTO.h"
+#include "tabs/config/LogSetupTabModel.h"
+#include "ui/AssetManager.h"
+#include "ui/ResourceTab.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+#include "ui/qt/table/QtListTableWidget.h"
+
+// The tab of a log setup: one row per public signal of the project's last build, with a switch that says whether
+// the unit records it. Each switch saves the whole log setup.
+class QtLogSetupTab : public ResourceTab {
+public:
+    enum Column { SIGNAL = 0, LOGGED = 1, FILLER = 2 };
+
+    QtLogSetupTab(std::unique_ptr<ResourceTabControllerBase> controller, AssetManager* assetManager,
+                  std::unique_ptr<ResourceDTO> resource, UIGraphicsAccesoryBuilder* accessoryBuilder);
+    ~QtLogSetupTab() override;
+
+    QtLogSetupTab(const QtLogSetupTab&) = delete;
+    QtLogSetupTab& operator=(const QtLogSetupTab&) = delete;
+
+    // The scroll area, as a QWidget*; null once it is gone.
+    void* getShowable() override;
+    // The spec stays the one read when the tab was made.
+    void loaded() override {}
+
+    // The table's edit callback, after each click on a switch: (table row, the header being row 0; column).
+    void onEdit(int row, int column);
+
+    AssetManager* assetManager;
+    std::unique_ptr<ResourceTabControllerBase> controller;
+    std::unique_ptr<ResourceDTO> resource;
+    // Kept for the tab's life; the tab itself opens no dialog.
+    UIGraphicsAccesoryBuilder* accessoryBuilder;
+    std::unique_ptr<LogSetupTabModel> model;
+    QPointer<QWidget> page;
+    QPointer<QVBoxLayout> pageLayout;
+    QPointer<QtListTableWidget> table;
+    QPointer<QScrollArea> scrollArea;
+};

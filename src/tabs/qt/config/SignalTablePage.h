@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "ui/qt/table/QtListTableWidget.h"
+
+// The frame of the configuration and log-setup tabs: a page holding the table, in a scroll area whose bars show
+// when the table does not fit.
+namespace signal_table_page {
+
+// A parentless page with a margin-less, spacing-less column.
+void makePage(QPointer<QWidget>& page, QPointer<QVBoxLayout>& layout);
+// A parentless scroll area over the page, which it resizes to its width.
+QScrollArea* wrap(QWidget* page);
+// What a tab does on destruction: the table no longer reports to it, and a page never shown is deleted (one that
+// was shown belongs to the tab area).
+void release(QtListTableWidget* table, QScrollArea* scrollArea);
+// The data cell of a table row and column; null when there is none.
+QtListTableItem* cellAt(QtListTableWidget* table, int row, int column);
+
+} // namespace signal_table_page

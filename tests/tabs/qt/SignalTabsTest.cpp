@@ -1,0 +1,232 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tabs/SignalTablesFixture.h"
+#include "tabs/qt/config/QtConfigurationTab.h"
+#include "tabs/qt/config/QtLogSetupTab.h"
+#include "tabs/qt/error/QtResourceErrorTab.h"
+#include "ui/qt/LightThemeManager.h"
+#include "ui/qt/ThemedClockManager.h"
+#include "ui/qt/assets/QtFontAsset.h"
+
+namespace {
+
+using Entries = std::map<std::string, std::string>;
+using ostrel_test::lightTheme;
+using ostrel_test::showActive;
+
+QFont themeFont(const std::string& name) {
+    return dynamic_cast<const QtFontAsset*>(lightTheme().getFont(name))->getQFont();
+}
+
+// A resource tab shown in a window of its own, as the tab area would show it.
+class SignalTabsTest : public signal_tables::SignalTablesTest {
+protected:
+    ~SignalTabsTest() override {
+        // The window owns the tab's widget once shown; the tab goes first, as the tab cache drops it first.
+        configurationTab.reset();
+        logSetupTab.reset();
+    }
+
+    void show(void* showable) {
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(static_cast<QWidget*>(showable));
+        window->resize(1000, 400);
+        ASSERT_NO_FATAL_FAILURE(showActive(*window));
+    }
+
+    void openConfigurationTab(const std::string& configuration) {
+        ASSERT_NO_FATAL_FAILURE(openProject(configuration, "signals: {}\n"));
+        configurationTab = std::make_unique<QtConfigurationTab>(controller(), &lightTheme(),
+                                                                load("configuration", "c1"), &core.accessories);
+        ASSERT_NO_FATAL_FAILURE(show(configurationTab->getShowable()));
+    }
+    void openLogSetupTab(const std::string& logSetup) {
+        ASSERT_NO_FATAL_FAILURE(openProject("signals: {}\n", logSetup));
+        logSetupTab =
+            std::make_unique<QtLogSetupTab>(controller(), &lightTheme(), load("logsetup", "l1"), &core.accessories);
+        ASSERT_NO_FATAL_FAILURE(show(logSetupTab->getShowable()));
+    }
+
+    static QtListTableItem* cell(QtListTableWidget* table, int row, int column) {
+        return table->rows.at(static_cast<std::size_t>(row))->cells.at(static_cast<std::size_t>(column));
+    }
+    static std::vector<std::string> rowTexts(QtListTableWidget* table, int row) {
+        std::vector<std::string> texts;
+        for (QtListTableItem* item : table->rows.at(static_cast<std::size_t>(row))->cells) {
+            texts.push_back(item->getValue());
+        }
+        return texts;
+    }
+    QtListTableTextItem* valueCell(int row) {
+        return dynamic_cast<QtListTableTextItem*>(cell(configurationTab->table, row, QtConfigurationTab::VALUE));
+    }
+
+    // Types into a value cell as the user does: a click opens it, the text replaces what it holds, Return keeps it.
+    void type(int row, const std::string& text) {
+        QtListTableTextItem* value = valueCell(row);
+        QTest::mouseClick(value->label->label, Qt::LeftButton);
+        ASSERT_TRUE(value->label->lineEdit->isVisible());
+        QTest::keyClicks(value->label->lineEdit, QString::fromStdString(text));
+        QTest::keyClick(value->label->lineEdit, Qt::Key_Return);
+    }
+
+    std::unique_ptr<QtConfigurationTab> configurationTab;
+    std::unique_ptr<QtLogSetupTab> logSetupTab;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(SignalTabsTest, TheConfigurationTableShowsTheWritablePublicSignalsWithTheirValues) {
+    ASSERT_NO_FATAL_FAILURE(openConfigurationTab("signals:\n  a: 1234\n  gone: 5\n"));
+    QtListTableWidget* table = configurationTab->table;
+    ASSERT_NE(table, nullptr);
+    // The page sits in the scroll area that the tab hands out.
+    auto* scrollArea = static_cast<QScrollArea*>(configurationTab->getShowable());
+    EXPECT_EQ(scrollArea->widget(), configurationTab->page.data());
+
+    ASSERT_EQ(table->rows.size(), 6u);
+    EXPECT_EQ(rowTexts(table, 0), (std::vector<std::string>{"Signal", "Value", "Default Value", "Units", "", ""}));
+    EXPECT_EQ(rowTexts(table, 1), (std::vector<std::string>{"B", "0.50", "0.50", "V", "", ""}));
+    EXPECT_EQ(rowTexts(table, 2), (std::vector<std::string>{"a", "1.23e3", "1.0", "V", "", ""}));
+    EXPECT_EQ(rowTexts(table, 3), (std::vector<std::string>{"ab", "7.0", "7.0", "", "", ""}));
+    // The value that differs from its default is marked; the exact value is in its tool tip.
+    EXPECT_EQ(valueCell(2)->label->label->font(), themeFont("table_remark"));
+    EXPECT_EQ(valueCell(1)->label->label->font(), themeFont("table_text"));
+    EXPECT_EQ(valueCell(2)->toolTip(), "1234");
+    EXPECT_EQ(text("configuration", "c1"), "signals:\n  a: 1234\n  gone: 5\n");
+}
+
+TEST_F(SignalTabsTest, AnEditIsSavedARefusedOneIsUndoneAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(openConfigurationTab("signals:\n  a: 3\n"));
+
+    ASSERT_NO_FATAL_FAILURE(type(1, "1500"));
+    EXPECT_EQ(valueCell(1)->getValue(), "1.50e3");
+    EXPECT_EQ(valueCell(1)->label->label->font(), themeFont("table_remark"));
+    Entries saved = entries("configuration", "c1");
+    EXPECT_EQ(saved.at("B"), "1500");
+    EXPECT_EQ(saved.at("a"), "3");
+    EXPECT_EQ(saved.size(), 5u);
+
+    // Back to the default: no remark.
+    ASSERT_NO_FATAL_FAILURE(type(1, "0.5"));
+    EXPECT_EQ(valueCell(1)->label->label->font(), themeFont("table_text"));
+
+    const std::string before = text("configuration", "c1");
+    ASSERT_NO_FATAL_FAILURE(type(2, "3 volts?"));
+    ASSERT_NO_FATAL_FAILURE(type(2, "abc"));
+    EXPECT_EQ(valueCell(2)->getValue(), "3.0");
+    EXPECT_EQ(cell(configurationTab->table, 2, QtConfigurationTab::MESSAGE)->getValue(), "Format error");
+    EXPECT_EQ(text("configuration", "c1"), before);
+    // "3 volts?" reads as 3, the value already held; "abc" is refused.
+    EXPECT_EQ(entries("configuration", "c1").at("a"), "3");
+
+    ASSERT_NO_FATAL_FAILURE(type(2, "4"));
+    EXPECT_EQ(cell(configurationTab->table, 2, QtConfigurationTab::MESSAGE)->getValue(), "");
+    EXPECT_EQ(entries("configuration", "c1").at("a"), "4");
+    EXPECT_TRUE(core.accessories.messages.empty());
+}
+
+TEST_F(SignalTabsTest, AFailedSaveIsShownToTheUserAndTheCellKeepsItsValue) {
+    ASSERT_NO_FATAL_FAILURE(openConfigurationTab("signals:\n  a: 3\n"));
+    blockWrites("configuration");
+    ASSERT_NO_FATAL_FAILURE(type(2, "8"));
+    ASSERT_EQ(core.accessories.messages.size(), 1u);
+    EXPECT_EQ(core.accessories.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(valueCell(2)->getValue(), "3.0");
+    EXPECT_EQ(valueCell(2)->label->label->font(), themeFont("table_remark"));
+}
+
+TEST_F(SignalTabsTest, AFailedSwitchIsShownToTheUserAndTheSwitchGoesBack) {
+    ASSERT_NO_FATAL_FAILURE(openLogSetupTab("signals: {}\n"));
+    blockWrites("logsetup");
+    auto* logged = dynamic_cast<QtListTableSwitchItem*>(cell(logSetupTab->table, 2, QtLogSetupTab::LOGGED));
+    ASSERT_NE(logged, nullptr);
+    ASSERT_TRUE(logged->on);
+    QTest::mouseClick(static_cast<QWidget*>(logged->button->getShowable()), Qt::LeftButton);
+    EXPECT_EQ(core.accessories.messages.size(), 1u);
+    EXPECT_TRUE(logged->on);
+    EXPECT_EQ(logged->button->getIcon(), "switch_on");
+}
+
+TEST_F(SignalTabsTest, TheLogSetupSwitchesWriteOneOrZero) {
+    ASSERT_NO_FATAL_FAILURE(openLogSetupTab("signals:\n  enable: \"true\"\n  gone: \"1\"\n"));
+    QtListTableWidget* table = logSetupTab->table;
+    ASSERT_EQ(table->rows.size(), 7u);
+    EXPECT_EQ(rowTexts(table, 0), (std::vector<std::string>{"Signal", "Logged", ""}));
+    std::vector<std::string> shown;
+    for (int row = 1; row < 7; ++row) {
+        shown.push_back(rowTexts(table, row)[0] + "=" + rowTexts(table, row)[1]);
+    }
+    // On for "1" and "true" only: a default of 0.5 or 7 shows off.
+    EXPECT_EQ(shown, (std::vector<std::string>{"B=0", "a=1", "ab=0", "cap=0", "enable=1", "meter=1"}));
+
+    auto click = [&](int row) {
+        auto* logged = dynamic_cast<QtListTableSwitchItem*>(cell(table, row, QtLogSetupTab::LOGGED));
+        QTest::mouseClick(static_cast<QWidget*>(logged->button->getShowable()), Qt::LeftButton);
+    };
+    click(5);
+    EXPECT_EQ(
+        entries("logsetup", "l1"),
+        (Entries{
+            {"B", "0.5"}, {"a", "1"}, {"ab", "7"}, {"cap", "47e-9"}, {"enable", "0"}, {"gone", "1"}, {"meter", "1"}}));
+    click(5);
+    click(1);
+    const Entries saved = entries("logsetup", "l1");
+    EXPECT_EQ(saved.at("enable"), "1");
+    EXPECT_EQ(saved.at("B"), "1");
+}
+
+TEST_F(SignalTabsTest, ATabGoneBeforeItsWidgetNoLongerHearsTheTable) {
+    ASSERT_NO_FATAL_FAILURE(openConfigurationTab("signals: {}\n"));
+    QPointer<QtListTableWidget> table = configurationTab->table;
+    configurationTab.reset();
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(table->editCallback);
+
+    // A tab never shown takes its widget with it.
+    auto unshown =
+        std::make_unique<QtLogSetupTab>(controller(), &lightTheme(), load("logsetup", "l1"), &core.accessories);
+    QPointer<QWidget> widget = static_cast<QWidget*>(unshown->getShowable());
+    unshown.reset();
+    EXPECT_EQ(widget, nullptr);
+}
+
+TEST(ResourceErrorTab, ShowsOneCentredLineInTheTitleFont) {
+    QtResourceErrorTab tab(&lightTheme());
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(static_cast<QWidget*>(tab.getShowable()));
+    auto* label = tab.page->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Error loading resource");
+    EXPECT_EQ(label->font(), themeFont("title"));
+    EXPECT_EQ(label->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
+    EXPECT_EQ(tab.page->findChildren<QWidget*>().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(showActive(window));
+    for (const QSize size : {QSize(900, 500), QSize(400, 700)}) {
+        window.resize(size);
+        QApplication::processEvents();
+        const QPoint pageCentre = tab.page->rect().center();
+        const QRect text = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                                               label->fontMetrics().size(0, label->text()), label->geometry());
+        EXPECT_LE(std::abs(text.center().x() - pageCentre.x()), 1);
+        EXPECT_LE(std::abs(text.center().y() - pageCentre.y()), 1);
+    }
+}
+
+} // namespace
