@@ -8,6 +8,7 @@
 
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "waveviewer/Grid.h"
+#include "waveviewer/qt/GridPathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
 
 namespace wave_viewer {
@@ -75,7 +76,7 @@ void TimeLane::createTimeGrooves() {
     for (int e = -8; e <= GROUPS - 9; ++e) {
         const int d = e + 8;
         auto* group = new QGraphicsItemGroup();
-        auto* lines = new QGraphicsPathItem();
+        auto* lines = new GridPathItem();
         lines->setPen(groovePen);
         QPainterPath path;
         TimeLaneGroove groove{this, group, nullptr};
