@@ -73,3 +73,49 @@ TEST(LaneSheet, ATimeRulerAndTwoSignalLanesOfARecordingAreDrawnInTheirColoursOnT
     EXPECT_LT(originX, ruler.getViewWidth());
     EXPECT_EQ(stack.timeLane->widget->height(), 5 * mPx);
 }
+
+// Deep in the zoom at the end of a long recording the samples are still drawn where they belong: each is laid out
+// from its chunk's own first point, so single-precision drawing does not move it.
+TEST(LaneSheet, DeepZoomAtTheEndOfALongRecordingDrawsTheSamplesInPlace) {
+    lane_stack::Stack stack(waveviewer_test::makeLog(1, 2000001, 1e-3), 1000);
+    wave_viewer::TimeLane& ruler = *stack.timeLane;
+    wave_viewer::WaveLane& lane = *stack.waveLanes.front();
+    ruler.setZoomIndex(ruler.getZoomIndex() + 30, 0);
+    ruler.setCenter(1999.9);
+    ruler.updateGrooves();
+    lane.syncTo(&ruler);
+    lane.fitY();
+    const auto& wave = *lane.waves.front();
+    ASSERT_EQ(wave.currentLevel, 0) << "the raw samples";
+
+    const QRect viewArea(lane.view->mapTo(stack.column.get(), QPoint(0, 0)), lane.view->size());
+    const QColor colour = dynamic_cast<QtColorAsset*>(ostrel_test::lightTheme().getColor(wave.colorName))->getColor();
+    QImage image;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        image = stack.column->screen()->grabWindow(stack.column->winId()).toImage();
+        return pixelsOf(image, viewArea, colour) > 0;
+    }));
+    if (const char* path = std::getenv("OSTREL_LANE_SHEET")) {
+        image.save(QString::fromLocal8Bit(path) + ".deep.png");
+    }
+    // Every sample in view is drawn within two pixels of where the view puts it.
+    const auto& times = wave.wave->times;
+    const auto& values = wave.wave->values;
+    int checked = 0;
+    for (std::size_t i = 1999000; i < times.size(); ++i) {
+        const QPointF scene(stack.factory.xAxis->toPixel(times[i]), wave.yAxis->toPixel(values[i]));
+        const QPoint at = lane.view->mapFromScene(scene) + viewArea.topLeft();
+        if (!viewArea.adjusted(3, 3, -3, -3).contains(at)) {
+            continue;
+        }
+        bool near = false;
+        for (int dy = -2; dy <= 2 && !near; ++dy) {
+            for (int dx = -2; dx <= 2 && !near; ++dx) {
+                near = image.pixelColor(at + QPoint(dx, dy)).rgb() == colour.rgb();
+            }
+        }
+        EXPECT_TRUE(near) << "sample " << i << " at " << at.x() << ", " << at.y();
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
