@@ -29,7 +29,12 @@ Lane::Lane(std::shared_ptr<AxisAdapter>& sharedXAxis) : xAxis(sharedXAxis) {
     newView->viewport()->setMouseTracking(true);
 }
 
-Lane::~Lane() = default;
+// The lane's widgets go with it, so that none of them calls back into a lane that has gone. The view goes first:
+// from then on nothing it reports reaches the lane.
+Lane::~Lane() {
+    delete view.data();
+    delete widget.data();
+}
 
 void Lane::linkGraphicsCallbacks() {
     view->Subject<WaveGraphicsZoomEvent>::addCallback([this](const WaveGraphicsZoomEvent& event) {

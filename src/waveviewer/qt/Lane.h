@@ -19,7 +19,8 @@ namespace wave_viewer {
 // lanes on one zoom and one centre.
 //
 // The widget, scene and view belong to the Qt object tree of the root widget (the derived lane lays the view out
-// below it); the lane only watches them.
+// below it); whoever shows the lane places the root widget, and the lane deletes it when it goes (unless the Qt tree
+// it joined went first).
 class Lane : public Subject<LaneZoomEvent>,
              public Subject<LaneClickEvent>,
              public Subject<LaneLeaveEvent>,

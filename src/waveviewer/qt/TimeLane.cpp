@@ -1,0 +1,133 @@
+#include "waveviewer/qt/TimeLane.h"
+
+#include <QGraphicsPathItem>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "waveviewer/Grid.h"
+#include "waveviewer/qt/GridPathItem.h"
+#include "waveviewer/qt/ThemeLookup.h"
+
+namespace wave_viewer {
+
+namespace {
+
+constexpr int GROUPS = 11;          // decades of tick spacing, 10 ns to 100 s
+constexpr int TICKS_EACH_SIDE = 50; // ticks -50 .. 49 about a group's origin
+constexpr double SCENE_WIDTH = 2e8; // the lanes' scene, in pixels at zoom 1
+constexpr double SCENE_TOP = -1e6;
+
+} // namespace
+
+TimeLane::TimeLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXAxis)
+    : Lane(sharedXAxis), assetManager(manager), layout(new QtHBoxLayoutNM(widget)),
+      groovePen(theme::colour(manager, "wave_studio_groove")), control(manager) {
+    const QString background = theme::colourText(manager, "wave_studio_background");
+    const QString controlBackground = theme::colourText(manager, "wave_studio_control_background");
+    const QString separator = theme::colourText(manager, "wave_studio_separator");
+    widget->setObjectName("TimeLanePlaceholder");
+    widget->setStyleSheet("QWidget#TimeLanePlaceholder{background: " + background + "; border-bottom: 1px solid " +
+                          separator + ";}");
+    layout->setContentsMargins(0, 0, 0, 1);
+
+    scene->setSceneRect(0, SCENE_TOP, SCENE_WIDTH, SCENE_WIDTH);
+    view->setStyleSheet("background: " + controlBackground + "; border: 0px none;");
+
+    const int mPx = manager->getmPx();
+    widget->setFixedHeight(heightUnits * mPx);
+    auto* panel = static_cast<QWidget*>(control.getShowable());
+    panel->setFixedWidth(controlWidthUnits * mPx);
+    layout->addWidget(panel);
+    layout->addWidget(view);
+
+    groovePen.setCosmetic(true);
+    view->centerOn(view->mapToScene(view->viewport()->rect().center()).x(), 0.0);
+
+    createTimeGrooves();
+    linkGraphicsCallbacks();
+    control.addCallback([this](const TimeLaneControlEventsDTO&) { Subject<MeasurementButtonPressEvent>::notify({}); });
+}
+
+// The groups, items and widgets go with the root widget's Qt tree, which the lane's owner holds.
+TimeLane::~TimeLane() = default;
+
+void* TimeLane::getShowable() {
+    return widget.data();
+}
+
+std::pair<double, double> TimeLane::getClosestPoint(double time) {
+    return {std::clamp(time, xAxis->dataMin, std::max(xAxis->dataMin, xAxis->dataMax)), 0.0};
+}
+
+void TimeLane::syncTo(Lane* other) {
+    Lane::syncTo(other);
+    updateGrooves();
+}
+
+void TimeLane::createTimeGrooves() {
+    grooves.clear();
+    currentGroove = nullptr;
+    const double unit = xAxis->toPixel(1e-8);
+    const QColor textColour = theme::colour(assetManager, "wave_studio_text");
+    const double mPx = assetManager->getmPx();
+    for (int e = -8; e <= GROUPS - 9; ++e) {
+        const int d = e + 8;
+        auto* group = new QGraphicsItemGroup();
+        auto* lines = new GridPathItem();
+        lines->setPen(groovePen);
+        QPainterPath path;
+        TimeLaneGroove groove{this, group, nullptr};
+        const double spacing = std::pow(10.0, d) * unit;
+        for (int k = -TICKS_EACH_SIDE; k < TICKS_EACH_SIDE; ++k) {
+            const double x = k * spacing;
+            path.moveTo(x, 100.0);
+            path.lineTo(x, -100.0);
+            auto* label = new QGraphicsTextItem();
+            label->setPlainText(QString::fromStdString(timeToStr(std::pow(10.0, e) * k, true)));
+            label->setDefaultTextColor(textColour);
+            label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+            if (k != 0) {
+                label->setPos(x, -1.5 * mPx);
+            } else {
+                QFont bold = label->font();
+                bold.setWeight(QFont::Bold);
+                label->setFont(bold);
+                label->setPos(x, -2.5 * mPx);
+                groove.zeroLabel = label;
+            }
+            group->addToGroup(label);
+        }
+        lines->setPath(path);
+        group->addToGroup(lines);
+        scene->addItem(group);
+        group->hide();
+        grooves.push_back(groove);
+    }
+    currentGroove = &grooves.front();
+    currentGroove->group->show();
+}
+
+void TimeLane::updateGrooves() {
+    if (!view || grooves.empty()) {
+        return;
+    }
+    const int mPx = assetManager->getmPx();
+    const double spanAtZoomOne = xAxis->toValue(100.0 * mPx);
+    const int d = timeGridDecade(spanAtZoomOne, view->currentZoom);
+    double origin = 0.0;
+    if (std::abs(view->mapFromScene(QPointF(0.0, 0.0)).x()) > mPx) {
+        origin = timeGridOrigin(getXFromViewPort(0.5 * getViewWidth()), d);
+    }
+    currentGroove->group->hide();
+    currentGroove = &grooves[static_cast<std::size_t>(d)];
+    if (currentGroove->zeroLabel) {
+        currentGroove->zeroLabel->setPlainText(QString::fromStdString(timeToStr(origin, false)));
+    }
+    currentGroove->group->setPos(xAxis->toPixel(origin), 0.0);
+    currentGroove->group->show();
+}
+
+} // namespace wave_viewer
