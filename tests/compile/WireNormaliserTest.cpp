@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "CircuitFixture.h"
+#include "RandomSheets.h"
 #include "compile/WireNormaliser.h"
 #include "core/FileSystemInterface.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -354,6 +358,46 @@ TEST(WireNormaliserTest, NormalisingTwiceChangesNothingOnRandomSheets) {
         const std::vector<Seen> once = wiresOf(circuit);
         normalise(circuit);
         ASSERT_EQ(wiresOf(circuit), once) << "round " << round << " " << testing::PrintToString(input);
+    }
+}
+
+// Random sheets against the results recorded for them: overlaps, continuations, T-junctions, crossings, pins on
+// wires, repeated and backward wires, and names that clash, for the whole normaliser and for its core.
+std::map<std::string, std::string> goldenBlocks() {
+    std::ifstream file(std::string(OSTREL_TEST_DATA_DIR) + "/files/wire_normaliser_random_sheets.txt");
+    std::map<std::string, std::string> blocks;
+    std::string line;
+    std::string* block = nullptr;
+    while (std::getline(file, line)) {
+        if (line.rfind("sheet ", 0) == 0 || line.rfind("wiring ", 0) == 0) {
+            block = &blocks[line];
+        } else if (block != nullptr) {
+            *block += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+TEST(WireNormaliserTest, RandomSheetsComeOutAsRecorded) {
+    const std::map<std::string, std::string> golden = goldenBlocks();
+    ASSERT_EQ(golden.size(), static_cast<std::size_t>(random_sheets::kSheets + random_sheets::kWirings))
+        << "missing golden file";
+    random_sheets::Draw draw(20);
+    for (int k = 0; k < random_sheets::kSheets; ++k) {
+        Circuit circuit = random_sheets::sheet(draw, random_sheets::sheetWires(k), random_sheets::sheetSpan(k));
+        const Circuit drawn = circuit;
+        normalise(circuit);
+        EXPECT_EQ(random_sheets::describe(circuit), golden.at("sheet " + std::to_string(k)))
+            << "sheet " << k << " as drawn:\n"
+            << random_sheets::describe(drawn);
+    }
+    ostrel_test::LogCapture quiet(ostrel::PEEK);
+    for (int k = 0; k < random_sheets::kWirings; ++k) {
+        const ostrel_algo::Wiring wiring = random_sheets::wiring(draw, 2 + k % 14, 3 + k % 5);
+        EXPECT_EQ(random_sheets::describe(ostrel_algo::simplifyCircuit(wiring)),
+                  golden.at("wiring " + std::to_string(k)))
+            << "wiring " << k << ":\n"
+            << random_sheets::describe(wiring);
     }
 }
 

@@ -1,0 +1,53 @@
+#include "ui/qt/tree/TitleTreeNodeGraphics.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "ui/AssetManager.h"
+#include "ui/qt/assets/QtFontAsset.h"
+
+namespace {
+
+std::string colourText(const AssetManager& manager, const std::string& name) {
+    const ColorAsset* colour = manager.getColor(name);
+    return colour != nullptr ? colour->getRawStr() : std::string();
+}
+
+void deleteIfUnplaced(QPointer<QLabel>& label) {
+    if (label && label->parent() == nullptr) {
+        delete label.data();
+    }
+}
+
+} // namespace
+
+TitleTreeNodeGraphics::TitleTreeNodeGraphics(AssetManager* manager, const std::string& title) : manager(manager) {
+    const int mPx = manager->getmPx();
+    label = new QLabel(QString::fromStdString(title), nullptr);
+    if (const auto* font = dynamic_cast<const QtFontAsset*>(manager->getFont("tree_title"))) {
+        label->setFont(font->getQFont());
+    }
+    char padding[64];
+    std::snprintf(padding, sizeof padding, "%f", static_cast<double>(mPx));
+    label->setStyleSheet(QString::fromStdString("background: transparent; color:" + colourText(*manager, "tree_title") +
+                                                ";padding-left:" + padding + "px;"));
+    label->setFixedHeight(static_cast<int>(mPx * 2.5));
+}
+
+TitleTreeNodeGraphics::~TitleTreeNodeGraphics() {
+    deleteIfUnplaced(label);
+}
+
+void TitleTreeNodeGraphics::setName(std::string name) {
+    if (label) {
+        label->setText(QString::fromStdString(name));
+    }
+}
+
+DummyTreeNodeGraphics::DummyTreeNodeGraphics() {
+    label = new QLabel(QString(), nullptr);
+}
+
+DummyTreeNodeGraphics::~DummyTreeNodeGraphics() {
+    deleteIfUnplaced(label);
+}
