@@ -50,6 +50,8 @@ void ControlBarController::refresh() {
             barState.progress = state.progress;
         }
         barState.elapsedSeconds = state.elapsedTime;
+        barState.lost = state.lost;
+        barState.bootError = device.controller->getBootError();
         const DeviceDTO reported = deviceService.getDevice(state.serialNumber);
         barState.deviceName = reported.name;
         barState.projectName = reported.configuration.projectName;

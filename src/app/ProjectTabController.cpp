@@ -15,13 +15,17 @@
 namespace {
 
 ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectService, ResourceService& resourceService,
-                                                     FileSystemInterface& fileSystem) {
-    return [&projectService, &resourceService, &fileSystem](std::shared_ptr<const ProjectSpec> spec,
-                                                            const std::string& token, const std::string& buildMode) {
+                                                     FileSystemInterface& fileSystem,
+                                                     ApplicationConfigController& appConfigController) {
+    return [&projectService, &resourceService, &fileSystem, &appConfigController](
+               std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& buildMode) {
+        // The service chosen in the settings at the time of the build, else the environment's.
+        const std::string chosen =
+            appConfigController.config ? appConfigController.config->buildService : std::string();
         return std::make_unique<CloudDesignImplementer>(
             std::move(spec),
             [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
-            resourceService, fileSystem, buildServiceUrl(), token, buildMode, buildServiceCaFile());
+            resourceService, fileSystem, buildServiceUrl(chosen), token, buildMode, buildServiceCaFile());
     };
 }
 
@@ -32,7 +36,8 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
                                            ApplicationConfigController& appConfigController,
                                            FileSystemInterface& fileSystem, AssetManager& assetManager)
     : ProjectTabController(std::move(project), projectService, resourceService, appConfigController, fileSystem,
-                           assetManager, cloudBuildFactory(projectService, resourceService, fileSystem)) {}
+                           assetManager,
+                           cloudBuildFactory(projectService, resourceService, fileSystem, appConfigController)) {}
 
 ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
                                            ResourceService& resourceService,

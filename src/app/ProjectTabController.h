@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/ProjectTabControllerBase.h"
 #include "compile/DesignImplementer.h"
 #include "core/LifetimeGuard.h"
 #include "model/resources/ProjectDTO.h"
+#include "ui/ProjectTabControllerBase.h"
 #include "ui/ProjectTabStatusDTO.h"
 
 class ApplicationConfigController;

@@ -1,14 +1,4 @@
 #pragma once
 
-class ProjectTab;
-
-// What the project tab calls on its logic.
-class ProjectTabControllerBase {
-public:
-    virtual ~ProjectTabControllerBase() = default;
-    virtual void clickBuildButton() = 0;
-    virtual void clickCancellButton() = 0;
-    virtual void guiPeriodicUpdate() = 0;
-    virtual void guiLoaded() = 0;
-    virtual void setTab(ProjectTab* tab) = 0;
-};
+// The contract lives with the other user-interface contracts.
+#include "ui/ProjectTabControllerBase.h"

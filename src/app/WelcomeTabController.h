@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WelcomeTabControllerBase.h"
+#include "ui/WelcomeTabControllerBase.h"
 
 class ProjectLoadController;
 

@@ -1,9 +1,4 @@
 #pragma once
 
-// What the welcome tab's buttons call.
-class WelcomeTabControllerBase {
-public:
-    virtual ~WelcomeTabControllerBase() = default;
-    virtual void ClickImportButton() = 0;
-    virtual void ClickCreateButton() = 0;
-};
+// The contract lives with the other user-interface contracts.
+#include "ui/WelcomeTabControllerBase.h"

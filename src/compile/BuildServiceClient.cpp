@@ -111,6 +111,10 @@ std::string buildServiceUrl() {
     return url.empty() ? std::string(defaultBuildServiceUrl) : url;
 }
 
+std::string buildServiceUrl(const std::string& chosen) {
+    return chosen.empty() ? buildServiceUrl() : chosen;
+}
+
 std::string buildServiceCaFile() {
     return environment("OSTREL_BUILD_SERVICE_CA");
 }

@@ -15,6 +15,8 @@ class Client;
 // The build service the studio talks to: OSTREL_BUILD_SERVICE_URL, else the local build service's default address.
 // The same text ends the invalid-token message as the contact address.
 std::string buildServiceUrl();
+// The build service chosen in the settings when there is one, else buildServiceUrl().
+std::string buildServiceUrl(const std::string& chosen);
 // An extra CA file trusted for the build service besides the system's store: OSTREL_BUILD_SERVICE_CA, else empty.
 std::string buildServiceCaFile();
 

@@ -24,6 +24,10 @@ public:
         double progress = 0.0;
         std::string deviceName;
         std::string projectName;
+        // The link to the unit broke: it is shown as lost, whatever its state says, until discovery replaces it.
+        bool lost = false;
+        // Why the unit's last image was refused or did not boot, written for the user; empty when all went well.
+        std::string bootError;
     };
 
     ControlBar() = default;

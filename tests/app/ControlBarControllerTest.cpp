@@ -205,6 +205,27 @@ TEST_F(ControlBarControllerTest, StopEndsTheRunAndHandsOverTheLogOnlyWhenLogging
               2);
 }
 
+TEST_F(ControlBarControllerTest, ARefusedImageAndABrokenLinkReachTheBar) {
+    registerUnit("bench", "demo");
+    core.controlBar.setCurrentDevice(UnitStack::kSerial);
+    ASSERT_TRUE(bootUnit());
+    ControlBar::BarState ready = refresh();
+    EXPECT_FALSE(ready.lost);
+    EXPECT_TRUE(ready.bootError.empty());
+
+    sync([this] { unit->refuseImage("The image was built for another kind of unit."); });
+    const ControlBar::BarState refused = refresh();
+    EXPECT_EQ(refused.state, 2) << "the unit keeps what it runs";
+    EXPECT_EQ(refused.bootError, "The image was built for another kind of unit.");
+
+    sync([this] { unit->startRun(); });
+    stack.bus.unplug(UnitStack::kSerial);
+    ASSERT_TRUE(waitFor([this] { return unit->isLost(); }));
+    const ControlBar::BarState lost = refresh();
+    EXPECT_TRUE(lost.lost);
+    EXPECT_EQ(lost.deviceName, "bench");
+}
+
 namespace {
 
 // A unit in any state the start-or-resume request can meet.

@@ -428,6 +428,9 @@ TEST(BuildServiceSettingsTest, UrlAndCaFileComeFromTheEnvironment) {
     setenv("OSTREL_BUILD_SERVICE_CA", "/tmp/ca.pem", 1);
     EXPECT_EQ(buildServiceUrl(), "https://127.0.0.1:9");
     EXPECT_EQ(buildServiceCaFile(), "/tmp/ca.pem");
+    // A service chosen in the settings comes first.
+    EXPECT_EQ(buildServiceUrl(""), "https://127.0.0.1:9");
+    EXPECT_EQ(buildServiceUrl("https://builds.example"), "https://builds.example");
     unsetenv("OSTREL_BUILD_SERVICE_URL");
     unsetenv("OSTREL_BUILD_SERVICE_CA");
 }

@@ -25,6 +25,7 @@ std::unique_ptr<ApplicationConfig> readConfig(const std::string& bytes) {
 void expectSameFields(const ApplicationConfig& actual, const ApplicationConfig& expected) {
     EXPECT_EQ(actual.projects, expected.projects);
     EXPECT_EQ(actual.tokenId, expected.tokenId);
+    EXPECT_EQ(actual.buildService, expected.buildService);
     EXPECT_EQ(actual.darkMode, expected.darkMode);
     EXPECT_EQ(actual.deviceNames, expected.deviceNames);
 }
@@ -50,6 +51,18 @@ TEST(ApplicationConfigFile, WritesEveryKeyInOrder) {
     EXPECT_EQ(text(ApplicationConfigSerializer().serialize(config)),
               "projects:\n  - /home/u/demo\n  - /home/u/second project\ntokenId: abc123\ndarkMode: true\n"
               "deviceNames:\n  SIM00001: Bench unit");
+}
+
+TEST(ApplicationConfigFile, AChosenBuildServiceIsWrittenAfterTheToken) {
+    ApplicationConfig config;
+    config.tokenId = "abc123";
+    config.buildService = "https://builds.example:8443";
+    const std::string bytes = text(ApplicationConfigSerializer().serialize(config));
+    EXPECT_EQ(bytes, "projects:\n  []\ntokenId: abc123\nbuildService: https://builds.example:8443\n"
+                     "darkMode: false\ndeviceNames:\n  {}");
+    auto back = readConfig(bytes);
+    ASSERT_TRUE(back);
+    expectSameFields(*back, config);
 }
 
 TEST(ApplicationConfigFile, RoundTripsAwkwardTexts) {

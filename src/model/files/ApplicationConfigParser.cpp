@@ -37,6 +37,9 @@ std::unique_ptr<Resource> ApplicationConfigParser::parse(std::ifstream& stream, 
     if (const YAML::Node token = root["tokenId"]; token.IsDefined()) {
         config->tokenId = yf::toText(token);
     }
+    if (const YAML::Node service = root["buildService"]; service.IsDefined()) {
+        config->buildService = yf::toText(service);
+    }
     if (const YAML::Node darkMode = root["darkMode"]; darkMode.IsDefined()) {
         config->darkMode = yf::toBool(darkMode);
     }

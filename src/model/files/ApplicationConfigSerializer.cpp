@@ -25,6 +25,7 @@ std::vector<char> ApplicationConfigSerializer::serialize(const Resource& resourc
         yf::requireText(project, "project folder");
     }
     yf::requireText(config.tokenId, "build token");
+    yf::requireText(config.buildService, "build service address");
     YAML::Emitter out;
     out << YAML::BeginMap;
     out << YAML::Key << "projects" << YAML::Value << YAML::BeginSeq;
@@ -34,6 +35,11 @@ std::vector<char> ApplicationConfigSerializer::serialize(const Resource& resourc
     out << YAML::EndSeq;
     out << YAML::Key << "tokenId" << YAML::Value;
     yf::emitText(out, config.tokenId);
+    // Written only when chosen, so that a file without the choice reads and writes back unchanged.
+    if (!config.buildService.empty()) {
+        out << YAML::Key << "buildService" << YAML::Value;
+        yf::emitText(out, config.buildService);
+    }
     out << YAML::Key << "darkMode" << YAML::Value << config.darkMode;
     out << YAML::Key << "deviceNames" << YAML::Value << YAML::BeginMap;
     for (const auto* entry : names) {

@@ -20,5 +20,7 @@ public:
     std::vector<std::string> projects;                        // in the order they were opened
     std::unordered_map<std::string, std::string> deviceNames; // serial number to display name
     std::string tokenId;                                      // build-service token: a secret, never to be logged
+    // The build service chosen in the settings, "https://host:port"; empty for the one the environment names.
+    std::string buildService;
     bool darkMode = false;
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+class ProjectTab;
+
+// What the project tab calls on its logic (the application core implements it).
+class ProjectTabControllerBase {
+public:
+    virtual ~ProjectTabControllerBase() = default;
+    virtual void clickBuildButton() = 0;
+    virtual void clickCancellButton() = 0;
+    virtual void guiPeriodicUpdate() = 0;
+    virtual void guiLoaded() = 0;
+    virtual void setTab(ProjectTab* tab) = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/UIController.h"
+
+class QOpenGLWidget;
+class QtVBoxLayoutNM;
+
+// The main window's content holder: an OpenGL central widget with one column that shows "Starting..." until the
+// application hands it the main layout. Every widget it shows stays a child of the central widget; the main window
+// owns them all, so the controller deletes nothing.
+class QtUIController : public UIController {
+public:
+    QtUIController(QApplication& application, QMainWindow& window);
+    ~QtUIController() override = default;
+
+    QtUIController(const QtUIController&) = delete;
+    QtUIController& operator=(const QtUIController&) = delete;
+
+    // Shows the main window and runs the event loop; returns the exit code given to the application.
+    int start() override;
+    // Hides the current content (it is kept, hidden) and shows the showable's widget in its place.
+    void setShowable(UIShowable* showable) override;
+
+    QApplication& application;
+    QMainWindow& window;
+    QOpenGLWidget* centralWidget;
+    QtVBoxLayoutNM* column;
+    QPointer<QWidget> current;
+};
