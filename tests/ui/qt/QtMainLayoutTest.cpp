@@ -72,14 +72,17 @@ TEST(QtUIMainLayoutTest, TreeAtTheLeftControlBarAboveTheTabsAtTheRight) {
     EXPECT_EQ(layout.separator->height(), 1);
     EXPECT_EQ(layout.separator->styleSheet(), "background: #AAAAAA;");
 
-    // The explorer starts narrow; the control bar's fixed panels keep the right side from getting narrower still.
+    // The explorer starts narrow and keeps its width as the window grows.
     root->resize(1400, 700);
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
     const QList<int> sizes = layout.splitter->sizes();
     ASSERT_EQ(sizes.size(), 2);
-    EXPECT_GT(sizes[0], 0);
-    EXPECT_LT(sizes[0] * 5, sizes[1]);
+    const int explorer = QtUIMainLayout::kExplorerWidth * lightTheme().getmPx();
+    EXPECT_EQ(sizes[0], explorer);
+    root->resize(1800, 700);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return layout.splitter->sizes()[1] > sizes[1]; }));
+    EXPECT_EQ(layout.splitter->sizes()[0], explorer);
     EXPECT_GT(static_cast<QWidget*>(tabs.getShowable())->y(), static_cast<QWidget*>(bar.getShowable())->y());
 }
 

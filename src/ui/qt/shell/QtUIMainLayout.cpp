@@ -47,10 +47,11 @@ QtUIMainLayout::QtUIMainLayout(AssetManager* manager, TabLayout* tabs, UIShowabl
 
     splitter->setHandleWidth(0);
     splitter->setContentsMargins(0, 0, 0, 0);
-    splitter->setSizes({50, 300});
-    // Width the window gains or loses is shared in the same proportion.
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 6);
+    // The explorer starts wide enough for its names and keeps its width; the tabs take whatever the window gains.
+    const int mPx = manager->getmPx();
+    splitter->setSizes({kExplorerWidth * mPx, 90 * mPx});
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
 }
 
 QtUIMainLayout::~QtUIMainLayout() {

@@ -16,6 +16,9 @@ class TabLayout;
 // widget arranged in it.
 class QtUIMainLayout : public MainLayout {
 public:
+    // The explorer's width at start, in mPx.
+    static constexpr int kExplorerWidth = 30;
+
     // The tree is the explorer's tree widget; the control bar is taken as its toolkit class, whose widget the
     // bar's contract keeps from logic code.
     QtUIMainLayout(AssetManager* manager, TabLayout* tabs, UIShowable* tree, QtControlBar* bar);
