@@ -47,3 +47,14 @@ void TabController::releaseParked() {
         tab.reset();
     }
 }
+
+void TabController::releaseAll() {
+    std::shared_ptr<TabBase> shown = std::move(currentTab);
+    currentTab.reset();
+    if (shown) {
+        shown->unload();
+    }
+    // As at destruction: the parked tabs first, the shown tab last.
+    releaseParked();
+    shown.reset();
+}

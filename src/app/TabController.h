@@ -30,6 +30,10 @@ public:
     // Keeps this reference to the tab until the event loop's next turn, then drops it. A null tab is ignored.
     void releaseLater(std::shared_ptr<TabBase> tab);
 
+    // Hides the shown tab and lets it and every parked tab go at once; nothing is shown afterwards. For the end of
+    // the run, when the tabs must go before the services they refer to (never from inside a tab's handler).
+    void releaseAll();
+
     // The tab shown now; null before the first.
     const std::shared_ptr<TabBase>& getCurrentTab() const { return currentTab; }
 

@@ -14,6 +14,7 @@ class ResourceTabControllerBase;
 class WelcomeTabControllerBase;
 class ProjectTabControllerBase;
 class DeviceTabControllerBase;
+class LoadProgress;
 
 // Design data model.
 struct ProjectSpec;

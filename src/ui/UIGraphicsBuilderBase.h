@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/AssetManager.h"
 #include "ui/ControlBar.h"
@@ -40,6 +41,10 @@ public:
                                                          std::unique_ptr<ProjectTabControllerBase> controller) = 0;
     virtual std::unique_ptr<DeviceTab> createDeviceTab(const DeviceDTO& device,
                                                        std::unique_ptr<DeviceTabControllerBase> controller) = 0;
+    // The page shown while the file of the resource at `path` is read in the background; it shows how far the read
+    // has got from `progress`, which may be read at any time on the GUI thread. Empty when there is no such page.
+    virtual std::unique_ptr<ResourceTab> createLoadingTab(const std::vector<std::string>& path,
+                                                          std::shared_ptr<const LoadProgress> progress) = 0;
     // Shows the About window without blocking.
     virtual void createAboutWindow() = 0;
 };

@@ -119,3 +119,26 @@ TEST(TabControllerTest, NoTabIsIgnored) {
     EXPECT_EQ(tab->unloadCount, 0u);
     EXPECT_EQ(layout.shown.size(), 1u);
 }
+
+TEST(TabControllerTest, ReleaseAllHidesTheShownTabAndLetsEveryTabGoAtOnce) {
+    ostrel_test::ManualAssetManager assets;
+    ostrel_test::RecordingTabLayout layout;
+    TabController controller(layout, assets);
+    auto journal = std::make_shared<std::vector<std::string>>();
+
+    controller.setTab(std::make_shared<JournalTab>("a", journal));
+    controller.setTab(std::make_shared<JournalTab>("b", journal));
+    journal->clear();
+    ASSERT_EQ(assets.pending(), 1u);
+
+    controller.releaseAll();
+    EXPECT_EQ(*journal, (std::vector<std::string>{"b unload", "a destroyed", "b destroyed"}));
+    EXPECT_EQ(controller.getCurrentTab(), nullptr);
+
+    // The release that was pending finds nothing left; a tab shown afterwards is shown as usual.
+    journal->clear();
+    assets.runDue();
+    EXPECT_TRUE(journal->empty());
+    controller.setTab(std::make_shared<JournalTab>("c", journal));
+    EXPECT_EQ(*journal, std::vector<std::string>{"c loaded"});
+}

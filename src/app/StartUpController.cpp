@@ -1,0 +1,33 @@
+#include "app/StartUpController.h"
+
+#include <string>
+#include <vector>
+
+#include "app/NavigationService.h"
+#include "app/ProjectLoadController.h"
+#include "core/Logger.h"
+#include "model/resources/ApplicationConfig.h"
+#include "project/ApplicationConfigController.h"
+
+StartUpController::StartUpController(NavigationService& navigation, ProjectLoadController& projectLoadController,
+                                     ApplicationConfigController& appConfigController)
+    : navigation(navigation), projectLoadController(projectLoadController), appConfigController(appConfigController) {}
+
+StartUpController::~StartUpController() = default;
+
+void StartUpController::run() {
+    ostrel::log << ostrel::DEBUG << "Running start up controller" << std::endl;
+    appConfigController.load();
+
+    std::vector<std::string> projects;
+    if (appConfigController.config) {
+        projects = appConfigController.config->projects;
+        appConfigController.config->projects.clear();
+    }
+    ostrel::log << ostrel::DEBUG << "Projects to load:" << std::endl;
+    for (const std::string& folder : projects) {
+        ostrel::log << ostrel::DEBUG << folder << std::endl;
+        projectLoadController.loadProjectFromUrl(folder);
+    }
+    navigation.navigateToWelcome();
+}

@@ -1,0 +1,282 @@
+#include "app/qt/QtUIBuilder.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSurfaceFormat>
+
+#include <cstdlib>
+#include <utility>
+
+#include "core/Logger.h"
+#include "editor/DesignClipboard.h"
+#include "model/resources/ApplicationConfig.h"
+#include "model/resources/ProjectDTO.h"
+#include "model/resources/ResourceDTO.h"
+#include "model/resources/ResourceKinds.h"
+#include "ui/ContextMenuRequest.h"
+#include "ui/DeviceTab.h"
+#include "ui/qt/assets/QtAssetManager.h"
+#include "ui/qt/assets/QtColorAsset.h"
+#include "ui/qt/dialogs/QtAboutWindow.h"
+#include "ui/qt/dialogs/QtApplicationConfigWindow.h"
+#include "ui/qt/dialogs/QtDeviceConfigWindow.h"
+#include "ui/qt/dialogs/QtFileDialog.h"
+#include "ui/qt/dialogs/QtMessageWindow.h"
+#include "ui/qt/dialogs/QtProjectCreateWindow.h"
+#include "ui/qt/shell/QtControlBar.h"
+#include "ui/qt/shell/QtExplorerPresenter.h"
+#include "ui/qt/shell/QtMenuBar.h"
+#include "ui/qt/shell/QtProjectTab.h"
+#include "ui/qt/shell/QtUIController.h"
+#include "ui/qt/shell/QtUIMainLayout.h"
+#include "ui/qt/shell/QtUITabLayout.h"
+#include "ui/qt/shell/QtWelcomeTab.h"
+#include "ui/qt/tree/QtTreeWidget.h"
+#include "ui/qt/widgets/QtConfigurationWidgetBase.h"
+#include "ui/qt/widgets/QtSelectorWidget.h"
+#include "ui/qt/widgets/QtTextEntryWidget.h"
+#include "ui/theme/AssetsLoader.h"
+
+namespace {
+
+const char* const kWindowIcon = ":resources/images/app.ico";
+const char* const kWindowTitle = "Ostrel Studio";
+
+// The colour text of a theme colour, as style sheets take it.
+QString colorText(const AssetManager& manager, const std::string& name) {
+    auto* color = dynamic_cast<QtColorAsset*>(manager.getColor(name));
+    return color != nullptr ? color->getColorStr() : QString();
+}
+
+// How the user calls the tab of a kind in a message.
+std::string kindWord(const std::string& kind) {
+    if (kind == resource_kind::CIRCUIT) {
+        return "Circuits";
+    }
+    if (kind == resource_kind::MONITOR) {
+        return "Monitors";
+    }
+    if (kind == resource_kind::CONFIGURATION) {
+        return "Configurations";
+    }
+    if (kind == resource_kind::LOGSETUP) {
+        return "Log setups";
+    }
+    if (kind == resource_kind::LOG) {
+        return "Logs";
+    }
+    return {};
+}
+
+} // namespace
+
+QtUIBuilder::QtUIBuilder(int argcIn, char** argv, AssetsLoader& loader) : argc(argcIn) {
+    // The boards and plots draw through OpenGL on the desktop's own implementation.
+    setenv("QT_OPENGL", "desktop", 1);
+    application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr) {
+        // These settings hold only for an application object made after them.
+        QSurfaceFormat format;
+        format.setRenderableType(QSurfaceFormat::OpenGL);
+        QSurfaceFormat::setDefaultFormat(format);
+        // Fractional scale factors are used as they are.
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+        // The toolkit takes its own options from the command line; the studio has none.
+        ownApplication = std::make_unique<QApplication>(argc, argv);
+        application = ownApplication.get();
+    }
+
+    assetManager = std::make_unique<QtAssetManager>();
+    loader.loadAssets(assetManager.get());
+
+    QApplication::setWindowIcon(QIcon(kWindowIcon));
+
+    const int mPx = assetManager->getmPx();
+    mainWindow = std::make_unique<QMainWindow>();
+    mainWindow->resize(120 * mPx, 75 * mPx);
+    mainWindow->setWindowTitle(kWindowTitle);
+
+    controller = std::make_unique<QtUIController>(*application, *mainWindow);
+    tabLayout = std::make_unique<QtUITabLayout>();
+    explorerTree = std::make_unique<QtTreeWidget>(assetManager.get());
+    explorerPresenter = std::make_unique<QtExplorerPresenter>(assetManager.get(), explorerTree.get());
+    controlBar = std::make_unique<QtControlBar>(*assetManager);
+    mainLayout =
+        std::make_unique<QtUIMainLayout>(assetManager.get(), tabLayout.get(), explorerTree.get(), controlBar.get());
+    controller->setShowable(mainLayout.get());
+
+    menuBar = std::make_unique<QtMenuBar>();
+    mainWindow->setMenuBar(menuBar->bar);
+
+    circuitClipboard = std::make_unique<DesignClipboard>();
+    monitorClipboard = std::make_unique<DesignClipboard>();
+}
+
+QtUIBuilder::~QtUIBuilder() {
+    ostrel::log << ostrel::DEBUG << "Destroying the Qt builder" << std::endl;
+    // Members go in the reverse order of their declaration. The main layout deletes the window's content and the
+    // window the rest; the bar and the controller, last, hold only guarded pointers to what is gone by then.
+}
+
+FileDialog* QtUIBuilder::createFileDialog(const std::string& caption, const std::string& folder) {
+    return QtFileDialog::choose(caption, folder);
+}
+
+FileDialog* QtUIBuilder::createDirDialog(const std::string& caption, const std::string& folder) {
+    return QtDirDialog::choose(caption, folder);
+}
+
+void QtUIBuilder::createContextMenu(const ContextMenuRequest& request) {
+    auto* menu = new QMenu(mainWindow.get());
+    for (const ContextMenuItem& item : request.items) {
+        auto* action = new QAction(QString::fromStdString(item.label), menu);
+        // The action keeps its own copy of the function: the request may be long gone when the user chooses.
+        QObject::connect(action, &QAction::triggered, action, [function = item.action]() {
+            if (function) {
+                function();
+            }
+        });
+        menu->addAction(action);
+    }
+    menu->setStyleSheet("background:" + colorText(*assetManager, "background") +
+                        " ; color:" + colorText(*assetManager, "text") +
+                        " ; selection-color: " + colorText(*assetManager, "highlight_foreground") +
+                        "; selection-background-color: " + colorText(*assetManager, "highlight_background") + ";");
+    // A closed menu is freed on a later turn of the event loop, after the chosen entry has run.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(QCursor::pos());
+}
+
+ProjectCreateWindowResult QtUIBuilder::createNewProjectWindow() {
+    ProjectCreateWindowResult result;
+    QPointer<QtProjectCreateWindow> window =
+        new QtProjectCreateWindow(assetManager.get(), *this, "Create project", result);
+    window->exec();
+    return result;
+}
+
+void QtUIBuilder::showMessage(MessageKind kind, const std::string& title, const std::string& text) {
+    showQtMessage(kind, title, text, mainWindow.get());
+}
+
+ApplicationConfig QtUIBuilder::createApplicationConfigWindow(ApplicationConfig& config) {
+    QPointer<QtApplicationConfigWindow> window = new QtApplicationConfigWindow(assetManager.get(), config);
+    window->exec();
+    return ApplicationConfig{};
+}
+
+ApplicationConfig QtUIBuilder::createDeviceConfigWindow(ApplicationConfig& config, const std::string& serial) {
+    QPointer<QtDeviceConfigWindow> window = new QtDeviceConfigWindow(assetManager.get(), config, serial);
+    window->exec();
+    return ApplicationConfig{};
+}
+
+ItemConfigWindow* QtUIBuilder::createItemConfigWindow(const std::string& name, const std::string&, ProjectSpec&,
+                                                      std::vector<ItemFieldSpec>&,
+                                                      std::unordered_map<std::string, std::string>&,
+                                                      std::unique_ptr<ParameterFactory>) {
+    // The item window comes with the design tabs, which this build does not have yet.
+    showMessage(MessageKind::Information, "Not available yet",
+                "The settings of " + name + " cannot be edited in this version of Ostrel Studio.");
+    return nullptr;
+}
+
+std::unique_ptr<ConfigurationWidgetBase> QtUIBuilder::createConfigWidget(const std::string& title,
+                                                                         std::unique_ptr<WidgetAttributes> attributes,
+                                                                         UIShowable& hosted) {
+    return std::make_unique<QtConfigurationWidgetBase>(title, std::move(attributes), assetManager.get(),
+                                                       QPointer<QWidget>(static_cast<QWidget*>(hosted.getShowable())));
+}
+
+std::unique_ptr<TextEntryWidget> QtUIBuilder::createTextEntryWidget(const std::string& text,
+                                                                    std::unique_ptr<WidgetAttributes> attributes) {
+    return std::make_unique<QtTextEntryWidget>(text, std::move(attributes), assetManager.get());
+}
+
+std::unique_ptr<SelectWidget> QtUIBuilder::createSelectWidget(std::unique_ptr<WidgetAttributes> attributes) {
+    return std::make_unique<QtSelectorWidget>(std::move(attributes), assetManager.get());
+}
+
+UIController* QtUIBuilder::getController() {
+    return controller.get();
+}
+
+MainLayout* QtUIBuilder::getMainLayout() {
+    return mainLayout.get();
+}
+
+TabLayout* QtUIBuilder::getTabLayout() {
+    return tabLayout.get();
+}
+
+AssetManager* QtUIBuilder::getAssetManager() {
+    return assetManager.get();
+}
+
+MenuBar* QtUIBuilder::getMenuBar() {
+    return menuBar.get();
+}
+
+ControlBar* QtUIBuilder::getControlBar() {
+    return controlBar.get();
+}
+
+ExplorerPresenter* QtUIBuilder::getExplorerPresenter() {
+    return explorerPresenter.get();
+}
+
+void QtUIBuilder::setCircuitItemFactory(CircuitItemFactory* factory) {
+    circuitItemFactory = factory;
+}
+
+void QtUIBuilder::setMonitorItemFactory(MonitorItemFactory* factory) {
+    monitorItemFactory = factory;
+}
+
+std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase>,
+                                                            std::unique_ptr<ResourceDTO>, std::string kind) {
+    // The design, configuration, log and error tabs come with their own part of the studio; until they are in the
+    // build, the user is told why nothing opens rather than left with a click that does nothing.
+    if (kind == "error") {
+        showMessage(MessageKind::Error, "Error loading resource", "The file of this resource could not be read.");
+        return nullptr;
+    }
+    const std::string word = kindWord(kind);
+    if (!word.empty()) {
+        showMessage(MessageKind::Information, "Not available yet",
+                    word + " cannot be opened in this version of Ostrel Studio.");
+    }
+    return nullptr;
+}
+
+std::unique_ptr<WelcomeTab> QtUIBuilder::createWelcomeTab(std::unique_ptr<WelcomeTabControllerBase> tabController) {
+    return std::make_unique<QtWelcomeTab>(std::move(tabController), assetManager.get());
+}
+
+std::unique_ptr<ProjectTab> QtUIBuilder::createProjectTab(const ProjectDTO& project,
+                                                          std::unique_ptr<ProjectTabControllerBase> tabController) {
+    return std::make_unique<QtProjectTab>(project, std::move(tabController), assetManager.get());
+}
+
+std::unique_ptr<DeviceTab> QtUIBuilder::createDeviceTab(const DeviceDTO&, std::unique_ptr<DeviceTabControllerBase>) {
+    // The unit's tab comes with the wave viewer's part of the studio; the unit stays in the explorer meanwhile.
+    showMessage(MessageKind::Information, "Not available yet",
+                "The tab of a unit cannot be opened in this version of Ostrel Studio.");
+    return nullptr;
+}
+
+std::unique_ptr<ResourceTab> QtUIBuilder::createLoadingTab(const std::vector<std::string>&,
+                                                           std::shared_ptr<const LoadProgress>) {
+    // No resource tab can be shown yet, so a long file is not worth a page of its own: it is read at once.
+    return nullptr;
+}
+
+void QtUIBuilder::createAboutWindow() {
+    auto* window = new QtAboutWindow(assetManager.get());
+    window->show();
+}

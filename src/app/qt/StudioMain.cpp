@@ -1,0 +1,36 @@
+#include "app/qt/StudioMain.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/StartUpController.h"
+#include "app/qt/Builder.h"
+#include "app/qt/QtUIBuilder.h"
+#include "core/Logger.h"
+#include "device/discovery/DeviceDiscoveryController.h"
+#include "ui/UIController.h"
+#include "ui/theme/AssetsLoader.h"
+
+int runStudio(int argc, char** argv, const std::function<void(Builder&, QtUIBuilder&)>& started) {
+    ostrel::log.setThreshold(ostrel::PEEK);
+    ostrel::log << ostrel::INFO << "Application started." << std::endl;
+
+    AssetsLoader loader("light");
+    auto ui = std::make_unique<QtUIBuilder>(argc, argv, loader);
+    QtUIBuilder& toolkit = *ui;
+    auto builder = std::make_unique<Builder>(std::move(ui));
+
+    builder->getStartUpController().run();
+
+    DeviceDiscoveryController& discovery = builder->getDeviceDiscoveryController();
+    discovery.period = 1.0;
+    discovery.periodicDiscovery();
+
+    if (started) {
+        started(*builder, toolkit);
+    }
+    builder->getUIController()->start();
+
+    builder.reset();
+    return 0;
+}

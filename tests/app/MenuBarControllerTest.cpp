@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MenuBarController.h"
+#include "core/FileSystemInterface.h"
+#include "model/resources/ApplicationConfig.h"
+#include "project/ApplicationConfigController.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
+#include "support/RecordingUIBuilder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class MenuBarControllerTest : public testing::Test {
+protected:
+    ostrel_test::TempDir dir;
+    FileSystemInterface fileSystem;
+    ResourceRepository repository{fileSystem};
+    ResourceService resourceService{repository};
+    ostrel_test::RecordingUIBuilder ui{std::make_shared<ostrel_test::EventJournal>()};
+};
+
+TEST_F(MenuBarControllerTest, SettingsThatCannotBeSavedAreReportedToTheUser) {
+    // The settings file is meant to sit inside a plain file: it can be read as defaults, never written.
+    ostrel_test::writeFile(dir / "blocker", "not a folder");
+    ApplicationConfigController config(resourceService, fileSystem, (dir / "blocker" / "app_cfg.yml").string(), "");
+    config.load();
+    ASSERT_NE(config.config, nullptr);
+    MenuBarController menus(ui.menuBar, config, ui);
+
+    ui.accessories.applicationConfigEdit = [](ApplicationConfig& edited) { edited.tokenId = "t"; };
+    ASSERT_TRUE(ui.menuBar.trigger("File", "Settings"));
+    EXPECT_EQ(config.config->tokenId, "t");
+    const std::vector<ostrel_test::ShownMessage> errors = ui.accessories.messagesOf(MessageKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].text.find("app_cfg.yml"), std::string::npos);
+}
+
+TEST_F(MenuBarControllerTest, TheEntriesCallNothingOnceTheControllerHasGone) {
+    ApplicationConfigController config(resourceService, fileSystem, (dir / "app_cfg.yml").string(), "");
+    config.load();
+    { MenuBarController menus(ui.menuBar, config, ui); }
+    EXPECT_TRUE(ui.menuBar.trigger("File", "Settings"));
+    EXPECT_TRUE(ui.menuBar.trigger("Help", "About"));
+    EXPECT_EQ(ui.accessories.applicationConfigWindows, 0u);
+    EXPECT_EQ(ui.aboutWindows, 0);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ResourceTabControllerBase.h"
+#include "app/WelcomeTabControllerBase.h"
+#include "app/qt/QtUIBuilder.h"
+#include "editor/DesignClipboard.h"
+#include "model/resources/ApplicationConfig.h"
+#include "model/resources/ResourceDTO.h"
+#include "ui/ContextMenuRequest.h"
+#include "ui/WelcomeTab.h"
+#include "ui/theme/AssetsLoader.h"
+
+namespace {
+
+class CountingWelcomeController : public WelcomeTabControllerBase {
+public:
+    void ClickImportButton() override { ++imports; }
+    void ClickCreateButton() override { ++creates; }
+    int imports = 0;
+    int creates = 0;
+};
+
+// Closes the modal window that the next blocking call opens, as soon as it stands.
+void closeNextModalWindow() {
+    auto* timer = new QTimer();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+std::vector<QMessageBox*> messageBoxes() {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+            boxes.push_back(box);
+        }
+    }
+    return boxes;
+}
+
+void closeMessageBoxes() {
+    for (QMessageBox* box : messageBoxes()) {
+        box->close();
+    }
+    QApplication::processEvents();
+}
+
+class QtUIBuilderTest : public testing::Test {
+protected:
+    ~QtUIBuilderTest() override { closeMessageBoxes(); }
+
+    AssetsLoader loader{"light"};
+    std::string argument = "studio";
+    char* argv[2] = {argument.data(), nullptr};
+    // The test program's application object is used, not replaced.
+    QtUIBuilder builder{1, argv, loader};
+};
+
+TEST_F(QtUIBuilderTest, TheMainWindowIsTitledAndSizedInLayoutUnitsAndHoldsTheShell) {
+    QMainWindow& window = builder.getMainWindow();
+    const int mPx = builder.getAssetManager()->getmPx();
+    EXPECT_EQ(window.windowTitle().toStdString(), "Ostrel Studio");
+    EXPECT_EQ(window.size(), QSize(120 * mPx, 75 * mPx));
+    EXPECT_STREQ(std::getenv("QT_OPENGL"), "desktop");
+    EXPECT_NE(window.menuBar(), nullptr);
+    EXPECT_FALSE(window.isVisible());
+    // The getters hand out the same objects each time; the two clipboards are apart.
+    EXPECT_EQ(builder.getTabLayout(), builder.getTabLayout());
+    EXPECT_NE(builder.getExplorerPresenter(), nullptr);
+    EXPECT_NE(builder.getControlBar(), nullptr);
+    EXPECT_NE(&builder.getCircuitClipboard(), &builder.getMonitorClipboard());
+}
+
+TEST_F(QtUIBuilderTest, AContextMenuReturnsAtOnceAndRunsTheChosenEntryAfterTheRequestHasGone) {
+    int chosen = 0;
+    {
+        ContextMenuRequest request;
+        request.items.push_back({"Rename", [&chosen] { chosen = 1; }});
+        request.items.push_back({"Remove", [&chosen] { chosen = 2; }});
+        builder.createContextMenu(request);
+    }
+    QMenu* menu = builder.getMainWindow().findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Rename");
+    EXPECT_EQ(menu->actions()[1]->text().toStdString(), "Remove");
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_NE(menu->styleSheet().indexOf("selection-background-color"), -1);
+
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(chosen, 2);
+    menu->hide();
+
+    // An empty request still pops a menu up.
+    builder.createContextMenu(ContextMenuRequest{});
+    QMenu* empty = nullptr;
+    for (QMenu* candidate : builder.getMainWindow().findChildren<QMenu*>()) {
+        if (candidate->actions().isEmpty()) {
+            empty = candidate;
+        }
+    }
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    empty->hide();
+}
+
+TEST_F(QtUIBuilderTest, AKindWithoutATabGivesNoneAndTellsTheUserWithoutWaiting) {
+    struct Case {
+        std::string kind;
+        bool told;
+    };
+    for (const Case& tried :
+         std::vector<Case>{{"circuit", true}, {"log", true}, {"error", true}, {"nonsense", false}}) {
+        closeMessageBoxes();
+        EXPECT_EQ(builder.createResourceTab(nullptr, std::make_unique<ResourceDTO>(), tried.kind), nullptr)
+            << tried.kind;
+        EXPECT_EQ(messageBoxes().size(), tried.told ? 1u : 0u) << tried.kind;
+    }
+}
+
+TEST_F(QtUIBuilderTest, MessagesAreShownWithoutWaitingForTheUser) {
+    builder.showMessage(MessageKind::Error, "Cannot open the project", "<b>not markup</b>");
+    const std::vector<QMessageBox*> boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]->windowTitle().toStdString(), "Cannot open the project");
+    EXPECT_EQ(boxes[0]->text().toStdString(), "<b>not markup</b>");
+    EXPECT_EQ(boxes[0]->icon(), QMessageBox::Critical);
+}
+
+TEST_F(QtUIBuilderTest, TheSettingsWindowClosedWithoutApplyingChangesNothingAndGivesADefaultConfiguration) {
+    ApplicationConfig config;
+    config.tokenId = "kept";
+    config.projects = {"/somewhere"};
+    closeNextModalWindow();
+    const ApplicationConfig result = builder.createApplicationConfigWindow(config);
+    EXPECT_TRUE(result.projects.empty());
+    EXPECT_TRUE(result.tokenId.empty());
+    EXPECT_TRUE(result.deviceNames.empty());
+    EXPECT_EQ(config.tokenId, "kept");
+
+    closeNextModalWindow();
+    EXPECT_TRUE(builder.createNewProjectWindow().cancelled());
+}
+
+TEST_F(QtUIBuilderTest, TheWelcomeTabOwnsItsController) {
+    auto controller = std::make_unique<CountingWelcomeController>();
+    std::unique_ptr<WelcomeTab> tab = builder.createWelcomeTab(std::move(controller));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_NE(tab->getShowable(), nullptr);
+}
+
+} // namespace

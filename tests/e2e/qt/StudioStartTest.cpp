@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/qt/Builder.h"
+#include "app/qt/QtUIBuilder.h"
+#include "app/qt/StudioMain.h"
+#include "support/TempDir.h"
+#include "ui/WelcomeTab.h"
+#include "ui/qt/tree/ItemTreeNodeGraphics.h"
+#include "ui/qt/tree/QtTreeWidget.h"
+#include "ui/qt/tree/TreeNode.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The kernel's thread ids of this process.
+std::set<std::string> threadIds() {
+    std::set<std::string> ids;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/task")) {
+        ids.insert(entry.path().filename().string());
+    }
+    return ids;
+}
+
+std::string threadName(const std::string& id) {
+    std::string name = ostrel_test::readFile(fs::path("/proc/self/task") / id / "comm");
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) {
+        name.pop_back();
+    }
+    return name;
+}
+
+// The label of an explorer row, by its path from the root; empty when the row does not exist.
+std::string rowLabel(QtTreeWidget& tree, const std::vector<std::string>& path) {
+    TreeNode* node = tree.findNodeById(path);
+    if (node == nullptr || path.size() < 2) {
+        return {};
+    }
+    auto* row = dynamic_cast<ItemTreeNodeGraphics*>(node->graphics.get());
+    return row != nullptr && row->nameLabel ? row->nameLabel->text().toStdString() : std::string();
+}
+
+// What the test saw of the running studio, filled from inside its event loop.
+struct Observed {
+    bool reached = false;
+    std::string title;
+    bool welcomeShown = false;
+    std::string unitLabel;
+    std::vector<std::string> projectsShown;
+    std::string screenshot;
+};
+
+class StudioStartTest : public testing::Test {
+protected:
+    StudioStartTest() {
+        // The studio reads these at start; one simulated unit on the bus.
+        setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
+        setenv("OSTREL_SIMULATED_UNITS", "1", 1);
+    }
+
+    fs::path configFile() const { return configHome / "OstrelStudio" / "app_cfg.yml"; }
+
+    // Runs the studio through its entry path until `done` holds of the running window (checked on each turn of a
+    // 20 ms poll), keeps a screenshot under `shotName`, then closes the main window as the user would. Gives up,
+    // closing the window all the same, after a generous time, so that a fault fails instead of hanging.
+    int runUntil(const std::function<bool(Builder&, QtUIBuilder&)>& done, const std::string& shotName) {
+        std::string argument = "ostrel-studio";
+        char* argv[] = {argument.data(), nullptr};
+        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
+            auto* poll = new QTimer(&toolkit.getMainWindow());
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            QObject::connect(poll, &QTimer::timeout, poll, [&, poll, giveUp] {
+                QMainWindow& window = toolkit.getMainWindow();
+                const bool reached = window.isVisible() && done(builder, toolkit);
+                if (!reached && std::chrono::steady_clock::now() < giveUp) {
+                    return;
+                }
+                poll->stop();
+                observed.reached = reached;
+                observed.title = window.windowTitle().toStdString();
+                std::shared_ptr<WelcomeTab> welcome = builder.getWelcomeTab();
+                auto* welcomePage = static_cast<QWidget*>(welcome ? welcome->getShowable() : nullptr);
+                observed.welcomeShown = welcomePage != nullptr && welcomePage->isVisible();
+                observed.unitLabel = rowLabel(toolkit.getExplorerTree(), {"root", "devices", "SIM00001"});
+                for (const char* project : {"alpha", "gone"}) {
+                    if (toolkit.getExplorerTree().findNodeById({"root", "projects", project}) != nullptr) {
+                        observed.projectsShown.push_back(project);
+                    }
+                }
+                QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
+                observed.screenshot = std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + shotName;
+                window.grab().save(QString::fromStdString(observed.screenshot));
+                window.close();
+            });
+            poll->start(20);
+        });
+    }
+
+    static bool unitShown(QtUIBuilder& toolkit) {
+        return rowLabel(toolkit.getExplorerTree(), {"root", "devices", "SIM00001"}) == "NewDevice";
+    }
+
+    ostrel_test::TempDir configHome;
+    Observed observed;
+};
+
+TEST_F(StudioStartTest, TheFirstStartWritesTheSettingsShowsTheWelcomeTabAndTheSimulatedUnitAndClosesCleanly) {
+    const std::set<std::string> threadsBefore = threadIds();
+
+    const int code =
+        runUntil([](Builder&, QtUIBuilder& toolkit) { return unitShown(toolkit); }, "studio-first-start.png");
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(observed.reached) << "the unit did not appear in the explorer";
+    EXPECT_EQ(observed.title, "Ostrel Studio");
+    EXPECT_TRUE(observed.welcomeShown);
+    EXPECT_EQ(observed.unitLabel, "NewDevice");
+    EXPECT_TRUE(QImage(QString::fromStdString(observed.screenshot)).width() > 0);
+
+    // The settings file of the first start is the user's alone, and it remembers the unit's name.
+    ASSERT_TRUE(fs::exists(configFile()));
+    EXPECT_EQ(fs::status(configFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(ostrel_test::readFile(configFile()).find("NewDevice"), std::string::npos);
+
+    // Every thread the studio started has been joined. The toolkit's D-Bus manager thread stays with the process
+    // once the application object has asked for it; it is not the studio's.
+    for (const std::string& id : threadIds()) {
+        if (threadsBefore.count(id) == 0) {
+            EXPECT_EQ(threadName(id), "QDBusConnection") << "thread left: " << id;
+        }
+    }
+}
+
+TEST_F(StudioStartTest, AConfiguredProjectReopensAndOneWhoseFolderHasGoneDropsOut) {
+    ostrel_test::TempDir projects;
+    fs::create_directories(projects / "alpha" / "circuit");
+    ostrel_test::writeFile(configFile(), "projects:\n  - " + (projects / "alpha").string() + "\n  - " +
+                                             (projects / "gone").string() +
+                                             "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+
+    const int code = runUntil(
+        [](Builder&, QtUIBuilder& toolkit) {
+            return unitShown(toolkit) && toolkit.getExplorerTree().findNodeById({"root", "projects", "alpha"});
+        },
+        "studio-with-project.png");
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(observed.reached);
+    EXPECT_EQ(observed.projectsShown, std::vector<std::string>{"alpha"});
+    EXPECT_TRUE(observed.welcomeShown);
+    // Saved since (the unit's name was): the folder that has gone is no longer listed.
+    const std::string saved = ostrel_test::readFile(configFile());
+    EXPECT_NE(saved.find((projects / "alpha").string()), std::string::npos);
+    EXPECT_EQ(saved.find((projects / "gone").string()), std::string::npos);
+}
+
+} // namespace
