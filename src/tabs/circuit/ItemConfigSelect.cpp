@@ -25,9 +25,10 @@ ItemConfigSelect::ItemConfigSelect(const std::string& title, std::unique_ptr<ost
                                     [&current](const ostrel::ConfigurationOption& o) { return o.value == current; });
     if (match != options.end()) {
         selector->setItem(static_cast<int>(match - options.begin()));
-    } else {
-        row->showMessage();
     }
+    // The message line is always shown: a refused choice (a port another item uses) must say why the selection went
+    // back to the first entry, and the rows keep one height whatever their kind.
+    row->showMessage();
 }
 
 void* ItemConfigSelect::getShowable() {

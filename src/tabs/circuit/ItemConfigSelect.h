@@ -14,8 +14,7 @@ class AssetManager;
 class UIGraphicsAccesoryBuilder;
 
 // A drop-down over the parameter's choices (ports, sheets, signals): shows their labels and stores their values.
-// It opens on the choice of the parameter's value; when there is none, on the first, with the row's message line
-// shown, which is the only case in which its messages can be seen.
+// It opens on the choice of the parameter's value, or on the first when there is none.
 class ItemConfigSelect : public ItemConfigView {
 public:
     ItemConfigSelect(const std::string& title, std::unique_ptr<ostrel::ConfigParameter> parameter,

@@ -266,15 +266,22 @@ TEST_F(ItemConfigWindowTest, ADropDownWithoutChoicesStoresNothingAndSaysWhyApply
     EXPECT_EQ(row.messageLabel->text().toStdString(), ItemConfigSelect::noChoicesMessage);
 }
 
-TEST_F(ItemConfigWindowTest, ADropDownOnAnOfferedValueShowsNoMessageLine) {
+TEST_F(ItemConfigWindowTest, ARefusedChoiceSaysWhyOnItsRow) {
+    spec.analogInputsUsed = {true, true}; // the second input is taken by another item meanwhile
+    attributes["Port"] = "-1";
     QPointer<QtItemConfigWindow> window = open();
-    EXPECT_FALSE(rowOf(*window->views.at("Port")).messageLabel->isVisible());
-    window->close();
-
-    attributes["Port"] = "7"; // a port this unit lacks reads as disabled, the first entry
-    window = open();
-    auto& port = dynamic_cast<QtSelectorWidget&>(*dynamic_cast<ItemConfigSelect&>(*window->views.at("Port")).selector);
+    auto& view = dynamic_cast<ItemConfigSelect&>(*window->views.at("Port"));
+    auto& port = dynamic_cast<QtSelectorWidget&>(*view.selector);
+    ASSERT_EQ(port.getIndex(), 0) << "opens on its value";
+    port.comboBox->setCurrentIndex(2);
+    apply(window);
+    ostrel_test::runDeferredDeletes();
+    ASSERT_FALSE(window.isNull());
     EXPECT_EQ(port.getIndex(), 0);
+    QtConfigurationWidgetBase& row = rowOf(view);
+    EXPECT_TRUE(row.messageLabel->isVisible());
+    EXPECT_EQ(row.messageLabel->text(), "Port already in use");
+    EXPECT_EQ(callbacks, 0);
     window->close();
     ostrel_test::runDeferredDeletes();
 }
