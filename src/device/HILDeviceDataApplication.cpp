@@ -78,6 +78,63 @@ void HILDeviceDataApplication::multiSignalRead(const TimedMultiSignalSample& sam
     }
 }
 
+void HILDeviceDataApplication::multiSignalReadBatch(const TimedMultiSignalBatch& batch) {
+    if (scopeRunning.load() || batch.frames == 0) {
+        return;
+    }
+    const std::size_t covered = std::min(batch.signals, readList.size());
+    const std::size_t last = batch.frames - 1;
+    for (std::size_t i = 0; i < covered; ++i) {
+        *statusSlots[i] = batch.value(last, i);
+    }
+    if (!signalBuffers.empty()) {
+        // Each buffer gets its samples in the order the per-sample path gives them.
+        for (auto& [name, buffer] : signalBuffers) {
+            bufferColumns.clear();
+            for (std::size_t i = 0; i < covered; ++i) {
+                if (buffer->configuration.signal == readList[i]) {
+                    bufferColumns.push_back(i);
+                }
+            }
+            for (std::size_t f = 0; f < batch.frames && !bufferColumns.empty(); ++f) {
+                for (const std::size_t column : bufferColumns) {
+                    buffer->append(batch.value(f, column), batch.times[f]);
+                }
+            }
+        }
+    }
+    if (logging.load()) {
+        writeLogRecords(batch);
+    }
+}
+
+void HILDeviceDataApplication::writeLogRecords(const TimedMultiSignalBatch& batch) {
+    logRecordColumns.clear();
+    for (std::size_t i = 0; i < logColumns.size(); ++i) {
+        const std::uint64_t column = logColumns[i];
+        if (column < batch.signals) {
+            logRecordColumns.push_back(batch.column(static_cast<std::size_t>(column)));
+            continue;
+        }
+        // Recorded as 0.0, and said so as writeLogRecord says it.
+        if (zeroColumn.size() < batch.frames) {
+            zeroColumn.resize(batch.frames, 0.0);
+        }
+        logRecordColumns.push_back(zeroColumn.data());
+        if (column == kNotStreamed) {
+            warnOnce(logSignals[i],
+                     "trimSampleSignals: ID not found: " + logSignals[i] + "  " + std::to_string(i) + "  0");
+        } else {
+            warnOnce(logSignals[i], "trimSampleSignals: Bad list index: " + logSignals[i] + "  " + std::to_string(i) +
+                                        "  " + std::to_string(column));
+        }
+    }
+    if (logWriter->writeRecords(batch.times, logRecordColumns, batch.frames) ==
+        LogBufferController::RecordResult::Stopped) {
+        logging.store(false);
+    }
+}
+
 void HILDeviceDataApplication::writeLogRecord(const TimedMultiSignalSample& sample) {
     // trimSampleSignals through the columns worked out when the lists last changed.
     logRecord.time = sample.time;

@@ -34,6 +34,9 @@ public:
 
     // Parse thread, notification lock held.
     void multiSignalRead(const TimedMultiSignalSample& sample) override;
+    // The same for a run of samples: latest values from its last sample, buffers and log record by record.
+    bool acceptsBatches() override { return true; }
+    void multiSignalReadBatch(const TimedMultiSignalBatch& batch) override;
 
     virtual HILDeviceStateDTO getState();
     // The signals the monitor needs; reprograms the read list.
@@ -101,6 +104,7 @@ private:
     // readable up to the last whole record, and a WARNING says so once the file is closed.
     void closeRecordingOfLostUnit();
     void writeLogRecord(const TimedMultiSignalSample& sample);
+    void writeLogRecords(const TimedMultiSignalBatch& batch);
     // Works out where each read-list value and each logged signal sits in a sample; under the notification lock,
     // whenever the read list or the logged signals change.
     void rebuildColumnsLocked();
@@ -119,6 +123,11 @@ private:
     std::uint64_t warnedGeneration = 0;
     // The record being written (parse thread).
     TimedMultiSignalSample logRecord;
+    // Scratch of the batch path (parse thread): the sample columns of the logged signals (zeros for one the samples do
+    // not carry), and the read-list positions of one buffer's signal.
+    std::vector<const double*> logRecordColumns;
+    std::vector<double> zeroColumn;
+    std::vector<std::size_t> bufferColumns;
     static constexpr std::uint64_t kNotStreamed = ~std::uint64_t{0};
     // The status value of each read-list position, and the read-list position of each logged signal.
     std::vector<double*> statusSlots;

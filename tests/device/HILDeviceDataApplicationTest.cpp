@@ -70,7 +70,7 @@ protected:
     // Lets the unit stream until the listeners have seen `count` samples in all.
     void streamUntil(std::size_t count) {
         while (stack.recorder.count() < count) {
-            stack.unit->advance(1us);
+            stack.unit->advance(step);
             ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > 0; }));
         }
         // The unit's clock stands still now; wait until what it produced has been delivered to the end.
@@ -79,9 +79,29 @@ protected:
 
     UnitStack stack;
     std::unique_ptr<HILDeviceDataApplication> application;
+    // How far the unit's clock moves per step of streamUntil.
+    std::chrono::microseconds step = 1us;
+};
+
+// The same, with every listener of the unit's samples taking them in runs (as the data application does when no
+// test recorder is attached), or sample by sample.
+class HILDeviceDataApplicationPathTest : public HILDeviceDataApplicationTest,
+                                         public ::testing::WithParamInterface<bool> {
+protected:
+    HILDeviceDataApplicationPathTest() {
+        stack.recorder.batches = GetParam();
+        if (GetParam()) {
+            step = 20us; // several samples per step, so that runs of them reach the parser together
+        }
+    }
 };
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, HILDeviceDataApplicationPathTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "InRuns" : "SampleBySample";
+                         });
 
 TEST_F(HILDeviceDataApplicationTest, ChoosesTheReadListFromStatusAndLoggedSignals) {
     application->updateReadList();
@@ -103,7 +123,7 @@ TEST_F(HILDeviceDataApplicationTest, ChoosesTheReadListFromStatusAndLoggedSignal
     EXPECT_EQ(application->getReadList(), (Names{"Vout", "Ramp"}));
 }
 
-TEST_F(HILDeviceDataApplicationTest, KeepsLatestValuesAndWindowedBuffersOfStreamedSignals) {
+TEST_P(HILDeviceDataApplicationPathTest, KeepsLatestValuesAndWindowedBuffersOfStreamedSignals) {
     application->configureStatusReadList({"Ramp", "Vout"});
     SignalBufferConfiguration narrow{"narrow", "Ramp", 1e-6, true};
     SignalBufferConfiguration wide{"wide", "Ramp", 4e-6, true};
@@ -154,7 +174,7 @@ TEST_F(HILDeviceDataApplicationTest, KeepsLatestValuesAndWindowedBuffersOfStream
     EXPECT_TRUE(application->getSignalBuffer("nothing")->times.empty());
 }
 
-TEST_F(HILDeviceDataApplicationTest, RecordsEverySampleAndTheLogReaderGetsExactValues) {
+TEST_P(HILDeviceDataApplicationPathTest, RecordsEverySampleAndTheLogReaderGetsExactValues) {
     const std::string path = (stack.dir / "run.oslog").string();
     application->configureStatusReadList({"Ramp", "Pulse"});
     application->startLogging();

@@ -188,6 +188,74 @@ TEST_F(LogBufferControllerTest, TheSizeLimitEndsTheRecordingWithAWarning) {
     EXPECT_EQ(log->signals[0].values.size(), 3u);
 }
 
+TEST_F(LogBufferControllerTest, RecordsInOneGoAreTheBytesOfRecordsOneByOne) {
+    // 50 records of 3 signals from columns; buffers that fill in the middle of the run, and one smaller than a record.
+    const std::size_t count = 50;
+    std::vector<double> times(count);
+    std::vector<std::vector<double>> columns(3, std::vector<double>(count));
+    for (std::size_t r = 0; r < count; ++r) {
+        times[r] = 1e-6 * static_cast<double>(r) + 0.1;
+        for (std::size_t k = 0; k < 3; ++k) {
+            columns[k][r] = static_cast<double>(r * 7 + k) / 3.0 - 5.0;
+        }
+    }
+    const std::vector<const double*> pointers{columns[0].data(), columns[1].data(), columns[2].data()};
+    const std::vector<std::string> names{"x", "yy", "z"};
+    for (const std::size_t bufferBytes : {std::size_t{1} << 20, std::size_t{32 * 7 + 5}, std::size_t{16}}) {
+        SCOPED_TRACE(bufferBytes);
+        LogBufferController single(fileSystem, bufferBytes);
+        LogBufferController many(fileSystem, bufferBytes);
+        const std::filesystem::path singlePath = dir / "single.oslog";
+        ASSERT_TRUE(single.configure(names, singlePath.string()));
+        ASSERT_TRUE(many.configure(names, path.string()));
+        for (std::size_t r = 0; r < count; ++r) {
+            ASSERT_EQ(single.writeRecord(times[r], {columns[0][r], columns[1][r], columns[2][r]}), Result::Written);
+        }
+        // In three calls, the last of them empty.
+        EXPECT_EQ(many.writeRecords(times.data(), pointers, 20), Result::Written);
+        const std::vector<const double*> rest{pointers[0] + 20, pointers[1] + 20, pointers[2] + 20};
+        EXPECT_EQ(many.writeRecords(times.data() + 20, rest, count - 20), Result::Written);
+        EXPECT_EQ(many.writeRecords(times.data(), pointers, 0), Result::Written);
+        EXPECT_EQ(many.getBytesWritten(), single.getBytesWritten());
+        ASSERT_TRUE(single.close());
+        ASSERT_TRUE(many.close());
+        EXPECT_EQ(ostrel_test::readFile(path), ostrel_test::readFile(singlePath));
+    }
+}
+
+TEST_F(LogBufferControllerTest, RecordsInOneGoStopAtTheSizeLimitWhereRecordsOneByOneWould) {
+    const std::uint64_t header = 8 + 2 + 2;
+    writer.setSizeLimit(header + 7 * 24 + 10);
+    ASSERT_TRUE(writer.configure({"a", "b"}, path.string()));
+    std::vector<double> times(12, 0.5);
+    std::vector<double> a(12, 1.0);
+    std::vector<double> b(12, 2.0);
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+    EXPECT_EQ(writer.writeRecords(times.data(), {a.data(), b.data()}, 5), Result::Written);
+    EXPECT_EQ(writer.writeRecords(times.data(), {a.data(), b.data()}, 5), Result::Stopped);
+    EXPECT_TRUE(capture.contains("log size limit")) << capture.text();
+    EXPECT_FALSE(writer.isOpen());
+    EXPECT_EQ(std::filesystem::file_size(path), header + 7 * 24);
+    EXPECT_EQ(writer.writeRecords(times.data(), {a.data(), b.data()}, 2), Result::Refused);
+}
+
+TEST_F(LogBufferControllerTest, RecordsInOneGoThatDoNotFitTheHeaderAreRefusedAndSaidOnce) {
+    std::vector<double> times(4, 0.5);
+    std::vector<double> a(4, 1.0);
+    EXPECT_EQ(writer.writeRecords(times.data(), {a.data()}, 4), Result::Refused) << "no file is open";
+    ASSERT_TRUE(writer.configure({"a", "b"}, path.string()));
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+    EXPECT_EQ(writer.writeRecords(times.data(), {a.data()}, 4), Result::Refused);
+    EXPECT_EQ(writer.writeRecords(times.data(), {a.data()}, 4), Result::Refused);
+    EXPECT_EQ(writer.writeRecords(times.data(), {a.data(), a.data()}, 4), Result::Written);
+    writer.close();
+    EXPECT_EQ(ostrel_test::readFile(path).size(), 12u + 4 * 24u);
+    EXPECT_NE(capture.text().find("Error receiving multi signal sample"), std::string::npos);
+    EXPECT_EQ(capture.text().find("Error receiving multi signal sample"),
+              capture.text().rfind("Error receiving multi signal sample"))
+        << "said once, not per record";
+}
+
 TEST(LogFileNamingTest, NumbersLogFilesOnlyWhenOverwriteIsOff) {
     ostrel_test::TempDir project;
     FileSystemInterface fileSystem;

@@ -4,6 +4,7 @@
 #include "device/signals/Translator.h"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -227,4 +228,91 @@ TEST_F(SignalReaderTest, HistoryKeepsTheNewestSamplesWhenItOverflows) {
     ASSERT_EQ(listener.samples.size(), SignalReader::kHistoryLength);
     EXPECT_EQ(listener.samples.front().values[0], 60.0) << "the oldest samples were overwritten";
     EXPECT_EQ(listener.samples.back().values[0], 500.0);
+}
+
+namespace {
+
+struct RunListener : MultiSignalReadListener {
+    void multiSignalRead(const TimedMultiSignalSample& sample) override { samples.push_back(sample); }
+    bool acceptsBatches() override { return true; }
+    void multiSignalReadBatch(const TimedMultiSignalBatch& batch) override {
+        ++runs;
+        MultiSignalReadListener::multiSignalReadBatch(batch);
+    }
+    std::vector<TimedMultiSignalSample> samples;
+    int runs = 0;
+};
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+TEST_F(SignalReaderTest, RunsOfFramesGiveTheValuesAndTimesOfSingleFramesBitForBit) {
+    // The slots of every kind of conversion, one that is no signal, and the time counter wrapping inside a run.
+    const std::vector<std::uint32_t> addresses{kCount, kVolts, kFarads, 0x777, kTimeLow};
+    std::vector<std::uint32_t> values(addresses.size() * 37);
+    std::uint32_t seed = 99;
+    for (std::size_t f = 0; f < 37; ++f) {
+        for (std::size_t s = 0; s + 1 < addresses.size(); ++s) {
+            seed = seed * 1664525u + 1013904223u;
+            values[s * 37 + f] = f == 3 ? 0u : (f == 4 ? 0xFFFFFFFFu : (f == 5 ? 0x80000000u : seed));
+        }
+        values[(addresses.size() - 1) * 37 + f] = 0xFFFFFF00u + static_cast<std::uint32_t>(f) * 0x13u;
+    }
+    RegisterBatch batch;
+    batch.addresses = addresses.data();
+    batch.slots = addresses.size();
+    batch.frames = 37;
+    batch.values = values.data();
+    batch.columnStride = 37;
+
+    for (const bool timed : {true, false}) {
+        SCOPED_TRACE(timed ? "with TIME_LO" : "without");
+        Spinlock otherLock;
+        SignalReader single(&translator, &otherLock);
+        SignalReader runs(&translator, &otherLock);
+        Listener one;
+        RunListener many;
+        single.addMultiSignalListener(&one);
+        runs.addMultiSignalListener(&many);
+        single.setWithTimeLocked(timed);
+        runs.setWithTimeLocked(timed);
+        ASSERT_FALSE(single.acceptsBatches());
+        ASSERT_TRUE(runs.acceptsBatches());
+        // Twice, so that the second run starts from where the first left the time and the cached slots.
+        for (int round = 0; round < 2; ++round) {
+            single.MultiRegisterReadListener::registersReadBatch(batch); // frame by frame through registersRead
+            runs.registersReadBatch(batch);
+        }
+        EXPECT_EQ(many.runs, 2);
+        ASSERT_EQ(one.samples.size(), 74u);
+        ASSERT_EQ(many.samples.size(), one.samples.size());
+        for (std::size_t k = 0; k < one.samples.size(); ++k) {
+            ASSERT_TRUE(sameBits(many.samples[k].time, one.samples[k].time)) << k;
+            ASSERT_EQ(many.samples[k].values.size(), timed ? 4u : 5u);
+            ASSERT_EQ(many.samples[k].values.size(), one.samples[k].values.size());
+            for (std::size_t s = 0; s < one.samples[k].values.size(); ++s) {
+                ASSERT_TRUE(sameBits(many.samples[k].values[s], one.samples[k].values[s])) << k << " " << s;
+            }
+        }
+        EXPECT_TRUE(std::isnan(many.samples[0].values[3]));
+        EXPECT_EQ(single.sampleTime(), runs.sampleTime());
+    }
+}
+
+TEST_F(SignalReaderTest, AnArmedTriggerTakesFramesOneByOne) {
+    RunListener many;
+    reader.addMultiSignalListener(&many);
+    std::lock_guard<Spinlock> guard(lock);
+    EXPECT_FALSE(reader.acceptsBatches()) << "the test's own listener takes samples one by one";
+    SignalReader alone(&translator, &lock);
+    alone.addMultiSignalListener(&many);
+    EXPECT_TRUE(alone.acceptsBatches());
+    ASSERT_TRUE(alone.armTriggerLocked(
+        0, kVolts, 1.0, 0, std::vector<std::vector<Register>>(1, std::vector<Register>(SignalReader::kHistoryLength))));
+    EXPECT_FALSE(alone.acceptsBatches());
+    alone.disarmTriggerLocked();
+    EXPECT_TRUE(alone.acceptsBatches());
 }

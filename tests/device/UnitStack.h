@@ -11,6 +11,8 @@
 #include "platform/SimulatedImageUnit.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -21,13 +23,22 @@
 
 namespace ostrel_test {
 
-// Collects the multi-signal samples a controller passes on (parse thread).
+// Collects the multi-signal samples a controller passes on (parse thread). Told sample by sample unless set to
+// accept batches, which lets the whole chain from the parser on work in runs.
 class SampleRecorder : public MultiSignalReadListener {
 public:
     void multiSignalRead(const TimedMultiSignalSample& sample) override {
         std::lock_guard<std::mutex> guard(mutex);
         samples.push_back(sample);
     }
+    bool acceptsBatches() override { return batches.load(); }
+    void multiSignalReadBatch(const TimedMultiSignalBatch& batch) override {
+        largestBatch.store(std::max(largestBatch.load(), batch.frames));
+        MultiSignalReadListener::multiSignalReadBatch(batch);
+    }
+    std::atomic<bool> batches{false};
+    std::atomic<std::size_t> largestBatch{0};
+
     std::vector<TimedMultiSignalSample> taken() {
         std::lock_guard<std::mutex> guard(mutex);
         return samples;

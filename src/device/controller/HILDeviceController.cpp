@@ -316,6 +316,19 @@ void HILDeviceController::multiSignalRead(const TimedMultiSignalSample& sample) 
     }
 }
 
+bool HILDeviceController::acceptsBatches() {
+    std::lock_guard<Spinlock> guard(listenerLock);
+    return std::all_of(multiSignalListeners.begin(), multiSignalListeners.end(),
+                       [](MultiSignalReadListener* listener) { return listener->acceptsBatches(); });
+}
+
+void HILDeviceController::multiSignalReadBatch(const TimedMultiSignalBatch& batch) {
+    std::lock_guard<Spinlock> guard(listenerLock);
+    for (MultiSignalReadListener* listener : multiSignalListeners) {
+        listener->multiSignalReadBatch(batch);
+    }
+}
+
 void HILDeviceController::comError(ComError code) {
     switch (code) {
     case COM_WARNING:

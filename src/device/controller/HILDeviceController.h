@@ -104,6 +104,9 @@ public:
     // --- listeners (parse and write threads) -----------------------------------------------------------------
     void signalRead(TimedSignalSample sample) override;
     void multiSignalRead(const TimedMultiSignalSample& sample) override;
+    // While every listener does.
+    bool acceptsBatches() override;
+    void multiSignalReadBatch(const TimedMultiSignalBatch& batch) override;
     void comError(ComError code) override;
 
     // --- write thread (inside requests) ----------------------------------------------------------------------

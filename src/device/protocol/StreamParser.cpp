@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -33,7 +34,7 @@ std::uint8_t xorBytes(const std::uint8_t* p, std::size_t size) {
 
 } // namespace
 
-StreamParser::StreamParser() : buffer(kBufferSize, 0) {}
+StreamParser::StreamParser() : buffer(kBufferSize, 0), batchValues(kMaxSlots * kBatchColumnStride, 0) {}
 
 void StreamParser::addSingleRegisterReadListener(SingleRegisterReadListener* listener) {
     singleListeners.push_back(listener);
@@ -74,6 +75,10 @@ void StreamParser::parse() {
         return;
     }
     std::lock_guard<Spinlock> guard(notificationLock);
+    bool batching = !multiListeners.empty();
+    for (MultiRegisterReadListener* listener : multiListeners) {
+        batching = batching && listener->acceptsBatches();
+    }
     while (available > 7) {
         const std::uint8_t* p = buffer.data() + readPos;
         if ((p[0] & 0x01) == 0) {
@@ -88,12 +93,140 @@ void StreamParser::parse() {
             if (available < multiFrameSize()) {
                 break; // the rest of the frame comes with the next fill
             }
-            parseMultiRegister();
+            if (batching) {
+                batchMultiRegister();
+            } else {
+                parseMultiRegister();
+            }
         } else if (p[0] == 0x01 && (p[4] & 0x01) == 0) {
+            deliverBatch();
             parseSingleRegister();
         } else {
             advanceStream(4);
         }
+    }
+    deliverBatch();
+}
+
+template <std::size_t N> void StreamParser::takeRun() {
+    constexpr std::uint64_t size = 4 * N + 12;
+    const std::uint8_t header[4] = {0x05, idByte.load(std::memory_order_relaxed), 0xAA, 0x7E};
+    std::uint32_t headerWord;
+    std::memcpy(&headerWord, header, 4);
+    // Bit 0 of each word's first byte: the low bit of a little-endian word, the top byte's low bit of a big one.
+    constexpr std::uint32_t frameBit = std::endian::native == std::endian::big ? 0x01000000u : 0x01u;
+    // Back to back frames of the list are taken in one go; anything else goes back to parse.
+    do {
+        const std::uint8_t* p = buffer.data() + readPos;
+        // One pass over the words: the XOR of the whole frame (zero when the last byte is the XOR of the others),
+        // the frame bits of the data words, and the values, stored before they are known to be good.
+        std::uint32_t sum = 0;
+        std::uint32_t frameBits = 0;
+        std::uint32_t* out = batchValues.data() + runFrames;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Two words at a time: word j of the frame (0 the header, 1 to N the values, then the trailer) is the
+            // low half of pair j / 2 when j is even, the high half when it is odd.
+            constexpr std::size_t kWords = N + 3;
+            std::uint64_t sum64 = 0;
+            std::uint64_t bits64 = 0;
+            std::uint64_t lowBits = 0;
+            std::uint64_t highBits = 0;
+            [&]<std::size_t... K>(std::index_sequence<K...>) {
+                (
+                    [&] {
+                        constexpr std::size_t low = 2 * K;
+                        constexpr std::size_t high = 2 * K + 1;
+                        constexpr bool lowIsValue = low >= 1 && low <= N;
+                        constexpr bool highIsValue = high >= 1 && high <= N;
+                        std::uint64_t pair;
+                        std::memcpy(&pair, p + 8 * K, 8);
+                        sum64 ^= pair;
+                        if constexpr (lowIsValue && highIsValue) {
+                            bits64 |= pair;
+                        } else if constexpr (lowIsValue) {
+                            lowBits |= pair;
+                        } else if constexpr (highIsValue) {
+                            highBits |= pair;
+                        }
+                        if constexpr (lowIsValue) {
+                            out[(low - 1) * kBatchColumnStride] = static_cast<std::uint32_t>(pair);
+                        }
+                        if constexpr (highIsValue) {
+                            out[(high - 1) * kBatchColumnStride] = static_cast<std::uint32_t>(pair >> 32);
+                        }
+                    }(),
+                    ...);
+            }
+            (std::make_index_sequence<kWords / 2>{});
+            if constexpr (kWords % 2 != 0) {
+                std::uint32_t last;
+                std::memcpy(&last, p + 4 * (kWords - 1), 4);
+                sum64 ^= last;
+            }
+            sum = static_cast<std::uint32_t>(sum64) ^ static_cast<std::uint32_t>(sum64 >> 32);
+            bits64 = (bits64 & 0x100000001ULL) | (lowBits & 1ULL) | (highBits & (1ULL << 32));
+            frameBits = static_cast<std::uint32_t>(bits64) | static_cast<std::uint32_t>(bits64 >> 32);
+        } else {
+            sum = headerWord;
+            for (std::size_t i = 0; i < N; ++i) {
+                std::uint32_t word;
+                std::memcpy(&word, p + 4 + 4 * i, 4);
+                sum ^= word;
+                frameBits |= word;
+                out[i * kBatchColumnStride] = __builtin_bswap32(word);
+            }
+            std::uint32_t trailer[2];
+            std::memcpy(trailer, p + 4 + 4 * N, 8);
+            sum ^= trailer[0] ^ trailer[1];
+        }
+        sum ^= sum >> 16;
+        sum ^= sum >> 8;
+        if ((sum & 0xFF) != 0) {
+            advanceStream(4);
+            ++checksumErrors;
+            return;
+        }
+        if ((frameBits & frameBit) != 0) {
+            advanceStream(4);
+            ++notAlignedMulti;
+            return;
+        }
+        available -= size;
+        readPos += size;
+        if (++runFrames == kBatchFrames) {
+            // Back to parse, which looks at the list again after the listeners had it.
+            deliverBatch();
+            return;
+        }
+    } while (available >= size && std::memcmp(buffer.data() + readPos, header, 4) == 0);
+}
+
+void StreamParser::batchMultiRegister() {
+    // One loop per list length, so that each is unrolled.
+    using Run = void (StreamParser::*)();
+    static constexpr Run runs[kMaxSlots + 1] = {
+        &StreamParser::takeRun<0>,  &StreamParser::takeRun<1>,  &StreamParser::takeRun<2>,  &StreamParser::takeRun<3>,
+        &StreamParser::takeRun<4>,  &StreamParser::takeRun<5>,  &StreamParser::takeRun<6>,  &StreamParser::takeRun<7>,
+        &StreamParser::takeRun<8>,  &StreamParser::takeRun<9>,  &StreamParser::takeRun<10>, &StreamParser::takeRun<11>,
+        &StreamParser::takeRun<12>, &StreamParser::takeRun<13>, &StreamParser::takeRun<14>, &StreamParser::takeRun<15>,
+    };
+    (this->*runs[std::min(addresses.size(), kMaxSlots)])();
+}
+
+void StreamParser::deliverBatch() {
+    if (runFrames == 0) {
+        return;
+    }
+    RegisterBatch batch;
+    batch.addresses = addresses.data();
+    batch.slots = addresses.size();
+    batch.frames = runFrames;
+    batch.values = batchValues.data();
+    batch.columnStride = kBatchColumnStride;
+    // Cleared first: a listener that throws must not have the run handed over again.
+    runFrames = 0;
+    for (MultiRegisterReadListener* listener : multiListeners) {
+        listener->registersReadBatch(batch);
     }
 }
 

@@ -17,11 +17,18 @@
 // set. Whatever is damaged, foreign or misaligned costs 4 bytes and the scan goes on at the next word.
 //
 // readFifo and parse run on the parse thread only; listeners are called there with the notification lock held.
+// When every multi-register listener accepts batches, parse hands them the sample frames in runs of up to
+// kBatchFrames (a read-back between two sample frames ends a run, so the order of deliveries is kept).
 class StreamParser {
 public:
     static constexpr std::uint64_t kBufferSize = 0x100000;
     static constexpr std::uint64_t kMaxFifoTake = 0x80000;
     static constexpr std::size_t kMaxSlots = 15;
+    // Frames per run: their values and what is made of them stay in the core's second-level cache.
+    static constexpr std::size_t kBatchFrames = 1024;
+    // Columns of a run lie a cache line more than 4 KiB apart, so that a frame's values do not all fall into one
+    // cache set.
+    static constexpr std::size_t kBatchColumnStride = kBatchFrames + 16;
 
     StreamParser();
 
@@ -62,6 +69,11 @@ public:
 
 private:
     [[noreturn]] static void throwAdvanceError();
+    // parseMultiRegister into the current run instead of to the listeners.
+    void batchMultiRegister();
+    template <std::size_t N> void takeRun();
+    // Hands the current run to the listeners.
+    void deliverBatch();
     std::uint64_t multiFrameSize() const { return 4 * addresses.size() + 12; }
 
     std::vector<SingleRegisterReadListener*> singleListeners;
@@ -76,6 +88,9 @@ private:
     std::uint64_t available = 0;
     std::uint64_t readPos = 0;
     std::vector<Register> samples;
+    // The current run, slot-major (kBatchColumnStride values per slot).
+    std::vector<std::uint32_t> batchValues;
+    std::size_t runFrames = 0;
     Spinlock notificationLock;
     std::uint64_t checksumErrors = 0;
     std::uint64_t notAligned = 0;

@@ -4,6 +4,8 @@
 #include "model/files/OslogFormat.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -38,6 +40,72 @@ inline void encodeRecord(char* out, double time, const std::vector<double>& valu
     out = putDouble(out, time);
     for (double value : values) {
         out = putDouble(out, value);
+    }
+}
+
+using Doubles2 = double __attribute__((vector_size(16)));
+
+// (a[0], b[0]) and (a[1], b[1]): two fields of two records from two fields' columns.
+inline Doubles2 firstOfEach(Doubles2 a, Doubles2 b) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, 0, 2);
+#else
+    using Longs2 = std::int64_t __attribute__((vector_size(16)));
+    return __builtin_shuffle(a, b, Longs2{0, 2});
+#endif
+}
+
+inline Doubles2 secondOfEach(Doubles2 a, Doubles2 b) {
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, 1, 3);
+#else
+    using Longs2 = std::int64_t __attribute__((vector_size(16)));
+    return __builtin_shuffle(a, b, Longs2{1, 3});
+#endif
+}
+
+// Records first to first + count - 1 of the columns (the times taken from times[0] on), a pair of fields at a time
+// over blocks of records small enough to stay in the first-level cache.
+void encodeRecords(char* out, const double* times, const std::vector<const double*>& columns, std::size_t first,
+                   std::size_t count) {
+    constexpr std::size_t kBlock = 128;
+    const std::size_t size = ostrel::oslog::recordSize(columns.size());
+    const std::size_t fields = columns.size() + 1;
+    const auto source = [&](std::size_t field) { return field == 0 ? times : columns[field - 1] + first; };
+    for (std::size_t start = 0; start < count; start += kBlock) {
+        const std::size_t n = std::min(kBlock, count - start);
+        char* block = out + start * size;
+        std::size_t f = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Two fields of two records per step: the doubles go out as the file stores them.
+            for (; f + 2 <= fields; f += 2) {
+                const double* x = source(f) + start;
+                const double* y = source(f + 1) + start;
+                char* field = block + 8 * f;
+                std::size_t r = 0;
+                for (; r + 2 <= n; r += 2) {
+                    Doubles2 a;
+                    Doubles2 b;
+                    std::memcpy(&a, x + r, sizeof a);
+                    std::memcpy(&b, y + r, sizeof b);
+                    const Doubles2 one = firstOfEach(a, b);
+                    const Doubles2 two = secondOfEach(a, b);
+                    std::memcpy(field + r * size, &one, sizeof one);
+                    std::memcpy(field + (r + 1) * size, &two, sizeof two);
+                }
+                for (; r < n; ++r) {
+                    putDouble(putDouble(field + r * size, x[r]), y[r]);
+                }
+            }
+        }
+        for (; f < fields; ++f) {
+            const double* x = source(f) + start;
+            char* field = block + 8 * f;
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < n; ++r) {
+                putDouble(field + r * size, x[r]);
+            }
+        }
     }
 }
 
@@ -94,13 +162,20 @@ bool LogBufferController::configure(std::vector<std::string> newSignals, const s
     return true;
 }
 
+bool LogBufferController::refuseLocked(std::size_t valueCount) {
+    if (file.is_open() && file.good() && valueCount == signals.size()) {
+        return false;
+    }
+    if (!refusalReported) {
+        ostrel::log << ostrel::ERROR << "Error receiving multi signal sample" << std::endl;
+        refusalReported = true;
+    }
+    return true;
+}
+
 LogBufferController::RecordResult LogBufferController::writeRecord(double time, const std::vector<double>& values) {
     std::lock_guard<Spinlock> guard(lock);
-    if (!file.is_open() || !file.good() || values.size() != signals.size()) {
-        if (!refusalReported) {
-            ostrel::log << ostrel::ERROR << "Error receiving multi signal sample" << std::endl;
-            refusalReported = true;
-        }
+    if (refuseLocked(values.size())) {
         return RecordResult::Refused;
     }
     const std::size_t size = ostrel::oslog::recordSize(values.size());
@@ -126,6 +201,56 @@ LogBufferController::RecordResult LogBufferController::writeRecord(double time, 
         buffered += size;
     }
     bytesWritten += size;
+    return RecordResult::Written;
+}
+
+LogBufferController::RecordResult
+LogBufferController::writeRecords(const double* times, const std::vector<const double*>& columns, std::size_t count) {
+    std::lock_guard<Spinlock> guard(lock);
+    if (count == 0) {
+        return RecordResult::Written;
+    }
+    if (refuseLocked(columns.size())) {
+        return RecordResult::Refused;
+    }
+    const std::size_t size = ostrel::oslog::recordSize(columns.size());
+    std::vector<double> values;
+    std::size_t r = 0;
+    while (r < count) {
+        // The checks writeRecord makes per record, made once for as many records as pass them alike.
+        if (sizeLimit != 0 && bytesWritten + size > sizeLimit) {
+            stopLocked("it reached the log size limit of " + std::to_string(sizeLimit) + " bytes", false);
+            return RecordResult::Stopped;
+        }
+        if (buffered + size > buffer.size() && !flushLocked()) {
+            stopLocked("writing the file failed (is the disk full?)", true);
+            return RecordResult::Stopped;
+        }
+        if (size > buffer.size()) {
+            values.resize(columns.size());
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                values[k] = columns[k][r];
+            }
+            std::vector<char> record(size);
+            encodeRecord(record.data(), times[r], values);
+            file.write(record.data(), static_cast<std::streamsize>(size));
+            if (!file.good()) {
+                stopLocked("writing the file failed (is the disk full?)", true);
+                return RecordResult::Stopped;
+            }
+            bytesWritten += size;
+            ++r;
+            continue;
+        }
+        std::size_t run = std::min(count - r, (buffer.size() - buffered) / size);
+        if (sizeLimit != 0) {
+            run = std::min<std::uint64_t>(run, (sizeLimit - bytesWritten) / size);
+        }
+        encodeRecords(buffer.data() + buffered, times + r, columns, r, run);
+        r += run;
+        buffered += run * size;
+        bytesWritten += run * size;
+    }
     return RecordResult::Written;
 }
 

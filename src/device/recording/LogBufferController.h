@@ -40,6 +40,9 @@ public:
     bool configure(std::vector<std::string> signals, const std::string& url);
     // Appends one record of the time and one value per signal, in header order.
     RecordResult writeRecord(double time, const std::vector<double>& values);
+    // writeRecord for count records in turn: record r has the time times[r] and the values columns[k][r], one column
+    // per signal in header order. Stops at the first record that is not Written and returns its result.
+    RecordResult writeRecords(const double* times, const std::vector<const double*>& columns, std::size_t count);
     // Writes what is buffered and closes the file; false when that failed (an ERROR says so).
     bool close();
 
@@ -54,6 +57,8 @@ public:
     std::uint64_t getBytesWritten();
 
 private:
+    // Refuses a record of valueCount values when no file takes it (reported once).
+    bool refuseLocked(std::size_t valueCount);
     bool flushLocked();
     bool closeLocked();
     void stopLocked(const std::string& why, bool asError);

@@ -56,6 +56,16 @@ void HILDeviceScopeApplication::multiSignalRead(const TimedMultiSignalSample& sa
         "stop scope after capture complete");
 }
 
+void HILDeviceScopeApplication::multiSignalReadBatch(const TimedMultiSignalBatch& batch) {
+    if (scopeRunning.load()) {
+        // A capture began after the batch was decoded (by the read-list protocol it holds no samples of the scope
+        // list): sample by sample, as a capture takes them.
+        MultiSignalReadListener::multiSignalReadBatch(batch);
+        return;
+    }
+    HILDeviceDataApplication::multiSignalReadBatch(batch);
+}
+
 HILDeviceStateDTO HILDeviceScopeApplication::getState() {
     HILDeviceStateDTO state = HILDeviceDataApplication::getState();
     state.scopeProgress = state.scopeRunning ? capture.progress() : 0.0;

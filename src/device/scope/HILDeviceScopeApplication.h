@@ -23,6 +23,9 @@ public:
 
     // Parse thread, notification lock held.
     void multiSignalRead(const TimedMultiSignalSample& sample) override;
+    // Not while capturing: a completed capture stops the parser at the sample that completed it.
+    bool acceptsBatches() override { return !scopeRunning.load(); }
+    void multiSignalReadBatch(const TimedMultiSignalBatch& batch) override;
     HILDeviceStateDTO getState() override;
 
     // Prepares a new capture of these settings without starting it; the memory is reserved here. Refused, with the

@@ -66,6 +66,98 @@ void SignalReader::registersRead(const std::vector<Register>& registers) {
     trigger.capturing = 0;
 }
 
+bool SignalReader::acceptsBatches() {
+    if (trigger.capturing != 0) {
+        return false;
+    }
+    for (MultiSignalReadListener* listener : multiSignalListeners) {
+        if (!listener->acceptsBatches()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SignalReader::registersReadBatch(const RegisterBatch& batch) {
+    if (trigger.capturing != 0) {
+        // The trigger scan and its history go frame by frame.
+        MultiRegisterReadListener::registersReadBatch(batch);
+        return;
+    }
+    const std::size_t frames = batch.frames;
+    const std::size_t slots = batch.slots;
+    if (frames == 0) {
+        return;
+    }
+    // What registersRead does per frame: the time first, then the values of all slots but TIME_LO.
+    if (batchTimes.size() < frames) {
+        batchTimes.resize(frames);
+    }
+    unsigned long count = static_cast<unsigned long>(slots);
+    if (withTime != 0) {
+        if (slots != 0) {
+            count = static_cast<unsigned long>(slots - 1);
+            const std::uint32_t* counts = batch.column(slots - 1);
+            std::uint64_t last = lastTimeCount;
+            double time = sample.time;
+            for (std::size_t f = 0; f < frames; ++f) {
+                const std::uint64_t now = counts[f];
+                const std::uint64_t delta = now < last ? now + 0x100000000ULL - last : now - last;
+                last = now;
+                time += static_cast<double>(delta) * kSecondsPerTimeCount;
+                batchTimes[f] = time;
+            }
+            lastTimeCount = last;
+            sample.time = time;
+        } else {
+            std::fill(batchTimes.begin(), batchTimes.begin() + static_cast<std::ptrdiff_t>(frames), sample.time);
+        }
+    } else {
+        for (std::size_t f = 0; f < frames; ++f) {
+            batchTimes[f] = timeBase == nullptr ? 0.0 : timeBase->getTimeElapsed();
+        }
+        sample.time = batchTimes[frames - 1];
+    }
+
+    if (count != cachedCount) {
+        sample.values.resize(count);
+        translatorCache.assign(count, CachedTranslator{});
+        cachedCount = count;
+    }
+    // A cache line between columns, so that one sample's values do not all fall into one cache set.
+    const std::size_t stride = frames + 8;
+    if (batchValues.size() < static_cast<std::size_t>(count) * stride) {
+        batchValues.resize(static_cast<std::size_t>(count) * stride);
+    }
+    for (unsigned long i = 0; i < count; ++i) {
+        CachedTranslator& cached = translatorCache[i];
+        const std::uint32_t address = batch.addresses[i];
+        if (cached.address != address) {
+            const Translator::RegisterTranslationItem* item = translator->findItem(address);
+            cached.parameter = item == nullptr ? nullptr : item->parameter.get();
+            cached.address = address;
+        }
+        double* column = batchValues.data() + static_cast<std::size_t>(i) * stride;
+        if (cached.parameter == nullptr) {
+            // A slot that is no signal of the loaded build has no value.
+            std::fill(column, column + frames, std::numeric_limits<double>::quiet_NaN());
+        } else {
+            cached.parameter->readColumn(address, batch.column(i), frames, column);
+        }
+        sample.values[i] = column[frames - 1];
+    }
+
+    TimedMultiSignalBatch out;
+    out.times = batchTimes.data();
+    out.frames = frames;
+    out.values = batchValues.data();
+    out.columnStride = stride;
+    out.signals = count;
+    for (MultiSignalReadListener* listener : multiSignalListeners) {
+        listener->multiSignalReadBatch(out);
+    }
+}
+
 void SignalReader::replayHistory(std::size_t slots) {
     replayRegisters.resize(slots);
     std::uint64_t position = (historyPos - historyCount) & (kHistoryLength - 1);

@@ -40,6 +40,11 @@ public:
 
     void registerRead(Register reg) override;
     void registersRead(const std::vector<Register>& registers) override;
+    // While no trigger captures and every multi-signal listener accepts batches.
+    bool acceptsBatches() override;
+    // The frames converted a signal at a time and handed on as one batch; the same values and times as frame by
+    // frame.
+    void registersReadBatch(const RegisterBatch& batch) override;
     // Converts the first count registers through the slot cache and tells the multi-signal listeners.
     void registersReadGeneric(const std::vector<Register>& registers, unsigned long count);
 
@@ -86,4 +91,7 @@ private:
     std::uint64_t historyPos = 0;
     std::uint64_t historyCount = 0;
     std::vector<Register> replayRegisters;
+    // The batch being handed on: one time per frame, one column of values per signal.
+    std::vector<double> batchTimes;
+    std::vector<double> batchValues;
 };

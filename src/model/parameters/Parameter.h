@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     // Takes the value from every register of the parameter's address, in list order.
     virtual void read(const std::vector<Register>& registers) = 0;
     virtual void fastRead(const Register& reg);
+    // fastRead of a register at registerAddress for each of the n raw values in turn, getDouble() after each going to
+    // out. The streaming path converts a run of samples of one signal through this.
+    virtual void readColumn(std::uint32_t registerAddress, const std::uint32_t* raw, std::size_t n, double* out);
 
     bool matches(const Register& reg) const { return static_cast<std::int64_t>(reg.address) == address; }
 

@@ -64,13 +64,13 @@ TEST_F(DashboardWidgets, FreshWidgetsAreLaidOutInTheirContainerInStackingOrder) 
     }
 
     // Digital: button, line, name label, bottom to top.
-    for (auto [widget, button] : std::vector<std::pair<DashboardSignalWidget*, DashboardIconButton*>>{
+    for (auto [widget, button] : std::vector<std::pair<DashboardSignalWidget*, QtIconButtonWidget*>>{
              {&indicator, &indicator.indicatorButton()}, {&toggle, &toggle.switchButton()}}) {
         const QObjectList& children = widget->container()->children();
         ASSERT_EQ(children.size(), 3);
-        EXPECT_EQ(children[0], button->label());
+        EXPECT_EQ(children[0], button->label.data());
         EXPECT_EQ(children[2], widget->nameLabel());
-        EXPECT_EQ(button->label()->geometry(), QRect(units(25), units(2), units(4), units(4)));
+        EXPECT_EQ(button->label->geometry(), QRect(units(25), units(2), units(4), units(4)));
         EXPECT_EQ(static_cast<QWidget*>(children[1])->geometry(), QRect(0, units(7), units(30), 1));
     }
     EXPECT_EQ(indicator.indicatorButton().getIcon(), "gray_indicator");
@@ -84,9 +84,9 @@ TEST_F(DashboardWidgets, FreshWidgetsAreLaidOutInTheirContainerInStackingOrder) 
     EXPECT_EQ(bar.container()->children().back(), bar.valueLabel());
 
     EXPECT_EQ(knob.valueEditor().label->text(), "asdf");
-    EXPECT_EQ(knob.knobButton().label()->geometry(),
+    EXPECT_EQ(knob.knobButton().label->geometry(),
               QRect(units(25), static_cast<int>(std::trunc(mPx() * 5.5 + 1.5)), units(3), units(3)));
-    EXPECT_EQ(knob.container()->children().back(), knob.knobButton().label());
+    EXPECT_EQ(knob.container()->children().back(), knob.knobButton().label.data());
     EXPECT_EQ(knob.knobButton().getIcon(), "knob");
 }
 
@@ -126,7 +126,7 @@ TEST_F(DashboardWidgets, SwitchPressGoesToOneOnlyFromExactZeroAndReportsEveryTog
     DigitalActuatorWidget toggle(theme);
     Hosted hosted(toggle);
     toggle.registerCallback(record);
-    QLabel* face = toggle.switchButton().label();
+    QLabel* face = toggle.switchButton().label;
 
     toggle.setValue(0.3);
     EXPECT_EQ(toggle.switchButton().getIcon(), "switch_off");
@@ -195,8 +195,8 @@ TEST_F(DashboardWidgets, ActuatorClampsAndMovesItsKnobAlongTheBar) {
         knob.setValue(c.value);
         EXPECT_EQ(knob.getValue(), c.stored);
         EXPECT_EQ(knob.fillBar()->width(), static_cast<int>(std::trunc(mPx() * 30 * c.fraction)));
-        EXPECT_EQ(knob.knobButton().label()->pos(), QPoint(static_cast<int>(std::trunc(mPx() * 27 * c.fraction)),
-                                                           static_cast<int>(std::trunc(mPx() * 5.5 + 1.5))));
+        EXPECT_EQ(knob.knobButton().label->pos(), QPoint(static_cast<int>(std::trunc(mPx() * 27 * c.fraction)),
+                                                         static_cast<int>(std::trunc(mPx() * 5.5 + 1.5))));
     }
     AnalogActuatorWidget knob(theme);
     knob.setValue(0.5);
@@ -209,7 +209,7 @@ TEST_F(DashboardWidgets, DraggingTheKnobReportsOneClampedValuePerMove) {
     knob.setMin(0);
     knob.setMax(10);
     knob.registerCallback(record);
-    QLabel* handle = knob.knobButton().label();
+    QLabel* handle = knob.knobButton().label;
     ASSERT_TRUE(board_test::parkPointer());
 
     // The knob reads the global cursor, so the pointer itself is moved there.

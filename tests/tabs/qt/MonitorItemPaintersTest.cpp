@@ -106,7 +106,7 @@ TEST_F(MonitorItemPaintersTest, AnalogPreviewsStandHalfWayAndActuatorsStartOff) 
     EXPECT_EQ(bar.preview()->valueLabel()->text(), "0.50");
     EXPECT_EQ(bar.preview()->fillBar()->width(), static_cast<int>(15 * mPx));
     EXPECT_EQ(knob.preview()->valueEditor().label->text(), "0.50");
-    EXPECT_EQ(knob.preview()->knobButton().label()->x(), static_cast<int>(std::trunc(13.5 * mPx)));
+    EXPECT_EQ(knob.preview()->knobButton().label->x(), static_cast<int>(std::trunc(13.5 * mPx)));
     EXPECT_EQ(knob.preview()->nameLabel()->text(), "speed_ref");
     EXPECT_EQ(toggle.preview()->switchButton().getIcon(), "switch_off");
 }
@@ -124,8 +124,8 @@ TEST_F(MonitorItemPaintersTest, PressesOnAPreviewReachTheFrameAndNeverItsControl
 
     WindowInput input(board.get());
     const auto centreOf = [&](QWidget* w) { return w->mapTo(board.get(), w->rect().center()); };
-    for (QWidget* control : {static_cast<QWidget*>(toggle.preview()->switchButton().label()),
-                             static_cast<QWidget*>(knob.preview()->knobButton().label()),
+    for (QWidget* control : {static_cast<QWidget*>(toggle.preview()->switchButton().label),
+                             static_cast<QWidget*>(knob.preview()->knobButton().label),
                              static_cast<QWidget*>(knob.preview()->valueEditor().label.data())}) {
         const QPoint at = centreOf(control);
         input.move(at);

@@ -1,5 +1,6 @@
 #include "model/parameters/registered/BoolParameter.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ostrel {
@@ -61,6 +62,20 @@ void BoolParameter::fastRead(const Register& reg) {
     if (matches(reg)) {
         value = reg.value != 0;
     }
+}
+
+void BoolParameter::readColumn(std::uint32_t registerAddress, const std::uint32_t* raw, std::size_t n, double* out) {
+    if (n == 0) {
+        return;
+    }
+    if (!matches(Register{registerAddress, 0})) {
+        std::fill(out, out + n, getDouble());
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = raw[i] != 0 ? 1.0 : 0.0;
+    }
+    value = raw[n - 1] != 0;
 }
 
 } // namespace ostrel

@@ -22,6 +22,7 @@ public:
     // A register read back from the unit is true when nonzero, so a boolean signal follows the unit.
     void read(const std::vector<Register>& registers) override;
     void fastRead(const Register& reg) override;
+    void readColumn(std::uint32_t registerAddress, const std::uint32_t* raw, std::size_t n, double* out) override;
 
 private:
     bool value = false;

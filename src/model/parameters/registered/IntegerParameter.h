@@ -24,6 +24,7 @@ public:
     std::vector<Register> generateRegisters() const override;
     void read(const std::vector<Register>& registers) override;
     void fastRead(const Register& reg) override;
+    void readColumn(std::uint32_t registerAddress, const std::uint32_t* raw, std::size_t n, double* out) override;
 
 private:
     std::uint32_t value = 0;

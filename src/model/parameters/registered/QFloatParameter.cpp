@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -19,6 +20,99 @@ namespace {
 constexpr double kSignedStdLimit = 2147483647.0 / 65535.0;
 constexpr double kUnsignedStdLimit = 4294967295.0 / 65535.0;
 constexpr double kTwoTo32 = 4294967296.0;
+
+// std_to_real(bin_to_std(raw)) for a column of raw values, eight at a time. Each step is the same IEEE operation as the
+// scalar one, so every value is bit for bit what fastRead gives.
+using Doubles8 = double __attribute__((vector_size(64)));
+using Ints8 = std::int32_t __attribute__((vector_size(32)));
+
+template <bool Signed, bool Inverted>
+inline __attribute__((always_inline)) void convertColumnAs(const std::uint32_t* raw, std::size_t n, double* out,
+                                                           double offset, double scale) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Ints8 words;
+        std::memcpy(&words, raw + i, sizeof words);
+        Doubles8 r;
+        if constexpr (Signed) {
+            r = __builtin_convertvector(words, Doubles8);
+        } else {
+            // Unsigned words as doubles, exactly: shifted into the signed range and back.
+            words ^= static_cast<std::int32_t>(0x80000000u);
+            r = __builtin_convertvector(words, Doubles8) + 2147483648.0;
+        }
+        Doubles8 t = (r / 65535.0 - offset) / scale;
+        if constexpr (Inverted) {
+            t = 1.0 / t;
+        }
+        std::memcpy(out + i, &t, sizeof t);
+    }
+    for (; i < n; ++i) {
+        const double r = Signed ? static_cast<double>(static_cast<std::int32_t>(raw[i])) : static_cast<double>(raw[i]);
+        const double t = (r / 65535.0 - offset) / scale;
+        out[i] = Inverted ? 1 / t : t;
+    }
+}
+
+void convertColumnPortable(const std::uint32_t* raw, std::size_t n, double* out, double offset, double scale,
+                           bool isSigned, bool inverted) {
+    if (isSigned) {
+        inverted ? convertColumnAs<true, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<true, false>(raw, n, out, offset, scale);
+    } else {
+        inverted ? convertColumnAs<false, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<false, false>(raw, n, out, offset, scale);
+    }
+}
+
+using ColumnConversion = void (*)(const std::uint32_t*, std::size_t, double*, double, double, bool, bool);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has them, wider divisions go faster: each width doubles the rate. Chosen at the first call
+// rather than by the loader, which would run the choice before a sanitizer's runtime is up.
+__attribute__((target("avx2"))) void convertColumnAvx2(const std::uint32_t* raw, std::size_t n, double* out,
+                                                       double offset, double scale, bool isSigned, bool inverted) {
+    if (isSigned) {
+        inverted ? convertColumnAs<true, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<true, false>(raw, n, out, offset, scale);
+    } else {
+        inverted ? convertColumnAs<false, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<false, false>(raw, n, out, offset, scale);
+    }
+}
+
+__attribute__((target("avx512f"))) void convertColumnAvx512(const std::uint32_t* raw, std::size_t n, double* out,
+                                                            double offset, double scale, bool isSigned, bool inverted) {
+    if (isSigned) {
+        inverted ? convertColumnAs<true, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<true, false>(raw, n, out, offset, scale);
+    } else {
+        inverted ? convertColumnAs<false, true>(raw, n, out, offset, scale)
+                 : convertColumnAs<false, false>(raw, n, out, offset, scale);
+    }
+}
+
+ColumnConversion chooseColumnConversion() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) {
+        return &convertColumnAvx512;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return &convertColumnAvx2;
+    }
+    return &convertColumnPortable;
+}
+#else
+ColumnConversion chooseColumnConversion() {
+    return &convertColumnPortable;
+}
+#endif
+
+void convertColumn(const std::uint32_t* raw, std::size_t n, double* out, double offset, double scale, bool isSigned,
+                   bool inverted) {
+    static const ColumnConversion conversion = chooseColumnConversion();
+    conversion(raw, n, out, offset, scale, isSigned, inverted);
+}
 
 } // namespace
 
@@ -82,6 +176,19 @@ void QFloatParameter::fastRead(const Register& reg) {
     if (matches(reg)) {
         value = std_to_real(bin_to_std(reg.value));
     }
+}
+
+void QFloatParameter::readColumn(std::uint32_t registerAddress, const std::uint32_t* raw, std::size_t n, double* out) {
+    if (n == 0) {
+        return;
+    }
+    if (!matches(Register{registerAddress, 0})) {
+        std::fill(out, out + n, value);
+        return;
+    }
+    // The conversion of bin_to_std and std_to_real as this class defines them.
+    convertColumn(raw, n, out, offset, scale, isSigned, inverted);
+    value = out[n - 1];
 }
 
 bool QFloatParameter::rangeOk(double x) const {

@@ -29,6 +29,9 @@ public:
     void read(const std::vector<Register>& registers) override;
     // The streaming path: converts in place, with no range check, no rounding and no allocation.
     void fastRead(const Register& reg) override;
+    // The same for a column, eight values at a time, with this class's bin_to_std and std_to_real (a kind that
+    // overrides those must override this too).
+    void readColumn(std::uint32_t registerAddress, const std::uint32_t* raw, std::size_t n, double* out) override;
 
     virtual bool rangeOk(double x) const;
     virtual double real_to_std(double x) const;

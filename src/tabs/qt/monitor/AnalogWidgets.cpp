@@ -73,15 +73,7 @@ AnalogActuatorWidget::AnalogActuatorWidget(AssetManager& manager) : DashboardSig
     editorRoot->move(px(14, mPx()), px(2, mPx()));
     editorRoot->show();
 
-    auto knobLook = std::make_unique<WidgetAttributes>();
-    knobLook->backgroundColor = "transparent";
-    knobLook->width = 3;
-    knobLook->height = 3;
-    knob = std::make_unique<DashboardIconButton>("", std::move(knobLook), &manager);
-    knob->setIcon("knob");
-    knob->label()->setParent(root.data());
-    knob->label()->move(px(25, mPx()), knobTop(mPx()));
-    knob->label()->show();
+    knob = addIconButton(px(25, mPx()), knobTop(mPx()), 3, "knob");
 
     editor->label->clickCallback = [this] { startEditing(); };
     editor->lineEdit->confirmCallback = [this] { confirmEditing(); };
@@ -92,9 +84,9 @@ AnalogActuatorWidget::AnalogActuatorWidget(AssetManager& manager) : DashboardSig
 void AnalogActuatorWidget::setValue(double newValue) {
     SingleSignalWidget::setValue(newValue);
     setFill(fill, value, min, max, mPx());
-    if (knob && knob->label()) {
+    if (knob && knob->label) {
         const double fraction = dashboard::knobFraction(value, min, max);
-        knob->label()->move(dashboard::toPixels(mPx() * dashboard::kKnobTravelUnits * fraction), knobTop(mPx()));
+        knob->label->move(dashboard::toPixels(mPx() * dashboard::kKnobTravelUnits * fraction), knobTop(mPx()));
     }
     showValue();
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "tabs/qt/monitor/DashboardIconButton.h"
 #include "tabs/qt/monitor/DashboardSignalWidget.h"
 #include "ui/qt/widgets/QtEditableLabel.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 // A bar with the value as text. The value is shown as given, not clamped: the text may lie outside the range while
 // the bar saturates.
@@ -40,7 +40,7 @@ public:
     void updateEvent() override;
 
     QtEditableLabel& valueEditor() { return *editor; }
-    DashboardIconButton& knobButton() { return *knob; }
+    QtIconButtonWidget& knobButton() { return *knob; }
     QLabel* fillBar() const { return fill.data(); }
 
 private:
@@ -51,7 +51,7 @@ private:
     void dragKnob();
 
     std::unique_ptr<QtEditableLabel> editor;
-    std::unique_ptr<DashboardIconButton> knob;
+    std::unique_ptr<QtIconButtonWidget> knob;
     QPointer<QLabel> fill;
     QPointer<QLabel> track;
 };

@@ -6,18 +6,14 @@
 
 #include "tabs/monitor/DashboardRules.h"
 #include "ui/AssetManager.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 
 // Small helpers shared by the dashboard widgets: theme colour texts and lengths in mPx turned into pixels.
 namespace dashboard {
 
 // The theme colour's text as loaded ("#AAAAAA", "transparent"); empty when no colour is loaded.
-inline std::string colourText(const AssetManager& manager, const std::string& name) {
-    const ColorAsset* colour = manager.getColor(name);
-    return colour != nullptr ? colour->getRawStr() : std::string();
-}
-
 inline QString qColourText(const AssetManager& manager, const std::string& name) {
-    return QString::fromStdString(colourText(manager, name));
+    return QString::fromStdString(themeColourText(manager, name));
 }
 
 // units x mPx pixels, truncated toward zero.

@@ -4,6 +4,7 @@
 
 #include "tabs/qt/monitor/DashboardLook.h"
 #include "ui/AssetManager.h"
+#include "ui/WidgetAttributes.h"
 
 using dashboard::px;
 
@@ -55,6 +56,21 @@ QLabel* DashboardSignalWidget::addBar(int x, int y, int width, int height, const
     bar->move(x, y);
     bar->show();
     return bar;
+}
+
+std::unique_ptr<QtIconButtonWidget> DashboardSignalWidget::addIconButton(int x, int y, float size,
+                                                                         const std::string& icon) {
+    auto look = std::make_unique<WidgetAttributes>();
+    look->backgroundColor = "transparent";
+    look->width = size;
+    look->height = size;
+    // Made with no icon and given its own right after.
+    auto button = std::make_unique<QtIconButtonWidget>("", std::move(look), &manager);
+    button->setIcon(icon);
+    button->label->setParent(root.data());
+    button->label->move(x, y);
+    button->label->show();
+    return button;
 }
 
 void DashboardSignalWidget::placeNameLabel() {

@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 #include "tabs/monitor/SingleSignalWidget.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 class AssetManager;
 
@@ -37,6 +39,9 @@ protected:
     double mPx() const;
     // A plain label of the given look, child of the container, at (x, y) pixels, shown.
     QLabel* addBar(int x, int y, int width, int height, const std::string& colourName);
+    // A size x size mPx icon button on a transparent background showing icon, its label a child of the container
+    // at (x, y) pixels, shown.
+    std::unique_ptr<QtIconButtonWidget> addIconButton(int x, int y, float size, const std::string& icon);
     // Parents the name label to the container at (1, 2) mPx and shows it.
     void placeNameLabel();
 

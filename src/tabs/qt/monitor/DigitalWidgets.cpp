@@ -1,6 +1,5 @@
 #include "tabs/qt/monitor/DigitalWidgets.h"
 
-#include <functional>
 #include <utility>
 
 #include "tabs/monitor/DashboardRules.h"
@@ -8,34 +7,9 @@
 
 using dashboard::px;
 
-namespace {
-
-// A 4 x 4 mPx icon button on a transparent background, its icon set by the caller.
-std::unique_ptr<DashboardIconButton> makeStateButton(AssetManager& manager) {
-    auto attributes = std::make_unique<WidgetAttributes>();
-    attributes->backgroundColor = "transparent";
-    attributes->width = 4;
-    attributes->height = 4;
-    return std::make_unique<DashboardIconButton>("", std::move(attributes), &manager);
-}
-
-// The button at (25, 2) mPx, then the separator line at (0, 7) mPx over the container's width.
-QLabel* placeButtonAndLine(DashboardIconButton& button, QWidget* container, double mPx,
-                           const std::function<QLabel*(int, int, int, int)>& addLine) {
-    QLabel* label = button.label();
-    label->setParent(container);
-    label->move(px(25, mPx), px(2, mPx));
-    label->show();
-    return addLine(0, px(7, mPx), px(30, mPx), 1);
-}
-
-} // namespace
-
-DigitalMeasurementWidget::DigitalMeasurementWidget(AssetManager& manager)
-    : DashboardSignalWidget(manager), indicator(makeStateButton(manager)) {
-    indicator->setIcon("gray_indicator");
-    separator = placeButtonAndLine(*indicator, root.data(), mPx(),
-                                   [this](int x, int y, int w, int h) { return addBar(x, y, w, h, "separator"); });
+DigitalMeasurementWidget::DigitalMeasurementWidget(AssetManager& manager) : DashboardSignalWidget(manager) {
+    indicator = addIconButton(px(25, mPx()), px(2, mPx()), 4, "gray_indicator");
+    separator = addBar(0, px(7, mPx()), px(30, mPx()), 1, "separator");
     placeNameLabel();
 }
 
@@ -48,11 +22,9 @@ void DigitalMeasurementWidget::setValueStr(std::string text) {
     SingleSignalWidget::setValueStr(std::move(text));
 }
 
-DigitalActuatorWidget::DigitalActuatorWidget(AssetManager& manager)
-    : DashboardSignalWidget(manager), toggle(makeStateButton(manager)) {
-    toggle->setIcon("switch_off");
-    separator = placeButtonAndLine(*toggle, root.data(), mPx(),
-                                   [this](int x, int y, int w, int h) { return addBar(x, y, w, h, "separator"); });
+DigitalActuatorWidget::DigitalActuatorWidget(AssetManager& manager) : DashboardSignalWidget(manager) {
+    toggle = addIconButton(px(25, mPx()), px(2, mPx()), 4, "switch_off");
+    separator = addBar(0, px(7, mPx()), px(30, mPx()), 1, "separator");
     placeNameLabel();
     toggle->SetLeftPressCallback([this] { flip(); });
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "tabs/qt/monitor/DashboardIconButton.h"
 #include "tabs/qt/monitor/DashboardSignalWidget.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 // An on/off indicator: "blue_indicator" for a value of at least 0.5, "gray_indicator" otherwise (a NaN too).
 class DigitalMeasurementWidget : public DashboardSignalWidget {
@@ -18,10 +18,10 @@ public:
     void setValue(double value) override;
     void setValueStr(std::string text) override;
 
-    DashboardIconButton& indicatorButton() { return *indicator; }
+    QtIconButtonWidget& indicatorButton() { return *indicator; }
 
 private:
-    std::unique_ptr<DashboardIconButton> indicator;
+    std::unique_ptr<QtIconButtonWidget> indicator;
     QPointer<QLabel> separator;
 };
 
@@ -35,11 +35,11 @@ public:
     void setValue(double value) override;
     void setValueStr(std::string text) override;
 
-    DashboardIconButton& switchButton() { return *toggle; }
+    QtIconButtonWidget& switchButton() { return *toggle; }
 
 private:
     void flip();
 
-    std::unique_ptr<DashboardIconButton> toggle;
+    std::unique_ptr<QtIconButtonWidget> toggle;
     QPointer<QLabel> separator;
 };

@@ -4,7 +4,8 @@
 
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/tree/QtPictureButton.h"
+#include "ui/qt/assets/QtThemeLookup.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "ui/qt/widgets/QtWidgetAttributes.h"
 
 namespace {
@@ -17,11 +18,6 @@ int alignmentCode(const std::string& word) {
         return 1;
     }
     return 4;
-}
-
-std::string colourText(const AssetManager& manager, const std::string& name) {
-    const ColorAsset* colour = manager.getColor(name);
-    return colour != nullptr ? colour->getRawStr() : std::string();
 }
 
 // Header and text cells show their label two units narrower than the cell: one unit of margin on either side.
@@ -99,7 +95,7 @@ QtListTableTitleItem::QtListTableTitleItem(QWidget* parent, AssetManager& manage
 
     setObjectName("ListTableTitleItem");
     setAttribute(Qt::WA_StyledBackground, true);
-    const std::string separator = colourText(manager, "separator");
+    const std::string separator = themeColourText(manager, "separator");
     std::string sheet = "#ListTableTitleItem{border-bottom: 1px solid " + separator + ";";
     if (leftBorder) {
         sheet += "border-left: 1px solid " + separator + ";";
@@ -198,7 +194,7 @@ QtListTableSwitchItem::QtListTableSwitchItem(QWidget* parent, AssetManager& mana
     auto attributes = std::make_unique<WidgetAttributes>();
     attributes->backgroundColor = "transparent";
     attributes->alignment = alignmentCode(alignment);
-    button = std::make_unique<QtPictureButton>("", std::move(attributes), &manager);
+    button = std::make_unique<QtIconButtonWidget>("", std::move(attributes), &manager);
     button->setIcon("switch_off");
     frame(*layout, static_cast<QWidget*>(button->getShowable()), alignment, width);
     button->SetLeftPressCallback([this] {

@@ -4,20 +4,10 @@
 
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/assets/QtFontAsset.h"
-#include "ui/qt/tree/QtPictureButton.h"
+#include "ui/qt/assets/QtThemeLookup.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 namespace {
-
-std::string colourText(const AssetManager& manager, const std::string& name) {
-    const ColorAsset* colour = manager.getColor(name);
-    return colour != nullptr ? colour->getRawStr() : std::string();
-}
-
-QFont themeFont(const AssetManager& manager, const std::string& name) {
-    const auto* font = dynamic_cast<const QtFontAsset*>(manager.getFont(name));
-    return font != nullptr ? font->getQFont() : QFont();
-}
 
 std::unique_ptr<WidgetAttributes> iconAttributes() {
     auto attributes = std::make_unique<WidgetAttributes>();
@@ -48,8 +38,8 @@ TileMessage::TileMessage(AssetManager& manager, MessageType type, const std::str
     const int mPx = manager.getmPx();
     layout = new QVBoxLayout(this);
 
-    typeIcon = std::make_unique<QtPictureButton>(iconOf(type), iconAttributes(), &manager);
-    closeButton = std::make_unique<QtPictureButton>("close_sign", iconAttributes(), &manager);
+    typeIcon = std::make_unique<QtIconButtonWidget>(iconOf(type), iconAttributes(), &manager);
+    closeButton = std::make_unique<QtIconButtonWidget>("close_sign", iconAttributes(), &manager);
     closeButton->SetLeftPressCallback([this] {
         if (closeCallback) {
             // From a copy, and nothing of the tile is touched afterwards: the callback closes it.
@@ -58,8 +48,8 @@ TileMessage::TileMessage(AssetManager& manager, MessageType type, const std::str
         }
     });
 
-    const std::string textColour = colourText(manager, "text");
-    const std::string tileColour = colourText(manager, "tile_background");
+    const std::string textColour = themeColourText(manager, "text");
+    const std::string tileColour = themeColourText(manager, "tile_background");
     const QString labelSheet = QString::fromStdString("background-color: transparent; color: " + textColour + ";");
 
     titleLabel = new QLabel(QString::fromStdString(title), this);

@@ -6,20 +6,10 @@
 #include "core/Logger.h"
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/assets/QtFontAsset.h"
-#include "ui/qt/tree/QtPictureButton.h"
+#include "ui/qt/assets/QtThemeLookup.h"
+#include "ui/qt/widgets/QtIconButtonWidget.h"
 
 namespace {
-
-std::string colourText(const AssetManager& manager, const std::string& name) {
-    const ColorAsset* colour = manager.getColor(name);
-    return colour != nullptr ? colour->getRawStr() : std::string();
-}
-
-QFont themeFont(const AssetManager& manager, const std::string& name) {
-    const auto* font = dynamic_cast<const QtFontAsset*>(manager.getFont(name));
-    return font != nullptr ? font->getQFont() : QFont();
-}
 
 std::unique_ptr<WidgetAttributes> transparentButton(float paddingLeft, float paddingRight) {
     auto attributes = std::make_unique<WidgetAttributes>();
@@ -54,9 +44,9 @@ ItemTreeNodeGraphics::ItemTreeNodeGraphics(AssetManager* manager, const std::str
     // The arrow's indentation grows two units per level.
     const auto arrowIndent = static_cast<float>(2.0 * level + 1.0 + 0.5);
     const float typeGap = selected.typeIcon == "none" ? 0.0f : 0.8f;
-    foldArrow = std::make_unique<QtPictureButton>("wave_lane_fit", transparentButton(arrowIndent, 0.5f), manager);
-    statusDot = std::make_unique<QtPictureButton>("red_dot", transparentButton(0.8f, 0.0f), manager);
-    typeIcon = std::make_unique<QtPictureButton>("green_dot", transparentButton(0.0f, typeGap), manager);
+    foldArrow = std::make_unique<QtIconButtonWidget>("wave_lane_fit", transparentButton(arrowIndent, 0.5f), manager);
+    statusDot = std::make_unique<QtIconButtonWidget>("red_dot", transparentButton(0.8f, 0.0f), manager);
+    typeIcon = std::make_unique<QtIconButtonWidget>("green_dot", transparentButton(0.0f, typeGap), manager);
     for (IconButtonWidget* button : {foldArrow.get(), statusDot.get(), typeIcon.get()}) {
         button->SetLeftPressCallback([this] { leftPress(); });
         button->SetRightPressCallback([this] { rightPress(); });
@@ -141,10 +131,11 @@ void ItemTreeNodeGraphics::updateIcons() {
     statusDot->setIcon(look.statusIcon);
     typeIcon->setIcon(look.typeIcon);
     if (row) {
-        row->setStyleSheet(QString::fromStdString("background:" + colourText(*manager, look.backgroundColor) + ";"));
+        row->setStyleSheet(
+            QString::fromStdString("background:" + themeColourText(*manager, look.backgroundColor) + ";"));
     }
     if (nameLabel) {
-        nameLabel->setStyleSheet(QString::fromStdString("color:" + colourText(*manager, look.textColor) + ";"));
+        nameLabel->setStyleSheet(QString::fromStdString("color:" + themeColourText(*manager, look.textColor) + ";"));
     }
 }
 
