@@ -19,7 +19,6 @@ using painter_test::color;
 using painter_test::PainterTest;
 using painter_test::RecordingWidget;
 using painter_test::theme;
-using painting::WidgetEvent;
 
 namespace {
 

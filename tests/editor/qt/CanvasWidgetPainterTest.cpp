@@ -17,7 +17,6 @@ using painter_test::color;
 using painter_test::kTurns;
 using painter_test::PainterTest;
 using painter_test::RecordingWidget;
-using painting::WidgetEvent;
 
 namespace {
 

@@ -13,11 +13,10 @@
 
 using painter_test::color;
 using painter_test::theme;
-using painting::WidgetEvent;
 
 namespace {
 
-class RecordingGraphics : public painting::WidgetEventsController<NodePainter*> {
+class RecordingGraphics : public WidgetEventsController<NodePainter*> {
 public:
     void receiveEvent(NodePainter* source, WidgetEvent event) override {
         sources.push_back(source);

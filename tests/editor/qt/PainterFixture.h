@@ -35,7 +35,7 @@ inline QtAssetManager& theme() {
 }
 
 inline QColor color(const std::string& name) {
-    return painting::themeColor(theme(), name);
+    return themeColor(theme(), name);
 }
 
 // The four quarter turns, by name for the traces.
@@ -47,14 +47,14 @@ inline const Turn kTurns[] = {
     {"1+0i", {1.0, 0.0}}, {"0+1i", {0.0, 1.0}}, {"-1+0i", {-1.0, 0.0}}, {"0-1i", {0.0, -1.0}}};
 
 // Records what a painter hands on to its widget.
-class RecordingWidget : public painting::WidgetEventsController<WidgetPainter*> {
+class RecordingWidget : public WidgetEventsController<WidgetPainter*> {
 public:
-    void receiveEvent(WidgetPainter* source, painting::WidgetEvent event) override {
+    void receiveEvent(WidgetPainter* source, WidgetEvent event) override {
         sources.push_back(source);
         events.push_back(event);
     }
     std::vector<WidgetPainter*> sources;
-    std::vector<painting::WidgetEvent> events;
+    std::vector<WidgetEvent> events;
 };
 
 // A scene, the circuit catalogue and a factory to make items of it, and the painters made on the scene.

@@ -11,9 +11,6 @@
 #include "editor/qt/painters/PainterTheme.h"
 #include "model/items/ItemOrientation.h"
 
-using painting::WidgetBoundary;
-using painting::WidgetEvent;
-
 CanvasWidgetPainter::CanvasWidgetPainter(QGraphicsScene& board, AssetManager& assetManager, double mPx)
     : board(board), assetManager(assetManager), mPx(mPx), sceneAlive(&board) {
     CanvasWidgetPainter::createBoundary();
@@ -77,7 +74,7 @@ void CanvasWidgetPainter::paintLines() {
         delete line;
     }
     lineItems.clear();
-    strokePen = std::make_unique<QPen>(painting::roundPen(painting::themeColor(assetManager, "circuit_line"), 4));
+    strokePen = std::make_unique<QPen>(painting::roundPen(themeColor(assetManager, "circuit_line"), 4));
     for (const DesignItemReprLine& line : item->spec.lines) {
         ostrel::log << ostrel::DEBUG << "Painting line" << painting::fixed(line.x1) << ", " << painting::fixed(line.y1)
                     << "->" << painting::fixed(line.x2) << ", " << painting::fixed(line.y2) << std::endl;
@@ -95,7 +92,7 @@ void CanvasWidgetPainter::paintCircles() {
         delete arc;
     }
     arcItems.clear();
-    strokePen = std::make_unique<QPen>(painting::roundPen(painting::themeColor(assetManager, "circuit_line"), 4));
+    strokePen = std::make_unique<QPen>(painting::roundPen(themeColor(assetManager, "circuit_line"), 4));
     for (const DesignItemReprCircle& circle : item->spec.circles) {
         ostrel::log << ostrel::DEBUG << "Painting circle" << painting::fixed(circle.x) << ","
                     << painting::fixed(circle.y) << " " << painting::fixed(circle.radius) << " "
@@ -114,7 +111,7 @@ void CanvasWidgetPainter::paintCircles() {
 }
 
 QGraphicsPathItem* CanvasWidgetPainter::makeTextItem(const std::string& text, const std::string& colorName) {
-    const QColor color = painting::themeColor(assetManager, colorName);
+    const QColor color = themeColor(assetManager, colorName);
     strokePen = std::make_unique<QPen>(painting::roundPen(color, 2));
     textBrush = std::make_unique<QBrush>(color, Qt::SolidPattern);
     auto* textItem = new QGraphicsPathItem(painting::textPath(text, mPx), boundary);
@@ -182,8 +179,7 @@ void CanvasWidgetPainter::setBoundaryPen(const std::string& colorName, double wi
     if (boundaryPen == nullptr) {
         boundaryPen = std::make_unique<QPen>(painting::roundPen(Qt::transparent, 4));
     }
-    boundaryPen->setColor(colorName == "transparent" ? QColor(Qt::transparent)
-                                                     : painting::themeColor(assetManager, colorName));
+    boundaryPen->setColor(colorName == "transparent" ? QColor(Qt::transparent) : themeColor(assetManager, colorName));
     boundaryPen->setWidthF(width);
     if (boundary != nullptr) {
         boundary->setPen(*boundaryPen);
@@ -194,7 +190,7 @@ void CanvasWidgetPainter::setLinePen(const std::string& colorName, double width)
     if (strokePen == nullptr) {
         strokePen = std::make_unique<QPen>(painting::roundPen(Qt::transparent, 4));
     }
-    strokePen->setColor(painting::themeColor(assetManager, colorName));
+    strokePen->setColor(themeColor(assetManager, colorName));
     strokePen->setWidthF(width);
     for (QGraphicsLineItem* line : lineItems) {
         line->setPen(*strokePen);

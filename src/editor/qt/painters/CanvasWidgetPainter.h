@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/qt/painters/PainterSceneItems.h"
-#include "editor/qt/painters/WidgetPainter.h"
+#include "editor/WidgetPainter.h"
+#include "editor/qt/WidgetBoundary.h"
 #include "model/items/DesignItem.h"
 #include "ui/AssetManager.h"
 
@@ -27,17 +27,13 @@ class QPen;
 //
 // The scene owns every item made here; the painter deletes them itself when it repaints and in erase(). Destroying a
 // painter that was never erased leaves its drawing in the scene, no longer connected to the painter.
-class CanvasWidgetPainter : public WidgetPainter, public painting::WidgetEventsController<painting::WidgetBoundary*> {
+class CanvasWidgetPainter : public WidgetPainter, public WidgetEventsController<WidgetBoundary*> {
 public:
     CanvasWidgetPainter(QGraphicsScene& board, AssetManager& assetManager, double mPx);
     ~CanvasWidgetPainter() override;
 
     CanvasWidgetPainter(const CanvasWidgetPainter&) = delete;
     CanvasWidgetPainter& operator=(const CanvasWidgetPainter&) = delete;
-
-    // The item drawn, owned by the caller (the widget's own copy), set before the first paint().
-    void setItem(DesignItem* drawn) { item = drawn; }
-    DesignItem* getItem() const { return item; }
 
     void paint() override;
     void updatePosition() override;
@@ -61,13 +57,13 @@ public:
     virtual void paintTexts();
 
     // Every event of the hit area goes on to the widget as coming from this painter.
-    void receiveEvent(painting::WidgetBoundary* source, painting::WidgetEvent event) override;
+    void receiveEvent(WidgetBoundary* source, WidgetEvent event) override;
 
     void paintLines();
     void paintCircles();
 
     // What the last paint made, for the board's owner and for inspection.
-    painting::WidgetBoundary* getBoundary() const { return boundary; }
+    WidgetBoundary* getBoundary() const { return boundary; }
     const std::vector<QGraphicsLineItem*>& getLineItems() const { return lineItems; }
     const std::vector<QGraphicsPathItem*>& getArcItems() const { return arcItems; }
     const std::vector<QGraphicsPathItem*>& getTextItems() const { return textItems; }
@@ -88,11 +84,10 @@ protected:
     void replaceLabel(QGraphicsPathItem*& label, const std::string& text, QPointF at);
     void deleteLabel(QGraphicsPathItem*& label);
 
-    DesignItem* item = nullptr;
     QGraphicsScene& board;
     AssetManager& assetManager;
     double mPx;
-    painting::WidgetBoundary* boundary = nullptr;
+    WidgetBoundary* boundary = nullptr;
     std::vector<QGraphicsLineItem*> lineItems;
     std::vector<QGraphicsPathItem*> arcItems;
     std::vector<QGraphicsPathItem*> textItems;

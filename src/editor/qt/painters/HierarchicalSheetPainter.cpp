@@ -82,10 +82,10 @@ void HierarchicalSheetPainter::paintCorner() {
     // The long side closes the outline's open corner; the short sides fold it inward like a page's turned corner.
     corner->setPolygon(QPolygonF({QPointF((cw - 5) * mPx, (ch - 5) * mPx), QPointF((cw - 5) * mPx, ch * mPx),
                                   QPointF(cw * mPx, (ch - 5) * mPx)}));
-    QPen pen(painting::themeColor(assetManager, "circuit_line"), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    QPen pen(themeColor(assetManager, "circuit_line"), 4, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     corner->setPen(pen);
     corner->setBrush(QBrush(Qt::transparent));
     // Made last, so drawn above the rest of the sheet.
     corner->setParentItem(boundary);
-    corner->onClick = [this] { onEvent(this, painting::WidgetEvent::Special); };
+    corner->onClick = [this] { onEvent(this, WidgetEvent::Special); };
 }

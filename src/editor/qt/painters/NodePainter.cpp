@@ -6,10 +6,6 @@
 
 #include "editor/qt/painters/PainterTheme.h"
 
-using painting::InteractiveEllipse;
-using painting::InteractiveRect;
-using painting::WidgetEvent;
-
 namespace {
 
 // A shape of that size in pixels centred on its origin, accepting every mouse button.
@@ -31,8 +27,8 @@ NodePainter::NodePainter(QGraphicsScene* board, const AssetManager* assetManager
     const QPointF at(position.x * mPx, position.y * mPx);
     if (padCount <= 2) {
         // One pad: an open pin, in red. Two pads: a plain connection, drawn but not seen.
-        *markerPen = painting::roundPen(
-            padCount == 1 ? painting::themeColor(*assetManager, "circuit_red") : QColor(Qt::transparent), 1);
+        *markerPen =
+            painting::roundPen(padCount == 1 ? themeColor(*assetManager, "circuit_red") : QColor(Qt::transparent), 1);
         square->setPen(*markerPen);
         if (padCount == 1) {
             square->setController(this);
@@ -40,7 +36,7 @@ NodePainter::NodePainter(QGraphicsScene* board, const AssetManager* assetManager
         square->setPos(at);
         board->addItem(square);
     } else {
-        const QColor line = painting::themeColor(*assetManager, "circuit_line");
+        const QColor line = themeColor(*assetManager, "circuit_line");
         *markerPen = painting::roundPen(line, 1);
         *markerBrush = QBrush(line, Qt::SolidPattern);
         dot->setPen(*markerPen);
@@ -80,7 +76,7 @@ void NodePainter::showHint() {
     if (!sceneAlive) {
         return;
     }
-    const QColor highlight = painting::themeColor(*assetManager, "circuit_highlight");
+    const QColor highlight = themeColor(*assetManager, "circuit_highlight");
     *markerPen = painting::roundPen(highlight, 1);
     *markerBrush = QBrush(highlight, Qt::SolidPattern);
     hintCircle->setPen(*markerPen);

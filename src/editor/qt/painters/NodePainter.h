@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "editor/qt/painters/PainterSceneItems.h"
+#include "editor/qt/InteractiveItems.h"
 #include "model/items/Position.h"
 #include "ui/AssetManager.h"
 
@@ -21,9 +21,9 @@ class QPen;
 //
 // The node painter makes its three shapes and deletes them when it is destroyed, taking the marker and a shown hint
 // circle off the scene first; shapes in a scene that is already gone went with it.
-class NodePainter : public painting::WidgetEventsPublisher<NodePainter*>,
-                    public painting::WidgetEventsController<painting::InteractiveRect*>,
-                    public painting::WidgetEventsController<painting::InteractiveEllipse*> {
+class NodePainter : public WidgetEventsPublisher<NodePainter*>,
+                    public WidgetEventsController<InteractiveRect*>,
+                    public WidgetEventsController<InteractiveEllipse*> {
 public:
     // Sizes in design units.
     static constexpr double squareSize = 2.0;
@@ -38,8 +38,8 @@ public:
     NodePainter& operator=(const NodePainter&) = delete;
 
     // Both shapes' events go on to the receiver as coming from this node.
-    void receiveEvent(painting::InteractiveRect* source, painting::WidgetEvent event) override;
-    void receiveEvent(painting::InteractiveEllipse* source, painting::WidgetEvent event) override;
+    void receiveEvent(InteractiveRect* source, WidgetEvent event) override;
+    void receiveEvent(InteractiveEllipse* source, WidgetEvent event) override;
 
     // Puts the hint circle, in the highlight colour, on the scene at the node; taken off again by hideHint().
     void showHint();
@@ -50,9 +50,9 @@ public:
     std::int32_t getPadCount() const { return padCount; }
     // The shape on the scene for the pad count: the square for one or two pads, else the dot.
     QGraphicsItem* getMarker() const;
-    painting::InteractiveRect* getSquare() const { return square; }
-    painting::InteractiveEllipse* getDot() const { return dot; }
-    painting::InteractiveEllipse* getHintCircle() const { return hintCircle; }
+    InteractiveRect* getSquare() const { return square; }
+    InteractiveEllipse* getDot() const { return dot; }
+    InteractiveEllipse* getHintCircle() const { return hintCircle; }
 
 private:
     QGraphicsScene* board;
@@ -60,9 +60,9 @@ private:
     Position<double> position;
     std::int32_t padCount;
     double mPx;
-    painting::InteractiveRect* square;
-    painting::InteractiveEllipse* dot;
-    painting::InteractiveEllipse* hintCircle;
+    InteractiveRect* square;
+    InteractiveEllipse* dot;
+    InteractiveEllipse* hintCircle;
     bool hintShown = false;
     std::unique_ptr<QPen> markerPen;
     std::unique_ptr<QBrush> markerBrush;

@@ -6,16 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
 
 namespace painting {
-
-QColor themeColor(const AssetManager& manager, const std::string& name) {
-    const ColorAsset* asset = manager.getColor(name);
-    if (asset == nullptr) {
-        return {};
-    }
-    return QColor::fromString(QString::fromStdString(asset->getRawStr()));
-}
 
 QFont schematicFont(double mPx) {
     QFont font = QGuiApplication::font();
@@ -25,8 +19,24 @@ QFont schematicFont(double mPx) {
 }
 
 QPainterPath textPath(const std::string& text, double mPx) {
+    // Outlining glyphs runs the font's hinting for every glyph, and every rebuild of a sheet draws the same names
+    // again; paths are shared values, so a cached one costs a reference. GUI thread only, like every painter.
+    static std::unordered_map<std::string, QPainterPath> cache;
+    constexpr std::size_t kCacheLimit = 50000;
+    const QFont font = schematicFont(mPx);
+    std::string key = font.key().toStdString();
+    key += '\n';
+    key += text;
+    const auto found = cache.find(key);
+    if (found != cache.end()) {
+        return found->second;
+    }
     QPainterPath path;
-    path.addText(0, 0, schematicFont(mPx), QString::fromStdString(text));
+    path.addText(0, 0, font, QString::fromStdString(text));
+    if (cache.size() >= kCacheLimit) {
+        cache.clear();
+    }
+    cache.emplace(std::move(key), path);
     return path;
 }
 

@@ -7,15 +7,12 @@
 
 #include <string>
 
+#include "editor/qt/ThemeColor.h"
 #include "ui/AssetManager.h"
 
 // What every schematic painter draws with: theme colours by name, the schematic text font, glyph outlines and
 // round pens.
 namespace painting {
-
-// The theme colour of that name, parsed from its colour text; the manager's fall-back for a name it lacks, and an
-// invalid colour when it holds no colour at all.
-QColor themeColor(const AssetManager& manager, const std::string& name);
 
 // The default application font at point size int(3 mPx), the one font of every schematic text.
 QFont schematicFont(double mPx);

@@ -1,12 +1,17 @@
 #pragma once
 
-#include "editor/qt/painters/PainterEvents.h"
+#include "editor/EventPublishers.h"
+#include "model/items/DesignItem.h"
 
 // What every painter does for the widget that owns it: draw the widget's item on a board, show its highlight states,
 // and hand the input on its drawing to the widget (the receiver of its publisher side).
-class WidgetPainter : public painting::WidgetEventsPublisher<WidgetPainter*> {
+class WidgetPainter : public WidgetEventsPublisher<WidgetPainter*> {
 public:
     ~WidgetPainter() override = default;
+
+    // The item drawn, owned by the caller (the widget's own copy), set before the first paint().
+    void setItem(DesignItem* drawn) { item = drawn; }
+    DesignItem* getItem() const { return item; }
 
     // Draws the widget from its item; may run any number of times, each run replacing what the last one made.
     virtual void paint() = 0;
@@ -23,4 +28,7 @@ public:
     virtual void removeHint() = 0;
     // Takes the whole drawing off the board; afterwards the painter is only destroyed.
     virtual void erase() = 0;
+
+protected:
+    DesignItem* item = nullptr;
 };

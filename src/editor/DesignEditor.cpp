@@ -1,0 +1,183 @@
+#include "editor/DesignEditor.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "app/ResourceTabControllerBase.h"
+#include "compile/WireNormaliser.h"
+#include "core/Logger.h"
+#include "editor/CircuitGraphicsBase.h"
+#include "editor/DesignGraphics.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/factories/MonitorItemFactory.h"
+
+DesignEditor::DesignEditor(std::shared_ptr<Design> design, std::map<int, DesignEditorController*>& controllers,
+                           DesignGraphics& graphics, DesignItemFactory& itemFactory,
+                           ResourceTabControllerBase& resources, AssetManager& assetManager)
+    : design(std::move(design)), controllers(controllers), graphics(&graphics), itemFactory(&itemFactory),
+      resources(&resources), assetManager(&assetManager), history(std::make_unique<History<Design>>()) {
+    graphics.setEditor(this);
+}
+
+DesignEditor::~DesignEditor() {
+    graphics->setModeController(nullptr, nullptr);
+    if (graphics->getEditor() == this) {
+        graphics->setEditor(nullptr);
+    }
+}
+
+void DesignEditor::logLap(const char* label) {
+    const double elapsed = stopwatch.getTimeElapsed();
+    ostrel::log << ostrel::INFO << label << (elapsed - lapMark) << " seconds" << std::endl;
+    lapMark = elapsed;
+}
+
+void DesignEditor::graphicsUpdated() {
+    stopwatch.start();
+    lapMark = 0.0;
+    design->items.clear();
+    for (const auto& [key, widget] : graphics->getWidgets()) {
+        design->items.emplace(key, widget->item);
+    }
+    logLap("readDesign : ");
+    updateDesign(design, true);
+    logLap("updateDesign : ");
+}
+
+ProjectSpec DesignEditor::getProjectSpec() {
+    const std::vector<std::string>& segments = design->path.segments;
+    std::vector<std::string> projectPath(segments.begin(),
+                                         segments.begin() + std::min<std::size_t>(2, segments.size()));
+    std::shared_ptr<const ProjectSpec> shared = resources->getProjectSpec(projectPath);
+    ProjectSpec spec = shared ? *shared : ProjectSpec{};
+    spec.currentSheet = design->path.getName();
+    cachedSpec = std::make_unique<ProjectSpec>(spec);
+    return spec;
+}
+
+ProjectSpec* DesignEditor::getCachedProjectSpec() {
+    if (!cachedSpec) {
+        getProjectSpec();
+    }
+    return cachedSpec.get();
+}
+
+void DesignEditor::specialEvent(WidgetBase*, WidgetEvent) {}
+
+std::string DesignEditor::getResourceName() {
+    return design->path.getName();
+}
+
+void DesignEditor::switchController(EditorState newState) {
+    state = newState;
+    if (current != nullptr) {
+        current->stop();
+    }
+    const auto found = controllers.find(newState.mode);
+    current = found == controllers.end() ? nullptr : found->second;
+    graphics->setModeController(current, current);
+}
+
+void DesignEditor::setState(EditorState newState) {
+    switchController(newState);
+    if (current != nullptr) {
+        current->start(newState);
+    }
+    notify(newState);
+}
+
+void DesignEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
+    design = std::move(newDesign);
+    if (save) {
+        saveToDisk(design);
+    }
+    history->push(*design);
+}
+
+bool DesignEditor::saveToDisk(std::shared_ptr<Design> document) {
+    std::vector<std::string> path = document->path.segments;
+    const bool saved = resources->saveResource(std::move(path), document);
+    if (!saved) {
+        // The resource controller has told the user why; the edit stays in the editor and in the history.
+        ostrel::log << ostrel::ERROR << "Could not save " << document->path.getName() << std::endl;
+    }
+    return saved;
+}
+
+void DesignEditor::rebuildWidgets(const Design& source) {
+    graphics->clearWidgets();
+    for (const auto& entry : source.items) {
+        DesignItem item = entry.second;
+        graphics->buildWidgetFromItem(item);
+    }
+}
+
+CircuitEditor::CircuitEditor(std::shared_ptr<Circuit> circuit, std::map<int, DesignEditorController*>& controllers,
+                             CircuitGraphicsBase& graphics, CircuitItemFactory& itemFactory,
+                             ResourceTabControllerBase& resources, AssetManager& assetManager)
+    : DesignEditor(std::move(circuit), controllers, graphics, itemFactory, resources, assetManager),
+      circuitGraphics(&graphics), circuitFactory(&itemFactory) {}
+
+CircuitEditor::~CircuitEditor() {
+    circuitGraphics->setNodeController(nullptr);
+}
+
+void CircuitEditor::specialEvent(WidgetBase* widget, WidgetEvent) {
+    if (widget == nullptr) {
+        return;
+    }
+    const auto sheet = widget->item.attributes.find("HierarchicalSheet");
+    std::vector<std::string> path = design->path.segments;
+    if (path.size() < 4) {
+        // Only a project's circuit has a sibling to open.
+        return;
+    }
+    path[3] = sheet == widget->item.attributes.end() ? std::string() : sheet->second;
+    resources->browseToResource(path);
+}
+
+void CircuitEditor::setState(EditorState newState) {
+    switchController(newState);
+    if (newState.mode == 1) {
+        circuitGraphics->setNodeController(dynamic_cast<WidgetEventsController<NodePainter*>*>(current));
+    }
+    // Observers learn the mode before it starts, so a mode that hands over at once leaves them with the final one.
+    notify(newState);
+    if (current != nullptr) {
+        current->start(newState);
+    }
+}
+
+void CircuitEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
+    if (auto circuit = std::dynamic_pointer_cast<Circuit>(newDesign)) {
+        try {
+            ostrel_algo::simplifyCircuit(*circuit, *circuitFactory);
+        } catch (const std::exception& error) {
+            // The circuit is left as it was; it is still drawn, saved and recorded.
+            ostrel::log << ostrel::ERROR << "The wires of " << circuit->path.getName()
+                        << " could not be normalised: " << error.what() << std::endl;
+        }
+    }
+    logLap("simplifyCircuit : ");
+    rebuildWidgets(*newDesign);
+    // The markers follow every rebuild, the first load included; they are only redrawn where pads moved.
+    circuitGraphics->refreshDesign();
+    logLap("redrawAll : ");
+    DesignEditor::updateDesign(std::move(newDesign), save);
+}
+
+MonitorEditor::MonitorEditor(std::shared_ptr<Monitor> monitor, std::map<int, DesignEditorController*>& controllers,
+                             DesignGraphics& graphics, MonitorItemFactory& itemFactory,
+                             ResourceTabControllerBase& resources, AssetManager& assetManager)
+    : DesignEditor(std::move(monitor), controllers, graphics, itemFactory, resources, assetManager) {}
+
+void MonitorEditor::setState(EditorState newState) {
+    DesignEditor::setState(newState);
+}
+
+void MonitorEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
+    rebuildWidgets(*newDesign);
+    DesignEditor::updateDesign(std::move(newDesign), save);
+}

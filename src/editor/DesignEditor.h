@@ -1,0 +1,110 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/Observer.h"
+#include "device/controller/StopTimer.h"
+#include "editor/DesignEditorBase.h"
+#include "editor/DesignEditorController.h"
+#include "editor/History.h"
+#include "model/ProjectSpec.h"
+#include "model/resources/Circuit.h"
+#include "model/resources/Design.h"
+#include "model/resources/Monitor.h"
+
+class AssetManager;
+class CircuitGraphicsBase;
+class CircuitItemFactory;
+class DesignGraphics;
+class DesignItemFactory;
+class MonitorItemFactory;
+class ResourceTabControllerBase;
+
+// The editor of one open circuit or dashboard: the document, the tab's editing modes and the current one, the undo
+// history, and the edit cycle that writes the widgets back into the document, rebuilds them, saves and records. It
+// tells its observers (the tab's tool bar) of every mode change.
+class DesignEditor : public DesignEditorBase, public Subject<EditorState> {
+public:
+    // Registers itself as the graphics' editor. Everything but the document belongs to the tab and must outlive
+    // the editor.
+    DesignEditor(std::shared_ptr<Design> design, std::map<int, DesignEditorController*>& controllers,
+                 DesignGraphics& graphics, DesignItemFactory& itemFactory, ResourceTabControllerBase& resources,
+                 AssetManager& assetManager);
+    // Detaches the graphics from the editor and the modes, so that no input reaches them afterwards.
+    ~DesignEditor() override;
+
+    DesignEditor(const DesignEditor&) = delete;
+    DesignEditor& operator=(const DesignEditor&) = delete;
+
+    void graphicsUpdated() override;
+    ProjectSpec getProjectSpec() override;
+    ProjectSpec* getCachedProjectSpec() override;
+    void specialEvent(WidgetBase* widget, WidgetEvent event) override;
+    std::string getResourceName() override;
+    void setState(EditorState state) override;
+    void updateDesign(std::shared_ptr<Design> design, bool save) override;
+
+    // Saves the document through the tab's resource controller; false when the save failed (the user was told).
+    bool saveToDisk(std::shared_ptr<Design> document);
+    // Erases every widget's drawing, empties the table and builds one widget per item of the design.
+    void rebuildWidgets(const Design& source);
+
+    EditorState getState() const { return state; }
+    DesignEditorController* getCurrentController() const { return current; }
+    std::shared_ptr<Design> getDesign() const { return design; }
+    History<Design>& getHistory() { return *history; }
+    DesignGraphics& getGraphics() { return *graphics; }
+
+protected:
+    // Steps 1 to 4 of a mode change: stop the old mode, make the new one current and the graphics' receiver.
+    void switchController(EditorState newState);
+    // One INFO line: the label and the seconds since the last mark.
+    void logLap(const char* label);
+
+    std::shared_ptr<Design> design;
+    std::map<int, DesignEditorController*> controllers;
+    DesignGraphics* graphics;
+    DesignItemFactory* itemFactory;
+    ResourceTabControllerBase* resources;
+    AssetManager* assetManager;
+    std::unique_ptr<History<Design>> history;
+    EditorState state;
+    DesignEditorController* current = nullptr;
+    std::unique_ptr<ProjectSpec> cachedSpec;
+    double lapMark = 0.0;
+    StopTimer stopwatch;
+};
+
+// The circuit editor: normalises the wires after each edit, relays node events to the wire mode and opens the
+// sheets of hierarchical sheets.
+class CircuitEditor : public DesignEditor {
+public:
+    CircuitEditor(std::shared_ptr<Circuit> circuit, std::map<int, DesignEditorController*>& controllers,
+                  CircuitGraphicsBase& graphics, CircuitItemFactory& itemFactory, ResourceTabControllerBase& resources,
+                  AssetManager& assetManager);
+    ~CircuitEditor() override;
+
+    void specialEvent(WidgetBase* widget, WidgetEvent event) override;
+    void setState(EditorState state) override;
+    void updateDesign(std::shared_ptr<Design> design, bool save) override;
+
+    CircuitGraphicsBase& getCircuitGraphics() { return *circuitGraphics; }
+
+private:
+    CircuitGraphicsBase* circuitGraphics;
+    CircuitItemFactory* circuitFactory;
+};
+
+// The dashboard editor.
+class MonitorEditor : public DesignEditor {
+public:
+    MonitorEditor(std::shared_ptr<Monitor> monitor, std::map<int, DesignEditorController*>& controllers,
+                  DesignGraphics& graphics, MonitorItemFactory& itemFactory, ResourceTabControllerBase& resources,
+                  AssetManager& assetManager);
+    ~MonitorEditor() override = default;
+
+    void setState(EditorState state) override;
+    void updateDesign(std::shared_ptr<Design> design, bool save) override;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "editor/EditorEvents.h"
+#include "model/ProjectSpec.h"
+
+class Design;
+class WidgetBase;
+
+// What the graphics layer and the editing modes call on the design editor of their tab.
+class DesignEditorBase {
+public:
+    virtual ~DesignEditorBase() = default;
+
+    // The edit cycle after an edit of the widgets: write them back into the document, rebuild, save, record.
+    virtual void graphicsUpdated() = 0;
+    // A fresh specification of the document's project; also replaces the cached one.
+    virtual ProjectSpec getProjectSpec() = 0;
+    // The cached specification, fetched first when there is none yet; never null.
+    virtual ProjectSpec* getCachedProjectSpec() = 0;
+    // A request of a widget that no editing mode handles (the corner of a hierarchical sheet).
+    virtual void specialEvent(WidgetBase* widget, WidgetEvent event) = 0;
+    // The name of the edited document, taken from its path.
+    virtual std::string getResourceName() = 0;
+    virtual void setState(EditorState state) = 0;
+    virtual void updateDesign(std::shared_ptr<Design> design, bool save) = 0;
+};

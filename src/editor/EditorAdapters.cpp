@@ -1,0 +1,89 @@
+#include "editor/EditorAdapters.h"
+
+#include "editor/DesignEditor.h"
+#include "editor/DesignGraphics.h"
+
+namespace {
+
+constexpr std::int32_t kModeMove = 0;
+constexpr std::int32_t kModeWire = 1;
+constexpr std::int32_t kModeZoomFit = 3;
+
+bool isPress(const KeyEvent& key) {
+    return !key.released;
+}
+
+void toController(DesignEditor& editor, const KeyEvent& key) {
+    if (DesignEditorController* controller = editor.getCurrentController()) {
+        controller->keyEvent(key);
+    }
+}
+
+// The keys both tabs share; true when the key was taken.
+bool sharedShortcut(DesignEditor& editor, const KeyEvent& key) {
+    if (key.code == KeyCode::Escape) {
+        if (!isPress(key)) {
+            return false;
+        }
+        editor.setState({kModeMove, 0});
+        return true;
+    }
+    if (key.modifiers != KeyModifier::Control || !isPress(key)) {
+        return false;
+    }
+    if (key.code == KeyCode::letter('Z') || key.code == KeyCode::letter('Y')) {
+        editor.setState({kModeMove, 0});
+        stepEditorHistory(editor, key.code == KeyCode::letter('Z'));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool stepEditorHistory(DesignEditor& editor, bool back) {
+    History<Design>& history = editor.getHistory();
+    if (!(back ? history.undo() : history.redo())) {
+        return false;
+    }
+    const Design* entry = history.getCurrent();
+    std::shared_ptr<Design> document = editor.getDesign();
+    document->path = entry->path;
+    document->items = entry->items;
+    editor.saveToDisk(document);
+    editor.rebuildWidgets(*entry);
+    // The pin and junction markers belong to the widgets just rebuilt.
+    editor.getGraphics().refreshDesign();
+    return true;
+}
+
+void CircuitEditorAdapter::setState(EditorState state) {
+    editor->setState(state);
+}
+
+void CircuitEditorAdapter::getKeyEvent(KeyEvent key) {
+    if (sharedShortcut(*editor, key)) {
+        return;
+    }
+    if (key.modifiers == KeyModifier::Control && isPress(key)) {
+        if (key.code == KeyCode::letter('W')) {
+            editor->setState({editor->getState().mode == kModeWire ? kModeMove : kModeWire, 0});
+            return;
+        }
+        if (key.code == KeyCode::letter('F')) {
+            editor->setState({kModeZoomFit, 0});
+            return;
+        }
+    }
+    toController(*editor, key);
+}
+
+void MonitorEditorAdapter::setState(EditorState state) {
+    editor->setState(state);
+}
+
+void MonitorEditorAdapter::getKeyEvent(KeyEvent key) {
+    if (!sharedShortcut(*editor, key)) {
+        toController(*editor, key);
+    }
+}

@@ -1,0 +1,160 @@
+#include "editor/qt/CircuitGraphics.h"
+
+#include <QGraphicsScene>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "editor/DesignEditorBase.h"
+#include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/painters/CircuitPainters.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/resources/Circuit.h"
+#include "ui/AssetManager.h"
+
+CircuitGraphics::CircuitGraphics(DesignBoardCanvas& board, double* gridStep, AssetManager& assetManager,
+                                 UIGraphicsAccesoryBuilder& accessoryBuilder, CircuitItemFactory& itemFactory)
+    : CircuitGraphicsBase(board, gridStep, assetManager, accessoryBuilder, itemFactory), canvas(&board),
+      circuitFactory(&itemFactory), wireHint(board.getScene(), assetManager) {}
+
+CircuitGraphics::~CircuitGraphics() {
+    dropNodes();
+}
+
+WidgetBase* CircuitGraphics::buildWidgetFromItem(DesignItem& item) {
+    std::unique_ptr<CanvasWidgetPainter> painter =
+        createCircuitPainter(item.spec.typeName, *canvas->getScene(), *assetManager, mPx());
+    // A circuit drawing depends only on the item as updated, so the paint before the update would be thrown away.
+    return fileWidget(item, std::move(painter), false);
+}
+
+WidgetBase* CircuitGraphics::createWidgetLike(DesignItem& item) {
+    WidgetBase* widget = CircuitGraphicsBase::createWidgetLike(item);
+    const std::string& type = item.spec.typeName;
+    if (widget != nullptr &&
+        (type == "AnalogInput" || type == "AnalogOutput" || type == "DigitalInput" || type == "DigitalOutput")) {
+        widget->item.attributes["Port"] = "-1";
+    }
+    return widget;
+}
+
+void CircuitGraphics::updateWidget(WidgetBase* widget) {
+    if (editor == nullptr) {
+        circuitFactory->updateItemSpec(widget->item, ProjectSpec{});
+        return;
+    }
+    circuitFactory->updateItemSpec(widget->item, *editor->getCachedProjectSpec());
+}
+
+void CircuitGraphics::refreshDesign() {
+    refreshNodes();
+}
+
+std::unique_ptr<Design> CircuitGraphics::getDesign() {
+    auto circuit = std::make_unique<Circuit>();
+    for (const auto& [key, widget] : widgets) {
+        circuit->items.emplace(key, widget->item);
+    }
+    return circuit;
+}
+
+DesignBoard* CircuitGraphics::getBoard() {
+    return canvas;
+}
+
+void CircuitGraphics::receiveEvent(NodePainter* node, WidgetEvent event) {
+    const auto serial = nodeSerials.find(node);
+    if (serial == nodeSerials.end()) {
+        return;
+    }
+    assetManager->executeAfter(0, alive, [this, node, event, serial = serial->second]() {
+        const auto live = nodeSerials.find(node);
+        if (live == nodeSerials.end() || live->second != serial) {
+            return; // the node painter went with a refresh of the markers
+        }
+        if (WidgetEventsController<NodePainter*>* receiver = getNodeController()) {
+            receiver->receiveEvent(node, event);
+        }
+    });
+}
+
+std::vector<Node> CircuitGraphics::countPads() const {
+    std::unordered_map<Position<double>, std::int32_t> counts;
+    for (const auto& entry : widgets) {
+        const DesignItem& item = entry.second->item;
+        const double c = item.orientation.real();
+        const double s = item.orientation.imag();
+        for (const DesignItemPad& pad : item.spec.pads) {
+            ++counts[{item.x + c * pad.x - s * pad.y, item.y + s * pad.x + c * pad.y}];
+        }
+    }
+    std::vector<Node> result;
+    result.reserve(counts.size());
+    for (const auto& [position, count] : counts) {
+        result.push_back({position, count});
+    }
+    std::sort(result.begin(), result.end(), [](const Node& a, const Node& b) { return a.position < b.position; });
+    return result;
+}
+
+std::unique_ptr<NodePainter> CircuitGraphics::makeNode(const Node& node) {
+    auto painter = std::make_unique<NodePainter>(canvas->getScene(), assetManager, node.position, node.count);
+    painter->setController(this);
+    nodeSerials[painter.get()] = ++nextSerial;
+    return painter;
+}
+
+void CircuitGraphics::refreshNodes() {
+    std::vector<Node> counted = countPads();
+    const double mPxNow = mPx();
+    if (mPxNow != shownmPx) {
+        dropNodes();
+        shownmPx = mPxNow;
+    }
+    // Both lists are sorted by position: one walk keeps the markers whose position and count stayed, and replaces
+    // the rest, so a commit that moves one part redraws only the markers around it.
+    std::vector<std::unique_ptr<NodePainter>> kept;
+    kept.reserve(counted.size());
+    std::size_t old = 0;
+    for (const Node& node : counted) {
+        while (old < shownNodes.size() && shownNodes[old].position < node.position) {
+            nodeSerials.erase(nodes[old].get());
+            nodes[old].reset();
+            ++old;
+        }
+        if (old < shownNodes.size() && shownNodes[old] == node) {
+            nodes[old]->hideHint();
+            kept.push_back(std::move(nodes[old]));
+            ++old;
+        } else {
+            if (old < shownNodes.size() && shownNodes[old].position == node.position) {
+                nodeSerials.erase(nodes[old].get());
+                nodes[old].reset();
+                ++old;
+            }
+            kept.push_back(makeNode(node));
+        }
+    }
+    for (; old < nodes.size(); ++old) {
+        nodeSerials.erase(nodes[old].get());
+        nodes[old].reset();
+    }
+    nodes = std::move(kept);
+    shownNodes = std::move(counted);
+}
+
+void CircuitGraphics::removeAllHints() {
+    for (auto& entry : widgets) {
+        entry.second->removeHint();
+    }
+    for (const auto& node : nodes) {
+        node->hideHint();
+    }
+}
+
+void CircuitGraphics::dropNodes() {
+    // Each node painter takes its marker and a shown hint circle off the scene and deletes its shapes.
+    nodes.clear();
+    shownNodes.clear();
+    nodeSerials.clear();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/CircuitGraphicsBase.h"
+#include "editor/qt/painters/NodePainter.h"
+#include "editor/qt/painters/WireHintPainter.h"
+#include "model/items/Position.h"
+
+class CircuitItemFactory;
+class DesignBoardCanvas;
+
+// One pad position of a circuit and how many pads meet there.
+struct Node {
+    Position<double> position;
+    std::int32_t count = 0;
+
+    bool operator==(const Node&) const = default;
+};
+
+// The graphics layer of a circuit tab: circuit painters by item kind, per-instance pins from the item factory, a
+// marker wherever pads meet (an open pin, a plain connection or a junction), the wire tool's two hint lines, and the
+// node events of the markers, relayed to the wire mode one turn of the event loop later.
+class CircuitGraphics : public CircuitGraphicsBase {
+public:
+    CircuitGraphics(DesignBoardCanvas& board, double* gridStep, AssetManager& assetManager,
+                    UIGraphicsAccesoryBuilder& accessoryBuilder, CircuitItemFactory& itemFactory);
+    ~CircuitGraphics() override;
+
+    WidgetBase* buildWidgetFromItem(DesignItem& item) override;
+    // As for every design, and a pasted unit port takes no port of the unit until one is chosen.
+    WidgetBase* createWidgetLike(DesignItem& item) override;
+    // The item's own pins and drawing for the project (wire length, sheet pins, block ports).
+    void updateWidget(WidgetBase* widget) override;
+    void refreshDesign() override;
+    std::unique_ptr<Design> getDesign() override;
+    DesignBoard* getBoard() override;
+    // Relayed later to the node receiver; dropped when the markers were rebuilt in between.
+    void receiveEvent(NodePainter* node, WidgetEvent event) override;
+    using CircuitGraphicsBase::receiveEvent;
+
+    // Counts the pads per position and redraws the markers of the positions whose count changed; the others stay.
+    // Either way no hint circle stays shown.
+    void refreshNodes() override;
+    void removeAllHints() override;
+
+    // The pads of every widget counted per position, sorted by position.
+    std::vector<Node> countPads() const;
+
+    WireHintPainter& getWireHint() { return wireHint; }
+    const std::vector<std::unique_ptr<NodePainter>>& getNodes() const { return nodes; }
+    DesignBoardCanvas& getCanvas() { return *canvas; }
+
+private:
+    void dropNodes();
+    std::unique_ptr<NodePainter> makeNode(const Node& node);
+
+    DesignBoardCanvas* canvas;
+    CircuitItemFactory* circuitFactory;
+    WireHintPainter wireHint;
+    std::vector<std::unique_ptr<NodePainter>> nodes;
+    // What the markers show now, in the order of `nodes` (sorted by position).
+    std::vector<Node> shownNodes;
+    double shownmPx = 0.0;
+    // A serial number per live node painter, which tells a late node event whether its node is still there.
+    std::unordered_map<const NodePainter*, std::uint64_t> nodeSerials;
+    std::uint64_t nextSerial = 0;
+};

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QGraphicsScene>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "GraphicsTestSupport.h"
+#include "PainterFixture.h"
+#include "editor/qt/CircuitGraphics.h"
+#include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/painters/CircuitPainters.h"
+#include "editor/qt/painters/WirePainter.h"
+#include "model/resources/Circuit.h"
+#include "support/ScriptedAccessoryBuilder.h"
+
+using graphics_test::RecordingMode;
+using graphics_test::settle;
+using painter_test::color;
+using painter_test::theme;
+
+namespace {
+
+class CircuitGraphicsTest : public testing::Test {
+protected:
+    DesignItem item(unsigned kind, const std::string& name, double x, double y) {
+        DesignItem made = *factory.createItem(kind);
+        made.attributes["Name"] = name;
+        made.x = x;
+        made.y = y;
+        return made;
+    }
+    WidgetBase* place(DesignItem made) { return graphics->buildWidgetFromItem(made); }
+
+    // A wire from (x1, y) to (x2, y).
+    WidgetBase* wire(const std::string& name, double x1, double x2, double y) {
+        DesignItem made = item(CircuitItemsSpec::Wire, name, (x1 + x2) / 2, y);
+        made.attributes["length"] = std::to_string(x2 - x1);
+        return place(made);
+    }
+
+    const NodePainter* nodeAt(Position<double> at) const {
+        for (const auto& node : graphics->getNodes()) {
+            if (node->getPosition() == at) {
+                return node.get();
+            }
+        }
+        return nullptr;
+    }
+
+    // Where the resistor's pins are, placed unturned at the origin.
+    std::vector<Position<double>> resistorPins() {
+        std::vector<Position<double>> pins;
+        const std::unique_ptr<DesignItem> resistor = factory.createItem(CircuitItemsSpec::Resistor);
+        for (const DesignItemPad& pad : resistor->spec.pads) {
+            pins.push_back({pad.x, pad.y});
+        }
+        return pins;
+    }
+
+    CircuitItemsSpec catalogue;
+    FileSystemInterface fileSystem;
+    CircuitItemFactory factory{&catalogue, &fileSystem};
+    DesignBoardCanvas canvas{theme(), static_cast<double>(theme().getmPx())};
+    double gridStep = 1.0;
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    std::unique_ptr<CircuitGraphics> graphics =
+        std::make_unique<CircuitGraphics>(canvas, &gridStep, theme(), builder, factory);
+};
+
+TEST_F(CircuitGraphicsTest, MarksOpenPinsConnectionsAndJunctionsByPadCount) {
+    const std::vector<Position<double>> pins = resistorPins();
+    ASSERT_EQ(pins.size(), 2u);
+    const double pitch = pins[1].x - pins[0].x;
+    QGraphicsScene* scene = canvas.getScene();
+
+    // A resistor alone: a red open square at each pin.
+    place(item(CircuitItemsSpec::Resistor, "R1", 0, 0));
+    graphics->refreshDesign();
+    ASSERT_EQ(graphics->getNodes().size(), 2u);
+    for (const Position<double>& pin : pins) {
+        const NodePainter* node = nodeAt(pin);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->getPadCount(), 1);
+        EXPECT_EQ(node->getMarker(), node->getSquare());
+        EXPECT_EQ(node->getSquare()->scene(), scene);
+        EXPECT_EQ(node->getSquare()->pen().color(), color("circuit_red"));
+    }
+
+    // A second resistor whose first pin touches the first one's second: nothing is seen there.
+    place(item(CircuitItemsSpec::Resistor, "R2", pitch, 0));
+    graphics->refreshDesign();
+    const Position<double> shared = pins[1];
+    const NodePainter* touching = nodeAt(shared);
+    ASSERT_NE(touching, nullptr);
+    EXPECT_EQ(touching->getPadCount(), 2);
+    EXPECT_EQ(touching->getSquare()->pen().color().alpha(), 0);
+    EXPECT_EQ(touching->getSquare()->scene(), scene);
+
+    // A wire end there too makes a junction dot in the line colour.
+    wire("Wire1", shared.x, shared.x, shared.y); // a zero-length wire has both ends there
+    graphics->refreshDesign();
+    const NodePainter* junction = nodeAt(shared);
+    ASSERT_NE(junction, nullptr);
+    EXPECT_EQ(junction->getPadCount(), 4);
+    EXPECT_EQ(junction->getMarker(), junction->getDot());
+    EXPECT_EQ(junction->getDot()->scene(), scene);
+    EXPECT_EQ(junction->getDot()->brush().color(), color("circuit_line"));
+    EXPECT_EQ(junction->getSquare()->scene(), nullptr);
+}
+
+TEST_F(CircuitGraphicsTest, PadsAreTurnedWithTheItemAndMarkersRedrawnOnlyWhenPadsMove) {
+    DesignItem turned;
+    turned.spec.typeName = "Custom";
+    turned.spec.pads = {{1.0, 0.0, 0, "a"}};
+    turned.attributes["Name"] = "X1";
+    turned.x = 5;
+    turned.y = 5;
+    turned.orientation = {0.0, 1.0};
+    place(turned);
+    EXPECT_EQ(graphics->countPads(), (std::vector<Node>{{{5, 6}, 1}}));
+
+    place(item(CircuitItemsSpec::Resistor, "R1", 20, 0));
+    graphics->refreshNodes();
+    std::vector<const NodePainter*> first;
+    for (const auto& node : graphics->getNodes()) {
+        first.push_back(node.get());
+    }
+
+    // Nothing moved: the same markers stay, but a hint circle shown before does not.
+    graphics->getNodes().front()->showHint();
+    graphics->refreshNodes();
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(graphics->getNodes()[i].get(), first[i]);
+        EXPECT_FALSE(graphics->getNodes()[i]->isHintShown());
+    }
+    EXPECT_EQ(graphics->getNodes().front()->getHintCircle()->scene(), nullptr);
+
+    // A pad moved: new markers, the old ones off the scene.
+    const std::size_t itemsBefore = canvas.getScene()->items().size();
+    graphics->getWidgetByName("R1")->item.x = 30;
+    graphics->refreshNodes();
+    EXPECT_EQ(graphics->getNodes().size(), first.size());
+    EXPECT_EQ(canvas.getScene()->items().size(), itemsBefore);
+    ASSERT_NE(nodeAt({30 + resistorPins()[0].x, 0}), nullptr);
+
+    // removeAllHints takes a shown hint off; with none shown it changes nothing.
+    graphics->getNodes().back()->showHint();
+    graphics->removeAllHints();
+    EXPECT_FALSE(graphics->getNodes().back()->isHintShown());
+    graphics->removeAllHints();
+    EXPECT_EQ(canvas.getScene()->items().size(), itemsBefore);
+}
+
+TEST_F(CircuitGraphicsTest, NodeEventsReachTheWireModeOnlyWhileTheirMarkerLives) {
+    RecordingMode wireMode;
+    place(item(CircuitItemsSpec::Resistor, "R1", 0, 0));
+    graphics->refreshNodes();
+    NodePainter* node = graphics->getNodes().front().get();
+
+    // Without a node receiver the event is dropped.
+    node->receiveEvent(node->getHintCircle(), WidgetEvent::LeftPress);
+    ASSERT_TRUE(settle(theme()));
+    EXPECT_TRUE(wireMode.log.empty());
+
+    graphics->setNodeController(&wireMode);
+    node->receiveEvent(node->getHintCircle(), WidgetEvent::LeftPress);
+    EXPECT_TRUE(wireMode.log.empty());
+    ASSERT_TRUE(settle(theme()));
+    EXPECT_EQ(wireMode.log, std::vector<std::string>{"node 2"});
+    EXPECT_EQ(wireMode.nodes, std::vector<NodePainter*>{node});
+
+    // The markers are rebuilt before the delivery runs: the node painter is gone, so is its event.
+    node->receiveEvent(node->getHintCircle(), WidgetEvent::LeftRelease);
+    graphics->getWidgetByName("R1")->item.x = 7;
+    graphics->refreshNodes();
+    ASSERT_TRUE(settle(theme()));
+    EXPECT_EQ(wireMode.log.size(), 1u);
+
+    // And nothing reaches a closed tab.
+    graphics->getNodes().front()->receiveEvent(graphics->getNodes().front()->getHintCircle(), WidgetEvent::LeftPress);
+    graphics.reset();
+    ASSERT_TRUE(settle(theme()));
+    EXPECT_EQ(wireMode.log.size(), 1u);
+}
+
+TEST_F(CircuitGraphicsTest, PainterByKindAndPastedPortsWithoutAPort) {
+    EXPECT_EQ(typeid(*place(item(CircuitItemsSpec::Wire, "W1", 0, 0))->painter), typeid(WirePainter));
+    DesignItem lower = item(CircuitItemsSpec::Resistor, "L1", 0, 0);
+    lower.spec.typeName = "wire";
+    EXPECT_EQ(typeid(*place(lower)->painter), typeid(CanvasWidgetPainter));
+
+    DesignItem port = *factory.createItem("DigitalOutput");
+    port.attributes["Name"] = "DOut1";
+    port.attributes["Port"] = "3";
+    WidgetBase* pasted = graphics->createWidgetLike(port);
+    EXPECT_EQ(pasted->getName(), "DOut1");
+    EXPECT_EQ(pasted->item.attributes.at("Port"), "-1");
+
+    DesignItem resistor = item(CircuitItemsSpec::Resistor, "R1", 3, 4);
+    resistor.attributes["Resistance"] = "4k7";
+    WidgetBase* copy = graphics->createWidgetLike(resistor);
+    EXPECT_EQ(copy->getName(), "R1");
+    EXPECT_EQ(copy->item.attributes.at("Resistance"), "4k7");
+    EXPECT_EQ(copy->item.attributes.count("Port"), 0u);
+
+    const std::unique_ptr<Design> design = graphics->getDesign();
+    EXPECT_NE(dynamic_cast<Circuit*>(design.get()), nullptr);
+    EXPECT_EQ(design->items.size(), 4u);
+}
+
+TEST_F(CircuitGraphicsTest, EveryKindIsDrawnAsAPaintBeforeItsUpdateWouldHaveDrawnIt) {
+    const double mPx = static_cast<double>(theme().getmPx());
+    for (unsigned kind = 0; kind < catalogue.specs.size(); ++kind) {
+        DesignItem made = *factory.createItem(kind);
+        made.attributes["Name"] = "K" + std::to_string(kind);
+        WidgetBase* widget = place(made);
+
+        DesignItem reference = made;
+        QGraphicsScene scene;
+        auto painter = createCircuitPainter(reference.spec.typeName, scene, theme(), mPx);
+        painter->setItem(&reference);
+        painter->paint();
+        factory.updateItemSpec(reference, ProjectSpec{});
+        painter->paint();
+        EXPECT_EQ(widget->item, reference) << reference.spec.typeName;
+        painter->erase();
+    }
+}
+
+} // namespace
