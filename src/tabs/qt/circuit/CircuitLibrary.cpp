@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "editor/EditorAdapters.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "tabs/circuit/CircuitLibraryContent.h"
 #include "ui/AssetManager.h"
@@ -35,6 +36,9 @@ std::string colourText(const AssetManager& assets, const std::string& name) {
 }
 
 } // namespace
+
+CircuitLibrary::CircuitLibrary(CircuitEditorAdapter& adapter, AssetManager& assets, const CircuitItemsSpec& catalogue)
+    : CircuitLibrary([&adapter](EditorState state) { adapter.setState(state); }, assets, catalogue) {}
 
 CircuitLibrary::CircuitLibrary(EditorStateRequest requestState, AssetManager& assets, const CircuitItemsSpec& catalogue)
     : requestState(std::move(requestState)), assets(&assets), catalogue(&catalogue) {

@@ -13,6 +13,7 @@
 #include "ui/qt/tree/QtTreeWidget.h"
 
 class AssetManager;
+class CircuitEditorAdapter;
 class CircuitItemsSpec;
 
 // The circuit tab's component palette: a narrow panel with a tree of folders of the item kinds listed in the
@@ -20,6 +21,7 @@ class CircuitItemsSpec;
 // folder or the empty space returns it to selecting and moving. The content is built once.
 class CircuitLibrary : public UIShowable {
 public:
+    CircuitLibrary(CircuitEditorAdapter& adapter, AssetManager& assets, const CircuitItemsSpec& catalogue);
     CircuitLibrary(EditorStateRequest requestState, AssetManager& assets, const CircuitItemsSpec& catalogue);
     // Destroys the tree; the panel goes with its Qt parent, or here when nothing took it.
     ~CircuitLibrary() override;
