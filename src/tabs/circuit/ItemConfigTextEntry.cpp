@@ -1,0 +1,38 @@
+#include "tabs/circuit/ItemConfigTextEntry.h"
+
+#include <utility>
+
+#include "tabs/circuit/ItemConfigLooks.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+
+ItemConfigTextEntry::ItemConfigTextEntry(const std::string& title, std::unique_ptr<ostrel::ConfigParameter> parameter,
+                                         UIGraphicsAccesoryBuilder& builder, AssetManager& /*assets*/)
+    : parameter(std::move(parameter)) {
+    entry = builder.createTextEntryWidget(this->parameter->getString(), item_config::inputLook());
+    row = builder.createConfigWidget(title, item_config::rowLook(), *entry);
+    row->showMessage();
+}
+
+void* ItemConfigTextEntry::getShowable() {
+    return row->getShowable();
+}
+
+std::string ItemConfigTextEntry::getValue() {
+    return entry->getText();
+}
+
+bool ItemConfigTextEntry::fixValue() {
+    return fixEntry(*parameter, *entry, *row);
+}
+
+void ItemConfigTextEntry::setValue(const std::string& value) {
+    entry->setText(value);
+}
+
+bool fixEntry(ostrel::ConfigParameter& parameter, TextEntryWidget& entry, ConfigurationWidgetBase& row) {
+    const ParameterCheckResult result = parameter.setAndCheck(entry.getText());
+    entry.setText(parameter.getString());
+    // An accepted text shows no message, a remark included.
+    row.setMessage(result.ok ? std::string() : result.message);
+    return result.ok;
+}

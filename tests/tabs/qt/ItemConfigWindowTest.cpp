@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/ProjectSpec.h"
+#include "model/parameters/ParameterFactory.h"
+#include "tabs/circuit/ItemConfigSelect.h"
+#include "tabs/circuit/ItemConfigTextEntry.h"
+#include "tabs/qt/DashboardTestSupport.h"
+#include "tabs/qt/KitAccessoryBuilder.h"
+#include "tabs/qt/circuit/ItemConfigSwitch.h"
+#include "tabs/qt/circuit/QtItemConfigWindow.h"
+#include "ui/qt/ThemedClockManager.h"
+#include "ui/qt/layout/QtLeftAlignedWidget.h"
+#include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "ui/qt/widgets/QtConfigurationWidgetBase.h"
+#include "ui/qt/widgets/QtSelectorWidget.h"
+#include "ui/qt/widgets/QtTextEntryWidget.h"
+
+namespace {
+
+using Attributes = std::unordered_map<std::string, std::string>;
+using dashboard_test::lightTheme;
+
+QtConfigurationWidgetBase& rowOf(ItemConfigView& view) {
+    if (auto* text = dynamic_cast<ItemConfigTextEntry*>(&view)) {
+        return dynamic_cast<QtConfigurationWidgetBase&>(*text->row);
+    }
+    if (auto* select = dynamic_cast<ItemConfigSelect*>(&view)) {
+        return dynamic_cast<QtConfigurationWidgetBase&>(*select->row);
+    }
+    return dynamic_cast<QtConfigurationWidgetBase&>(*dynamic_cast<ItemConfigSwitch&>(view).row);
+}
+
+void typeInto(ItemConfigView& view, const std::string& text) {
+    dynamic_cast<QtTextEntryWidget&>(*dynamic_cast<ItemConfigTextEntry&>(view).entry)
+        .lineEdit->setText(QString::fromStdString(text));
+}
+
+// A parameter that offers nothing to choose from, as a port or signal list of a project without a build may.
+class ChoicelessParameter : public ostrel::ConfigParameter {
+public:
+    ParameterCheckResult setAndCheck(const std::string& text) override {
+        ++checks;
+        return {"", text.empty()};
+    }
+    double getDouble() const override { return 0.0; }
+    std::string getString() const override { return ""; }
+
+    int checks = 0;
+};
+
+// A resistor-like item of one sheet of a project whose unit has two analog inputs, the first one used.
+class ItemConfigWindowTest : public testing::Test {
+protected:
+    ItemConfigWindowTest() {
+        spec.analogInputCount = 2;
+        spec.analogInputsUsed = {true, false};
+        spec.sheets["main"].name = "main";
+        spec.sheets["main"].itemNames = {"R1", "R2"};
+        attributes = {{"Name", "R1"},  {"R", "10"},   {"ShowValue", "true"},
+                      {"File", "a.v"}, {"Port", "1"}, {"TimeSpan", "2"}};
+    }
+
+    QtItemConfigWindow* open() {
+        ParameterFactory parameters(spec);
+        auto* handle =
+            QtItemConfigWindow::open(builder, &lightTheme(), "R1", "main", spec, fields, attributes, parameters);
+        auto* window = dynamic_cast<QtItemConfigWindow*>(handle);
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->setCallback([this] { ++callbacks; });
+        return window;
+    }
+
+    static void apply(QtItemConfigWindow* window) { QTest::mouseClick(window->applyButton->label, Qt::LeftButton); }
+
+    ProjectSpec spec;
+    std::vector<ItemFieldSpec> fields{
+        {"Name", "Name", "ItemName", "", ""},
+        {"Resistance", "R", "Resistance", "(Ohm)", "1"},
+        {"Show Value", "ShowValue", "BoolParameter", "", "false"},
+        {"File", "File", "FileName", "", ""},
+        {"Port", "Port", "AIPort", "", "-1"},
+        {"Time Span", "TimeSpan", "TimeSpan", "(s)", "1.0"},
+        {"Hidden", "Hidden", "Integer", "", "0"},
+    };
+    Attributes attributes;
+    tabs_test::KitAccessoryBuilder builder{lightTheme()};
+    int callbacks = 0;
+};
+
+TEST_F(ItemConfigWindowTest, OneRowPerShownFieldInFieldOrderEachShowingTheParametersValue) {
+    QPointer<QtItemConfigWindow> window = open();
+    EXPECT_EQ(window->windowTitle(), "R1 configuration");
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(window->styleSheet().toStdString(),
+              "background: " + lightTheme().getColor("background")->getRawStr() + ";");
+
+    EXPECT_EQ(builder.configWidgetTitles, (std::vector<std::string>{"Name ", "Resistance (Ohm)", "Show Value ", "File ",
+                                                                    "Port ", "Time Span (s)"}));
+    ASSERT_EQ(window->contentLayout->count(), 6);
+    const std::vector<std::string> order{"Name", "R", "ShowValue", "File", "Port", "TimeSpan"};
+    for (int i = 0; i < 6; ++i) {
+        auto* holder = dynamic_cast<QtLeftAlignedWidget*>(window->contentLayout->itemAt(i)->widget());
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->child, window->views.at(order[static_cast<std::size_t>(i)])->getShowable()) << i;
+        EXPECT_TRUE(holder->isVisible());
+    }
+    EXPECT_EQ(window->views.count("Hidden"), 0u);
+    EXPECT_EQ(attributes.at("Hidden"), "") << "a field without a row still gets its entry";
+
+    // What each row shows is the parameter's reading of the stored text.
+    ParameterFactory parameters(spec);
+    auto resistance = parameters.createConfigParameter("Resistance", "main");
+    resistance->setAndCheck("10");
+    EXPECT_EQ(window->views.at("R")->getValue(), resistance->getString());
+    EXPECT_EQ(window->views.at("Name")->getValue(), "R1");
+    EXPECT_EQ(window->views.at("ShowValue")->getValue(), "true");
+    EXPECT_EQ(window->views.at("File")->getValue(), "a.v");
+    EXPECT_EQ(window->views.at("Port")->getValue(), "1");
+    EXPECT_EQ(window->views.at("TimeSpan")->getValue(), "2.0");
+    auto& port = dynamic_cast<QtSelectorWidget&>(*dynamic_cast<ItemConfigSelect&>(*window->views.at("Port")).selector);
+    EXPECT_EQ(port.comboBox->count(), 3); // Disabled, 0 (used), 1
+    EXPECT_EQ(port.getIndex(), 2);
+    window->close();
+}
+
+TEST_F(ItemConfigWindowTest, ApplyStaysOpenOnAnyFailureAndShowsEveryReason) {
+    const Attributes before = [this] {
+        QPointer<QtItemConfigWindow> probe = open();
+        Attributes seen = attributes;
+        probe->close();
+        ostrel_test::runDeferredDeletes();
+        return seen;
+    }();
+    QPointer<QtItemConfigWindow> window = open();
+    typeInto(*window->views.at("Name"), "R2"); // taken on the sheet
+    typeInto(*window->views.at("TimeSpan"), "a while");
+    typeInto(*window->views.at("R"), "1k"); // fine
+    apply(window);
+    ostrel_test::runDeferredDeletes();
+
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(attributes, before);
+    for (const char* failing : {"Name", "TimeSpan"}) {
+        QtConfigurationWidgetBase& row = rowOf(*window->views.at(failing));
+        EXPECT_TRUE(row.messageLabel->isVisible()) << failing;
+        EXPECT_FALSE(row.messageLabel->text().isEmpty()) << failing;
+    }
+    EXPECT_EQ(window->views.at("Name")->getValue(), "R1") << "the kept value is shown again";
+    EXPECT_EQ(window->views.at("TimeSpan")->getValue(), "2.0");
+    EXPECT_TRUE(rowOf(*window->views.at("R")).messageLabel->text().isEmpty());
+
+    // Mended, the same window applies: every row is written, the callback runs once, the window goes.
+    typeInto(*window->views.at("Name"), "R7");
+    typeInto(*window->views.at("TimeSpan"), "0.5");
+    auto* showValue = dynamic_cast<ItemConfigSwitch*>(window->views.at("ShowValue").get());
+    QTest::mouseClick(showValue->button->label, Qt::LeftButton);
+    auto& port = dynamic_cast<QtSelectorWidget&>(*dynamic_cast<ItemConfigSelect&>(*window->views.at("Port")).selector);
+    port.comboBox->setCurrentIndex(0);
+    apply(window);
+    ostrel_test::runDeferredDeletes();
+
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(attributes.at("Name"), "R7");
+    EXPECT_EQ(attributes.at("TimeSpan"), "0.50");
+    EXPECT_EQ(attributes.at("ShowValue"), "false");
+    EXPECT_EQ(attributes.at("Port"), "-1");
+    EXPECT_EQ(attributes.at("File"), "a.v");
+    EXPECT_EQ(attributes.at("Hidden"), "");
+    EXPECT_NE(attributes.at("R"), "1k") << "stored in the parameter's own form";
+    EXPECT_NE(attributes.at("R"), "10");
+}
+
+TEST_F(ItemConfigWindowTest, ClosingOtherwiseDiscardsTheEdits) {
+    QPointer<QtItemConfigWindow> window = open();
+    typeInto(*window->views.at("Name"), "R9");
+    window->close();
+    ostrel_test::runDeferredDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_EQ(attributes.at("Name"), "R1");
+}
+
+TEST_F(ItemConfigWindowTest, WithoutFieldsApplyClosesAtOnceAndLaterKeysReplaceEarlierRows) {
+    fields.clear();
+    QPointer<QtItemConfigWindow> window = open();
+    EXPECT_EQ(window->contentLayout->count(), 0);
+    apply(window);
+    ostrel_test::runDeferredDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(callbacks, 1);
+
+    fields = {{"Gain", "K", "Gain", "", ""}, {"Inverted", "K", "BoolParameter", "", ""}};
+    attributes = {{"K", "true"}};
+    window = open();
+    ASSERT_EQ(window->views.size(), 1u);
+    EXPECT_NE(dynamic_cast<ItemConfigSwitch*>(window->views.at("K").get()), nullptr);
+    EXPECT_EQ(window->contentLayout->count(), 1) << "the replaced row is not left on screen";
+    apply(window);
+    ostrel_test::runDeferredDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(attributes.at("K"), "true");
+}
+
+TEST_F(ItemConfigWindowTest, ASwitchShowsExactlyTrueAsOnAndFlipsOnAPress) {
+    ParameterFactory parameters(spec);
+    auto on = parameters.createConfigParameter("BoolParameter", "main");
+    on->setAndCheck("1");
+    ASSERT_EQ(on->getString(), "true");
+    ItemConfigSwitch view("Show ", std::move(on), builder, lightTheme());
+    QWidget host;
+    auto* column = new QtVBoxLayoutNM(&host);
+    column->addWidget(static_cast<QWidget*>(view.getShowable()));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    EXPECT_EQ(view.button->getIcon(), "switch_on");
+    EXPECT_EQ(view.getValue(), "true");
+    QTest::mouseClick(view.button->label, Qt::LeftButton);
+    EXPECT_EQ(view.getValue(), "false");
+    EXPECT_EQ(view.button->getIcon(), "switch_off");
+    view.setValue("true");
+    EXPECT_EQ(view.getValue(), "true");
+    view.setValue("TRUE");
+    EXPECT_EQ(view.button->getIcon(), "switch_off");
+    EXPECT_TRUE(view.fixValue());
+}
+
+TEST_F(ItemConfigWindowTest, ADropDownWithoutChoicesStoresNothingAndSaysWhyApplyCannotAccept) {
+    auto parameter = std::make_unique<ChoicelessParameter>();
+    ChoicelessParameter* raw = parameter.get();
+    ItemConfigSelect view("Signal ", std::move(parameter), builder, lightTheme());
+    QWidget host;
+    auto* column = new QtVBoxLayoutNM(&host);
+    column->addWidget(static_cast<QWidget*>(view.getShowable()));
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    auto& selector = dynamic_cast<QtSelectorWidget&>(*view.selector);
+    ASSERT_EQ(selector.getIndex(), -1);
+    view.setValue("x");
+    EXPECT_EQ(view.getValue(), "");
+    EXPECT_FALSE(view.fixValue());
+    EXPECT_EQ(raw->checks, 0);
+    QtConfigurationWidgetBase& row = dynamic_cast<QtConfigurationWidgetBase&>(*view.row);
+    EXPECT_TRUE(row.messageLabel->isVisible());
+    EXPECT_EQ(row.messageLabel->text().toStdString(), ItemConfigSelect::noChoicesMessage);
+}
+
+TEST_F(ItemConfigWindowTest, ARefusedChoiceSaysWhyOnItsRow) {
+    spec.analogInputsUsed = {true, true}; // the second input is taken by another item meanwhile
+    attributes["Port"] = "-1";
+    QPointer<QtItemConfigWindow> window = open();
+    auto& view = dynamic_cast<ItemConfigSelect&>(*window->views.at("Port"));
+    auto& port = dynamic_cast<QtSelectorWidget&>(*view.selector);
+    ASSERT_EQ(port.getIndex(), 0) << "opens on its value";
+    port.comboBox->setCurrentIndex(2);
+    apply(window);
+    ostrel_test::runDeferredDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(port.getIndex(), 0);
+    QtConfigurationWidgetBase& row = rowOf(view);
+    EXPECT_TRUE(row.messageLabel->isVisible());
+    EXPECT_EQ(row.messageLabel->text(), "Port already in use");
+    EXPECT_EQ(callbacks, 0);
+    window->close();
+    ostrel_test::runDeferredDeletes();
+}
+
+} // namespace
