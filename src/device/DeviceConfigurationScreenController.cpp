@@ -3,6 +3,7 @@
 #include "device/DeviceConfigService.h"
 #include "device/DeviceMonitorScreenController.h"
 #include "device/DeviceService.h"
+#include "device/controller/HILDeviceController.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/ProjectService.h"
 
@@ -62,10 +63,17 @@ void DeviceConfigurationScreenController::onUpdate(const HILDeviceStateDTO& unit
     state.booting = unitState.state == 1;
     state.loaded = unitState.state >= 2 && unitState.state <= 4;
     state.running = unitState.state == 3 || unitState.state == 4;
+    state.lost = unitState.lost;
+    // Read afresh: the unit's controller is replaced when discovery gives it a new link.
+    const DeviceDTO current = deviceService.getDevice(device.serialNumber);
+    if (current.controller != nullptr) {
+        state.bootError = current.controller->getBootError();
+    }
     lastState.state = unitState.state;
     lastState.progress = unitState.progress;
     lastState.serialNumber = unitState.serialNumber;
     lastState.elapsedTime = unitState.elapsedTime;
+    lastState.lost = unitState.lost;
     if (DeviceConfigurationScreenBase* target = screen.get()) {
         target->setState(state);
     }

@@ -35,6 +35,10 @@ public:
         std::uint8_t executionSpeed = 0;
         bool logEnabled = false;
         bool logOverwrite = false;
+        // The link to the unit broke; the screen says so.
+        bool lost = false;
+        // Why the last image did not bring the unit up; empty after a good boot.
+        std::string bootError;
 
         bool operator==(const ConfigurationScreenState&) const = default;
     };

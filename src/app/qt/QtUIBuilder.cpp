@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/DeviceTabControllerBase.h"
 #include "core/Logger.h"
 #include "editor/DesignClipboard.h"
 #include "model/resources/ApplicationConfig.h"
@@ -40,6 +41,7 @@
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "ui/qt/widgets/QtTextEntryWidget.h"
 #include "ui/theme/AssetsLoader.h"
+#include "waveviewer/qt/device/QtDeviceTab.h"
 
 namespace {
 
@@ -263,11 +265,9 @@ std::unique_ptr<ProjectTab> QtUIBuilder::createProjectTab(const ProjectDTO& proj
     return std::make_unique<QtProjectTab>(project, std::move(tabController), assetManager.get());
 }
 
-std::unique_ptr<DeviceTab> QtUIBuilder::createDeviceTab(const DeviceDTO&, std::unique_ptr<DeviceTabControllerBase>) {
-    // The unit's tab comes with the wave viewer's part of the studio; the unit stays in the explorer meanwhile.
-    showMessage(MessageKind::Information, "Not available yet",
-                "The tab of a unit cannot be opened in this version of Ostrel Studio.");
-    return nullptr;
+std::unique_ptr<DeviceTab> QtUIBuilder::createDeviceTab(const DeviceDTO& device,
+                                                        std::unique_ptr<DeviceTabControllerBase> controller) {
+    return std::make_unique<QtDeviceTab>(device, std::move(controller), *this, assetManager.get());
 }
 
 std::unique_ptr<ResourceTab> QtUIBuilder::createLoadingTab(const std::vector<std::string>&,

@@ -1,0 +1,118 @@
+#include "waveviewer/qt/device/QtDeviceTab.h"
+
+#include "app/DeviceTabControllerBase.h"
+#include "ui/DeviceConfigurationScreenControllerBase.h"
+#include "ui/qt/layout/QtCenteredWidget.h"
+#include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "ui/qt/widgets/QtSeparatorWidget.h"
+#include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
+#include "waveviewer/qt/device/QtHighlightPicker.h"
+
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+QtDeviceTab::QtDeviceTab(const DeviceDTO& device, std::unique_ptr<DeviceTabControllerBase> controller,
+                         UIGraphicsAccesoryBuilder&, AssetManager* assets)
+    : QtUntitledTab(assets), device(device), controller(std::move(controller)), assets(assets) {
+    this->controller->setTab(this);
+
+    separator = std::make_unique<QtSeparatorWidget>(assets);
+    DeviceConfigurationScreenControllerBase& configurationController =
+        *this->controller->getConfigurationScreenController();
+    configurationScreen = std::make_unique<QtDeviceConfigurationScreen>(configurationController, *assets);
+    configurationController.setScreen(configurationScreen.get());
+
+    std::vector<QtHighlightPicker::PickOption> options;
+    options.push_back({"Configuration", [this](int) { showConfiguration(); }});
+    if (monitorScreen) {
+        options.push_back({"Monitor", [this](int) { showMonitor(); }});
+    }
+    if (scopeScreen) {
+        options.push_back({"Scope", [this](int) { showScope(); }});
+    }
+    picker = new QtHighlightPicker(*assets, std::move(options), nullptr);
+    pickerFrame = new QtCenteredWidget(picker);
+
+    contentLayout->addWidget(pickerFrame);
+    contentLayout->addWidget(static_cast<QWidget*>(separator->getShowable()));
+    for (DeviceScreenBase* screen :
+         {static_cast<DeviceScreenBase*>(configurationScreen.get()), monitorScreen.get(), scopeScreen.get()}) {
+        if (screen != nullptr) {
+            contentLayout->addWidget(static_cast<QWidget*>(screen->getShowable()));
+        }
+    }
+    showConfiguration();
+}
+
+QtDeviceTab::~QtDeviceTab() {
+    scopeScreen.reset();
+    monitorScreen.reset();
+    configurationScreen.reset();
+    separator.reset();
+    controller.reset();
+}
+
+void* QtDeviceTab::getShowable() {
+    return QtUntitledTab::getShowable();
+}
+
+void QtDeviceTab::showOnly(DeviceScreenBase* chosen) {
+    for (DeviceScreenBase* screen :
+         {static_cast<DeviceScreenBase*>(configurationScreen.get()), monitorScreen.get(), scopeScreen.get()}) {
+        if (screen == nullptr) {
+            continue;
+        }
+        auto* widget = static_cast<QWidget*>(screen->getShowable());
+        if (widget != nullptr) {
+            widget->setVisible(screen == chosen);
+        }
+        if (screen == chosen) {
+            screen->loaded();
+        } else {
+            screen->unload();
+        }
+    }
+}
+
+void QtDeviceTab::showConfiguration() {
+    showOnly(configurationScreen.get());
+}
+
+void QtDeviceTab::showMonitor() {
+    if (monitorScreen) {
+        showOnly(monitorScreen.get());
+    }
+}
+
+void QtDeviceTab::showScope() {
+    if (scopeScreen) {
+        showOnly(scopeScreen.get());
+    }
+}
+
+void QtDeviceTab::loaded() {
+    const std::string& chosen = picker->getSelectedName();
+    if (chosen == "Configuration") {
+        configurationScreen->loaded();
+    } else if (chosen == "Monitor" && monitorScreen) {
+        monitorScreen->loaded();
+    } else if (chosen == "Scope" && scopeScreen) {
+        scopeScreen->loaded();
+    }
+}
+
+void QtDeviceTab::unload() {
+    for (DeviceScreenBase* screen :
+         {static_cast<DeviceScreenBase*>(configurationScreen.get()), monitorScreen.get(), scopeScreen.get()}) {
+        if (screen != nullptr) {
+            screen->unload();
+        }
+    }
+}
+
+// The unit's state reaches the screens through their controllers; the record only names the unit.
+void QtDeviceTab::setStatus(DeviceTabStatusDTO given) {
+    status = std::move(given);
+}
