@@ -14,10 +14,15 @@
 #include "app/DeviceTabControllerBase.h"
 #include "core/Logger.h"
 #include "editor/DesignClipboard.h"
+#include "model/parameters/ParameterFactory.h"
 #include "model/resources/ApplicationConfig.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "tabs/qt/circuit/QtItemConfigWindow.h"
+#include "tabs/qt/config/QtConfigurationTab.h"
+#include "tabs/qt/config/QtLogSetupTab.h"
+#include "tabs/qt/error/QtResourceErrorTab.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/DeviceTab.h"
 #include "ui/qt/assets/QtAssetManager.h"
@@ -36,6 +41,7 @@
 #include "ui/qt/shell/QtUIMainLayout.h"
 #include "ui/qt/shell/QtUITabLayout.h"
 #include "ui/qt/shell/QtWelcomeTab.h"
+#include "ui/qt/tabs/QtLoadingTab.h"
 #include "ui/qt/tree/QtTreeWidget.h"
 #include "ui/qt/widgets/QtConfigurationWidgetBase.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
@@ -178,14 +184,16 @@ ApplicationConfig QtUIBuilder::createDeviceConfigWindow(ApplicationConfig& confi
     return ApplicationConfig{};
 }
 
-ItemConfigWindow* QtUIBuilder::createItemConfigWindow(const std::string& name, const std::string&, ProjectSpec&,
-                                                      std::vector<ItemFieldSpec>&,
-                                                      std::unordered_map<std::string, std::string>&,
-                                                      std::unique_ptr<ParameterFactory>) {
-    // The item window comes with the design tabs, which this build does not have yet.
-    showMessage(MessageKind::Information, "Not available yet",
-                "The settings of " + name + " cannot be edited in this version of Ostrel Studio.");
-    return nullptr;
+ItemConfigWindow* QtUIBuilder::createItemConfigWindow(const std::string& name, const std::string& itemName,
+                                                      ProjectSpec& spec, std::vector<ItemFieldSpec>& fields,
+                                                      std::unordered_map<std::string, std::string>& attributes,
+                                                      std::unique_ptr<ParameterFactory> parameterFactory) {
+    if (!parameterFactory) {
+        parameterFactory = std::make_unique<ParameterFactory>(spec);
+    }
+    // The window reads the fields and the parameters while it is built; it deletes itself when it closes.
+    return QtItemConfigWindow::open(*this, assetManager.get(), name, itemName, spec, fields, attributes,
+                                    *parameterFactory);
 }
 
 std::unique_ptr<ConfigurationWidgetBase> QtUIBuilder::createConfigWidget(const std::string& title,
@@ -240,14 +248,20 @@ void QtUIBuilder::setMonitorItemFactory(MonitorItemFactory* factory) {
     monitorItemFactory = factory;
 }
 
-std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase>,
-                                                            std::unique_ptr<ResourceDTO>, std::string kind) {
-    // The design, configuration, log and error tabs come with their own part of the studio; until they are in the
-    // build, the user is told why nothing opens rather than left with a click that does nothing.
+std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase> tabController,
+                                                            std::unique_ptr<ResourceDTO> resource, std::string kind) {
     if (kind == "error") {
-        showMessage(MessageKind::Error, "Error loading resource", "The file of this resource could not be read.");
-        return nullptr;
+        return std::make_unique<QtResourceErrorTab>(assetManager.get());
     }
+    if (kind == resource_kind::CONFIGURATION) {
+        return std::make_unique<QtConfigurationTab>(std::move(tabController), assetManager.get(), std::move(resource),
+                                                    this);
+    }
+    if (kind == resource_kind::LOGSETUP) {
+        return std::make_unique<QtLogSetupTab>(std::move(tabController), assetManager.get(), std::move(resource), this);
+    }
+    // A kind whose tab is not in the build yet: the user is told why nothing opens rather than left with a click
+    // that does nothing.
     const std::string word = kindWord(kind);
     if (!word.empty()) {
         showMessage(MessageKind::Information, "Not available yet",
@@ -270,10 +284,13 @@ std::unique_ptr<DeviceTab> QtUIBuilder::createDeviceTab(const DeviceDTO& device,
     return std::make_unique<QtDeviceTab>(device, std::move(controller), *this, assetManager.get());
 }
 
-std::unique_ptr<ResourceTab> QtUIBuilder::createLoadingTab(const std::vector<std::string>&,
-                                                           std::shared_ptr<const LoadProgress>) {
-    // No resource tab can be shown yet, so a long file is not worth a page of its own: it is read at once.
-    return nullptr;
+std::unique_ptr<ResourceTab> QtUIBuilder::createLoadingTab(const std::vector<std::string>& path,
+                                                           std::shared_ptr<const LoadProgress> progress) {
+    if (!progress) {
+        return nullptr;
+    }
+    return std::make_unique<QtLoadingTab>(path.empty() ? std::string() : path.back(), std::move(progress),
+                                          assetManager.get());
 }
 
 void QtUIBuilder::createAboutWindow() {

@@ -125,8 +125,7 @@ TEST_F(QtUIBuilderTest, AKindWithoutATabGivesNoneAndTellsTheUserWithoutWaiting) 
         std::string kind;
         bool told;
     };
-    for (const Case& tried :
-         std::vector<Case>{{"circuit", true}, {"log", true}, {"error", true}, {"nonsense", false}}) {
+    for (const Case& tried : std::vector<Case>{{"circuit", true}, {"log", true}, {"nonsense", false}}) {
         closeMessageBoxes();
         EXPECT_EQ(builder.createResourceTab(nullptr, std::make_unique<ResourceDTO>(), tried.kind), nullptr)
             << tried.kind;

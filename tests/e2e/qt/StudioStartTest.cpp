@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/NavigationService.h"
 #include "app/qt/Builder.h"
 #include "app/qt/QtUIBuilder.h"
 #include "app/qt/StudioMain.h"
 #include "support/TempDir.h"
 #include "ui/WelcomeTab.h"
+#include "ui/qt/table/QtListTableWidget.h"
 #include "ui/qt/tree/ItemTreeNodeGraphics.h"
 #include "ui/qt/tree/QtTreeWidget.h"
 #include "ui/qt/tree/TreeNode.h"
@@ -167,6 +169,53 @@ TEST_F(StudioStartTest, AConfiguredProjectReopensAndOneWhoseFolderHasGoneDropsOu
     const std::string saved = ostrel_test::readFile(configFile());
     EXPECT_NE(saved.find((projects / "alpha").string()), std::string::npos);
     EXPECT_EQ(saved.find((projects / "gone").string()), std::string::npos);
+}
+
+TEST_F(StudioStartTest, AConfigurationOpensInItsTabWithTheSignalsOfTheLastBuild) {
+    ostrel_test::TempDir projects;
+    const fs::path alpha = projects / "alpha";
+    ostrel_test::writeFile(alpha / "configuration" / "c1.yml", "signals:\n  gain: 2\n");
+    ostrel_test::writeFile(alpha / "build" / "interface.yml",
+                           "translators:\n"
+                           "  - name: gain\n    type: Integer\n    address: 1\n"
+                           "    default_value: 1\n    w: true\n    public: true\n"
+                           "  - name: offset\n    type: Voltage\n    address: 2\n"
+                           "    default_value: 0.5\n    w: true\n    public: true\n");
+    ostrel_test::writeFile(configFile(), "projects:\n  - " + alpha.string() +
+                                             "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+
+    bool asked = false;
+    std::vector<std::string> shownRows;
+    const int code = runUntil(
+        [&](Builder& builder, QtUIBuilder& toolkit) {
+            if (!toolkit.getExplorerTree().findNodeById({"root", "projects", "alpha"})) {
+                return false;
+            }
+            if (!asked) {
+                asked = true;
+                builder.getNavigationService().navigateToPath({"projects", "alpha", "configuration", "c1"});
+            }
+            for (QtListTableWidget* table : toolkit.getMainWindow().findChildren<QtListTableWidget*>()) {
+                if (!table->isVisible()) {
+                    continue;
+                }
+                shownRows.clear();
+                for (std::size_t row = 1; row < table->rows.size(); ++row) {
+                    shownRows.push_back(table->rows[row]->cells.at(0)->getValue() + "=" +
+                                        table->rows[row]->cells.at(1)->getValue());
+                }
+                return true;
+            }
+            return false;
+        },
+        "studio-configuration-tab.png");
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(observed.reached) << "the configuration tab did not show";
+    EXPECT_EQ(shownRows, (std::vector<std::string>{"gain=2.0", "offset=0.50"}));
+    EXPECT_FALSE(observed.welcomeShown);
+    EXPECT_EQ(ostrel_test::readFile(alpha / "configuration" / "c1.yml"), "signals:\n  gain: 2\n")
+        << "opening the tab leaves the file as it was";
 }
 
 } // namespace

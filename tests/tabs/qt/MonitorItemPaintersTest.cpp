@@ -11,8 +11,10 @@
 #include "editor/qt/BoardTestSupport.h"
 #include "editor/qt/DashboardParts.h"
 #include "editor/qt/DesignBoardFrame.h"
+#include "editor/qt/MonitorGraphics.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/MonitorItemFactory.h"
+#include "support/ScriptedAccessoryBuilder.h"
 #include "tabs/qt/DashboardTestSupport.h"
 
 namespace {
@@ -52,7 +54,7 @@ protected:
 
     // Paints as the monitor graphics does: the painter points at the placed item and paints twice.
     template <typename Painter> void place(Painter& painter, DesignItem& placed) {
-        painter.item = &placed;
+        painter.setItem(&placed);
         painter.setController(&painterEvents);
         painter.paint();
         painter.paint();
@@ -63,7 +65,7 @@ protected:
     MonitorItemsSpec catalogue;
     MonitorItemFactory factory{&catalogue};
     BoardRecorder boardEvents;
-    WidgetRecorder<DashboardFramePainter*> painterEvents;
+    WidgetRecorder<WidgetPainter*> painterEvents;
     std::unique_ptr<DesignBoardFrame> board;
 };
 
@@ -73,7 +75,7 @@ TEST_F(MonitorItemPaintersTest, EachPaintLeavesOneFrameCentredOnTheItemWithOnePr
     place(painter, placed);
 
     ASSERT_EQ(frames().size(), 1u);
-    FrameWidgetBoundary* frame = painter.frame();
+    FrameWidgetBoundary* frame = painter.getBoundary();
     EXPECT_EQ(frames()[0], frame);
     EXPECT_EQ(frame->objectName(), "FrameWidgetBoundary");
     EXPECT_EQ(frame->geometry(), QRect(static_cast<int>((40 - 15) * mPx), static_cast<int>((20 - 5) * mPx),
@@ -82,7 +84,7 @@ TEST_F(MonitorItemPaintersTest, EachPaintLeavesOneFrameCentredOnTheItemWithOnePr
     const QObjectList& inside = frame->children();
     ASSERT_EQ(inside.size(), 2);
     EXPECT_EQ(inside[0], painter.preview()->container());
-    EXPECT_EQ(inside[1], painter.contentLayer());
+    EXPECT_EQ(inside[1], painter.getContent());
     EXPECT_EQ(painter.preview()->container()->pos(), QPoint(2, 2));
     EXPECT_EQ(painter.preview()->nameLabel()->text(), "door_open");
     EXPECT_EQ(painter.preview()->indicatorButton().getIcon(), "gray_indicator");
@@ -147,7 +149,7 @@ TEST_F(MonitorItemPaintersTest, PressesOnAPreviewReachTheFrameAndNeverItsControl
     EXPECT_EQ(pressesAndReleases,
               (std::vector<WidgetEvent>{WidgetEvent::LeftPress, WidgetEvent::LeftRelease, WidgetEvent::LeftPress,
                                         WidgetEvent::LeftRelease, WidgetEvent::LeftPress, WidgetEvent::LeftRelease}));
-    EXPECT_EQ(painterEvents.sources.front(), static_cast<DashboardFramePainter*>(&toggle));
+    EXPECT_EQ(painterEvents.sources.front(), static_cast<WidgetPainter*>(&toggle));
     // Moves over a frame also reach the board's receiver as board moves.
     bool boardMove = false;
     for (const BoardEvent& e : boardEvents.events) {
@@ -164,7 +166,7 @@ TEST_F(MonitorItemPaintersTest, PlotPreviewIsACardOfTheItemsSizeWithAnUnlabelled
     place(painter, plotted);
     ASSERT_EQ(frames().size(), 1u);
     MonitorPlotWidget* card = painter.preview();
-    EXPECT_EQ(card->container()->parentWidget(), painter.frame());
+    EXPECT_EQ(card->container()->parentWidget(), painter.getBoundary());
     EXPECT_EQ(card->container()->geometry(), QRect(0, 0, static_cast<int>(40 * mPx), static_cast<int>(30 * mPx)));
     EXPECT_EQ(card->plotWidget()->size(), QSize(static_cast<int>(40 * mPx), static_cast<int>(26 * mPx)));
     EXPECT_EQ(card->titleLabel()->text(), "...");
@@ -173,7 +175,7 @@ TEST_F(MonitorItemPaintersTest, PlotPreviewIsACardOfTheItemsSizeWithAnUnlabelled
     EXPECT_GT(card->plotWidget()->gridItemList().size(), 11);
     EXPECT_TRUE(card->plotWidget()->labelItemList().isEmpty());
     EXPECT_TRUE(card->plotWidget()->curveItem()->path().isEmpty());
-    EXPECT_EQ(painter.frame()->children().back(), painter.contentLayer());
+    EXPECT_EQ(painter.getBoundary()->children().back(), painter.getContent());
 }
 
 TEST_F(MonitorItemPaintersTest, ARebuiltDesignShowsTheNewSignalName) {
@@ -200,15 +202,55 @@ TEST_F(MonitorItemPaintersTest, SelectionAndHoverShowAsTheContentLayersBorder) {
     DigitalMeasurementPainter second(theme, *board, mPx, b);
     place(first, a);
     place(second, b);
-    EXPECT_EQ(first.contentLayer()->styleSheet(), "background-color: transparent;");
+    EXPECT_EQ(first.getContent()->styleSheet(), "background-color: transparent;");
     first.hoover();
-    EXPECT_EQ(first.contentLayer()->styleSheet(), "border: 2px solid#DDDDDD;background-color: transparent; ");
-    EXPECT_EQ(frames().back(), second.frame());
+    EXPECT_EQ(first.getContent()->styleSheet(), "border: 2px solid#DDDDDD;background-color: transparent; ");
+    EXPECT_EQ(frames().back(), second.getBoundary());
     first.highlight();
-    EXPECT_EQ(first.contentLayer()->styleSheet(), "border: 2px solid#2687fb;background-color: transparent; ");
-    EXPECT_EQ(frames().back(), first.frame());
+    EXPECT_EQ(first.getContent()->styleSheet(), "border: 2px solid#2687fb;background-color: transparent; ");
+    EXPECT_EQ(frames().back(), first.getBoundary());
     first.unhighlight();
-    EXPECT_EQ(first.contentLayer()->styleSheet(), "border: 2px solid transparent; background-color: transparent; ");
+    EXPECT_EQ(first.getContent()->styleSheet(), "border: 2px solid transparent; background-color: transparent; ");
+}
+
+TEST_F(MonitorItemPaintersTest, TheMonitorGraphicsDrawsEachKindWithItsOwnPainter) {
+    double gridStep = 1.0;
+    ostrel_test::ScriptedAccessoryBuilder accessories;
+    MonitorGraphics graphics(*board, &gridStep, theme, accessories, factory, dashboardPainterMakers());
+
+    struct Case {
+        MonitorItemsSpec::ID kind;
+        std::string signal;
+    };
+    const std::vector<Case> cases = {{MonitorItemsSpec::DigitalMeasurement, "door"},
+                                     {MonitorItemsSpec::DigitalActuator, "enable"},
+                                     {MonitorItemsSpec::AnalogMeasurement, "voltage"},
+                                     {MonitorItemsSpec::AnalogActuator, "speed_ref"},
+                                     {MonitorItemsSpec::Plot, "sine"}};
+    std::vector<WidgetPainter*> painters;
+    double y = 10;
+    for (const Case& c : cases) {
+        DesignItem placed = item(c.kind, c.signal, 40, y);
+        placed.attributes["Name"] = c.signal;
+        y += 40;
+        painters.push_back(graphics.buildWidgetFromItem(placed)->painter.get());
+    }
+    ASSERT_EQ(frames().size(), cases.size()) << "one frame each, though each painter paints twice";
+
+    auto* door = dynamic_cast<DigitalMeasurementPainter*>(painters[0]);
+    auto* enable = dynamic_cast<DigitalActuatorPainter*>(painters[1]);
+    auto* voltage = dynamic_cast<AnalogMeasurementPainter*>(painters[2]);
+    auto* speed = dynamic_cast<AnalogActuatorPainter*>(painters[3]);
+    auto* plot = dynamic_cast<MonitorPlotWidgetPainter*>(painters[4]);
+    ASSERT_TRUE(door && enable && voltage && speed && plot);
+    EXPECT_EQ(door->preview()->nameLabel()->text(), "door");
+    EXPECT_EQ(enable->preview()->nameLabel()->text(), "enable");
+    EXPECT_EQ(voltage->preview()->nameLabel()->text(), "voltage");
+    EXPECT_EQ(speed->preview()->nameLabel()->text(), "speed_ref");
+    // The plot card fills the frame of the placed item, whose size the graphics took from the item.
+    EXPECT_EQ(plot->preview()->container()->size(), plot->getBoundary()->size());
+    EXPECT_EQ(plot->getBoundary()->size(), QSize(static_cast<int>(plot->getItem()->spec.width * mPx),
+                                                 static_cast<int>(plot->getItem()->spec.height * mPx)));
 }
 
 } // namespace

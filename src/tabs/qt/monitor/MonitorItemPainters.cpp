@@ -4,7 +4,7 @@
 #include <utility>
 
 template <typename Preview> void SingleSignalPainter<Preview>::paint() {
-    DashboardFramePainter::paint();
+    FrameWidgetPainter::paint();
     widget = std::make_unique<Preview>(*assetManager);
     // The catalogue gives these kinds a Signal field; without one the preview keeps its default name.
     const auto signal = itemCopy.attributes.find("Signal");
@@ -29,12 +29,10 @@ template class SingleSignalPainter<AnalogMeasurementWidget>;
 template class SingleSignalPainter<AnalogActuatorWidget>;
 
 void MonitorPlotWidgetPainter::paint() {
-    DashboardFramePainter::paint();
+    FrameWidgetPainter::paint();
     auto attributes = std::make_unique<WidgetAttributes>();
-    if (item != nullptr) {
-        attributes->width = static_cast<float>(item->spec.width);
-        attributes->height = static_cast<float>(item->spec.height);
-    }
+    attributes->width = static_cast<float>(item->spec.width);
+    attributes->height = static_cast<float>(item->spec.height);
     widget = std::make_unique<MonitorPlotWidget>(*assetManager, std::move(attributes), false);
     auto* root = static_cast<QWidget*>(widget->getShowable());
     root->setParent(boundary.data());
@@ -43,4 +41,27 @@ void MonitorPlotWidgetPainter::paint() {
     widget->setMin(0.0);
     widget->setMax(1.0);
     content->raise();
+}
+
+namespace {
+
+template <typename Painter> FramePainterMaker singleSignalMaker() {
+    return [](DesignBoardFrame& board, AssetManager& assetManager, double mPx, const DesignItem& item) {
+        return std::unique_ptr<FrameWidgetPainter>(std::make_unique<Painter>(assetManager, board, mPx, item));
+    };
+}
+
+} // namespace
+
+MonitorPainterMakers dashboardPainterMakers() {
+    MonitorPainterMakers makers;
+    makers.digitalMeasurement = singleSignalMaker<DigitalMeasurementPainter>();
+    makers.digitalActuator = singleSignalMaker<DigitalActuatorPainter>();
+    makers.analogMeasurement = singleSignalMaker<AnalogMeasurementPainter>();
+    makers.analogActuator = singleSignalMaker<AnalogActuatorPainter>();
+    makers.plot = [](DesignBoardFrame& board, AssetManager& assetManager, double mPx, const DesignItem&) {
+        return std::unique_ptr<FrameWidgetPainter>(
+            std::make_unique<MonitorPlotWidgetPainter>(assetManager, board, mPx));
+    };
+    return makers;
 }

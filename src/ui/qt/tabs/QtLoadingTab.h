@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "core/LifetimeGuard.h"
+#include "ui/ResourceTab.h"
+
+class AssetManager;
+class LoadProgress;
+
+// The page shown while the file of a resource is read in the background: the resource's name over a bar that
+// follows the load. The bar is refreshed on a timer from the GUI thread; the timer stops once the load is over or
+// the tab is gone.
+class QtLoadingTab : public ResourceTab {
+public:
+    // How often the bar reads the load's progress.
+    static constexpr int kPollMilliseconds = 50;
+    // The bar's range: the fraction done, in steps of a thousandth.
+    static constexpr int kBarSteps = 1000;
+
+    // `progress` must not be null.
+    QtLoadingTab(const std::string& name, std::shared_ptr<const LoadProgress> progress, AssetManager* assetManager);
+    // The page belongs to the tab area that showed it; one never shown is deleted here.
+    ~QtLoadingTab() override;
+
+    QtLoadingTab(const QtLoadingTab&) = delete;
+    QtLoadingTab& operator=(const QtLoadingTab&) = delete;
+
+    // The page, as a QWidget*.
+    void* getShowable() override;
+
+    // Reads the progress into the bar now.
+    void refresh();
+
+    QPointer<QWidget> page;
+    QPointer<QLabel> nameLabel;
+    QPointer<QProgressBar> bar;
+
+private:
+    void schedulePoll();
+
+    std::shared_ptr<const LoadProgress> progress;
+    AssetManager* assetManager;
+    // Last: polls still queued find it gone first.
+    LifetimeGuard lifetime;
+};
