@@ -17,6 +17,7 @@
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/DeviceTab.h"
 #include "ui/qt/assets/QtAssetManager.h"
@@ -238,8 +239,12 @@ void QtUIBuilder::setMonitorItemFactory(MonitorItemFactory* factory) {
     monitorItemFactory = factory;
 }
 
-std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase>,
-                                                            std::unique_ptr<ResourceDTO>, std::string kind) {
+std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase> controller,
+                                                            std::unique_ptr<ResourceDTO> resource, std::string kind) {
+    if (kind == resource_kind::CIRCUIT && circuitItemFactory != nullptr) {
+        return std::make_unique<QtCircuitTab>(std::move(controller), assetManager.get(), std::move(resource),
+                                              *circuitClipboard, this, *circuitItemFactory);
+    }
     // The design, configuration, log and error tabs come with their own part of the studio; until they are in the
     // build, the user is told why nothing opens rather than left with a click that does nothing.
     if (kind == "error") {
