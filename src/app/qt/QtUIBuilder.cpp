@@ -19,6 +19,7 @@
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
 #include "tabs/qt/config/QtConfigurationTab.h"
 #include "tabs/qt/config/QtLogSetupTab.h"
@@ -250,6 +251,10 @@ void QtUIBuilder::setMonitorItemFactory(MonitorItemFactory* factory) {
 
 std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase> tabController,
                                                             std::unique_ptr<ResourceDTO> resource, std::string kind) {
+    if (kind == resource_kind::CIRCUIT && circuitItemFactory != nullptr) {
+        return std::make_unique<QtCircuitTab>(std::move(tabController), assetManager.get(), std::move(resource),
+                                              *circuitClipboard, this, *circuitItemFactory);
+    }
     if (kind == "error") {
         return std::make_unique<QtResourceErrorTab>(assetManager.get());
     }

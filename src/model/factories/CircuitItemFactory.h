@@ -26,6 +26,8 @@ public:
     // Pins of a C block from its port enumerations.
     void updateCBlockSpec(DesignItem& item, const ProjectSpec& project) const;
 
+    const CircuitItemsSpec& getCatalogue() const { return *catalogue; }
+
 private:
     std::string blockSourceOf(DesignItem& item, const ProjectSpec& project) const;
 

@@ -16,8 +16,13 @@
 #include "app/WelcomeTabControllerBase.h"
 #include "app/qt/QtUIBuilder.h"
 #include "editor/DesignClipboard.h"
+#include "editor/EditorFakes.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/resources/ApplicationConfig.h"
+#include "model/resources/Circuit.h"
 #include "model/resources/ResourceDTO.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/WelcomeTab.h"
 #include "ui/theme/AssetsLoader.h"
@@ -131,6 +136,22 @@ TEST_F(QtUIBuilderTest, AKindWithoutATabGivesNoneAndTellsTheUserWithoutWaiting) 
             << tried.kind;
         EXPECT_EQ(messageBoxes().size(), tried.told ? 1u : 0u) << tried.kind;
     }
+}
+
+TEST_F(QtUIBuilderTest, ACircuitOpensInACircuitTabOnceTheItemFactoryIsSet) {
+    CircuitItemsSpec catalogue;
+    FileSystemInterface fileSystem;
+    CircuitItemFactory factory{&catalogue, &fileSystem};
+    builder.setCircuitItemFactory(&factory);
+    closeMessageBoxes();
+    std::unique_ptr<ResourceTab> tab =
+        builder.createResourceTab(std::make_unique<editor_test::RecordingResources>(),
+                                  std::make_unique<ResourceDTO>(std::make_shared<Circuit>()), "circuit");
+    ASSERT_NE(dynamic_cast<QtCircuitTab*>(tab.get()), nullptr);
+    EXPECT_NE(tab->getShowable(), nullptr);
+    EXPECT_TRUE(messageBoxes().empty());
+    tab.reset();
+    builder.setCircuitItemFactory(nullptr);
 }
 
 TEST_F(QtUIBuilderTest, MessagesAreShownWithoutWaitingForTheUser) {

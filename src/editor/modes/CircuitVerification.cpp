@@ -1,0 +1,40 @@
+#include "editor/modes/CircuitVerification.h"
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "compile/NetlistFlattener.h"
+#include "editor/DesignEditorBase.h"
+#include "editor/DesignGraphics.h"
+#include "model/resources/Circuit.h"
+
+std::vector<ostrel_algo::CircuitMessage> verifyDrawnCircuit(DesignGraphics& graphics, DesignEditorBase& editor) {
+    std::unique_ptr<Design> drawn = graphics.getDesign();
+    Circuit circuit;
+    circuit.items = drawn->items;
+    const ProjectSpec spec = editor.getProjectSpec();
+    std::map<std::string, Circuit> circuits = spec.circuits;
+    std::map<std::string, ostrel_algo::IntermediateNetlist> solved;
+    try {
+        const ostrel_algo::IntermediateNetlist netlist =
+            ostrel_algo::_getHierarchicalNetlist(circuit, circuits, spec, solved);
+        return ostrel_algo::checkCircuit(netlist);
+    } catch (const std::exception& error) {
+        // A sheet that shows itself, or a block whose pins cannot be read: the user must learn why nothing was
+        // checked.
+        return {{ostrel_algo::CircuitMessage::ERROR, std::string("The circuit could not be checked: ") + error.what()}};
+    }
+}
+
+int tileTypeOfLevel(int level) {
+    switch (level) {
+    case 0:
+        return 2;
+    case 1:
+        return 1;
+    default:
+        return 0;
+    }
+}
