@@ -2,10 +2,12 @@
 
 #include "app/DeviceTabControllerBase.h"
 #include "ui/DeviceConfigurationScreenControllerBase.h"
+#include "ui/DeviceMonitorScreenControllerBase.h"
 #include "ui/qt/layout/QtCenteredWidget.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
 #include "ui/qt/widgets/QtSeparatorWidget.h"
 #include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
+#include "waveviewer/qt/device/QtDeviceMonitorScreen.h"
 #include "waveviewer/qt/device/QtHighlightPicker.h"
 
 #include <QWidget>
@@ -23,6 +25,9 @@ QtDeviceTab::QtDeviceTab(const DeviceDTO& device, std::unique_ptr<DeviceTabContr
         *this->controller->getConfigurationScreenController();
     configurationScreen = std::make_unique<QtDeviceConfigurationScreen>(configurationController, *assets);
     configurationController.setScreen(configurationScreen.get());
+    DeviceMonitorScreenControllerBase& monitorController = *this->controller->getMonitorScreenController();
+    monitorScreen = std::make_unique<QtDeviceMonitorScreen>(monitorController, *assets);
+    monitorController.setScreen(monitorScreen.get());
 
     std::vector<QtHighlightPicker::PickOption> options;
     options.push_back({"Configuration", [this](int) { showConfiguration(); }});
@@ -37,8 +42,8 @@ QtDeviceTab::QtDeviceTab(const DeviceDTO& device, std::unique_ptr<DeviceTabContr
 
     contentLayout->addWidget(pickerFrame);
     contentLayout->addWidget(static_cast<QWidget*>(separator->getShowable()));
-    for (DeviceScreenBase* screen :
-         {static_cast<DeviceScreenBase*>(configurationScreen.get()), monitorScreen.get(), scopeScreen.get()}) {
+    for (DeviceScreenBase* screen : {static_cast<DeviceScreenBase*>(configurationScreen.get()),
+                                     static_cast<DeviceScreenBase*>(monitorScreen.get()), scopeScreen.get()}) {
         if (screen != nullptr) {
             contentLayout->addWidget(static_cast<QWidget*>(screen->getShowable()));
         }
@@ -59,8 +64,8 @@ void* QtDeviceTab::getShowable() {
 }
 
 void QtDeviceTab::showOnly(DeviceScreenBase* chosen) {
-    for (DeviceScreenBase* screen :
-         {static_cast<DeviceScreenBase*>(configurationScreen.get()), monitorScreen.get(), scopeScreen.get()}) {
+    for (DeviceScreenBase* screen : {static_cast<DeviceScreenBase*>(configurationScreen.get()),
+                                     static_cast<DeviceScreenBase*>(monitorScreen.get()), scopeScreen.get()}) {
         if (screen == nullptr) {
             continue;
         }
@@ -104,8 +109,8 @@ void QtDeviceTab::loaded() {
 }
 
 void QtDeviceTab::unload() {
-    for (DeviceScreenBase* screen :
-         {static_cast<DeviceScreenBase*>(configurationScreen.get()), monitorScreen.get(), scopeScreen.get()}) {
+    for (DeviceScreenBase* screen : {static_cast<DeviceScreenBase*>(configurationScreen.get()),
+                                     static_cast<DeviceScreenBase*>(monitorScreen.get()), scopeScreen.get()}) {
         if (screen != nullptr) {
             screen->unload();
         }

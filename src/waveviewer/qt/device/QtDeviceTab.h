@@ -12,6 +12,7 @@ class DeviceScreenBase;
 class DeviceTabControllerBase;
 class QtCenteredWidget;
 class QtDeviceConfigurationScreen;
+class QtDeviceMonitorScreen;
 class QtHighlightPicker;
 class QtSeparatorWidget;
 class UIGraphicsAccesoryBuilder;
@@ -39,8 +40,8 @@ public:
     std::unique_ptr<DeviceTabControllerBase> controller;
     std::unique_ptr<QtSeparatorWidget> separator;
     std::unique_ptr<QtDeviceConfigurationScreen> configurationScreen;
+    std::unique_ptr<QtDeviceMonitorScreen> monitorScreen;
     // Not built yet: the picker offers only the screens that exist.
-    std::unique_ptr<DeviceScreenBase> monitorScreen;
     std::unique_ptr<DeviceScreenBase> scopeScreen;
     AssetManager* assets;
     QtCenteredWidget* pickerFrame = nullptr;

@@ -1,0 +1,144 @@
+#include "waveviewer/qt/device/QtDeviceMonitorScreen.h"
+
+#include "ui/AssetManager.h"
+#include "ui/DeviceMonitorScreenControllerBase.h"
+#include "ui/WidgetAttributes.h"
+#include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "ui/qt/widgets/QtSelectorWidget.h"
+#include "ui/qt/widgets/QtSeparatorWidget.h"
+#include "waveviewer/qt/device/QtDeviceMonitorView.h"
+
+#include <utility>
+
+namespace {
+
+QWidget* widgetOf(UIShowable& showable) {
+    return static_cast<QWidget*>(showable.getShowable());
+}
+
+} // namespace
+
+QtDeviceMonitorScreen::QtDeviceMonitorScreen(DeviceMonitorScreenControllerBase& controller, AssetManager& assets)
+    : controller(&controller), assets(&assets) {
+    root = new QWidget(nullptr);
+    rootLayout = new QtVBoxLayoutNM(root);
+    topBar = new QWidget(root);
+    topBarLayout = new QtHBoxLayoutNM(topBar);
+    separator = std::make_unique<QtSeparatorWidget>(&assets);
+    viewHolder = new QWidget(root);
+    viewHolderLayout = new QtVBoxLayoutNM(viewHolder);
+    topBarLayout->setContentsMargins(0, assets.getmPx(), 0, assets.getmPx());
+
+    root->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    viewHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    rootLayout->addWidget(topBar);
+    rootLayout->addWidget(widgetOf(*separator));
+    rootLayout->addWidget(viewHolder);
+
+    auto look = std::make_unique<WidgetAttributes>();
+    look->alignment = 0;
+    look->paddingLeft = 10.0f;
+    monitorSelector = std::make_unique<QtSelectorWidget>(std::move(look), &assets);
+    topBarLayout->addWidget(widgetOf(*monitorSelector));
+    topBarLayout->addStretch();
+    monitorSelector->changeCallback = [this] { monitorChosen(); };
+    monitorSelector->disable();
+}
+
+// The kit objects go first (their toolkit widgets belong to the root), then the view with its scroll area, then the
+// root, which the tab may still hold in its layout.
+QtDeviceMonitorScreen::~QtDeviceMonitorScreen() {
+    active = false;
+    monitorSelector.reset();
+    separator.reset();
+    monitorView.reset();
+    delete root.data();
+}
+
+void* QtDeviceMonitorScreen::getShowable() {
+    return static_cast<QWidget*>(root.data());
+}
+
+void QtDeviceMonitorScreen::monitorChosen() {
+    // The controller stores the choice on the unit and, for a monitor other than the loaded one, sends a state
+    // that rebuilds the view.
+    controller->selectMonitor(monitorSelector->getValue());
+}
+
+void QtDeviceMonitorScreen::loaded() {
+    active = true;
+    ++refreshChain;
+    controller->updateState();
+    if (active) {
+        controller->updateGraphics();
+        armRefresh();
+    }
+}
+
+void QtDeviceMonitorScreen::unload() {
+    active = false;
+}
+
+void QtDeviceMonitorScreen::armRefresh() {
+    // Owned by the screen and checked against the controller too: neither a destroyed screen nor a destroyed
+    // controller is reached by a tick that was already armed.
+    const std::uint64_t chain = refreshChain;
+    std::weak_ptr<void> controllerAlive = controller->lifetime();
+    assets->executeAfter(kRefreshMilliseconds, guard, [this, chain, controllerAlive] {
+        if (!controllerAlive.expired()) {
+            tick(chain);
+        }
+    });
+}
+
+void QtDeviceMonitorScreen::tick(std::uint64_t chain) {
+    if (!active || chain != refreshChain) {
+        return;
+    }
+    controller->updateGraphics();
+    armRefresh();
+}
+
+void QtDeviceMonitorScreen::setState(MonitorScreenState& given) {
+    if (given.enabled) {
+        monitorSelector->enable();
+        monitorSelector->setValueList(given.monitors);
+        monitorSelector->set(given.monitor);
+        if (given.reload) {
+            setMonitor(given.monitorData);
+        } else if (monitorView) {
+            // The monitors are back and the chosen one is unchanged: its view shows again.
+            if (QWidget* view = widgetOf(*monitorView)) {
+                view->show();
+            }
+        }
+    } else {
+        monitorSelector->disable();
+        if (monitorView) {
+            if (QWidget* view = widgetOf(*monitorView)) {
+                view->hide();
+            }
+        }
+    }
+    state = given;
+}
+
+void QtDeviceMonitorScreen::setMonitor(Monitor& monitor) {
+    if (monitorView) {
+        if (QWidget* old = widgetOf(*monitorView)) {
+            viewHolderLayout->removeWidget(old);
+            old->hide();
+        }
+    }
+    monitorView = std::make_unique<QtDeviceMonitorView>(monitor, *controller, *assets);
+    if (QWidget* view = widgetOf(*monitorView)) {
+        view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        viewHolderLayout->addWidget(view);
+    }
+    controller->setViewNames(monitorView->getSignalNames(), monitorView->getBufferNames());
+}
+
+DeviceMonitorScreenBase::MonitorScreenState QtDeviceMonitorScreen::getState() {
+    return state;
+}
