@@ -40,6 +40,7 @@
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "ui/qt/widgets/QtTextEntryWidget.h"
 #include "ui/theme/AssetsLoader.h"
+#include "waveviewer/qt/QtLogTab.h"
 
 namespace {
 
@@ -238,8 +239,11 @@ void QtUIBuilder::setMonitorItemFactory(MonitorItemFactory* factory) {
     monitorItemFactory = factory;
 }
 
-std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase>,
-                                                            std::unique_ptr<ResourceDTO>, std::string kind) {
+std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase> controller,
+                                                            std::unique_ptr<ResourceDTO> resource, std::string kind) {
+    if (kind == resource_kind::LOG) {
+        return std::make_unique<QtLogTab>(std::move(controller), assetManager.get(), std::move(resource), this);
+    }
     // The design, configuration, log and error tabs come with their own part of the studio; until they are in the
     // build, the user is told why nothing opens rather than left with a click that does nothing.
     if (kind == "error") {
