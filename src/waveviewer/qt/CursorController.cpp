@@ -159,6 +159,11 @@ void CursorController::updateMeasurements() {
     }
     if (timeLane->control.deltaTimeButton) {
         timeLane->control.deltaTimeButton->setText(deltaText);
+        // The panel makes room for the longer text.
+        if (auto* button = static_cast<QWidget*>(timeLane->control.deltaTimeButton->getShowable())) {
+            button->adjustSize();
+            button->updateGeometry();
+        }
     }
     for (WaveLane* lane : waveLanes) {
         const double y0 = lane->getY(t0);

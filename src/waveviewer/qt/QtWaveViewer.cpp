@@ -237,6 +237,9 @@ void QtWaveViewer::fitLane(Lane& lane) {
     lane.view->zoom(step, 0);
     // By translation: the view's scroll range cannot hold the whole scene once it is zoomed in.
     lane.setCenterPx(static_cast<std::size_t>(p1 + 0.5 * w));
+    // Scene y 0 in the middle, where the ruler's ticks are (the value fit places the waves afterwards).
+    const double middle = lane.view->mapToScene(lane.view->viewport()->rect().center()).y();
+    lane.view->translate(0.0, middle);
 }
 
 void QtWaveViewer::fitX() {

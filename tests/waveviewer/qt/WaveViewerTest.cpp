@@ -150,6 +150,10 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     EXPECT_GT(right - left, 1.1 / 1.3);
     EXPECT_LT(right - left, 1.1 * 1.3);
     EXPECT_TRUE(tab.sameZoomEverywhere());
+    // The ruler's ticks, about scene y 0, are in sight.
+    const int tickY = time.view->mapFromScene(QPointF(0.0, 0.0)).y();
+    EXPECT_GT(tickY, 0);
+    EXPECT_LT(tickY, time.view->viewport()->height());
     const int fitted = time.getZoomIndex();
 
     // Showing the tab again after zooming brings the whole log back.
@@ -255,6 +259,13 @@ TEST(Cursors, FlagsArePickedUpMovedWithinBoundsAndMeasure) {
     c.setCursor(CursorController::RightFlag, 2.25);
     c.updateMeasurements();
     EXPECT_EQ(deltaTimeText(viewer), "Δt: 1s250ms");
+    // The panel makes room for the whole text.
+    c.setCursor(CursorController::RightFlag, 8.123456789);
+    c.updateMeasurements();
+    auto* timeButton = dynamic_cast<QtTextButtonWidget*>(viewer.timeLane.control.deltaTimeButton.get());
+    EXPECT_GE(timeButton->label->width(), timeButton->label->sizeHint().width());
+    c.setCursor(CursorController::RightFlag, 2.25);
+    c.updateMeasurements();
     EXPECT_EQ(labelText(tab.lane(0).control.y0Label), "y0:   1.0000");
     EXPECT_EQ(labelText(tab.lane(0).control.y1Label), "y1:   2.2500");
     EXPECT_EQ(labelText(tab.lane(0).control.deltaYLabel), "Δy:   1.2500");
