@@ -233,7 +233,8 @@ void QtWaveViewer::fitLane(Lane& lane) {
     }
     const double w = p2 - p1;
     const double f = (width / w) / std::pow(1.3, lane.getZoomIndex());
-    const int step = static_cast<int>(std::log(f) / LOG_ZOOM_STEP);
+    // Rounded down, in both directions: the whole range stays in sight, also when the fit zooms out.
+    const int step = static_cast<int>(std::floor(std::log(f) / LOG_ZOOM_STEP));
     lane.view->zoom(step, 0);
     // By translation: the view's scroll range cannot hold the whole scene once it is zoomed in.
     lane.setCenterPx(static_cast<std::size_t>(p1 + 0.5 * w));

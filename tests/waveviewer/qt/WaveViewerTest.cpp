@@ -124,6 +124,17 @@ std::string deltaTimeText(QtWaveViewer& viewer) {
     return button != nullptr && button->label ? button->label->text().toStdString() : "";
 }
 
+// [0, 1.1 x end] in sight (to a pixel), and no more than one zoom step beyond it.
+testing::AssertionResult showsWholeLog(wave_viewer::Lane& lane, double end) {
+    const double left = lane.getXFromViewPort(0.0);
+    const double right = lane.getXFromViewPort(lane.getViewWidth());
+    const double pixel = (right - left) / lane.getViewWidth();
+    if (left <= pixel && right >= 1.1 * end - pixel && right - left < 1.1 * end * 1.3 + pixel) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "shows [" << left << ", " << right << "] of a log ending at " << end;
+}
+
 } // namespace
 
 TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
@@ -143,12 +154,7 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     // Loaded before it was laid out: the fit waited for the size, and shows the whole log.
     wave_viewer::TimeLane& time = tab.viewer().timeLane;
     ASSERT_GT(time.getViewWidth(), 0.0);
-    // [0, 1.1 s] centred, within one zoom step (the step count is truncated toward zero).
-    const double left = time.getXFromViewPort(0.0);
-    const double right = time.getXFromViewPort(time.getViewWidth());
-    EXPECT_NEAR(0.5 * (left + right), 0.55, 0.005);
-    EXPECT_GT(right - left, 1.1 / 1.3);
-    EXPECT_LT(right - left, 1.1 * 1.3);
+    EXPECT_TRUE(showsWholeLog(time, 1.0));
     EXPECT_TRUE(tab.sameZoomEverywhere());
     // The ruler's ticks, about scene y 0, are in sight.
     const int tickY = time.view->mapFromScene(QPointF(0.0, 0.0)).y();
@@ -163,6 +169,28 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     tab.tab->loaded();
     EXPECT_EQ(time.getZoomIndex(), fitted);
     EXPECT_TRUE(tab.sameZoomEverywhere());
+}
+
+TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
+    Tab tab(threeLaneLog());
+    QtWaveViewer& viewer = tab.viewer();
+    wave_viewer::TimeLane& time = viewer.timeLane;
+    const auto settled = [&viewer] { return !viewer.refitQueued; };
+
+    tab.widget()->resize(1600, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time.getViewWidth() > 1000 && settled(); }));
+    EXPECT_EQ(viewer.fittedWidth, time.getViewWidth());
+    EXPECT_TRUE(showsWholeLog(time, 10.0));
+
+    // Once zoomed, a new size leaves the view as the user put it.
+    tab.wheel(+1, 2.0);
+    const double zoomedWidth = time.getViewWidth();
+    const int zoomed = time.getZoomIndex();
+    tab.widget()->resize(1200, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time.getViewWidth() < zoomedWidth && settled(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(time.getZoomIndex(), zoomed);
+    EXPECT_EQ(viewer.fittedWidth, zoomedWidth);
 }
 
 TEST(LogTab, TheStudioBuilderMakesItForLogs) {
