@@ -166,8 +166,12 @@ double QtWaveViewer::minZoom() {
 
 double QtWaveViewer::maxZoom() {
     double samplingTime = std::numeric_limits<double>::max();
+    // A signal of fewer than two samples has no sampling time (0): it sets no limit, rather than an endless one.
     for (const auto& lane : waveLanes) {
-        samplingTime = std::min(samplingTime, lane->getSamplingTime());
+        const double ts = lane->getSamplingTime();
+        if (std::isfinite(ts) && ts > 0.0) {
+            samplingTime = std::min(samplingTime, ts);
+        }
     }
     return timeLane.getViewWidth() / (xAxis->toPixel(samplingTime) * 10.0);
 }

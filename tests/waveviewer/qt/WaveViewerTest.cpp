@@ -193,6 +193,22 @@ TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
     EXPECT_EQ(viewer.fittedWidth, zoomedWidth);
 }
 
+TEST(LogTab, LogsWithoutSignalsOrWithOneSampleShowAndTakeTheWheel) {
+    for (std::size_t samples : {std::size_t{0}, std::size_t{1}}) {
+        auto log = samples == 0 ? std::make_unique<Log>() : makeLog({{"lonely", [](double) { return 1.0; }}}, 1, 0.1);
+        ASSERT_TRUE(log);
+        Tab tab(std::move(log));
+        const int before = tab.viewer().timeLane.getZoomIndex();
+        tab.wheel(+1, 0.0);
+        EXPECT_EQ(tab.viewer().timeLane.getZoomIndex(), before);
+        tab.wheel(-1, 0.0);
+        tab.tab->loaded();
+        tab.move(tab.viewer().timeLane, 0.0);
+        tab.viewer().cursorController.toggleMeasurements();
+        EXPECT_TRUE(tab.sameZoomEverywhere());
+    }
+}
+
 TEST(LogTab, TheStudioBuilderMakesItForLogs) {
     // The builder's own test covers the other kinds; here the log tab is what a log opens.
     Tab tab(threeLaneLog());
