@@ -48,6 +48,7 @@
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "ui/qt/widgets/QtTextEntryWidget.h"
 #include "ui/theme/AssetsLoader.h"
+#include "waveviewer/qt/QtLogTab.h"
 #include "waveviewer/qt/device/QtDeviceTab.h"
 
 namespace {
@@ -254,6 +255,9 @@ std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<Reso
     if (kind == resource_kind::CIRCUIT && circuitItemFactory != nullptr) {
         return std::make_unique<QtCircuitTab>(std::move(tabController), assetManager.get(), std::move(resource),
                                               *circuitClipboard, this, *circuitItemFactory);
+    }
+    if (kind == resource_kind::LOG) {
+        return std::make_unique<QtLogTab>(std::move(tabController), assetManager.get(), std::move(resource), this);
     }
     if (kind == "error") {
         return std::make_unique<QtResourceErrorTab>(assetManager.get());

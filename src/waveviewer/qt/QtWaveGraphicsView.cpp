@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <QtDebug>
 
 #include <cmath>
 
@@ -63,6 +62,8 @@ void QtWaveGraphicsView::paintEvent(QPaintEvent* event) {
     QElapsedTimer timer;
     timer.start();
     QGraphicsView::paintEvent(event);
-    qDebug() << "QtWaveGraphicsView paint time:" << static_cast<double>(timer.nsecsElapsed()) / 1000.0
-             << "microseconds";
+    // Every paint: kept below the default threshold.
+    ostrel::log << ostrel::DEBUG
+                << "QtWaveGraphicsView paint time: " << static_cast<double>(timer.nsecsElapsed()) / 1000.0
+                << " microseconds" << std::endl;
 }

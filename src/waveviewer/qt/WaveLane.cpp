@@ -160,6 +160,7 @@ double WaveLane::getY(double time) {
     return waves.empty() ? 0.0 : valueAt(*waves.front()->wave, time);
 }
 
+// Runs on every mouse move: its lines stay below the default threshold.
 std::pair<double, double> WaveLane::getClosestPoint(double time) {
     const auto started = std::chrono::system_clock::now();
     if (waves.empty()) {
@@ -167,7 +168,7 @@ std::pair<double, double> WaveLane::getClosestPoint(double time) {
     }
     const Wave& wave = *waves.front()->wave;
     const std::size_t n = std::min(wave.times.size(), wave.values.size());
-    ostrel::log << ostrel::PEEK << "Data size:" << n << std::endl;
+    ostrel::log << ostrel::DEBUG << "Data size:" << n << std::endl;
     std::pair<double, double> point{time, 0.0};
     if (n > 0) {
         const std::size_t i = std::min(ostrel_algo::findClosestX(wave.times, time), n - 1);
@@ -178,7 +179,7 @@ std::pair<double, double> WaveLane::getClosestPoint(double time) {
     }
     const auto took =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - started).count();
-    ostrel::log << ostrel::ERROR << "getClosestPoint took " << took / 1000 << " microseconds" << std::endl;
+    ostrel::log << ostrel::DEBUG << "getClosestPoint took " << took / 1000 << " microseconds" << std::endl;
     return point;
 }
 
@@ -311,6 +312,11 @@ std::function<void(WaveLaneConfigWindowResult)> WaveLane::controlConfigCallback(
 void WaveLane::openConfigurationWindow() {
     if (waves.empty()) {
         return;
+    }
+    // One colour window per lane: a second one would report to the lane after the lane closed the first.
+    if (configWindow) {
+        configWindow->resultCallback = nullptr;
+        configWindow->close();
     }
     WaveLaneConfigWindowResult current{waves.front()->colorName};
     auto* window = new WaveLaneConfigWindow(assetManager, waves.front()->name, current);

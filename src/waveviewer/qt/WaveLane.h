@@ -96,10 +96,12 @@ public:
     int controlWidthUnits = 35;
     WaveLaneControl control;
 
+    // The colour window for the first wave; it closes, without reporting, when the lane goes.
+    void openConfigurationWindow();
+
 private:
     QPointer<WaveLaneConfigWindow> configWindow;
 
-    void openConfigurationWindow();
     // The time at the viewport's centre as the view now shows it.
     double centreTime();
 };

@@ -87,7 +87,7 @@ void ZoomableWave::refresh(double zoom, double centre) {
     for (const auto& entry : items) {
         const int elements = show(entry.item, choice.level, entry.chunk, kept);
         if (entry.chunk >= 0) {
-            ostrel::log << ostrel::PEEK << entry.label << elements << std::endl;
+            ostrel::log << ostrel::DEBUG << entry.label << elements << std::endl;
         }
     }
     shown_ = std::move(kept);

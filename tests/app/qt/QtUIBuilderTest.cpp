@@ -21,11 +21,14 @@
 #include "model/factories/CircuitItemFactory.h"
 #include "model/resources/ApplicationConfig.h"
 #include "model/resources/Circuit.h"
+#include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
+#include "model/resources/ResourceKinds.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/WelcomeTab.h"
 #include "ui/theme/AssetsLoader.h"
+#include "waveviewer/qt/QtLogTab.h"
 
 namespace {
 
@@ -130,7 +133,7 @@ TEST_F(QtUIBuilderTest, AKindWithoutATabGivesNoneAndTellsTheUserWithoutWaiting) 
         std::string kind;
         bool told;
     };
-    for (const Case& tried : std::vector<Case>{{"circuit", true}, {"log", true}, {"nonsense", false}}) {
+    for (const Case& tried : std::vector<Case>{{"circuit", true}, {"nonsense", false}}) {
         closeMessageBoxes();
         EXPECT_EQ(builder.createResourceTab(nullptr, std::make_unique<ResourceDTO>(), tried.kind), nullptr)
             << tried.kind;
@@ -152,6 +155,20 @@ TEST_F(QtUIBuilderTest, ACircuitOpensInACircuitTabOnceTheItemFactoryIsSet) {
     EXPECT_TRUE(messageBoxes().empty());
     tab.reset();
     builder.setCircuitItemFactory(nullptr);
+}
+
+TEST_F(QtUIBuilderTest, ALogOpensInItsWaveViewerTab) {
+    closeMessageBoxes();
+    auto log = std::make_shared<Log>();
+    LogSignal signal;
+    signal.name = "speed";
+    log->signals.push_back(signal);
+    std::unique_ptr<ResourceTab> tab =
+        builder.createResourceTab(nullptr, std::make_unique<ResourceDTO>(log), resource_kind::LOG);
+    auto* logTab = dynamic_cast<QtLogTab*>(tab.get());
+    ASSERT_NE(logTab, nullptr);
+    EXPECT_NE(logTab->getShowable(), nullptr);
+    EXPECT_TRUE(messageBoxes().empty());
 }
 
 TEST_F(QtUIBuilderTest, MessagesAreShownWithoutWaitingForTheUser) {

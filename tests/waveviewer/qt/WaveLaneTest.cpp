@@ -153,10 +153,11 @@ TEST(WaveLane, ReadsValuesAndClosestSamplesAtFullPrecision) {
     ASSERT_NE(static_cast<double>(static_cast<float>(between)), between) << "a time a float cannot hold";
     EXPECT_NEAR(lane.getY(between), wave.values[i] + 0.25 * (wave.values[i + 1] - wave.values[i]), 1e-9);
     {
-        ostrel_test::LogCapture capture(ostrel::PEEK);
+        // Every mouse move asks for it: its lines stay below the studio's threshold.
+        ostrel_test::LogCapture capture(ostrel::DEBUG);
         EXPECT_EQ(lane.getClosestPoint(between), (std::pair<double, double>{ta, wave.values[i]}));
         EXPECT_EQ(lane.getClosestPoint(ta + 0.75 * (tb - ta)), (std::pair<double, double>{tb, wave.values[i + 1]}));
-        EXPECT_TRUE(capture.contains("[ERROR]") && capture.contains("getClosestPoint took "));
+        EXPECT_TRUE(capture.contains("[DEBUG]") && capture.contains("getClosestPoint took "));
         EXPECT_TRUE(capture.contains("Data size:864001"));
     }
     // Outside the recording the end samples hold.

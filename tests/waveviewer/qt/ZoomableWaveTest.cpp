@@ -82,15 +82,16 @@ TEST(ZoomableWave, ShowsTheChunksAroundTheCentreOfTheLevelForTheZoom) {
     EXPECT_DOUBLE_EQ(wave->centralItem->path().elementAt(0).y,
                      wave->yAxis->toPixel(wave->wave->values[level0.chunks[2].first]));
 
-    // The same zoom and centre change nothing and log no path size.
+    // The same zoom and centre change nothing and log no path size (logged below the studio's threshold: every
+    // wheel step refreshes).
     {
-        ostrel_test::LogCapture capture(ostrel::PEEK);
+        ostrel_test::LogCapture capture(ostrel::DEBUG);
         wave->refresh(1.0, 25.0);
         EXPECT_FALSE(capture.contains("Path:"));
     }
     // Zoomed out to the coarsest level: its chunks 0 and 1, whatever the centre.
     {
-        ostrel_test::LogCapture capture(ostrel::PEEK);
+        ostrel_test::LogCapture capture(ostrel::DEBUG);
         wave->refresh(0.2, 39.0);
         EXPECT_TRUE(capture.contains("Left Path:"));
         EXPECT_TRUE(capture.contains("Central Path:"));

@@ -1,0 +1,363 @@
+#include "waveviewer/qt/QtWaveViewer.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QIcon>
+#include <QScrollBar>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "core/Logger.h"
+#include "ui/ContextMenuRequest.h"
+#include "waveviewer/qt/ThemeLookup.h"
+
+using namespace wave_viewer;
+
+namespace {
+
+constexpr double LOG_ZOOM_STEP = 0.26236426446749106; // ln 1.3
+
+long long microsecondsSince(std::chrono::system_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - start).count() /
+           1000;
+}
+
+// Runs the fit once the watched view has a width: a viewer fitted before it is laid out would fit to nothing.
+class FitOnResize : public QObject {
+public:
+    FitOnResize(QObject* parent, std::function<void()> onSized) : QObject(parent), onSized_(std::move(onSized)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget != nullptr && widget->width() > 0 && onSized_) {
+                onSized_();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onSized_;
+};
+
+} // namespace
+
+QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXAxis,
+                           UIGraphicsAccesoryBuilder* builder)
+    : assetManager(manager), xAxis(sharedXAxis), uiBuilder(builder), rootWidget(new QtBackgroundWidget()),
+      lanesContainer(new QWidget()), contentWidget(new QWidget(rootWidget)), trailingWidget(new QWidget()),
+      rootLayout(new QVBoxLayout(rootWidget)), lanesLayout(new QVBoxLayout(lanesContainer)),
+      contentLayout(new QVBoxLayout(contentWidget)), trailingLayout(new QVBoxLayout(trailingWidget)),
+      scrollArea(new QScrollArea()), timeLane(manager, xAxis), cursorController(manager, xAxis.get(), &timeLane),
+      dragController(lanesLayout.data(), theme::colourText(manager, "highlight_background")) {
+    for (QVBoxLayout* layout : {rootLayout.data(), lanesLayout.data(), contentLayout.data(), trailingLayout.data()}) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    cursorController.createInitialCursors();
+    cursorController.measurementsOn = true;
+    cursorController.toggleMeasurements();
+    createGraphics();
+
+    timeLane.Subject<LaneZoomEvent>::addCallback([this](const LaneZoomEvent& event) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (TimeLane) lambda notified of zoom " << std::endl;
+        zoomEvent(event);
+    });
+    timeLane.Subject<LaneMoveEvent>::addCallback([this](const LaneMoveEvent& event) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (TimeLane) lambda notified of motion " << std::endl;
+        cursorController.moveEvent(event);
+    });
+    timeLane.Subject<LaneClickEvent>::addCallback([this](const LaneClickEvent&) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (TimeLane) lambda notified of click " << std::endl;
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer notified of click " << std::endl;
+        cursorController.laneClick();
+    });
+    timeLane.Subject<MeasurementButtonPressEvent>::addCallback(
+        [this](const MeasurementButtonPressEvent&) { cursorController.toggleMeasurements(); });
+    timeLane.Subject<LaneLeaveEvent>::addCallback([this](const LaneLeaveEvent&) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (TimeLane) lambda notified of leave " << std::endl;
+        cursorController.hideCursor(CursorController::Explore);
+    });
+    rootWidget->contextMenuCallback = [this] { contextMenu(); };
+}
+
+// The windows opened from the viewer go with it, so that none of them reports to a lane that has gone; the lane
+// closes its own colour window.
+QtWaveViewer::~QtWaveViewer() {
+    if (viewConfigWindow) {
+        viewConfigWindow->resultCallback = nullptr;
+        viewConfigWindow->close();
+    }
+    delete rootWidget.data();
+}
+
+void QtWaveViewer::createGraphics() {
+    const QString background = theme::colourText(assetManager, "wave_studio_background");
+    rootWidget->setStyleSheet("background: " + background + ";");
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setStyleSheet("border: 0px ; background: " + background + ";");
+    scrollArea->horizontalScrollBar()->setStyleSheet("QScrollBar {height:0px;}");
+    scrollArea->verticalScrollBar()->setStyleSheet("QScrollBar {width:0px;}");
+    scrollArea->setWidget(contentWidget);
+    trailingLayout->addStretch(0);
+    rootLayout->addWidget(static_cast<QWidget*>(timeLane.getShowable()));
+    rootLayout->addWidget(scrollArea);
+    contentLayout->addWidget(lanesContainer);
+    lanesLayout->addWidget(trailingWidget);
+}
+
+void* QtWaveViewer::getShowable() {
+    return rootWidget.data();
+}
+
+void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
+    if (!lane) {
+        return;
+    }
+    WaveLane* added = lane.get();
+    if (lanesLayout) {
+        lanesLayout->insertWidget(lanesLayout->count() - 1, static_cast<QWidget*>(added->getShowable()));
+    }
+    added->Subject<WaveLanePressEvent>::addCallback([this](const WaveLanePressEvent& event) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) press" << std::endl;
+        dragController.press(event.lane);
+    });
+    added->Subject<WaveLaneRightPressEvent>::addCallback([this](const WaveLaneRightPressEvent& event) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) right press" << std::endl;
+        laneControlRightPress(event);
+    });
+    added->Subject<WaveLaneReleaseEvent>::addCallback([this](const WaveLaneReleaseEvent& event) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) release" << std::endl;
+        dragController.release(event.lane);
+    });
+    added->Subject<WaveLaneDragEvent>::addCallback([this](const WaveLaneDragEvent& event) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) drag" << std::endl;
+        dragController.drag(event.lane, QCursor::pos());
+    });
+    added->Subject<LaneZoomEvent>::addCallback([this](const LaneZoomEvent& event) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) lambda notified of zoom " << std::endl;
+        zoomEvent(event);
+    });
+    added->Subject<LaneMoveEvent>::addCallback([this](const LaneMoveEvent& event) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) lambda notified of motion " << std::endl;
+        cursorController.moveEvent(event);
+    });
+    added->Subject<LaneClickEvent>::addCallback([this](const LaneClickEvent&) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) lambda notified of click " << std::endl;
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer notified of click " << std::endl;
+        cursorController.laneClick();
+    });
+    added->Subject<LaneLeaveEvent>::addCallback([this](const LaneLeaveEvent&) {
+        ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) lambda notified of leave " << std::endl;
+        cursorController.hideCursor(CursorController::Explore);
+    });
+    cursorController.createLaneCursors(added);
+    waveLanes.push_back(std::move(lane));
+}
+
+double QtWaveViewer::minZoom() {
+    const double width = timeLane.getViewWidth();
+    return width / xAxis->toPixel(xAxis->dataMax - xAxis->dataMin) / 1.1;
+}
+
+double QtWaveViewer::maxZoom() {
+    double samplingTime = std::numeric_limits<double>::max();
+    // A signal of fewer than two samples has no sampling time (0): it sets no limit, rather than an endless one.
+    for (const auto& lane : waveLanes) {
+        const double ts = lane->getSamplingTime();
+        if (std::isfinite(ts) && ts > 0.0) {
+            samplingTime = std::min(samplingTime, ts);
+        }
+    }
+    return timeLane.getViewWidth() / (xAxis->toPixel(samplingTime) * 10.0);
+}
+
+void QtWaveViewer::refreshWaves(WaveLane& lane) {
+    if (!lane.view) {
+        return;
+    }
+    const double centre = lane.getXFromViewPort(0.5 * lane.getViewWidth());
+    for (const auto& wave : lane.waves) {
+        wave->refresh(lane.view->currentZoom, centre);
+    }
+}
+
+void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
+    ostrel::log << ostrel::DEBUG << "QtWaveViewer notified of zoom " << std::endl;
+    followSize = false;
+    const double low = minZoom();
+    const double high = maxZoom();
+    const double current = timeLane.getZoom();
+    if (event.step < 0) {
+        if (!(current > low)) {
+            fitAll();
+            return;
+        }
+    } else if (event.step == 0 || !(high > current)) {
+        return;
+    }
+    const double anchorPx = xAxis->toPixel(event.time);
+    const auto anchor = anchorPx > 0.0 ? static_cast<std::size_t>(anchorPx) : std::size_t{0};
+    if (timeLane.view) {
+        timeLane.view->zoom(event.step, anchor);
+    }
+    timeLane.updateGrooves();
+    for (const auto& lane : waveLanes) {
+        auto started = std::chrono::system_clock::now();
+        if (lane->view) {
+            lane->view->zoom(event.step, anchor);
+        }
+        const long long zoomTook = microsecondsSince(started);
+        started = std::chrono::system_clock::now();
+        refreshWaves(*lane);
+        const long long refreshTook = microsecondsSince(started);
+        started = std::chrono::system_clock::now();
+        lane->updateGrooves();
+        const long long groovesTook = microsecondsSince(started);
+        // Per wheel step and lane: kept below the default threshold.
+        ostrel::log << ostrel::DEBUG << "view->zoom took " << zoomTook << " microseconds" << std::endl;
+        ostrel::log << ostrel::DEBUG << "refreshSampling took " << refreshTook << " microseconds" << std::endl;
+        ostrel::log << ostrel::DEBUG << "updateGrooves took " << groovesTook << " microseconds" << std::endl;
+        ostrel::log << ostrel::DEBUG << "Total updateZoom time: " << zoomTook + refreshTook + groovesTook
+                    << " microseconds" << std::endl;
+    }
+}
+
+void QtWaveViewer::fitLane(Lane& lane) {
+    const double p1 = xAxis->toPixel(xAxis->dataMin);
+    const double p2 = xAxis->toPixel(1.1 * xAxis->dataMax);
+    const double width = lane.getViewWidth();
+    // A view without a width cannot be fitted (fitWhenSized waits for it).
+    if (!(p1 < p2) || !(width > 0.0) || !lane.view) {
+        return;
+    }
+    const double w = p2 - p1;
+    const double f = (width / w) / std::pow(1.3, lane.getZoomIndex());
+    // Rounded down, in both directions: the whole range stays in sight, also when the fit zooms out.
+    const int step = static_cast<int>(std::floor(std::log(f) / LOG_ZOOM_STEP));
+    lane.view->zoom(step, 0);
+    // By translation: the view's scroll range cannot hold the whole scene once it is zoomed in.
+    lane.setCenterPx(static_cast<std::size_t>(p1 + 0.5 * w));
+    // Scene y 0 in the middle, where the ruler's ticks are (the value fit places the waves afterwards).
+    const double middle = lane.view->mapToScene(lane.view->viewport()->rect().center()).y();
+    lane.view->translate(0.0, middle);
+}
+
+void QtWaveViewer::fitX() {
+    fitLane(timeLane);
+    for (const auto& lane : waveLanes) {
+        fitLane(*lane);
+        refreshWaves(*lane);
+    }
+}
+
+void QtWaveViewer::resyncWaves() {
+    for (const auto& lane : waveLanes) {
+        lane->syncTo(&timeLane);
+    }
+    // The time lane on its own zoom and centre: its ticks for where the fit left it.
+    const double centre = timeLane.getXFromViewPort(0.5 * timeLane.getViewWidth());
+    timeLane.setZoomIndex(timeLane.getZoomIndex(), 0);
+    timeLane.setCenter(centre);
+    timeLane.updateGrooves();
+}
+
+void QtWaveViewer::fitY() {
+    for (const auto& lane : waveLanes) {
+        lane->fitY();
+    }
+}
+
+void QtWaveViewer::fitAll() {
+    fittedWidth = timeLane.getViewWidth();
+    fitX();
+    resyncWaves();
+    fitY();
+}
+
+void QtWaveViewer::fitWhenSized() {
+    followSize = true;
+    if (timeLane.getViewWidth() > 0.0) {
+        fitAll();
+    }
+    if (sizeWatch || !timeLane.view || !rootWidget) {
+        return;
+    }
+    // The view gets its size, often in several steps, after it is shown: until the user zooms, each new size is
+    // fitted again, once the resizes of one layout pass have all arrived. The filter belongs to the root widget, so
+    // it never outlives the viewer's widgets.
+    auto* filter = new FitOnResize(rootWidget, [this] {
+        if (!followSize || refitQueued) {
+            return;
+        }
+        refitQueued = true;
+        assetManager->executeAfter(0, lifetime, [this] {
+            refitQueued = false;
+            if (followSize && timeLane.getViewWidth() > 0.0) {
+                fitAll();
+            }
+        });
+    });
+    timeLane.view->viewport()->installEventFilter(filter);
+    sizeWatch = filter;
+}
+
+void QtWaveViewer::contextMenu() {
+    if (uiBuilder == nullptr) {
+        return;
+    }
+    ContextMenuRequest request;
+    request.items.push_back({"Show/Hide", [this] { hideShowWindow(); }});
+    uiBuilder->createContextMenu(request);
+}
+
+void QtWaveViewer::laneControlRightPress(const WaveLaneRightPressEvent& event) {
+    WaveLane* lane = event.lane;
+    if (uiBuilder == nullptr || lane == nullptr) {
+        return;
+    }
+    ContextMenuRequest request;
+    request.items.push_back({"Edit", [lane] { lane->openConfigurationWindow(); }});
+    request.items.push_back({"Hide", [lane] {
+                                 lane->hidden = true;
+                                 if (lane->widget) {
+                                     lane->widget->hide();
+                                 }
+                             }});
+    request.items.push_back({"Show/Hide", [this] { hideShowWindow(); }});
+    uiBuilder->createContextMenu(request);
+}
+
+void QtWaveViewer::hideShowWindow() {
+    WaveViewConfigWindowDTO dto;
+    for (const auto& lane : waveLanes) {
+        dto.entries.push_back({lane->waves.empty() ? std::string() : lane->waves.front()->name, !lane->hidden});
+    }
+    if (viewConfigWindow) {
+        viewConfigWindow->resultCallback = nullptr;
+        viewConfigWindow->close();
+    }
+    auto* window = new WaveViewConfigWindow(assetManager, dto);
+    window->setWindowIcon(QIcon(":resources/images/app.ico"));
+    window->show();
+    window->resultCallback = [this](WaveViewConfigWindowDTO result) { hideShowWindowApplyCallback(result); };
+    viewConfigWindow = window;
+}
+
+void QtWaveViewer::hideShowWindowApplyCallback(WaveViewConfigWindowDTO& dto) {
+    for (std::size_t i = 0; i < waveLanes.size() && i < dto.entries.size(); ++i) {
+        WaveLane& lane = *waveLanes[i];
+        const bool shown = dto.entries[i].shown;
+        if (shown == !lane.hidden) {
+            continue;
+        }
+        lane.hidden = !shown;
+        if (lane.widget) {
+            lane.widget->setVisible(shown);
+        }
+    }
+}

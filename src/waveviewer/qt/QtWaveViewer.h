@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "core/LifetimeGuard.h"
+#include "ui/AssetManager.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+#include "ui/UIShowable.h"
+#include "ui/qt/widgets/QtBackgroundWidget.h"
+#include "waveviewer/AxisAdapter.h"
+#include "waveviewer/WaveViewConfig.h"
+#include "waveviewer/qt/CursorController.h"
+#include "waveviewer/qt/QtDragLayoutController.h"
+#include "waveviewer/qt/TimeLane.h"
+#include "waveviewer/qt/WaveLane.h"
+#include "waveviewer/qt/WaveViewConfigWindow.h"
+
+// The multi-lane signal viewer: the time ruler above a scrolling column of signal lanes, all on one time zoom and
+// centre. Zooming is held between the whole recording and ten pixels per sampling interval; zooming out past the
+// whole recording fits it again. The viewer owns the cursors and measurements and the reordering of lanes by drag,
+// and offers a menu to show, hide and colour lanes.
+//
+// Callers add one lane per signal, then fit (fitX, resyncWaves, fitY, or fitWhenSized before the viewer is laid
+// out). GUI thread only.
+class QtWaveViewer : public UIShowable {
+public:
+    QtWaveViewer(AssetManager* manager, std::shared_ptr<wave_viewer::AxisAdapter>& xAxis,
+                 UIGraphicsAccesoryBuilder* builder);
+    ~QtWaveViewer() override;
+    QtWaveViewer(const QtWaveViewer&) = delete;
+    QtWaveViewer& operator=(const QtWaveViewer&) = delete;
+
+    // The root widget, as a QWidget*; null once it has gone.
+    void* getShowable() override;
+    void addWaveLane(std::unique_ptr<wave_viewer::WaveLane> lane);
+    // Shows [dataMin, 1.1 x dataMax] on every lane.
+    void fitX();
+    // Every lane on the time lane's zoom and centre, with the waves' level of detail and grids for it.
+    void resyncWaves();
+    void fitY();
+    // The three fits, now if the views have their size, and again on each new size until the user zooms.
+    void fitWhenSized();
+
+    void zoomEvent(const wave_viewer::LaneZoomEvent& event);
+    double minZoom();
+    double maxZoom();
+    void laneControlRightPress(const wave_viewer::WaveLaneRightPressEvent& event);
+    void hideShowWindow();
+    void hideShowWindowApplyCallback(WaveViewConfigWindowDTO& dto);
+    // The viewer's own menu: a right click on empty viewer space.
+    void contextMenu();
+
+    AssetManager* assetManager;
+    std::shared_ptr<wave_viewer::AxisAdapter> xAxis;
+    UIGraphicsAccesoryBuilder* uiBuilder;
+    QPointer<QtBackgroundWidget> rootWidget;
+    QPointer<QWidget> lanesContainer;
+    QPointer<QWidget> contentWidget;
+    QPointer<QWidget> trailingWidget;
+    QPointer<QVBoxLayout> rootLayout;
+    QPointer<QVBoxLayout> lanesLayout;
+    QPointer<QVBoxLayout> contentLayout;
+    QPointer<QVBoxLayout> trailingLayout;
+    QPointer<QScrollArea> scrollArea;
+    wave_viewer::TimeLane timeLane;
+    std::vector<std::unique_ptr<wave_viewer::WaveLane>> waveLanes;
+    wave_viewer::CursorController cursorController;
+    QtDragLayoutController dragController;
+    // The open "Show/hide signals" window: it goes when the viewer goes.
+    QPointer<WaveViewConfigWindow> viewConfigWindow;
+    // Fitted on every new size of the view until the user zooms.
+    bool followSize = false;
+    bool refitQueued = false;
+    // The view width of the last fit.
+    double fittedWidth = 0.0;
+    QPointer<QObject> sizeWatch;
+
+private:
+    // Last, so that it goes first: deferred calls of the viewer die with it.
+    LifetimeGuard lifetime;
+
+    void createGraphics();
+    void refreshWaves(wave_viewer::WaveLane& lane);
+    void fitLane(wave_viewer::Lane& lane);
+    void fitAll();
+};

@@ -1,0 +1,575 @@
+// Include before any Qt header (see LogFixture.h).
+#include "LaneStack.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Logger.h"
+#include "model/resources/ResourceDTO.h"
+#include "support/LogCapture.h"
+#include "waveviewer/qt/QtLogTab.h"
+#include "waveviewer/qt/ThemeLookup.h"
+#include "waveviewer/qt/WaveViewConfigWindow.h"
+
+namespace {
+
+using wave_viewer::CursorController;
+using wave_viewer::LaneMoveEvent;
+using wave_viewer::WaveLane;
+
+using Signal = std::function<double(double)>;
+
+// A recording read back through the log reader, of the given signals sampled every `period` seconds from time 0.
+std::unique_ptr<Log> makeLog(const std::vector<std::pair<std::string, Signal>>& signals, std::size_t samples,
+                             double period) {
+    std::vector<std::string> names;
+    for (const auto& signal : signals) {
+        names.push_back(signal.first);
+    }
+    std::vector<char> bytes = ostrel::oslog::encodeHeader(names);
+    std::vector<double> values(signals.size());
+    for (std::size_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) * period;
+        for (std::size_t s = 0; s < signals.size(); ++s) {
+            values[s] = signals[s].second(t);
+        }
+        ostrel::oslog::appendRecord(bytes, t, values);
+    }
+    const ostrel_test::TempDir folder;
+    const std::string path = (folder / "recording.oslog").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<Resource> read = StudioLogParser().parse(in, bytes.size());
+    auto log = std::unique_ptr<Log>(dynamic_cast<Log*>(read.release()));
+    if (log) {
+        log->updateTiming();
+    }
+    return log;
+}
+
+// Three signals over 10 s sampled every 10 ms: a ramp (its value is its time), a constant 2 and a sine.
+std::unique_ptr<Log> threeLaneLog() {
+    return makeLog({{"ramp", [](double t) { return t; }},
+                    {"level", [](double) { return 2.0; }},
+                    {"wave", [](double t) { return std::sin(t); }}},
+                   1001, 0.01);
+}
+
+// A log tab, shown in a window of its own as the tab area would show it.
+struct Tab {
+    explicit Tab(std::unique_ptr<Log> log, QSize size = QSize(1000, 500)) {
+        auto dto = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(log)));
+        tab = std::make_unique<QtLogTab>(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
+        tab->loaded(); // before the tab has its size, as the tab area calls it
+        widget()->resize(size);
+        widget()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget()));
+        EXPECT_TRUE(QTest::qWaitFor([this] {
+            return !tab->viewer->refitQueued && tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
+        }));
+    }
+    QWidget* widget() { return static_cast<QWidget*>(tab->getShowable()); }
+    QtWaveViewer& viewer() { return *tab->viewer; }
+    WaveLane& lane(std::size_t i) { return *viewer().waveLanes.at(i); }
+    CursorController& cursors() { return viewer().cursorController; }
+    void move(wave_viewer::Lane& on, double time) { on.Subject<LaneMoveEvent>::notify({0.0, time, &on}); }
+    void wheel(int step, double time) { viewer().zoomEvent({step, time}); }
+    std::vector<int> zoomIndices() {
+        std::vector<int> indices{viewer().timeLane.getZoomIndex()};
+        for (const auto& lane : viewer().waveLanes) {
+            indices.push_back(lane->getZoomIndex());
+        }
+        return indices;
+    }
+    bool sameZoomEverywhere() {
+        const auto indices = zoomIndices();
+        return std::all_of(indices.begin(), indices.end(), [&](int i) { return i == indices.front(); });
+    }
+    std::vector<std::string> laneNamesOnScreen() {
+        std::vector<std::string> names;
+        QLayout* layout = viewer().lanesLayout;
+        for (int i = 0; i + 1 < layout->count(); ++i) {
+            for (const auto& lane : viewer().waveLanes) {
+                if (layout->itemAt(i)->widget() == lane->widget) {
+                    names.push_back(lane->waves.front()->name);
+                }
+            }
+        }
+        return names;
+    }
+
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    std::unique_ptr<QtLogTab> tab;
+};
+
+std::string labelText(QLabel* label) {
+    return label->text().toStdString();
+}
+
+std::string deltaTimeText(QtWaveViewer& viewer) {
+    auto* button = dynamic_cast<QtTextButtonWidget*>(viewer.timeLane.control.deltaTimeButton.get());
+    return button != nullptr && button->label ? button->label->text().toStdString() : "";
+}
+
+// [0, 1.1 x end] in sight (to a pixel), and no more than one zoom step beyond it.
+testing::AssertionResult showsWholeLog(wave_viewer::Lane& lane, double end) {
+    const double left = lane.getXFromViewPort(0.0);
+    const double right = lane.getXFromViewPort(lane.getViewWidth());
+    const double pixel = (right - left) / lane.getViewWidth();
+    if (left <= pixel && right >= 1.1 * end - pixel && right - left < 1.1 * end * 1.3 + pixel) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "shows [" << left << ", " << right << "] of a log ending at " << end;
+}
+
+} // namespace
+
+TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
+    std::vector<std::pair<std::string, Signal>> signals;
+    for (int s = 0; s < 9; ++s) {
+        signals.push_back({"s" + std::to_string(s), [s](double t) { return s + t; }});
+    }
+    Tab tab(makeLog(signals, 101, 0.01));
+    ASSERT_EQ(tab.viewer().waveLanes.size(), 9u);
+    const auto& palette = wave_viewer::waveColorNames();
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(tab.lane(i).control.nameLabel->text().toStdString(), "s" + std::to_string(i));
+        EXPECT_EQ(tab.lane(i).waves.front()->colorName, palette[i % 7]);
+    }
+    EXPECT_EQ(tab.lane(7).waves.front()->colorName, "wave_studio_red");
+
+    // Loaded before it was laid out: the fit waited for the size, and shows the whole log.
+    wave_viewer::TimeLane& time = tab.viewer().timeLane;
+    ASSERT_GT(time.getViewWidth(), 0.0);
+    EXPECT_TRUE(showsWholeLog(time, 1.0));
+    EXPECT_TRUE(tab.sameZoomEverywhere());
+    // The ruler's ticks, about scene y 0, are in sight.
+    const int tickY = time.view->mapFromScene(QPointF(0.0, 0.0)).y();
+    EXPECT_GT(tickY, 0);
+    EXPECT_LT(tickY, time.view->viewport()->height());
+    const int fitted = time.getZoomIndex();
+
+    // Showing the tab again after zooming brings the whole log back.
+    tab.wheel(+1, 0.5);
+    tab.wheel(+1, 0.5);
+    EXPECT_EQ(time.getZoomIndex(), fitted + 2);
+    tab.tab->loaded();
+    EXPECT_EQ(time.getZoomIndex(), fitted);
+    EXPECT_TRUE(tab.sameZoomEverywhere());
+}
+
+TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
+    Tab tab(threeLaneLog());
+    QtWaveViewer& viewer = tab.viewer();
+    wave_viewer::TimeLane& time = viewer.timeLane;
+    const auto settled = [&viewer] { return !viewer.refitQueued; };
+
+    tab.widget()->resize(1600, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time.getViewWidth() > 1000 && settled(); }));
+    EXPECT_EQ(viewer.fittedWidth, time.getViewWidth());
+    EXPECT_TRUE(showsWholeLog(time, 10.0));
+
+    // Once zoomed, a new size leaves the view as the user put it.
+    tab.wheel(+1, 2.0);
+    const double zoomedWidth = time.getViewWidth();
+    const int zoomed = time.getZoomIndex();
+    tab.widget()->resize(1200, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time.getViewWidth() < zoomedWidth && settled(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(time.getZoomIndex(), zoomed);
+    EXPECT_EQ(viewer.fittedWidth, zoomedWidth);
+}
+
+TEST(LogTab, LogsWithoutSignalsOrWithOneSampleShowAndTakeTheWheel) {
+    for (std::size_t samples : {std::size_t{0}, std::size_t{1}}) {
+        auto log = samples == 0 ? std::make_unique<Log>() : makeLog({{"lonely", [](double) { return 1.0; }}}, 1, 0.1);
+        ASSERT_TRUE(log);
+        Tab tab(std::move(log));
+        const int before = tab.viewer().timeLane.getZoomIndex();
+        tab.wheel(+1, 0.0);
+        EXPECT_EQ(tab.viewer().timeLane.getZoomIndex(), before);
+        tab.wheel(-1, 0.0);
+        tab.tab->loaded();
+        tab.move(tab.viewer().timeLane, 0.0);
+        tab.viewer().cursorController.toggleMeasurements();
+        EXPECT_TRUE(tab.sameZoomEverywhere());
+    }
+}
+
+TEST(LogTab, TheStudioBuilderMakesItForLogs) {
+    // The builder's own test covers the other kinds; here the log tab is what a log opens.
+    Tab tab(threeLaneLog());
+    EXPECT_NE(tab.widget(), nullptr);
+    EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"ramp", "level", "wave"}));
+}
+
+TEST(WaveViewer, ZoomStaysBetweenTheWholeLogAndTenPixelsPerSampleOnEveryLane) {
+    Tab tab(threeLaneLog());
+    QtWaveViewer& viewer = tab.viewer();
+    const int fitted = viewer.timeLane.getZoomIndex();
+
+    // In, one step at a time, until the limit: the last step may pass it by one factor of 1.3.
+    int steps = 0;
+    while (viewer.maxZoom() > viewer.timeLane.getZoom() && steps < 100) {
+        tab.wheel(+1, 5.0);
+        ++steps;
+        ASSERT_TRUE(tab.sameZoomEverywhere());
+    }
+    ASSERT_LT(steps, 100);
+    EXPECT_GE(viewer.timeLane.getZoom(), viewer.maxZoom());
+    EXPECT_LT(viewer.timeLane.getZoom(), 1.3 * viewer.maxZoom());
+    const int deepest = viewer.timeLane.getZoomIndex();
+    tab.wheel(+1, 5.0);
+    EXPECT_EQ(viewer.timeLane.getZoomIndex(), deepest);
+    // At the limit one sampling interval covers at least ten pixels.
+    const double pixelsPerSample =
+        0.01 / (viewer.timeLane.getXFromViewPort(100) - viewer.timeLane.getXFromViewPort(0)) * 100;
+    EXPECT_GE(pixelsPerSample, 9.9);
+
+    // Out: steps while above the whole log, then a refit instead of a further step.
+    while (viewer.timeLane.getZoom() > viewer.minZoom()) {
+        tab.wheel(-1, 5.0);
+        ASSERT_TRUE(tab.sameZoomEverywhere());
+    }
+    const int lowest = viewer.timeLane.getZoomIndex();
+    tab.wheel(-1, 5.0);
+    EXPECT_EQ(viewer.timeLane.getZoomIndex(), fitted);
+    EXPECT_GE(fitted, lowest);
+    EXPECT_TRUE(tab.sameZoomEverywhere());
+    tab.wheel(0, 5.0);
+    EXPECT_EQ(viewer.timeLane.getZoomIndex(), fitted);
+}
+
+TEST(Cursors, TheExploreCursorSnapsAndHintsOnTheLaneUnderTheMouseOnly) {
+    Tab tab(threeLaneLog());
+    CursorController& c = tab.cursors();
+    tab.move(tab.lane(2), 3.004); // snaps to the sample at 3.00
+    auto* onRamp = dynamic_cast<wave_viewer::HintedLaneCursor*>(c.cursor(&tab.lane(0), CursorController::Explore));
+    auto* onWave = dynamic_cast<wave_viewer::HintedLaneCursor*>(c.cursor(&tab.lane(2), CursorController::Explore));
+    ASSERT_NE(onRamp, nullptr);
+    ASSERT_NE(onWave, nullptr);
+    EXPECT_NEAR(c.cursor(&tab.viewer().timeLane, CursorController::Explore)->getX(), 3.0, 1e-9);
+    EXPECT_NEAR(onRamp->getX(), 3.0, 1e-9);
+    EXPECT_TRUE(onRamp->group->isVisible());
+    EXPECT_FALSE(onRamp->hintGroup->isVisible());
+    EXPECT_TRUE(onWave->hintGroup->isVisible());
+    std::ostringstream expected;
+    expected << std::fixed << std::setprecision(4) << std::sin(3.0) << " ";
+    EXPECT_EQ(onWave->hintText->toPlainText().toStdString(), expected.str());
+
+    // Over the time lane: no hint anywhere, held to the data.
+    tab.move(tab.viewer().timeLane, 42.0);
+    EXPECT_NEAR(onWave->getX(), 10.0, 1e-9);
+    EXPECT_FALSE(onWave->hintGroup->isVisible());
+
+    // Leaving a lane hides the cursor on every lane.
+    tab.lane(1).Subject<wave_viewer::LaneLeaveEvent>::notify({&tab.lane(1)});
+    EXPECT_FALSE(onRamp->group->isVisible());
+    EXPECT_FALSE(c.cursor(&tab.viewer().timeLane, CursorController::Explore)->getShowable() == nullptr);
+}
+
+TEST(Cursors, FlagsArePickedUpMovedWithinBoundsAndMeasure) {
+    Tab tab(threeLaneLog());
+    CursorController& c = tab.cursors();
+    QtWaveViewer& viewer = tab.viewer();
+    // Measurements start off.
+    EXPECT_FALSE(c.measurementsOn);
+    EXPECT_FALSE(c.flag(CursorController::LeftFlag)->group->isVisible());
+    EXPECT_EQ(viewer.timeLane.control.measurementButton->getIcon(), "flags_white");
+
+    viewer.timeLane.Subject<wave_viewer::MeasurementButtonPressEvent>::notify({});
+    ASSERT_TRUE(c.measurementsOn);
+    EXPECT_EQ(viewer.timeLane.control.measurementButton->getIcon(), "flags_blue");
+    const double width = viewer.timeLane.getViewWidth();
+    EXPECT_DOUBLE_EQ(c.flag(CursorController::LeftFlag)->getX(),
+                     viewer.timeLane.getXFromViewPort(static_cast<int>(width / 3)));
+    EXPECT_TRUE(tab.lane(0).control.y0Label->isVisibleTo(tab.widget()));
+
+    // Exact labels: flags at 1 s and 2.25 s.
+    c.setCursor(CursorController::LeftFlag, 1.0);
+    c.setCursor(CursorController::RightFlag, 2.25);
+    c.updateMeasurements();
+    EXPECT_EQ(deltaTimeText(viewer), "Δt: 1s250ms");
+    // The panel makes room for the whole text.
+    c.setCursor(CursorController::RightFlag, 8.123456789);
+    c.updateMeasurements();
+    auto* timeButton = dynamic_cast<QtTextButtonWidget*>(viewer.timeLane.control.deltaTimeButton.get());
+    EXPECT_GE(timeButton->label->width(), timeButton->label->sizeHint().width());
+    c.setCursor(CursorController::RightFlag, 2.25);
+    c.updateMeasurements();
+    EXPECT_EQ(labelText(tab.lane(0).control.y0Label), "y0:   1.0000");
+    EXPECT_EQ(labelText(tab.lane(0).control.y1Label), "y1:   2.2500");
+    EXPECT_EQ(labelText(tab.lane(0).control.deltaYLabel), "Δy:   1.2500");
+    EXPECT_EQ(labelText(tab.lane(1).control.deltaYLabel), "Δy:   0.0000");
+
+    // The state machine, driven by flag clicks, lane clicks and the switch.
+    struct Step {
+        std::function<void()> act;
+        int held;
+    };
+    auto* left = c.flag(CursorController::LeftFlag);
+    auto* right = c.flag(CursorController::RightFlag);
+    const auto laneClick = [&] { tab.lane(1).Subject<wave_viewer::LaneClickEvent>::notify({&tab.lane(1)}); };
+    const std::vector<Step> steps = {{[&] { left->group->callback(); }, 1},  {[&] { left->group->callback(); }, 0},
+                                     {[&] { right->group->callback(); }, 2}, {[&] { left->group->callback(); }, 1},
+                                     {[&] { right->group->callback(); }, 2}, {[&] { right->group->callback(); }, 0},
+                                     {[&] { left->group->callback(); }, 1},  {laneClick, 0},
+                                     {[&] { right->group->callback(); }, 2}, {laneClick, 0}};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].act();
+        EXPECT_EQ(c.heldFlag, steps[i].held) << "step " << i;
+        const QColor held = wave_viewer::theme::colour(&ostrel_test::lightTheme(), "highlight_background");
+        EXPECT_EQ(left->box->brush().color() == held, steps[i].held == 1) << "step " << i;
+        EXPECT_EQ(right->box->brush().color() == held, steps[i].held == 2) << "step " << i;
+    }
+
+    // A carried left flag stops at the right flag and at the start of the data; it snaps to samples within.
+    left->group->callback();
+    tab.move(tab.lane(0), 7.0);
+    EXPECT_DOUBLE_EQ(left->getX(), 2.25);
+    tab.move(tab.lane(0), -3.0);
+    EXPECT_DOUBLE_EQ(left->getX(), 0.0);
+    tab.move(tab.lane(0), 0.504);
+    EXPECT_NEAR(left->getX(), 0.5, 1e-12);
+    EXPECT_EQ(labelText(tab.lane(0).control.y0Label), "y0:   0.5000");
+    EXPECT_EQ(deltaTimeText(viewer), "Δt: 1s750ms");
+    // Times reach the cursors at full precision: far into a long log a sample is still told from its neighbour.
+    EXPECT_EQ(c.cursor(&tab.lane(2), CursorController::LeftFlag)->getX(), left->getX());
+
+    // Dropping it by clicking it again brings the explore cursor back at time 0.
+    left->group->callback();
+    EXPECT_EQ(c.heldFlag, 0);
+    EXPECT_DOUBLE_EQ(c.cursor(&tab.lane(1), CursorController::Explore)->getX(), 0.0);
+    EXPECT_TRUE(
+        static_cast<QGraphicsItem*>(c.cursor(&tab.lane(1), CursorController::Explore)->getShowable())->isVisible());
+
+    // A carried right flag stops at the left flag and at the end of the data.
+    right->group->callback();
+    tab.move(tab.lane(2), 0.1);
+    EXPECT_NEAR(right->getX(), 0.5, 1e-12);
+    tab.move(tab.lane(2), 99.0);
+    EXPECT_NEAR(right->getX(), 10.0, 1e-12);
+
+    // Switching off hides the flags, the time and the values, and drops the flag.
+    viewer.timeLane.Subject<wave_viewer::MeasurementButtonPressEvent>::notify({});
+    EXPECT_EQ(c.heldFlag, 0);
+    EXPECT_FALSE(left->group->isVisible());
+    EXPECT_FALSE(static_cast<QWidget*>(viewer.timeLane.control.deltaTimeButton->getShowable())->isVisible());
+    EXPECT_FALSE(tab.lane(2).control.deltaYLabel->isVisible());
+}
+
+TEST(Cursors, TimesKeepDoublePrecisionFarIntoALog) {
+    // 10^5 s in steps of 1 ms: single precision could not tell neighbouring samples apart.
+    auto log = makeLog({{"ramp", [](double t) { return t; }}}, 3, 1e5 / 2);
+    Tab tab(std::move(log));
+    CursorController& c = tab.cursors();
+    c.setCursor(CursorController::LeftFlag, 99999.999);
+    c.setCursor(CursorController::RightFlag, 100000.0);
+    EXPECT_NEAR(c.flag(CursorController::RightFlag)->getX() - c.flag(CursorController::LeftFlag)->getX(), 0.001, 1e-9);
+}
+
+TEST(WaveViewer, LanesAreShownAndHiddenByMenuAndWindowInTheOrderTheyWereAdded) {
+    Tab tab(threeLaneLog());
+    QtWaveViewer& viewer = tab.viewer();
+    // On empty viewer space only "Show/Hide"; on a lane's panel three entries.
+    viewer.contextMenu();
+    EXPECT_EQ(tab.builder.lastMenuLabels(), (std::vector<std::string>{"Show/Hide"}));
+    tab.lane(1).Subject<wave_viewer::WaveLaneRightPressEvent>::notify({&tab.lane(1)});
+    EXPECT_EQ(tab.builder.lastMenuLabels(), (std::vector<std::string>{"Edit", "Hide", "Show/Hide"}));
+    ASSERT_TRUE(tab.builder.choose("Hide"));
+    EXPECT_TRUE(tab.lane(1).hidden);
+    EXPECT_FALSE(tab.lane(1).widget->isVisible());
+
+    // Reordered lanes are still listed in the order they were added.
+    QVBoxLayout* layout = viewer.lanesLayout;
+    layout->removeWidget(tab.lane(2).widget);
+    layout->insertWidget(0, tab.lane(2).widget);
+    tab.lane(0).Subject<wave_viewer::WaveLaneRightPressEvent>::notify({&tab.lane(0)});
+    ASSERT_TRUE(tab.builder.choose("Show/Hide"));
+    QPointer<WaveViewConfigWindow> window = viewer.viewConfigWindow;
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->checks.size(), 3u);
+    EXPECT_EQ(window->dto.entries[0].name, "ramp");
+    EXPECT_EQ(window->dto.entries[1].name, "level");
+    EXPECT_FALSE(window->checks[1]->isOn);
+    EXPECT_TRUE(window->checks[2]->isOn);
+    EXPECT_FALSE(window->allCheck->isOn);
+
+    // Tick the hidden one, untick another, apply.
+    window->checks[1]->set(true);
+    window->checks[0]->set(false);
+    window->applyButton->leftPressCallback();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(tab.lane(1).hidden);
+    EXPECT_TRUE(tab.lane(1).widget->isVisible());
+    EXPECT_TRUE(tab.lane(0).hidden);
+    EXPECT_FALSE(tab.lane(0).widget->isVisible());
+    EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"wave", "ramp", "level"}));
+}
+
+TEST(ViewConfigWindow, AllSwitchesEveryItemAndApplyReportsInTheGivenOrder) {
+    struct Case {
+        std::vector<bool> shown;
+        bool all;
+    };
+    for (const Case& item : std::vector<Case>{{{}, true}, {{true, false, true}, false}, {{true, true}, true}}) {
+        WaveViewConfigWindowDTO dto;
+        for (std::size_t i = 0; i < item.shown.size(); ++i) {
+            dto.entries.push_back({i == 1 ? "a" : "a", item.shown[i]});
+        }
+        auto* window = new WaveViewConfigWindow(&ostrel_test::lightTheme(), dto);
+        QPointer<WaveViewConfigWindow> guard = window;
+        EXPECT_EQ(window->windowTitle(), "Show/hide signals");
+        EXPECT_EQ(window->allCheck->isOn, item.all);
+        std::vector<WaveViewConfigWindowDTO> reported;
+        window->resultCallback = [&](WaveViewConfigWindowDTO result) { reported.push_back(result); };
+        window->show();
+        if (!item.shown.empty()) {
+            // An item switch changes only itself.
+            window->checks[0]->switchButton->leftPressCallback();
+            EXPECT_EQ(window->checks[0]->isOn, !item.shown[0]);
+            EXPECT_EQ(window->allCheck->isOn, item.all);
+        }
+        // "All" from off turns everything on; again, everything off.
+        if (!window->allCheck->isOn) {
+            window->allCheck->switchButton->leftPressCallback();
+            for (const auto& check : window->checks) {
+                EXPECT_TRUE(check->isOn);
+            }
+        }
+        window->allCheck->switchButton->leftPressCallback();
+        for (const auto& check : window->checks) {
+            EXPECT_FALSE(check->isOn);
+        }
+        window->applyButton->leftPressCallback();
+        ASSERT_EQ(reported.size(), 1u);
+        ASSERT_EQ(reported[0].entries.size(), item.shown.size());
+        for (const auto& entry : reported[0].entries) {
+            EXPECT_EQ(entry.name, "a");
+            EXPECT_FALSE(entry.shown);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(guard);
+    }
+}
+
+TEST(WaveViewer, DraggingALaneReordersOnlyTheScreen) {
+    Tab tab(threeLaneLog(), QSize(1000, 700));
+    QtWaveViewer& viewer = tab.viewer();
+    QtDragLayoutController& drag = viewer.dragController;
+    WaveLane& bottom = tab.lane(2);
+    const auto middle = [](WaveLane& lane) { return lane.widget->mapToGlobal(QPoint(10, lane.widget->height() / 2)); };
+
+    // Press and release without moving: nothing shown, nothing moved.
+    drag.press(&bottom);
+    ASSERT_TRUE(drag.floatingFrame);
+    drag.release(&bottom);
+    EXPECT_FALSE(drag.floatingFrame->isVisible());
+    EXPECT_FALSE(bottom.placeholder->isVisible());
+    EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"ramp", "level", "wave"}));
+
+    // Dragging the bottom lane further down moves nothing.
+    const QPoint start = middle(bottom);
+    drag.press(&bottom);
+    drag.drag(&bottom, start);
+    EXPECT_TRUE(drag.floatingFrame->isVisible());
+    EXPECT_TRUE(bottom.placeholder->isVisible());
+    drag.drag(&bottom, start + QPoint(0, 300));
+    EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"ramp", "level", "wave"}));
+
+    // Up past both others in one motion: straight to the top.
+    drag.drag(&bottom, middle(tab.lane(0)) - QPoint(0, 5));
+    EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"wave", "ramp", "level"}));
+    drag.release(&bottom);
+    EXPECT_FALSE(bottom.placeholder->isVisible());
+    QCoreApplication::processEvents();
+
+    // Down: one place per move once the picture's bottom passes the next lane's middle.
+    WaveLane& top = tab.lane(2);
+    const QPoint from = middle(top);
+    drag.press(&top);
+    drag.drag(&top, from);
+    const int laneHeight = tab.lane(0).widget->height();
+    drag.drag(&top, from + QPoint(0, 2 * laneHeight));
+    EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"ramp", "wave", "level"}));
+    drag.drag(&top, from + QPoint(0, 2 * laneHeight + 1));
+    EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"ramp", "level", "wave"}));
+    drag.release(&top);
+
+    // The lists keep the order of addition.
+    EXPECT_EQ(viewer.waveLanes[0]->waves.front()->name, "ramp");
+    EXPECT_EQ(viewer.cursorController.waveLanes[2], &tab.lane(2));
+}
+
+TEST(WaveViewer, WindowsOpenedFromItCloseWithItAndNeverReportToItsLanes) {
+    auto tab = std::make_unique<Tab>(threeLaneLog());
+    QtWaveViewer& viewer = tab->viewer();
+    tab->lane(0).Subject<wave_viewer::WaveLaneRightPressEvent>::notify({&tab->lane(0)});
+    ASSERT_TRUE(tab->builder.choose("Edit"));
+    // A second colour window for the same lane replaces the first.
+    tab->lane(0).Subject<wave_viewer::WaveLaneRightPressEvent>::notify({&tab->lane(0)});
+    ASSERT_TRUE(tab->builder.choose("Edit"));
+    viewer.contextMenu();
+    ASSERT_TRUE(tab->builder.choose("Show/Hide"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WaveLaneConfigWindow*>(top) != nullptr ||
+            qobject_cast<WaveViewConfigWindow*>(top) != nullptr) {
+            if (top->isVisible()) {
+                windows.emplace_back(top);
+            }
+        }
+    }
+    EXPECT_EQ(windows.size(), 2u);
+    tab.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& window : windows) {
+        EXPECT_FALSE(window);
+    }
+}
+
+TEST(WaveViewer, MovesWheelStepsAndPaintsWriteNothingAtTheDefaultThreshold) {
+    Tab tab(threeLaneLog());
+    // The studio's threshold.
+    ostrel_test::LogCapture capture(ostrel::PEEK);
+    tab.tab->viewer->cursorController.toggleMeasurements();
+    tab.cursors().flag(CursorController::LeftFlag)->group->callback();
+    const double flagBefore = tab.cursors().flag(CursorController::LeftFlag)->getX();
+    const int zoomBefore = tab.viewer().timeLane.getZoomIndex();
+    int deepest = zoomBefore;
+    QWidget* viewport = tab.lane(1).view->viewport();
+    for (int x : {100, 200, 300}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 20), viewport->mapToGlobal(QPointF(x, 20)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    for (int angle : {120, 120, 120, -120, -120, -120, -120, -120, -120}) {
+        QWheelEvent wheel(QPointF(300, 20), viewport->mapToGlobal(QPointF(300, 20)), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        deepest = std::max(deepest, tab.viewer().timeLane.getZoomIndex());
+    }
+    // The gestures did their work.
+    EXPECT_NE(tab.cursors().flag(CursorController::LeftFlag)->getX(), flagBefore);
+    EXPECT_EQ(deepest, zoomBefore + 3);
+    viewport->repaint();
+    tab.viewer().timeLane.view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(capture.text(), "");
+}
