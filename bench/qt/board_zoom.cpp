@@ -1,41 +1,37 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QGraphicsLineItem>
-#include <QGraphicsPathItem>
 #include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
-#include <QPainterPath>
-#include <QPen>
 #include <QWheelEvent>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/FileSystemInterface.h"
+#include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
-#include "editor/qt/WidgetBoundary.h"
 #include "model/catalogue/CircuitItemsSpec.h"
-#include "model/items/DesignItem.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/resources/ApplicationConfig.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/qt/assets/QtAssetManager.h"
+#include "ui/theme/AssetsLoader.h"
 
 // One wheel step on the circuit board with a 1,000-part circuit on it: the zoom itself and the frame that follows.
-// A frame must stay under 16 ms for the wheel to feel smooth. Runs on the offscreen platform unless QT_QPA_PLATFORM
-// says otherwise (xcb under xvfb-run measures the flush to the display as well).
+// A frame must stay under 16 ms for the wheel to feel smooth. The parts are drawn by the circuit graphics of a tab,
+// with their pin markers, as the user sees them. Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise (xcb under xvfb-run measures the flush to the display as well).
 
 namespace {
 
 constexpr int kParts = 1000;
 constexpr int kColumns = 40;
 constexpr double kSpacing = 8.0; // design units between neighbouring parts
-
-const CircuitItemsSpec& catalogue() {
-    static const CircuitItemsSpec instance;
-    return instance;
-}
 
 // Counts the frames the viewport paints.
 class PaintCounter : public QObject {
@@ -59,13 +55,37 @@ public:
     long wheels = 0;
 };
 
-// The board as an open circuit tab shows it: per part a hit area with the kind's lines, arcs and the name drawn under
-// it in scene pixels, as the painters draw them.
+// Drawing the parts opens no dialog.
+class NoDialogs : public UIGraphicsAccesoryBuilder {
+public:
+    FileDialog* createFileDialog(const std::string&, const std::string&) override { return nullptr; }
+    FileDialog* createDirDialog(const std::string&, const std::string&) override { return nullptr; }
+    void createContextMenu(const ContextMenuRequest&) override {}
+    ProjectCreateWindowResult createNewProjectWindow() override { return {}; }
+    void showMessage(MessageKind, const std::string&, const std::string&) override {}
+    ApplicationConfig createApplicationConfigWindow(ApplicationConfig&) override { return {}; }
+    ApplicationConfig createDeviceConfigWindow(ApplicationConfig&, const std::string&) override { return {}; }
+    ItemConfigWindow* createItemConfigWindow(const std::string&, const std::string&, ProjectSpec&,
+                                             std::vector<ItemFieldSpec>&, std::unordered_map<std::string, std::string>&,
+                                             std::unique_ptr<ParameterFactory>) override {
+        return nullptr;
+    }
+    std::unique_ptr<ConfigurationWidgetBase> createConfigWidget(const std::string&, std::unique_ptr<WidgetAttributes>,
+                                                                UIShowable&) override {
+        return nullptr;
+    }
+    std::unique_ptr<TextEntryWidget> createTextEntryWidget(const std::string&,
+                                                           std::unique_ptr<WidgetAttributes>) override {
+        return nullptr;
+    }
+    std::unique_ptr<SelectWidget> createSelectWidget(std::unique_ptr<WidgetAttributes>) override { return nullptr; }
+};
+
+// The board of an open circuit tab: each part drawn by its circuit painter (lines, arcs, name), and a marker on every
+// pad position.
 class Board {
 public:
-    Board() : canvas(manager, manager.getmPx()) {
-        manager.loadColor("circuit_background", "#ffffff");
-        manager.loadColor("circuit_highlight", "#ff8000");
+    Board() {
         canvas.resize(1280, 800);
         canvas.show();
         canvas.setController(&wheels);
@@ -76,51 +96,33 @@ public:
             CircuitItemsSpec::Switch,    CircuitItemsSpec::Mosfet,
             CircuitItemsSpec::VoltageDC, CircuitItemsSpec::CurrentMeasurement};
         for (int k = 0; k < kParts; ++k) {
-            DesignItem item;
-            item.spec = catalogue().specs[kinds[k % kinds.size()]];
-            item.x = (k % kColumns) * kSpacing;
-            item.y = (k / kColumns) * kSpacing;
-            item.attributes["Name"] = item.spec.shortName + std::to_string(k + 1);
-            draw(item);
+            auto item = factory.createItem(kinds[k % kinds.size()]);
+            item->x = (k % kColumns) * kSpacing;
+            item->y = (k / kColumns) * kSpacing;
+            item->attributes["Name"] = item->spec.shortName + std::to_string(k + 1);
+            graphics.buildWidgetFromItem(*item);
+        }
+        graphics.refreshDesign();
+        if (graphics.getWidgets().size() != static_cast<std::size_t>(kParts)) {
+            throw std::runtime_error("the circuit did not load whole");
         }
         expectedItems = canvas.getScene()->items().size();
         QApplication::processEvents();
     }
 
-    void draw(const DesignItem& item) {
-        const double mPx = canvas.getmPx();
-        const double width = std::max(item.spec.width, 1.0) * mPx;
-        const double height = std::max(item.spec.height, 1.0) * mPx;
-        auto* boundary = new WidgetBoundary();
-        boundary->setTransform(QTransform::fromScale(width, height));
-        boundary->setPos(item.x * mPx, item.y * mPx);
-        boundary->setPen(Qt::NoPen);
-        canvas.getScene()->addItem(boundary);
-        const QTransform unscale = QTransform::fromScale(1.0 / width, 1.0 / height);
-        QPen pen(QColor("#202020"), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        pen.setCosmetic(true);
-        for (const DesignItemReprLine& line : item.spec.lines) {
-            auto* shape = new QGraphicsLineItem(line.x1 * mPx, line.y1 * mPx, line.x2 * mPx, line.y2 * mPx, boundary);
-            shape->setTransform(unscale);
-            shape->setPen(pen);
-        }
-        for (const DesignItemReprCircle& circle : item.spec.circles) {
-            const QRectF box((circle.x - circle.radius) * mPx, (circle.y - circle.radius) * mPx,
-                             2 * circle.radius * mPx, 2 * circle.radius * mPx);
-            QPainterPath path;
-            path.arcMoveTo(box, circle.startAngle);
-            path.arcTo(box, circle.startAngle, circle.spanAngle);
-            auto* shape = new QGraphicsPathItem(path, boundary);
-            shape->setTransform(unscale);
-            shape->setPen(pen);
-        }
-        auto* name = new QGraphicsSimpleTextItem(QString::fromStdString(item.attributes.at("Name")), boundary);
-        name->setTransform(unscale);
-        name->setPos(-width / 2 / width, -(height / 2 + 2 * mPx) / height);
-    }
-
-    QtAssetManager manager;
-    DesignBoardCanvas canvas;
+    FileSystemInterface fileSystem;
+    CircuitItemsSpec catalogue;
+    CircuitItemFactory factory{&catalogue, &fileSystem};
+    // The theme is loaded before the board takes its background from it.
+    struct Theme {
+        Theme() { AssetsLoader("light").loadAssets(&manager); }
+        QtAssetManager manager;
+    } theme;
+    QtAssetManager& manager = theme.manager;
+    DesignBoardCanvas canvas{manager, static_cast<double>(manager.getmPx())};
+    double gridStep = 1.0;
+    NoDialogs dialogs;
+    CircuitGraphics graphics{canvas, &gridStep, manager, dialogs, factory};
     PaintCounter paints;
     WheelCounter wheels;
     qsizetype expectedItems = 0;

@@ -107,11 +107,7 @@ bool DesignEditor::saveToDisk(std::shared_ptr<Design> document) {
 }
 
 void DesignEditor::rebuildWidgets(const Design& source) {
-    graphics->clearWidgets();
-    for (const auto& entry : source.items) {
-        DesignItem item = entry.second;
-        graphics->buildWidgetFromItem(item);
-    }
+    graphics->rebuildWidgets(source);
 }
 
 CircuitEditor::CircuitEditor(std::shared_ptr<Circuit> circuit, std::map<int, DesignEditorController*>& controllers,

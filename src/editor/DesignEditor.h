@@ -48,7 +48,8 @@ public:
 
     // Saves the document through the tab's resource controller; false when the save failed (the user was told).
     bool saveToDisk(std::shared_ptr<Design> document);
-    // Erases every widget's drawing, empties the table and builds one widget per item of the design.
+    // One widget per item of the design, as if every drawing were erased and built again (see
+    // DesignGraphics::rebuildWidgets).
     void rebuildWidgets(const Design& source);
 
     EditorState getState() const { return state; }

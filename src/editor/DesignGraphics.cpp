@@ -205,6 +205,50 @@ void DesignGraphics::clearWidgets() {
     widgets.clear();
 }
 
+bool DesignGraphics::canKeepWidget(const WidgetBase&, const DesignItem&) {
+    return false;
+}
+
+void DesignGraphics::rebuildWidgets(const Design& source) {
+    const auto filedByName = [](const std::string& key, const DesignItem& item) {
+        const auto name = item.attributes.find("Name");
+        return name != item.attributes.end() && name->second == key;
+    };
+    bool keyedByName = true;
+    for (const auto& [key, item] : source.items) {
+        keyedByName = keyedByName && filedByName(key, item);
+    }
+    for (const auto& [key, widget] : widgets) {
+        keyedByName = keyedByName && filedByName(key, widget->item);
+    }
+    if (!keyedByName) {
+        clearWidgets();
+        for (const auto& entry : source.items) {
+            DesignItem item = entry.second;
+            buildWidgetFromItem(item);
+        }
+        return;
+    }
+    // Names are unique keys on both sides, so no build below can meet a name in use.
+    for (auto entry = widgets.begin(); entry != widgets.end();) {
+        const auto item = source.items.find(entry->first);
+        if (item != source.items.end() && canKeepWidget(*entry->second, item->second)) {
+            entry->second->unhighlight();
+            entry->second->removeHint();
+            ++entry;
+        } else {
+            entry->second->painter->erase();
+            entry = widgets.erase(entry);
+        }
+    }
+    for (const auto& [key, item] : source.items) {
+        if (widgets.count(key) == 0) {
+            DesignItem copy = item;
+            buildWidgetFromItem(copy);
+        }
+    }
+}
+
 bool DesignGraphics::removeWidget(const std::string& name) {
     const auto found = widgets.find(name);
     if (found == widgets.end()) {

@@ -95,6 +95,13 @@ public:
 
     // Takes every drawing off the board and empties the table.
     void clearWidgets();
+    // One widget per item of the design, the same as clearing the table and building every item again: a widget
+    // whose rebuild would give the same drawing (see canKeepWidget) stays, without highlight or hint, as a fresh one
+    // would be; the others are erased and built. When an item is filed under a key other than its "Name" the whole
+    // table is built again, so that renaming works as on a full build.
+    void rebuildWidgets(const Design& source);
+    // Whether building the item again would give the widget's drawing as it stands; never, unless the kind says so.
+    virtual bool canKeepWidget(const WidgetBase& widget, const DesignItem& source);
     // Takes the widget's drawing off the board and drops it; false when nothing is filed under the name.
     bool removeWidget(const std::string& name);
     Widgets& getWidgets() { return widgets; }

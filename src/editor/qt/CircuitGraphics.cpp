@@ -3,6 +3,7 @@
 #include <QGraphicsScene>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "editor/DesignEditorBase.h"
@@ -44,6 +45,21 @@ void CircuitGraphics::updateWidget(WidgetBase* widget) {
         return;
     }
     circuitFactory->updateItemSpec(widget->item, *editor->getCachedProjectSpec());
+}
+
+bool CircuitGraphics::canKeepWidget(const WidgetBase& widget, const DesignItem& source) {
+    const std::string& type = source.spec.typeName;
+    if (type == "HierarchicalSheet" || type == "Block" || type == "CBlock") {
+        return false;
+    }
+    const auto* painter = dynamic_cast<const CanvasWidgetPainter*>(widget.painter.get());
+    if (painter == nullptr || painter->getBoundary() == nullptr || painter->getBoundary()->isUnderMouse() ||
+        painter->getmPx() != mPx()) {
+        return false;
+    }
+    // The other kinds are updated from the item alone and drawn from the updated item, and a widget's item is what
+    // its update and paint made of it; doing both again on that item gives it back unchanged.
+    return source == widget.item;
 }
 
 void CircuitGraphics::refreshDesign() {

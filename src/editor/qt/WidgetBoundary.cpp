@@ -2,10 +2,18 @@
 
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QPen>
 
 WidgetBoundary::WidgetBoundary() : QGraphicsRectItem(-0.5, -0.5, 1.0, 1.0) {
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::AllButtons);
+}
+
+void WidgetBoundary::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    if (pen().color().alpha() == 0 && brush().style() == Qt::NoBrush && !isSelected()) {
+        return;
+    }
+    QGraphicsRectItem::paint(painter, option, widget);
 }
 
 void WidgetBoundary::hoverEnterEvent(QGraphicsSceneHoverEvent* event) {

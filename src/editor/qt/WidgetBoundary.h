@@ -13,6 +13,10 @@ public:
     WidgetBoundary();
     ~WidgetBoundary() override = default;
 
+    // Nothing is drawn while the pen is transparent and there is no fill, which is how most boundaries are: stroking
+    // an invisible rectangle cost every frame of a large circuit for nothing.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;

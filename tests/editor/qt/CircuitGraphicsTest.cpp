@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsScene>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -23,6 +27,58 @@ using painter_test::color;
 using painter_test::theme;
 
 namespace {
+
+// What a widget's drawing shows: each shape of its painter with place, pen, brush and geometry, in the painter's
+// order.
+std::string describeShape(const QGraphicsItem* shape) {
+    std::ostringstream out;
+    out << shape->pos().x() << ',' << shape->pos().y() << " r" << shape->rotation() << " z" << shape->zValue()
+        << (shape->isVisible() ? " shown" : " hidden");
+    if (const auto* drawn = dynamic_cast<const QAbstractGraphicsShapeItem*>(shape)) {
+        out << " pen " << drawn->pen().color().name(QColor::HexArgb).toStdString() << '/' << drawn->pen().widthF()
+            << " brush " << drawn->brush().style() << drawn->brush().color().name(QColor::HexArgb).toStdString();
+    }
+    if (const auto* line = dynamic_cast<const QGraphicsLineItem*>(shape)) {
+        out << " line " << line->line().x1() << ',' << line->line().y1() << ',' << line->line().x2() << ','
+            << line->line().y2() << " pen " << line->pen().color().name(QColor::HexArgb).toStdString() << '/'
+            << line->pen().widthF();
+    }
+    if (const auto* path = dynamic_cast<const QGraphicsPathItem*>(shape)) {
+        out << " path";
+        for (int k = 0; k < path->path().elementCount(); ++k) {
+            out << ' ' << path->path().elementAt(k).x << ',' << path->path().elementAt(k).y;
+        }
+    }
+    if (const auto* rect = dynamic_cast<const QGraphicsRectItem*>(shape)) {
+        out << " rect " << rect->rect().x() << ',' << rect->rect().y() << ',' << rect->rect().width() << ','
+            << rect->rect().height();
+    }
+    return out.str();
+}
+
+// Every widget by name with its item and drawing, and every marker.
+std::map<std::string, std::string> describeScene(CircuitGraphics& graphics) {
+    std::map<std::string, std::string> scene;
+    for (const auto& [key, widget] : graphics.getWidgets()) {
+        std::ostringstream out;
+        const auto* painter = dynamic_cast<const CanvasWidgetPainter*>(widget->painter.get());
+        out << widget->getName() << " at " << widget->item.x << ',' << widget->item.y << " pads "
+            << widget->item.spec.pads.size() << " lines " << widget->item.spec.lines.size() << '\n';
+        if (painter != nullptr && painter->getBoundary() != nullptr) {
+            out << "boundary " << describeShape(painter->getBoundary()) << '\n';
+            for (const QGraphicsItem* child : painter->getBoundary()->childItems()) {
+                out << "  " << typeid(*child).name() << ' ' << describeShape(child) << '\n';
+            }
+        }
+        scene["widget " + key] = out.str();
+    }
+    for (const auto& node : graphics.getNodes()) {
+        const Position<double> at = node->getPosition();
+        scene["marker " + std::to_string(at.x) + "," + std::to_string(at.y)] =
+            describeShape(node->getMarker()) + (node->isHintShown() ? " hint" : "");
+    }
+    return scene;
+}
 
 class CircuitGraphicsTest : public testing::Test {
 protected:
@@ -229,6 +285,70 @@ TEST_F(CircuitGraphicsTest, EveryKindIsDrawnAsAPaintBeforeItsUpdateWouldHaveDraw
         EXPECT_EQ(widget->item, reference) << reference.spec.typeName;
         painter->erase();
     }
+}
+
+TEST_F(CircuitGraphicsTest, ARebuildKeepsUnchangedWidgetsAndLeavesTheSceneAsAFullBuildWould) {
+    Circuit before;
+    const auto add = [&](DesignItem made) { before.items.emplace(made.attributes.at("Name"), made); };
+    for (int k = 0; k < 6; ++k) {
+        add(item(k % 2 == 0 ? CircuitItemsSpec::Resistor : CircuitItemsSpec::Capacitor, "P" + std::to_string(k + 1),
+                 k * 30.0, 0));
+    }
+    DesignItem joined = item(CircuitItemsSpec::Wire, "W1", 15, 0);
+    joined.attributes["length"] = "10";
+    factory.updateItemSpec(joined, ProjectSpec{});
+    add(joined);
+    DesignItem label = item(CircuitItemsSpec::Label, "Lbl1", 60, 20);
+    add(label);
+    add(item(CircuitItemsSpec::DigitalInput, "DIn1", 0, 40));
+    graphics->rebuildWidgets(before);
+    graphics->refreshDesign();
+
+    // Highlight, hint and hover looks on widgets that stay, and an edit: one part moved, one removed, one added, one
+    // value shown.
+    std::map<std::string, const WidgetBase*> kept;
+    for (const auto& [key, widget] : graphics->getWidgets()) {
+        kept[key] = widget.get();
+    }
+    graphics->getWidgetByName("P2")->highlight();
+    graphics->getWidgetByName("W1")->setHint();
+    graphics->getWidgetByName("P4")->hoover();
+    graphics->getWidgetByName("Lbl1")->highlight();
+    // The edit starts from the widgets' items, as the editor reads them back.
+    Circuit after;
+    after.items = graphics->getDesign()->items;
+    after.items.at("P1").y = 10;
+    after.items.erase("P3");
+    after.items.at("P5").attributes["ShowValue"] = "true";
+    DesignItem added = item(CircuitItemsSpec::Inductor, "L1", 0, 80);
+    after.items.emplace("L1", added);
+
+    graphics->rebuildWidgets(after);
+    graphics->refreshDesign();
+
+    DesignBoardCanvas freshCanvas{theme(), static_cast<double>(theme().getmPx())};
+    CircuitGraphics fresh(freshCanvas, &gridStep, theme(), builder, factory);
+    fresh.rebuildWidgets(after);
+    fresh.refreshDesign();
+    EXPECT_EQ(describeScene(*graphics), describeScene(fresh));
+    EXPECT_EQ(canvas.getScene()->items().size(), freshCanvas.getScene()->items().size());
+
+    // The unchanged widgets are the same objects; the edited ones were built again.
+    for (const std::string name : {"P2", "P4", "P6", "W1", "Lbl1", "DIn1"}) {
+        EXPECT_EQ(graphics->getWidgetByName(name), kept.at(name)) << name;
+    }
+    EXPECT_NE(graphics->getWidgetByName("P1"), kept.at("P1"));
+    EXPECT_NE(graphics->getWidgetByName("P5"), kept.at("P5"));
+    EXPECT_EQ(graphics->getWidgetByName("P3"), nullptr);
+
+    // An item filed under a key other than its name: everything is built again, and a taken name renamed.
+    Circuit renamed = after;
+    DesignItem twin = renamed.items.at("P2");
+    twin.x = 200;
+    renamed.items.emplace("P2copy", twin);
+    graphics->rebuildWidgets(renamed);
+    EXPECT_EQ(graphics->getWidgets().size(), renamed.items.size());
+    EXPECT_NE(graphics->getWidgetByName("P4"), kept.at("P4"));
 }
 
 } // namespace

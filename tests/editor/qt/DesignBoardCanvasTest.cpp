@@ -6,6 +6,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QPainter>
 #include <QPen>
 #include <QTest>
 
@@ -366,6 +367,33 @@ TEST_F(DesignBoardCanvasTest, ShowsItselfMeasuresInDesignUnitsAndSwitchesTheCurs
     // The markers of the dashboard board do not exist here.
     canvas->showResizeMarkers({1, 1}, 2, 2);
     canvas->hideResizeMarkers();
+}
+
+TEST(WidgetBoundaryPaint, AnInvisibleBoundaryDrawsNothingAndAVisibleOneItsOutline) {
+    QGraphicsScene scene(0, 0, 40, 40);
+    auto* boundary = new WidgetBoundary();
+    boundary->setRect(10, 10, 20, 20);
+    scene.addItem(boundary);
+    const auto render = [&] {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        scene.render(&painter, QRectF(0, 0, 40, 40), QRectF(0, 0, 40, 40));
+        return image;
+    };
+    QImage blank(40, 40, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+
+    boundary->setPen(QPen(Qt::transparent, 4));
+    EXPECT_EQ(render(), blank);
+    boundary->setPen(QPen(Qt::red, 4));
+    const QImage outlined = render();
+    EXPECT_EQ(outlined.pixelColor(10, 20), QColor(Qt::red));
+    EXPECT_EQ(outlined.pixelColor(20, 20), QColor(Qt::white));
+    // A fill shows even under a transparent pen.
+    boundary->setPen(QPen(Qt::transparent, 4));
+    boundary->setBrush(Qt::blue);
+    EXPECT_EQ(render().pixelColor(20, 20), QColor(Qt::blue));
 }
 
 } // namespace
