@@ -6,6 +6,7 @@
 #include "model/resources/ApplicationConfig.h"
 #include "model/resources/Monitor.h"
 #include "model/signals/SignalBuffers.h"
+#include "support/NullAccessoryBuilder.h"
 #include "tabs/qt/monitor/AnalogWidgets.h"
 #include "tabs/qt/monitor/DigitalWidgets.h"
 #include "tabs/qt/monitor/MonitorPlotWidget.h"
@@ -373,35 +374,6 @@ TEST_F(MonitorViewTest, ItemsArePlacedByTheirCentreAndResizedOnlyWithinTheirLimi
     EXPECT_TRUE(area.isNull());
 }
 
-namespace {
-
-class NoDialogs : public UIGraphicsAccesoryBuilder {
-public:
-    FileDialog* createFileDialog(const std::string&, const std::string&) override { return nullptr; }
-    FileDialog* createDirDialog(const std::string&, const std::string&) override { return nullptr; }
-    void createContextMenu(const ContextMenuRequest&) override {}
-    ProjectCreateWindowResult createNewProjectWindow() override { return {}; }
-    void showMessage(MessageKind, const std::string&, const std::string&) override {}
-    ApplicationConfig createApplicationConfigWindow(ApplicationConfig&) override { return {}; }
-    ApplicationConfig createDeviceConfigWindow(ApplicationConfig&, const std::string&) override { return {}; }
-    ItemConfigWindow* createItemConfigWindow(const std::string&, const std::string&, ProjectSpec&,
-                                             std::vector<ItemFieldSpec>&, std::unordered_map<std::string, std::string>&,
-                                             std::unique_ptr<ParameterFactory>) override {
-        return nullptr;
-    }
-    std::unique_ptr<ConfigurationWidgetBase> createConfigWidget(const std::string&, std::unique_ptr<WidgetAttributes>,
-                                                                UIShowable&) override {
-        return nullptr;
-    }
-    std::unique_ptr<TextEntryWidget> createTextEntryWidget(const std::string&,
-                                                           std::unique_ptr<WidgetAttributes>) override {
-        return nullptr;
-    }
-    std::unique_ptr<SelectWidget> createSelectWidget(std::unique_ptr<WidgetAttributes>) override { return nullptr; }
-};
-
-} // namespace
-
 // The whole chain over a running simulated unit: the tab's monitor screen follows the unit and writes into it.
 TEST(DeviceMonitorTabTest, TheMonitorScreenFollowsARunningUnitAndWritesIntoIt) {
     ostrel_test::DeviceBench bench;
@@ -414,7 +386,7 @@ TEST(DeviceMonitorTabTest, TheMonitorScreenFollowsARunningUnitAndWritesIntoIt) {
     const DeviceDTO device = bench.device->toDTO();
     auto controller =
         std::make_unique<DeviceTabController>(device, bench.devices, bench.resourceService, lightTheme(), factory);
-    NoDialogs dialogs;
+    ostrel_test::NullAccessoryBuilder dialogs;
     auto tab = std::make_unique<QtDeviceTab>(device, std::move(controller), dialogs, &lightTheme());
     ASSERT_NE(tab->monitorScreen, nullptr);
     tab->picker->click(1);

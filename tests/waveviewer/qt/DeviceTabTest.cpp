@@ -2,6 +2,7 @@
 #include "app/DeviceTabController.h"
 #include "device/DeviceBench.h"
 #include "model/resources/ApplicationConfig.h"
+#include "support/NullAccessoryBuilder.h"
 #include "ui/DeviceConfigurationScreenControllerBase.h"
 #include "ui/DeviceMonitorScreenControllerBase.h"
 #include "ui/DeviceScopeScreenControllerBase.h"
@@ -233,35 +234,6 @@ TEST(HighlightPickerTest, ClicksLightAndRunTheirOptionWhileSetSelectedOptionOnly
     EXPECT_NE(lit, dark);
 }
 
-namespace {
-
-class NoDialogs : public UIGraphicsAccesoryBuilder {
-public:
-    FileDialog* createFileDialog(const std::string&, const std::string&) override { return nullptr; }
-    FileDialog* createDirDialog(const std::string&, const std::string&) override { return nullptr; }
-    void createContextMenu(const ContextMenuRequest&) override {}
-    ProjectCreateWindowResult createNewProjectWindow() override { return {}; }
-    void showMessage(MessageKind, const std::string&, const std::string&) override {}
-    ApplicationConfig createApplicationConfigWindow(ApplicationConfig&) override { return {}; }
-    ApplicationConfig createDeviceConfigWindow(ApplicationConfig&, const std::string&) override { return {}; }
-    ItemConfigWindow* createItemConfigWindow(const std::string&, const std::string&, ProjectSpec&,
-                                             std::vector<ItemFieldSpec>&, std::unordered_map<std::string, std::string>&,
-                                             std::unique_ptr<ParameterFactory>) override {
-        return nullptr;
-    }
-    std::unique_ptr<ConfigurationWidgetBase> createConfigWidget(const std::string&, std::unique_ptr<WidgetAttributes>,
-                                                                UIShowable&) override {
-        return nullptr;
-    }
-    std::unique_ptr<TextEntryWidget> createTextEntryWidget(const std::string&,
-                                                           std::unique_ptr<WidgetAttributes>) override {
-        return nullptr;
-    }
-    std::unique_ptr<SelectWidget> createSelectWidget(std::unique_ptr<WidgetAttributes>) override { return nullptr; }
-};
-
-} // namespace
-
 // The whole chain over a simulated unit: the tab's controller feeds the screen, and a Load click boots the project.
 TEST(DeviceTabTest, ATabOverASimulatedUnitLoadsItsBuiltProjectFromTheConfigurationScreen) {
     ostrel_test::DeviceBench bench;
@@ -271,7 +243,7 @@ TEST(DeviceTabTest, ATabOverASimulatedUnitLoadsItsBuiltProjectFromTheConfigurati
     auto controller =
         std::make_unique<DeviceTabController>(device, bench.devices, bench.resourceService, lightTheme(), factory);
     DeviceTabController* tabController = controller.get();
-    NoDialogs dialogs;
+    ostrel_test::NullAccessoryBuilder dialogs;
     auto tab = std::make_unique<QtDeviceTab>(device, std::move(controller), dialogs, &lightTheme());
     QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
     EXPECT_EQ(tab->picker->getSelectedName(), "Configuration");
