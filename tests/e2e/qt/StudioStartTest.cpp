@@ -25,6 +25,7 @@
 #include "ui/qt/tree/ItemTreeNodeGraphics.h"
 #include "ui/qt/tree/QtTreeWidget.h"
 #include "ui/qt/tree/TreeNode.h"
+#include "waveviewer/qt/device/QtHighlightPicker.h"
 
 namespace {
 
@@ -216,6 +217,35 @@ TEST_F(StudioStartTest, AConfigurationOpensInItsTabWithTheSignalsOfTheLastBuild)
     EXPECT_FALSE(observed.welcomeShown);
     EXPECT_EQ(ostrel_test::readFile(alpha / "configuration" / "c1.yml"), "signals:\n  gain: 2\n")
         << "opening the tab leaves the file as it was";
+}
+
+TEST_F(StudioStartTest, TheSimulatedUnitOpensInItsOwnTabOnItsConfigurationScreen) {
+    bool asked = false;
+    std::string picked;
+    const int code = runUntil(
+        [&](Builder& builder, QtUIBuilder& toolkit) {
+            if (!unitShown(toolkit)) {
+                return false;
+            }
+            if (!asked) {
+                asked = true;
+                builder.getNavigationService().navigateToPath({"devices", "SIM00001"});
+            }
+            for (QWidget* widget : toolkit.getMainWindow().findChildren<QWidget*>()) {
+                auto* picker = dynamic_cast<QtHighlightPicker*>(widget);
+                if (picker != nullptr && picker->isVisible()) {
+                    picked = picker->getSelectedName();
+                    return true;
+                }
+            }
+            return false;
+        },
+        "studio-unit-tab.png");
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(observed.reached) << "the unit's tab did not show";
+    EXPECT_EQ(picked, "Configuration");
+    EXPECT_FALSE(observed.welcomeShown);
 }
 
 } // namespace
