@@ -18,6 +18,7 @@
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/resources/ApplicationConfig.h"
+#include "support/NullAccessoryBuilder.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/qt/assets/QtAssetManager.h"
 #include "ui/theme/AssetsLoader.h"
@@ -53,32 +54,6 @@ public:
         }
     }
     long wheels = 0;
-};
-
-// Drawing the parts opens no dialog.
-class NoDialogs : public UIGraphicsAccesoryBuilder {
-public:
-    FileDialog* createFileDialog(const std::string&, const std::string&) override { return nullptr; }
-    FileDialog* createDirDialog(const std::string&, const std::string&) override { return nullptr; }
-    void createContextMenu(const ContextMenuRequest&) override {}
-    ProjectCreateWindowResult createNewProjectWindow() override { return {}; }
-    void showMessage(MessageKind, const std::string&, const std::string&) override {}
-    ApplicationConfig createApplicationConfigWindow(ApplicationConfig&) override { return {}; }
-    ApplicationConfig createDeviceConfigWindow(ApplicationConfig&, const std::string&) override { return {}; }
-    ItemConfigWindow* createItemConfigWindow(const std::string&, const std::string&, ProjectSpec&,
-                                             std::vector<ItemFieldSpec>&, std::unordered_map<std::string, std::string>&,
-                                             std::unique_ptr<ParameterFactory>) override {
-        return nullptr;
-    }
-    std::unique_ptr<ConfigurationWidgetBase> createConfigWidget(const std::string&, std::unique_ptr<WidgetAttributes>,
-                                                                UIShowable&) override {
-        return nullptr;
-    }
-    std::unique_ptr<TextEntryWidget> createTextEntryWidget(const std::string&,
-                                                           std::unique_ptr<WidgetAttributes>) override {
-        return nullptr;
-    }
-    std::unique_ptr<SelectWidget> createSelectWidget(std::unique_ptr<WidgetAttributes>) override { return nullptr; }
 };
 
 // The board of an open circuit tab: each part drawn by its circuit painter (lines, arcs, name), and a marker on every
@@ -121,7 +96,7 @@ public:
     QtAssetManager& manager = theme.manager;
     DesignBoardCanvas canvas{manager, static_cast<double>(manager.getmPx())};
     double gridStep = 1.0;
-    NoDialogs dialogs;
+    ostrel_test::NullAccessoryBuilder dialogs;
     CircuitGraphics graphics{canvas, &gridStep, manager, dialogs, factory};
     PaintCounter paints;
     WheelCounter wheels;

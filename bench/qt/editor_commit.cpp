@@ -21,6 +21,7 @@
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
 #include "model/resources/ApplicationConfig.h"
+#include "support/NullAccessoryBuilder.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/qt/assets/QtAssetManager.h"
 #include "ui/theme/AssetsLoader.h"
@@ -51,32 +52,6 @@ public:
 
     std::string file = (std::filesystem::temp_directory_path() / "ostrel_bench_commit.yml").string();
     std::size_t written = 0;
-};
-
-// No dialogs are opened by a commit.
-class NoDialogs : public UIGraphicsAccesoryBuilder {
-public:
-    FileDialog* createFileDialog(const std::string&, const std::string&) override { return nullptr; }
-    FileDialog* createDirDialog(const std::string&, const std::string&) override { return nullptr; }
-    void createContextMenu(const ContextMenuRequest&) override {}
-    ProjectCreateWindowResult createNewProjectWindow() override { return {}; }
-    void showMessage(MessageKind, const std::string&, const std::string&) override {}
-    ApplicationConfig createApplicationConfigWindow(ApplicationConfig&) override { return {}; }
-    ApplicationConfig createDeviceConfigWindow(ApplicationConfig&, const std::string&) override { return {}; }
-    ItemConfigWindow* createItemConfigWindow(const std::string&, const std::string&, ProjectSpec&,
-                                             std::vector<ItemFieldSpec>&, std::unordered_map<std::string, std::string>&,
-                                             std::unique_ptr<ParameterFactory>) override {
-        return nullptr;
-    }
-    std::unique_ptr<ConfigurationWidgetBase> createConfigWidget(const std::string&, std::unique_ptr<WidgetAttributes>,
-                                                                UIShowable&) override {
-        return nullptr;
-    }
-    std::unique_ptr<TextEntryWidget> createTextEntryWidget(const std::string&,
-                                                           std::unique_ptr<WidgetAttributes>) override {
-        return nullptr;
-    }
-    std::unique_ptr<SelectWidget> createSelectWidget(std::unique_ptr<WidgetAttributes>) override { return nullptr; }
 };
 
 // The move mode's share of a mouse move: the grid cursor, and the hover look of the widget under it.
@@ -145,7 +120,7 @@ struct Tab {
     QtAssetManager assets;
     DesignBoardCanvas canvas{assets, static_cast<double>(assets.getmPx())};
     double gridStep = 1.0;
-    NoDialogs dialogs;
+    ostrel_test::NullAccessoryBuilder dialogs;
     FileResources resources;
     CircuitGraphics graphics{canvas, &gridStep, assets, dialogs, factory};
     HoverMode mode;

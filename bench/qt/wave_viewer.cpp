@@ -1,6 +1,7 @@
 // The log is built before any Qt header: Qt defines `signals` as a keyword, and the log's member of that name cannot
 // be spelt after it.
 #include "model/resources/Log.h"
+#include "support/NullAccessoryBuilder.h"
 
 #include <cmath>
 #include <cstddef>
@@ -82,32 +83,6 @@ namespace {
 
 using wave_viewer::CursorController;
 
-// The viewer opens no dialog here.
-class NoDialogs : public UIGraphicsAccesoryBuilder {
-public:
-    FileDialog* createFileDialog(const std::string&, const std::string&) override { return nullptr; }
-    FileDialog* createDirDialog(const std::string&, const std::string&) override { return nullptr; }
-    void createContextMenu(const ContextMenuRequest&) override {}
-    ProjectCreateWindowResult createNewProjectWindow() override { return {}; }
-    void showMessage(MessageKind, const std::string&, const std::string&) override {}
-    ApplicationConfig createApplicationConfigWindow(ApplicationConfig&) override { return {}; }
-    ApplicationConfig createDeviceConfigWindow(ApplicationConfig&, const std::string&) override { return {}; }
-    ItemConfigWindow* createItemConfigWindow(const std::string&, const std::string&, ProjectSpec&,
-                                             std::vector<ItemFieldSpec>&, std::unordered_map<std::string, std::string>&,
-                                             std::unique_ptr<ParameterFactory>) override {
-        return nullptr;
-    }
-    std::unique_ptr<ConfigurationWidgetBase> createConfigWidget(const std::string&, std::unique_ptr<WidgetAttributes>,
-                                                                UIShowable&) override {
-        return nullptr;
-    }
-    std::unique_ptr<TextEntryWidget> createTextEntryWidget(const std::string&,
-                                                           std::unique_ptr<WidgetAttributes>) override {
-        return nullptr;
-    }
-    std::unique_ptr<SelectWidget> createSelectWidget(std::unique_ptr<WidgetAttributes>) override { return nullptr; }
-};
-
 // Counts the frames a viewport paints.
 class PaintCounter : public QObject {
 public:
@@ -172,7 +147,7 @@ public:
     }
 
     QtAssetManager manager;
-    NoDialogs dialogs;
+    ostrel_test::NullAccessoryBuilder dialogs;
     std::shared_ptr<Log> log;
     LogColumn times;
     std::unique_ptr<QtLogTab> tab;

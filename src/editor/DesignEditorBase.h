@@ -16,9 +16,9 @@ public:
 
     // The edit cycle after an edit of the widgets: write them back into the document, rebuild, save, record.
     virtual void graphicsUpdated() = 0;
-    // A fresh specification of the document's project; also replaces the cached one.
+    // The document's project spec built afresh; it also replaces the cached one.
     virtual ProjectSpec getProjectSpec() = 0;
-    // The cached specification, fetched first when there is none yet; never null.
+    // The cached project spec, fetched first when there is none yet; never null.
     virtual ProjectSpec* getCachedProjectSpec() = 0;
     // A request of a widget that no editing mode handles (the corner of a hierarchical sheet).
     virtual void specialEvent(WidgetBase* widget, WidgetEvent event) = 0;
