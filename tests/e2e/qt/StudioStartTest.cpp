@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "StudioDriving.h"
 #include "app/NavigationService.h"
 #include "app/qt/Builder.h"
 #include "app/qt/QtUIBuilder.h"
@@ -22,14 +23,13 @@
 #include "support/TempDir.h"
 #include "ui/WelcomeTab.h"
 #include "ui/qt/table/QtListTableWidget.h"
-#include "ui/qt/tree/ItemTreeNodeGraphics.h"
 #include "ui/qt/tree/QtTreeWidget.h"
-#include "ui/qt/tree/TreeNode.h"
 #include "waveviewer/qt/device/QtHighlightPicker.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using studio_test::rowLabel;
 
 // The kernel's thread ids of this process.
 std::set<std::string> threadIds() {
@@ -46,16 +46,6 @@ std::string threadName(const std::string& id) {
         name.pop_back();
     }
     return name;
-}
-
-// The label of an explorer row, by its path from the root; empty when the row does not exist.
-std::string rowLabel(QtTreeWidget& tree, const std::vector<std::string>& path) {
-    TreeNode* node = tree.findNodeById(path);
-    if (node == nullptr || path.size() < 2) {
-        return {};
-    }
-    auto* row = dynamic_cast<ItemTreeNodeGraphics*>(node->graphics.get());
-    return row != nullptr && row->nameLabel ? row->nameLabel->text().toStdString() : std::string();
 }
 
 // What the test saw of the running studio, filled from inside its event loop.
