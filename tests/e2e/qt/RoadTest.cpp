@@ -22,12 +22,21 @@
 #include <vector>
 
 #include "StudioDriving.h"
+#include "app/NavigationService.h"
 #include "app/qt/Builder.h"
 #include "app/qt/QtUIBuilder.h"
 #include "app/qt/StudioMain.h"
+#include "editor/qt/CustomGraphicsView.h"
+#include "editor/qt/DesignBoardCanvas.h"
 #include "support/LocalBuildService.h"
 #include "support/TempDir.h"
+#include "tabs/circuit/CircuitToolBarButtons.h"
+#include "tabs/qt/circuit/CircuitLibrary.h"
+#include "tabs/qt/circuit/CircuitToolBarController.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
+#include "tabs/qt/circuit/QtItemConfigWindow.h"
 #include "ui/qt/dialogs/QtProjectCreateWindow.h"
+#include "ui/qt/shell/QtProjectTab.h"
 #include "ui/qt/shell/QtWelcomeTab.h"
 
 namespace {
@@ -46,6 +55,8 @@ public:
         : builder(builder), toolkit(toolkit), service(service), projects(projects), window(toolkit.getMainWindow()) {}
 
     void createProject();
+    void drawCircuit();
+    void build();
 
     // Messages the studio showed the user on the way, as "title: text".
     std::vector<std::string> messages;
@@ -77,6 +88,66 @@ private:
         const std::string file = std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + name;
         window.grab().save(QString::fromStdString(file));
         screenshots.push_back(file);
+    }
+
+    // The global point of a design point of the circuit board (design units); the board's view maps them.
+    static QPoint boardPoint(DesignBoardCanvas* board, double x, double y) {
+        QGraphicsView* view = board->getView();
+        const QPoint inView = view->mapFromScene(QPointF(x * board->getmPx(), y * board->getmPx()));
+        return view->viewport()->mapToGlobal(inView);
+    }
+
+    // A left click, or a double click, on the board at a design point: the editor reads where the pointer is, so the
+    // window system's pointer goes there first, then the press and release go through the window.
+    void boardClick(DesignBoardCanvas* board, double x, double y, bool twice = false) {
+        const QPoint global = boardPoint(board, x, y);
+        ASSERT_TRUE(board->getView()->viewport()->rect().contains(board->getView()->viewport()->mapFromGlobal(global)))
+            << "(" << x << ", " << y << ") is off the board";
+        ASSERT_TRUE(pointerTo(global));
+        QWindow* handle = window.windowHandle();
+        const QPoint at = window.mapFromGlobal(global);
+        // The window system's own move may still be on its way: the board sees the pointer arrive before the press.
+        QTest::mouseMove(handle, at);
+        QApplication::processEvents();
+        if (twice) {
+            QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
+        } else {
+            QTest::mousePress(handle, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+        }
+        QApplication::processEvents();
+    }
+
+    // Chooses a component of the circuit library: its folder opens on a second click, the component's row puts
+    // the editor into placing it.
+    void chooseComponent(CircuitLibrary* library, const std::string& folder, const std::string& kind) {
+        QLabel* folderRow = rowName(*library->tree, {"root", folder});
+        ASSERT_NE(folderRow, nullptr) << folder;
+        QLabel* kindRow = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            kindRow = rowName(*library->tree, {"root", folder, kind});
+            if (kindRow != nullptr && kindRow->isVisible()) {
+                return true;
+            }
+            click(folderRow);
+            return false;
+        })) << kind
+            << " did not show in " << folder;
+        click(kindRow);
+    }
+
+    // Picks an entry of a drop-down list from its opened list.
+    void choose(QComboBox* box, const std::string& text) {
+        const int index = box->findText(QString::fromStdString(text));
+        ASSERT_GE(index, 0) << text;
+        click(box);
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(waitFor([&] { return list->isVisible(); })) << "the list did not open";
+        const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
+        list->scrollTo(entry);
+        click(list->viewport(), Qt::LeftButton, list->visualRect(entry).center());
+        ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
+        ASSERT_EQ(box->currentText().toStdString(), text);
     }
 
     // Runs `inDialog` once the event loop turns again: for the steps a modal window takes, whose opening click
@@ -120,6 +191,131 @@ void Road::createProject() {
     shot("road-1-project.png");
 }
 
+void Road::drawCircuit() {
+    // A new circuit from the project's Circuits folder: the project row opens on a click, the folder's menu makes
+    // the circuit and opens it in its tab.
+    QtTreeWidget& explorer = toolkit.getExplorerTree();
+    QLabel* folder = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        folder = rowName(explorer, {"root", "projects", "road", "circuit"});
+        if (folder != nullptr && folder->isVisible()) {
+            return true;
+        }
+        click(rowName(explorer, {"root", "projects", "road"}));
+        return false;
+    })) << "the project's folders did not show";
+    ASSERT_TRUE(pointerTo(folder->mapToGlobal(folder->rect().center())));
+    click(folder, Qt::RightButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu on the Circuits folder";
+    QAction* newCircuit = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "New Circuit") {
+            newCircuit = action;
+        }
+    }
+    ASSERT_NE(newCircuit, nullptr);
+    click(menu, Qt::LeftButton, menu->actionGeometry(newCircuit).center());
+
+    QtCircuitTab* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tab = dynamic_cast<QtCircuitTab*>(
+            builder.getNavigationService().getTabCache().get({"projects", "road", "circuit", "circuit"}).get());
+        return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible();
+    })) << "the new circuit did not open";
+    DesignBoardCanvas* board = tab->getBoard();
+    CircuitToolBarController& tools = *tab->getToolBarController();
+    auto toolButton = [&](circuit_toolbar::Button button) {
+        return static_cast<QWidget*>(tools.item(button).getShowable());
+    };
+
+    // The library panel, then an analog output port and a resistor from it, each placed with a click.
+    click(toolButton(circuit_toolbar::Library));
+    ASSERT_TRUE(waitFor([&] { return static_cast<QWidget*>(tab->getLibrary()->getShowable())->isVisible(); }));
+    chooseComponent(tab->getLibrary(), "IO", "AnalogOutput");
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, 0, 0));
+    chooseComponent(tab->getLibrary(), "Passive", "Resistor");
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, 40, 0));
+    // The ground from the tool bar, its pin level with the resistor's.
+    click(toolButton(circuit_toolbar::Ground));
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, 60, 5));
+    shot("road-2-placed.png");
+
+    // Two wires: port to resistor, resistor to ground, each from pin to pin.
+    click(toolButton(circuit_toolbar::Wire));
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, 10, 0));
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, 30, 0));
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, 50, 0));
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, 60, 0));
+    key(board, Qt::Key_Escape);
+    shot("road-2-wired.png");
+
+    // The port is disabled as placed: its properties, opened with a double click, give it the first output.
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, -3, 0, true));
+    QtItemConfigWindow* properties = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (properties = shown<QtItemConfigWindow>()) != nullptr; }))
+        << "the port's properties did not open";
+    QComboBox* port = nullptr;
+    for (QComboBox* box : properties->findChildren<QComboBox*>()) {
+        if (box->findText("Disabled") >= 0) {
+            port = box;
+        }
+    }
+    ASSERT_NE(port, nullptr);
+    ASSERT_NO_FATAL_FAILURE(choose(port, "0"));
+    properties->grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/road-2-port.png"));
+    QPointer<QtItemConfigWindow> open(properties);
+    click(static_cast<QWidget*>(properties->applyButton->getShowable()));
+    ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); })) << "Apply did not close the window";
+
+    click(toolButton(circuit_toolbar::Verify));
+    QApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return shownLabel(&window, "The circuit is correct.") != nullptr; }))
+        << "the check did not pass";
+    shot("road-2-verified.png");
+    // Saved as drawn: three parts and the two wires between them.
+    const std::string saved = ostrel_test::readFile(projects / "road" / "circuit" / "circuit.yml");
+    for (const char* kind : {"AnalogOutput", "Resistor", "Ground"}) {
+        EXPECT_NE(saved.find(std::string("type_: ") + kind), std::string::npos) << kind;
+    }
+    std::size_t wires = 0;
+    for (std::size_t at = saved.find("type_: Wire"); at != std::string::npos; at = saved.find("type_: Wire", at + 1)) {
+        ++wires;
+    }
+    EXPECT_EQ(wires, 2u);
+}
+
+void Road::build() {
+    // Back to the project's page through its explorer row.
+    click(rowName(toolkit.getExplorerTree(), {"root", "projects", "road"}));
+    QtProjectTab* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tab = dynamic_cast<QtProjectTab*>(builder.getNavigationService().getTabCache().get({"projects", "road"}).get());
+        return tab != nullptr && tab->buildButton->label->isVisible();
+    })) << "the project tab did not come back";
+    EXPECT_EQ(tab->analogOutValue->label->text().toStdString(), "1/32 ") << "the port is not counted";
+    EXPECT_EQ(tab->lastBuildValue->label->text().toStdString(), "Not found");
+
+    click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+    // The service's clock moves on while the studio polls it: queued, then running, then done.
+    std::string status;
+    const bool built = waitFor(
+        [&] {
+            service.advance(50ms);
+            status = tab->statusText->label->text().toStdString();
+            return status.rfind("Build finished correctly", 0) == 0 || status.rfind("Build failed", 0) == 0;
+        },
+        60000);
+    shot("road-3-built.png");
+    ASSERT_TRUE(built) << "the build did not end: " << status;
+    ASSERT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
+    EXPECT_EQ(tab->lastBuildValue->label->text().toStdString().rfind("Up to date", 0), 0u)
+        << tab->lastBuildValue->label->text().toStdString();
+    EXPECT_TRUE(fs::exists(projects / "road" / "build" / "Ostrel.bin"));
+    const std::string interface = ostrel_test::readFile(projects / "road" / "build" / "interface.yml");
+    EXPECT_NE(interface.find("name: AOut1\n"), std::string::npos) << interface;
+}
+
 class RoadTest : public testing::Test {
 protected:
     RoadTest() {
@@ -147,8 +343,10 @@ TEST_F(RoadTest, FromANewProjectToAValueReadOffTheRecordedLog) {
         QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
             Road road(builder, toolkit, service, projects.path());
             road.watchMessages();
+            // The size a user gives the window to draw in.
+            toolkit.getMainWindow().resize(1600, 1000);
             // Each step stops the road at its first failed check; the window closes all the same.
-            for (void (Road::*step)() : {&Road::createProject}) {
+            for (void (Road::*step)() : {&Road::createProject, &Road::drawCircuit, &Road::build}) {
                 (road.*step)();
                 if (testing::Test::HasFatalFailure()) {
                     break;
