@@ -35,9 +35,16 @@
 #include "tabs/qt/circuit/CircuitToolBarController.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
+#include "tabs/qt/config/QtLogSetupTab.h"
 #include "ui/qt/dialogs/QtProjectCreateWindow.h"
 #include "ui/qt/shell/QtProjectTab.h"
 #include "ui/qt/shell/QtWelcomeTab.h"
+#include "ui/qt/table/QtListTableItem.h"
+#include "ui/qt/table/QtListTableWidget.h"
+#include "ui/qt/widgets/QtConfigurationWidgetBase.h"
+#include "ui/qt/widgets/QtSelectorWidget.h"
+#include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
+#include "waveviewer/qt/device/QtDeviceTab.h"
 
 namespace {
 
@@ -57,6 +64,8 @@ public:
     void createProject();
     void drawCircuit();
     void build();
+    void prepareLogSetupAndMonitor();
+    void loadOntoUnit();
 
     // Messages the studio showed the user on the way, as "title: text".
     std::vector<std::string> messages;
@@ -136,6 +145,32 @@ private:
         click(kindRow);
     }
 
+    // Makes a new resource from the menu of one of the project's folders in the explorer; the studio opens it.
+    void newResource(const std::string& kind, const std::string& entry) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        QLabel* folder = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            folder = rowName(explorer, {"root", "projects", "road", kind});
+            return folder != nullptr && folder->isVisible();
+        })) << kind
+            << " folder not shown";
+        ASSERT_TRUE(pointerTo(folder->mapToGlobal(folder->rect().center())));
+        click(folder, Qt::RightButton);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu on " << kind;
+        for (QAction* action : menu->actions()) {
+            if (action->text().toStdString() == entry) {
+                click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        FAIL() << "no " << entry << " in the menu";
+    }
+
+    template <typename T> T* cachedTab(const std::vector<std::string>& path) {
+        return dynamic_cast<T*>(builder.getNavigationService().getTabCache().get(path).get());
+    }
+
     // Picks an entry of a drop-down list from its opened list.
     void choose(QComboBox* box, const std::string& text) {
         const int index = box->findText(QString::fromStdString(text));
@@ -195,27 +230,15 @@ void Road::drawCircuit() {
     // A new circuit from the project's Circuits folder: the project row opens on a click, the folder's menu makes
     // the circuit and opens it in its tab.
     QtTreeWidget& explorer = toolkit.getExplorerTree();
-    QLabel* folder = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        folder = rowName(explorer, {"root", "projects", "road", "circuit"});
+        QLabel* folder = rowName(explorer, {"root", "projects", "road", "circuit"});
         if (folder != nullptr && folder->isVisible()) {
             return true;
         }
         click(rowName(explorer, {"root", "projects", "road"}));
         return false;
     })) << "the project's folders did not show";
-    ASSERT_TRUE(pointerTo(folder->mapToGlobal(folder->rect().center())));
-    click(folder, Qt::RightButton);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu on the Circuits folder";
-    QAction* newCircuit = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->text() == "New Circuit") {
-            newCircuit = action;
-        }
-    }
-    ASSERT_NE(newCircuit, nullptr);
-    click(menu, Qt::LeftButton, menu->actionGeometry(newCircuit).center());
+    ASSERT_NO_FATAL_FAILURE(newResource("circuit", "New Circuit"));
 
     QtCircuitTab* tab = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -316,6 +339,65 @@ void Road::build() {
     EXPECT_NE(interface.find("name: AOut1\n"), std::string::npos) << interface;
 }
 
+void Road::prepareLogSetupAndMonitor() {
+    // A log setup that records the port's signal, switched on in its tab.
+    ASSERT_NO_FATAL_FAILURE(newResource("logsetup", "New Log Setup"));
+    QtLogSetupTab* logSetup = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        logSetup = cachedTab<QtLogSetupTab>({"projects", "road", "logsetup", "logsetup"});
+        return logSetup != nullptr && logSetup->table && logSetup->table->isVisible();
+    })) << "the log setup did not open";
+    QtListTableSwitchItem* logged = nullptr;
+    for (std::size_t row = 1; row < logSetup->table->rows.size(); ++row) {
+        if (logSetup->table->rows[row]->cells.at(0)->getValue() == "AOut1") {
+            logged = dynamic_cast<QtListTableSwitchItem*>(logSetup->table->rows[row]->cells.at(1));
+        }
+    }
+    ASSERT_NE(logged, nullptr) << "the port's signal is not listed";
+    click(static_cast<QWidget*>(logged->button->getShowable()));
+    ASSERT_TRUE(waitFor([&] { return logged->getValue() == "1"; }));
+    shot("road-4-log-setup.png");
+    EXPECT_NE(ostrel_test::readFile(projects / "road" / "logsetup" / "logsetup.yml").find("AOut1"), std::string::npos);
+
+    // A monitor. The dashboard editor is not part of this studio yet (it says so when the new monitor would
+    // open), so its one measurement of the port is written into the monitor's file, as that editor would save it.
+    ASSERT_NO_FATAL_FAILURE(newResource("monitor", "New Monitor"));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(projects / "road" / "monitor" / "monitor.yml"); }));
+    ASSERT_TRUE(waitFor([&] { return !messages.empty(); })) << "the studio did not say the monitor cannot open";
+    EXPECT_EQ(messages.front(), "Not available yet: Monitors cannot be opened in this version of Ostrel Studio.");
+    messages.erase(messages.begin());
+    ostrel_test::writeFile(projects / "road" / "monitor" / "monitor.yml",
+                           "widgets:\n"
+                           "  - type_: AnalogMeasurement\n    x: 10\n    y: 10\n    attributes:\n"
+                           "      orient: 1.000000+0.000000j\n      Min/Max: -1:1\n      Name: port\n"
+                           "      Signal: AOut1\n");
+}
+
+void Road::loadOntoUnit() {
+    // The unit's tab, from its row under Devices.
+    QLabel* unit = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (unit = rowName(toolkit.getExplorerTree(), {"root", "devices", "SIM00001"})); }));
+    click(unit);
+    QtDeviceTab* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tab = cachedTab<QtDeviceTab>({"devices", "SIM00001"});
+        return tab != nullptr && tab->configurationScreen &&
+               tab->configurationScreen->projectSelector->comboBox->isVisible();
+    })) << "the unit's configuration screen did not show";
+    QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
+    ASSERT_TRUE(waitFor([&] { return screen.projectSelector->comboBox->findText("road") >= 0; }))
+        << "the built project is not offered";
+    ASSERT_NO_FATAL_FAILURE(choose(screen.projectSelector->comboBox, "road"));
+    click(static_cast<QWidget*>(screen.projectRow->button->getShowable()));
+    // At once the booting view; then the loaded one, with the unit's further rows.
+    EXPECT_TRUE(screen.state.booting || !screen.projectSelector->comboBox->isEnabled());
+    shot("road-4-booting.png");
+    ASSERT_TRUE(waitFor([&] { return screen.state.loaded && !screen.state.booting; }, 30000))
+        << "the unit did not load the project";
+    ASSERT_TRUE(waitFor([&] { return static_cast<QWidget*>(screen.loggingRow->getShowable())->isVisible(); }));
+    shot("road-4-loaded.png");
+}
+
 class RoadTest : public testing::Test {
 protected:
     RoadTest() {
@@ -346,7 +428,8 @@ TEST_F(RoadTest, FromANewProjectToAValueReadOffTheRecordedLog) {
             // The size a user gives the window to draw in.
             toolkit.getMainWindow().resize(1600, 1000);
             // Each step stops the road at its first failed check; the window closes all the same.
-            for (void (Road::*step)() : {&Road::createProject, &Road::drawCircuit, &Road::build}) {
+            for (void (Road::*step)() : {&Road::createProject, &Road::drawCircuit, &Road::build,
+                                         &Road::prepareLogSetupAndMonitor, &Road::loadOntoUnit}) {
                 (road.*step)();
                 if (testing::Test::HasFatalFailure()) {
                     break;
