@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@
 #include "tabs/qt/circuit/QtCircuitTab.h"
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
 #include "tabs/qt/config/QtLogSetupTab.h"
+#include "tabs/qt/monitor/AnalogWidgets.h"
 #include "ui/qt/dialogs/QtProjectCreateWindow.h"
+#include "ui/qt/shell/QtControlBar.h"
 #include "ui/qt/shell/QtProjectTab.h"
 #include "ui/qt/shell/QtWelcomeTab.h"
 #include "ui/qt/table/QtListTableItem.h"
@@ -44,7 +47,10 @@
 #include "ui/qt/widgets/QtConfigurationWidgetBase.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
+#include "waveviewer/qt/device/QtDeviceMonitorScreen.h"
+#include "waveviewer/qt/device/QtDeviceMonitorView.h"
 #include "waveviewer/qt/device/QtDeviceTab.h"
+#include "waveviewer/qt/device/QtHighlightPicker.h"
 
 namespace {
 
@@ -66,6 +72,7 @@ public:
     void build();
     void prepareLogSetupAndMonitor();
     void loadOntoUnit();
+    void runWatchAndRecord();
 
     // Messages the studio showed the user on the way, as "title: text".
     std::vector<std::string> messages;
@@ -398,6 +405,63 @@ void Road::loadOntoUnit() {
     shot("road-4-loaded.png");
 }
 
+void Road::runWatchAndRecord() {
+    QtDeviceTab* tab = cachedTab<QtDeviceTab>({"devices", "SIM00001"});
+    ASSERT_NE(tab, nullptr);
+    QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
+    // Logging on: the project's only log setup is taken.
+    click(static_cast<QWidget*>(screen.loggingButton->getShowable()));
+    ASSERT_TRUE(waitFor([&] { return screen.state.logEnabled; })) << "logging did not switch on";
+    EXPECT_EQ(screen.logSetupSelector->getValue(), "logsetup");
+    shot("road-5-logging.png");
+
+    // Run, from the control bar.
+    auto* bar = dynamic_cast<QtControlBar*>(toolkit.getControlBar());
+    ASSERT_NE(bar, nullptr);
+    click(static_cast<QWidget*>(bar->runButton->getShowable()));
+    ASSERT_TRUE(waitFor([&] { return screen.state.running; })) << "the unit did not start";
+    ASSERT_TRUE(waitFor([&] { return bar->statusLabel->text().contains("Running"); }))
+        << bar->statusLabel->text().toStdString();
+
+    // The monitor screen: the port's measurement follows the unit's ramp.
+    ASSERT_NE(tab->picker, nullptr);
+    click(static_cast<QWidget*>(tab->picker->button(1).getShowable()));
+    ASSERT_EQ(tab->picker->getSelectedName(), "Monitor");
+    AnalogMeasurementWidget* measurement = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        auto* view = dynamic_cast<QtDeviceMonitorView*>(tab->monitorScreen->monitorView.get());
+        if (view == nullptr || view->lockables.count("AOut1") == 0 || view->lockables.at("AOut1").empty()) {
+            return false;
+        }
+        measurement = dynamic_cast<AnalogMeasurementWidget*>(view->lockables.at("AOut1").front()->widget.get());
+        return measurement != nullptr && measurement->valueLabel() != nullptr && measurement->valueLabel()->isVisible();
+    })) << "the monitor shows no measurement of the port";
+    std::set<std::string> seen;
+    ASSERT_TRUE(waitFor([&] {
+        const std::string text = measurement->valueLabel()->text().toStdString();
+        if (!text.empty()) {
+            seen.insert(text);
+        }
+        return seen.size() >= 3;
+    })) << "the shown value does not change: "
+        << testing::PrintToString(seen);
+    for (const std::string& text : seen) {
+        const double value = std::stod(text);
+        EXPECT_TRUE(value >= -1.0 && value <= 1.0) << text;
+    }
+    shot("road-5-monitor.png");
+
+    // Stop: the recording becomes a log of the project.
+    click(static_cast<QWidget*>(bar->runButton->getShowable()));
+    ASSERT_TRUE(waitFor([&] { return !screen.state.running && bar->statusLabel->text().contains("Stopped"); }))
+        << bar->statusLabel->text().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        TreeNode* logs = toolkit.getExplorerTree().findNodeById({"root", "projects", "road", "log"});
+        return logs != nullptr && !logs->children.empty();
+    })) << "no log appeared in the explorer";
+    shot("road-5-stopped.png");
+}
+
 class RoadTest : public testing::Test {
 protected:
     RoadTest() {
@@ -428,8 +492,9 @@ TEST_F(RoadTest, FromANewProjectToAValueReadOffTheRecordedLog) {
             // The size a user gives the window to draw in.
             toolkit.getMainWindow().resize(1600, 1000);
             // Each step stops the road at its first failed check; the window closes all the same.
-            for (void (Road::*step)() : {&Road::createProject, &Road::drawCircuit, &Road::build,
-                                         &Road::prepareLogSetupAndMonitor, &Road::loadOntoUnit}) {
+            for (void (Road::*step)() :
+                 {&Road::createProject, &Road::drawCircuit, &Road::build, &Road::prepareLogSetupAndMonitor,
+                  &Road::loadOntoUnit, &Road::runWatchAndRecord}) {
                 (road.*step)();
                 if (testing::Test::HasFatalFailure()) {
                     break;
