@@ -1,5 +1,7 @@
 #include "app/BackgroundResourceService.h"
 
+#include "device/HILDeviceDataApplication.h"
+
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,11 @@ void BackgroundResourceService::periodicTask() {
         // Taken out before it runs, so that it runs once even if it stores another log for the unit.
         std::function<void()> callback = std::move(pending->second);
         pendingLogs.erase(pending);
+        // The unit has stopped: the records still buffered for its log reach the file before the log is read.
+        // Without this a short run's log would be registered with its header only.
+        if (device.application != nullptr) {
+            device.application->stopLogging();
+        }
         callback();
     }
     assetManager.executeAfter(kPollMilliseconds, lifetime, [this]() { periodicTask(); });

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/BackgroundResourceService.h"
+#include "device/Device.h"
+#include "device/HILDeviceDataApplication.h"
 #include "device/UnitStack.h"
 #include "support/AppCoreHarness.h"
 
@@ -90,6 +92,31 @@ TEST_F(BackgroundResourceServiceTest, ALogIsRegisteredAtTheFirstPollThatFindsIts
     // Run once only.
     poll();
     EXPECT_EQ(core.explorer.count("addResource"), 1u);
+}
+
+TEST_F(BackgroundResourceServiceTest, TheRecordsStillBufferedForTheLogAreWrittenBeforeItIsRegistered) {
+    ASSERT_TRUE(first.bootAndLoad());
+    HILDeviceController& unit = *first.controller;
+    auto application = std::make_unique<HILDeviceDataApplication>(unit, core.fileSystem);
+    HILDeviceDataApplication& recorder = *application;
+    core.units.devices["SIM00001"] =
+        std::make_unique<Device>("SIM00001", "SIM00001", std::move(first.controller), std::move(application));
+    unit.runSyncRequest([&] { unit.startRun(); }, "test");
+
+    const std::filesystem::path file = core.dir / "demo" / "log" / "short.oslog";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(recorder.configureLogBuffer({"AOut1"}, file.string()));
+    recorder.startLogging();
+    recorder.multiSignalRead({{0.25}, 1.5});
+    recorder.multiSignalRead({{-0.5}, 1.75});
+    service.loadLogWhenDeviceStopped("SIM00001", "demo", "short");
+
+    unit.runSyncRequest([&] { unit.stopRun(); }, "test");
+    poll();
+    ASSERT_TRUE(core.projectService.resourceExists(logPath("short")));
+    // The header (a count and one name), then both records of a time and a value.
+    EXPECT_EQ(std::filesystem::file_size(file), 8u + 6u + 2u * 16u);
+    EXPECT_FALSE(recorder.isLogging());
 }
 
 TEST_F(BackgroundResourceServiceTest, ASecondLogOfTheSameUnitReplacesTheFirst) {

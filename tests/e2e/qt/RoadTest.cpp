@@ -15,8 +15,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,6 +31,8 @@
 #include "app/qt/StudioMain.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "model/files/StudioLogParser.h"
+#include "model/resources/Log.h"
 #include "support/LocalBuildService.h"
 #include "support/TempDir.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
@@ -46,6 +50,11 @@
 #include "ui/qt/table/QtListTableWidget.h"
 #include "ui/qt/widgets/QtConfigurationWidgetBase.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
+#include "waveviewer/qt/CursorController.h"
+#include "waveviewer/qt/LaneCursors.h"
+#include "waveviewer/qt/QtLogTab.h"
+#include "waveviewer/qt/QtWaveViewer.h"
+#include "waveviewer/qt/WaveLane.h"
 #include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
 #include "waveviewer/qt/device/QtDeviceMonitorScreen.h"
 #include "waveviewer/qt/device/QtDeviceMonitorView.h"
@@ -73,6 +82,7 @@ public:
     void prepareLogSetupAndMonitor();
     void loadOntoUnit();
     void runWatchAndRecord();
+    void readTheLog();
 
     // Messages the studio showed the user on the way, as "title: text".
     std::vector<std::string> messages;
@@ -462,6 +472,79 @@ void Road::runWatchAndRecord() {
     shot("road-5-stopped.png");
 }
 
+void Road::readTheLog() {
+    // The Logs folder opens on a second click, then the recorded log opens in its tab.
+    QtTreeWidget& explorer = toolkit.getExplorerTree();
+    TreeNode* logs = explorer.findNodeById({"root", "projects", "road", "log"});
+    ASSERT_TRUE(logs != nullptr && !logs->children.empty());
+    const std::string name = logs->children.front()->id;
+    QLabel* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        row = rowName(explorer, {"root", "projects", "road", "log", name});
+        if (row != nullptr && row->isVisible()) {
+            return true;
+        }
+        click(rowName(explorer, {"root", "projects", "road", "log"}));
+        return false;
+    })) << "the log's row did not show";
+    click(row);
+    QtLogTab* tab = nullptr;
+    wave_viewer::WaveLane* lane = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tab = cachedTab<QtLogTab>({"projects", "road", "log", name});
+        if (tab == nullptr || !tab->viewer || tab->viewer->waveLanes.empty()) {
+            return false;
+        }
+        lane = tab->viewer->waveLanes.front().get();
+        return lane->control.nameLabel->isVisible();
+    })) << "the log did not open in the wave viewer";
+    EXPECT_EQ(tab->viewer->waveLanes.size(), 1u);
+    EXPECT_NE(lane->control.nameLabel->text().toStdString().find("AOut1"), std::string::npos)
+        << lane->control.nameLabel->text().toStdString();
+
+    // The measurement flags, from the time lane's button: the panel reads the value at the left flag.
+    wave_viewer::CursorController& cursors = tab->viewer->cursorController;
+    click(static_cast<QWidget*>(tab->viewer->timeLane.control.measurementButton->getShowable()));
+    ASSERT_TRUE(waitFor([&] { return cursors.measurementsOn && lane->control.y0Label->isVisible(); }))
+        << "the measurements did not show";
+    const double flagTime = cursors.flag(wave_viewer::CursorController::LeftFlag)->getX();
+    const std::string shownValue = lane->control.y0Label->text().toStdString();
+    shot("road-6-log.png");
+
+    // What the unit recorded: its analog output ramps from -1 to 1 every 10 ms, and the panel shows the sample
+    // recorded at the flag's time (the viewer counts time from the first sample).
+    std::ifstream file(projects / "road" / "log" / (name + ".oslog"), std::ios::binary);
+    ASSERT_TRUE(file.good()) << name;
+    std::unique_ptr<Resource> parsed = StudioLogParser().parse(file, 0);
+    auto* log = dynamic_cast<Log*>(parsed.get());
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->signals.size(), 1u);
+    const LogSignal& signal = log->signals.front();
+    ASSERT_GE(signal.values.size(), 10u) << "too few samples recorded";
+    constexpr double period = 0.010;
+    for (std::size_t k = 1; k < signal.values.size(); ++k) {
+        // The ramp's rise over the time between two samples, taken modulo its full swing of 2.
+        const double expected = std::fmod(2.0 * (signal.times[k] - signal.times[k - 1]) / period, 2.0);
+        const double risen = std::fmod(signal.values[k] - signal.values[k - 1] + 4.0, 2.0);
+        const double off = std::fabs(risen - expected);
+        ASSERT_LT(std::min(off, 2.0 - off), 1e-3) << "sample " << k << " is off the unit's ramp";
+    }
+    // Between two samples the viewer reads the straight line joining them.
+    std::size_t after = 1;
+    while (after + 1 < signal.times.size() && signal.times[after] - signal.times[0] <= flagTime) {
+        ++after;
+    }
+    const double ta = signal.times[after - 1] - signal.times[0];
+    const double tb = signal.times[after] - signal.times[0];
+    const double va = signal.values[after - 1];
+    const double vb = signal.values[after];
+    const double recorded = tb > ta ? va + (vb - va) * (flagTime - ta) / (tb - ta) : va;
+    const std::size_t colon = shownValue.find(':');
+    ASSERT_NE(colon, std::string::npos) << shownValue;
+    EXPECT_NEAR(std::stod(shownValue.substr(colon + 1)), recorded, 1.5e-4)
+        << "shown " << shownValue << " at " << flagTime << " s, between the samples " << va << " and " << vb;
+}
+
 class RoadTest : public testing::Test {
 protected:
     RoadTest() {
@@ -494,7 +577,7 @@ TEST_F(RoadTest, FromANewProjectToAValueReadOffTheRecordedLog) {
             // Each step stops the road at its first failed check; the window closes all the same.
             for (void (Road::*step)() :
                  {&Road::createProject, &Road::drawCircuit, &Road::build, &Road::prepareLogSetupAndMonitor,
-                  &Road::loadOntoUnit, &Road::runWatchAndRecord}) {
+                  &Road::loadOntoUnit, &Road::runWatchAndRecord, &Road::readTheLog}) {
                 (road.*step)();
                 if (testing::Test::HasFatalFailure()) {
                     break;
