@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -112,7 +116,11 @@ private:
     void shot(const std::string& name) {
         QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
         const std::string file = std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + name;
-        window.grab().save(QString::fromStdString(file));
+        // From the display, as the user sees it: the lanes draw on OpenGL viewports, which a grab of the widgets
+        // leaves black.
+        QApplication::processEvents();
+        const QPixmap image = window.screen()->grabWindow(window.winId());
+        image.save(QString::fromStdString(file));
         screenshots.push_back(file);
     }
 
@@ -428,7 +436,18 @@ void Road::runWatchAndRecord() {
     // Run, from the control bar.
     auto* bar = dynamic_cast<QtControlBar*>(toolkit.getControlBar());
     ASSERT_NE(bar, nullptr);
-    click(static_cast<QWidget*>(bar->runButton->getShowable()));
+    // The bar takes no press for half a second after one; a press it ignores leaves its icon as it was, and the
+    // user presses again.
+    auto press = [&](const std::string& expectedIcon) {
+        auto* run = static_cast<QWidget*>(bar->runButton->getShowable());
+        return waitFor([&] {
+            if (bar->runButton->getIcon() != expectedIcon) {
+                click(run);
+            }
+            return bar->runButton->getIcon() == expectedIcon;
+        });
+    };
+    ASSERT_TRUE(press("stop")) << "the run button took no press";
     ASSERT_TRUE(waitFor([&] { return screen.state.running; })) << "the unit did not start";
     ASSERT_TRUE(waitFor([&] { return bar->statusLabel->text().contains("Running"); }))
         << bar->statusLabel->text().toStdString();
@@ -462,7 +481,7 @@ void Road::runWatchAndRecord() {
     shot("road-5-monitor.png");
 
     // Stop: the recording becomes a log of the project.
-    click(static_cast<QWidget*>(bar->runButton->getShowable()));
+    ASSERT_TRUE(press("play")) << "the stop button took no press";
     ASSERT_TRUE(waitFor([&] { return !screen.state.running && bar->statusLabel->text().contains("Stopped"); }))
         << bar->statusLabel->text().toStdString();
     ASSERT_TRUE(waitFor([&] {
