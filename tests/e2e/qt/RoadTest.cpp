@@ -137,10 +137,16 @@ private:
         const QPoint global = boardPoint(board, x, y);
         ASSERT_TRUE(board->getView()->viewport()->rect().contains(board->getView()->viewport()->mapFromGlobal(global)))
             << "(" << x << ", " << y << ") is off the board";
+        pointAndClick(global, twice);
+    }
+
+    // The window system's pointer to a global point, then a click there through the window; the views of the
+    // board and the lanes read where the pointer is.
+    void pointAndClick(QPoint global, bool twice = false) {
         ASSERT_TRUE(pointerTo(global));
         QWindow* handle = window.windowHandle();
         const QPoint at = window.mapFromGlobal(global);
-        // The window system's own move may still be on its way: the board sees the pointer arrive before the press.
+        // The window system's own move may still be on its way: the view sees the pointer arrive before the press.
         QTest::mouseMove(handle, at);
         QApplication::processEvents();
         if (twice) {
@@ -521,12 +527,25 @@ void Road::readTheLog() {
     EXPECT_NE(lane->control.nameLabel->text().toStdString().find("AOut1"), std::string::npos)
         << lane->control.nameLabel->text().toStdString();
 
-    // The measurement flags, from the time lane's button: the panel reads the value at the left flag.
+    // The measurement flags, from the time lane's button; the left flag picked up on the time lane, carried over
+    // the signal's lane and put down with a click there: it stops on the nearest sample, whose value the panel shows.
     wave_viewer::CursorController& cursors = tab->viewer->cursorController;
     click(static_cast<QWidget*>(tab->viewer->timeLane.control.measurementButton->getShowable()));
     ASSERT_TRUE(waitFor([&] { return cursors.measurementsOn && lane->control.y0Label->isVisible(); }))
         << "the measurements did not show";
-    const double flagTime = cursors.flag(wave_viewer::CursorController::LeftFlag)->getX();
+    wave_viewer::FlagLaneCursor* leftFlag = cursors.flag(wave_viewer::CursorController::LeftFlag);
+    QGraphicsView* timeView = tab->viewer->timeLane.view;
+    const QPoint flagBox =
+        timeView->viewport()->mapToGlobal(timeView->mapFromScene(leftFlag->box->sceneBoundingRect().center()));
+    ASSERT_NO_FATAL_FAILURE(pointAndClick(flagBox));
+    ASSERT_EQ(cursors.heldFlag, 1) << "the left flag was not picked up";
+    QWidget* laneArea = lane->view->viewport();
+    const double before = leftFlag->getX();
+    ASSERT_NO_FATAL_FAILURE(
+        pointAndClick(laneArea->mapToGlobal(QPoint(laneArea->width() / 5, laneArea->height() / 2))));
+    ASSERT_EQ(cursors.heldFlag, 0) << "the left flag was not put down";
+    const double flagTime = leftFlag->getX();
+    EXPECT_NE(flagTime, before) << "the flag did not move";
     const std::string shownValue = lane->control.y0Label->text().toStdString();
     shot("road-6-log.png");
 
@@ -548,20 +567,19 @@ void Road::readTheLog() {
         const double off = std::fabs(risen - expected);
         ASSERT_LT(std::min(off, 2.0 - off), 1e-3) << "sample " << k << " is off the unit's ramp";
     }
-    // Between two samples the viewer reads the straight line joining them.
-    std::size_t after = 1;
-    while (after + 1 < signal.times.size() && signal.times[after] - signal.times[0] <= flagTime) {
-        ++after;
+    // The flag stands on a recorded sample (the viewer counts time from the first one).
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < signal.times.size(); ++k) {
+        if (std::fabs(signal.times[k] - signal.times[0] - flagTime) <
+            std::fabs(signal.times[at] - signal.times[0] - flagTime)) {
+            at = k;
+        }
     }
-    const double ta = signal.times[after - 1] - signal.times[0];
-    const double tb = signal.times[after] - signal.times[0];
-    const double va = signal.values[after - 1];
-    const double vb = signal.values[after];
-    const double recorded = tb > ta ? va + (vb - va) * (flagTime - ta) / (tb - ta) : va;
+    EXPECT_NEAR(signal.times[at] - signal.times[0], flagTime, 1e-9) << "the flag is not on a sample";
     const std::size_t colon = shownValue.find(':');
     ASSERT_NE(colon, std::string::npos) << shownValue;
-    EXPECT_NEAR(std::stod(shownValue.substr(colon + 1)), recorded, 1.5e-4)
-        << "shown " << shownValue << " at " << flagTime << " s, between the samples " << va << " and " << vb;
+    EXPECT_NEAR(std::stod(shownValue.substr(colon + 1)), signal.values[at], 0.51e-4)
+        << "shown " << shownValue << " at " << flagTime << " s; recorded " << signal.values[at];
 }
 
 class RoadTest : public testing::Test {
