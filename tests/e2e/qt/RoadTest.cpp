@@ -11,10 +11,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
-#include <QOpenGLWidget>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -79,6 +78,10 @@ class Road {
 public:
     Road(Builder& builder, QtUIBuilder& toolkit, ostrel_test::LocalBuildService& service, const fs::path& projects)
         : builder(builder), toolkit(toolkit), service(service), projects(projects), window(toolkit.getMainWindow()) {}
+    // The watch of the messages goes with the road it reports to.
+    ~Road() { delete watch.data(); }
+    Road(const Road&) = delete;
+    Road& operator=(const Road&) = delete;
 
     void createProject();
     void drawCircuit();
@@ -95,7 +98,7 @@ public:
     // Closes every message box the studio shows, noting what it said, so that the road goes on and the test
     // reports what the user was told.
     void watchMessages() {
-        auto* watch = new QTimer(&window);
+        watch = new QTimer(&window);
         QObject::connect(watch, &QTimer::timeout, watch, [this] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(top);
@@ -220,6 +223,7 @@ private:
     // returns only when the window has closed.
     static void meanwhile(std::function<void()> inDialog) { QTimer::singleShot(0, std::move(inDialog)); }
 
+    QPointer<QTimer> watch;
     Builder& builder;
     QtUIBuilder& toolkit;
     ostrel_test::LocalBuildService& service;
@@ -235,10 +239,11 @@ void Road::createProject() {
 
     bool filled = false;
     meanwhile([&] {
-        QtProjectCreateWindow* dialog = nullptr;
-        if (!waitFor([&] { return (dialog = shown<QtProjectCreateWindow>()) != nullptr; })) {
+        QtProjectCreateWindow* found = nullptr;
+        if (!waitFor([&] { return (found = shown<QtProjectCreateWindow>()) != nullptr; })) {
             return;
         }
+        QPointer<QtProjectCreateWindow> dialog(found);
         click(dialog->nameEntry->lineEdit);
         type(dialog->nameEntry->lineEdit, "road");
         click(dialog->pathEntry->lineEdit);
@@ -246,6 +251,10 @@ void Road::createProject() {
         filled = dialog->nameEntry->getText() == "road" && dialog->pathEntry->getText() == projects.string();
         dialog->grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/road-1-new-project.png"));
         click(static_cast<QWidget*>(dialog->applyButton->getShowable()));
+        // A window that stayed open would hold the road up: it is closed, and the checks below fail.
+        if (!waitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000) && dialog) {
+            dialog->close();
+        }
     });
     click(create);
     ASSERT_TRUE(filled) << "the new-project window did not take the name and folder";
@@ -605,6 +614,7 @@ TEST_F(RoadTest, FromANewProjectToAValueReadOffTheRecordedLog) {
     std::string argument = "ostrel-studio";
     char* argv[] = {argument.data(), nullptr};
     std::vector<std::string> messages;
+    std::vector<std::string> screenshots;
     const int code = runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
         QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
             Road road(builder, toolkit, service, projects.path());
@@ -621,11 +631,15 @@ TEST_F(RoadTest, FromANewProjectToAValueReadOffTheRecordedLog) {
                 }
             }
             messages = road.messages;
+            screenshots = road.screenshots;
             toolkit.getMainWindow().close();
         });
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(messages.empty()) << "the studio told the user: " << testing::PrintToString(messages);
+    for (const std::string& file : screenshots) {
+        EXPECT_GT(QImage(QString::fromStdString(file)).width(), 0) << file;
+    }
 }
 
 } // namespace
