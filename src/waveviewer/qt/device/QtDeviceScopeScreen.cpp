@@ -78,6 +78,13 @@ QtDeviceScopeScreen::QtDeviceScopeScreen(DeviceScopeScreenControllerBase& contro
     edgeSelector->setValueList(edges());
     levelEntry = std::make_unique<QtTextEntryWidget>("1.0", look(1, 20.0f, 3.0f, 3.0f), &assets);
 
+    // Their entries are fixed: a narrow tab squeezes the bar's stretch, never their texts.
+    for (QtSelectorWidget* fixedList : {rateSelector.get(), edgeSelector.get()}) {
+        if (QWidget* widget = widgetOf(*fixedList)) {
+            widget->setMinimumWidth(widget->sizeHint().width());
+        }
+    }
+
     for (UIShowable* input : std::initializer_list<UIShowable*>{playButton.get(), logSetupSelector.get(),
                                                                 rateSelector.get(), timeSpanEntry.get()}) {
         topBarLayout->addWidget(widgetOf(*input));
