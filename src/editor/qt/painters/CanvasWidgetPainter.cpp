@@ -105,7 +105,7 @@ void CanvasWidgetPainter::paintCircles() {
         QPainterPath path;
         path.arcMoveTo(bounds, turned.startAngle);
         path.arcTo(bounds, turned.startAngle, turned.spanAngle);
-        auto* arcItem = new QGraphicsPathItem(path, boundary);
+        auto* arcItem = new SchematicPathItem(path, boundary);
         arcItem->setPen(*strokePen);
         arcItem->setBrush(Qt::NoBrush);
         arcItems.push_back(arcItem);

@@ -1,10 +1,30 @@
 #include "editor/qt/painters/SchematicLineItem.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionGraphicsItem>
+
+#include "editor/qt/painters/ShapeStamps.h"
+
+namespace {
+
+bool selected(const QStyleOptionGraphicsItem* option) {
+    return option != nullptr && (option->state & QStyle::State_Selected);
+}
+
+} // namespace
+
 void SchematicLineItem::refresh() const {
     const QLineF current = line();
     const QPen currentPen = pen();
     if (known && current == shownLine && currentPen == shownPen) {
         return;
+    }
+    if (!known || current != shownLine) {
+        QPainterPath fromStart;
+        fromStart.moveTo(0, 0);
+        fromStart.lineTo(current.p2() - current.p1());
+        stampShape = painting::shapeId(fromStart);
     }
     shownLine = current;
     shownPen = currentPen;
@@ -22,4 +42,22 @@ QRectF SchematicLineItem::boundingRect() const {
 QPainterPath SchematicLineItem::shape() const {
     refresh();
     return shownShape;
+}
+
+void SchematicLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    refresh();
+    if (selected(option) || !painting::drawStamp(*painter, stampShape, shownLine.p1(), shownPen, QBrush())) {
+        QGraphicsLineItem::paint(painter, option, widget);
+    }
+}
+
+void SchematicPathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
+    const QPainterPath current = path();
+    if (stampShape < 0 || current != stampedPath) {
+        stampedPath = current;
+        stampShape = painting::shapeId(current);
+    }
+    if (selected(option) || !painting::drawStamp(*painter, stampShape, QPointF(0, 0), pen(), brush())) {
+        QGraphicsPathItem::paint(painter, option, widget);
+    }
 }
