@@ -8,6 +8,11 @@
 
 namespace {
 
+const QBrush& noBrush() {
+    static const QBrush none;
+    return none;
+}
+
 bool selected(const QStyleOptionGraphicsItem* option) {
     return option != nullptr && (option->state & QStyle::State_Selected);
 }
@@ -46,7 +51,7 @@ QPainterPath SchematicLineItem::shape() const {
 
 void SchematicLineItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) {
     refresh();
-    if (selected(option) || !painting::drawStamp(*painter, stampShape, shownLine.p1(), shownPen, QBrush())) {
+    if (selected(option) || !painting::drawStamp(*painter, stampShape, shownLine.p1(), shownPen, noBrush())) {
         QGraphicsLineItem::paint(painter, option, widget);
     }
 }

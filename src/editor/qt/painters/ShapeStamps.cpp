@@ -1,7 +1,6 @@
 #include "editor/qt/painters/ShapeStamps.h"
 
 #include <QImage>
-#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTransform>
@@ -23,8 +22,16 @@ constexpr int kSteps = 4;
 // The stamps are all dropped once they hold more than this many bytes.
 constexpr qsizetype kStampBudget = 64 * 1024 * 1024;
 
+// The library's integer hash is the identity; stamps keys differ in few bits, so each word is scrambled first.
+std::uint64_t scramble(std::uint64_t v) {
+    v += 0x9e3779b97f4a7c15ULL;
+    v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    v = (v ^ (v >> 27)) * 0x94d049bb133111ebULL;
+    return v ^ (v >> 31);
+}
+
 void mix(std::size_t& h, std::uint64_t v) {
-    h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h = static_cast<std::size_t>(scramble(h ^ v));
 }
 
 std::size_t outlineHash(const QPainterPath& outline) {
@@ -65,7 +72,7 @@ struct StampKey {
 
 struct StampKeyHash {
     std::size_t operator()(const StampKey& k) const {
-        std::size_t h = std::hash<std::uint64_t>{}((std::uint64_t(std::uint32_t(k.shape)) << 32) | k.penColor);
+        std::size_t h = static_cast<std::size_t>(scramble((std::uint64_t(std::uint32_t(k.shape)) << 32) | k.penColor));
         mix(h, std::bit_cast<std::uint64_t>(k.penWidth));
         mix(h, (std::uint64_t(std::uint32_t(k.penShape)) << 32) | k.brushColor);
         mix(h, std::bit_cast<std::uint64_t>(k.scale));
@@ -207,12 +214,15 @@ bool drawStamp(QPainter& painter, int id, QPointF origin, const QPen& pen, const
         return false;
     }
     const QTransform world = painter.worldTransform();
-    if (world.type() > QTransform::TxScale || world.m11() != world.m22()) {
+    const QTransform onDevice = painter.deviceTransform();
+    if (world.type() > QTransform::TxScale || world.m11() != world.m22() || !(world.m11() > 0.0) ||
+        onDevice.type() > QTransform::TxScale || onDevice.m11() != onDevice.m22()) {
         return false;
     }
-    const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatio() : 1.0;
-    const double scale = world.m11() * ratio;
-    if (!std::isfinite(scale) || !(scale > 0.0)) {
+    // The device's pixel ratio, read off the painter: asking the device costs a widget metric per stamp.
+    const double scale = onDevice.m11();
+    const double ratio = scale / world.m11();
+    if (!std::isfinite(scale) || !(scale > 0.0) || !std::isfinite(ratio)) {
         return false;
     }
     const QPainterPath& outline = shapeOutline(id);
