@@ -174,6 +174,11 @@ std::pair<int, int> pixelAndStep(double device) {
     return {static_cast<int>(pixel), step};
 }
 
+// Scales that differ in their last bits only, as a target rectangle worked out from a zoom may give them.
+bool alike(double a, double b) {
+    return std::abs(a - b) <= 1e-9 * std::max(std::abs(a), std::abs(b));
+}
+
 bool stampable(const QPen& pen, const QBrush& brush) {
     if (brush.style() != Qt::NoBrush && brush.style() != Qt::SolidPattern) {
         return false;
@@ -215,8 +220,8 @@ bool drawStamp(QPainter& painter, int id, QPointF origin, const QPen& pen, const
     }
     const QTransform world = painter.worldTransform();
     const QTransform onDevice = painter.deviceTransform();
-    if (world.type() > QTransform::TxScale || world.m11() != world.m22() || !(world.m11() > 0.0) ||
-        onDevice.type() > QTransform::TxScale || onDevice.m11() != onDevice.m22()) {
+    if (world.type() > QTransform::TxScale || !alike(world.m11(), world.m22()) || !(world.m11() > 0.0) ||
+        onDevice.type() > QTransform::TxScale || !alike(onDevice.m11(), onDevice.m22())) {
         return false;
     }
     // The device's pixel ratio, read off the painter: asking the device costs a widget metric per stamp.
