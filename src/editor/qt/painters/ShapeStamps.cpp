@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -136,15 +137,26 @@ Stamp makeStamp(const StampKey& key, const QPen& pen, const QBrush& brush) {
     const int top = static_cast<int>(std::floor(box.top() * key.scale + fy)) - 1;
     const int right = static_cast<int>(std::ceil(box.right() * key.scale + fx)) + 1;
     const int bottom = static_cast<int>(std::ceil(box.bottom() * key.scale + fy)) + 1;
-    Stamp stamp{QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied), QPoint(left, top)};
-    stamp.image.fill(Qt::transparent);
-    QPainter p(&stamp.image);
+    const QSize size(right - left, bottom - top);
+    // Drawn on one scratch image that grows as needed: an image makes its paint engine once, and making one per stamp
+    // was most of what a first frame at a new zoom cost.
+    static QImage scratch;
+    if (scratch.width() < size.width() || scratch.height() < size.height()) {
+        scratch = QImage(std::max(scratch.width(), size.width()), std::max(scratch.height(), size.height()),
+                         QImage::Format_ARGB32_Premultiplied);
+    }
+    QPainter p(&scratch);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setRenderHint(QPainter::Antialiasing, key.antialiased);
     p.translate(fx - left, fy - top);
     p.scale(key.scale, key.scale);
     p.setPen(pen);
     p.setBrush(brush);
     drawOutline(p, outline);
+    p.end();
+    Stamp stamp{scratch.copy(QRect(QPoint(0, 0), size)), QPoint(left, top)};
     return stamp;
 }
 
