@@ -49,11 +49,10 @@ int glyphShape(const QRawFont& font, quint32 index, Qt::FillRule rule) {
 } // namespace
 
 SchematicTextItem::SchematicTextItem(const std::string& text, double mPx, QGraphicsItem* parent)
-    : QGraphicsPathItem(painting::textPath(text, mPx), parent), text(text) {
-    layOut(mPx);
-}
+    : QGraphicsPathItem(painting::textPath(text, mPx), parent), text(text), mPx(mPx) {}
 
-void SchematicTextItem::layOut(double mPx) {
+void SchematicTextItem::layOut() {
+    laidOut = true;
     glyphs.clear();
     QTextLayout layout(QString::fromStdString(text), painting::schematicFont(mPx));
     QTextOption option;
@@ -105,6 +104,9 @@ void SchematicTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*
 }
 
 bool SchematicTextItem::paintStamps(QPainter* painter, const QStyleOptionGraphicsItem* option) {
+    if (!laidOut) {
+        layOut();
+    }
     if (glyphs.empty() || (option != nullptr && (option->state & QStyle::State_Selected))) {
         return false;
     }

@@ -30,12 +30,14 @@ private:
         QPointF baseline; // the glyph's origin in item coordinates
     };
 
-    // Lays the text out into glyphs. Leaves none when the layout does not cover the outlines (then the outlines are
-    // drawn).
-    void layOut(double mPx);
+    // Lays the text out into glyphs, at its first paint: a sheet's texts out of view never need it. Leaves none when
+    // the layout does not cover the outlines (then the outlines are drawn).
+    void layOut();
     bool paintStamps(QPainter* painter, const QStyleOptionGraphicsItem* option);
 
     std::string text;
+    double mPx;
+    bool laidOut = false;
     std::vector<PlacedGlyph> glyphs;
     bool usedStamps = false;
 };
