@@ -15,6 +15,7 @@
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/painters/ShapeStamps.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/resources/ApplicationConfig.h"
@@ -121,13 +122,15 @@ void sendWheel(QWidget* viewport, int delta) {
 }
 
 // First argument 0: at zoom 1, part of the circuit in view; 1: zoomed out so that all 1,000 parts are in view.
-// Second argument 1: each step paints its frame at once; 0: the step alone, as the board handles the wheel.
+// Second argument 1: each step paints its frame at once; 0: the step alone, as the board handles the wheel; 2: each
+// step paints its frame with none of the shapes' stamps kept from before, as at the first visit of a zoom.
 void BM_WheelZoomStep(benchmark::State& state) {
     Board& b = board();
     CustomGraphicsView* view = b.canvas.getView();
     QWidget* viewport = view->viewport();
     const bool whole = state.range(0) == 1;
-    const bool frames = state.range(1) == 1;
+    const bool frames = state.range(1) >= 1;
+    const bool fresh = state.range(1) == 2;
     const double mPx = b.canvas.getmPx();
     b.canvas.centerAt((kColumns - 1) * kSpacing / 2, (kParts / kColumns - 1) * kSpacing / 2, whole ? 0.35 : 1.0);
     const int baseSteps = view->getZoomSteps();
@@ -144,6 +147,11 @@ void BM_WheelZoomStep(benchmark::State& state) {
     const long wheelsBefore = b.wheels.wheels;
     long steps = 0;
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            painting::clearStamps();
+            state.ResumeTiming();
+        }
         const bool in = steps % 2 == 0;
         sendWheel(viewport, in ? 120 : -120);
         if (frames) {
@@ -178,6 +186,8 @@ BENCHMARK(BM_WheelZoomStep)
     ->Args({1, 1})
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({0, 2})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

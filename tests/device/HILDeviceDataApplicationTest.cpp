@@ -69,7 +69,11 @@ protected:
     }
     // Lets the unit stream until the listeners have seen `count` samples in all.
     void streamUntil(std::size_t count) {
+        // Bounded, so that a unit that stops delivering fails the test with the count instead of hanging it.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (stack.recorder.count() < count) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the listeners saw " << stack.recorder.count() << " of " << count << " samples";
             stack.unit->advance(step);
             ASSERT_TRUE(waitFor([&] { return stack.recorder.count() > 0; }));
         }

@@ -24,6 +24,7 @@
 #include "tabs/qt/config/QtConfigurationTab.h"
 #include "tabs/qt/config/QtLogSetupTab.h"
 #include "tabs/qt/error/QtResourceErrorTab.h"
+#include "tabs/qt/monitor/QtMonitorTab.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/DeviceTab.h"
 #include "ui/qt/assets/QtAssetManager.h"
@@ -255,6 +256,10 @@ std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<Reso
     if (kind == resource_kind::CIRCUIT && circuitItemFactory != nullptr) {
         return std::make_unique<QtCircuitTab>(std::move(tabController), assetManager.get(), std::move(resource),
                                               *circuitClipboard, this, *circuitItemFactory);
+    }
+    if (kind == resource_kind::MONITOR && monitorItemFactory != nullptr) {
+        return std::make_unique<QtMonitorTab>(std::move(tabController), assetManager.get(), std::move(resource),
+                                              *monitorClipboard, this, *monitorItemFactory);
     }
     if (kind == resource_kind::LOG) {
         return std::make_unique<QtLogTab>(std::move(tabController), assetManager.get(), std::move(resource), this);

@@ -27,6 +27,9 @@ CustomGraphicsView::CustomGraphicsView(QGraphicsScene* scene, QWidget* parent) :
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setRenderHint(QPainter::Antialiasing);
+    // Every item of the board sets the pen and brush it draws with and leaves the rest as it found it; saving the
+    // painter around each of thousands of items cost a frame several milliseconds.
+    setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
 }
 
 bool CustomGraphicsView::setZoomSteps(int steps) {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
@@ -18,13 +19,17 @@
 #include "editor/DesignClipboard.h"
 #include "editor/EditorFakes.h"
 #include "model/catalogue/CircuitItemsSpec.h"
+#include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
+#include "model/factories/MonitorItemFactory.h"
 #include "model/resources/ApplicationConfig.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/Log.h"
+#include "model/resources/Monitor.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
+#include "tabs/qt/monitor/QtMonitorTab.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/WelcomeTab.h"
 #include "ui/theme/AssetsLoader.h"
@@ -133,7 +138,7 @@ TEST_F(QtUIBuilderTest, AKindWithoutATabGivesNoneAndTellsTheUserWithoutWaiting) 
         std::string kind;
         bool told;
     };
-    for (const Case& tried : std::vector<Case>{{"circuit", true}, {"nonsense", false}}) {
+    for (const Case& tried : std::vector<Case>{{"circuit", true}, {"monitor", true}, {"nonsense", false}}) {
         closeMessageBoxes();
         EXPECT_EQ(builder.createResourceTab(nullptr, std::make_unique<ResourceDTO>(), tried.kind), nullptr)
             << tried.kind;
@@ -155,6 +160,46 @@ TEST_F(QtUIBuilderTest, ACircuitOpensInACircuitTabOnceTheItemFactoryIsSet) {
     EXPECT_TRUE(messageBoxes().empty());
     tab.reset();
     builder.setCircuitItemFactory(nullptr);
+}
+
+TEST_F(QtUIBuilderTest, MonitorsOpenInMonitorTabsThatShareTheMonitorClipboard) {
+    MonitorItemsSpec catalogue;
+    MonitorItemFactory factory{&catalogue};
+    builder.setMonitorItemFactory(&factory);
+    closeMessageBoxes();
+    const auto open = [&](std::unique_ptr<editor_test::RecordingResources> resources,
+                          std::shared_ptr<Monitor> monitor) {
+        return builder.createResourceTab(std::move(resources), std::make_unique<ResourceDTO>(std::move(monitor)),
+                                         resource_kind::MONITOR);
+    };
+    auto first = std::make_shared<Monitor>();
+    DesignItem plot = *factory.createItem(static_cast<unsigned>(MonitorItemsSpec::Plot));
+    plot.attributes["Name"] = "P1";
+    plot.x = 30;
+    plot.y = 20;
+    first->items["P1"] = plot;
+    auto secondResources = std::make_unique<editor_test::RecordingResources>();
+    std::vector<Design>& secondSaves = secondResources->saved;
+    std::unique_ptr<ResourceTab> one = open(std::make_unique<editor_test::RecordingResources>(), first);
+    std::unique_ptr<ResourceTab> two = open(std::move(secondResources), std::make_shared<Monitor>());
+    ASSERT_NE(dynamic_cast<QtMonitorTab*>(one.get()), nullptr);
+    ASSERT_NE(dynamic_cast<QtMonitorTab*>(two.get()), nullptr);
+    EXPECT_TRUE(messageBoxes().empty());
+
+    // Copied in one dashboard, pasted in the other.
+    auto* firstRoot = static_cast<QWidget*>(one->getShowable());
+    QTest::keyClick(firstRoot, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(firstRoot, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(builder.getMonitorClipboard().get().size(), 1u);
+    EXPECT_TRUE(builder.getCircuitClipboard().get().empty());
+    QTest::keyClick(static_cast<QWidget*>(two->getShowable()), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(secondSaves.size(), 1u);
+    ASSERT_EQ(secondSaves[0].items.size(), 1u);
+    EXPECT_EQ(secondSaves[0].items.begin()->second.spec.typeName, "Plot");
+
+    one.reset();
+    two.reset();
+    builder.setMonitorItemFactory(nullptr);
 }
 
 TEST_F(QtUIBuilderTest, ALogOpensInItsWaveViewerTab) {

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,9 @@
 #include "app/qt/Builder.h"
 #include "app/qt/QtUIBuilder.h"
 #include "app/qt/StudioMain.h"
+#include "editor/qt/FrameWidgetBoundary.h"
 #include "support/TempDir.h"
+#include "tabs/qt/monitor/QtMonitorTab.h"
 #include "ui/WelcomeTab.h"
 #include "ui/qt/table/QtListTableWidget.h"
 #include "ui/qt/tree/QtTreeWidget.h"
@@ -206,6 +209,65 @@ TEST_F(StudioStartTest, AConfigurationOpensInItsTabWithTheSignalsOfTheLastBuild)
     EXPECT_EQ(shownRows, (std::vector<std::string>{"gain=2.0", "offset=0.50"}));
     EXPECT_FALSE(observed.welcomeShown);
     EXPECT_EQ(ostrel_test::readFile(alpha / "configuration" / "c1.yml"), "signals:\n  gain: 2\n")
+        << "opening the tab leaves the file as it was";
+}
+
+TEST_F(StudioStartTest, AMonitorChosenInTheExplorerOpensInItsTabWithAPreviewOfEachWidget) {
+    ostrel_test::TempDir projects;
+    const fs::path alpha = projects / "alpha";
+    const std::string dashboard = "widgets:\n"
+                                  "  - type_: DigitalActuator\n    x: 20\n    y: 10\n    attributes:\n"
+                                  "      orient: 1.000000+0.000000j\n      Name: DA1\n      Signal: enable\n"
+                                  "  - type_: Plot\n    x: 45\n    y: 40\n    attributes:\n"
+                                  "      orient: 1.000000+0.000000j\n      Min/Max: \"\"\n      Name: P1\n"
+                                  "      Signal: speed\n      TimeSpan: 1.0\n";
+    ostrel_test::writeFile(alpha / "monitor" / "m1.yml", dashboard);
+    ostrel_test::writeFile(configFile(), "projects:\n  - " + alpha.string() +
+                                             "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+
+    const std::vector<std::string> row{"root", "projects", "alpha", "monitor", "m1"};
+    bool chosen = false;
+    std::size_t frames = 0;
+    std::vector<std::string> labels;
+    const int code = runUntil(
+        [&](Builder&, QtUIBuilder& toolkit) {
+            QtTreeWidget& explorer = toolkit.getExplorerTree();
+            if (explorer.findNodeById(row) == nullptr) {
+                return false;
+            }
+            if (!chosen) {
+                chosen = true;
+                // What a click on the monitor's row reports.
+                explorer.selectCallback(row);
+            }
+            for (QtMonitorTabWidget* tab : toolkit.getMainWindow().findChildren<QtMonitorTabWidget*>()) {
+                if (!tab->isVisible()) {
+                    continue;
+                }
+                frames = 0;
+                labels.clear();
+                for (QWidget* widget : tab->findChildren<QWidget*>()) {
+                    if (dynamic_cast<FrameWidgetBoundary*>(widget) != nullptr && widget->isVisible()) {
+                        ++frames;
+                    }
+                    auto* label = qobject_cast<QLabel*>(widget);
+                    if (label != nullptr && label->isVisible() && !label->text().isEmpty()) {
+                        labels.push_back(label->text().toStdString());
+                    }
+                }
+                return frames == 2;
+            }
+            return false;
+        },
+        "studio-monitor-tab.png");
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(observed.reached) << "the monitor tab did not show";
+    EXPECT_EQ(frames, 2u);
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "enable"), labels.end()) << "the switch's preview";
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "..."), labels.end()) << "the plot card's preview";
+    EXPECT_FALSE(observed.welcomeShown);
+    EXPECT_EQ(ostrel_test::readFile(alpha / "monitor" / "m1.yml"), dashboard)
         << "opening the tab leaves the file as it was";
 }
 

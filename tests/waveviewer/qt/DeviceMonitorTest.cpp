@@ -1,3 +1,4 @@
+#include "SteppedAssets.h"
 #include "app/DefaultDeviceScreenControllerFactory.h"
 #include "app/DeviceTabController.h"
 #include "device/DeviceBench.h"
@@ -36,41 +37,9 @@
 
 using ostrel_test::lightTheme;
 using MonitorState = DeviceMonitorScreenBase::MonitorScreenState;
+using waveviewer_test::SteppedAssets;
 
 namespace {
-
-// The light theme, except that deferred calls wait in a list until the test runs them; an expired owner drops
-// the call as the real timer does.
-class SteppedAssets : public AssetManager {
-public:
-    void loadIcon(const std::string&, const std::string&, double) override {}
-    void loadFont(const std::string&, const std::string&, int, int, bool) override {}
-    void loadColor(const std::string&, const std::string&) override {}
-    IconAsset* getIcon(const std::string& name) const override { return lightTheme().getIcon(name); }
-    FontAsset* getFont(const std::string& name) const override { return lightTheme().getFont(name); }
-    ColorAsset* getColor(const std::string& name) const override { return lightTheme().getColor(name); }
-    int getmPx() const override { return lightTheme().getmPx(); }
-    using AssetManager::executeAfter;
-    void executeAfter(int milliseconds, std::weak_ptr<void> owner, std::function<void()> function) const override {
-        delays.push_back(milliseconds);
-        pending.push_back([owner = std::move(owner), function = std::move(function)] {
-            if (owner.lock()) {
-                function();
-            }
-        });
-    }
-    // Runs what is pending now; what those calls arm waits for the next step.
-    void step() {
-        std::vector<std::function<void()>> due;
-        due.swap(pending);
-        for (const auto& call : due) {
-            call();
-        }
-    }
-
-    mutable std::vector<std::function<void()>> pending;
-    mutable std::vector<int> delays;
-};
 
 class RecordingMonitorController : public DeviceMonitorScreenControllerBase {
 public:

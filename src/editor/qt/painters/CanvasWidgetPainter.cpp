@@ -9,6 +9,8 @@
 
 #include "core/Logger.h"
 #include "editor/qt/painters/PainterTheme.h"
+#include "editor/qt/painters/SchematicLineItem.h"
+#include "editor/qt/painters/SchematicTextItem.h"
 #include "model/items/ItemOrientation.h"
 
 CanvasWidgetPainter::CanvasWidgetPainter(QGraphicsScene& board, AssetManager& assetManager, double mPx)
@@ -80,7 +82,7 @@ void CanvasWidgetPainter::paintLines() {
                     << "->" << painting::fixed(line.x2) << ", " << painting::fixed(line.y2) << std::endl;
         const DesignItemReprLine turned = orientLine(item->orientation, line);
         auto* lineItem =
-            new QGraphicsLineItem(turned.x1 * mPx, turned.y1 * mPx, turned.x2 * mPx, turned.y2 * mPx, boundary);
+            new SchematicLineItem(turned.x1 * mPx, turned.y1 * mPx, turned.x2 * mPx, turned.y2 * mPx, boundary);
         lineItem->setPen(*strokePen);
         lineItems.push_back(lineItem);
     }
@@ -103,7 +105,7 @@ void CanvasWidgetPainter::paintCircles() {
         QPainterPath path;
         path.arcMoveTo(bounds, turned.startAngle);
         path.arcTo(bounds, turned.startAngle, turned.spanAngle);
-        auto* arcItem = new QGraphicsPathItem(path, boundary);
+        auto* arcItem = new SchematicPathItem(path, boundary);
         arcItem->setPen(*strokePen);
         arcItem->setBrush(Qt::NoBrush);
         arcItems.push_back(arcItem);
@@ -114,7 +116,7 @@ QGraphicsPathItem* CanvasWidgetPainter::makeTextItem(const std::string& text, co
     const QColor color = themeColor(assetManager, colorName);
     strokePen = std::make_unique<QPen>(painting::roundPen(color, 2));
     textBrush = std::make_unique<QBrush>(color, Qt::SolidPattern);
-    auto* textItem = new QGraphicsPathItem(painting::textPath(text, mPx), boundary);
+    auto* textItem = new SchematicTextItem(text, mPx, boundary);
     textItem->setPen(*strokePen);
     textItem->setBrush(*textBrush);
     return textItem;

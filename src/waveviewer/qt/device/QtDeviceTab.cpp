@@ -3,11 +3,13 @@
 #include "app/DeviceTabControllerBase.h"
 #include "ui/DeviceConfigurationScreenControllerBase.h"
 #include "ui/DeviceMonitorScreenControllerBase.h"
+#include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/qt/layout/QtCenteredWidget.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
 #include "ui/qt/widgets/QtSeparatorWidget.h"
 #include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
 #include "waveviewer/qt/device/QtDeviceMonitorScreen.h"
+#include "waveviewer/qt/device/QtDeviceScopeScreen.h"
 #include "waveviewer/qt/device/QtHighlightPicker.h"
 
 #include <QWidget>
@@ -16,7 +18,7 @@
 #include <vector>
 
 QtDeviceTab::QtDeviceTab(const DeviceDTO& device, std::unique_ptr<DeviceTabControllerBase> controller,
-                         UIGraphicsAccesoryBuilder&, AssetManager* assets)
+                         UIGraphicsAccesoryBuilder& builder, AssetManager* assets)
     : QtUntitledTab(assets), device(device), controller(std::move(controller)), assets(assets) {
     this->controller->setTab(this);
 
@@ -28,25 +30,21 @@ QtDeviceTab::QtDeviceTab(const DeviceDTO& device, std::unique_ptr<DeviceTabContr
     DeviceMonitorScreenControllerBase& monitorController = *this->controller->getMonitorScreenController();
     monitorScreen = std::make_unique<QtDeviceMonitorScreen>(monitorController, *assets);
     monitorController.setScreen(monitorScreen.get());
+    DeviceScopeScreenControllerBase& scopeController = *this->controller->getScopeScreenController();
+    scopeScreen = std::make_unique<QtDeviceScopeScreen>(scopeController, builder, *assets);
+    scopeController.setScreen(scopeScreen.get());
 
     std::vector<QtHighlightPicker::PickOption> options;
     options.push_back({"Configuration", [this](int) { showConfiguration(); }});
-    if (monitorScreen) {
-        options.push_back({"Monitor", [this](int) { showMonitor(); }});
-    }
-    if (scopeScreen) {
-        options.push_back({"Scope", [this](int) { showScope(); }});
-    }
+    options.push_back({"Monitor", [this](int) { showMonitor(); }});
+    options.push_back({"Scope", [this](int) { showScope(); }});
     picker = new QtHighlightPicker(*assets, std::move(options), nullptr);
     pickerFrame = new QtCenteredWidget(picker);
 
     contentLayout->addWidget(pickerFrame);
     contentLayout->addWidget(static_cast<QWidget*>(separator->getShowable()));
-    for (DeviceScreenBase* screen : {static_cast<DeviceScreenBase*>(configurationScreen.get()),
-                                     static_cast<DeviceScreenBase*>(monitorScreen.get()), scopeScreen.get()}) {
-        if (screen != nullptr) {
-            contentLayout->addWidget(static_cast<QWidget*>(screen->getShowable()));
-        }
+    for (DeviceScreenBase* screen : screens()) {
+        contentLayout->addWidget(static_cast<QWidget*>(screen->getShowable()));
     }
     showConfiguration();
 }
@@ -59,16 +57,16 @@ QtDeviceTab::~QtDeviceTab() {
     controller.reset();
 }
 
+std::vector<DeviceScreenBase*> QtDeviceTab::screens() const {
+    return {configurationScreen.get(), monitorScreen.get(), scopeScreen.get()};
+}
+
 void* QtDeviceTab::getShowable() {
     return QtUntitledTab::getShowable();
 }
 
 void QtDeviceTab::showOnly(DeviceScreenBase* chosen) {
-    for (DeviceScreenBase* screen : {static_cast<DeviceScreenBase*>(configurationScreen.get()),
-                                     static_cast<DeviceScreenBase*>(monitorScreen.get()), scopeScreen.get()}) {
-        if (screen == nullptr) {
-            continue;
-        }
+    for (DeviceScreenBase* screen : screens()) {
         auto* widget = static_cast<QWidget*>(screen->getShowable());
         if (widget != nullptr) {
             widget->setVisible(screen == chosen);
@@ -86,34 +84,27 @@ void QtDeviceTab::showConfiguration() {
 }
 
 void QtDeviceTab::showMonitor() {
-    if (monitorScreen) {
-        showOnly(monitorScreen.get());
-    }
+    showOnly(monitorScreen.get());
 }
 
 void QtDeviceTab::showScope() {
-    if (scopeScreen) {
-        showOnly(scopeScreen.get());
-    }
+    showOnly(scopeScreen.get());
 }
 
 void QtDeviceTab::loaded() {
     const std::string& chosen = picker->getSelectedName();
     if (chosen == "Configuration") {
         configurationScreen->loaded();
-    } else if (chosen == "Monitor" && monitorScreen) {
+    } else if (chosen == "Monitor") {
         monitorScreen->loaded();
-    } else if (chosen == "Scope" && scopeScreen) {
+    } else if (chosen == "Scope") {
         scopeScreen->loaded();
     }
 }
 
 void QtDeviceTab::unload() {
-    for (DeviceScreenBase* screen : {static_cast<DeviceScreenBase*>(configurationScreen.get()),
-                                     static_cast<DeviceScreenBase*>(monitorScreen.get()), scopeScreen.get()}) {
-        if (screen != nullptr) {
-            screen->unload();
-        }
+    for (DeviceScreenBase* screen : screens()) {
+        screen->unload();
     }
 }
 

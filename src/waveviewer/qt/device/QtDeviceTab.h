@@ -6,6 +6,7 @@
 #include "ui/qt/tabs/QtUntitledTab.h"
 
 #include <memory>
+#include <vector>
 
 class AssetManager;
 class DeviceScreenBase;
@@ -13,6 +14,7 @@ class DeviceTabControllerBase;
 class QtCenteredWidget;
 class QtDeviceConfigurationScreen;
 class QtDeviceMonitorScreen;
+class QtDeviceScopeScreen;
 class QtHighlightPicker;
 class QtSeparatorWidget;
 class UIGraphicsAccesoryBuilder;
@@ -41,14 +43,15 @@ public:
     std::unique_ptr<QtSeparatorWidget> separator;
     std::unique_ptr<QtDeviceConfigurationScreen> configurationScreen;
     std::unique_ptr<QtDeviceMonitorScreen> monitorScreen;
-    // Not built yet: the picker offers only the screens that exist.
-    std::unique_ptr<DeviceScreenBase> scopeScreen;
+    std::unique_ptr<QtDeviceScopeScreen> scopeScreen;
     AssetManager* assets;
     QtCenteredWidget* pickerFrame = nullptr;
     QtHighlightPicker* picker = nullptr;
     DeviceTabStatusDTO status;
 
 private:
+    // The three screens, in the picker's order.
+    std::vector<DeviceScreenBase*> screens() const;
     // Shows the chosen screen and wakes it; hides the others and lets them go idle.
     void showOnly(DeviceScreenBase* chosen);
 };

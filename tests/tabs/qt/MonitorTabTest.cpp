@@ -1,0 +1,316 @@
+#include "tabs/qt/monitor/QtMonitorTab.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ResourceTabController.h"
+#include "editor/DesignClipboard.h"
+#include "editor/qt/BoardTestSupport.h"
+#include "editor/qt/DashboardParts.h"
+#include "model/catalogue/MonitorItemsSpec.h"
+#include "model/files/StudioMonitorParser.h"
+#include "model/files/StudioMonitorSerializer.h"
+#include "model/resources/Monitor.h"
+#include "support/AppCoreHarness.h"
+#include "tabs/qt/monitor/MonitorItemPainters.h"
+#include "ui/qt/ThemedClockManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using board_test::WindowInput;
+using Button = MonitorToolBarController::Button;
+using ostrel_test::ThemedClockManager;
+
+// A dashboard file in a project folder, opened through the project service and saved back through the tab
+// controller, as the studio does.
+class MonitorTabTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(board_test::parkPointer()); }
+
+    DesignItem item(MonitorItemsSpec::ID kind, const std::string& name, const std::string& signal, double x, double y) {
+        DesignItem made = *core.monitorFactory.createItem(static_cast<unsigned>(kind));
+        made.attributes["Name"] = name;
+        made.attributes["Signal"] = signal;
+        made.x = x;
+        made.y = y;
+        return made;
+    }
+
+    void writeDashboard(const std::vector<DesignItem>& items) {
+        Monitor monitor;
+        for (const DesignItem& placed : items) {
+            monitor.items[placed.attributes.at("Name")] = placed;
+        }
+        const std::vector<char> bytes = StudioMonitorSerializer().serialize(monitor);
+        ostrel_test::writeFile(file(), std::string(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(core.openProject("demo"));
+    }
+
+    fs::path file() const { return core.dir / "demo" / "monitor" / "dash.yml"; }
+    std::string fileText() const { return ostrel_test::readFile(file()); }
+
+    // The dashboard as it stands on disk.
+    std::unique_ptr<Monitor> reread() {
+        std::ifstream stream(file(), std::ios::binary);
+        std::unique_ptr<Resource> parsed =
+            StudioMonitorParser(&core.monitorFactory).parse(stream, static_cast<std::uint64_t>(fs::file_size(file())));
+        return std::unique_ptr<Monitor>(dynamic_cast<Monitor*>(parsed.release()));
+    }
+
+    // Opens the dashboard in its tab, on screen.
+    void open() {
+        std::unique_ptr<ResourceDTO> resource =
+            core.projectService.loadResource({"projects", "demo", "monitor", "dash"});
+        ASSERT_TRUE(resource && resource->resource);
+        tab = std::make_unique<QtMonitorTab>(
+            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
+            std::move(resource), clipboard, &core.accessories, core.monitorFactory);
+        root()->resize(1200, 800);
+        root()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root()));
+    }
+
+    QWidget* root() const { return static_cast<QWidget*>(tab->getShowable()); }
+
+    // The lit buttons; each button's picture says whether it is lit.
+    std::vector<Button> lit() const {
+        std::vector<Button> on;
+        for (std::size_t i = 0; i < MonitorToolBarController::kButtonCount; ++i) {
+            QtToolBarItem& button = tab->getToolBarController()->item(static_cast<Button>(i));
+            const std::string icon = button.button->getIcon();
+            EXPECT_EQ(icon.substr(icon.size() - 5), button.isActive() ? "_blue" : "_gray");
+            if (button.isActive()) {
+                on.push_back(static_cast<Button>(i));
+            }
+        }
+        return on;
+    }
+
+    void press(Button button) {
+        QTest::mouseClick(static_cast<QWidget*>(tab->getToolBarController()->item(button).getShowable()),
+                          Qt::LeftButton);
+    }
+
+    // Puts the real pointer on a point of the root widget: the board reads its cursor from it.
+    void pointAt(QPoint local) {
+        ASSERT_TRUE(board_test::pointerTo(root()->mapToGlobal(local)));
+        QApplication::processEvents();
+    }
+
+    // The painter of the placed widget of that name.
+    FrameWidgetPainter* painterOf(const std::string& name) const {
+        WidgetBase* widget = tab->getGraphics()->getWidgetByName(name);
+        return widget != nullptr ? dynamic_cast<FrameWidgetPainter*>(widget->painter.get()) : nullptr;
+    }
+
+    // The board hands its input to the editor on the next turn of the event loop, where the pointer is read.
+    void press(WindowInput& input, QPoint at) {
+        input.press(at);
+        assets.advance(0);
+    }
+    void release(WindowInput& input, QPoint at) {
+        input.release(at);
+        assets.advance(0);
+    }
+    void moveTo(WindowInput& input, QPoint at) {
+        pointAt(at);
+        input.move(at);
+        assets.advance(0);
+    }
+
+    QPoint centreOf(QWidget* widget) const { return widget->mapTo(root(), widget->rect().center()); }
+
+    ostrel_test::AppCoreHarness core;
+    ThemedClockManager assets;
+    DesignClipboard clipboard;
+    std::unique_ptr<QtMonitorTab> tab;
+};
+
+TEST_F(MonitorTabTest, OpeningShowsEveryWidgetAsAPreviewInItsFrameAndSavesNothing) {
+    writeDashboard({item(MonitorItemsSpec::DigitalMeasurement, "DM1", "door_open", 20, 10),
+                    item(MonitorItemsSpec::DigitalActuator, "DA1", "enable", 20, 25),
+                    item(MonitorItemsSpec::AnalogMeasurement, "AM1", "voltage", 60, 10),
+                    item(MonitorItemsSpec::AnalogActuator, "AA1", "speed_ref", 60, 25),
+                    item(MonitorItemsSpec::Plot, "P1", "speed", 45, 60)});
+    const std::string before = fileText();
+    open();
+
+    EXPECT_EQ(tab->getGraphics()->getWidgets().size(), 5u);
+    EXPECT_EQ(tab->getEditor()->getHistory().entryCount(), 1u);
+    EXPECT_EQ(fileText(), before);
+
+    auto* measured = dynamic_cast<DigitalMeasurementPainter*>(painterOf("DM1"));
+    auto* toggled = dynamic_cast<DigitalActuatorPainter*>(painterOf("DA1"));
+    auto* bar = dynamic_cast<AnalogMeasurementPainter*>(painterOf("AM1"));
+    auto* knob = dynamic_cast<AnalogActuatorPainter*>(painterOf("AA1"));
+    auto* plot = dynamic_cast<MonitorPlotWidgetPainter*>(painterOf("P1"));
+    ASSERT_TRUE(measured && toggled && bar && knob && plot);
+    EXPECT_EQ(measured->preview()->nameLabel()->text(), "door_open");
+    EXPECT_EQ(toggled->preview()->nameLabel()->text(), "enable");
+    EXPECT_EQ(bar->preview()->nameLabel()->text(), "voltage");
+    EXPECT_EQ(knob->preview()->nameLabel()->text(), "speed_ref");
+    EXPECT_EQ(plot->preview()->titleLabel()->text(), "...");
+
+    // Each frame stands on the board, centred on its item, and shows its preview.
+    const double mPx = assets.getmPx();
+    for (const char* name : {"DM1", "DA1", "AM1", "AA1", "P1"}) {
+        FrameWidgetPainter* painter = painterOf(name);
+        const DesignItem& placed = tab->getGraphics()->getWidgetByName(name)->item;
+        EXPECT_EQ(painter->getBoundary()->parentWidget(), tab->getBoard()->getScrollArea()) << name;
+        EXPECT_TRUE(painter->getBoundary()->isVisible()) << name;
+        const QRect frame = painter->getBoundary()->geometry();
+        EXPECT_NEAR((frame.x() + frame.width() / 2.0) / mPx, placed.x, 1.0 / mPx) << name;
+        EXPECT_NEAR((frame.y() + frame.height() / 2.0) / mPx, placed.y, 1.0 / mPx) << name;
+        EXPECT_TRUE(painter->getBoundary()->geometry().intersects(tab->getBoard()->rect())) << name;
+    }
+    EXPECT_TRUE(measured->preview()->container()->isVisible());
+    EXPECT_TRUE(plot->preview()->plotWidget()->isVisible());
+}
+
+TEST_F(MonitorTabTest, TheToolBarShowsTheKindBeingPlaced) {
+    writeDashboard({});
+    const std::string before = fileText();
+    open();
+    EXPECT_EQ(tab->getEditor()->getState().mode, 0);
+    EXPECT_NE(tab->getEditor()->getCurrentController(), nullptr);
+    EXPECT_TRUE(lit().empty());
+
+    struct Step {
+        Button pressed;
+        EditorState state;
+        std::vector<Button> lit;
+    };
+    const std::vector<Step> steps = {
+        {Button::PLOT, {1, 4}, {Button::PLOT}},
+        {Button::PLOT, {0, 0}, {}}, // pressed again: back to moving
+        {Button::ANALOG_ACTUATOR, {1, 3}, {Button::ANALOG_ACTUATOR}},
+        {Button::ANALOG_MEASUREMENT, {1, 2}, {Button::ANALOG_MEASUREMENT}}, // the old one goes off
+        {Button::DIGITAL_MEASUREMENT, {1, 0}, {Button::DIGITAL_MEASUREMENT}},
+        {Button::DIGITAL_ACTUATOR, {1, 1}, {Button::DIGITAL_ACTUATOR}},
+    };
+    for (const Step& step : steps) {
+        press(step.pressed);
+        EXPECT_EQ(tab->getEditor()->getState().mode, step.state.mode) << step.pressed;
+        EXPECT_EQ(tab->getEditor()->getState().itemIndex, step.state.itemIndex) << step.pressed;
+        EXPECT_EQ(lit(), step.lit) << step.pressed;
+    }
+
+    // Escape on the tab leaves the placing; states the bar has no button for light nothing.
+    QTest::keyClick(root(), Qt::Key_Escape);
+    EXPECT_EQ(tab->getEditor()->getState().mode, 0);
+    EXPECT_TRUE(lit().empty());
+    tab->getEditor()->setState({1, 5});
+    EXPECT_TRUE(lit().empty());
+    tab->getEditor()->setState({0, 0});
+    EXPECT_TRUE(core.accessories.messages.empty());
+    EXPECT_EQ(fileText(), before);
+}
+
+TEST_F(MonitorTabTest, AWidgetPlacedFromTheToolBarAndMovedIsSavedToTheFile) {
+    writeDashboard({item(MonitorItemsSpec::DigitalMeasurement, "DM1", "door_open", 20, 10)});
+    open();
+    WindowInput input(root());
+    const double mPx = assets.getmPx();
+    auto* canvas = tab->getBoard()->getCanvas();
+
+    // Place an analog measurement on empty board: one left press places it and returns to moving.
+    press(Button::ANALOG_MEASUREMENT);
+    const QPoint spot = canvas->mapTo(root(), QPoint(static_cast<int>(60 * mPx), static_cast<int>(40 * mPx)));
+    pointAt(spot);
+    press(input, spot);
+    release(input, spot);
+
+    EXPECT_EQ(tab->getEditor()->getState().mode, 0);
+    EXPECT_TRUE(lit().empty());
+
+    std::unique_ptr<Monitor> saved = reread();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->items.size(), 2u);
+    std::string placedName;
+    for (const auto& [name, placed] : saved->items) {
+        if (placed.spec.typeName == "AnalogMeasurement") {
+            placedName = name;
+            EXPECT_EQ(placed.x, 60.0);
+            EXPECT_EQ(placed.y, 40.0);
+        }
+    }
+    ASSERT_FALSE(placedName.empty());
+    ASSERT_NE(painterOf(placedName), nullptr);
+    EXPECT_NE(dynamic_cast<AnalogMeasurementPainter*>(painterOf(placedName)), nullptr) << "drawn with its preview";
+
+    // Drag it 10 units right and 5 down by its frame.
+    const QPoint grab = centreOf(painterOf(placedName)->getContent());
+    const QPoint dropped = grab + QPoint(static_cast<int>(10 * mPx), static_cast<int>(5 * mPx));
+    moveTo(input, grab);
+    press(input, grab);
+    for (int step = 1; step <= 4; ++step) {
+        moveTo(input, grab + (dropped - grab) * step / 4);
+    }
+    release(input, dropped);
+
+    saved = reread();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->items.count(placedName), 1u);
+    EXPECT_EQ(saved->items.at(placedName).x, 70.0);
+    EXPECT_EQ(saved->items.at(placedName).y, 45.0);
+    EXPECT_EQ(saved->items.at("DM1").x, 20.0) << "the other widget stays";
+    EXPECT_EQ(saved->items.at("DM1").attributes.at("Signal"), "door_open");
+    EXPECT_TRUE(core.accessories.messages.empty());
+
+    // Undo goes back to the placed position and writes that too.
+    QTest::keyClick(root(), Qt::Key_Z, Qt::ControlModifier);
+    saved = reread();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->items.at(placedName).x, 60.0);
+}
+
+TEST_F(MonitorTabTest, PreviewControlsAreInert) {
+    writeDashboard({item(MonitorItemsSpec::DigitalActuator, "DA1", "enable", 20, 10),
+                    item(MonitorItemsSpec::AnalogActuator, "AA1", "speed_ref", 20, 30)});
+    open();
+    const std::string before = fileText();
+    auto* toggled = dynamic_cast<DigitalActuatorPainter*>(painterOf("DA1"));
+    auto* knob = dynamic_cast<AnalogActuatorPainter*>(painterOf("AA1"));
+    ASSERT_TRUE(toggled && knob);
+
+    WindowInput input(root());
+    for (QWidget* control : {static_cast<QWidget*>(toggled->preview()->switchButton().label),
+                             static_cast<QWidget*>(knob->preview()->valueEditor().label.data())}) {
+        const QPoint at = centreOf(control);
+        moveTo(input, at);
+        press(input, at);
+        release(input, at);
+    }
+    // The painters made new previews on the way (every paint does); look at the ones shown now.
+    toggled = dynamic_cast<DigitalActuatorPainter*>(painterOf("DA1"));
+    knob = dynamic_cast<AnalogActuatorPainter*>(painterOf("AA1"));
+    EXPECT_EQ(toggled->preview()->getValue(), 0.0);
+    EXPECT_EQ(toggled->preview()->switchButton().getIcon(), "switch_off");
+    EXPECT_EQ(knob->preview()->getValue(), 0.5);
+    EXPECT_FALSE(knob->preview()->valueEditor().lineEdit->isVisible());
+    // The clicks selected widgets, nothing more: the file is as it was.
+    EXPECT_EQ(fileText(), before);
+    EXPECT_TRUE(tab->getMoveController().isWidgetSelected("AA1"));
+}
+
+TEST_F(MonitorTabTest, TheRootWidgetGoingFirstTakesTheEditingStackWithIt) {
+    writeDashboard({item(MonitorItemsSpec::Plot, "P1", "speed", 30, 30)});
+    open();
+    delete root();
+    EXPECT_EQ(tab->getShowable(), nullptr);
+    EXPECT_EQ(tab->getEditor(), nullptr);
+    tab->loaded();
+    tab.reset();
+}
+
+} // namespace
