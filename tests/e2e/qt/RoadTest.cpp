@@ -33,7 +33,9 @@
 #include "app/qt/QtUIBuilder.h"
 #include "app/qt/StudioMain.h"
 #include "editor/qt/CustomGraphicsView.h"
+#include "editor/qt/DashboardParts.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/DesignBoardFrame.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "support/LocalBuildService.h"
@@ -45,6 +47,8 @@
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
 #include "tabs/qt/config/QtLogSetupTab.h"
 #include "tabs/qt/monitor/AnalogWidgets.h"
+#include "tabs/qt/monitor/MonitorToolBarController.h"
+#include "tabs/qt/monitor/QtMonitorTab.h"
 #include "ui/qt/dialogs/QtProjectCreateWindow.h"
 #include "ui/qt/shell/QtControlBar.h"
 #include "ui/qt/shell/QtProjectTab.h"
@@ -399,18 +403,43 @@ void Road::prepareLogSetupAndMonitor() {
     shot("road-4-log-setup.png");
     EXPECT_NE(ostrel_test::readFile(projects / "road" / "logsetup" / "logsetup.yml").find("AOut1"), std::string::npos);
 
-    // A monitor. The dashboard editor is not part of this studio yet (it says so when the new monitor would
-    // open), so its one measurement of the port is written into the monitor's file, as that editor would save it.
+    // A monitor: an analog measurement placed from the dashboard's tool bar, bound to the port's signal in its
+    // properties.
     ASSERT_NO_FATAL_FAILURE(newResource("monitor", "New Monitor"));
-    ASSERT_TRUE(waitFor([&] { return fs::exists(projects / "road" / "monitor" / "monitor.yml"); }));
-    ASSERT_TRUE(waitFor([&] { return !messages.empty(); })) << "the studio did not say the monitor cannot open";
-    EXPECT_EQ(messages.front(), "Not available yet: Monitors cannot be opened in this version of Ostrel Studio.");
-    messages.erase(messages.begin());
-    ostrel_test::writeFile(projects / "road" / "monitor" / "monitor.yml",
-                           "widgets:\n"
-                           "  - type_: AnalogMeasurement\n    x: 10\n    y: 10\n    attributes:\n"
-                           "      orient: 1.000000+0.000000j\n      Min/Max: -1:1\n      Name: port\n"
-                           "      Signal: AOut1\n");
+    QtMonitorTab* monitor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        monitor = cachedTab<QtMonitorTab>({"projects", "road", "monitor", "monitor"});
+        return monitor != nullptr && monitor->getBoard() != nullptr && monitor->getBoard()->isVisible();
+    })) << "the new monitor did not open";
+    click(static_cast<QWidget*>(
+        monitor->getToolBarController()->item(MonitorToolBarController::ANALOG_MEASUREMENT).getShowable()));
+    QWidget* canvas = monitor->getBoard()->getCanvas();
+    const int mPx = toolkit.getAssetManager()->getmPx();
+    ASSERT_NO_FATAL_FAILURE(pointAndClick(canvas->mapToGlobal(QPoint(20 * mPx, 10 * mPx))));
+    ASSERT_TRUE(waitFor([&] {
+        return ostrel_test::readFile(projects / "road" / "monitor" / "monitor.yml").find("AnalogMeasurement") !=
+               std::string::npos;
+    })) << "the measurement was not placed";
+    ASSERT_NO_FATAL_FAILURE(pointAndClick(canvas->mapToGlobal(QPoint(23 * mPx, 12 * mPx)), true));
+    QtItemConfigWindow* properties = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (properties = shown<QtItemConfigWindow>()) != nullptr; }))
+        << "the measurement's properties did not open";
+    QComboBox* signalBox = nullptr;
+    for (QComboBox* box : properties->findChildren<QComboBox*>()) {
+        if (box->findText("AOut1") >= 0) {
+            signalBox = box;
+        }
+    }
+    ASSERT_NE(signalBox, nullptr) << "the port's signal is not offered";
+    ASSERT_NO_FATAL_FAILURE(choose(signalBox, "AOut1"));
+    QPointer<QtItemConfigWindow> open(properties);
+    click(static_cast<QWidget*>(properties->applyButton->getShowable()));
+    ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); })) << "Apply did not close the window";
+    ASSERT_TRUE(waitFor([&] {
+        return ostrel_test::readFile(projects / "road" / "monitor" / "monitor.yml").find("Signal: AOut1") !=
+               std::string::npos;
+    })) << ostrel_test::readFile(projects / "road" / "monitor" / "monitor.yml");
+    shot("road-4-monitor.png");
 }
 
 void Road::loadOntoUnit() {
