@@ -591,10 +591,29 @@ TEST(DesignFileWriting, TextsTakenAsPlainAreWrittenPlainByTheEmitter) {
 
 TEST_F(DesignFilesTest, WritersGiveTheEmittersBytes) {
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<double> numbers = {
-        0.0,        -0.0,        120.0, -40.0, 0.1,
-        -1.0 / 3.0, 1e-5,        1e20,  1e300, -1e-300,
-        4.9e-324,   123456789.0, inf,   -inf,  std::numeric_limits<double>::quiet_NaN()};
+    const std::vector<double> numbers = {0.0,
+                                         -0.0,
+                                         120.0,
+                                         -40.0,
+                                         0.1,
+                                         -1.0 / 3.0,
+                                         1e-5,
+                                         1e20,
+                                         1e300,
+                                         -1e-300,
+                                         4.9e-324,
+                                         123456789.0,
+                                         999999999999999.0,
+                                         1e15,
+                                         -1e15,
+                                         1e16,
+                                         1e17,
+                                         9007199254740993.0,
+                                         -2.5,
+                                         0.5,
+                                         inf,
+                                         -inf,
+                                         std::numeric_limits<double>::quiet_NaN()};
     const std::vector<std::string> odd = {"",
                                           "null",
                                           "~",
@@ -627,7 +646,7 @@ TEST_F(DesignFilesTest, WritersGiveTheEmittersBytes) {
                                       : k % 3 == 1 ? "Wire"
                                                    : "Capacitor",
                                       "P" + std::to_string(k));
-        item.x = numbers[random() % numbers.size()];
+        item.x = numbers[static_cast<std::size_t>(k) % numbers.size()];
         item.y = numbers[random() % numbers.size()];
         item.orientation = turns[random() % turns.size()];
         if (k % 4 == 0) {

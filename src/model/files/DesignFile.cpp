@@ -256,6 +256,15 @@ void appendNumber(std::string& text, double value) {
         text += ".nan";
     } else if (std::isinf(value)) {
         text += std::signbit(value) ? "-.inf" : ".inf";
+    } else if (std::abs(value) < 1e15 && std::trunc(value) == value) {
+        // Grid positions are whole numbers, which 17 digits show without point or exponent: written as integers,
+        // much faster. Only the sign tells negative zero.
+        if (std::signbit(value) && value == 0.0) {
+            text += '-';
+        }
+        char buffer[24];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+        text.append(buffer, written.ptr);
     } else {
         char buffer[32];
         const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
