@@ -249,8 +249,8 @@ void appendEmittedItem(std::string& text, const DesignItem& item, std::vector<co
     text.append(emitted.substr(kWidgetsKey.size()));
 }
 
-// Writes a number as the emitter does (17 significant digits, shortest of fixed and exponent form, YAML's names for
-// infinities and NaN), in no locale.
+// Writes a number as the emitter does (17 significant digits as printf's %g gives them, YAML's names for infinities
+// and NaN), in no locale.
 void appendNumber(std::string& text, double value) {
     if (std::isnan(value)) {
         text += ".nan";
