@@ -37,6 +37,8 @@ void DesignEditor::logLap(const char* label) {
 void DesignEditor::graphicsUpdated() {
     stopwatch.start();
     lapMark = 0.0;
+    // Every item is replaced, so the history can take the recorded ones as they are.
+    setAside(*design, false);
     design->items.clear();
     for (const auto& [key, widget] : graphics->getWidgets()) {
         design->items.emplace(key, widget->item);
@@ -93,7 +95,8 @@ void DesignEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
     if (save) {
         saveToDisk(design);
     }
-    history->push(*design);
+    // Shared, not copied: the editor sets the document aside before it next changes it.
+    history->push(std::shared_ptr<const Design>(design));
 }
 
 bool DesignEditor::saveToDisk(std::shared_ptr<Design> document) {
@@ -104,6 +107,32 @@ bool DesignEditor::saveToDisk(std::shared_ptr<Design> document) {
         ostrel::log << ostrel::ERROR << "Could not save " << document->path.getName() << std::endl;
     }
     return saved;
+}
+
+bool DesignEditor::stepHistory(bool back) {
+    if (!(back ? history->undo() : history->redo())) {
+        return false;
+    }
+    // The items are replaced by the entry's; the live document may itself be an entry, the one just left.
+    setAside(*design, false);
+    const std::shared_ptr<const Design> entry = history->getCurrentSnapshot();
+    design->path = entry->path;
+    design->items = entry->items;
+    saveToDisk(design);
+    rebuildWidgets(*entry);
+    // The pin and junction markers belong to the widgets just rebuilt.
+    graphics->refreshDesign();
+    return true;
+}
+
+void DesignEditor::setAside(Design& document, bool keepItems) {
+    if (!history->isShared(&document)) {
+        return;
+    }
+    auto snapshot = std::make_shared<Design>();
+    snapshot->path = document.path;
+    snapshot->items = keepItems ? document.items : std::move(document.items);
+    history->replaceShared(&document, snapshot);
 }
 
 void DesignEditor::rebuildWidgets(const Design& source) {
@@ -148,6 +177,7 @@ void CircuitEditor::setState(EditorState newState) {
 
 void CircuitEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
     if (auto circuit = std::dynamic_pointer_cast<Circuit>(newDesign)) {
+        setAside(*circuit, true);
         try {
             ostrel_algo::simplifyCircuit(*circuit, *circuitFactory);
         } catch (const std::exception& error) {

@@ -48,6 +48,9 @@ public:
 
     // Saves the document through the tab's resource controller; false when the save failed (the user was told).
     bool saveToDisk(std::shared_ptr<Design> document);
+    // Steps the history back (undo) or forward (redo) and puts its entry in place: the document, the file and the
+    // widgets. False when the history could not move.
+    bool stepHistory(bool back);
     // One widget per item of the design, as if every drawing were erased and built again (see
     // DesignGraphics::rebuildWidgets).
     void rebuildWidgets(const Design& source);
@@ -61,6 +64,9 @@ public:
 protected:
     // Steps 1 to 4 of a mode change: stop the old mode, make the new one current and the graphics' receiver.
     void switchController(EditorState newState);
+    // The history records the document without a copy; before the editor changes it in place, the entries that are
+    // the document get a snapshot of it, with its items copied, or moved out when the change replaces them all.
+    void setAside(Design& document, bool keepItems);
     // One INFO line: the label and the seconds since the last mark.
     void logLap(const char* label);
 

@@ -52,6 +52,18 @@ template <typename NameWalk> std::string smallestFreeName(const std::string& pre
     return prefix + std::to_string(n);
 }
 
+// The keep checks of one rebuild, begun and ended however the rebuild ends.
+class KeepChecks {
+public:
+    explicit KeepChecks(DesignGraphics& graphics) : graphics(graphics) { graphics.beginKeepChecks(); }
+    ~KeepChecks() { graphics.endKeepChecks(); }
+    KeepChecks(const KeepChecks&) = delete;
+    KeepChecks& operator=(const KeepChecks&) = delete;
+
+private:
+    DesignGraphics& graphics;
+};
+
 // Halves away from zero, as std::round does.
 double snapped(double value, double step) {
     return std::round(value / step) * step;
@@ -230,15 +242,18 @@ void DesignGraphics::rebuildWidgets(const Design& source) {
         return;
     }
     // Names are unique keys on both sides, so no build below can meet a name in use.
-    for (auto entry = widgets.begin(); entry != widgets.end();) {
-        const auto item = source.items.find(entry->first);
-        if (item != source.items.end() && canKeepWidget(*entry->second, item->second)) {
-            entry->second->unhighlight();
-            entry->second->removeHint();
-            ++entry;
-        } else {
-            entry->second->painter->erase();
-            entry = widgets.erase(entry);
+    {
+        const KeepChecks checks(*this);
+        for (auto entry = widgets.begin(); entry != widgets.end();) {
+            const auto item = source.items.find(entry->first);
+            if (item != source.items.end() && canKeepWidget(*entry->second, item->second)) {
+                entry->second->unhighlight();
+                entry->second->removeHint();
+                ++entry;
+            } else {
+                entry->second->painter->erase();
+                entry = widgets.erase(entry);
+            }
         }
     }
     for (const auto& [key, item] : source.items) {

@@ -102,6 +102,9 @@ public:
     void rebuildWidgets(const Design& source);
     // Whether building the item again would give the widget's drawing as it stands; never, unless the kind says so.
     virtual bool canKeepWidget(const WidgetBase& widget, const DesignItem& source);
+    // Around the keep checks of one rebuild, for what a kind finds once for all of them.
+    virtual void beginKeepChecks() {}
+    virtual void endKeepChecks() {}
     // Takes the widget's drawing off the board and drops it; false when nothing is filed under the name.
     bool removeWidget(const std::string& name);
     Widgets& getWidgets() { return widgets; }

@@ -1,7 +1,6 @@
 #include "editor/EditorAdapters.h"
 
 #include "editor/DesignEditor.h"
-#include "editor/DesignGraphics.h"
 
 namespace {
 
@@ -42,19 +41,7 @@ bool sharedShortcut(DesignEditor& editor, const KeyEvent& key) {
 } // namespace
 
 bool stepEditorHistory(DesignEditor& editor, bool back) {
-    History<Design>& history = editor.getHistory();
-    if (!(back ? history.undo() : history.redo())) {
-        return false;
-    }
-    const Design* entry = history.getCurrent();
-    std::shared_ptr<Design> document = editor.getDesign();
-    document->path = entry->path;
-    document->items = entry->items;
-    editor.saveToDisk(document);
-    editor.rebuildWidgets(*entry);
-    // The pin and junction markers belong to the widgets just rebuilt.
-    editor.getGraphics().refreshDesign();
-    return true;
+    return editor.stepHistory(back);
 }
 
 void CircuitEditorAdapter::setState(EditorState state) {

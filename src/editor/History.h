@@ -3,20 +3,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <utility>
 
 // The undo history of one editor: up to maxDepth snapshots of the document, oldest first, and the index of the one
-// that matches the live document. Each entry is a copy of the document's own part (path and items), never shared
-// with the live document. A push after undo drops the entries that redo would have reached.
+// that matches the live document. A snapshot is either the history's own copy of a document's Document part, or a
+// document shared with its owner, who must hand the history a copy (replaceShared) before changing it. A push after
+// undo drops the entries that redo would have reached.
 template <typename Document> class History {
 public:
     virtual ~History() = default;
 
     // Appends a copy of the document's Document part and makes it current.
-    void push(const Document& document) {
+    void push(const Document& document) { push(std::make_shared<const Document>(document)); }
+
+    // Appends the document without copying it and makes it current; see replaceShared.
+    void push(std::shared_ptr<const Document> snapshot) {
         if (current + 1 < size()) {
             entries.erase(entries.begin() + (current + 1), entries.end());
         }
-        entries.push_back(document);
+        entries.push_back(std::move(snapshot));
         ++current;
         if (size() > maxDepth) {
             entries.pop_front();
@@ -43,11 +49,33 @@ public:
     }
 
     // The entry that matches the live document; null on an empty history.
-    const Document* getCurrent() const {
+    const Document* getCurrent() const { return getCurrentSnapshot().get(); }
+
+    // The same entry, shared; null on an empty history.
+    std::shared_ptr<const Document> getCurrentSnapshot() const {
         if (current < 0 || current >= size()) {
             return nullptr;
         }
-        return &entries[static_cast<std::size_t>(current)];
+        return entries[static_cast<std::size_t>(current)];
+    }
+
+    // Whether an entry is that very document.
+    bool isShared(const Document* document) const {
+        for (const auto& entry : entries) {
+            if (entry.get() == document) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Puts the snapshot in place of every entry that is that very document; the owner changes it afterwards.
+    void replaceShared(const Document* document, const std::shared_ptr<const Document>& snapshot) {
+        for (auto& entry : entries) {
+            if (entry.get() == document) {
+                entry = snapshot;
+            }
+        }
     }
 
     std::int32_t getCurrentIndex() const { return current; }
@@ -57,7 +85,7 @@ public:
 private:
     std::int32_t size() const { return static_cast<std::int32_t>(entries.size()); }
 
-    std::deque<Document> entries;
+    std::deque<std::shared_ptr<const Document>> entries;
     std::int32_t maxDepth = 20;
     std::int32_t current = -1;
 };

@@ -159,6 +159,66 @@ TEST_F(DesignEditorTest, AnEditIsWrittenBackNormalisedRebuiltSavedAndRecorded) {
     EXPECT_TRUE(graphics.drawings.ghosts.empty());
 }
 
+// The history shares the documents it records with the editor instead of copying them; each step must still give
+// back the exact file of its time, however the live document changed since.
+TEST_F(DesignEditorTest, EveryHistoryStepWritesTheExactFileOfItsTime) {
+    std::shared_ptr<Circuit> circuit = loadMainCircuit();
+    ASSERT_TRUE(circuit);
+    circuit->is_main = true;
+    auto editor = makeEditor(circuit);
+    editor->updateDesign(circuit, false);
+    CircuitEditorAdapter adapter(editor.get());
+    const fs::path file = dir / "demo" / "circuit" / "main.yml";
+    const auto bytesOf = [](const Design& design) {
+        const std::vector<char> bytes = StudioCircuitSerializer().serialize(design);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const auto moveTo = [&](double x) {
+        graphics.getWidgetByName("R1")->item.x = x;
+        editor->graphicsUpdated();
+        return ostrel_test::readFile(file);
+    };
+    const auto step = [&](bool back) {
+        adapter.getKeyEvent({KeyCode::letter(back ? 'Z' : 'Y'), KeyModifier::Control, false});
+        return ostrel_test::readFile(file);
+    };
+
+    const std::string loaded = bytesOf(*circuit); // normalised, never saved
+    const std::string first = moveTo(4);
+    const std::string second = moveTo(8);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first.rfind("is_main: true\n", 0), 0u);
+
+    EXPECT_EQ(step(true), first);
+    EXPECT_EQ(step(true), loaded);
+    EXPECT_EQ(graphics.getWidgetByName("R1")->item.x, 0);
+    EXPECT_EQ(step(false), first);
+    EXPECT_EQ(step(false), second);
+    EXPECT_EQ(graphics.getWidgetByName("R1")->item.x, 8);
+
+    // An edit after undo drops the redo branch; the step it came from keeps its file.
+    EXPECT_EQ(step(true), first);
+    const std::string third = moveTo(12);
+    EXPECT_EQ(step(true), first);
+    EXPECT_EQ(step(true), loaded);
+    EXPECT_EQ(step(false), first);
+    EXPECT_EQ(step(false), third);
+    EXPECT_EQ(editor->getHistory().entryCount(), 3u);
+
+    // The tab's document stays the one being edited, and reads as the file.
+    EXPECT_EQ(editor->getDesign(), circuit);
+    EXPECT_EQ(bytesOf(*circuit), third);
+
+    // Entries that are the document itself, recorded twice, keep the items of their time when the document is
+    // normalised again.
+    editor->updateDesign(circuit, false);
+    graphics.getWidgetByName("R1")->item.x = 16;
+    editor->graphicsUpdated();
+    EXPECT_EQ(step(true), third);
+    EXPECT_EQ(step(true), third);
+    EXPECT_EQ(step(true), first);
+}
+
 TEST_F(DesignEditorTest, UndoAndRedoAtTheEndsOfTheHistoryOnlySetTheMoveMode) {
     auto circuit = std::make_shared<Circuit>();
     circuit->path = ResourcePath({"projects", "demo", "circuit", "main"}, "/x", "yml");

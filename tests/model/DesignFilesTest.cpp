@@ -502,3 +502,180 @@ TEST_F(DesignFilesTest, TruncatedAndCorruptedFilesNeverEscapeTheContract) {
     attempt(circuitParser, std::string(100000, '-') + " x");
     SUCCEED();
 }
+
+namespace {
+
+// What the YAML emitter writes for a design file: the writers must give these bytes exactly.
+std::string emitted(const Design& design, const bool* isMain) {
+    YAML::Emitter out;
+    out << YAML::BeginMap;
+    if (isMain != nullptr) {
+        out << YAML::Key << "is_main" << YAML::Value << *isMain;
+    }
+    df::writeItems(out, design);
+    out << YAML::EndMap;
+    return std::string(out.c_str(), out.size());
+}
+
+// The emitter's text for a mapping of the text to itself.
+std::string emittedPair(const std::string& text) {
+    YAML::Emitter out;
+    out << YAML::BeginMap << YAML::Key << text << YAML::Value << text << YAML::EndMap;
+    return std::string(out.c_str(), out.size());
+}
+
+} // namespace
+
+TEST(DesignFileWriting, TextsTakenAsPlainAreWrittenPlainByTheEmitter) {
+    std::vector<std::string> texts = {"R1",
+                                      "4.7k",
+                                      "1.0",
+                                      "-1.000000+0.000000j",
+                                      "a b",
+                                      "blocks/adder.v",
+                                      "_x",
+                                      "-",
+                                      "- x",
+                                      "-5",
+                                      "--",
+                                      "---",
+                                      ".5",
+                                      "...",
+                                      "+1",
+                                      "/x",
+                                      "x ",
+                                      " x",
+                                      "null",
+                                      "Null",
+                                      "NULL",
+                                      "nulls",
+                                      "~",
+                                      "true",
+                                      "a  b",
+                                      "0x10",
+                                      "1e+20",
+                                      "-.inf",
+                                      "",
+                                      "k_",
+                                      "a-b+c/d",
+                                      "a.b.c",
+                                      "Wire12",
+                                      std::string(256, 'k'),
+                                      std::string(257, 'k')};
+    // Every short text over a small alphabet of the characters that decide.
+    const std::string alphabet = "a-. /+_1:#";
+    std::vector<std::string> generated = {""};
+    for (int length = 1; length <= 3; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& stem : generated) {
+            for (const char c : alphabet) {
+                longer.push_back(stem + c);
+            }
+        }
+        texts.insert(texts.end(), longer.begin(), longer.end());
+        generated = std::move(longer);
+    }
+    std::size_t plain = 0;
+    for (const std::string& text : texts) {
+        if (df::writtenPlain(text)) {
+            ++plain;
+            EXPECT_EQ(emittedPair(text), text + ": " + text) << '"' << text << '"';
+        }
+    }
+    // Most names and values take the direct way.
+    for (const char* text : {"R1", "4.7k", "-1.000000+0.000000j", "a b", "blocks/adder.v", "W-1", "true"}) {
+        EXPECT_TRUE(df::writtenPlain(text)) << text;
+    }
+    EXPECT_GT(plain, 100u);
+}
+
+TEST_F(DesignFilesTest, WritersGiveTheEmittersBytes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> numbers = {0.0,
+                                         -0.0,
+                                         120.0,
+                                         -40.0,
+                                         0.1,
+                                         -1.0 / 3.0,
+                                         1e-5,
+                                         1e20,
+                                         1e300,
+                                         -1e-300,
+                                         4.9e-324,
+                                         123456789.0,
+                                         999999999999999.0,
+                                         1e15,
+                                         -1e15,
+                                         1e16,
+                                         1e17,
+                                         9007199254740993.0,
+                                         -2.5,
+                                         0.5,
+                                         inf,
+                                         -inf,
+                                         std::numeric_limits<double>::quiet_NaN()};
+    const std::vector<std::string> odd = {"",
+                                          "null",
+                                          "~",
+                                          "a: b",
+                                          "#x",
+                                          " lead",
+                                          "trail ",
+                                          "a\nb",
+                                          "- x",
+                                          "'q'",
+                                          "é ü",
+                                          "{a}",
+                                          "[1]",
+                                          "a #b",
+                                          "%x",
+                                          "&a",
+                                          "*a",
+                                          "!tag",
+                                          "\t",
+                                          "x\n",
+                                          "---",
+                                          "...",
+                                          std::string(2000, 'k')};
+    const std::vector<std::complex<double>> turns = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {-0.0, -1}};
+    std::mt19937 random(7);
+    Circuit circuit;
+    Monitor monitor;
+    for (int k = 0; k < 120; ++k) {
+        DesignItem item = circuitItem(k % 3 == 0   ? "Resistor"
+                                      : k % 3 == 1 ? "Wire"
+                                                   : "Capacitor",
+                                      "P" + std::to_string(k));
+        item.x = numbers[static_cast<std::size_t>(k) % numbers.size()];
+        item.y = numbers[random() % numbers.size()];
+        item.orientation = turns[random() % turns.size()];
+        if (k % 4 == 0) {
+            // Among plain items, some with a text the emitter quotes, as a value or as a key.
+            const std::string& text = odd[random() % odd.size()];
+            const bool asKey = k % 8 != 0 && text.find_first_of("\n\t") == std::string::npos;
+            item.attributes[asKey ? text + "_key" : "Label"] = text;
+        }
+        if (k % 5 == 0) {
+            item.attributes["orient"] = "stale";
+        }
+        circuit.items[item.attributes["Name"]] = item;
+        monitor.items[item.attributes["Name"]] = item;
+    }
+    // Names that need quotes themselves, in the sorted order's middle.
+    DesignItem quoted = circuitItem("Ground", "P5 #x");
+    circuit.items["P5 #x"] = quoted;
+    monitor.items["P5 #x"] = quoted;
+
+    for (const bool isMain : {false, true}) {
+        circuit.is_main = isMain;
+        EXPECT_EQ(textOf(circuitWriter.serialize(circuit)), emitted(circuit, &isMain));
+        Circuit empty;
+        empty.is_main = isMain;
+        EXPECT_EQ(textOf(circuitWriter.serialize(empty)), emitted(empty, &isMain));
+    }
+    EXPECT_EQ(textOf(monitorWriter.serialize(monitor)), emitted(monitor, nullptr));
+    Circuit single;
+    single.items["P5 #x"] = quoted;
+    const bool isMain = false;
+    EXPECT_EQ(textOf(circuitWriter.serialize(single)), emitted(single, &isMain));
+}

@@ -1,6 +1,8 @@
 #include "editor/qt/CircuitGraphics.h"
 
+#include <QCursor>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 
 #include <algorithm>
 #include <string>
@@ -53,13 +55,45 @@ bool CircuitGraphics::canKeepWidget(const WidgetBase& widget, const DesignItem& 
         return false;
     }
     const auto* painter = dynamic_cast<const CanvasWidgetPainter*>(widget.painter.get());
-    if (painter == nullptr || painter->getBoundary() == nullptr || painter->getBoundary()->isUnderMouse() ||
-        painter->getmPx() != mPx()) {
+    if (painter == nullptr || painter->getBoundary() == nullptr || painter->getmPx() != mPx()) {
+        return false;
+    }
+    // The toolkit's own test outlines the boundary's shape each time: only asked where the pointer may be over it.
+    const WidgetBoundary& boundary = *painter->getBoundary();
+    if (pointerNear(boundary) && boundary.isUnderMouse()) {
         return false;
     }
     // The other kinds are updated from the item alone and drawn from the updated item, and a widget's item is what
     // its update and paint made of it; doing both again on that item gives it back unchanged.
     return source == widget.item;
+}
+
+void CircuitGraphics::beginKeepChecks() {
+    pointerDuringChecks = pointerInScene();
+}
+
+void CircuitGraphics::endKeepChecks() {
+    pointerDuringChecks.reset();
+}
+
+std::vector<QPointF> CircuitGraphics::pointerInScene() const {
+    // As the toolkit maps the pointer for its own test of an item under the mouse.
+    const QPoint global = QCursor::pos();
+    std::vector<QPointF> spots;
+    for (QGraphicsView* view : canvas->getScene()->views()) {
+        spots.push_back(view->mapToScene(view->mapFromGlobal(global)));
+    }
+    return spots;
+}
+
+bool CircuitGraphics::pointerNear(const QGraphicsItem& item) const {
+    // A shape lies within its item's bounds; the margin covers rounding between the two mappings.
+    const QRectF bounds = item.sceneBoundingRect().adjusted(-1, -1, 1, 1);
+    const auto anyInside = [&bounds](const std::vector<QPointF>& spots) {
+        return std::any_of(spots.begin(), spots.end(),
+                           [&bounds](const QPointF& spot) { return bounds.contains(spot); });
+    };
+    return pointerDuringChecks ? anyInside(*pointerDuringChecks) : anyInside(pointerInScene());
 }
 
 void CircuitGraphics::refreshDesign() {

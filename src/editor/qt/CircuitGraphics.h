@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QPointF>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "model/items/Position.h"
 
 class CircuitItemFactory;
+class QGraphicsItem;
 class DesignBoardCanvas;
 
 // One pad position of a circuit and how many pads meet there.
@@ -39,6 +43,9 @@ public:
     // (a new one there gets its hover again). Sheets and blocks are always built again: their drawing comes from
     // source files, which may have changed.
     bool canKeepWidget(const WidgetBase& widget, const DesignItem& source) override;
+    // The pointer is found once for the keep checks of a rebuild instead of once per widget.
+    void beginKeepChecks() override;
+    void endKeepChecks() override;
     void refreshDesign() override;
     std::unique_ptr<Design> getDesign() override;
     DesignBoard* getBoard() override;
@@ -60,6 +67,10 @@ public:
 
 private:
     void dropNodes();
+    // Where the pointer is in the scene, as each view of the scene shows it.
+    std::vector<QPointF> pointerInScene() const;
+    // False when the pointer is surely not over the item: outside its bounds in every view.
+    bool pointerNear(const QGraphicsItem& item) const;
     std::unique_ptr<NodePainter> makeNode(const Node& node);
 
     DesignBoardCanvas* canvas;
@@ -72,4 +83,6 @@ private:
     // A serial number per live node painter, which tells a late node event whether its node is still there.
     std::unordered_map<const NodePainter*, std::uint64_t> nodeSerials;
     std::uint64_t nextSerial = 0;
+    // The pointer during the keep checks of a rebuild.
+    std::optional<std::vector<QPointF>> pointerDuringChecks;
 };

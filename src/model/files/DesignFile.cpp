@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
@@ -171,47 +172,196 @@ void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& make
     }
 }
 
-void writeItems(YAML::Emitter& out, const Design& design) {
-    std::vector<const std::pair<const std::string, DesignItem>*> items;
+namespace {
+
+using Entry = std::pair<const std::string, DesignItem>;
+using Attribute = std::pair<const std::string, std::string>;
+
+std::vector<const Entry*> inNameOrder(const Design& design) {
+    std::vector<const Entry*> items;
     items.reserve(design.items.size());
     for (const auto& entry : design.items) {
         items.push_back(&entry);
     }
-    std::sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::sort(items.begin(), items.end(), [](const Entry* a, const Entry* b) { return a->first < b->first; });
+    return items;
+}
 
+// The attributes after "orient", in key order.
+void inKeyOrder(const DesignItem& item, std::vector<const Attribute*>& attributes) {
+    attributes.clear();
+    for (const auto& attribute : item.attributes) {
+        if (attribute.first != "orient") {
+            attributes.push_back(&attribute);
+        }
+    }
+    std::sort(attributes.begin(), attributes.end(),
+              [](const Attribute* a, const Attribute* b) { return a->first < b->first; });
+}
+
+void checkItem(const Entry& entry) {
+    yaml_file::requireName(entry.first, "item name");
+    yaml_file::requireText(entry.second.spec.typeName, "item kind");
+}
+
+void checkAttribute(const Attribute& attribute) {
+    yaml_file::requireName(attribute.first, "attribute name");
+    if (attribute.first == "Name") {
+        yaml_file::requireName(attribute.second, "item name");
+    } else {
+        yaml_file::requireText(attribute.second, "attribute value");
+    }
+}
+
+void emitItem(YAML::Emitter& out, const DesignItem& item, std::vector<const Attribute*>& attributes) {
+    out << YAML::BeginMap;
+    out << YAML::Key << "type_" << YAML::Value << item.spec.typeName;
+    out << YAML::Key << "x" << YAML::Value << item.x;
+    out << YAML::Key << "y" << YAML::Value << item.y;
+    out << YAML::Key << "attributes" << YAML::Value << YAML::BeginMap;
+    out << YAML::Key << "orient" << YAML::Value << formatOrientation(item.orientation);
+    inKeyOrder(item, attributes);
+    for (const Attribute* attribute : attributes) {
+        checkAttribute(*attribute);
+        out << YAML::Key << attribute->first << YAML::Value;
+        yaml_file::emitText(out, attribute->second);
+    }
+    out << YAML::EndMap << YAML::EndMap;
+}
+
+bool isAlphanumeric(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c);
+}
+
+constexpr std::string_view kWidgetsKey = "widgets:\n";
+
+// The element text of one item, taken from the emitter: what follows "widgets:\n" in a list of that item alone.
+// For the texts the plain writer leaves to the emitter; raises as writeItems does.
+void appendEmittedItem(std::string& text, const DesignItem& item, std::vector<const Attribute*>& attributes) {
+    YAML::Emitter out;
+    out << YAML::BeginMap << YAML::Key << "widgets" << YAML::Value << YAML::BeginSeq;
+    emitItem(out, item, attributes);
+    out << YAML::EndSeq << YAML::EndMap;
+    const std::string_view emitted(out.c_str(), out.size());
+    if (!out.good() || emitted.substr(0, kWidgetsKey.size()) != kWidgetsKey) {
+        throw std::runtime_error("Could not write the item: " + out.GetLastError());
+    }
+    text.append(emitted.substr(kWidgetsKey.size()));
+}
+
+// Writes a number as the emitter does (17 significant digits as printf's %g gives them, YAML's names for infinities
+// and NaN), in no locale.
+void appendNumber(std::string& text, double value) {
+    if (std::isnan(value)) {
+        text += ".nan";
+    } else if (std::isinf(value)) {
+        text += std::signbit(value) ? "-.inf" : ".inf";
+    } else if (std::abs(value) < 1e15 && std::trunc(value) == value) {
+        // Grid positions are whole numbers, which 17 digits show without point or exponent: written as integers,
+        // much faster. Only the sign tells negative zero.
+        if (std::signbit(value) && value == 0.0) {
+            text += '-';
+        }
+        char buffer[24];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+        text.append(buffer, written.ptr);
+    } else {
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+        text.append(buffer, written.ptr);
+    }
+}
+
+// Appends one item the way the emitter writes it when every text in it is plain; false (and the text as it was)
+// when one is not.
+bool appendPlainItem(std::string& text, const DesignItem& item, std::vector<const Attribute*>& attributes) {
+    const std::size_t start = text.size();
+    const auto plain = [&](std::string_view value) {
+        if (!writtenPlain(value)) {
+            return false;
+        }
+        text.append(value);
+        return true;
+    };
+    text += "  - type_: ";
+    if (!plain(item.spec.typeName)) {
+        text.resize(start);
+        return false;
+    }
+    text += "\n    x: ";
+    appendNumber(text, item.x);
+    text += "\n    y: ";
+    appendNumber(text, item.y);
+    text += "\n    attributes:\n      orient: ";
+    text += formatOrientation(item.orientation);
+    inKeyOrder(item, attributes);
+    for (const Attribute* attribute : attributes) {
+        text += "\n      ";
+        if (!plain(attribute->first)) {
+            text.resize(start);
+            return false;
+        }
+        text += ": ";
+        if (!plain(attribute->second)) {
+            text.resize(start);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool writtenPlain(std::string_view text) {
+    // The emitter quotes longer keys differently.
+    constexpr std::size_t kLongest = 256;
+    if (text.empty() || text.size() > kLongest || text == "null" || text == "Null" || text == "NULL") {
+        return false;
+    }
+    const char first = text.front();
+    const bool dashFirst = first == '-' && text.size() > 1 && text[1] != ' ';
+    if (!isAlphanumeric(first) && first != '_' && !dashFirst) {
+        return false;
+    }
+    if (text.back() == ' ') {
+        return false;
+    }
+    for (const char c : text) {
+        if (!isAlphanumeric(c) && c != '_' && c != '.' && c != '+' && c != '-' && c != '/' && c != ' ') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void writeItems(YAML::Emitter& out, const Design& design) {
     out << YAML::Key << "widgets" << YAML::Value << YAML::BeginSeq;
-    std::vector<const std::pair<const std::string, std::string>*> attributes;
-    for (const auto* entry : items) {
-        const DesignItem& item = entry->second;
-        yaml_file::requireName(entry->first, "item name");
-        yaml_file::requireText(item.spec.typeName, "item kind");
-        out << YAML::BeginMap;
-        out << YAML::Key << "type_" << YAML::Value << item.spec.typeName;
-        out << YAML::Key << "x" << YAML::Value << item.x;
-        out << YAML::Key << "y" << YAML::Value << item.y;
-        out << YAML::Key << "attributes" << YAML::Value << YAML::BeginMap;
-        out << YAML::Key << "orient" << YAML::Value << formatOrientation(item.orientation);
-        attributes.clear();
-        for (const auto& attribute : item.attributes) {
-            if (attribute.first != "orient") {
-                attributes.push_back(&attribute);
-            }
-        }
-        std::sort(attributes.begin(), attributes.end(),
-                  [](const auto* a, const auto* b) { return a->first < b->first; });
-        for (const auto* attribute : attributes) {
-            yaml_file::requireName(attribute->first, "attribute name");
-            if (attribute->first == "Name") {
-                yaml_file::requireName(attribute->second, "item name");
-            } else {
-                yaml_file::requireText(attribute->second, "attribute value");
-            }
-            out << YAML::Key << attribute->first << YAML::Value;
-            yaml_file::emitText(out, attribute->second);
-        }
-        out << YAML::EndMap << YAML::EndMap;
+    std::vector<const Attribute*> attributes;
+    for (const Entry* entry : inNameOrder(design)) {
+        checkItem(*entry);
+        emitItem(out, entry->second, attributes);
     }
     out << YAML::EndSeq;
+}
+
+void appendItems(std::string& text, const Design& design) {
+    if (design.items.empty()) {
+        text += "widgets:\n  []";
+        return;
+    }
+    text += kWidgetsKey;
+    std::vector<const Attribute*> attributes;
+    bool first = true;
+    for (const Entry* entry : inNameOrder(design)) {
+        checkItem(*entry);
+        if (!first) {
+            text += '\n';
+        }
+        first = false;
+        if (!appendPlainItem(text, entry->second, attributes)) {
+            appendEmittedItem(text, entry->second, attributes);
+        }
+    }
 }
 
 } // namespace ostrel::design_file

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <yaml-cpp/yaml.h>
 
@@ -40,5 +41,15 @@ void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& make
 // Writes `widgets` and its items. Items are written in name order and attributes in key order, so that the same
 // design always gives the same bytes.
 void writeItems(YAML::Emitter& out, const Design& design);
+
+// Appends `widgets` and its items as the last key of a document's top-level mapping, byte for byte as `writeItems`
+// would write them there, and raises as it does. Items whose texts are all plain are written directly; the YAML
+// emitter, whose quoting checks are slow, writes only the others.
+void appendItems(std::string& text, const Design& design);
+
+// Whether the YAML emitter writes the text, as a key or a value, without quotes and as it is. Decided only for what
+// names and values mostly are (letters, digits, "_", ".", "+", "-", "/" and inner spaces, at most 256 bytes); false
+// for everything else, which the emitter then writes itself.
+bool writtenPlain(std::string_view text);
 
 } // namespace ostrel::design_file

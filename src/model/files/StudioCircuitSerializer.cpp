@@ -1,25 +1,16 @@
 #include "model/files/StudioCircuitSerializer.h"
 
-#include <stdexcept>
-
-#include <yaml-cpp/yaml.h>
+#include <string>
 
 #include "model/files/DesignFile.h"
-#include "model/files/YamlFile.h"
 #include "model/resources/Circuit.h"
 
 std::vector<char> StudioCircuitSerializer::serialize(const Resource& resource) {
     const auto& circuit = static_cast<const Circuit&>(resource);
-    YAML::Emitter out;
-    out << YAML::BeginMap;
-    out << YAML::Key << "is_main" << YAML::Value << circuit.is_main;
-    ostrel::design_file::writeItems(out, circuit);
-    out << YAML::EndMap;
-    // A half-emitted text must never replace a saved file.
-    if (!out.good()) {
-        throw std::runtime_error("Could not write the circuit: " + out.GetLastError());
-    }
-    return ostrel::yaml_file::bytesOf(out);
+    // What the YAML emitter writes for this mapping; the items raise before anything is returned.
+    std::string text = circuit.is_main ? "is_main: true\n" : "is_main: false\n";
+    ostrel::design_file::appendItems(text, circuit);
+    return std::vector<char>(text.begin(), text.end());
 }
 
 std::vector<char> StudioCircuitSerializer::serialize() {

@@ -3,6 +3,8 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -12,9 +14,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "BoardTestSupport.h"
 #include "GraphicsTestSupport.h"
 #include "PainterFixture.h"
 #include "editor/qt/CircuitGraphics.h"
+#include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
 #include "editor/qt/painters/CircuitPainters.h"
 #include "editor/qt/painters/WirePainter.h"
@@ -349,6 +353,64 @@ TEST_F(CircuitGraphicsTest, ARebuildKeepsUnchangedWidgetsAndLeavesTheSceneAsAFul
     graphics->rebuildWidgets(renamed);
     EXPECT_EQ(graphics->getWidgets().size(), renamed.items.size());
     EXPECT_NE(graphics->getWidgetByName("P4"), kept.at("P4"));
+}
+
+// Tells which widgets a rebuild built.
+class BuildRecordingGraphics : public CircuitGraphics {
+public:
+    using CircuitGraphics::CircuitGraphics;
+    WidgetBase* buildWidgetFromItem(DesignItem& item) override {
+        built.push_back(item.attributes.at("Name"));
+        return CircuitGraphics::buildWidgetFromItem(item);
+    }
+    std::vector<std::string> built;
+};
+
+// A widget under the pointer is built again, unchanged as it is, so that the new one gets its hover look; the
+// pointer is looked for once per rebuild, and only the widgets near it are asked exactly.
+TEST_F(CircuitGraphicsTest, ARebuildBuildsTheWidgetUnderThePointerAgain) {
+    graphics.reset();
+    auto recording = std::make_unique<BuildRecordingGraphics>(canvas, &gridStep, theme(), builder, factory);
+    BuildRecordingGraphics& board = *recording;
+    graphics = std::move(recording);
+    ASSERT_TRUE(board_test::parkPointer());
+    canvas.resize(800, 600);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    Circuit placed;
+    for (const char* name : {"R1", "R2", "R3"}) {
+        const double x = 40.0 * (name[1] - '1');
+        placed.items.emplace(name, item(CircuitItemsSpec::Resistor, name, x, 0));
+    }
+    board.rebuildWidgets(placed);
+    canvas.centerAt(40, 0, 1.0);
+    QApplication::processEvents();
+    const auto rebuildAsItStands = [&] {
+        board.built.clear();
+        const std::unique_ptr<Design> same = board.getDesign();
+        board.rebuildWidgets(*same);
+        return board.built;
+    };
+    const auto boundaryOf = [&](const std::string& name) {
+        return dynamic_cast<const CanvasWidgetPainter*>(board.getWidgetByName(name)->painter.get())->getBoundary();
+    };
+    QGraphicsView* view = canvas.getView();
+
+    // Over the middle part, and over the very edge of its shape, where its bounds end too.
+    const QRectF bounds = boundaryOf("R2")->sceneBoundingRect();
+    for (const QPointF& spot : {bounds.center(), QPointF(bounds.left() + 0.5, bounds.center().y())}) {
+        SCOPED_TRACE(spot.x());
+        ASSERT_TRUE(board_test::pointerTo(view->viewport()->mapToGlobal(view->mapFromScene(spot))));
+        if (!boundaryOf("R2")->isUnderMouse()) {
+            continue; // the pixel grid put the pointer just outside the shape
+        }
+        EXPECT_EQ(rebuildAsItStands(), std::vector<std::string>{"R2"});
+    }
+
+    // Away from every part, all of them stay.
+    ASSERT_TRUE(board_test::parkPointer());
+    EXPECT_TRUE(rebuildAsItStands().empty());
+    canvas.hide();
 }
 
 } // namespace
