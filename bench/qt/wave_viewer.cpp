@@ -74,7 +74,8 @@ LogColumn timesOf(const Log& log) {
 #include "waveviewer/qt/QtLogTab.h"
 
 // The log tab with 8 lanes of a 10^7-sample recording. (a) The wheel swept from the fitted view to the deepest zoom,
-// each step with the frame that follows it: a step must stay under 33 ms (p95) for the wheel to feel smooth.
+// each step alone and with the frame that follows it: a step must stay under 33 ms (p95) for the wheel to feel
+// smooth.
 // (b) The mouse moved over a lane while a measurement flag is carried: a move must stay under 2 ms. Runs on the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run measures the flush to the display as
 // well).
@@ -193,9 +194,10 @@ int deepestIndex(QtWaveViewer& v) {
     return index;
 }
 
-// One iteration: from the fitted view, wheel steps in over the middle of a lane, each followed by a frame of the whole
-// viewer, until the zoom holds; every step is timed on its own.
+// One iteration: from the fitted view, wheel steps in over the middle of a lane until the zoom holds; every step is
+// timed on its own. Argument 1: each step is followed by a frame of the whole viewer.
 void BM_WheelSweepToDeepestZoom(benchmark::State& state) {
+    const bool frames = state.range(0) == 1;
     Viewer& v = viewer();
     QtWaveViewer& wv = v.viewer();
     QWidget* viewport = wv.waveLanes[3]->view->viewport();
@@ -222,7 +224,9 @@ void BM_WheelSweepToDeepestZoom(benchmark::State& state) {
         for (int expected = fittedIndex + 1; expected <= deepest; ++expected) {
             const auto started = std::chrono::steady_clock::now();
             sendWheel(viewport, at, 120);
-            v.paintFrame();
+            if (frames) {
+                v.paintFrame();
+            }
             stepsMs.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
             ++timedSteps;
@@ -242,7 +246,7 @@ void BM_WheelSweepToDeepestZoom(benchmark::State& state) {
     }
     viewport->removeEventFilter(&lanePaints);
     wv.timeLane.view->viewport()->removeEventFilter(&rulerPaints);
-    if (lanePaints.paints < timedSteps || rulerPaints.paints < timedSteps) {
+    if (frames && (lanePaints.paints < timedSteps || rulerPaints.paints < timedSteps)) {
         state.SkipWithError("not every step painted a frame");
         return;
     }
@@ -254,7 +258,7 @@ void BM_WheelSweepToDeepestZoom(benchmark::State& state) {
         static_cast<double>(std::count_if(stepsMs.begin(), stepsMs.end(), [](double ms) { return ms > 33.0; }));
     state.counters["deepest_index"] = deepest;
 }
-BENCHMARK(BM_WheelSweepToDeepestZoom)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WheelSweepToDeepestZoom)->ArgName("frame")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The left flag carried over a lane of the fitted view: each move snaps it to the nearest sample and rewrites the
 // time between the flags and every lane's values. Argument 1: each move paints its frame of the whole viewer too.

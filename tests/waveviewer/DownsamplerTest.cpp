@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "waveviewer/Downsampler.h"
@@ -316,6 +318,64 @@ TEST(ChunkPoints, MapsTheChunksSamplesToPixelsFromTheChunksFirstPoint) {
             const std::size_t i = level.sampleIndex(range.first + j);
             EXPECT_DOUBLE_EQ(points.originX + points.xs[j], 10.0 * static_cast<double>(i));
             EXPECT_DOUBLE_EQ(points.ys[j], -4.0 * values[i]);
+        }
+    }
+}
+
+TEST(ChunkPoints, WithinAWindowKeepOneSampleEitherSideMovedOntoItsEdges) {
+    // A value that doubles its time, with a gap from 4 s to 20 s; 10 pixels per second, value v at y = -v.
+    const std::vector<double> times = {0, 1, 2, 3, 4, 20, 21, 22};
+    std::vector<double> values;
+    for (const double t : times) {
+        values.push_back(2.0 * t);
+    }
+    const Wave wave = makeWave(times, values, 1.0);
+    wave_viewer::AxisAdapter x;
+    x.scale = 10.0;
+    wave_viewer::AxisAdapter y;
+    y.inverted = true;
+    y.negate = true;
+    y.scale = 1.0;
+    Level level{nullptr, times.size(), {Chunk{0, 7}, Chunk{2, 6}}};
+    const double inf = std::numeric_limits<double>::infinity();
+    using Points = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* what;
+        std::size_t chunk;
+        double from;
+        double to;
+        Points points; // in scene pixels; none when the chunk shows nothing in the window
+    };
+    const Case cases[] = {
+        {"inside, both neighbours cut at the edges", 0, 1.5, 2.5, {{15, -3}, {20, -4}, {25, -5}}},
+        {"within a gap: the line across it, cut at both edges", 0, 10.0, 12.0, {{100, -20}, {120, -24}}},
+        {"ends on samples: nothing to cut",
+         0,
+         0.0,
+         22.0,
+         {{0, 0}, {10, -2}, {20, -4}, {30, -6}, {40, -8}, {200, -40}, {210, -42}, {220, -44}}},
+        {"unbounded: the whole chunk", 1, -inf, inf, {{20, -4}, {30, -6}, {40, -8}, {200, -40}, {210, -42}}},
+        {"no neighbour taken from outside the chunk", 1, 0.0, 2.5, {{20, -4}, {25, -5}}},
+        {"before the chunk", 1, -5.0, 1.5, {}},
+        {"before the wave", 0, -5.0, -1.0, {}},
+        {"after the wave", 0, 30.0, 40.0, {}},
+        {"not a window", 0, std::nan(""), 3.0, {}},
+    };
+    for (const Case& c : cases) {
+        Points drawn;
+        const std::optional<double> origin = wave_viewer::forEachPointIn(
+            wave, level, c.chunk, x, y, c.from, c.to, [&](double px, double py) { drawn.emplace_back(px, py); });
+        EXPECT_EQ(origin.has_value(), !c.points.empty()) << c.what;
+        EXPECT_EQ(wave_viewer::chunkPart(wave, level, c.chunk, c.from, c.to).has_value(), !c.points.empty()) << c.what;
+        if (!origin) {
+            EXPECT_TRUE(drawn.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(drawn.size(), c.points.size()) << c.what;
+        EXPECT_EQ(drawn.front().first, 0.0) << c.what << ": laid out from its first point";
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_DOUBLE_EQ(*origin + drawn[i].first, c.points[i].first) << c.what << ", point " << i;
+            EXPECT_DOUBLE_EQ(drawn[i].second, c.points[i].second) << c.what << ", point " << i;
         }
     }
 }

@@ -177,13 +177,7 @@ double QtWaveViewer::maxZoom() {
 }
 
 void QtWaveViewer::refreshWaves(WaveLane& lane) {
-    if (!lane.view) {
-        return;
-    }
-    const double centre = lane.getXFromViewPort(0.5 * lane.getViewWidth());
-    for (const auto& wave : lane.waves) {
-        wave->refresh(lane.view->currentZoom, centre);
-    }
+    lane.refreshWaves();
 }
 
 void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {

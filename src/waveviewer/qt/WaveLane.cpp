@@ -1,5 +1,6 @@
 #include "waveviewer/qt/WaveLane.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "core/Logger.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
@@ -26,6 +29,23 @@ constexpr int GROUPS = 11;          // decades of grid spacing, 10 ns to 100 s
 constexpr int LINES_EACH_SIDE = 50; // lines -50 .. 49 about a group's origin
 constexpr double SCENE_WIDTH = 2e8; // the lanes' scene, in pixels at zoom 1
 constexpr double SCENE_TOP = -1e6;
+
+// Calls back when the watched widget changes size.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            onResize_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onResize_;
+};
 
 } // namespace
 
@@ -115,6 +135,10 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
     control.Subject<WaveLaneControlDragEvent>::addCallback(
         [this](const WaveLaneControlDragEvent&) { Subject<WaveLaneDragEvent>::notify({this}); });
 
+    // The waves' paths cover a few view widths: a wider view needs them made again.
+    resizeWatch = new ResizeWatch(view->viewport(), [this] { refreshWaves(); });
+    view->viewport()->installEventFilter(resizeWatch);
+
     placeholder = new QWidget(widget);
     QPalette grey = placeholder->palette();
     grey.setColor(QPalette::All, QPalette::Window, Qt::gray);
@@ -125,6 +149,8 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
 
 WaveLane::~WaveLane() {
     ostrel::log << ostrel::DEBUG << "Destroying WaveLane" << std::endl;
+    // No resize reaches the lane's waves once they are going.
+    delete resizeWatch.data();
     // An open configuration window must not report to a lane that has gone.
     if (configWindow) {
         configWindow->resultCallback = nullptr;
@@ -193,11 +219,19 @@ void WaveLane::syncTo(Lane* other) {
         return;
     }
     // The level of detail for where the view now is: the centre recorded at the zoom predates the re-centring.
-    const double centre = centreTime();
-    for (const auto& wave : waves) {
-        wave->refresh(view->currentZoom, centre);
-    }
+    refreshWaves();
     updateGrooves();
+}
+
+void WaveLane::refreshWaves() {
+    if (!view) {
+        return;
+    }
+    const double centre = centreTime();
+    const double width = getViewWidth();
+    for (const auto& wave : waves) {
+        wave->refresh(view->currentZoom, centre, width);
+    }
 }
 
 void WaveLane::updateGrooves() {

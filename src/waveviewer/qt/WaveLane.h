@@ -61,6 +61,8 @@ public:
     std::pair<double, double> getClosestPoint(double time) override;
     // The other lane's zoom and centre, the waves' level of detail for them, and the time grid.
     void syncTo(Lane* other) override;
+    // The waves' level of detail and paths for what the view now shows; also run when the view changes size.
+    void refreshWaves();
 
     // Shows the time-grid group for the zoom, its origin at 0 when the scene's origin is at the viewport's left
     // edge, else on a round time at the centre.
@@ -101,6 +103,7 @@ public:
 
 private:
     QPointer<WaveLaneConfigWindow> configWindow;
+    QPointer<QObject> resizeWatch;
 
     // The time at the viewport's centre as the view now shows it.
     double centreTime();

@@ -2,9 +2,11 @@
 
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QPolygonF>
 
 #include <cmath>
+#include <limits>
 
 #include "core/Logger.h"
 #include "ui/qt/assets/QtColorAsset.h"
@@ -23,6 +25,19 @@ public:
         }
     }
     void release() { owner_ = nullptr; }
+
+    // Stroked in device pixels. The lanes scale their views unequally (time across, values up), and under such a
+    // transform the toolkit strokes a path by outlining and triangulating it, which costs many times the stroke
+    // itself; the pens are cosmetic, so the lines come out the same.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QTransform toDevice = painter->worldTransform();
+        painter->setWorldTransform(QTransform());
+        painter->setPen(pen());
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPath(toDevice.map(path()));
+        // The views do not save the painter's state around each item.
+        painter->setWorldTransform(toDevice);
+    }
 
 private:
     QGraphicsPathItem** owner_;
@@ -65,6 +80,35 @@ ZoomableWave::~ZoomableWave() {
     }
 }
 
+void ZoomableWave::refresh(double zoom, double centre, double viewWidth) {
+    viewWidth_ = std::isfinite(viewWidth) && viewWidth > 0.0 ? viewWidth : 0.0;
+    refresh(zoom, centre);
+}
+
+bool ZoomableWave::keepWindow(double centre, double span) {
+    constexpr double VIEWS_EACH_SIDE = 1.0; // window beyond the view on either side, in view widths
+    constexpr double MOST_VIEWS = 6.0;      // widest window, in view widths, before it is cut again
+    double from = -std::numeric_limits<double>::infinity();
+    double to = std::numeric_limits<double>::infinity();
+    const bool bounded = std::isfinite(span) && span > 0.0 && std::isfinite(centre);
+    if (bounded) {
+        const bool serves = centre - 0.5 * span >= windowFrom_ && centre + 0.5 * span <= windowTo_ &&
+                            windowTo_ - windowFrom_ <= MOST_VIEWS * span;
+        if (serves) {
+            return true;
+        }
+        const double half = (0.5 + VIEWS_EACH_SIDE) * span;
+        from = centre - half;
+        to = centre + half;
+    } else if (std::isinf(windowFrom_) && std::isinf(windowTo_)) {
+        return true;
+    }
+    windowFrom_ = from;
+    windowTo_ = to;
+    shown_.clear();
+    return false;
+}
+
 void ZoomableWave::refresh(double zoom, double centre) {
     const double t0 = wave->times.empty() ? 0.0 : wave->times.front();
     const double tN = wave->times.empty() ? 0.0 : wave->times.back();
@@ -72,7 +116,10 @@ void ZoomableWave::refresh(double zoom, double centre) {
     ostrel::log << ostrel::DEBUG << "raw i: " << -std::trunc(std::log(zoom) / std::log(downsampler->factor))
                 << std::endl;
     ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
-    if (choice.level == currentLevel && choice.chunk == currentChunk) {
+    // The seconds the view spans: the window the paths are cut to must hold them.
+    const double span = viewWidth_ > 0.0 ? viewWidth_ / (zoom * xAxis->scale) : 0.0;
+    const bool sameWindow = keepWindow(centre, span);
+    if (choice.level == currentLevel && choice.chunk == currentChunk && sameWindow) {
         return;
     }
     // The paths still shown are reused; the others are dropped.
@@ -110,12 +157,19 @@ int ZoomableWave::show(QGraphicsPathItem* item, int level, int k, std::map<std::
             found = kept.emplace(key, previous->second).first;
         } else {
             const Level& chosen = levels[static_cast<std::size_t>(level)];
+            const auto chunkIndex = static_cast<std::size_t>(k);
             QPolygonF polygon;
-            const Chunk& range = chosen.chunks[static_cast<std::size_t>(k)];
-            polygon.reserve(static_cast<qsizetype>(range.last - range.first + 1));
             ShownChunk chunk;
-            chunk.originX = forEachChunkPoint(*wave, chosen, static_cast<std::size_t>(k), *xAxis, *yAxis,
-                                              [&](double x, double y) { polygon.append(QPointF(x, y)); });
+            const auto append = [&](double x, double y) { polygon.append(QPointF(x, y)); };
+            if (std::isinf(windowFrom_) && std::isinf(windowTo_)) {
+                const Chunk& range = chosen.chunks[chunkIndex];
+                polygon.reserve(static_cast<qsizetype>(range.last - range.first + 1));
+                chunk.originX = forEachChunkPoint(*wave, chosen, chunkIndex, *xAxis, *yAxis, append);
+            } else {
+                chunk.originX =
+                    forEachPointIn(*wave, chosen, chunkIndex, *xAxis, *yAxis, windowFrom_, windowTo_, append)
+                        .value_or(0.0);
+            }
             chunk.path.addPolygon(polygon);
             found = kept.emplace(key, std::move(chunk)).first;
         }

@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,11 @@ namespace wave_viewer {
 // stay shown), so a pyramid costs indices, not points. Each path is laid out from its chunk's first point and its
 // item placed there, so that points far along a long recording keep their precision when drawn with floats.
 //
+// Once the wave knows the width of the view it is drawn in, its paths hold only the part of each chunk within a
+// window of three view widths about the centre: a chunk spans thousands of pixels at zoom 1 and far more zoomed in,
+// beyond what the toolkit's painters take, and the samples out of sight would only cost frames. The window is made
+// again when the view leaves it or has zoomed in so far that it spans more than six view widths.
+//
 // The items are made without parent; whoever puts the wave into a lane adds them to the lane's scene, which then owns
 // them. Items that never joined a scene go with the wave.
 class ZoomableWave {
@@ -36,7 +42,10 @@ public:
     ZoomableWave(const ZoomableWave&) = delete;
     ZoomableWave& operator=(const ZoomableWave&) = delete;
 
-    // Shows the level for `zoom` (the lane view's horizontal scale) and the chunks around `centre` (seconds).
+    // Shows the level for `zoom` (the lane view's horizontal scale) and the chunks around `centre` (seconds), for a
+    // view `viewWidth` pixels wide (0: not known, whole chunks are shown).
+    void refresh(double zoom, double centre, double viewWidth);
+    // The same for the view width last given.
     void refresh(double zoom, double centre);
     // Draws the wave in that theme colour: width 2 in the centre, 1 on the sides, cosmetic.
     void setColor(const std::string& name);
@@ -60,15 +69,25 @@ public:
     std::string unit;
     std::string colorName;
 
+    // The time window the paths are cut to (whole chunks: from minus to plus infinity).
+    double windowFrom() const { return windowFrom_; }
+    double windowTo() const { return windowTo_; }
+
 private:
     struct ShownChunk {
         QPainterPath path;
         double originX = 0.0;
     };
-    // Gives the item chunk k of the level (nothing for k < 0); returns the path's element count.
+    // Gives the item chunk k of the level (nothing for k < 0), cut to the window; returns the path's element count.
     int show(QGraphicsPathItem* item, int level, int k, std::map<std::pair<int, int>, ShownChunk>& kept);
+    // Whether the window still serves a view of `span` seconds about `centre`; if not, a new one is set and the
+    // paths made for the old one are dropped.
+    bool keepWindow(double centre, double span);
 
     std::map<std::pair<int, int>, ShownChunk> shown_;
+    double viewWidth_ = 0.0;
+    double windowFrom_ = -std::numeric_limits<double>::infinity();
+    double windowTo_ = std::numeric_limits<double>::infinity();
 };
 
 } // namespace wave_viewer

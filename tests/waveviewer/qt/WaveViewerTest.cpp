@@ -135,6 +135,82 @@ testing::AssertionResult showsWholeLog(wave_viewer::Lane& lane, double end) {
     return testing::AssertionFailure() << "shows [" << left << ", " << right << "] of a log ending at " << end;
 }
 
+// Catches the toolkit's warnings while it lives; other messages go on to the handler before it.
+class ToolkitWarnings {
+public:
+    ToolkitWarnings() {
+        caught().clear();
+        previous() = qInstallMessageHandler(&ToolkitWarnings::handle);
+    }
+    ~ToolkitWarnings() { qInstallMessageHandler(previous()); }
+    ToolkitWarnings(const ToolkitWarnings&) = delete;
+    ToolkitWarnings& operator=(const ToolkitWarnings&) = delete;
+
+    static std::vector<std::string>& caught() {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+
+private:
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            caught().push_back(text.toStdString());
+        } else if (previous() != nullptr) {
+            previous()(type, context, text);
+        }
+    }
+};
+
+// A lane's wave as its three items draw it, in viewport pixels.
+struct DrawnWave {
+    QRectF box;
+    std::vector<QPolygonF> lines;
+
+    // The value the drawn lines give at viewport x, or NaN where none passes.
+    double valueAt(WaveLane& lane, double x) const {
+        for (const QPolygonF& line : lines) {
+            for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+                const QPointF a = line[i];
+                const QPointF b = line[i + 1];
+                if (a.x() <= x && x <= b.x() && a.x() < b.x()) {
+                    const double y = a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
+                    const double sceneY = lane.view->viewportTransform().inverted().map(QPointF(x, y)).y();
+                    return lane.waves.front()->yAxis->toValue(sceneY);
+                }
+            }
+        }
+        return std::nan("");
+    }
+};
+
+DrawnWave drawnWave(WaveLane& lane) {
+    DrawnWave drawn;
+    const wave_viewer::ZoomableWave& wave = *lane.waves.front();
+    for (QGraphicsPathItem* item : {wave.leftItem, wave.centralItem, wave.rightItem}) {
+        const QPainterPath path = item->path();
+        if (path.isEmpty()) {
+            continue;
+        }
+        for (const QPolygonF& line : path.toSubpathPolygons(item->sceneTransform() * lane.view->viewportTransform())) {
+            drawn.box = drawn.box.isNull() ? line.boundingRect() : drawn.box.united(line.boundingRect());
+            drawn.lines.push_back(line);
+        }
+    }
+    return drawn;
+}
+
+// Every lane painted, as the window's next update paints them.
+void paintLanes(QtWaveViewer& viewer) {
+    for (const auto& lane : viewer.waveLanes) {
+        lane->view->viewport()->update();
+    }
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
@@ -251,6 +327,60 @@ TEST(WaveViewer, ZoomStaysBetweenTheWholeLogAndTenPixelsPerSampleOnEveryLane) {
     EXPECT_TRUE(tab.sameZoomEverywhere());
     tab.wheel(0, 5.0);
     EXPECT_EQ(viewer.timeLane.getZoomIndex(), fitted);
+}
+
+TEST(WaveViewer, AtTheDeepestZoomWavesAreDrawnCloseToTheViewAndReadTheirSamples) {
+    ToolkitWarnings warnings;
+    // 20 s sampled every millisecond: chunks of 10 s, which span a million pixels at the deepest zoom.
+    Tab tab(makeLog({{"ramp", [](double t) { return t; }}, {"wave", [](double t) { return std::sin(3.0 * t); }}}, 20001,
+                    0.001));
+    QtWaveViewer& viewer = tab.viewer();
+    QWidget* viewport = tab.lane(0).view->viewport();
+    const QPointF at(0.37 * viewport->width(), 0.5 * viewport->height());
+    int steps = 0;
+    while (viewer.maxZoom() > viewer.timeLane.getZoom() && steps < 100) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        paintLanes(viewer);
+        ++steps;
+    }
+    ASSERT_LT(steps, 100);
+    ASSERT_TRUE(tab.sameZoomEverywhere());
+
+    const auto check = [&](const char* when) {
+        for (const auto& lane : viewer.waveLanes) {
+            const double width = lane->getViewWidth();
+            const double centre = lane->getXFromViewPort(0.5 * width);
+            ASSERT_GT(centre, 0.0) << when;
+            ASSERT_LT(centre, 20.0) << when;
+            const DrawnWave drawn = drawnWave(*lane);
+            // Lines run in from beyond both edges, and no further out than a few view widths.
+            EXPECT_LE(drawn.box.left(), 0.0) << when;
+            EXPECT_GE(drawn.box.right(), width) << when;
+            EXPECT_GE(drawn.box.left(), -5.0 * width - 1.0) << when;
+            EXPECT_LE(drawn.box.right(), 6.0 * width + 1.0) << when;
+            EXPECT_LT(std::abs(drawn.box.top()), 32767.0) << when;
+            EXPECT_LT(std::abs(drawn.box.bottom()), 32767.0) << when;
+            const double expected = lane->waves.front()->name == "ramp" ? centre : std::sin(3.0 * centre);
+            EXPECT_NEAR(drawn.valueAt(*lane, 0.5 * width), expected, 1e-4) << when << ", " << lane->waves.front()->name;
+        }
+    };
+    check("at the deepest zoom");
+    // A wider view still has its waves to both edges.
+    tab.widget()->resize(tab.widget()->width() * 2, tab.widget()->height());
+    QCoreApplication::processEvents();
+    ASSERT_GT(viewport->width(), 1.5 * viewport->height());
+    paintLanes(viewer);
+    check("in a wider view");
+
+    std::string painterWarnings;
+    for (const std::string& warning : ToolkitWarnings::caught()) {
+        if (warning.find("Painter") != std::string::npos) {
+            painterWarnings += warning + "\n";
+        }
+    }
+    EXPECT_EQ(painterWarnings, "");
 }
 
 TEST(Cursors, TheExploreCursorSnapsAndHintsOnTheLaneUnderTheMouseOnly) {
