@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ LogColumn timesOf(const Log& log) {
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -76,9 +79,9 @@ LogColumn timesOf(const Log& log) {
 // The log tab with 8 lanes of a 10^7-sample recording. (a) The wheel swept from the fitted view to the deepest zoom,
 // each step alone and with the frame that follows it: a step must stay under 33 ms (p95) for the wheel to feel
 // smooth.
-// (b) The mouse moved over a lane while a measurement flag is carried: a move must stay under 2 ms. Runs on the
-// offscreen platform unless QT_QPA_PLATFORM says otherwise (xcb under xvfb-run measures the flush to the display as
-// well).
+// (b) The mouse moved over a lane while a measurement flag is carried: a move must stay under 2 ms. The lanes draw on
+// OpenGL viewports, which the offscreen platform cannot host: run it on a display (xvfb-run -a with
+// QT_QPA_PLATFORM=xcb measures the flush to the display as well).
 
 namespace {
 
@@ -336,8 +339,12 @@ BENCHMARK(BM_MoveWithHeldFlag)->ArgName("frame")->Arg(0)->Arg(1)->Unit(benchmark
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
+    if (offscreen || (platform == nullptr && std::getenv("DISPLAY") == nullptr)) {
+        std::fprintf(stderr, "bench_wave_viewer needs a display for its OpenGL lanes: run it under xvfb-run -a with "
+                             "QT_QPA_PLATFORM=xcb\n");
+        return 2;
     }
     // The studio's threshold: the viewer's per-step debug lines are not written.
     ostrel::log.setThreshold(ostrel::PEEK);
