@@ -2,6 +2,8 @@
 // two parsers: one all at once to a listener that takes frames one by one, one in pieces to a listener that takes
 // batches. Both must see the same frames in the same order.
 //
+// The damage counters are not compared: the parser clears them every few seconds when it logs its rates.
+//
 // Input: byte 0 is the sample list (high nibble its id, low nibble its number of values), byte 1 chooses the sizes
 // of the pieces, the rest is the stream.
 
@@ -68,9 +70,10 @@ struct Lane {
     }
 
     void settle() {
-        while (parser.getAvailable() > 7) {
+        // At least once: bytes left from the input must be pushed out, not merely topped up.
+        do {
             feed(parser, fifo, kZeros.data(), kZeros.size());
-        }
+        } while (parser.getAvailable() > 7);
         const std::size_t waiting = parser.getAvailable();
         fifo.append(kZeros.data(), 8 - waiting);
         parser.readFifo(fifo);
@@ -104,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Lane pieces(true);
     whole.parser.configureMultiRegisterParser(addresses, id);
     pieces.parser.configureMultiRegisterParser(addresses, id);
-    const std::uint64_t checksumErrorsBefore[2] = {whole.parser.getChecksumErrors(), pieces.parser.getChecksumErrors()};
 
     feed(whole.parser, whole.fifo, data, size);
     const std::size_t step = 1 + pieceSize % 61;
@@ -119,10 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (whole.recorder.events != pieces.recorder.events) {
         ostrel_fuzz::fail("the stream read in pieces gives other frames than read at once");
-    }
-    if (whole.parser.getChecksumErrors() - checksumErrorsBefore[0] !=
-        pieces.parser.getChecksumErrors() - checksumErrorsBefore[1]) {
-        ostrel_fuzz::fail("the stream read in pieces counts other damaged frames than read at once");
     }
     whole.settle();
     pieces.settle();
