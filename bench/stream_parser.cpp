@@ -94,4 +94,5 @@ void BM_StreamParse(benchmark::State& state) {
 } // namespace
 
 // Argument: corrupted words per thousand (10 = 1%, 0 = a clean stream).
+// aim BM_StreamParse: over 400 MB/s (the link's limit)
 BENCHMARK(BM_StreamParse)->Arg(10)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -180,6 +180,7 @@ void BM_WheelZoomStep(benchmark::State& state) {
     state.counters["parts"] = kParts;
     state.counters["scene_items"] = static_cast<double>(b.expectedItems);
 }
+// aim BM_WheelZoomStep: under 16 ms per step
 BENCHMARK(BM_WheelZoomStep)
     ->ArgNames({"whole", "frame"})
     ->Args({0, 1})

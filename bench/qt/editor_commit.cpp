@@ -172,6 +172,8 @@ void BM_MouseMove(benchmark::State& state) {
 
 } // namespace
 
+// aim BM_CommitOneMove: under 50 ms at 1,000 parts
+// aim BM_MouseMove: under 2 ms at 1,000 parts
 BENCHMARK(BM_CommitOneMove)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MouseMove)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 

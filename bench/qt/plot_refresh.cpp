@@ -231,6 +231,7 @@ void BM_MonitorTick(benchmark::State& state) {
     state.counters["samples_per_plot"] = static_cast<double>(histories[0].times.size());
 }
 // 39 kHz as the unit streams; 100 Hz shows the cost of the frames alone.
+// aim BM_MonitorTick: well under 50 ms per tick
 BENCHMARK(BM_MonitorTick)->ArgNames({"rate"})->Arg(39000)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The two parts of a hand-over that follow the history: the card's copy of it, and the reduction of a 10 s window

@@ -261,6 +261,7 @@ void BM_WheelSweepToDeepestZoom(benchmark::State& state) {
         static_cast<double>(std::count_if(stepsMs.begin(), stepsMs.end(), [](double ms) { return ms > 33.0; }));
     state.counters["deepest_index"] = deepest;
 }
+// aim BM_WheelSweepToDeepestZoom: p95 under 33 ms per step
 BENCHMARK(BM_WheelSweepToDeepestZoom)->ArgName("frame")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The left flag carried over a lane of the fitted view: each move snaps it to the nearest sample and rewrites the
@@ -334,6 +335,7 @@ void BM_MoveWithHeldFlag(benchmark::State& state) {
     state.SetItemsProcessed(moves);
     state.counters["lanes"] = kLanes;
 }
+// aim BM_MoveWithHeldFlag: under 2 ms per move
 BENCHMARK(BM_MoveWithHeldFlag)->ArgName("frame")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,0 +1,19 @@
+// Circuit documents (".cir" YAML): the reader with its item factory, then a write and a second read.
+
+#include "core/FileSystemInterface.h"
+#include "fuzz/FuzzSupport.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/files/StudioCircuitParser.h"
+#include "model/files/StudioCircuitSerializer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static CircuitItemsSpec catalogue;
+    static FileSystemInterface fileSystem;
+    static CircuitItemFactory factory{&catalogue, &fileSystem};
+    StudioCircuitParser parser(&factory);
+    StudioCircuitSerializer serializer;
+    ostrel_fuzz::checkReadWriteRead([&](std::ifstream& s, std::uint64_t n) { return parser.parse(s, n); }, serializer,
+                                    data, size);
+    return 0;
+}

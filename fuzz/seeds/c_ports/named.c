@@ -1,0 +1,2 @@
+typedef enum tag { A } AnalogInputs;
+enum AnalogInputs { A };

@@ -1,0 +1,1 @@
+module m #(parameter W = 8) (input wire [W-1:0] a, output reg b, inout c);

@@ -1,0 +1,4 @@
+module m(
+  wire x,
+  input y
+);

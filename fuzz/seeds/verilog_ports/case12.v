@@ -1,0 +1,1 @@
+module m(input [2,1:0] a);

@@ -1,0 +1,1 @@
+module m #(parameter W = 4) (input [W:1] a);

@@ -1,0 +1,2 @@
+module a(input x)
+module b(input y);

@@ -1,0 +1,1 @@
+module m(input [7:0] a, b);

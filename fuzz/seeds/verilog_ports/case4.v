@@ -1,0 +1,1 @@
+module m(output reg signed [15:0] y);

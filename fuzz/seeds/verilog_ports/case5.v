@@ -1,0 +1,1 @@
+module m(input unsigned[3:0] y);

@@ -1,0 +1,1 @@
+module m(input logic [0:7] x);

@@ -1,0 +1,3 @@
+module first(input a);
+endmodule
+module second(output b);
