@@ -30,16 +30,7 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
             if (!wave) {
                 continue;
             }
-            auto lane = std::make_unique<wave_viewer::WaveLane>(manager, factory->xAxis);
-            if (lane->waves.empty()) {
-                lane->control.nameLabel->setText(QString::fromStdString(wave->name));
-            }
-            lane->waves.push_back(wave);
-            lane->scene->addItem(wave->leftItem);
-            lane->scene->addItem(wave->centralItem);
-            lane->scene->addItem(wave->rightItem);
-            wave->setColor(palette[i % palette.size()]);
-            viewer->addWaveLane(std::move(lane));
+            viewer->addWave(wave, palette[i % palette.size()]);
         }
         ostrel::log << ostrel::DEBUG << "This is a log tab for " << log->path.getUrl() << std::endl;
         ostrel::log << ostrel::DEBUG << "This is a log tab for " << log->path.getName() << std::endl;

@@ -114,6 +114,17 @@ void* QtWaveViewer::getShowable() {
     return rootWidget.data();
 }
 
+void QtWaveViewer::addWave(const std::shared_ptr<ZoomableWave>& wave, const std::string& colour) {
+    auto lane = std::make_unique<WaveLane>(assetManager, xAxis);
+    lane->control.nameLabel->setText(QString::fromStdString(wave->name));
+    lane->waves.push_back(wave);
+    lane->scene->addItem(wave->leftItem);
+    lane->scene->addItem(wave->centralItem);
+    lane->scene->addItem(wave->rightItem);
+    wave->setColor(colour);
+    addWaveLane(std::move(lane));
+}
+
 void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
     if (!lane) {
         return;

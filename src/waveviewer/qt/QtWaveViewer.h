@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/LifetimeGuard.h"
@@ -40,6 +41,8 @@ public:
     // The root widget, as a QWidget*; null once it has gone.
     void* getShowable() override;
     void addWaveLane(std::unique_ptr<wave_viewer::WaveLane> lane);
+    // A new lane showing the wave, named after it, in the colour of that name.
+    void addWave(const std::shared_ptr<wave_viewer::ZoomableWave>& wave, const std::string& colour);
     // Shows [dataMin, 1.1 x dataMax] on every lane.
     void fitX();
     // Every lane on the time lane's zoom and centre, with the waves' level of detail and grids for it.

@@ -4,9 +4,7 @@
 #include "ui/DeviceMonitorScreenControllerBase.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
-#include "ui/qt/widgets/QtSeparatorWidget.h"
 #include "waveviewer/qt/device/QtDeviceMonitorView.h"
 
 #include <utility>
@@ -20,22 +18,7 @@ QWidget* widgetOf(UIShowable& showable) {
 } // namespace
 
 QtDeviceMonitorScreen::QtDeviceMonitorScreen(DeviceMonitorScreenControllerBase& controller, AssetManager& assets)
-    : controller(&controller), assets(&assets) {
-    root = new QWidget(nullptr);
-    rootLayout = new QtVBoxLayoutNM(root);
-    topBar = new QWidget(root);
-    topBarLayout = new QtHBoxLayoutNM(topBar);
-    separator = std::make_unique<QtSeparatorWidget>(&assets);
-    viewHolder = new QWidget(root);
-    viewHolderLayout = new QtVBoxLayoutNM(viewHolder);
-    topBarLayout->setContentsMargins(0, assets.getmPx(), 0, assets.getmPx());
-
-    root->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    viewHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    rootLayout->addWidget(topBar);
-    rootLayout->addWidget(widgetOf(*separator));
-    rootLayout->addWidget(viewHolder);
-
+    : QtDeviceScreenFrame(assets, QBoxLayout::TopToBottom), controller(&controller), assets(&assets) {
     auto look = std::make_unique<WidgetAttributes>();
     look->alignment = 0;
     look->paddingLeft = 10.0f;
@@ -46,14 +29,12 @@ QtDeviceMonitorScreen::QtDeviceMonitorScreen(DeviceMonitorScreenControllerBase& 
     monitorSelector->disable();
 }
 
-// The kit objects go first (their toolkit widgets belong to the root), then the view with its scroll area, then the
-// root, which the tab may still hold in its layout.
+// The kit objects go first (their toolkit widgets belong to the root), then the view with its scroll area; the frame
+// then deletes the root, which the tab may still hold in its layout.
 QtDeviceMonitorScreen::~QtDeviceMonitorScreen() {
     active = false;
     monitorSelector.reset();
-    separator.reset();
     monitorView.reset();
-    delete root.data();
 }
 
 void* QtDeviceMonitorScreen::getShowable() {

@@ -2,23 +2,18 @@
 
 #include "core/LifetimeGuard.h"
 #include "ui/DeviceMonitorScreenBase.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "waveviewer/qt/device/QtDeviceScreenFrame.h"
 
 #include <cstdint>
 #include <memory>
 
 class AssetManager;
 class DeviceMonitorScreenControllerBase;
-class QtHBoxLayoutNM;
 class QtSelectorWidget;
-class QtSeparatorWidget;
-class QtVBoxLayoutNM;
 
 // The monitor screen of a unit's device tab: a selector over the unit's monitors above the live view of the chosen
 // one. While shown it asks its controller for a refresh every 50 ms.
-class QtDeviceMonitorScreen : public DeviceMonitorScreenBase {
+class QtDeviceMonitorScreen : public DeviceMonitorScreenBase, public QtDeviceScreenFrame {
 public:
     static constexpr int kRefreshMilliseconds = 50;
 
@@ -37,13 +32,6 @@ public:
 
     DeviceMonitorScreenControllerBase* controller;
     AssetManager* assets;
-    QPointer<QWidget> root;
-    QtVBoxLayoutNM* rootLayout;
-    QWidget* topBar;
-    QtHBoxLayoutNM* topBarLayout;
-    std::unique_ptr<QtSeparatorWidget> separator;
-    QWidget* viewHolder;
-    QtVBoxLayoutNM* viewHolderLayout;
     std::unique_ptr<QtSelectorWidget> monitorSelector;
     MonitorScreenState state;
     bool active = false;

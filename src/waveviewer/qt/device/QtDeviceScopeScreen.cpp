@@ -6,10 +6,8 @@
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
-#include "ui/qt/widgets/QtSeparatorWidget.h"
 #include "ui/qt/widgets/QtTextEntryWidget.h"
 #include "ui/qt/widgets/QtTitleWidget.h"
 #include "waveviewer/qt/device/QtDeviceScopeView.h"
@@ -49,21 +47,8 @@ const std::vector<std::string>& QtDeviceScopeScreen::edges() {
 
 QtDeviceScopeScreen::QtDeviceScopeScreen(DeviceScopeScreenControllerBase& controller,
                                          UIGraphicsAccesoryBuilder& builder, AssetManager& assets, StopTimer::Now clock)
-    : controller(&controller), builder(&builder), assets(&assets), pressLockTimer(std::move(clock)) {
-    root = new QWidget(nullptr);
-    rootLayout = new QtVBoxLayoutNM(root);
-    topBar = new QWidget(root);
-    topBarLayout = new QtHBoxLayoutNM(topBar);
-    separator = std::make_unique<QtSeparatorWidget>(&assets);
-    viewHolder = new QWidget(root);
-    viewHolderLayout = new QtHBoxLayoutNM(viewHolder);
-    topBarLayout->setContentsMargins(0, assets.getmPx(), 0, assets.getmPx());
-    root->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    viewHolder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    rootLayout->addWidget(topBar);
-    rootLayout->addWidget(widgetOf(*separator));
-    rootLayout->addWidget(viewHolder);
-
+    : QtDeviceScreenFrame(assets, QBoxLayout::LeftToRight), controller(&controller), builder(&builder), assets(&assets),
+      pressLockTimer(std::move(clock)) {
     playButton = std::make_unique<QtIconButtonWidget>("play", look(0, -1.0f, 3.0f), &assets);
     logSetupSelector = std::make_unique<QtSelectorWidget>(look(0, 30.0f, 3.0f), &assets);
     rateSelector = std::make_unique<QtSelectorWidget>(look(0, -1.0f, 3.0f), &assets);
@@ -102,18 +87,13 @@ QtDeviceScopeScreen::QtDeviceScopeScreen(DeviceScopeScreenControllerBase& contro
     playButton->SetLeftPressCallback([this] { playPressed(); });
 
     // Nothing is usable until the controller offers a log setup.
-    logSetupSelector->disable();
-    rateSelector->disable();
-    timeSpanEntry->disable();
-    triggerSelector->disable();
-    edgeSelector->disable();
-    levelEntry->disable();
+    disableSettings();
     playButton->setIcon("play_disabled");
     playButton->disable();
 }
 
-// The kit objects go first (their toolkit widgets belong to the root), then the view, then the root, which the tab
-// may still hold in its layout.
+// The kit objects go first (their toolkit widgets belong to the root), then the view; the frame then deletes the
+// root, which the tab may still hold in its layout.
 QtDeviceScopeScreen::~QtDeviceScopeScreen() {
     scopeView.reset();
     levelEntry.reset();
@@ -124,8 +104,6 @@ QtDeviceScopeScreen::~QtDeviceScopeScreen() {
     rateSelector.reset();
     logSetupSelector.reset();
     playButton.reset();
-    separator.reset();
-    delete root.data();
 }
 
 void* QtDeviceScopeScreen::getShowable() {
@@ -191,6 +169,15 @@ void QtDeviceScopeScreen::armPoll() {
     });
 }
 
+void QtDeviceScopeScreen::disableSettings() {
+    logSetupSelector->disable();
+    rateSelector->disable();
+    timeSpanEntry->disable();
+    triggerSelector->disable();
+    edgeSelector->disable();
+    levelEntry->disable();
+}
+
 bool QtDeviceScopeScreen::sameAsShown(const ScopeScreenState& given) const {
     return given.logSetups == state.logSetups && given.logSetup == state.logSetup &&
            given.rateIndex == state.rateIndex && std::fabs(given.timeSpan - state.timeSpan) < 1e-6 &&
@@ -227,12 +214,7 @@ void QtDeviceScopeScreen::setState(ScopeScreenState& given) {
             levelEntry->disable();
         }
     } else {
-        logSetupSelector->disable();
-        rateSelector->disable();
-        timeSpanEntry->disable();
-        triggerSelector->disable();
-        edgeSelector->disable();
-        levelEntry->disable();
+        disableSettings();
         if (given.enabled) {
             // Running: a press stops the capture.
             playButton->setIcon("stop");

@@ -3,9 +3,7 @@
 #include "core/LifetimeGuard.h"
 #include "device/controller/StopTimer.h"
 #include "ui/DeviceScopeScreenBase.h"
-
-#include <QPointer>
-#include <QWidget>
+#include "waveviewer/qt/device/QtDeviceScreenFrame.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,19 +13,16 @@
 class AssetManager;
 class DeviceScopeScreenControllerBase;
 class QtDeviceScopeView;
-class QtHBoxLayoutNM;
 class QtIconButtonWidget;
 class QtSelectorWidget;
-class QtSeparatorWidget;
 class QtTextEntryWidget;
 class QtTitleWidget;
-class QtVBoxLayoutNM;
 class UIGraphicsAccesoryBuilder;
 
 // The scope screen of a unit's device tab: a bar with the capture's settings and its play/stop button above the
 // last capture. The controller fills the choices and follows the capture; while one is under way the screen asks it
 // for a tick every 500 ms, also while another screen shows, until it reports the capture handed over.
-class QtDeviceScopeScreen : public DeviceScopeScreenBase {
+class QtDeviceScopeScreen : public DeviceScopeScreenBase, public QtDeviceScreenFrame {
 public:
     static constexpr int kPollMilliseconds = 500;
     static constexpr double kPressLockSeconds = 0.2;
@@ -58,13 +53,6 @@ public:
     DeviceScopeScreenControllerBase* controller;
     UIGraphicsAccesoryBuilder* builder;
     AssetManager* assets;
-    QPointer<QWidget> root;
-    QtVBoxLayoutNM* rootLayout;
-    QWidget* topBar;
-    QtHBoxLayoutNM* topBarLayout;
-    std::unique_ptr<QtSeparatorWidget> separator;
-    QWidget* viewHolder;
-    QtHBoxLayoutNM* viewHolderLayout;
     std::unique_ptr<QtIconButtonWidget> playButton;
     std::unique_ptr<QtSelectorWidget> logSetupSelector;
     std::unique_ptr<QtSelectorWidget> rateSelector;
@@ -83,6 +71,8 @@ private:
     // The number at the start of the entry's text; 1.0, written back into the entry, when there is none.
     static double readNumber(QtTextEntryWidget& entry);
     bool sameAsShown(const ScopeScreenState& given) const;
+    // Every setting of the capture; the play/stop button is left to the caller.
+    void disableSettings();
     void armPoll();
     void pollTick(std::uint64_t chain);
 

@@ -8,7 +8,6 @@
 #include "waveviewer/qt/QtWaveViewer.h"
 #include "waveviewer/qt/QtWaveViewerFactory.h"
 #include "waveviewer/qt/ThemeLookup.h"
-#include "waveviewer/qt/WaveLane.h"
 
 #include <QLabel>
 #include <QSizePolicy>
@@ -69,16 +68,7 @@ QtDeviceScopeView::QtDeviceScopeView(std::unique_ptr<TimedMultiSignalBuffer> buf
         if (!wave) {
             continue;
         }
-        auto lane = std::make_unique<wave_viewer::WaveLane>(&assets, factory->xAxis);
-        if (lane->waves.empty()) {
-            lane->control.nameLabel->setText(QString::fromStdString(wave->name));
-        }
-        lane->waves.push_back(wave);
-        lane->scene->addItem(wave->leftItem);
-        lane->scene->addItem(wave->centralItem);
-        lane->scene->addItem(wave->rightItem);
-        wave->setColor(colours[i % colours.size()]);
-        viewer->addWaveLane(std::move(lane));
+        viewer->addWave(wave, colours[i % colours.size()]);
     }
     // The log goes with this constructor.
     factory->log = nullptr;
