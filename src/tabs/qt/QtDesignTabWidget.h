@@ -9,6 +9,8 @@
 // A design tab's root widget: hands every key to the editor before the toolkit's own handling, and reports its
 // resizes and its end to the tab.
 class QtDesignTabWidget : public QWidget {
+    Q_OBJECT
+
 public:
     QtDesignTabWidget() : QWidget(nullptr) {}
     // Runs the end hook first, while the children (the board among them) still exist.

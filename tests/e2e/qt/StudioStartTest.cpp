@@ -23,6 +23,7 @@
 #include "app/qt/StudioMain.h"
 #include "editor/qt/FrameWidgetBoundary.h"
 #include "support/TempDir.h"
+#include "tabs/qt/QtDesignTabWidget.h"
 #include "tabs/qt/monitor/QtMonitorTab.h"
 #include "ui/WelcomeTab.h"
 #include "ui/qt/table/QtListTableWidget.h"
@@ -240,7 +241,7 @@ TEST_F(StudioStartTest, AMonitorChosenInTheExplorerOpensInItsTabWithAPreviewOfEa
                 // What a click on the monitor's row reports.
                 explorer.selectCallback(row);
             }
-            for (QtMonitorTabWidget* tab : toolkit.getMainWindow().findChildren<QtMonitorTabWidget*>()) {
+            for (QtDesignTabWidget* tab : toolkit.getMainWindow().findChildren<QtDesignTabWidget*>()) {
                 if (!tab->isVisible()) {
                     continue;
                 }

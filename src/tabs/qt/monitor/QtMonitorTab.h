@@ -18,9 +18,6 @@ class DesignClipboard;
 class MonitorItemFactory;
 class UIGraphicsAccesoryBuilder;
 
-// The monitor tab's root widget.
-using QtMonitorTabWidget = QtDesignTabWidget;
-
 // The tab in which a dashboard is edited: the tool bar that picks the kind of widget to place, above the board on
 // which every widget shows as an inert preview in its frame. It builds and owns the whole editing stack. Opening a
 // dashboard saves nothing; the editor starts in the move mode.
