@@ -32,17 +32,13 @@ bool sharedShortcut(DesignEditor& editor, const KeyEvent& key) {
     }
     if (key.code == KeyCode::letter('Z') || key.code == KeyCode::letter('Y')) {
         editor.setState({kModeMove, 0});
-        stepEditorHistory(editor, key.code == KeyCode::letter('Z'));
+        editor.stepHistory(key.code == KeyCode::letter('Z'));
         return true;
     }
     return false;
 }
 
 } // namespace
-
-bool stepEditorHistory(DesignEditor& editor, bool back) {
-    return editor.stepHistory(back);
-}
 
 void CircuitEditorAdapter::setState(EditorState state) {
     editor->setState(state);

@@ -36,6 +36,3 @@ public:
 private:
     MonitorEditor* editor;
 };
-
-// The history step of both adapters: back (undo) or forward (redo). False when the history could not move.
-bool stepEditorHistory(DesignEditor& editor, bool back);
