@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,13 @@ void MoveEditorController::refreshSelection() {
     for (const std::string& name : selection) {
         highlightWidget(name);
     }
+}
+
+void MoveEditorController::widgetsRebuilt() {
+    for (auto name = selection.begin(); name != selection.end();) {
+        name = graphics.getWidgetByName(*name) == nullptr ? selection.erase(name) : std::next(name);
+    }
+    refreshSelection();
 }
 
 void MoveEditorController::selectAll() {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iomanip>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -31,14 +32,17 @@
 #include "app/qt/QtUIBuilder.h"
 #include "editor/EditorFakes.h"
 #include "editor/qt/CustomGraphicsView.h"
+#include "editor/qt/ThemeColor.h"
 #include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "editor/qt/painters/SchematicTextItem.h"
 #include "model/files/StudioCircuitParser.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/AppCoreHarness.h"
+#include "tabs/circuit/CircuitToolBarButtons.h"
 #include "tabs/circuit/ItemConfigSelect.h"
 #include "tabs/circuit/ItemConfigTextEntry.h"
+#include "tabs/qt/circuit/CircuitToolBarController.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
@@ -300,6 +304,26 @@ protected:
         ASSERT_EQ(box->currentText().toStdString(), entry);
     }
 
+    std::set<std::string> partNames() {
+        std::set<std::string> names;
+        for (const auto& entry : tab->getGraphics()->getWidgets()) {
+            names.insert(entry.first);
+        }
+        return names;
+    }
+    // The parts the board shows selected: their outline in the highlight colour.
+    std::set<std::string> shownSelected() {
+        const QColor mark = themeColor(*builder.getAssetManager(), "circuit_highlight");
+        std::set<std::string> names;
+        for (const auto& [name, widget] : tab->getGraphics()->getWidgets()) {
+            const auto* painter = dynamic_cast<const CanvasWidgetPainter*>(widget->painter.get());
+            if (painter != nullptr && painter->getBoundary()->pen().color() == mark) {
+                names.insert(name);
+            }
+        }
+        return names;
+    }
+
     AssetsLoader loader{"light"};
     std::string argument = "studio";
     char* argv[2] = {argument.data(), nullptr};
@@ -366,6 +390,58 @@ TEST_F(CircuitBoardEditsTest, AfterEveryKindOfEditTheBoardShowsWhatTheSavedFileH
     }
     // The history went back and forth over the paste: undo took the copy away, redo brought it back.
     EXPECT_NE(tab->getGraphics()->getWidgetByName("C1"), nullptr);
+}
+
+// Edits that build the widgets again leave the selection as it was; the board shows it again, so that Delete takes
+// exactly the parts the user sees selected.
+TEST_F(CircuitBoardEditsTest, AfterARebuildTheSelectionIsShownAndDeleteTakesWhatIsShown) {
+    struct Case {
+        std::string name;
+        std::function<void()> before; // an edit before the part is selected, if any
+        std::string selected;
+        std::function<void()> rebuild; // an edit, with the part selected, that builds the widgets again
+    };
+    const auto nothing = [] {};
+    const std::vector<Case> cases{
+        {"paste", nothing, "C1",
+         [&] {
+             key(Qt::Key_C);
+             pointTo(emptySpot());
+             key(Qt::Key_V);
+         }},
+        {"undo",
+         [&] {
+             click(partCentre("R1"));
+             key(Qt::Key_R);
+         },
+         "C2", [&] { key(Qt::Key_Z); }},
+        {"placement", nothing, "R1",
+         [&] {
+             clickOn(static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Ground).getShowable()));
+             click(emptySpot());
+         }},
+    };
+    for (const Case& tried : cases) {
+        SCOPED_TRACE(tried.name);
+        ASSERT_NO_FATAL_FAILURE(tried.before());
+        click(partCentre(tried.selected));
+        ASSERT_EQ(shownSelected(), std::set<std::string>{tried.selected});
+        const std::string saved = savedText();
+        ASSERT_NO_FATAL_FAILURE(tried.rebuild());
+        ASSERT_NE(savedText(), saved) << "the widgets were not built again";
+        EXPECT_EQ(shownSelected(), std::set<std::string>{tried.selected});
+
+        const std::set<std::string> shown = shownSelected();
+        const std::set<std::string> partsBefore = partNames();
+        key(Qt::Key_Delete, Qt::NoModifier);
+        std::set<std::string> removed;
+        for (const std::string& name : partsBefore) {
+            if (partNames().count(name) == 0) {
+                removed.insert(name);
+            }
+        }
+        EXPECT_EQ(removed, shown);
+    }
 }
 
 } // namespace
