@@ -40,6 +40,8 @@ MoveEditorController::MoveEditorController(DesignGraphics& graphics, DesignClipb
 
 void MoveEditorController::start(EditorState) {
     multiSelect = false;
+    // The selection outlives the other modes, whose looks (the wire mode's hints) may have taken its highlight.
+    refreshSelection();
 }
 
 void MoveEditorController::stop() {}

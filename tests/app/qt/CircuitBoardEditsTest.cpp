@@ -392,14 +392,15 @@ TEST_F(CircuitBoardEditsTest, AfterEveryKindOfEditTheBoardShowsWhatTheSavedFileH
     EXPECT_NE(tab->getGraphics()->getWidgetByName("C1"), nullptr);
 }
 
-// Edits that build the widgets again leave the selection as it was; the board shows it again, so that Delete takes
-// exactly the parts the user sees selected.
+// Edits that build the widgets again, and modes that change their looks, leave the selection as it was; the board
+// shows it again, so that Delete takes exactly the parts the user sees selected.
 TEST_F(CircuitBoardEditsTest, AfterARebuildTheSelectionIsShownAndDeleteTakesWhatIsShown) {
     struct Case {
         std::string name;
         std::function<void()> before; // an edit before the part is selected, if any
         std::string selected;
-        std::function<void()> rebuild; // an edit, with the part selected, that builds the widgets again
+        std::function<void()> rebuild; // with the part selected, what builds the widgets again or takes their looks
+        bool saves = true;
     };
     const auto nothing = [] {};
     const std::vector<Case> cases{
@@ -420,6 +421,12 @@ TEST_F(CircuitBoardEditsTest, AfterARebuildTheSelectionIsShownAndDeleteTakesWhat
              clickOn(static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Ground).getShowable()));
              click(emptySpot());
          }},
+        {"the wire mode and back", nothing, "AOut1",
+         [&] {
+             key(Qt::Key_W);
+             key(Qt::Key_Escape, Qt::NoModifier);
+         },
+         false},
     };
     for (const Case& tried : cases) {
         SCOPED_TRACE(tried.name);
@@ -428,7 +435,9 @@ TEST_F(CircuitBoardEditsTest, AfterARebuildTheSelectionIsShownAndDeleteTakesWhat
         ASSERT_EQ(shownSelected(), std::set<std::string>{tried.selected});
         const std::string saved = savedText();
         ASSERT_NO_FATAL_FAILURE(tried.rebuild());
-        ASSERT_NE(savedText(), saved) << "the widgets were not built again";
+        if (tried.saves) {
+            ASSERT_NE(savedText(), saved) << "the widgets were not built again";
+        }
         EXPECT_EQ(shownSelected(), std::set<std::string>{tried.selected});
 
         const std::set<std::string> shown = shownSelected();
