@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,8 @@ MoveEditorController::MoveEditorController(DesignGraphics& graphics, DesignClipb
 
 void MoveEditorController::start(EditorState) {
     multiSelect = false;
+    // The selection outlives the other modes, whose looks (the wire mode's hints) may have taken its highlight.
+    refreshSelection();
 }
 
 void MoveEditorController::stop() {}
@@ -90,6 +93,13 @@ void MoveEditorController::refreshSelection() {
     for (const std::string& name : selection) {
         highlightWidget(name);
     }
+}
+
+void MoveEditorController::widgetsRebuilt() {
+    for (auto name = selection.begin(); name != selection.end();) {
+        name = graphics.getWidgetByName(*name) == nullptr ? selection.erase(name) : std::next(name);
+    }
+    refreshSelection();
 }
 
 void MoveEditorController::selectAll() {

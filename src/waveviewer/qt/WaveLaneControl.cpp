@@ -7,6 +7,7 @@
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/ThemeLookup.h"
 
@@ -48,7 +49,7 @@ WaveLaneControl::WaveLaneControl(AssetManager* manager) : panel(new QtDraggableW
     const QString labelStyle =
         "background:" + background + "; color:" + text + "; border-radius :" + QString::fromLatin1(radius) + "px;";
     const auto makeLabel = [&](const QFont& font) {
-        auto* label = new QLabel(panel);
+        auto* label = new QtPlainLabel(panel);
         label->setFont(font);
         label->setAlignment(Qt::AlignLeft);
         label->setStyleSheet(labelStyle);

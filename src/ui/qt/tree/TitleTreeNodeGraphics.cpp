@@ -5,6 +5,7 @@
 
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void deleteIfUnplaced(QPointer<QLabel>& label) {
 
 TitleTreeNodeGraphics::TitleTreeNodeGraphics(AssetManager* manager, const std::string& title) : manager(manager) {
     const int mPx = manager->getmPx();
-    label = new QLabel(QString::fromStdString(title), nullptr);
+    label = new QtPlainLabel(QString::fromStdString(title), nullptr);
     if (const auto* font = dynamic_cast<const QtFontAsset*>(manager->getFont("tree_title"))) {
         label->setFont(font->getQFont());
     }
@@ -45,7 +46,7 @@ void TitleTreeNodeGraphics::setName(std::string name) {
 }
 
 DummyTreeNodeGraphics::DummyTreeNodeGraphics() {
-    label = new QLabel(QString(), nullptr);
+    label = new QtPlainLabel(QString(), nullptr);
 }
 
 DummyTreeNodeGraphics::~DummyTreeNodeGraphics() {

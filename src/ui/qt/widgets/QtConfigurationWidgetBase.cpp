@@ -6,6 +6,7 @@
 #include "ui/qt/assets/QtFontAsset.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ QtConfigurationWidgetBase::QtConfigurationWidgetBase(const std::string& title,
                                                      AssetManager* manager, QPointer<QWidget> hosted)
     : buttonHeight(4.0), manager(manager), hosted(std::move(hosted)) {
     row = new QWidget(nullptr);
-    titleLabel = new QLabel(QString::fromStdString(title), nullptr);
-    messageLabel = new QLabel(row);
+    titleLabel = new QtPlainLabel(QString::fromStdString(title), nullptr);
+    messageLabel = new QtPlainLabel(row);
 
     // The status icon wears the row's own colours.
     const WidgetAttributes given = *attributes;

@@ -6,13 +6,14 @@
 #include "core/Logger.h"
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtIconAsset.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 QtIconButtonWidget::QtIconButtonWidget(const std::string& iconName, std::unique_ptr<WidgetAttributes> attributes,
                                        const AssetManager* manager)
     : attributes(std::make_unique<QtWidgetAttributes>(manager, std::move(attributes))), manager(manager) {
     const QtWidgetAttributes& look = *this->attributes;
 
-    label = new QLabel(nullptr);
+    label = new QtPlainLabel(nullptr);
     label->setFont(look.font);
     // An icon sits in the middle whatever the attributes ask for.
     label->setAlignment(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "ui/AssetManager.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ QtTextButtonWidget::QtTextButtonWidget(const std::string& text, std::unique_ptr<
     frame->setStyleSheet(QString::fromStdString("background:" + look.backgroundColor + "; border: 0px;"));
     frame->setCursor(Qt::ArrowCursor);
 
-    label = new QLabel(nullptr);
+    label = new QtPlainLabel(nullptr);
     if (look.width > 0) {
         label->setFixedWidth(static_cast<int>(look.width));
     }
@@ -51,7 +52,7 @@ QtTextButtonWidget::QtTextButtonWidget(const std::string& text, std::unique_ptr<
     enable();
     layout->addWidget(label);
 
-    errorLabel = new QLabel(frame);
+    errorLabel = new QtPlainLabel(frame);
     errorLabel->setFont(look.errorFont);
     errorLabel->setText(QString());
     errorLabel->setStyleSheet(

@@ -4,6 +4,7 @@
 
 #include "ui/AssetManager.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 QtTitleWidget::QtTitleWidget(const std::string& text, std::unique_ptr<WidgetAttributes> attributes,
                              const AssetManager* manager)
@@ -18,7 +19,7 @@ QtTitleWidget::QtTitleWidget(const std::string& text, std::unique_ptr<WidgetAttr
     frame->setStyleSheet(QString::fromStdString("background:" + look.backgroundColor + "; border: 0px;"));
     frame->setCursor(Qt::ArrowCursor);
 
-    label = new QLabel(nullptr);
+    label = new QtPlainLabel(nullptr);
     if (look.width > 0) {
         label->setFixedWidth(static_cast<int>(look.width));
     }
@@ -32,7 +33,7 @@ QtTitleWidget::QtTitleWidget(const std::string& text, std::unique_ptr<WidgetAttr
                                                 "; border-radius:" + std::to_string(manager->getmPx() * 0.5) + "px;"));
     layout->addWidget(label);
 
-    errorLabel = new QLabel(frame);
+    errorLabel = new QtPlainLabel(frame);
     errorLabel->setFont(look.errorFont);
     errorLabel->setText(QString());
     errorLabel->setStyleSheet(

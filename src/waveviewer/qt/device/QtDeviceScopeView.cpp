@@ -3,6 +3,7 @@
 #include "model/resources/Log.h"
 #include "model/signals/SignalBuffers.h"
 #include "ui/AssetManager.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 #include "waveviewer/Canvas.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/QtWaveViewer.h"
@@ -98,7 +99,7 @@ std::string QtDeviceScopeView::noticeText() const {
 }
 
 void QtDeviceScopeView::showNotice(const std::string& text) {
-    notice = new QLabel(QString::fromStdString(text));
+    notice = new QtPlainLabel(QString::fromStdString(text));
     notice->setAlignment(Qt::AlignCenter);
     notice->setWordWrap(true);
     notice->setFont(wave_viewer::theme::font(assets, "normal"));
