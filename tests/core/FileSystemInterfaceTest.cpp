@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <csignal>
@@ -27,6 +28,11 @@ using ostrel_test::TempDir;
 using ostrel_test::writeFile;
 
 namespace {
+
+// What the system says for the error, in the user's language (the messages follow the locale).
+std::string systemWords(std::errc error) {
+    return std::make_error_code(error).message();
+}
 
 // Captures every log line, DEBUG included, and restores the logger afterwards.
 class LogCapture {
@@ -392,8 +398,8 @@ TEST(FileSystemInterface, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
         const std::string missing = (tmp / "missing.yml").string();
         const std::string target = (tmp / "target.yml").string();
         EXPECT_FALSE(files.copyFile(missing, target));
-        EXPECT_TRUE(
-            log.has("[ERROR] Error copying file from " + missing + " to " + target + ": No such file or directory\n"))
+        EXPECT_TRUE(log.has("[ERROR] Error copying file from " + missing + " to " + target + ": " +
+                            systemWords(std::errc::no_such_file_or_directory) + "\n"))
             << log.text();
     }
     EXPECT_EQ(readFile(tmp / "target.yml"), "old content");
@@ -464,8 +470,8 @@ TEST(FileSystemInterface, ListFilesTakesDirectRegularFilesOfTheExtension) {
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<std::string>{"A", "a", "a", "b", "c.yml", "linked"}));
     for (const char* looping : {"looping.yml", "ping.yml", "pong.yml"}) {
-        EXPECT_TRUE(
-            log.has("[WARNING] Skipping " + (folder / looping).string() + ": Too many levels of symbolic links\n"))
+        EXPECT_TRUE(log.has("[WARNING] Skipping " + (folder / looping).string() + ": " +
+                            systemWords(std::errc::too_many_symbolic_link_levels) + "\n"))
             << looping << "\n"
             << log.text();
     }
@@ -553,27 +559,28 @@ TEST(FileSystemInterface, FailedWriteKeepsTheOldContentAndReportsFailure) {
     struct Case {
         std::string path;
         const char* why;
-        std::string reason; // the system's own words
+        std::errc error; // told in the system's own words
     };
     std::vector<Case> cases = {
-        {(tmp / "parent.yml" / "child.yml").string(), "the parent is a regular file", "Not a directory"},
-        {(tmp / "missing" / "child.yml").string(), "the parent is missing", "No such file or directory"},
-        {(tmp / "folder").string(), "the target is a folder", "Is a directory"},
-        {(tmp / "folder").string() + "/", "the path names no file", "Is a directory"},
+        {(tmp / "parent.yml" / "child.yml").string(), "the parent is a regular file", std::errc::not_a_directory},
+        {(tmp / "missing" / "child.yml").string(), "the parent is missing", std::errc::no_such_file_or_directory},
+        {(tmp / "folder").string(), "the target is a folder", std::errc::is_a_directory},
+        {(tmp / "folder").string() + "/", "the path names no file", std::errc::is_a_directory},
     };
     if (fs::exists("/dev/full")) { // a device is written in place, so its own error comes back
-        cases.push_back({"/dev/full", "the device is full", "No space left on device"});
+        cases.push_back({"/dev/full", "the device is full", std::errc::no_space_on_device});
     }
     for (const Case& c : cases) {
         {
             LogCapture log;
             EXPECT_FALSE(files.writeBinFile(c.path, bytesOf("new content"))) << c.why;
-            EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + ": " + c.reason + "\n")) << c.why << "\n"
-                                                                                                  << log.text();
+            EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + ": " + systemWords(c.error) + "\n"))
+                << c.why << "\n"
+                << log.text();
         }
         const std::error_code reason = files.tryWriteBinFile(c.path, bytesOf("new content"));
-        EXPECT_TRUE(reason) << c.why;
-        EXPECT_EQ(reason.message(), c.reason) << c.why;
+        EXPECT_TRUE(reason == c.error) << c.why << ": " << reason.message();
+        EXPECT_EQ(reason.message(), systemWords(c.error)) << c.why;
     }
     EXPECT_EQ(readFile(tmp / "parent.yml"), "old content");
     EXPECT_TRUE(fs::is_directory(tmp / "folder"));

@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,9 @@
 namespace ostrel_test {
 
 void prepareTestEnvironment() {
+    // The locale the environment names, as the toolkit sets it in the studio: CI runs every program a second time
+    // with a decimal comma.
+    std::setlocale(LC_ALL, "");
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-config-XXXXXX").string();
     if (char* dir = mkdtemp(pattern.data())) {
         setenv("XDG_CONFIG_HOME", dir, 1);

@@ -12,6 +12,7 @@
 #include "SignalTablesFixture.h"
 #include "model/parameters/registered/UnitQuantities.h"
 #include "model/resources/Configuration.h"
+#include "support/DecimalCommaLocale.h"
 #include "tabs/config/SignalValue.h"
 
 namespace {
@@ -110,7 +111,7 @@ TEST_F(ConfigurationTabModelTest, ValuesAreStoredInFullPrecisionAndShownInEngine
         ostrel::Voltage held(0);
         ASSERT_TRUE(held.set(c.typed));
         const std::string stored = entries("configuration", "c1").at("a");
-        EXPECT_EQ(std::strtod(stored.c_str(), nullptr), held.getDouble()) << stored;
+        EXPECT_EQ(ostrel_test::leadingNumber(stored), held.getDouble()) << stored;
         EXPECT_EQ(document->signals.at("a"), stored);
     }
 }
@@ -130,7 +131,7 @@ TEST_F(ConfigurationTabModelTest, EachEditSavesEveryRowAndKeepsEntriesTheTabDoes
                               {"gone", "12"},
                               {"hidden", "4"},
                               {"meter", "3"}}));
-    EXPECT_EQ(std::strtod(saved.at("cap").c_str(), nullptr), std::strtod(row("cap").value.c_str(), nullptr));
+    EXPECT_EQ(ostrel_test::leadingNumber(saved.at("cap")), ostrel_test::leadingNumber(row("cap").value));
     EXPECT_EQ(document->signals, saved);
     EXPECT_TRUE(core.accessories.messages.empty());
 }
@@ -248,7 +249,7 @@ TEST(SanitizeSignal, GivesTheHeldValueOrTheTextUnchanged) {
 
     const ostrel_algo::SignalValueCheck negative = ostrel_algo::checkSignalValue("v", "-0.00001", spec);
     ASSERT_TRUE(negative.ok);
-    EXPECT_EQ(std::strtod(negative.text.c_str(), nullptr), negative.number);
+    EXPECT_EQ(ostrel_test::leadingNumber(negative.text), negative.number);
     EXPECT_LT(negative.number, 0.0);
     EXPECT_EQ(ostrel_algo::shownNumber(-0.0), "0.0");
 }

@@ -1,9 +1,11 @@
 #include "DesignBuilder.h"
 
 #include "RegisterEncoding.h"
+#include "core/NumberText.h"
 
 #include <yaml-cpp/yaml.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -150,12 +152,14 @@ std::optional<int> portNumber(const Component& component) {
         if (key != "Port") {
             continue;
         }
-        double number = 0.0;
-        try {
-            number = std::stod(value);
-        } catch (const std::invalid_argument&) {
+        const char* begin = value.c_str();
+        char* end = nullptr;
+        errno = 0;
+        double number = ostrel::number_text::cStrtod(begin, &end);
+        if (end == begin) {
             return std::nullopt;
-        } catch (const std::out_of_range&) {
+        }
+        if (errno == ERANGE) {
             number = std::numeric_limits<double>::infinity();
         }
         // Both bounds are exact doubles; the conversion truncates, so anything below max + 1 fits.

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/NumberText.h"
 #include "editor/DesignBoard.h"
 #include "editor/DesignClipboard.h"
 #include "editor/DesignEditorBase.h"
@@ -16,10 +16,9 @@
 
 namespace {
 
+// Six decimals, with a point whatever the user's locale, as the design files hold sizes.
 std::string formatSize(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
+    return ostrel::number_text::fixed(value, 6);
 }
 
 bool isLeftMarker(BoardEventType type) {

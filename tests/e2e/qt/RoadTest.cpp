@@ -38,6 +38,7 @@
 #include "editor/qt/DesignBoardFrame.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/LocalBuildService.h"
 #include "support/TempDir.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
@@ -519,7 +520,7 @@ void Road::runWatchAndRecord() {
     })) << "the shown value does not change: "
         << testing::PrintToString(seen);
     for (const std::string& text : seen) {
-        const double value = std::stod(text);
+        const double value = ostrel_test::leadingNumber(text);
         EXPECT_TRUE(value >= -1.0 && value <= 1.0) << text;
     }
     shot("road-5-monitor.png");
@@ -616,7 +617,7 @@ void Road::readTheLog() {
     EXPECT_NEAR(signal.times[at] - signal.times[0], flagTime, 1e-9) << "the flag is not on a sample";
     const std::size_t colon = shownValue.find(':');
     ASSERT_NE(colon, std::string::npos) << shownValue;
-    EXPECT_NEAR(std::stod(shownValue.substr(colon + 1)), signal.values[at], 0.51e-4)
+    EXPECT_NEAR(ostrel_test::leadingNumber(shownValue.substr(colon + 1)), signal.values[at], 0.51e-4)
         << "shown " << shownValue << " at " << flagTime << " s; recorded " << signal.values[at];
 }
 

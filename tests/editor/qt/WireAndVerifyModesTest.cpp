@@ -18,6 +18,7 @@
 #include "editor/qt/modes/VerifyEditorController.h"
 #include "editor/qt/modes/WireEditorController.h"
 #include "model/catalogue/CircuitItemsSpec.h"
+#include "support/DecimalCommaLocale.h"
 #include "ui/qt/tiles/TileColumn.h"
 
 using editor_test::RecordingController;
@@ -83,7 +84,7 @@ protected:
         std::vector<std::vector<double>> wires;
         for (const auto& [name, placed] : resources.saved.back().items) {
             if (placed.spec.typeName == "Wire") {
-                wires.push_back({placed.x, placed.y, std::stod(placed.attributes.at("length")),
+                wires.push_back({placed.x, placed.y, ostrel_test::leadingNumber(placed.attributes.at("length")),
                                  placed.orientation.imag() != 0.0 ? 1.0 : 0.0});
             }
         }
@@ -151,6 +152,25 @@ TEST_F(WireModeTest, ThePreviewTurnsWhereTheCursorLastCrossedAndEachClickFixesIt
     EXPECT_FALSE(second->isVisible());
     EXPECT_EQ(resources.saved.size(), 1u);
     EXPECT_EQ(graphics.getWidgets().size(), 1u);
+}
+
+// On a half grid in a German locale: the C library would save "1,500000", which the circuit's readers take as 1.
+TEST_F(WireModeTest, AWireIsSavedWithThePointOfItsLengthInAGermanLocale) {
+    ostrel_test::DecimalCommaLocale german;
+    gridStep = 0.5;
+    load({});
+    editor->setState({1, 0});
+    cursorAt(0, 0);
+    board(BoardEventType::LeftPress);
+    cursorAt(0, 1);
+    board(BoardEventType::Move);
+    cursorAt(2.5, 1.5);
+    board(BoardEventType::Move);
+    board(BoardEventType::LeftPress);
+    ASSERT_EQ(resources.saved.size(), 1u);
+    const auto& items = resources.saved.back().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.begin()->second.attributes.at("length"), "1.500000");
 }
 
 TEST_F(WireModeTest, APressOnAWireFinishesAtItsAttachPointWithBothLegsAndOneCommit) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LightThemeManager.h"
+#include "support/DecimalCommaLocale.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtFontAsset.h"
 #include "ui/qt/assets/QtIconAsset.h"
@@ -37,7 +38,7 @@ std::unique_ptr<WidgetAttributes> rowLook() {
 
 std::string buttonFace(const std::string& background, const std::string& text) {
     const int mPx = lightTheme().getmPx();
-    return "background:" + background + "; color:" + text + "; border-radius :" + std::to_string(mPx * 0.5) +
+    return "background:" + background + "; color:" + text + "; border-radius :" + ostrel_test::sixDecimals(mPx * 0.5) +
            "px;  padding-left: " + std::to_string(mPx) + "px;  padding-right: " + std::to_string(mPx) + "px;";
 }
 
@@ -88,8 +89,9 @@ TEST(QtConfigurationWidgetBase, LaysOutTitleValueButtonStatusAndMessageInTheThem
     // The title: its own font, the attributes' width, colours and side margins.
     EXPECT_EQ(row.titleLabel->text(), "Build token");
     EXPECT_EQ(row.titleLabel->styleSheet().toStdString(),
-              "background:#DADADA; color:#4C4C4C; border-radius:" + std::to_string(mPx * 0.5) + "px;padding-right:" +
-                  std::to_string(1.5f * mPx) + ";padding-left:" + std::to_string(0.5f * mPx) + ";");
+              "background:#DADADA; color:#4C4C4C; border-radius:" + ostrel_test::sixDecimals(mPx * 0.5) +
+                  "px;padding-right:" + ostrel_test::sixDecimals(1.5f * mPx) +
+                  ";padding-left:" + ostrel_test::sixDecimals(0.5f * mPx) + ";");
     EXPECT_EQ(row.titleLabel->font(), dynamic_cast<QtFontAsset*>(lightTheme().getFont("title_small"))->getQFont());
     EXPECT_EQ(row.titleLabel->minimumWidth(), 12 * mPx);
     EXPECT_EQ(row.titleLabel->maximumWidth(), 12 * mPx);
@@ -109,7 +111,7 @@ TEST(QtConfigurationWidgetBase, LaysOutTitleValueButtonStatusAndMessageInTheThem
     EXPECT_EQ(row.statusIcon->getIcon(), "warning");
     EXPECT_EQ(row.statusIcon->label->pixmap().toImage(), pictureOf("warning"));
     EXPECT_EQ(row.statusIcon->label->styleSheet().toStdString(),
-              "background:#AAAAAA; color:#4C4C4C; border-radius:" + std::to_string(mPx * 0.5) +
+              "background:#AAAAAA; color:#4C4C4C; border-radius:" + ostrel_test::sixDecimals(mPx * 0.5) +
                   "px; padding-right: 0.000000px; padding-left: 0.000000px; padding-top: 0.000000px; "
                   "padding-bottom: 0.000000px;");
 

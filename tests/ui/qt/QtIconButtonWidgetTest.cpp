@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LightThemeManager.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/LogCapture.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtIconAsset.h"
@@ -86,9 +87,10 @@ TEST(QtIconButtonWidget, ShowsItsIconInAPaddedRoundedCentredLabel) {
     EXPECT_EQ(label->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(label->hasMouseTracking()); // moves are reported only while a button is held
     EXPECT_EQ(label->styleSheet().toStdString(),
-              "background:#DADADA; color:#4C4C4C; border-radius:" + std::to_string(mPx * 0.5) + "px; padding-right: " +
-                  std::to_string(2.0f * mPx) + "px; padding-left: " + std::to_string(0.5f * mPx) +
-                  "px; padding-top: " + std::to_string(1.0f * mPx) + "px; padding-bottom: 0.000000px;");
+              "background:#DADADA; color:#4C4C4C; border-radius:" + ostrel_test::sixDecimals(mPx * 0.5) +
+                  "px; padding-right: " + ostrel_test::sixDecimals(2.0f * mPx) +
+                  "px; padding-left: " + ostrel_test::sixDecimals(0.5f * mPx) +
+                  "px; padding-top: " + ostrel_test::sixDecimals(1.0f * mPx) + "px; padding-bottom: 0.000000px;");
     // Sized to the picture and its padding.
     const QSize picture = button.label->pixmap().size();
     EXPECT_GE(label->width(), picture.width() + static_cast<int>(2.5f * mPx));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "LightThemeManager.h"
+#include "support/DecimalCommaLocale.h"
 #include "ui/qt/assets/QtFontAsset.h"
 #include "ui/qt/tabs/QtTitledTab.h"
 #include "ui/qt/tabs/QtUntitledTab.h"
@@ -69,7 +70,7 @@ TEST(QtTitledTab, ShowsItsTitleIndentedOverALineAtTheTopLeftOfABlankPage) {
     EXPECT_EQ(titleFont.pointSizeF(), 24.0);
     EXPECT_EQ(titleFont.weight(), 800);
     EXPECT_EQ(tab.title->label->styleSheet().toStdString(),
-              "background:#FFFFFF; color:#4C4C4C; border-radius :" + std::to_string(mPx * 0.5) +
+              "background:#FFFFFF; color:#4C4C4C; border-radius :" + ostrel_test::sixDecimals(mPx * 0.5) +
                   "px;  padding-left: 0px;  padding-right: 0px;");
     EXPECT_EQ(titleFrame->layout()->contentsMargins(), QMargins(0, 3 * mPx, 3 * mPx, 0));
     EXPECT_EQ(titleFrame->mapTo(tab.page, QPoint(0, 0)), QPoint(4 * mPx, 0));

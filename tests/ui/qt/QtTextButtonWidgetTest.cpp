@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DecimalCommaLocale.h"
 #include "support/LogCapture.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtAssetManager.h"
@@ -68,7 +69,8 @@ protected:
 
     // The face's style sheet as the button writes it.
     std::string face(const std::string& background, const std::string& text, int padding) const {
-        return "background:" + background + "; color:" + text + "; border-radius :" + std::to_string(mPx * 0.5) +
+        return "background:" + background + "; color:" + text +
+               "; border-radius :" + ostrel_test::sixDecimals(mPx * 0.5) +
                "px;  padding-left: " + std::to_string(padding) + "px;  padding-right: " + std::to_string(padding) +
                "px;";
     }

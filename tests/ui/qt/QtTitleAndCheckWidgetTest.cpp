@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LightThemeManager.h"
+#include "support/DecimalCommaLocale.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtIconAsset.h"
 #include "ui/qt/widgets/QtCheckWidget.h"
@@ -78,7 +79,7 @@ TEST(QtTitleWidget, IsAStyledLabelInAFrameOfItsAttributes) {
         EXPECT_EQ(title.label->alignment(), c.flags);
         EXPECT_EQ(title.label->font().weight(), 700);
         EXPECT_EQ(title.label->styleSheet().toStdString(),
-                  "background:#DADADA; color:#4C4C4C; border-radius:" + std::to_string(mPx * 0.5) + "px;");
+                  "background:#DADADA; color:#4C4C4C; border-radius:" + ostrel_test::sixDecimals(mPx * 0.5) + "px;");
         // Only sizes above 0 are fixed.
         EXPECT_EQ(title.label->maximumWidth(), c.width > 0 ? static_cast<int>(c.width * mPx) : QWIDGETSIZE_MAX);
         EXPECT_EQ(title.label->maximumHeight(), c.height > 0 ? static_cast<int>(c.height * mPx) : QWIDGETSIZE_MAX);

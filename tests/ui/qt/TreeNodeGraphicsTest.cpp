@@ -6,11 +6,11 @@
 #include <QTest>
 #include <QWidget>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/DecimalCommaLocale.h"
 #include "support/LogCapture.h"
 #include "ui/qt/ThemedClockManager.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
@@ -134,7 +134,9 @@ TEST_F(ItemRowTest, RowHeightAndIndentationFollowTheLayoutUnitAndTheLevel) {
         EXPECT_EQ(arrow->x(), 0);
         const auto indent = static_cast<float>(c.indent) * static_cast<float>(mPx);
         EXPECT_EQ(arrow->contentsRect().left(), static_cast<int>(indent));
-        EXPECT_NE(arrow->styleSheet().indexOf(QString::fromStdString(" padding-left: " + std::to_string(indent))), -1);
+        EXPECT_NE(
+            arrow->styleSheet().indexOf(QString::fromStdString(" padding-left: " + ostrel_test::sixDecimals(indent))),
+            -1);
         // Left to right: arrow, kind icon, name, dot; the hidden rename field takes no room.
         QWidget* type = widgetOf(*row->typeIcon);
         QWidget* dot = widgetOf(*row->statusDot);
@@ -290,7 +292,7 @@ TEST_F(ItemRowTest, ARowWithoutAKindIconLeavesNoGapForIt) {
     looks.selected.typeIcon = "none";
     ItemTreeNodeGraphics without(&manager, "a", looks, 0);
     ItemTreeNodeGraphics with(&manager, "a", projectLooks(), 0);
-    const std::string gap = " padding-right: " + std::to_string(0.8f * static_cast<float>(manager.getmPx()));
+    const std::string gap = " padding-right: " + ostrel_test::sixDecimals(0.8f * static_cast<float>(manager.getmPx()));
     EXPECT_EQ(widgetOf(*without.typeIcon)->styleSheet().indexOf(QString::fromStdString(gap)), -1);
     EXPECT_NE(widgetOf(*with.typeIcon)->styleSheet().indexOf(QString::fromStdString(gap)), -1);
 }
@@ -302,10 +304,8 @@ TEST(TreeRowKinds, TitleAndSpacerRowsShowTheirLabelAndRefuseClicks) {
     auto* label = static_cast<QLabel*>(title.getShowable());
     ASSERT_EQ(label, title.label.data());
     EXPECT_EQ(label->text(), "Projects");
-    char padding[32];
-    std::snprintf(padding, sizeof padding, "%f", static_cast<double>(mPx));
     EXPECT_EQ(label->styleSheet().toStdString(),
-              std::string("background: transparent; color:#4C4C4C;padding-left:") + padding + "px;");
+              "background: transparent; color:#4C4C4C;padding-left:" + ostrel_test::sixDecimals(mPx) + "px;");
     EXPECT_EQ(label->height(), static_cast<int>(mPx * 2.5));
     EXPECT_EQ(label->font().pointSize(), 8);
 

@@ -5,6 +5,7 @@
 #include "model/signals/SignalBuffers.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedAccessoryBuilder.h"
+#include "support/qt/QtDecimalCommaLocale.h"
 #include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/qt/LightThemeManager.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
@@ -39,6 +40,22 @@ using ScopeState = DeviceScopeScreenBase::ScopeScreenState;
 using waveviewer_test::SteppedAssets;
 
 namespace {
+
+// Replaces the entry's text as a user does: select all, then type.
+void typeInto(QtTextEntryWidget& entry, const char* text) {
+    QTest::keyClick(entry.lineEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(entry.lineEdit, text);
+}
+
+// Shows the widget in a window of its own and waits until it is on the screen.
+testing::AssertionResult showOnScreen(QWidget* widget) {
+    widget->resize(1400, 800);
+    widget->show();
+    if (QTest::qWaitForWindowExposed(widget)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the window never showed";
+}
 
 // A capture of `series` signals with `samples` samples `period` apart from `firstTime`; signal s holds s + i.
 std::unique_ptr<NamedTimedMultiSignalBuffer> captureOf(std::size_t series, std::size_t samples, double period,
@@ -376,6 +393,23 @@ TEST_F(ScopeScreenTest, EntriesAreReadAsTheNumberTheyStartWithOrReset) {
     EXPECT_EQ(controller.started.logSetup, "run");
 }
 
+// A German user's locale has a decimal comma; the entries are read with the point the studio uses everywhere.
+TEST_F(ScopeScreenTest, TypedNumbersAreReadWithTheirPointInAGermanLocale) {
+    ostrel_test::QtDecimalCommaLocale german;
+    ASSERT_TRUE(showOnScreen(widgetOf(*screen)));
+    screen->triggerSelector->comboBox->setCurrentIndex(1);
+    ASSERT_TRUE(screen->levelEntry->enabled);
+    typeInto(*screen->timeSpanEntry, "1.5");
+    typeInto(*screen->levelEntry, "-0.25");
+    EXPECT_EQ(screen->timeSpanEntry->getText(), "1.5");
+    QLabel* button = screen->playButton->label;
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_EQ(controller.count("start"), 1);
+    EXPECT_DOUBLE_EQ(controller.started.timeSpan, 1.5);
+    EXPECT_DOUBLE_EQ(controller.started.triggerLevel, -0.25);
+    widgetOf(*screen)->hide();
+}
+
 TEST_F(ScopeScreenTest, PressesWithinATwoTenthSecondOfAHandledPressAreIgnored) {
     press();
     EXPECT_EQ(controller.count("start"), 1);
@@ -545,6 +579,34 @@ TEST(DeviceScopeTab, ThePickerSwitchesBetweenTheThreeScreensIncludingTheScope) {
     tab.picker->click(0);
     EXPECT_TRUE(shown(*tab.configurationScreen));
     EXPECT_FALSE(tab.monitorScreen->active);
+}
+
+// A German user types the time span with a point, as everywhere in the studio: the unit captures that span.
+TEST(DeviceScopeTab, ATimeSpanTypedInAGermanLocaleCapturesThatSpan) {
+    ostrel_test::QtDecimalCommaLocale german;
+    ScopeTab bench;
+    QtDeviceTab& tab = *bench.tab;
+    QtDeviceScopeScreen& scope = bench.scope();
+    tab.picker->click(2);
+    ASSERT_TRUE(showOnScreen(static_cast<QWidget*>(tab.getShowable())));
+    // One sample every 2^4 x 100 ns = 1.6 us for 81 us: 50 samples.
+    scope.rateSelector->comboBox->setCurrentIndex(4);
+    typeInto(*scope.timeSpanEntry, "0.000081");
+    QLabel* play = scope.playButton->label;
+    QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
+    EXPECT_EQ(scope.playButton->getIcon(), "stop");
+    EXPECT_DOUBLE_EQ(bench.bench.configuration().scopeDuration, 81e-6);
+    ASSERT_TRUE(ostrel_test::waitFor([&] {
+        bench.bench.stack.unit->advance(std::chrono::microseconds(10));
+        bench.bench.sync([] {});
+        bench.assets.step();
+        return scope.scopeView != nullptr;
+    }));
+    ASSERT_NE(scope.scopeView->viewer, nullptr);
+    const QtWaveViewer& viewer = *scope.scopeView->viewer;
+    ASSERT_EQ(viewer.waveLanes.size(), 2u);
+    EXPECT_EQ(viewer.waveLanes[1]->waves.front()->wave->size(), 50u);
+    static_cast<QWidget*>(tab.getShowable())->hide();
 }
 
 // The whole chain over a running simulated unit: play on the scope screen captures the unit's signals, and the

@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/NumberText.h"
 #include "model/parameters/DoubleToExponential.h"
-#include "model/parameters/NumberText.h"
 #include "tabs/monitor/DashboardRules.h"
 #include "tabs/qt/monitor/DashboardLook.h"
 #include "ui/qt/assets/QtFontAsset.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/parameters/NumberText.h"
+#include "core/NumberText.h"
 #include "tabs/qt/monitor/DashboardLook.h"
 #include "ui/AssetManager.h"
 #include "ui/qt/widgets/QtPlainLabel.h"

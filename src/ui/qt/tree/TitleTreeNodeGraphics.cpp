@@ -1,10 +1,10 @@
 #include "ui/qt/tree/TitleTreeNodeGraphics.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
@@ -28,10 +28,8 @@ TitleTreeNodeGraphics::TitleTreeNodeGraphics(AssetManager* manager, const std::s
     if (const auto* font = dynamic_cast<const QtFontAsset*>(manager->getFont("tree_title"))) {
         label->setFont(font->getQFont());
     }
-    char padding[64];
-    std::snprintf(padding, sizeof padding, "%f", static_cast<double>(mPx));
     label->setStyleSheet(QString::fromStdString("background: transparent; color:" + colourText(*manager, "tree_title") +
-                                                ";padding-left:" + padding + "px;"));
+                                                ";padding-left:" + styleNumber(mPx) + "px;"));
     label->setFixedHeight(static_cast<int>(mPx * 2.5));
 }
 

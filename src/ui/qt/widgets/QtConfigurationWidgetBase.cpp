@@ -4,6 +4,7 @@
 
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
 #include "ui/qt/widgets/QtPlainLabel.h"
@@ -49,8 +50,8 @@ QtConfigurationWidgetBase::QtConfigurationWidgetBase(const std::string& title,
 
     titleLabel->setStyleSheet(QString::fromStdString(
         "background:" + look.fieldColor + "; color:" + look.foregroundColor + "; border-radius:" +
-        std::to_string(manager->getmPx() * 0.5) + "px;" + "padding-right:" + std::to_string(look.paddingRight) + ";" +
-        "padding-left:" + std::to_string(look.paddingLeft) + ";"));
+        styleNumber(manager->getmPx() * 0.5) + "px;" + "padding-right:" + styleNumber(look.paddingRight) + ";" +
+        "padding-left:" + styleNumber(look.paddingLeft) + ";"));
     if (const auto* font = dynamic_cast<const QtFontAsset*>(manager->getFont("title_small"))) {
         titleLabel->setFont(font->getQFont());
     }

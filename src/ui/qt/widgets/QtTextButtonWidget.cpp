@@ -5,6 +5,7 @@
 
 #include "core/Logger.h"
 #include "ui/AssetManager.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "ui/qt/widgets/QtPlainLabel.h"
 
@@ -99,7 +100,7 @@ void QtTextButtonWidget::buttonStyleQt(const QString& background, const QString&
                                 ? QString("  padding-left: %1px;  padding-right: %2px;").arg(mPx).arg(mPx)
                                 : QString("  padding-left: 0px;  padding-right: 0px;");
     label->setStyleSheet("background:" + background + "; color:" + textColour +
-                         "; border-radius :" + QString::fromStdString(std::to_string(mPx * 0.5)) + "px;" + padding);
+                         "; border-radius :" + QString::fromStdString(styleNumber(mPx * 0.5)) + "px;" + padding);
 }
 
 void QtTextButtonWidget::handle(const Callback& callback, const char* logLine) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ui/AssetManager.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "ui/qt/widgets/QtPlainLabel.h"
 
@@ -30,7 +31,7 @@ QtTitleWidget::QtTitleWidget(const std::string& text, std::unique_ptr<WidgetAttr
     label->setAlignment(Qt::Alignment(look.alignment));
     label->setText(QString::fromStdString(text));
     label->setStyleSheet(QString::fromStdString("background:" + look.fieldColor + "; color:" + look.foregroundColor +
-                                                "; border-radius:" + std::to_string(manager->getmPx() * 0.5) + "px;"));
+                                                "; border-radius:" + styleNumber(manager->getmPx() * 0.5) + "px;"));
     layout->addWidget(label);
 
     errorLabel = new QtPlainLabel(frame);

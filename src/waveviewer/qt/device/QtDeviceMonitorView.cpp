@@ -1,8 +1,8 @@
 #include "waveviewer/qt/device/QtDeviceMonitorView.h"
 
+#include "core/NumberText.h"
 #include "model/AlgoConfig.h"
 #include "model/items/DesignItem.h"
-#include "model/parameters/NumberText.h"
 #include "model/resources/Monitor.h"
 #include "model/signals/SignalBuffers.h"
 #include "tabs/qt/monitor/AnalogWidgets.h"

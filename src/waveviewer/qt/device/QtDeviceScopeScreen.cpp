@@ -1,6 +1,7 @@
 #include "waveviewer/qt/device/QtDeviceScopeScreen.h"
 
 #include "core/Logger.h"
+#include "core/NumberText.h"
 #include "ui/AssetManager.h"
 #include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
@@ -230,7 +231,7 @@ void QtDeviceScopeScreen::setState(ScopeScreenState& given) {
 double QtDeviceScopeScreen::readNumber(QtTextEntryWidget& entry) {
     const std::string text = entry.getText();
     char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
+    const double value = ostrel::number_text::cStrtod(text.c_str(), &end);
     if (end == text.c_str()) {
         entry.setText("1.0");
         return 1.0;
