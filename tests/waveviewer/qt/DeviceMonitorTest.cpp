@@ -194,7 +194,7 @@ TEST(DeviceMonitorScreenTest, StatesDriveTheSelectorAndTheView) {
     EXPECT_EQ(sorted(controller.buffers), (std::vector<std::string>{"p1", "p2"}));
     EXPECT_EQ(screen.getState().monitor, "B");
 
-    // No monitors: the selector is off and the view hidden but kept; back with the same monitor, it shows again.
+    // No monitors: the selector is off and the view hidden but kept; back without a reload, it stays hidden.
     MonitorState none;
     screen.setState(none);
     EXPECT_FALSE(screen.monitorSelector->enabled);
@@ -205,14 +205,15 @@ TEST(DeviceMonitorScreenTest, StatesDriveTheSelectorAndTheView) {
     screen.setState(back);
     EXPECT_TRUE(screen.monitorSelector->enabled);
     EXPECT_EQ(screen.monitorView.get(), first);
-    EXPECT_TRUE(shown(*screen.monitorView));
+    EXPECT_FALSE(shown(*screen.monitorView));
 
-    // Reload builds a new view and hands its names over; the old one leaves the holder.
+    // Reload builds a new view, shown, and hands its names over; the old one leaves the holder.
     MonitorState other = state;
     other.monitorData = monitorOf({{"DigitalActuator", "d", "Pulse", {}}});
     controller.calls.clear();
     screen.setState(other);
     EXPECT_NE(screen.monitorView.get(), first);
+    EXPECT_TRUE(shown(*screen.monitorView));
     EXPECT_EQ(controller.calls, (std::vector<std::string>{"names"}));
     EXPECT_EQ(controller.signals, (std::vector<std::string>{"Pulse"}));
     EXPECT_TRUE(controller.buffers.empty());

@@ -86,13 +86,9 @@ void QtDeviceMonitorScreen::setState(MonitorScreenState& given) {
         monitorSelector->enable();
         monitorSelector->setValueList(given.monitors);
         monitorSelector->set(given.monitor);
+        // Without a reload the view stays as it is, hidden or shown.
         if (given.reload) {
             setMonitor(given.monitorData);
-        } else if (monitorView) {
-            // The monitors are back and the chosen one is unchanged: its view shows again.
-            if (QWidget* view = widgetOf(*monitorView)) {
-                view->show();
-            }
         }
     } else {
         monitorSelector->disable();
