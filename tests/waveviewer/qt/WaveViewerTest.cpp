@@ -555,25 +555,63 @@ TEST(Cursors, TimesKeepDoublePrecisionFarIntoALog) {
 }
 
 TEST(WaveViewer, LanesAreShownAndHiddenByMenuAndWindowInTheOrderTheyWereAdded) {
-    Tab tab(threeLaneLog());
+    // Tall enough for empty space below the lanes.
+    Tab tab(threeLaneLog(), QSize(1000, 900));
     QtWaveViewer& viewer = tab.viewer();
-    // On empty viewer space only "Show/Hide"; on a lane's panel three entries.
-    viewer.contextMenu();
+    // Through the window, as the window system delivers it: a right press there also asks for a context menu.
+    const auto rightClick = [&tab](QWidget* widget, QPoint at) {
+        QWidget* top = tab.widget()->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, widget->mapTo(top, at));
+        QCoreApplication::processEvents();
+    };
+    const auto leftClick = [](QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    const auto panelOf = [&tab](std::size_t lane) {
+        return static_cast<QWidget*>(tab.lane(lane).control.getShowable());
+    };
+    // A right click on a lane's panel: the entry of the lane's menu that it opened, run as the user picks it.
+    const auto fromLaneMenu = [&](std::size_t lane, const std::string& label) {
+        const std::size_t before = tab.builder.menus.size();
+        rightClick(panelOf(lane), QPoint(panelOf(lane)->width() / 2, panelOf(lane)->height() / 2));
+        for (std::size_t m = before; m < tab.builder.menus.size(); ++m) {
+            std::vector<std::string> labels;
+            for (const ContextMenuItem& item : tab.builder.menus[m].items) {
+                labels.push_back(item.label);
+            }
+            if (labels == std::vector<std::string>{"Edit", "Hide", "Show/Hide"}) {
+                for (const ContextMenuItem& item : tab.builder.menus[m].items) {
+                    if (item.label == label) {
+                        item.action();
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    };
+
+    // On empty viewer space (below the last lane) only "Show/Hide"; on a lane's panel "Edit", "Hide", "Show/Hide".
+    QWidget* root = tab.widget();
+    QWidget* below = viewer.trailingWidget;
+    ASSERT_GT(below->height(), 0);
+    rightClick(below, below->rect().center());
+    ASSERT_EQ(tab.builder.menus.size(), 1u);
     EXPECT_EQ(tab.builder.lastMenuLabels(), (std::vector<std::string>{"Show/Hide"}));
-    tab.lane(1).Subject<wave_viewer::WaveLaneRightPressEvent>::notify({&tab.lane(1)});
-    EXPECT_EQ(tab.builder.lastMenuLabels(), (std::vector<std::string>{"Edit", "Hide", "Show/Hide"}));
-    ASSERT_TRUE(tab.builder.choose("Hide"));
+    ASSERT_TRUE(fromLaneMenu(1, "Hide"));
     EXPECT_TRUE(tab.lane(1).hidden);
-    EXPECT_FALSE(tab.lane(1).widget->isVisible());
+    EXPECT_FALSE(tab.lane(1).widget->isVisibleTo(root));
 
     // Reordered lanes are still listed in the order they were added.
     QVBoxLayout* layout = viewer.lanesLayout;
     layout->removeWidget(tab.lane(2).widget);
     layout->insertWidget(0, tab.lane(2).widget);
-    tab.lane(0).Subject<wave_viewer::WaveLaneRightPressEvent>::notify({&tab.lane(0)});
-    ASSERT_TRUE(tab.builder.choose("Show/Hide"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fromLaneMenu(0, "Show/Hide"));
     QPointer<WaveViewConfigWindow> window = viewer.viewConfigWindow;
     ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_EQ(window->checks.size(), 3u);
     EXPECT_EQ(window->dto.entries[0].name, "ramp");
     EXPECT_EQ(window->dto.entries[1].name, "level");
@@ -581,16 +619,18 @@ TEST(WaveViewer, LanesAreShownAndHiddenByMenuAndWindowInTheOrderTheyWereAdded) {
     EXPECT_TRUE(window->checks[2]->isOn);
     EXPECT_FALSE(window->allCheck->isOn);
 
-    // Tick the hidden one, untick another, apply.
-    window->checks[1]->set(true);
-    window->checks[0]->set(false);
-    window->applyButton->leftPressCallback();
+    // Tick the hidden one, untick another, apply: each a click.
+    leftClick(window->checks[1]->switchButton->label);
+    leftClick(window->checks[0]->switchButton->label);
+    EXPECT_TRUE(window->checks[1]->isOn);
+    EXPECT_FALSE(window->checks[0]->isOn);
+    leftClick(window->applyButton->label);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
     EXPECT_FALSE(tab.lane(1).hidden);
-    EXPECT_TRUE(tab.lane(1).widget->isVisible());
+    EXPECT_TRUE(tab.lane(1).widget->isVisibleTo(root));
     EXPECT_TRUE(tab.lane(0).hidden);
-    EXPECT_FALSE(tab.lane(0).widget->isVisible());
+    EXPECT_FALSE(tab.lane(0).widget->isVisibleTo(root));
     EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"wave", "ramp", "level"}));
 }
 
