@@ -394,6 +394,9 @@ TEST_F(ProjectTabControllerTest, ElapsedAndStatusTexts) {
         {4, "Cancelling build"},
         {5, "Build cancelled"},
         {6, "Build failed"},
+        // Statuses beyond the known ones show no text, as the idle one does.
+        {9, ""},
+        {-1, ""},
     };
     for (const auto& [value, text] : texts) {
         status.buildStatus = value;

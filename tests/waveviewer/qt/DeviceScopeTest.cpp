@@ -1,3 +1,4 @@
+#include "FitChecks.h"
 #include "SteppedAssets.h"
 #include "app/DefaultDeviceScreenControllerFactory.h"
 #include "app/DeviceTabController.h"
@@ -88,19 +89,6 @@ QWidget* widgetOf(UIShowable& showable) {
 bool shown(UIShowable& showable) {
     QWidget* widget = widgetOf(showable);
     return widget != nullptr && !widget->isHidden();
-}
-
-// [0, 1.1 x end] in sight, and no more than one zoom step beyond it. The viewer centres on whole pixels of its
-// scene, which at a deep zoom are a little wider than a pixel of the view: two view pixels are allowed at the edges.
-testing::AssertionResult showsWhole(wave_viewer::Lane& lane, double end) {
-    const double left = lane.getXFromViewPort(0.0);
-    const double right = lane.getXFromViewPort(lane.getViewWidth());
-    const double pixel = (right - left) / lane.getViewWidth();
-    if (lane.getViewWidth() > 0.0 && left <= 2.0 * pixel && right >= 1.1 * end - 2.0 * pixel &&
-        right - left < 1.1 * end * 1.3 + pixel) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "shows [" << left << ", " << right << "] of a capture ending at " << end;
 }
 
 class ManualClock {
@@ -230,8 +218,8 @@ TEST(DeviceScopeView, ACaptureStartsAtZeroWithOneColouredLanePerSignalAndIsFitte
         assets.step();
         QApplication::processEvents();
     }
-    EXPECT_TRUE(showsWhole(viewer.timeLane, 1.0));
-    EXPECT_TRUE(showsWhole(*viewer.waveLanes.front(), 1.0));
+    EXPECT_TRUE(waveviewer_test::showsFitOf(viewer.timeLane, 1.0));
+    EXPECT_TRUE(waveviewer_test::showsFitOf(*viewer.waveLanes.front(), 1.0));
     window.release();
 }
 
@@ -660,6 +648,6 @@ TEST(DeviceScopeTab, PlayCapturesTheSimulatedUnitAndShowsTheCaptureFromZeroFitte
         QApplication::processEvents();
         return viewer.fittedWidth > 0.0 && viewer.fittedWidth == viewer.timeLane.getViewWidth();
     }));
-    EXPECT_TRUE(showsWhole(viewer.timeLane, wave.times.back()));
+    EXPECT_TRUE(waveviewer_test::showsFitOf(viewer.timeLane, wave.times.back()));
     page->hide();
 }

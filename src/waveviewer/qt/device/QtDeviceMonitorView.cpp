@@ -60,13 +60,11 @@ QtDeviceMonitorView::QtDeviceMonitorView(Monitor& monitor, DeviceMonitorScreenCo
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-// Every item widget's toolkit widget is a child of the content, which the scroll area holds: deleting the scroll
-// area releases them all, so that a replaced view leaves nothing behind in the screen's widget tree.
+// The scroll area, and with it every item's toolkit widget, belongs to the widget tree it was placed in.
 QtDeviceMonitorView::~QtDeviceMonitorView() {
     plots.clear();
     lockables.clear();
     widgets.clear();
-    delete scrollArea.data();
 }
 
 void* QtDeviceMonitorView::getShowable() {
