@@ -472,3 +472,62 @@ TEST(UnitOverSimulatedBus, AfterLostAndStrayBytesTheStreamIsFoundAgainAndTheSkip
     EXPECT_GE(occurrences(log.text(), "[WARNING] Stream: skipped "), 1u) << log.text();
     EXPECT_GT(stack.controller->getParser().getSkippedBytes(), 0u);
 }
+
+// A unit that stops answering: the write it does not read back becomes the unit's write fault, which its state
+// carries to the screens and its listeners hear of; the next run starts without it.
+TEST(UnitOverSimulatedBus, AWriteTheUnitDoesNotConfirmBecomesTheUnitsWriteFault) {
+    ostrel_test::HandRunClock run;
+    UnitStack stack(ostrel_test::testImage().encode(), SimulatedImageUnit::Clock::Stepped, run.reader());
+    ASSERT_TRUE(stack.bootAndLoad());
+    std::vector<std::string> heard;
+    std::mutex heardMutex;
+    auto owner = std::make_shared<int>(0);
+    stack.controller->addWriteFaultListener(owner, [&](const std::string& fault) {
+        std::lock_guard<std::mutex> guard(heardMutex);
+        heard.push_back(fault);
+    });
+    stack.sync([&] {
+        stack.controller->setReadList(list({"Ramp"}, 4));
+        stack.controller->startRun();
+    });
+    ASSERT_TRUE(stack.drain());
+    run.advance(5s);
+    stack.sync([] {});
+    EXPECT_TRUE(stack.controller->getDeviceState().writeFault.empty()) << "what was read back is no fault";
+
+    ostrel_test::LogCapture log(ostrel::ERROR);
+    stack.bridge->holdReads(true);
+    stack.sync([&] { stack.controller->writeRawSignal("Gain", 6 * 65535); });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return stack.unit->registerValue(ostrel_test::kGain) == 6u * 65535u; }));
+    run.advance(1s);
+    stack.sync([] {});
+    EXPECT_TRUE(stack.controller->getDeviceState().writeFault.empty()) << "not yet: the unit has 2 s";
+    run.advance(2s);
+    ASSERT_TRUE(waitFor([&] { return !stack.controller->getDeviceState().writeFault.empty(); }));
+    const std::string fault =
+        "The unit did not confirm a register write (the last: Gain); the link to it may be overloaded or broken.";
+    EXPECT_EQ(stack.controller->getDeviceState().writeFault, fault);
+    EXPECT_EQ(stack.controller->getUnconfirmedWrites(), 1u);
+    EXPECT_TRUE(log.contains("[ERROR] Unit SIM00001: the unit did not confirm the write of Gain = " +
+                             std::to_string(6 * 65535) + " within 2 s\n"))
+        << log.text();
+    {
+        std::lock_guard<std::mutex> guard(heardMutex);
+        EXPECT_EQ(heard, std::vector<std::string>{fault});
+    }
+
+    stack.sync([&] { stack.controller->writeRawSignal("Gain", 7 * 65535); });
+    run.advance(3s);
+    ASSERT_TRUE(waitFor([&] { return stack.controller->getUnconfirmedWrites() == 2; }));
+    EXPECT_EQ(stack.controller->getDeviceState().writeFault,
+              "The unit did not confirm 2 register writes (the last: Gain); the link to it may be overloaded or "
+              "broken.");
+
+    stack.bridge->holdReads(false);
+    stack.sync([&] {
+        stack.controller->stopRun();
+        stack.controller->startRun();
+    });
+    EXPECT_TRUE(stack.controller->getDeviceState().writeFault.empty());
+}

@@ -25,9 +25,10 @@ void sleepOneMillisecond() {
 
 HILDeviceController::HILDeviceController(std::unique_ptr<BootableDuplexStreamDevice> device,
                                          std::unique_ptr<Bootloader> bootLoader, const std::string& serialNumber,
-                                         std::uint64_t fifoCapacity)
+                                         std::uint64_t fifoCapacity, StopTimer::Now clock)
     : device(std::move(device)), translator(std::make_unique<Translator>()), bootLoader(std::move(bootLoader)),
-      serialNumber(serialNumber) {
+      serialNumber(serialNumber),
+      timer(clock ? std::move(clock) : StopTimer::Now([] { return StopTimer::Clock::now(); })) {
     parser = std::make_unique<StreamParser>();
     streamController = std::make_unique<StreamController>(this->device.get(), parser.get(), fifoCapacity);
     registerWriter = std::make_unique<RegisterWriter>(streamController.get());
@@ -268,6 +269,7 @@ HILDeviceStateDTO HILDeviceController::getDeviceState() {
         state.state = bootLoader->started() ? 1 : 0;
     }
     state.lost = lost.load();
+    state.writeFault = getWriteFault();
     state.progress = bootLoader->getProgress();
     state.serialNumber = serialNumber;
     state.elapsedTime = getTimeElapsed();
@@ -337,10 +339,63 @@ void HILDeviceController::comError(ComError code) {
     case COM_ERROR:
         ostrel::log << ostrel::ERROR << "Com ERROR" << std::endl;
         break;
+    case COM_WRITE_NOT_CONFIRMED:
+        noteUnconfirmedWrite("");
+        break;
     default:
-        ostrel::log << ostrel::ERROR << "Unknown com error" << std::endl;
+        ostrel::log << ostrel::ERROR << "Unknown com error " << static_cast<int>(code) << std::endl;
         break;
     }
+}
+
+void HILDeviceController::writeNotConfirmed(const Register& reg) {
+    // The tables change only on this thread, which is the one the confirmations are checked on.
+    const auto named = translator->namesByAddress.find(reg.address);
+    const std::string name =
+        named != translator->namesByAddress.end() ? named->second : "register " + std::to_string(reg.address);
+    noteUnconfirmedWrite(name + " = " + std::to_string(reg.value));
+}
+
+void HILDeviceController::noteUnconfirmedWrite(const std::string& what) {
+    unconfirmedWrites.fetch_add(1);
+    ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the unit did not confirm the write"
+                << (what.empty() ? std::string() : " of " + what) << " within "
+                << static_cast<int>(RegisterWriter::kConfirmationTimeout) << " s" << std::endl;
+    std::string text;
+    std::vector<WriteFaultListener> listeners;
+    {
+        std::lock_guard<std::mutex> guard(writeFaultMutex);
+        ++faultyWrites;
+        text =
+            "The unit did not confirm " +
+            (faultyWrites == 1 ? std::string("a register write") : std::to_string(faultyWrites) + " register writes") +
+            (what.empty() ? std::string() : " (the last: " + what.substr(0, what.find(" = ")) + ")") +
+            "; the link to it may be overloaded or broken.";
+        writeFault = text;
+        listeners = writeFaultListeners;
+    }
+    for (const WriteFaultListener& entry : listeners) {
+        if (std::shared_ptr<void> owner = entry.owner.lock()) {
+            entry.listener(text);
+        }
+    }
+}
+
+std::string HILDeviceController::getWriteFault() {
+    std::lock_guard<std::mutex> guard(writeFaultMutex);
+    return writeFault;
+}
+
+void HILDeviceController::clearWriteFault() {
+    std::lock_guard<std::mutex> guard(writeFaultMutex);
+    writeFault.clear();
+    faultyWrites = 0;
+}
+
+void HILDeviceController::addWriteFaultListener(std::weak_ptr<void> owner,
+                                                std::function<void(const std::string&)> listener) {
+    std::lock_guard<std::mutex> guard(writeFaultMutex);
+    writeFaultListeners.push_back(WriteFaultListener{std::move(owner), std::move(listener)});
 }
 
 void HILDeviceController::BootStatusWatcher::registerRead(Register reg) {
@@ -436,6 +491,7 @@ void HILDeviceController::startRun() {
         return;
     }
     timer.start();
+    clearWriteFault();
     signalReader->restartTime();
     readListConfigurator->startReadingList();
     signalWriter->writeBinSignal("GLB_CTRL", 1);
@@ -467,6 +523,7 @@ void HILDeviceController::bootImage(const std::string& path) {
     ready = false;
     runMode = 0;
     timer.stop();
+    clearWriteFault();
     bootStatusWatcher.accepted = false;
     bootStatusWatcher.refused = false;
     setBootError("");

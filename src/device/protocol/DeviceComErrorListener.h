@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/parameters/Register.h"
+
 // Told about communication errors of a unit.
 class DeviceComErrorListener {
 public:
@@ -8,4 +10,7 @@ public:
 
     virtual ~DeviceComErrorListener() = default;
     virtual void comError(ComError code) = 0;
+    // A write the unit did not read back in time, with what was written; a listener that does not care which
+    // write hears of it as error 2.
+    virtual void writeNotConfirmed(const Register& /*reg*/) { comError(COM_WRITE_NOT_CONFIRMED); }
 };

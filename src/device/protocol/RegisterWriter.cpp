@@ -42,7 +42,7 @@ void RegisterWriter::registerRead(Register reg) {
 
 void RegisterWriter::checkConfirmationTimeouts() {
     const double time = now();
-    int expired = 0;
+    std::vector<RegisterConfirmation> expired;
     {
         std::lock_guard<Spinlock> guard(lock);
         if (time < lastConfirmationCheck) {
@@ -58,7 +58,7 @@ void RegisterWriter::checkConfirmationTimeouts() {
         }
         for (auto it = confirmations.begin(); it != confirmations.end();) {
             if (time - it->second.time > kConfirmationTimeout) {
-                ++expired;
+                expired.push_back(it->second);
                 it = confirmations.erase(it);
             } else {
                 ++it;
@@ -67,8 +67,13 @@ void RegisterWriter::checkConfirmationTimeouts() {
         lastConfirmationCheck = time;
     }
     // Reported outside the lock: the listener may well look at this writer again.
-    for (int i = 0; i < expired && comErrorListener != nullptr; ++i) {
-        comErrorListener->comError(DeviceComErrorListener::COM_WRITE_NOT_CONFIRMED);
+    // In the order they were written.
+    std::sort(expired.begin(), expired.end(),
+              [](const RegisterConfirmation& a, const RegisterConfirmation& b) { return a.time < b.time; });
+    for (const RegisterConfirmation& entry : expired) {
+        if (comErrorListener != nullptr) {
+            comErrorListener->writeNotConfirmed(entry.reg);
+        }
     }
 }
 
