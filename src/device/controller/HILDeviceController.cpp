@@ -340,7 +340,7 @@ void HILDeviceController::comError(ComError code) {
         ostrel::log << ostrel::ERROR << "Com ERROR" << std::endl;
         break;
     case COM_WRITE_NOT_CONFIRMED:
-        noteUnconfirmedWrite("");
+        noteUnconfirmedWrites({""});
         break;
     default:
         ostrel::log << ostrel::ERROR << "Unknown com error " << static_cast<int>(code) << std::endl;
@@ -348,28 +348,38 @@ void HILDeviceController::comError(ComError code) {
     }
 }
 
-void HILDeviceController::writeNotConfirmed(const Register& reg) {
+void HILDeviceController::writesNotConfirmed(const std::vector<Register>& writes) {
     // The tables change only on this thread, which is the one the confirmations are checked on.
-    const auto named = translator->namesByAddress.find(reg.address);
-    const std::string name =
-        named != translator->namesByAddress.end() ? named->second : "register " + std::to_string(reg.address);
-    noteUnconfirmedWrite(name + " = " + std::to_string(reg.value));
+    std::vector<std::string> named;
+    for (const Register& reg : writes) {
+        const auto found = translator->namesByAddress.find(reg.address);
+        const std::string name =
+            found != translator->namesByAddress.end() ? found->second : "register " + std::to_string(reg.address);
+        named.push_back(name + " = " + std::to_string(reg.value));
+    }
+    noteUnconfirmedWrites(named);
 }
 
-void HILDeviceController::noteUnconfirmedWrite(const std::string& what) {
-    unconfirmedWrites.fetch_add(1);
-    ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the unit did not confirm the write"
-                << (what.empty() ? std::string() : " of " + what) << " within "
-                << static_cast<int>(RegisterWriter::kConfirmationTimeout) << " s" << std::endl;
+void HILDeviceController::noteUnconfirmedWrites(const std::vector<std::string>& what) {
+    if (what.empty()) {
+        return;
+    }
+    unconfirmedWrites.fetch_add(what.size());
+    for (const std::string& write : what) {
+        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the unit did not confirm the write"
+                    << (write.empty() ? std::string() : " of " + write) << " within "
+                    << static_cast<int>(RegisterWriter::kConfirmationTimeout) << " s" << std::endl;
+    }
+    const std::string& last = what.back();
     std::string text;
     std::vector<WriteFaultListener> listeners;
     {
         std::lock_guard<std::mutex> guard(writeFaultMutex);
-        ++faultyWrites;
+        faultyWrites += what.size();
         text =
             "The unit did not confirm " +
             (faultyWrites == 1 ? std::string("a register write") : std::to_string(faultyWrites) + " register writes") +
-            (what.empty() ? std::string() : " (the last: " + what.substr(0, what.find(" = ")) + ")") +
+            (last.empty() ? std::string() : " (the last: " + last.substr(0, last.find(" = ")) + ")") +
             "; the link to it may be overloaded or broken.";
         writeFault = text;
         listeners = writeFaultListeners;

@@ -119,8 +119,8 @@ public:
     void multiSignalReadBatch(const TimedMultiSignalBatch& batch) override;
     // Logs warnings and errors; an unconfirmed write also becomes the unit's write fault.
     void comError(ComError code) override;
-    // Write thread: the write fault names the register.
-    void writeNotConfirmed(const Register& reg) override;
+    // Write thread: the write fault names the last register.
+    void writesNotConfirmed(const std::vector<Register>& writes) override;
 
     // --- write thread (inside requests) ----------------------------------------------------------------------
     virtual void setExecutionIndex(unsigned long index);
@@ -183,8 +183,8 @@ private:
     // Write thread, once: the unit becomes idle and lost, and the loss listeners hear of it.
     void loseLink();
     void setBootError(const std::string& message);
-    // An unconfirmed write (of a register, when known): counted, said in the log and to the write-fault listeners.
-    void noteUnconfirmedWrite(const std::string& what);
+    // Unconfirmed writes (named, when known): counted, said in the log and to the write-fault listeners.
+    void noteUnconfirmedWrites(const std::vector<std::string>& what);
     void clearWriteFault();
 
     std::unique_ptr<BootableDuplexStreamDevice> device;

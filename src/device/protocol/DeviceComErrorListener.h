@@ -2,6 +2,8 @@
 
 #include "model/parameters/Register.h"
 
+#include <vector>
+
 // Told about communication errors of a unit.
 class DeviceComErrorListener {
 public:
@@ -10,7 +12,11 @@ public:
 
     virtual ~DeviceComErrorListener() = default;
     virtual void comError(ComError code) = 0;
-    // A write the unit did not read back in time, with what was written; a listener that does not care which
-    // write hears of it as error 2.
-    virtual void writeNotConfirmed(const Register& /*reg*/) { comError(COM_WRITE_NOT_CONFIRMED); }
+    // Writes the unit did not read back in time, found in one check, in the order they were written; a listener that
+    // does not care which writes hears of each as error 2.
+    virtual void writesNotConfirmed(const std::vector<Register>& writes) {
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            comError(COM_WRITE_NOT_CONFIRMED);
+        }
+    }
 };

@@ -28,7 +28,7 @@ void RegisterWriter::writeRegister(const Register& reg) {
     std::lock_guard<Spinlock> guard(lock);
     // Only the travelling 16 bits of the address come back in the read-back.
     const Register sent{reg.address & 0xFFFF, reg.value};
-    confirmations[sent.address] = RegisterConfirmation{sent, time};
+    confirmations[sent.address] = RegisterConfirmation{sent, time, ++writesMade};
 }
 
 void RegisterWriter::registerRead(Register reg) {
@@ -67,14 +67,17 @@ void RegisterWriter::checkConfirmationTimeouts() {
         lastConfirmationCheck = time;
     }
     // Reported outside the lock: the listener may well look at this writer again.
-    // In the order they were written.
-    std::sort(expired.begin(), expired.end(),
-              [](const RegisterConfirmation& a, const RegisterConfirmation& b) { return a.time < b.time; });
-    for (const RegisterConfirmation& entry : expired) {
-        if (comErrorListener != nullptr) {
-            comErrorListener->writeNotConfirmed(entry.reg);
-        }
+    if (expired.empty() || comErrorListener == nullptr) {
+        return;
     }
+    std::sort(expired.begin(), expired.end(),
+              [](const RegisterConfirmation& a, const RegisterConfirmation& b) { return a.order < b.order; });
+    std::vector<Register> writes;
+    writes.reserve(expired.size());
+    for (const RegisterConfirmation& entry : expired) {
+        writes.push_back(entry.reg);
+    }
+    comErrorListener->writesNotConfirmed(writes);
 }
 
 bool RegisterWriter::writeOperationsCompleted() {
