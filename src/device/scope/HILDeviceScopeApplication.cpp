@@ -18,7 +18,8 @@ HILDeviceScopeApplication::HILDeviceScopeApplication(HILDeviceController& contro
 }
 
 void HILDeviceScopeApplication::endCapture(const std::string& reason) {
-    if (!scopeMode.load()) {
+    // A capture that filled up is on its way back to the status list already, and ended as asked.
+    if (!scopeMode.load() || capture.isComplete()) {
         return;
     }
     capture.setEndReason(kEndedEarly + reason);
