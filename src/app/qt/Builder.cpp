@@ -83,6 +83,7 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
 
     controlBarController = std::make_unique<ControlBarController>(assets, *deviceConfigService, *deviceService,
                                                                   *backgroundResourceService);
+    controlBarController->setMessageBuilder(uiBuilder.get());
     controlBarController->periodicTask();
 
     navigationService = std::make_unique<NavigationService>(*tabController, *tabCache, *resourceService,

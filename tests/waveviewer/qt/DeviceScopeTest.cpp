@@ -13,6 +13,7 @@
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "ui/qt/widgets/QtTextEntryWidget.h"
 #include "waveviewer/LaneTexts.h"
+#include "waveviewer/Wave.h"
 #include "waveviewer/qt/QtWaveViewer.h"
 #include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
 #include "waveviewer/qt/device/QtDeviceMonitorScreen.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -32,7 +34,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -650,4 +654,111 @@ TEST(DeviceScopeTab, PlayCapturesTheSimulatedUnitAndShowsTheCaptureFromZeroFitte
     }));
     EXPECT_TRUE(waveviewer_test::showsFitOf(viewer.timeLane, wave.times.back()));
     page->hide();
+}
+
+namespace {
+
+// The play button as the user presses it. A press within the button's short lock after the last one is not taken:
+// the user presses again.
+void pressPlay(QtDeviceScopeScreen& scope, const std::string& becomes) {
+    auto* button = static_cast<QWidget*>(scope.playButton->getShowable());
+    ASSERT_TRUE(ostrel_test::waitFor([&] {
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        return scope.playButton->getIcon() == becomes;
+    }));
+}
+
+// The capture's view once it replaces `previous` (null for the first one); null when none comes.
+QtDeviceScopeView* nextView(ScopeTab& bench, QWidget* previous, std::chrono::nanoseconds step) {
+    QtDeviceScopeScreen& scope = bench.scope();
+    QPointer<QWidget> old(previous);
+    const bool came = ostrel_test::waitFor([&] {
+        bench.bench.stack.unit->advance(step);
+        bench.bench.sync([] {});
+        bench.assets.step();
+        return scope.scopeView != nullptr && widgetOf(*scope.scopeView) != old.data();
+    });
+    return came ? scope.scopeView.get() : nullptr;
+}
+
+} // namespace
+
+// Every rate of the screen's list, chosen with the keyboard, the span typed and play pressed as the user does: the
+// lanes hold forty samples a rate period apart with the unit's values, the pulse among them both high and low.
+TEST(DeviceScopeTab, EveryRateOfTheListShowsTheSimulatedUnitsValues) {
+    ScopeTab bench;
+    QtDeviceTab& tab = *bench.tab;
+    QtDeviceScopeScreen& scope = bench.scope();
+    tab.picker->click(2);
+    const ostrel::DeviceImage image = ostrel_test::testImage();
+    auto model = [&](std::uint32_t address, std::uint64_t tick) {
+        return ostrel::sampleSignal(*image.find(address), tick, [](std::uint32_t) { return 0u; }) & ~1U;
+    };
+    QWidget* previous = nullptr;
+    for (int rate = 0; rate <= 8; ++rate) {
+        if (rate > 0) {
+            QTest::keyClick(scope.rateSelector->comboBox, Qt::Key_Down);
+        }
+        ASSERT_EQ(scope.rateSelector->comboBox->currentIndex(), rate);
+        const std::uint64_t period = 10ULL << rate; // ticks of 10 ns
+        // Room for forty samples: the forty-first ends the capture.
+        char span[32];
+        std::snprintf(span, sizeof span, "%.6g", 40.5 * static_cast<double>(period) * 1e-8);
+        scope.timeSpanEntry->lineEdit->selectAll();
+        QTest::keyClicks(scope.timeSpanEntry->lineEdit, span);
+        pressPlay(scope, "stop");
+        EXPECT_EQ(bench.bench.configuration().scopeDecimation, static_cast<std::uint32_t>(rate));
+
+        QtDeviceScopeView* view = nextView(bench, previous, std::chrono::nanoseconds(20 * period));
+        ASSERT_NE(view, nullptr) << "rate " << rate;
+        previous = widgetOf(*view);
+        ASSERT_NE(view->viewer, nullptr) << view->noticeText();
+        ASSERT_EQ(view->viewer->waveLanes.size(), 2u);
+        const wave_viewer::Wave& pulse = *view->viewer->waveLanes[0]->waves.front()->wave;
+        const wave_viewer::Wave& ramp = *view->viewer->waveLanes[1]->waves.front()->wave;
+        ASSERT_EQ(ramp.size(), 40u) << "rate " << rate;
+        ASSERT_EQ(pulse.size(), 40u);
+        // The view starts at 0; the ramp, one step a tick for 1 ms, says where in its period the capture began.
+        const auto first = static_cast<std::uint64_t>(ramp.values[0]);
+        std::set<double> levels;
+        for (std::size_t k = 0; k < ramp.size(); ++k) {
+            const std::uint64_t tick = first + k * period;
+            EXPECT_NEAR(ramp.times[k], static_cast<double>(k * period) * 1e-8, 1e-12) << rate << " " << k;
+            EXPECT_EQ(ramp.values[k], model(ostrel_test::kRamp, tick)) << rate << " " << k;
+            EXPECT_EQ(pulse.values[k], model(ostrel_test::kSquare, tick) != 0 ? 1.0 : 0.0) << rate << " " << k;
+            levels.insert(pulse.values[k]);
+        }
+        EXPECT_EQ(levels, (std::set<double>{0.0, 1.0})) << "rate " << rate;
+        EXPECT_TRUE(bench.dialogs.messagesOf(MessageKind::Warning).empty());
+        ASSERT_TRUE(ostrel_test::waitFor([&] {
+            bench.assets.step();
+            return scope.playButton->getIcon() == "play";
+        }));
+    }
+}
+
+// Stopped before any sample came, the capture says why it is empty, in the view and in a message.
+TEST(DeviceScopeTab, AnEmptyCaptureSaysWhyInTheViewAndInAMessage) {
+    ScopeTab bench;
+    bench.bench.sync([&] { bench.bench.controller().stopRun(); });
+    QtDeviceScopeScreen& scope = bench.scope();
+    bench.tab->picker->click(2);
+    pressPlay(scope, "stop");
+    for (int i = 0; i < 3; ++i) {
+        bench.bench.stack.unit->advance(std::chrono::microseconds(10));
+        bench.bench.sync([] {});
+        bench.assets.step();
+    }
+    EXPECT_EQ(scope.scopeView, nullptr) << "nothing to show while it waits";
+    pressPlay(scope, "play");
+    QtDeviceScopeView* view = nextView(bench, nullptr, std::chrono::nanoseconds(0));
+    ASSERT_NE(view, nullptr);
+    const std::string why =
+        "The unit is not running, so it sent no samples. Start it with the run button, then capture.";
+    EXPECT_EQ(view->noticeText(), std::string(QtDeviceScopeView::kEmptyText) + "\n" + why);
+    const auto told = bench.dialogs.messagesOf(MessageKind::Warning);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().title, "Scope");
+    EXPECT_EQ(told.front().text, why);
 }

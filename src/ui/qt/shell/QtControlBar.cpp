@@ -220,8 +220,9 @@ void QtControlBar::showState(const BarState& state) {
         }
     }
     if (errorLabel != nullptr) {
-        const bool showError = !logoShown && !state.lost && !state.bootError.empty();
-        const QString full = showError ? "   " + QString::fromStdString(state.bootError) : QString();
+        const std::string& error = state.bootError.empty() ? state.writeFault : state.bootError;
+        const bool showError = !logoShown && !state.lost && !error.empty();
+        const QString full = showError ? "   " + QString::fromStdString(error) : QString();
         if (errorLabel->fullText() != full) {
             errorLabel->setFullText(full);
         }

@@ -16,11 +16,12 @@
 #include <utility>
 
 QtDeviceScopeView::QtDeviceScopeView(std::unique_ptr<TimedMultiSignalBuffer> buffer, std::vector<std::string>& names,
-                                     UIGraphicsAccesoryBuilder& builder, AssetManager& assets)
+                                     UIGraphicsAccesoryBuilder& builder, AssetManager& assets,
+                                     const std::string& endReason)
     : assets(&assets) {
     const std::size_t n = buffer ? buffer->times.size() : 0;
     if (n < 2) {
-        showNotice(kEmptyText);
+        showNotice(endReason.empty() ? std::string(kEmptyText) : std::string(kEmptyText) + "\n" + endReason);
         return;
     }
     if (buffer->values.empty()) {
