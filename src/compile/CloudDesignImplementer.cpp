@@ -259,6 +259,12 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
     if (statusText == "ERROR") {
         return {6, 0.0, "Design error detected. Verify your circuits."};
     }
+    if (statusText == "UNKNOWN") {
+        // The service answered, and has no such build: it will never end, so waiting for it would be forever.
+        return {6, 0.0,
+                "The build service at " + baseUrl +
+                    " no longer knows this build (it may have been restarted). Start the build again."};
+    }
     if (statusText == "DONE") {
         bool received = false;
         std::string refusal;

@@ -66,7 +66,8 @@ public:
     static std::size_t pollThreadsRunning();
     const std::string& getRequestId() const { return requestId; }
 
-    // The status the service's status text and payload lead to (the "DONE" payload is unpacked).
+    // The status the service's status text and payload lead to (the "DONE" payload is unpacked). "UNKNOWN", the
+    // service's word for a build it has no record of, fails the build.
     ImplementationStatus statusFromReply(const std::string& statusText, const std::string& payload);
     // The leading base-10 integer of a text (white space before it skipped, optional sign), if it has one that
     // fits 32 bits.

@@ -470,6 +470,54 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     EXPECT_FALSE(log.contains("not-the-token"));
 }
 
+// A service that does not answer leaves the build waiting on "Unknown status."; one that answers that it has no such
+// build (restarted mid-build) ends it as failed, saying so, and the polling stops.
+TEST_F(ProjectTabControllerTest, ABuildTheRestartedServiceHasForgottenEndsAsFailed) {
+    ostrel_test::LocalBuildService service;
+    appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
+    CloudDesignImplementer* cloud = nullptr;
+    ProjectTabController controller(
+        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
+        [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
+                                                                 service.url(), token, mode, service.caFile());
+            cloud = made.get();
+            return made;
+        });
+    controller.setTab(&tab);
+    auto pollAnswered = [&cloud] {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (cloud->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return !cloud->isPollOutstanding();
+    };
+
+    controller.clickBuildButton();
+    assets.advance(1);
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
+
+    service->setNoAnswer({build_service::RequestKind::Poll});
+    for (int poll = 0; poll < 2; ++poll) {
+        ASSERT_TRUE(pollAnswered());
+        assets.advance(1000);
+    }
+    EXPECT_EQ(tab.shown.back().buildStatus, 2);
+    EXPECT_EQ(tab.shown.back().message, "Unknown status.");
+    EXPECT_EQ(assets.pending(), 1u) << "a silent service is asked again";
+
+    service.restart();
+    for (int poll = 0; poll < 2 && assets.pending() != 0; ++poll) {
+        ASSERT_TRUE(pollAnswered());
+        assets.advance(1000);
+    }
+    EXPECT_EQ(tab.shown.back().buildStatus, 6);
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Build failed");
+    EXPECT_THAT(tab.shown.back().message, testing::HasSubstr("no longer knows this build"));
+    EXPECT_EQ(assets.pending(), 0u) << "the forgotten build is polled no more";
+}
+
 // Cancel while a poll is in flight on the real cloud build: the late answer neither overwrites the cancellation nor
 // starts another poll, and closing the tab does not wait for the network.
 TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPollInFlight) {
