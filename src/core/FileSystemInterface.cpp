@@ -90,6 +90,21 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
+// Whether the permissions of what the path names let the process change it (a file's content, a folder's entries);
+// gives 0 or the errno value of the refusal. A privileged user passes access(2) whatever the mode, so the mode bits
+// are read as well: something no one may write, or something whose owner has taken away their own write permission,
+// counts as read-only for everyone.
+int writePermission(const fs::path& path, const struct stat& status) {
+    if (::access(path.c_str(), W_OK) != 0) {
+        return errno;
+    }
+    const mode_t mode = status.st_mode;
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || (status.st_uid == ::geteuid() && (mode & S_IWUSR) == 0)) {
+        return EACCES;
+    }
+    return 0;
+}
+
 int writeInPlace(const fs::path& target, const ContentWriter& fill) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
@@ -128,6 +143,13 @@ int replaceFile(const std::string& targetPath, FileSystemInterface::Access acces
     if (replacing && !S_ISREG(existing.st_mode)) {
         // A pipe or device is written to, never replaced by a regular file.
         return writeInPlace(target, fill);
+    }
+    // The atomic replace renames over the file and so needs only the folder's permission: without this look, a file
+    // the user made read-only would be replaced all the same.
+    if (replacing) {
+        if (const int refused = writePermission(target, existing)) {
+            return refused;
+        }
     }
     if (access == FileSystemInterface::Access::OwnerOnly) {
         mode = 0600;
@@ -296,6 +318,11 @@ std::string FileSystemInterface::resolveFromProject(const std::string& path, con
 
 bool FileSystemInterface::pathExists(const std::string& path) const {
     return fs::exists(fs::path(path));
+}
+
+bool FileSystemInterface::mayWrite(const std::string& path) const {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && writePermission(fs::path(path), status) == 0;
 }
 
 FileSystemInterface::TimePoint FileSystemInterface::getFileModificationTime(const std::string& path) const {

@@ -581,6 +581,63 @@ TEST(FileSystemInterface, FailedWriteKeepsTheOldContentAndReportsFailure) {
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"folder", "parent.yml"}));
 }
 
+// The folder stays writable, so the atomic replace could rename over the file; the file's own mode says no. The
+// modes are checked as such, so that this holds for a privileged user too.
+TEST(FileSystemInterface, AFileNoOneMayWriteIsNeverReplaced) {
+    TempDir tmp;
+    writeFile(tmp / "source.yml", "new content");
+    FileSystemInterface files;
+
+    struct Case {
+        fs::perms mode;
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        {fs::perms(0444), false}, {fs::perms(0400), false},
+        {fs::perms(0464), false}, // the owner took away their own write permission
+        {fs::perms(0644), true},  {fs::perms(0600), true},
+    };
+    for (const Case& c : cases) {
+        const std::string mode = std::to_string(static_cast<int>(c.mode));
+        SCOPED_TRACE("mode " + mode);
+        const fs::path target = tmp / ("circuit" + mode + ".yml");
+        writeFile(target, "old content");
+        fs::permissions(target, c.mode);
+        // Written directly, through a symbolic link and by a copy.
+        fs::create_symlink(target, tmp / ("link" + mode + ".yml"));
+        EXPECT_EQ(files.mayWrite(target.string()), c.replaced);
+        const std::error_code direct = files.tryWriteBinFile(target.string(), bytesOf("new content"));
+        const std::error_code linked =
+            files.tryWriteBinFile((tmp / ("link" + mode + ".yml")).string(), bytesOf("new content"));
+        const bool copied = files.copyFile((tmp / "source.yml").string(), target.string());
+        if (c.replaced) {
+            EXPECT_FALSE(direct) << direct.message();
+            EXPECT_FALSE(linked) << linked.message();
+            EXPECT_TRUE(copied);
+            EXPECT_EQ(readFile(target), "new content");
+        } else {
+            EXPECT_EQ(direct, std::errc::permission_denied) << direct.message();
+            EXPECT_EQ(direct.message(), "Permission denied");
+            EXPECT_EQ(linked, std::errc::permission_denied) << linked.message();
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(readFile(target), "old content");
+            EXPECT_EQ(permissionsOf(target), c.mode);
+        }
+    }
+    // No temporary file is left behind.
+    for (const std::string& name : namesIn(tmp.path())) {
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
+
+    // A folder is read the same way: what may be made in it.
+    fs::create_directory(tmp / "folder");
+    EXPECT_TRUE(files.mayWrite((tmp / "folder").string()));
+    fs::permissions(tmp / "folder", fs::perms(0555));
+    EXPECT_FALSE(files.mayWrite((tmp / "folder").string()));
+    fs::permissions(tmp / "folder", fs::perms(0755));
+    EXPECT_FALSE(files.mayWrite((tmp / "missing").string()));
+}
+
 TEST(FileSystemInterface, WriteThatFailsHalfwayKeepsTheOldContent) {
     TempDir tmp;
     const std::string target = (tmp / "app_cfg.yml").string();
