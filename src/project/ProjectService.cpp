@@ -331,15 +331,16 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         refuse("Cannot save " + url + ": the document is not a " + kind + ".", refusal);
         return false;
     }
-    const bool saved = resourceService.save(*serializer, url, resourceDTO);
+    std::string failure;
+    const bool saved = resourceService.save(*serializer, url, resourceDTO, &failure);
     if (kind == resource_kind::CIRCUIT) {
         // The file's time and size may not have moved (a second save within the clock's tick, the same length).
         specBuilder->forgetCircuit(url);
     }
     invalidateProjectSpecCache(segments[1]);
     if (!saved) {
-        // The writer has logged the cause; the write went to a temporary file, so the old one is intact.
-        refuse("Could not write " + url + ". The file keeps its previous content.", refusal);
+        // The write went to a temporary file, or was refused before it began: the old file is intact.
+        refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content.", refusal);
     }
     return saved;
 }
@@ -378,8 +379,9 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
         return false;
     }
     loadResourceIO(*record, kind);
-    if (!resourceService.create(*record->serializer, url)) {
-        refuse("Could not write " + url + ".", refusal);
+    std::string failure;
+    if (!resourceService.create(*record->serializer, url, &failure)) {
+        refuse("Could not write " + url + ": " + failure + ".", refusal);
         return false;
     }
     project->resources[kind][name] = std::move(record);

@@ -3,11 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <complex>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -320,6 +324,52 @@ TEST_F(ProjectServiceTest, SavingWritesTheDocumentAndGuardsItsKind) {
     // Logs have no writer: saving one is declined without harm.
     EXPECT_FALSE(service.saveResource(resource("log", "run"), ResourceDTO(std::make_shared<Log>())));
     EXPECT_TRUE(fs::exists(dir / "demo" / "log" / "run.oslog"));
+}
+
+// A save the disk refuses leaves the file as it was and says why, in the system's words.
+TEST_F(ProjectServiceTest, ARefusedSaveKeepsTheFileAndNamesTheReason) {
+    const fs::path file = dir / "demo" / "circuit" / "main.yml";
+    writeCircuit(file, {item("Resistor", "R1")});
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    const std::string before = readFile(file);
+    auto circuit = std::make_shared<Circuit>();
+    circuit->items["C1"] = item("Capacitor", "C1");
+
+    struct Case {
+        const char* why;
+        std::function<void()> refuse;
+        std::function<void()> undo;
+        const char* reason;
+    };
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const std::vector<Case> cases = {
+        {"the user made the file read-only (the folder stays writable)",
+         [&] { fs::permissions(file, fs::perms(0444)); }, [&] { fs::permissions(file, fs::perms(0644)); },
+         "Permission denied"},
+        // A file-size limit fails the write after its first bytes, as a full disk would; it binds root too.
+        {"the disk takes no more",
+         [&] {
+             rlimit small = saved;
+             small.rlim_cur = 16;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &saved); }, "File too large"},
+    };
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string refusal;
+        c.refuse();
+        const bool written = service.saveResource(resource("circuit", "main"), ResourceDTO(circuit), &refusal);
+        c.undo();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(refusal,
+                  "Could not write " + file.string() + ": " + c.reason + ". The file keeps its previous content.");
+        EXPECT_EQ(readFile(file), before);
+    }
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_TRUE(service.saveResource(resource("circuit", "main"), ResourceDTO(circuit)));
 }
 
 TEST_F(ProjectServiceTest, OpeningAFileThatAppearedLater) {
