@@ -142,7 +142,10 @@ std::unique_lock<std::recursive_mutex> ProjectService::lockRegistry() const {
     return std::unique_lock<std::recursive_mutex>(registryMutex);
 }
 
-bool ProjectService::loadProject(const std::string& folderUrl, std::string* refusal) {
+bool ProjectService::loadProject(const std::string& folderUrl, std::string* refusal, std::string* readOnlyNotice) {
+    if (readOnlyNotice != nullptr) {
+        readOnlyNotice->clear();
+    }
     const std::optional<fs::path> folder = projectFolderOf(folderUrl);
     if (!folder) {
         return false;
@@ -181,17 +184,69 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
 
     auto project =
         std::make_unique<Project>(ResourcePath({PROJECTS, name}, folder->parent_path().string(), std::string()));
+    std::vector<std::string> unmade;
+    std::string why;
     try {
         for (const char* kind : KINDS) {
+            const std::string kindFolder = fileSystem.joinPaths({folderText, kind});
+            if (!fileSystem.pathExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
+                // Nothing of the kind to list; the rest of the project is still worth opening, to read.
+                unmade.push_back(kind);
+                project->resources[kind].clear();
+                continue;
+            }
             loadResourcesByKind(*project, kind);
         }
     } catch (const std::exception& failure) {
         refuse("Cannot open the project folder " + folderText + ": " + failure.what(), refusal);
         return false;
     }
+    if (!unmade.empty()) {
+        project->readOnly = true;
+        std::string kinds;
+        for (const std::string& kind : unmade) {
+            kinds += (kinds.empty() ? "" : ", ") + kind;
+        }
+        const std::string notice = "The project " + quotedName(name) + " is opened read-only: its folder " +
+                                   folderText + " has no " + kinds + " folder, and it cannot be made (" + why +
+                                   "). Its files can be viewed, but nothing in it is saved, created or renamed.";
+        ostrel::log << ostrel::WARNING << notice << std::endl;
+        if (readOnlyNotice != nullptr) {
+            *readOnlyNotice = notice;
+        }
+    }
     // A spec cached for an earlier project of this name describes other files.
     invalidateProjectSpecCache(name);
     workspace.projects[name] = std::move(project);
+    return true;
+}
+
+bool ProjectService::makeKindFolder(const std::string& projectFolder, const std::string& kindFolder,
+                                    std::string& why) const {
+    // Read from the folder's own mode first: a privileged user could make the folder in a project its owner has
+    // made read-only.
+    if (!fileSystem.mayWrite(projectFolder)) {
+        why = "the project folder is read-only";
+        return false;
+    }
+    try {
+        fileSystem.createDirectory(kindFolder);
+    } catch (const fs::filesystem_error& error) {
+        why = error.code().message();
+        return false;
+    }
+    return true;
+}
+
+bool ProjectService::refusedAsReadOnly(const std::vector<std::string>& segments, const std::string& action,
+                                       std::string* refusal) const {
+    const Project* project = segments.size() > 1 ? findProject(segments[1]) : nullptr;
+    if (project == nullptr || !project->readOnly) {
+        return false;
+    }
+    refuse(action + ": the project " + quotedName(segments[1]) +
+               " was opened read-only, as its folder cannot be written. Nothing was changed.",
+           refusal, ostrel::WARNING);
     return true;
 }
 
@@ -316,6 +371,9 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
             return false;
         }
         url = record->path.getUrl();
+        if (refusedAsReadOnly(segments, "Cannot save " + url, refusal)) {
+            return false;
+        }
     }
     const std::string& kind = segments[2];
     std::unique_ptr<ResourceSerializer> serializer = makeSerializer(kind);
@@ -355,6 +413,9 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     }
     const std::string& kind = segments[2];
     const std::string& name = segments[3];
+    if (refusedAsReadOnly(segments, "Cannot create " + resourceNameOf(segments), refusal)) {
+        return false;
+    }
     if (!isValidPathSegmentName(name)) {
         refuse("Cannot create a " + kind + " named " + quotedName(name) + ": " + std::string(PATH_SEGMENT_NAME_RULE) +
                    ".",
@@ -421,6 +482,9 @@ bool ProjectService::renameResource(const std::vector<std::string>& segments, co
     ProjectResource* record = findResource(segments);
     if (record == nullptr) {
         refuse("Cannot rename " + resourceNameOf(segments) + ": it is not a resource of an open project.", refusal);
+        return false;
+    }
+    if (refusedAsReadOnly(segments, "Cannot rename " + resourceNameOf(segments), refusal)) {
         return false;
     }
     const std::string renaming = "Cannot rename " + quotedName(segments[3]) + " to " + quotedName(newName) + ": ";

@@ -133,6 +133,53 @@ TEST_F(ProjectServiceTest, LoadingAFolderRegistersFilesOfEachKindsExtensionAndMa
     EXPECT_TRUE(service.getProject("other").resources.empty());
 }
 
+// A project folder the user may not write, with kind folders missing: its files are listed and read, nothing is made
+// in it, and every change is refused saying why.
+TEST_F(ProjectServiceTest, AReadOnlyProjectMissingKindFoldersOpensReadOnly) {
+    const fs::path folder = dir / "shared";
+    writeCircuit(folder / "circuit" / "main.yml", {item("Resistor", "R1")});
+    writeFile(folder / "monitor" / "m1.yml", "widgets: []\n");
+    fs::permissions(folder, fs::perms(0555));
+    const std::string circuitBefore = readFile(folder / "circuit" / "main.yml");
+
+    std::string refusal;
+    std::string notice = "left from before";
+    ASSERT_TRUE(service.loadProject(folder.string(), &refusal, &notice)) << refusal;
+    EXPECT_EQ(notice, "The project \"shared\" is opened read-only: its folder " + folder.string() +
+                          " has no configuration, logsetup, log folder, and it cannot be made (the project folder is "
+                          "read-only). Its files can be viewed, but nothing in it is saved, created or renamed.");
+    for (const char* kind : {"configuration", "logsetup", "log"}) {
+        EXPECT_FALSE(fs::exists(folder / kind)) << kind;
+    }
+    const ProjectDTO dto = service.getProject("shared");
+    EXPECT_EQ(dto.resources.at("circuit"), std::set<std::string>{"main"});
+    EXPECT_EQ(dto.resources.at("monitor"), std::set<std::string>{"m1"});
+    EXPECT_TRUE(dto.resources.at("log").empty());
+    const auto read = service.loadResource(resource("circuit", "main", "shared"));
+    ASSERT_TRUE(read && read->resource);
+    EXPECT_EQ(static_cast<const Circuit&>(*read->resource).items.count("R1"), 1u);
+
+    auto circuit = std::make_shared<Circuit>();
+    EXPECT_FALSE(service.saveResource(resource("circuit", "main", "shared"), ResourceDTO(circuit), &refusal));
+    EXPECT_EQ(refusal, "Cannot save " + (folder / "circuit" / "main.yml").string() +
+                           ": the project \"shared\" was opened read-only, as its folder cannot be written. Nothing "
+                           "was changed.");
+    EXPECT_FALSE(service.createResource(resource("circuit", "second", "shared"), &refusal));
+    EXPECT_EQ(refusal.rfind("Cannot create \"second\": the project \"shared\" was opened read-only", 0), 0u) << refusal;
+    EXPECT_FALSE(service.renameResource(resource("circuit", "main", "shared"), "renamed", &refusal));
+    EXPECT_EQ(refusal.rfind("Cannot rename \"main\": the project \"shared\" was opened read-only", 0), 0u) << refusal;
+    EXPECT_EQ(readFile(folder / "circuit" / "main.yml"), circuitBefore);
+    EXPECT_FALSE(fs::exists(folder / "circuit" / "second.yml"));
+    EXPECT_FALSE(fs::exists(folder / "circuit" / "renamed.yml"));
+
+    // Once the folder may be written again, opening it again makes the folders and lifts the restriction.
+    fs::permissions(folder, fs::perms(0755));
+    ASSERT_TRUE(service.loadProject(folder.string(), &refusal, &notice));
+    EXPECT_TRUE(notice.empty()) << notice;
+    EXPECT_TRUE(fs::is_directory(folder / "log"));
+    EXPECT_TRUE(service.saveResource(resource("circuit", "main", "shared"), ResourceDTO(circuit)));
+}
+
 TEST_F(ProjectServiceTest, ProjectFolderNamesAndPlaces) {
     // Nothing there, or not a folder: false and nothing registered.
     EXPECT_FALSE(service.loadProject((dir / "missing").string()));
