@@ -81,6 +81,7 @@ void ApplicationConfigController::migrateLegacyConfig() {
 }
 
 void ApplicationConfigController::load() {
+    problem.clear();
     if (!exists(configPath)) {
         ostrel::log << ostrel::DEBUG << "Studio config not found! Creating default." << std::endl;
         write(ApplicationConfig());
@@ -100,16 +101,18 @@ void ApplicationConfigController::load() {
         return;
     }
     backupPending = true;
+    // What the defaults mean to the user: no project reopened, no build token, units under their first names.
+    const std::string defaults = "the studio starts from the default settings: no project is reopened, there is no "
+                                 "build token, and units take new names.";
     if (keepUnreadableFile()) {
-        ostrel::log << ostrel::ERROR << "The studio's settings " << configPath
-                    << " could not be read; the file was kept as " << getBackupPath()
-                    << " and the studio starts from the default settings." << std::endl;
+        problem = "The studio's settings " + configPath + " could not be read. The file was kept as " +
+                  getBackupPath() + ", and " + defaults;
     } else {
-        ostrel::log << ostrel::ERROR << "The studio's settings " << configPath
-                    << " could not be read nor kept as a backup; the studio starts from the default settings and "
-                       "leaves the file as it is."
-                    << std::endl;
+        problem = "The studio's settings " + configPath +
+                  " could not be read, nor kept as a backup. The file is left " + "as it is, and " + defaults +
+                  " Changed settings are not saved over it.";
     }
+    ostrel::log << ostrel::ERROR << problem << std::endl;
 }
 
 bool ApplicationConfigController::save() {

@@ -424,7 +424,10 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     }
     if (kind == resource_kind::LOG) {
         // A log file only comes from a unit's recording; an empty one would be a file that cannot be read.
-        refuse("A log is recorded from a unit; no empty log is created for " + name + ".", refusal, ostrel::WARNING);
+        refuse("No log was created: a log is recorded from a unit (with the scope, or a monitor's recording), and "
+               "never starts empty. The logs of " +
+                   quotedName(segments[1]) + " are as they were.",
+               refusal, ostrel::WARNING);
         return false;
     }
     auto record = std::make_unique<ProjectResource>();

@@ -113,8 +113,8 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     welcomeTabController = std::make_unique<WelcomeTabController>(*projectLoadController);
     welcomeTab = uiBuilder->createWelcomeTab(std::move(welcomeTabController));
 
-    startUpController =
-        std::make_unique<StartUpController>(*navigationService, *projectLoadController, *applicationConfigController);
+    startUpController = std::make_unique<StartUpController>(*navigationService, *projectLoadController,
+                                                            *applicationConfigController, *uiBuilder);
 
     ostrel::platform::Ft60xDriver& driver =
         options.driver != nullptr ? *options.driver : ostrel::platform::defaultFt60xDriver();
