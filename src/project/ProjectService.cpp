@@ -204,11 +204,12 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     if (!unmade.empty()) {
         project->readOnly = true;
         std::string kinds;
-        for (const std::string& kind : unmade) {
-            kinds += (kinds.empty() ? "" : ", ") + kind;
+        for (std::size_t i = 0; i < unmade.size(); ++i) {
+            kinds += (i == 0 ? "" : i + 1 == unmade.size() ? " and " : ", ") + unmade[i];
         }
         const std::string notice = "The project " + quotedName(name) + " is opened read-only: its folder " +
-                                   folderText + " has no " + kinds + " folder, and it cannot be made (" + why +
+                                   folderText + " lacks the " + kinds + (unmade.size() == 1 ? " folder" : " folders") +
+                                   ", which cannot be made (" + why +
                                    "). Its files can be viewed, but nothing in it is saved, created or renamed.";
         ostrel::log << ostrel::WARNING << notice << std::endl;
         if (readOnlyNotice != nullptr) {

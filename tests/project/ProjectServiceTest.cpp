@@ -145,9 +145,10 @@ TEST_F(ProjectServiceTest, AReadOnlyProjectMissingKindFoldersOpensReadOnly) {
     std::string refusal;
     std::string notice = "left from before";
     ASSERT_TRUE(service.loadProject(folder.string(), &refusal, &notice)) << refusal;
-    EXPECT_EQ(notice, "The project \"shared\" is opened read-only: its folder " + folder.string() +
-                          " has no configuration, logsetup, log folder, and it cannot be made (the project folder is "
-                          "read-only). Its files can be viewed, but nothing in it is saved, created or renamed.");
+    EXPECT_EQ(notice,
+              "The project \"shared\" is opened read-only: its folder " + folder.string() +
+                  " lacks the configuration, logsetup and log folders, which cannot be made (the project folder "
+                  "is read-only). Its files can be viewed, but nothing in it is saved, created or renamed.");
     for (const char* kind : {"configuration", "logsetup", "log"}) {
         EXPECT_FALSE(fs::exists(folder / kind)) << kind;
     }
