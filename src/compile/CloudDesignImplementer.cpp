@@ -125,6 +125,11 @@ void CloudDesignImplementer::start() {
         ostrel::log << ostrel::ERROR << "Build submission: " << error.what() << std::endl;
         fail(unreachableMessage());
         return;
+    } catch (const ostrel_algo::SourceOutsideProject& error) {
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        fail("The build would send " + error.file() +
+             ", which lies outside the project folder and was not agreed to. Nothing was sent.");
+        return;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail(generationFailure);
@@ -359,5 +364,5 @@ void CloudDesignImplementer::stop() {
 }
 
 void CloudDesignImplementer::generateNetlist() {
-    ostrel_algo::generateNetlist(*projectSpec, resourceService);
+    ostrel_algo::generateNetlist(*projectSpec, resourceService, allowedOutsideSources);
 }

@@ -58,7 +58,8 @@ public:
     // holds no device image, or when the folder cannot be replaced. When the archive is over the size caps (see
     // ZipFile) and refusal is given, it receives the reason for the user.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
-    // Writes the netlist of the top circuit; throws on a circuit that fails its checks.
+    // Writes the netlist of the top circuit; throws on a circuit that fails its checks, and on a source outside the
+    // project folder that allowSourcesOutsideProject did not name.
     void generateNetlist();
 
     bool isPollOutstanding() const { return !poll->requestDone.load(); }

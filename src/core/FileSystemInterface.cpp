@@ -314,6 +314,38 @@ std::string FileSystemInterface::resolveFromProject(const std::string& path, con
     return path;
 }
 
+std::string FileSystemInterface::resolvedPath(const std::string& path) const {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    if (error) {
+        return fs::path(path).lexically_normal().string();
+    }
+    const fs::path resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal().string() : resolved.string();
+}
+
+bool FileSystemInterface::liesInside(const std::string& path, const std::string& folder) const {
+    const auto resolve = [](const std::string& text) -> std::optional<fs::path> {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(fs::path(text), error);
+        if (text.empty() || error) {
+            return std::nullopt;
+        }
+        fs::path resolved = fs::weakly_canonical(absolute, error);
+        if (error) {
+            return std::nullopt;
+        }
+        return resolved;
+    };
+    const std::optional<fs::path> inner = resolve(path);
+    const std::optional<fs::path> outer = resolve(folder);
+    if (!inner || !outer) {
+        return false;
+    }
+    const fs::path relative = inner->lexically_relative(*outer);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // --- Queries
 
 bool FileSystemInterface::pathExists(const std::string& path) const {

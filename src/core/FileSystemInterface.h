@@ -52,6 +52,12 @@ public:
     std::string relativizeToProject(const std::string& path, const std::string& projectFolder) const;
     // A relative path joined onto the project folder; anything else unchanged.
     std::string resolveFromProject(const std::string& path, const std::string& projectFolder) const;
+    // The path made absolute, its symbolic links resolved as far as it exists and its "." and ".." pieces taken
+    // away: the file that opening it would reach. The path made absolute and normal when that cannot be worked out.
+    std::string resolvedPath(const std::string& path) const;
+    // Whether the file the path reaches (see resolvedPath) lies inside the folder, resolved the same way. False when
+    // either cannot be resolved: a path is only taken to be inside when that is known.
+    bool liesInside(const std::string& path, const std::string& folder) const;
 
     // --- Queries
 

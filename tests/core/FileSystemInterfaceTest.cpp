@@ -190,6 +190,46 @@ TEST(FileSystemInterface, RelativizeKeepsOnlyPathsInsideTheProject) {
     }
 }
 
+// Whether a file lies inside a folder is decided on the file that opening it reaches: links followed, ".." applied.
+TEST(FileSystemInterface, InsideMeansWhereTheFileReallyIs) {
+    TempDir tmp;
+    const std::string p = (tmp / "p").string();
+    const std::string q = (tmp / "q").string();
+    writeFile(tmp / "p" / "src" / "x.v", "module x;");
+    writeFile(tmp / "q" / "x.v", "module x;");
+    fs::create_directory_symlink(tmp / "p", tmp / "link");      // a way into the project
+    fs::create_directory_symlink(tmp / "q", tmp / "p" / "out"); // a way out of the project
+    fs::create_symlink(tmp / "q" / "x.v", tmp / "p" / "src" / "leak.v");
+
+    struct Case {
+        std::string path, folder;
+        bool inside;
+        std::string resolved;
+    };
+    const std::vector<Case> cases = {
+        {p + "/src/x.v", p, true, p + "/src/x.v"},
+        {p + "/./src//x.v", p + "/", true, p + "/src/x.v"},
+        {p + "/src/new/y.v", p, true, p + "/src/new/y.v"}, // need not exist
+        {p + "/..data/x.v", p, true, p + "/..data/x.v"},   // a folder of that name, inside
+        {(tmp / "link" / "src" / "x.v").string(), p, true, p + "/src/x.v"},
+        {q + "/x.v", p, false, q + "/x.v"},
+        {p + "/../q/x.v", p, false, q + "/x.v"},
+        {p + "/src/../../../../etc/passwd", p, false, "/etc/passwd"},
+        {p + "/out/x.v", p, false, q + "/x.v"},
+        {p + "/src/leak.v", p, false, q + "/x.v"},
+        {tmp.str() + "/px.v", p, false, tmp.str() + "/px.v"}, // shares the folder's name as text only
+        {"", p, false, ""},
+        {p + "/src/x.v", "", false, p + "/src/x.v"},
+    };
+    FileSystemInterface files;
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.liesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+        if (!c.path.empty()) {
+            EXPECT_EQ(files.resolvedPath(c.path), c.resolved) << c.path;
+        }
+    }
+}
+
 TEST(FileSystemInterface, ResolveJoinsOnlyRelativePathsOntoTheProject) {
     struct Case {
         std::string path, folder, expected;

@@ -179,7 +179,7 @@ std::shared_ptr<WelcomeTab> Builder::getWelcomeTab() {
 std::unique_ptr<ProjectTab> Builder::createProjectTab(const ProjectDTO& project) {
     auto controller =
         std::make_unique<ProjectTabController>(project, *projectService, *resourceService, *applicationConfigController,
-                                               *fileSystem, *uiBuilder->getAssetManager());
+                                               *fileSystem, *uiBuilder->getAssetManager(), *uiBuilder);
     return uiBuilder->createProjectTab(project, std::move(controller));
 }
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,16 +21,24 @@
 #include <vector>
 
 #include "StudioDriving.h"
+#include "ZipArchive.h"
 #include "app/NavigationService.h"
 #include "app/qt/Builder.h"
 #include "app/qt/QtUIBuilder.h"
 #include "app/qt/StudioMain.h"
+#include "core/FileSystemInterface.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/files/StudioCircuitSerializer.h"
+#include "model/resources/Circuit.h"
+#include "support/LocalBuildService.h"
 #include "support/TempDir.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
+#include "ui/qt/shell/QtProjectTab.h"
 #include "ui/qt/tree/QtTreeWidget.h"
 
 // What the studio refuses, told to the user in its own window: each refusal shows a message that says what happened
@@ -316,6 +325,117 @@ TEST_F(RefusalsTest, AProjectWhoseMissingFoldersCannotBeMadeOpensReadOnlyAndSays
     EXPECT_FALSE(fs::exists(shared / "log"));
     // It stays listed, to be opened again at the next start.
     EXPECT_NE(ostrel_test::readFile(configFile()).find(shared.string()), std::string::npos);
+}
+
+// A grounded resistor and a Verilog block whose source is the given file, as the studio writes a circuit.
+std::string circuitWithBlockSource(const std::string& source) {
+    const FileSystemInterface fileSystem;
+    const CircuitItemsSpec catalogue;
+    CircuitItemFactory factory(&catalogue, &fileSystem);
+    Circuit circuit;
+    auto place = [&](const std::string& type, const std::string& name, double x, double y) -> DesignItem& {
+        DesignItem& placed = circuit.items[name] = *factory.createItem(type);
+        placed.attributes["Name"] = name;
+        placed.x = x;
+        placed.y = y;
+        return placed;
+    };
+    place("Resistor", "R1", 10, 0);
+    place("Ground", "G1", 0, 5);
+    place("Ground", "G2", 20, 5);
+    place("Block", "U1", 0, 40).attributes["FileName"] = source;
+    const std::vector<char> bytes = StudioCircuitSerializer().serialize(circuit);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Whether an upload the service received holds the marker, its archive opened.
+bool uploaded(ostrel_test::LocalBuildService& service, const std::string& marker) {
+    for (const build_service::RecordedRequest& request : service->requests()) {
+        for (const build_service::RecordedPart& part : request.parts) {
+            for (const auto& [name, content] : build_service::ZipArchive::read(part.content)) {
+                if (content.find(marker) != std::string::npos) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// A project sent by someone else names a file of the user's as a block's source: Build asks first, Cancel sends
+// nothing, and only agreeing sends the file.
+TEST_F(RefusalsTest, ABuildAsksBeforeSendingAFileFromOutsideTheProject) {
+    ostrel_test::LocalBuildService service;
+    setenv("OSTREL_BUILD_SERVICE_URL", service.url().c_str(), 1);
+    setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
+    ostrel_test::TempDir home;
+    const std::string marker = "SECRET-4711";
+    ostrel_test::writeFile(home / ".ssh" / "id_rsa.v", "// " + marker + "\nmodule secret;\nendmodule\n");
+    const fs::path alpha = projects / "alpha";
+    ostrel_test::writeFile(alpha / "circuit" / "main.yml",
+                           circuitWithBlockSource((home / ".ssh" / "id_rsa.v").string()));
+    ostrel_test::writeFile(configFile(), "projects:\n  - " + alpha.string() + "\ntokenId: \"" +
+                                             ostrel_test::LocalBuildService::token +
+                                             "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+
+    std::vector<std::string> asked;
+    std::size_t requestsBeforeAgreeing = 0;
+    std::string status;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        QLabel* project = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (project = rowName(explorer, {"root", "projects", "alpha"})) != nullptr; }));
+        click(project);
+        QtProjectTab* tab = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tab = dynamic_cast<QtProjectTab*>(
+                builder.getNavigationService().getTabCache().get({"projects", "alpha"}).get());
+            return tab != nullptr && tab->buildButton->label->isVisible();
+        })) << "the project tab did not show";
+        auto* build = static_cast<QWidget*>(tab->buildButton->getShowable());
+
+        // Asked, then cancelled; asked again, then agreed.
+        for (QMessageBox::ButtonRole choice : {QMessageBox::RejectRole, QMessageBox::AcceptRole}) {
+            click(build);
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; })) << "nothing was asked";
+            asked.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+            box->grab().save(
+                QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/refusal-outside-sources.png"));
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == choice) {
+                    chosen = button;
+                }
+            }
+            ASSERT_NE(chosen, nullptr);
+            requestsBeforeAgreeing = service->requests().size();
+            QPointer<QMessageBox> open(box);
+            click(chosen);
+            ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
+        }
+        const bool ended = waitFor(
+            [&] {
+                service.advance(std::chrono::milliseconds(50));
+                status = tab->statusText->label->text().toStdString();
+                return status.rfind("Build finished correctly", 0) == 0 || status.rfind("Build failed", 0) == 0;
+            },
+            60000);
+        ASSERT_TRUE(ended) << status;
+    });
+
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(asked.size(), 2u);
+    const std::string secret = FileSystemInterface().resolvedPath((home / ".ssh" / "id_rsa.v").string());
+    EXPECT_EQ(asked[0], "Send files from outside the project?: The circuits of alpha use a source file from outside "
+                        "the project folder " +
+                            alpha.string() + ". Building sends the whole content of it to the build service at " +
+                            service.url() + ":\n\n    " + secret +
+                            "\n\nBuild only if you expect the project to use these files. Cancel sends nothing.");
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(requestsBeforeAgreeing, 0u) << "the cancelled build reached the service";
+    EXPECT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
+    EXPECT_TRUE(uploaded(service, marker));
 }
 
 } // namespace
