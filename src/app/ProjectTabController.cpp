@@ -180,9 +180,9 @@ std::string ProjectTabController::outsideSourcesQuestion(const std::vector<std::
     const std::string chosen = appConfigController.config ? appConfigController.config->buildService : std::string();
     std::string text = "The circuits of " + status.projectName + " use " +
                        (files.size() == 1 ? "a source file" : std::to_string(files.size()) + " source files") +
-                       " from outside the project folder " + status.projectFolder +
-                       ". Building sends the whole content of " + (files.size() == 1 ? "it" : "each") +
-                       " to the build service at " + buildServiceUrl(chosen) + ":\n";
+                       " from outside the project folder " + status.projectFolder + ". Building sends " +
+                       (files.size() == 1 ? "its" : "each one's") + " whole content to the build service at " +
+                       buildServiceUrl(chosen) + ":\n";
     for (const std::string& file : files) {
         text += "\n    " + file;
     }

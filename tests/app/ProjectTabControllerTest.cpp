@@ -535,7 +535,7 @@ TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserA
     EXPECT_EQ(asked.title, "Send files from outside the project?");
     EXPECT_EQ(asked.confirmLabel, "Build");
     EXPECT_EQ(asked.text, "The circuits of demo use a source file from outside the project folder " + folder.string() +
-                              ". Building sends the whole content of it to the build service at " + service.url() +
+                              ". Building sends its whole content to the build service at " + service.url() +
                               ":\n\n    " + secret +
                               "\n\nBuild only if you expect the project to use these files. Cancel sends nothing.");
     EXPECT_EQ(tab.shown.size(), shownBefore) << "nothing is queued while the user is asked";

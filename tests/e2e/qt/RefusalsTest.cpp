@@ -429,7 +429,7 @@ TEST_F(RefusalsTest, ABuildAsksBeforeSendingAFileFromOutsideTheProject) {
     const std::string secret = FileSystemInterface().resolvedPath((home / ".ssh" / "id_rsa.v").string());
     EXPECT_EQ(asked[0], "Send files from outside the project?: The circuits of alpha use a source file from outside "
                         "the project folder " +
-                            alpha.string() + ". Building sends the whole content of it to the build service at " +
+                            alpha.string() + ". Building sends its whole content to the build service at " +
                             service.url() + ":\n\n    " + secret +
                             "\n\nBuild only if you expect the project to use these files. Cancel sends nothing.");
     EXPECT_EQ(asked[1], asked[0]);
