@@ -116,14 +116,18 @@ void ApplicationConfigController::load() {
 }
 
 bool ApplicationConfigController::save() {
+    savingProblem.clear();
     if (!config) {
         ostrel::log << ostrel::ERROR << "Error saving resource: the studio's settings were never loaded" << std::endl;
+        savingProblem = "the settings were never read";
         return false;
     }
     if (backupPending && exists(configPath) && !keepUnreadableFile()) {
         ostrel::log << ostrel::ERROR << "The studio's settings are not saved: " << configPath
                     << " could not be read nor kept as " << getBackupPath() << ", and saving would lose it."
                     << std::endl;
+        savingProblem =
+            "the file there could not be read nor kept as " + getBackupPath() + ", and saving would lose it";
         return false;
     }
     backupPending = false;
@@ -154,8 +158,10 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
         }
         ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << ": "
                     << reason.message() << std::endl;
+        savingProblem = reason.message();
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+        savingProblem = error.what();
     }
     return false;
 }

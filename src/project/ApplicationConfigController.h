@@ -42,6 +42,8 @@ public:
     // Rewrites the whole file from the current configuration, owner-only. False when it was not written: the write
     // failed, nothing was loaded yet, or an unreadable file could not be backed up first (it is then left alone).
     bool save();
+    // Why the last save() wrote nothing, in the system's words where it gave them; empty after a save that wrote.
+    const std::string& saveProblem() const { return savingProblem; }
 
     const std::string& getConfigPath() const { return configPath; }
     // Where an unreadable file is kept.
@@ -64,4 +66,5 @@ private:
     // An unreadable file is still waiting to be backed up; it must not be overwritten until it is.
     bool backupPending = false;
     std::string problem;
+    std::string savingProblem;
 };
