@@ -57,12 +57,16 @@ void ProjectLoadController::saveConfig() {
 void ProjectLoadController::loadProjectFromUrl(const std::string& url) {
     ostrel::log << ostrel::DEBUG << "loading project from url: " << url << std::endl;
     std::string refusal;
-    if (!projectService.loadProject(url, &refusal)) {
+    std::string readOnly;
+    if (!projectService.loadProject(url, &refusal, &readOnly)) {
         // Nothing at the url says nothing: that is how a configured project whose folder has gone is dropped.
         if (!refusal.empty()) {
             uiBuilder.showMessage(MessageKind::Error, "Cannot open the project", refusal);
         }
         return;
+    }
+    if (!readOnly.empty()) {
+        uiBuilder.showMessage(MessageKind::Warning, "Project opened read-only", readOnly);
     }
     const std::string name = projectNameOf(url);
     const ProjectDTO dto = projectService.getProject(name);

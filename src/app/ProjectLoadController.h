@@ -29,7 +29,7 @@ public:
 
     // Opens the project folder at url, shows it in the explorer, opens its tab and lists it in the settings.
     // Nothing else happens when the folder cannot be opened: a refusal is shown to the user as an error, while
-    // nothing at the url is passed over in silence.
+    // nothing at the url is passed over in silence. A project opened read-only is opened, and the user is told so.
     void loadProjectFromUrl(const std::string& url);
     // Asks for an existing folder, then opens it.
     void loadProjectWithDialog();

@@ -125,6 +125,11 @@ void CloudDesignImplementer::start() {
         ostrel::log << ostrel::ERROR << "Build submission: " << error.what() << std::endl;
         fail(unreachableMessage());
         return;
+    } catch (const ostrel_algo::SourceOutsideProject& error) {
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        fail("The build would send " + error.file() +
+             ", which lies outside the project folder and was not agreed to. Nothing was sent.");
+        return;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail(generationFailure);
@@ -259,6 +264,12 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
     if (statusText == "ERROR") {
         return {6, 0.0, "Design error detected. Verify your circuits."};
     }
+    if (statusText == "UNKNOWN") {
+        // The service answered, and has no such build: it will never end, so waiting for it would be forever.
+        return {6, 0.0,
+                "The build service at " + baseUrl +
+                    " no longer knows this build (it may have been restarted). Start the build again."};
+    }
     if (statusText == "DONE") {
         bool received = false;
         std::string refusal;
@@ -353,5 +364,5 @@ void CloudDesignImplementer::stop() {
 }
 
 void CloudDesignImplementer::generateNetlist() {
-    ostrel_algo::generateNetlist(*projectSpec, resourceService);
+    ostrel_algo::generateNetlist(*projectSpec, resourceService, allowedOutsideSources);
 }

@@ -58,7 +58,8 @@ public:
     // holds no device image, or when the folder cannot be replaced. When the archive is over the size caps (see
     // ZipFile) and refusal is given, it receives the reason for the user.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
-    // Writes the netlist of the top circuit; throws on a circuit that fails its checks.
+    // Writes the netlist of the top circuit; throws on a circuit that fails its checks, and on a source outside the
+    // project folder that allowSourcesOutsideProject did not name.
     void generateNetlist();
 
     bool isPollOutstanding() const { return !poll->requestDone.load(); }
@@ -66,7 +67,8 @@ public:
     static std::size_t pollThreadsRunning();
     const std::string& getRequestId() const { return requestId; }
 
-    // The status the service's status text and payload lead to (the "DONE" payload is unpacked).
+    // The status the service's status text and payload lead to (the "DONE" payload is unpacked). "UNKNOWN", the
+    // service's word for a build it has no record of, fails the build.
     ImplementationStatus statusFromReply(const std::string& statusText, const std::string& payload);
     // The leading base-10 integer of a text (white space before it skipped, optional sign), if it has one that
     // fits 32 bits.

@@ -319,6 +319,26 @@ TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTake
     EXPECT_EQ(status.state, 1);
 }
 
+TEST_F(CloudDesignImplementerTest, ABuildTheRestartedServiceHasForgottenFailsAndSaysSo) {
+    auto build = make();
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    ASSERT_EQ(consume(*build).state, 1);
+    service.advance(2s);
+    ASSERT_EQ(consumeFresh(*build).state, 2);
+
+    // The service restarts mid-build: it answers the poll, but knows no such build any more.
+    service.restart();
+    const ImplementationStatus status = consumeFresh(*build);
+    EXPECT_EQ(status.state, 6);
+    EXPECT_EQ(status.message, "The build service at " + service.url() +
+                                  " no longer knows this build (it may have been restarted). Start the build again.");
+    EXPECT_FALSE(build->isPollOutstanding()) << "a forgotten build is polled no more";
+    build->update();
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_FALSE(build->isPollOutstanding());
+}
+
 TEST_F(CloudDesignImplementerTest, AnAddressWithATrailingSlashWorksAndOneWithAPathIsNamedAsWrong) {
     auto build = make(LocalBuildService::token, "Default", service.url() + "/");
     build->start();

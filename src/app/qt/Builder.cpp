@@ -114,8 +114,8 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     welcomeTabController = std::make_unique<WelcomeTabController>(*projectLoadController);
     welcomeTab = uiBuilder->createWelcomeTab(std::move(welcomeTabController));
 
-    startUpController =
-        std::make_unique<StartUpController>(*navigationService, *projectLoadController, *applicationConfigController);
+    startUpController = std::make_unique<StartUpController>(*navigationService, *projectLoadController,
+                                                            *applicationConfigController, *uiBuilder);
 
     ostrel::platform::Ft60xDriver& driver =
         options.driver != nullptr ? *options.driver : ostrel::platform::defaultFt60xDriver();
@@ -180,7 +180,7 @@ std::shared_ptr<WelcomeTab> Builder::getWelcomeTab() {
 std::unique_ptr<ProjectTab> Builder::createProjectTab(const ProjectDTO& project) {
     auto controller =
         std::make_unique<ProjectTabController>(project, *projectService, *resourceService, *applicationConfigController,
-                                               *fileSystem, *uiBuilder->getAssetManager());
+                                               *fileSystem, *uiBuilder->getAssetManager(), *uiBuilder);
     return uiBuilder->createProjectTab(project, std::move(controller));
 }
 

@@ -175,6 +175,11 @@ void QtUIBuilder::showMessage(MessageKind kind, const std::string& title, const 
     showQtMessage(kind, title, text, mainWindow.get());
 }
 
+void QtUIBuilder::askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
+                               const std::string& confirmLabel, std::function<void(bool confirmed)> answer) {
+    askQtConfirmation(kind, title, text, confirmLabel, std::move(answer), mainWindow.get());
+}
+
 ApplicationConfig QtUIBuilder::createApplicationConfigWindow(ApplicationConfig& config) {
     QPointer<QtApplicationConfigWindow> window = new QtApplicationConfigWindow(assetManager.get(), config);
     window->exec();
