@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/BrokenPipes.h"
 #include "core/Logger.h"
 
 namespace ostrel_test {
@@ -14,6 +15,8 @@ void prepareTestEnvironment() {
         setenv("XDG_CONFIG_HOME", dir, 1);
     }
     ostrel::log.setThreshold(ostrel::PEEK);
+    // Test programs run build services and their clients in-process, as the studio and the service do.
+    ignoreBrokenPipes();
 }
 
 } // namespace ostrel_test
