@@ -17,6 +17,7 @@
 #include "app/qt/Builder.h"
 #include "app/qt/QtUIBuilder.h"
 #include "app/qt/StudioMain.h"
+#include "compile/CloudDesignImplementer.h"
 #include "support/KillableRelay.h"
 #include "support/LocalBuildService.h"
 #include "support/TempDir.h"
@@ -154,6 +155,18 @@ TEST_F(BuildServiceLossTest, AServiceThatDiesDuringAPollLeavesTheStudioRunningAn
     EXPECT_EQ(code, 0);
     EXPECT_EQ(whileGone.rfind("Building...", 0), 0u) << whileGone;
     EXPECT_NE(afterCancel.find("Build cancelled by the user."), std::string::npos) << afterCancel;
+}
+
+TEST_F(BuildServiceLossTest, ClosingTheWindowDuringABuildEndsItsPollBeforeTheStudioReturns) {
+    bool waiting = false;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        waiting =
+            buildUntilAPollWaits(builder, toolkit) != nullptr && CloudDesignImplementer::pollThreadsRunning() == 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(waiting) << "no poll was waiting when the window closed";
+    // The service has still not answered; the poll's thread has gone all the same.
+    EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
 }
 
 } // namespace
