@@ -48,7 +48,7 @@ class BuildServiceLossTest : public testing::Test {
 protected:
     BuildServiceLossTest() {
         setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
-        unsetenv("OSTREL_SIMULATED_UNITS");
+        setenv("OSTREL_SIMULATED_UNITS", "1", 1);
         setenv("OSTREL_BUILD_SERVICE_URL", ("https://127.0.0.1:" + std::to_string(relay.port())).c_str(), 1);
         setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
         ostrel_test::writeFile(projects / "alpha" / "circuit" / "main.yml", kCircuit);

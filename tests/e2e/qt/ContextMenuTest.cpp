@@ -82,8 +82,9 @@ protected:
     }
 
     // One round: a right click on the spot, a left click on the entry of the menu that pops up; the window the
-    // entry opens is closed with Escape once it shows. Returns the title of that window, empty when none showed.
-    std::string chooseAndClose(QtUIBuilder& toolkit, const MenuCase& c) {
+    // entry opens is closed with Escape once it shows. Returns the title of that window, empty when none showed;
+    // menuAlive tells whether the menu was still there while its entry's window was up.
+    std::string chooseAndClose(QtUIBuilder& toolkit, const MenuCase& c, bool& menuAlive) {
         QtTreeWidget& explorer = toolkit.getExplorerTree();
         QPoint at;
         QWidget* widget = nullptr;
@@ -119,6 +120,8 @@ protected:
         // Escape, through the window system's path into the window, once it shows.
         std::string title;
         QPointer<QDialog> seen;
+        QPointer<QMenu> menuGuard(menu);
+        menuAlive = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -129,6 +132,7 @@ protected:
             if (seen != dialog) {
                 seen = dialog;
                 title = dialog->windowTitle().toStdString();
+                menuAlive = !menuGuard.isNull();
             }
             QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
         });
@@ -157,6 +161,7 @@ TEST_F(ContextMenuTest, EntriesThatOpenAWindowRunToTheirEndFiveTimesOver) {
         {Spot::ProjectsHeader, "Import Project", "Import Project on the Projects header"},
     };
     std::vector<std::vector<std::string>> titles(cases.size());
+    std::vector<int> menusGoneMeanwhile(cases.size(), 0);
     std::string argument = "ostrel-studio";
     char* argv[] = {argument.data(), nullptr};
     const int code = runStudio(1, argv, [&](Builder&, QtUIBuilder& toolkit) {
@@ -167,7 +172,9 @@ TEST_F(ContextMenuTest, EntriesThatOpenAWindowRunToTheirEndFiveTimesOver) {
             }
             for (int round = 0; round < 5 && !testing::Test::HasFailure(); ++round) {
                 for (std::size_t i = 0; i < cases.size(); ++i) {
-                    titles[i].push_back(chooseAndClose(toolkit, cases[i]));
+                    bool menuAlive = false;
+                    titles[i].push_back(chooseAndClose(toolkit, cases[i], menuAlive));
+                    menusGoneMeanwhile[i] += menuAlive ? 0 : 1;
                 }
             }
             window.close();
@@ -179,6 +186,8 @@ TEST_F(ContextMenuTest, EntriesThatOpenAWindowRunToTheirEndFiveTimesOver) {
         for (const std::string& title : titles[i]) {
             EXPECT_FALSE(title.empty()) << cases[i].describe << ": no window opened";
         }
+        // The menu stays until its entry has returned, however long the entry's window is up.
+        EXPECT_EQ(menusGoneMeanwhile[i], 0) << cases[i].describe << ": the menu went while its entry ran";
     }
     // The windows were closed, not confirmed: nothing was imported or made.
     EXPECT_EQ(std::distance(fs::directory_iterator(projects.path()), fs::directory_iterator()), 1);

@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -852,14 +851,16 @@ void Road::openTheCopysCircuit() {
     // The copy's circuit is the edited one: its check finds the new resistor, which nothing is wired to yet.
     click(static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Verify).getShowable()));
     const std::string saved = ostrel_test::readFile(projects / "trail-copy" / "circuit" / "circuit.yml");
-    const std::regex unconnected("(R[0-9]+) pin [0-9]+ is unconnected\\.");
+    // A line "R<n> pin <k> is unconnected." names it.
     std::string found;
     ASSERT_TRUE(waitFor([&] {
         for (QLabel* label : window.findChildren<QLabel*>()) {
-            std::smatch match;
             const std::string text = label->text().toStdString();
-            if (label->isVisible() && std::regex_match(text, match, unconnected)) {
-                found = match[1];
+            const std::size_t pin = text.find(" pin ");
+            const std::string end = " is unconnected.";
+            if (label->isVisible() && text.rfind("R", 0) == 0 && pin != std::string::npos && text.size() > end.size() &&
+                text.compare(text.size() - end.size(), end.size(), end) == 0) {
+                found = text.substr(0, pin);
                 return true;
             }
         }
