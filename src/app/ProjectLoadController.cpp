@@ -10,6 +10,7 @@
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "core/ResourceCache.h"
+#include "device/DeviceRegistry.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
@@ -44,9 +45,10 @@ ProjectLoadController::ProjectLoadController(NavigationService& navigation, Reso
                                              ProjectService& projectService,
                                              ApplicationConfigController& appConfigController,
                                              AssetManager& assetManager, ExplorerPresenter& explorer,
-                                             UIGraphicsAccesoryBuilder& uiBuilder)
+                                             UIGraphicsAccesoryBuilder& uiBuilder, DeviceRegistry* units)
     : navigation(navigation), resourceService(resourceService), projectService(projectService),
-      appConfigController(appConfigController), assetManager(assetManager), explorer(explorer), uiBuilder(uiBuilder) {}
+      appConfigController(appConfigController), assetManager(assetManager), explorer(explorer), uiBuilder(uiBuilder),
+      units(units) {}
 
 ProjectLoadController::~ProjectLoadController() = default;
 
@@ -152,6 +154,9 @@ void ProjectLoadController::doRenameProject(const std::vector<std::string>& path
     if (!projectService.renameProject(oldName, name, &refusal)) {
         uiBuilder.showMessage(MessageKind::Error, "Cannot rename the project", refusal);
         return;
+    }
+    if (units != nullptr) {
+        units->renameLoadedProject(oldName, name);
     }
     explorer.renameNode(path, name);
     navigation.getTabCache().removeByPrefix(path);

@@ -59,7 +59,14 @@ CloudDesignImplementer::CloudDesignImplementer(std::shared_ptr<const ProjectSpec
       resourceService(resourceService), fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)),
       buildMode(std::move(buildMode)), client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)) {}
 
-CloudDesignImplementer::~CloudDesignImplementer() = default;
+CloudDesignImplementer::~CloudDesignImplementer() {
+    // The poll thread uses the client and what the whole process shares (the log, the TLS library): it must not
+    // run on past its build, least of all into the end of the program.
+    client->abort();
+    if (pollThread.joinable()) {
+        pollThread.join();
+    }
+}
 
 std::size_t CloudDesignImplementer::pollThreadsRunning() {
     return runningPolls.load();
@@ -168,11 +175,15 @@ void CloudDesignImplementer::packAndSendSourceFiles() {
 }
 
 void CloudDesignImplementer::updateRequest() {
+    // The previous poll has handed its answer over: its thread is ending, if it has not ended yet.
+    if (pollThread.joinable()) {
+        pollThread.join();
+    }
     poll->requestDone.store(false);
     try {
         // The thread holds the slot and the client itself: it never reaches into this object.
         ++runningPolls;
-        std::thread([slot = poll, service = client, id = requestId] {
+        pollThread = std::thread([slot = poll, service = client, id = requestId] {
             // Nothing thrown here may end the studio: whatever goes wrong becomes a failed build.
             try {
                 CloudClient::StatusReply reply = service->pollStatus(id);
@@ -185,7 +196,7 @@ void CloudDesignImplementer::updateRequest() {
             }
             slot->requestDone.store(true);
             --runningPolls;
-        }).detach();
+        });
     } catch (const std::system_error& error) {
         --runningPolls;
         // No thread: the next update() consumes an empty reply ("Unknown status.") and tries again.

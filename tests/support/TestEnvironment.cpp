@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/BrokenPipes.h"
 #include "core/Logger.h"
 
 namespace ostrel_test {
@@ -18,6 +19,8 @@ void prepareTestEnvironment() {
         setenv("XDG_CONFIG_HOME", dir, 1);
     }
     ostrel::log.setThreshold(ostrel::PEEK);
+    // Test programs run build services and their clients in-process, as the studio and the service do.
+    ignoreBrokenPipes();
 }
 
 } // namespace ostrel_test

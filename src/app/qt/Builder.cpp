@@ -104,9 +104,9 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
             std::make_unique<ApplicationConfigController>(*resourceService, *fileSystem, options.configPath, "");
     }
 
-    projectLoadController =
-        std::make_unique<ProjectLoadController>(*navigationService, *resourceService, *projectService,
-                                                *applicationConfigController, assets, explorer, *uiBuilder);
+    projectLoadController = std::make_unique<ProjectLoadController>(*navigationService, *resourceService,
+                                                                    *projectService, *applicationConfigController,
+                                                                    assets, explorer, *uiBuilder, deviceRegistry.get());
 
     menuBarController =
         std::make_unique<MenuBarController>(*uiBuilder->getMenuBar(), *applicationConfigController, *uiBuilder);
