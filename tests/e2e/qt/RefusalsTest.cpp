@@ -119,12 +119,13 @@ void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, cons
     ASSERT_TRUE(childShown()) << child << " did not show";
 }
 
-// A left click on the circuit board at its design origin: the editor reads where the pointer is, so the window
-// system's pointer goes there first.
+// A left click in the middle of the circuit board: the editor reads where the pointer is, so the window system's
+// pointer goes there first. (An empty board shows its origin at the very corner of its view, where the splitter's
+// handle takes the click.)
 void boardClick(QMainWindow& window, DesignBoardCanvas* board) {
-    QGraphicsView* view = board->getView();
-    const QPoint global = view->viewport()->mapToGlobal(view->mapFromScene(QPointF(0.0, 0.0)));
-    ASSERT_TRUE(view->viewport()->rect().contains(view->viewport()->mapFromGlobal(global))) << "off the board";
+    QWidget* viewport = board->getView()->viewport();
+    const QPoint global = viewport->mapToGlobal(viewport->rect().center());
+    ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), viewport) << "the board is covered";
     ASSERT_TRUE(pointerTo(global));
     const QPoint at = window.mapFromGlobal(global);
     QTest::mouseMove(window.windowHandle(), at);

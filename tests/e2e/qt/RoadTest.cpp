@@ -151,8 +151,8 @@ private:
     // window system's pointer goes there first, then the press and release go through the window.
     void boardClick(DesignBoardCanvas* board, double x, double y, bool twice = false) {
         const QPoint global = boardPoint(board, x, y);
-        ASSERT_TRUE(board->getView()->viewport()->rect().contains(board->getView()->viewport()->mapFromGlobal(global)))
-            << "(" << x << ", " << y << ") is off the board";
+        ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), board->getView()->viewport())
+            << "(" << x << ", " << y << ") is off the board or covered";
         pointAndClick(global, twice);
     }
 
@@ -176,7 +176,10 @@ private:
 
     // Chooses a component of the circuit library: its folder opens on a second click, the component's row puts
     // the editor into placing it.
-    void chooseComponent(CircuitLibrary* library, const std::string& folder, const std::string& kind) {
+    // Chooses a part from the library, then waits for the board to be placing it: a tab that has only just shown
+    // may still be settling, so the choice is made again until the board takes it.
+    void chooseComponent(DesignBoardCanvas* board, CircuitLibrary* library, const std::string& folder,
+                         const std::string& kind) {
         QLabel* folderRow = rowName(*library->tree, {"root", folder});
         ASSERT_NE(folderRow, nullptr) << folder;
         QLabel* kindRow = nullptr;
@@ -189,7 +192,15 @@ private:
             return false;
         })) << kind
             << " did not show in " << folder;
-        click(kindRow);
+        QWidget* viewport = board->getView()->viewport();
+        ASSERT_TRUE(waitFor([&] {
+            if (viewport->cursor().shape() == Qt::CrossCursor) {
+                return true;
+            }
+            click(kindRow);
+            return false;
+        })) << "the board did not start placing a "
+            << kind;
     }
 
     // Makes a new resource from the menu of one of the project's folders in the explorer; the studio opens it.
@@ -376,9 +387,9 @@ void Road::drawCircuit() {
     // The library panel, then an analog output port and a resistor from it, each placed with a click.
     click(toolButton(circuit_toolbar::Library));
     ASSERT_TRUE(waitFor([&] { return static_cast<QWidget*>(tab->getLibrary()->getShowable())->isVisible(); }));
-    chooseComponent(tab->getLibrary(), "IO", "AnalogOutput");
+    ASSERT_NO_FATAL_FAILURE(chooseComponent(board, tab->getLibrary(), "IO", "AnalogOutput"));
     ASSERT_NO_FATAL_FAILURE(boardClick(board, 0, 0));
-    chooseComponent(tab->getLibrary(), "Passive", "Resistor");
+    ASSERT_NO_FATAL_FAILURE(chooseComponent(board, tab->getLibrary(), "Passive", "Resistor"));
     ASSERT_NO_FATAL_FAILURE(boardClick(board, 40, 0));
     // The ground from the tool bar, its pin level with the resistor's.
     click(toolButton(circuit_toolbar::Ground));
@@ -789,7 +800,7 @@ void Road::editTheCircuit() {
         click(static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Library).getShowable()));
         ASSERT_TRUE(waitFor([&] { return library->isVisible(); }));
     }
-    chooseComponent(tab->getLibrary(), "Passive", "Resistor");
+    ASSERT_NO_FATAL_FAILURE(chooseComponent(board, tab->getLibrary(), "Passive", "Resistor"));
     ASSERT_NO_FATAL_FAILURE(boardClick(board, 40, 30));
     const fs::path file = projects / "trail" / "circuit" / "circuit.yml";
     auto resistors = [&] {
