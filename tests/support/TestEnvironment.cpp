@@ -10,10 +10,16 @@
 
 namespace ostrel_test {
 
-void prepareTestEnvironment() {
+void useTheEnvironmentsLocale() {
     // The locale the environment names, as the toolkit sets it in the studio: CI runs every program a second time
-    // with a decimal comma.
+    // with a decimal comma. The system's own reasons ("Permission denied") stay in the language the tests expect
+    // them in; the studio passes them on in the user's.
     std::setlocale(LC_ALL, "");
+    std::setlocale(LC_MESSAGES, "C");
+}
+
+void prepareTestEnvironment() {
+    useTheEnvironmentsLocale();
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-config-XXXXXX").string();
     if (char* dir = mkdtemp(pattern.data())) {
         setenv("XDG_CONFIG_HOME", dir, 1);

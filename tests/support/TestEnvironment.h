@@ -7,4 +7,7 @@ namespace ostrel_test {
 // process locale taken from the environment, as the studio's toolkit takes it.
 void prepareTestEnvironment();
 
+// The process locale taken from the environment, with the system's messages left in English.
+void useTheEnvironmentsLocale();
+
 } // namespace ostrel_test

@@ -13,11 +13,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "StudioDriving.h"
@@ -260,8 +262,8 @@ TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
         << told[1].text;
     EXPECT_NE(told[1].text.find("It keeps the name \"NewDevice\"."), std::string::npos) << told[1].text;
     EXPECT_EQ(told[2].title, "Cannot save");
-    EXPECT_EQ(told[2].text,
-              "Could not write " + circuit.string() + ": Permission denied. The file keeps its previous content.");
+    EXPECT_EQ(told[2].text, "Could not write " + circuit.string() + ": " + std::generic_category().message(EACCES) +
+                                ". The file keeps its previous content.");
 
     EXPECT_EQ(ostrel_test::readFile(circuit), kCircuit);
     EXPECT_EQ(fs::status(circuit).permissions() & fs::perms::mask, fs::perms(0444));

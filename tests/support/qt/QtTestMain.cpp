@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     std::optional<QApplication> application;
     if (!onlyListing(argc, argv)) {
         application.emplace(argc, argv);
+        ostrel_test::useTheEnvironmentsLocale(); // the application has set the whole locale again
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

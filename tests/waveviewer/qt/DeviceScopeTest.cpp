@@ -2,6 +2,7 @@
 #include "SteppedAssets.h"
 #include "app/DefaultDeviceScreenControllerFactory.h"
 #include "app/DeviceTabController.h"
+#include "core/NumberText.h"
 #include "device/DeviceBench.h"
 #include "model/signals/SignalBuffers.h"
 #include "support/LogCapture.h"
@@ -703,10 +704,10 @@ TEST(DeviceScopeTab, EveryRateOfTheListShowsTheSimulatedUnitsValues) {
         ASSERT_EQ(scope.rateSelector->comboBox->currentIndex(), rate);
         const std::uint64_t period = 10ULL << rate; // ticks of 10 ns
         // Room for forty samples: the forty-first ends the capture.
-        char span[32];
-        std::snprintf(span, sizeof span, "%.6g", 40.5 * static_cast<double>(period) * 1e-8);
+        // Typed with a decimal point, as the entry reads numbers in every locale.
+        const std::string span = ostrel::number_text::general(40.5 * static_cast<double>(period) * 1e-8, 6);
         scope.timeSpanEntry->lineEdit->selectAll();
-        QTest::keyClicks(scope.timeSpanEntry->lineEdit, span);
+        QTest::keyClicks(scope.timeSpanEntry->lineEdit, QString::fromStdString(span));
         pressPlay(scope, "stop");
         EXPECT_EQ(bench.bench.configuration().scopeDecimation, static_cast<std::uint32_t>(rate));
 
