@@ -118,9 +118,9 @@ std::optional<std::string> verify(const ProjectSpec& spec) {
     if (circuit == spec.circuits.end() || sheet == spec.sheets.end()) {
         return std::string("no sheet main");
     }
-    if (circuit->second.items.size() != static_cast<std::size_t>(kItems) ||
+    if (circuit->second->items.size() != static_cast<std::size_t>(kItems) ||
         sheet->second.itemNames.size() != static_cast<std::size_t>(kItems)) {
-        return "item count " + std::to_string(circuit->second.items.size());
+        return "item count " + std::to_string(circuit->second->items.size());
     }
     const std::size_t pins = sheet->second.leftPins.size() + sheet->second.rightPins.size();
     if (pins != static_cast<std::size_t>(kItems / 1000) || spec.topSheet != "") {
@@ -135,7 +135,7 @@ std::optional<std::string> verify(const ProjectSpec& spec) {
     if (spec.digitalPortStates.at(8) != 0 || spec.analogOutputsUsed.at(8)) {
         return std::string("port 8 marked");
     }
-    const DesignItem& wire = circuit->second.items.at("Wire20");
+    const DesignItem& wire = circuit->second->items.at("Wire20");
     if (wire.spec.width != 70.0 || wire.y != 0.0 || wire.x != 200.0) {
         return std::string("Wire20 read wrong");
     }

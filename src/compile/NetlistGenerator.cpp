@@ -49,7 +49,7 @@ Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& pr
 
 void generateNetlist(const ProjectSpec& projectSpec, ResourceService& resourceService) {
     const auto top = projectSpec.circuits.find(projectSpec.topSheet);
-    Circuit circuit = top == projectSpec.circuits.end() ? Circuit() : top->second;
+    Circuit circuit = top == projectSpec.circuits.end() ? Circuit() : *top->second;
     std::map<std::string, IntermediateNetlist> solved;
     const IntermediateNetlist flattened = _getHierarchicalNetlist(circuit, projectSpec.circuits, projectSpec, solved);
     if (hasErrors(checkCircuit(flattened))) {

@@ -145,8 +145,9 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
     kept.circuit = circuit;
     StudioCircuitParser parser(&circuitItemFactory);
     std::unique_ptr<ResourceDTO> dto = resourceService.load(parser, path.getUrl());
-    // The document was just read and is shared with nobody: the part takes it over as it is.
-    std::shared_ptr<const Circuit> read = dto ? std::dynamic_pointer_cast<const Circuit>(dto->resource) : nullptr;
+    // The document was just read and is shared with nobody: the part takes it over, named by its path, so that every
+    // spec shares it.
+    std::shared_ptr<Circuit> read = dto ? std::dynamic_pointer_cast<Circuit>(dto->resource) : nullptr;
     if (read == nullptr) {
         ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << projectName
                     << " could not be read; the project's spec leaves it out." << std::endl;
@@ -156,6 +157,7 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
         Seen seen = look(source);
         kept.sources.emplace_back(std::move(source), std::move(seen));
     }
+    read->path = path;
     kept.part = std::make_shared<const CircuitSpecPart>(ProjectSpecFactory().makePart(std::move(read)));
     return kept;
 }

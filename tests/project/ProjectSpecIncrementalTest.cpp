@@ -56,11 +56,11 @@ void expectSameSpec(const ProjectSpec& actual, const ProjectSpec& expected) {
     for (const auto& [name, circuit] : expected.circuits) {
         SCOPED_TRACE("circuit " + name);
         ASSERT_EQ(actual.circuits.count(name), 1u);
-        const Circuit& other = actual.circuits.at(name);
-        EXPECT_EQ(other.path.segments, circuit.path.segments);
-        EXPECT_EQ(other.path.getUrl(), circuit.path.getUrl());
-        EXPECT_EQ(other.is_main, circuit.is_main);
-        EXPECT_TRUE(other.items == circuit.items);
+        const Circuit& other = *actual.circuits.at(name);
+        EXPECT_EQ(other.path.segments, circuit->path.segments);
+        EXPECT_EQ(other.path.getUrl(), circuit->path.getUrl());
+        EXPECT_EQ(other.is_main, circuit->is_main);
+        EXPECT_TRUE(other.items == circuit->items);
     }
     ASSERT_EQ(actual.interface.signals.size(), expected.interface.signals.size());
     for (const auto& [name, signal] : expected.interface.signals) {
@@ -146,7 +146,7 @@ TEST_F(ProjectSpecIncrementalTest, ASpecBuiltAgainAfterEachChangeEqualsOneBuiltF
               "    address: 8\n    default_value: 1\n    w: true\n    public: false\n");
     ASSERT_TRUE(projectService.loadProject(folder.string()));
     expectAsFresh("first build");
-    ASSERT_EQ(projectService.getProjectSpec({"projects", "demo"})->circuits.at("lib").items.at("B1").spec.pads.size(),
+    ASSERT_EQ(projectService.getProjectSpec({"projects", "demo"})->circuits.at("lib")->items.at("B1").spec.pads.size(),
               3u);
 
     // A save from an editor: the sheet's pins move and the port a later circuit also names changes hands.
