@@ -231,6 +231,8 @@ TEST_F(ProjectSpecIncrementalTest, OnlyCircuitsWhoseTimeOrSizeMovedAreReadAgainU
     writeCircuit(other, {item("DigitalInput", "DI2", "3")});
     ASSERT_EQ(fs::file_size(other), otherSize);
     fs::last_write_time(other, otherTime);
+    const std::shared_ptr<const Circuit> otherBefore =
+        projectService.getProjectSpec({"projects", "demo"})->circuits.at("other");
     ASSERT_TRUE(
         projectService.saveResource(circuit("main"), ResourceDTO(circuitOf({item("DigitalInput", "DI1", "4")}))));
     std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec({"projects", "demo"});
@@ -238,6 +240,8 @@ TEST_F(ProjectSpecIncrementalTest, OnlyCircuitsWhoseTimeOrSizeMovedAreReadAgainU
     EXPECT_EQ(spec->digitalPortStates[1], 0);
     EXPECT_EQ(spec->digitalPortStates[2], 2);
     EXPECT_EQ(spec->digitalPortStates[3], 0);
+    // The circuit not read again is the very one the earlier spec held: specs share circuits, they never copy them.
+    EXPECT_EQ(spec->circuits.at("other").get(), otherBefore.get());
     // Its time moved: read again.
     fs::last_write_time(other, otherTime + std::chrono::seconds(1));
     projectService.invalidateProjectSpecCache("demo");
