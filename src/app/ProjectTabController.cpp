@@ -46,7 +46,8 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
                                            BuildFactory buildFactory)
     : project(std::move(project)), projectService(projectService), resourceService(resourceService),
       appConfigController(appConfigController), fileSystem(fileSystem), assetManager(assetManager),
-      buildFactory(std::move(buildFactory)) {
+      buildFactory(std::move(buildFactory)),
+      specReader(assetManager, projectService, {"projects", this->project.path.getName()}) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
 }
@@ -72,9 +73,32 @@ bool ProjectTabController::buildActive() const {
 }
 
 void ProjectTabController::guiLoaded() {
-    const std::shared_ptr<const ProjectSpec> shared = projectService.getProjectSpec({"projects", status.projectName});
-    const ProjectSpec& spec = *shared;
+    if (specReader.isReading()) {
+        guiPeriodicUpdate(); // the port use follows once the circuits have been read
+        return;
+    }
+    requestSpec();
+}
 
+void ProjectTabController::requestSpec() {
+    specReader.request([this](std::shared_ptr<const ProjectSpec> spec) { specRead(spec); });
+    if (specReader.isReading()) {
+        status.readingCircuits = true;
+        guiPeriodicUpdate();
+    }
+}
+
+void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec) {
+    status.readingCircuits = false;
+    showPortUse(*spec);
+    if (buildPending) {
+        startBuild(spec);
+        return;
+    }
+    guiPeriodicUpdate();
+}
+
+void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     status.digitalOutputsUsed = 0;
     status.digitalInputsUsed = 0;
     const std::size_t digitalCount = spec.digitalPortCount > 0 ? static_cast<std::size_t>(spec.digitalPortCount) : 0;
@@ -98,8 +122,6 @@ void ProjectTabController::guiLoaded() {
     status.analogOutputs = spec.analogOutputCount;
     status.analogInputsUsed = countUsed(spec.analogInputsUsed, spec.analogInputCount);
     status.analogInputs = spec.analogInputCount;
-
-    guiPeriodicUpdate();
 }
 
 void ProjectTabController::guiPeriodicUpdate() {
@@ -147,6 +169,7 @@ void ProjectTabController::clickBuildButton() {
     status.progress = 0.0;
     pushStatus();
     cancelFlag = false;
+    buildPending = true;
     buildStart = now();
     status.elapsed = formatElapsed(std::chrono::steady_clock::duration::zero());
     guiPeriodicUpdate();
@@ -154,7 +177,13 @@ void ProjectTabController::clickBuildButton() {
 }
 
 void ProjectTabController::startPendingBuild() {
-    std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec({"projects", status.projectName});
+    if (buildPending) {
+        requestSpec(); // the build starts once the spec is there
+    }
+}
+
+void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
+    buildPending = false;
     const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();
 
     // The old build has ended: no poll of it is in flight once its final answer was taken in.
@@ -221,6 +250,14 @@ void ProjectTabController::clickCancellButton() {
 }
 
 void ProjectTabController::stopBuild() {
+    if (buildPending) {
+        // Cancelled before the build was made (the project's circuits were still being read): nothing reached the
+        // service.
+        buildPending = false;
+        status.buildStatus = 5;
+        guiPeriodicUpdate();
+        return;
+    }
     if (build) {
         const std::int32_t state = build->getStatus().state;
         // A build that failed to start or has already ended has no request on the service to cancel.

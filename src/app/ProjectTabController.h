@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ProjectSpecReader.h"
 #include "compile/DesignImplementer.h"
 #include "core/LifetimeGuard.h"
 #include "model/resources/ProjectDTO.h"
@@ -19,6 +20,10 @@ class ResourceService;
 
 // The logic of a project tab: the project's port use, whether its device image is newer than its circuits, and one
 // build at a time on the build service, polled every second while it is queued, running or being cancelled.
+//
+// The project's spec, which the port use and a build come from, is read in the background when it is not cached
+// (see ProjectSpecReader): a project of large circuits takes a while, and the window must not stop answering. Until
+// it has been read the tab says so, and a build waits for it.
 class ProjectTabController : public ProjectTabControllerBase {
 public:
     // Makes the build of a Build press from the project's spec, the build token and the build mode.
@@ -66,6 +71,11 @@ private:
     bool buildActive() const;
     // Runs the function later unless this controller has been destroyed by then.
     void defer(int milliseconds, void (ProjectTabController::*step)());
+    // Asks for the project's spec; `specRead` takes it, now or once it has been read.
+    void requestSpec();
+    void specRead(const std::shared_ptr<const ProjectSpec>& spec);
+    void showPortUse(const ProjectSpec& spec);
+    void startBuild(std::shared_ptr<const ProjectSpec> spec);
 
     ProjectDTO project;
     ProjectTab* tab = nullptr;
@@ -80,7 +90,11 @@ private:
     std::chrono::steady_clock::time_point buildStart;
     bool cancelFlag = false;
     std::string pendingBuildMode;
+    // A Build press whose build has not been made yet: it waits for its turn, or for the project's spec.
+    bool buildPending = false;
     Clock now = [] { return std::chrono::steady_clock::now(); };
+    // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
+    ProjectSpecReader specReader;
     // Last: pending timer calls find the controller gone.
     LifetimeGuard lifetime;
 };

@@ -86,7 +86,11 @@ struct FactoryCall {
 
 class ProjectTabControllerTest : public controller_fixture::ServicesTest {
 protected:
-    std::unique_ptr<ProjectTabController> makeController(const std::string& name = "demo") {
+    // With `specRead`, the project's spec has been read before, as when the tab has shown the port use once.
+    std::unique_ptr<ProjectTabController> makeController(const std::string& name = "demo", bool specRead = true) {
+        if (specRead) {
+            projectService.getProjectSpec({"projects", name});
+        }
         auto made = std::make_unique<ProjectTabController>(
             projectService.getProject(name), projectService, resourceService, appConfig, fileSystem, assets,
             [this](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
@@ -99,6 +103,17 @@ protected:
     }
 
     void SetUp() override { folder = loadProject("demo"); }
+
+    // Lets the project's circuits be read as in the studio: the reader's worker runs on its own, the timer hands
+    // what it read to the controller. False when that does not happen within a generous bound.
+    bool readCircuits(const ProjectTabController& controller) {
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (controller.getStatus().readingCircuits && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+            assets.advance(ProjectSpecReader::kPollMilliseconds);
+        }
+        return !controller.getStatus().readingCircuits;
+    }
 
     void setImageTime(fs::file_time_type time) {
         ostrel_test::writeFile(folder / "build" / "Ostrel.bin", "image");
@@ -165,16 +180,26 @@ TEST_F(ProjectTabControllerTest, LastBuildStateFollowsTheImageAgainstTheNewestCi
     EXPECT_EQ(lastBuildStateText(2), "Not found");
 }
 
-TEST_F(ProjectTabControllerTest, ShownPortUseCountsTheProjectsPorts) {
+TEST_F(ProjectTabControllerTest, ShownPortUseCountsTheProjectsPortsOnceTheCircuitsHaveBeenRead) {
     writeCircuit(folder / "circuit" / "main.yml",
                  {item("DigitalOutput", "DO1", 0, 0, "3"), item("DigitalOutput", "DO2", 0, 20, "4"),
                   item("DigitalInput", "DI1", 0, 40, "5"), item("AnalogInput", "AI1", 0, 60, "7"),
                   item("AnalogOutput", "AO1", 0, 80, "31")});
     projectService.invalidateProjectSpecCache("demo");
-    auto controller = makeController();
+    auto controller = makeController("demo", false);
     controller->guiLoaded();
+    // The circuits are read in the background: the tab says so at once, and the port use is not known yet.
     ASSERT_EQ(tab.shown.size(), 1u);
+    EXPECT_TRUE(tab.shown.back().readingCircuits);
+    EXPECT_EQ(tab.shown.back().digitalOutputsUsed, 0);
+    // Shown again meanwhile, it keeps saying so and reads nothing twice.
+    controller->guiLoaded();
+    EXPECT_TRUE(tab.shown.back().readingCircuits);
+
+    ASSERT_TRUE(readCircuits(*controller));
+    ASSERT_EQ(tab.shown.size(), 3u);
     const ProjectTabStatusDTO& shown = tab.shown.back();
+    EXPECT_FALSE(shown.readingCircuits);
     EXPECT_EQ(shown.digitalOutputsUsed, 2);
     EXPECT_EQ(shown.digitalInputsUsed, 1);
     EXPECT_EQ(shown.digitalPorts, 40);
@@ -182,6 +207,74 @@ TEST_F(ProjectTabControllerTest, ShownPortUseCountsTheProjectsPorts) {
     EXPECT_EQ(shown.analogOutputs, 32);
     EXPECT_EQ(shown.analogInputsUsed, 1);
     EXPECT_EQ(shown.analogInputs, 8);
+
+    // Read once, the spec is at hand: the next show has the port use at once.
+    controller->guiLoaded();
+    ASSERT_EQ(tab.shown.size(), 4u);
+    EXPECT_FALSE(tab.shown.back().readingCircuits);
+    EXPECT_EQ(tab.shown.back().digitalOutputsUsed, 2);
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ProjectTabControllerTest, ABuildPressedWhileTheCircuitsAreReadStartsOnceTheyHaveBeenRead) {
+    writeCircuit(folder / "circuit" / "main.yml", {item("DigitalInput", "DI1", 0, 0, "5")});
+    projectService.invalidateProjectSpecCache("demo");
+    script->updates = {{2, 10, ""}};
+    auto controller = makeController("demo", false);
+    controller->clickBuildButton();
+    assets.advance(1);
+    EXPECT_TRUE(factoryCalls.empty());
+    EXPECT_EQ(tab.shown.back().buildStatus, 1);
+    EXPECT_TRUE(tab.shown.back().readingCircuits);
+
+    ASSERT_TRUE(readCircuits(*controller));
+    ASSERT_EQ(factoryCalls.size(), 1u);
+    EXPECT_EQ(factoryCalls[0].project, "demo");
+    EXPECT_EQ(script->starts, 1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 2);
+    EXPECT_EQ(tab.shown.back().digitalInputsUsed, 1);
+}
+
+TEST_F(ProjectTabControllerTest, ACancelWhileTheBuildWaitsForTheCircuitsMakesNoBuild) {
+    projectService.invalidateProjectSpecCache("demo");
+    auto controller = makeController("demo", false);
+    controller->clickBuildButton();
+    assets.advance(1);
+    controller->clickCancellButton();
+    EXPECT_EQ(tab.shown.back().buildStatus, 4);
+    assets.advance(1);
+    // Nothing reached the service: cancelled at once.
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Build cancelled");
+
+    ASSERT_TRUE(readCircuits(*controller));
+    EXPECT_TRUE(factoryCalls.empty());
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ProjectTabControllerTest, ClosingTheTabWhileItsCircuitsAreReadStopsTheReadAndShowsNothingMore) {
+    // Enough items that the read is still running when the tab goes.
+    std::vector<DesignItem> items;
+    for (int i = 0; i < 3000; ++i) {
+        items.push_back(item("DigitalInput", "DI" + std::to_string(i), 0, 20.0 * i, std::to_string(i % 40)));
+    }
+    writeCircuit(folder / "circuit" / "main.yml", items);
+    projectService.invalidateProjectSpecCache("demo");
+    auto controller = makeController("demo", false);
+    controller->guiLoaded();
+    ASSERT_TRUE(tab.shown.back().readingCircuits);
+    const std::size_t shown = tab.shown.size();
+    controller.reset(); // joins the reader's worker
+    assets.advance(1000);
+    EXPECT_EQ(tab.shown.size(), shown);
+    EXPECT_EQ(assets.pending(), 0u);
+
+    // The next tab of the project reads them afresh, or takes what the closed one finished reading.
+    controller = makeController("demo", false);
+    controller->guiLoaded();
+    ASSERT_TRUE(readCircuits(*controller));
+    EXPECT_EQ(tab.shown.back().digitalInputsUsed, 40);
 }
 
 TEST_F(ProjectTabControllerTest, BuildGoesQueuedThenPollsEverySecondUntilTheBuildEnds) {
@@ -434,6 +527,7 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
         });
     controller.setTab(&tab);
     controller.guiLoaded();
+    ASSERT_TRUE(readCircuits(controller));
     EXPECT_EQ(tab.shown.back().lastBuildState, 2);
 
     // A refused token: queued first, then failed with the build's own message, and no polling.
@@ -489,6 +583,8 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
             return made;
         });
     controller->setTab(&tab);
+    controller->guiLoaded();
+    ASSERT_TRUE(readCircuits(*controller));
     auto polls = [&service] {
         std::size_t count = 0;
         for (const auto& request : service->requests()) {
