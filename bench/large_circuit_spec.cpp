@@ -1,5 +1,6 @@
 // The spec of a project whose one circuit holds 10^5 items (about 13 MB): what opening such a project costs before
-// its project tab can show the port use, in time and in memory.
+// its project tab can show the port use, in time and in memory, and what the spec costs again after a save of that
+// circuit.
 //
 // Each measurement is a fresh process, since the memory a read needs is the figure that matters and a warm process
 // keeps what it once took. The program runs itself:
@@ -37,6 +38,7 @@
 #include "model/factories/MonitorItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
+#include "model/resources/ResourceDTO.h"
 #include "project/ProjectService.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
@@ -259,9 +261,43 @@ void BM_LargeCircuitFirstSpec(benchmark::State& state) {
     state.counters["peak/file"] = peakOverFile;
 }
 
+// What the first request after a save of the large circuit costs in a running studio (the editor's next look at the
+// spec, a build): the saved circuit is read again, every other part is kept.
+void BM_LargeCircuitSpecAfterItsSave(benchmark::State& state) {
+    const ProjectFolder& project = projectFolder();
+    ostrel::log.setThreshold(ostrel::WARNING);
+    Services services;
+    if (!services.service.loadProject((project.folder() / kProject).string())) {
+        state.SkipWithError("the project did not open");
+        return;
+    }
+    const std::vector<std::string> main = {"projects", kProject, "circuit", "main"};
+    const std::shared_ptr<const Circuit> saved =
+        services.service.getProjectSpec({"projects", kProject})->circuits.at("main");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!services.service.saveResource(main, ResourceDTO(std::make_shared<Circuit>(*saved)))) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        state.ResumeTiming();
+        const std::shared_ptr<const ProjectSpec> spec = services.service.getProjectSpec({"projects", kProject});
+        state.PauseTiming();
+        const std::optional<std::string> wrong = verify(*spec);
+        const bool readAgain = spec->circuits.at("main") != saved;
+        state.ResumeTiming();
+        if (wrong || !readAgain) {
+            state.SkipWithError(("the spec does not show the saved circuit: " + wrong.value_or("not read")).c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
 } // namespace
 
 BENCHMARK(BM_LargeCircuitFirstSpec)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LargeCircuitSpecAfterItsSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {

@@ -541,7 +541,7 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
 
 std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vector<std::string>& segments,
                                                                   LoadProgress* progress) {
-    const std::string key = ResourceCache<const ProjectSpec>::pathToHash(segments);
+    std::string key; // of the builds under way, once the cache has missed
     for (;;) {
         std::shared_ptr<SpecBuild> build;
         bool joined = false;
@@ -549,6 +549,9 @@ std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vec
             auto lock = lockRegistry();
             if (std::shared_ptr<const ProjectSpec> cached = projectSpecCache->get(segments)) {
                 return cached;
+            }
+            if (key.empty()) {
+                key = ResourceCache<const ProjectSpec>::pathToHash(segments);
             }
             // A build started before the files last changed would not give their spec.
             const auto running = specBuilds.find(key);

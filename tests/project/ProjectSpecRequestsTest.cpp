@@ -91,7 +91,23 @@ TEST_F(ProjectSpecRequestsTest, ARequestMadeWhileAnotherBuildsTheSpecWaitsForItI
     expectWhole(second);
     EXPECT_EQ(second.get(), firstSpec.get());
     EXPECT_EQ(occurrences(log.text(), kReadLine), 1u) << log.text();
-    EXPECT_EQ(projectService.findProjectSpec(path), second);
+    EXPECT_EQ(projectService.findProjectSpec(path).get(), second.get());
+}
+
+TEST_F(ProjectSpecRequestsTest, ARequestMadeAfterAFileChangedDuringABuildGetsTheChangeNotThatBuild) {
+    ostrel_test::LogCapture log{ostrel::INFO};
+    auto first = std::async(std::launch::async, [this] { return projectService.getProjectSpec(path); });
+    ASSERT_TRUE(waitFor([&] { return log.contains(kReadLine); }));
+    ASSERT_TRUE(projectService.createResource({"projects", "demo", "circuit", "added"}));
+    const std::shared_ptr<const ProjectSpec> after = projectService.getProjectSpec(path);
+    const std::shared_ptr<const ProjectSpec> during = first.get();
+    expectWhole(after);
+    EXPECT_EQ(after->circuits.count("added"), 1u);
+    // Whatever the first build saw, only the spec of the files as they are now is kept.
+    EXPECT_EQ(projectService.findProjectSpec(path).get(), after.get());
+    if (during->circuits.count("added") == 0) {
+        EXPECT_NE(during.get(), after.get());
+    }
 }
 
 TEST_F(ProjectSpecRequestsTest, ACancelledRequestGivesNothingAndLeavesNothingCached) {
@@ -123,7 +139,7 @@ TEST_F(ProjectSpecRequestsTest, WhenTheBuildAnotherRequestWaitsForIsCancelledTha
     ASSERT_EQ(tab.wait_for(30s), std::future_status::ready);
     const std::shared_ptr<const ProjectSpec> spec = other.get();
     expectWhole(spec);
-    EXPECT_EQ(projectService.findProjectSpec(path), spec);
+    EXPECT_EQ(projectService.findProjectSpec(path).get(), spec.get());
 
     // A waiter that gives up returns at once; the build it waited for goes on for the others.
     const std::size_t readsBefore = occurrences(log.text(), kReadLine);
