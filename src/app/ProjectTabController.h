@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ProjectSpecReader.h"
 #include "compile/DesignImplementer.h"
@@ -17,9 +18,12 @@ class AssetManager;
 class FileSystemInterface;
 class ProjectService;
 class ResourceService;
+class UIGraphicsAccesoryBuilder;
 
 // The logic of a project tab: the project's port use, whether its device image is newer than its circuits, and one
-// build at a time on the build service, polled every second while it is queued, running or being cancelled.
+// build at a time on the build service, polled every second while it is queued, running or being cancelled. A build
+// that would send source files from outside the project folder starts only once the user, shown those files, has
+// agreed to send them.
 //
 // The project's spec, which the port use and a build come from, is read in the background when it is not cached
 // (see ProjectSpecReader): a project of large circuits takes a while, and the window must not stop answering. Until
@@ -36,17 +40,18 @@ public:
     // Builds on the build service named by the environment (see buildServiceUrl).
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
                          ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
-                         AssetManager& assetManager);
+                         AssetManager& assetManager, UIGraphicsAccesoryBuilder& uiBuilder);
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
                          ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
-                         AssetManager& assetManager, BuildFactory buildFactory);
+                         AssetManager& assetManager, UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory);
     // Destroys the build without waiting for a poll in flight; pending timer calls find the controller gone.
     ~ProjectTabController() override;
 
     ProjectTabController(const ProjectTabController&) = delete;
     ProjectTabController& operator=(const ProjectTabController&) = delete;
 
-    // Ignored while a build is queued, running or being cancelled.
+    // Ignored while a build is queued, running or being cancelled, or while the user is asked about it. Asks first
+    // when the build would send files from outside the project folder.
     void clickBuildButton() override;
     // Ignored unless a build is queued or running.
     void clickCancellButton() override;
@@ -65,6 +70,13 @@ public:
     static std::string formatElapsed(std::chrono::steady_clock::duration elapsed);
 
 private:
+    // Queues the build; `agreedOutside` are the files outside the project it may send.
+    void queueBuild();
+    // Asks the user before a build of `spec` sends files from outside the project that were not agreed to; true
+    // while the question is open (its answer starts the build, or ends it unstarted).
+    bool askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec);
+    // The question of a build that would send the files from outside the project folder.
+    std::string outsideSourcesQuestion(const std::vector<std::string>& files) const;
     void startPendingBuild();
     void stopBuild();
     void pushStatus();
@@ -84,6 +96,7 @@ private:
     ApplicationConfigController& appConfigController;
     FileSystemInterface& fileSystem;
     AssetManager& assetManager;
+    UIGraphicsAccesoryBuilder& uiBuilder;
     BuildFactory buildFactory;
     ProjectTabStatusDTO status;
     std::unique_ptr<DesignImplementer> build;
@@ -92,6 +105,9 @@ private:
     std::string pendingBuildMode;
     // A Build press whose build has not been made yet: it waits for its turn, or for the project's spec.
     bool buildPending = false;
+    std::vector<std::string> pendingOutsideSources;
+    // The user is being asked whether the build may send files from outside the project.
+    bool askingAboutOutsideSources = false;
     Clock now = [] { return std::chrono::steady_clock::now(); };
     // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
     ProjectSpecReader specReader;
