@@ -77,7 +77,7 @@ struct Fixture {
 bool checkSpec(benchmark::State& state, const ProjectSpec& spec, std::size_t sheet0Items) {
     const auto sheet = spec.circuits.find("sheet0");
     if (spec.sheets.size() != static_cast<std::size_t>(kCircuits) || sheet == spec.circuits.end() ||
-        sheet->second.items.size() != sheet0Items || spec.digitalPortStates.size() != 40u ||
+        sheet->second->items.size() != sheet0Items || spec.digitalPortStates.size() != 40u ||
         spec.digitalPortStates[1] != 2) {
         state.SkipWithError("the spec does not describe the project's files");
         return false;
@@ -152,7 +152,7 @@ static void BM_ProjectSpecAfterOneCircuitSave(benchmark::State& state) {
         const auto spec = fixture.service.getProjectSpec({"projects", "demo"});
         benchmark::DoNotOptimize(spec->sheets.size());
         state.PauseTiming();
-        const bool right = spec->circuits.at("sheet0").items.at("moved").attributes.at("Port") == std::to_string(port);
+        const bool right = spec->circuits.at("sheet0")->items.at("moved").attributes.at("Port") == std::to_string(port);
         if (!right || !checkSpec(state, *spec, kItemsPerCircuit + 1)) {
             state.SkipWithError("the spec does not show the saved circuit");
             break;

@@ -50,7 +50,8 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
                                            UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory)
     : project(std::move(project)), projectService(projectService), resourceService(resourceService),
       appConfigController(appConfigController), fileSystem(fileSystem), assetManager(assetManager),
-      uiBuilder(uiBuilder), buildFactory(std::move(buildFactory)) {
+      uiBuilder(uiBuilder), buildFactory(std::move(buildFactory)),
+      specReader(assetManager, projectService, {"projects", this->project.path.getName()}) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
 }
@@ -76,9 +77,32 @@ bool ProjectTabController::buildActive() const {
 }
 
 void ProjectTabController::guiLoaded() {
-    const std::shared_ptr<const ProjectSpec> shared = projectService.getProjectSpec({"projects", status.projectName});
-    const ProjectSpec& spec = *shared;
+    if (specReader.isReading()) {
+        guiPeriodicUpdate(); // the port use follows once the circuits have been read
+        return;
+    }
+    requestSpec();
+}
 
+void ProjectTabController::requestSpec() {
+    specReader.request([this](std::shared_ptr<const ProjectSpec> spec) { specRead(spec); });
+    if (specReader.isReading()) {
+        status.readingCircuits = true;
+        guiPeriodicUpdate();
+    }
+}
+
+void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec) {
+    status.readingCircuits = false;
+    showPortUse(*spec);
+    if (buildPending) {
+        startBuild(spec);
+        return;
+    }
+    guiPeriodicUpdate();
+}
+
+void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     status.digitalOutputsUsed = 0;
     status.digitalInputsUsed = 0;
     const std::size_t digitalCount = spec.digitalPortCount > 0 ? static_cast<std::size_t>(spec.digitalPortCount) : 0;
@@ -102,8 +126,6 @@ void ProjectTabController::guiLoaded() {
     status.analogOutputs = spec.analogOutputCount;
     status.analogInputsUsed = countUsed(spec.analogInputsUsed, spec.analogInputCount);
     status.analogInputs = spec.analogInputCount;
-
-    guiPeriodicUpdate();
 }
 
 void ProjectTabController::guiPeriodicUpdate() {
@@ -146,34 +168,44 @@ void ProjectTabController::clickBuildButton() {
     }
     pendingBuildMode =
         CloudDesignImplementer::buildModeFor(tab != nullptr ? tab->getBuildConfiguration() : std::string());
+    queueBuild();
+}
 
+bool ProjectTabController::askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec) {
     std::vector<std::string> outside;
     try {
-        outside = ostrel_algo::sourcesOutsideProject(*projectService.getProjectSpec({"projects", status.projectName}));
+        outside = ostrel_algo::sourcesOutsideProject(*spec);
     } catch (const std::exception& error) {
         // The build itself will meet the same fault and report it; nothing outside was found to ask about.
         ostrel::log << ostrel::WARNING << "Cannot list the build's source files: " << error.what() << std::endl;
     }
-    if (outside.empty()) {
-        queueBuild({});
-        return;
+    if (outside.empty() || outside == pendingOutsideSources) {
+        return false;
     }
     // Sending a file from outside the project is the user's call: the project may come from someone else.
     askingAboutOutsideSources = true;
     uiBuilder.askToConfirm(MessageKind::Warning, "Send files from outside the project?",
                            outsideSourcesQuestion(outside), "Build",
-                           [this, alive = lifetime.watch(), outside](bool confirmed) {
+                           [this, alive = lifetime.watch(), outside, spec](bool confirmed) {
                                if (!alive.lock()) {
                                    return;
                                }
                                askingAboutOutsideSources = false;
-                               if (confirmed) {
-                                   queueBuild(outside);
-                               } else {
-                                   ostrel::log << ostrel::INFO << "Build not started: sending files from outside the "
-                                               << "project was declined." << std::endl;
+                               if (!buildPending) {
+                                   return; // cancelled meanwhile
                                }
+                               if (confirmed) {
+                                   pendingOutsideSources = outside;
+                                   startBuild(spec);
+                                   return;
+                               }
+                               ostrel::log << ostrel::INFO << "Build not started: sending files from outside the "
+                                           << "project was declined." << std::endl;
+                               buildPending = false;
+                               status.buildStatus = 0;
+                               guiPeriodicUpdate();
                            });
+    return true;
 }
 
 std::string ProjectTabController::outsideSourcesQuestion(const std::vector<std::string>& files) const {
@@ -190,13 +222,14 @@ std::string ProjectTabController::outsideSourcesQuestion(const std::vector<std::
     return text;
 }
 
-void ProjectTabController::queueBuild(std::vector<std::string> agreedOutside) {
-    pendingOutsideSources = std::move(agreedOutside);
+void ProjectTabController::queueBuild() {
+    pendingOutsideSources.clear();
     status.buildStatus = 1;
     status.message.clear();
     status.progress = 0.0;
     pushStatus();
     cancelFlag = false;
+    buildPending = true;
     buildStart = now();
     status.elapsed = formatElapsed(std::chrono::steady_clock::duration::zero());
     guiPeriodicUpdate();
@@ -204,7 +237,16 @@ void ProjectTabController::queueBuild(std::vector<std::string> agreedOutside) {
 }
 
 void ProjectTabController::startPendingBuild() {
-    std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec({"projects", status.projectName});
+    if (buildPending) {
+        requestSpec(); // the build starts once the spec is there
+    }
+}
+
+void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
+    if (askingAboutOutsideSources || askAboutOutsideSources(spec)) {
+        return; // the build waits for the user's answer
+    }
+    buildPending = false;
     const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();
 
     // The old build has ended: no poll of it is in flight once its final answer was taken in.
@@ -272,6 +314,14 @@ void ProjectTabController::clickCancellButton() {
 }
 
 void ProjectTabController::stopBuild() {
+    if (buildPending) {
+        // Cancelled before the build was made (the project's circuits were still being read): nothing reached the
+        // service.
+        buildPending = false;
+        status.buildStatus = 5;
+        guiPeriodicUpdate();
+        return;
+    }
     if (build) {
         const std::int32_t state = build->getStatus().state;
         // A build that failed to start or has already ended has no request on the service to cancel.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProjectSpecReader.h"
 #include "compile/DesignImplementer.h"
 #include "core/LifetimeGuard.h"
 #include "model/resources/ProjectDTO.h"
@@ -23,6 +24,10 @@ class UIGraphicsAccesoryBuilder;
 // build at a time on the build service, polled every second while it is queued, running or being cancelled. A build
 // that would send source files from outside the project folder starts only once the user, shown those files, has
 // agreed to send them.
+//
+// The project's spec, which the port use and a build come from, is read in the background when it is not cached
+// (see ProjectSpecReader): a project of large circuits takes a while, and the window must not stop answering. Until
+// it has been read the tab says so, and a build waits for it.
 class ProjectTabController : public ProjectTabControllerBase {
 public:
     // Makes the build of a Build press from the project's spec, the build token and the build mode.
@@ -66,7 +71,10 @@ public:
 
 private:
     // Queues the build; `agreedOutside` are the files outside the project it may send.
-    void queueBuild(std::vector<std::string> agreedOutside);
+    void queueBuild();
+    // Asks the user before a build of `spec` sends files from outside the project that were not agreed to; true
+    // while the question is open (its answer starts the build, or ends it unstarted).
+    bool askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec);
     // The question of a build that would send the files from outside the project folder.
     std::string outsideSourcesQuestion(const std::vector<std::string>& files) const;
     void startPendingBuild();
@@ -75,6 +83,11 @@ private:
     bool buildActive() const;
     // Runs the function later unless this controller has been destroyed by then.
     void defer(int milliseconds, void (ProjectTabController::*step)());
+    // Asks for the project's spec; `specRead` takes it, now or once it has been read.
+    void requestSpec();
+    void specRead(const std::shared_ptr<const ProjectSpec>& spec);
+    void showPortUse(const ProjectSpec& spec);
+    void startBuild(std::shared_ptr<const ProjectSpec> spec);
 
     ProjectDTO project;
     ProjectTab* tab = nullptr;
@@ -90,10 +103,14 @@ private:
     std::chrono::steady_clock::time_point buildStart;
     bool cancelFlag = false;
     std::string pendingBuildMode;
+    // A Build press whose build has not been made yet: it waits for its turn, or for the project's spec.
+    bool buildPending = false;
     std::vector<std::string> pendingOutsideSources;
     // The user is being asked whether the build may send files from outside the project.
     bool askingAboutOutsideSources = false;
     Clock now = [] { return std::chrono::steady_clock::now(); };
+    // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
+    ProjectSpecReader specReader;
     // Last: pending timer calls find the controller gone.
     LifetimeGuard lifetime;
 };

@@ -110,11 +110,14 @@ IntermediateNet pullUp(const std::string& key, const IntermediateNet& source) {
     return net;
 }
 
+// The project's circuit of a name; null when the project has none.
+using CircuitLookup = std::function<const Circuit*(const std::string& name)>;
+
 class Flattener {
 public:
-    Flattener(const std::map<std::string, Circuit>& circuits, const ProjectSpec& projectSpec,
+    Flattener(CircuitLookup circuits, const ProjectSpec& projectSpec,
               std::map<std::string, IntermediateNetlist>& solved, const ItemSpecUpdate& updateSpec)
-        : circuits_(circuits), projectSpec_(projectSpec), solved_(solved), updateSpec_(updateSpec) {}
+        : circuits_(std::move(circuits)), projectSpec_(projectSpec), solved_(solved), updateSpec_(updateSpec) {}
 
     IntermediateNetlist flatten(Circuit& circuit, const std::string& name) {
         const bool debug = debugOn();
@@ -190,14 +193,14 @@ private:
                                          ", which contains it. A sheet cannot show itself.");
             }
             ostrel::log << ostrel::DEBUG << "Solving hierarchical sheet" << key << std::endl;
-            const auto found = circuits_.find(sub);
-            Circuit subCircuit = found == circuits_.end() ? Circuit() : found->second;
+            const Circuit* found = circuits_(sub);
+            Circuit subCircuit = found == nullptr ? Circuit() : *found;
             IntermediateNetlist subNetlist = flatten(subCircuit, sub);
             solved_.insert_or_assign(sub, std::move(subNetlist));
         }
     }
 
-    const std::map<std::string, Circuit>& circuits_;
+    CircuitLookup circuits_;
     const ProjectSpec& projectSpec_;
     std::map<std::string, IntermediateNetlist>& solved_;
     const ItemSpecUpdate& updateSpec_;
@@ -210,25 +213,56 @@ std::string NetlistPad::getNetlistId() const {
     return owner + "." + std::to_string(number);
 }
 
+namespace {
+
+IntermediateNetlist flattenWithOwnFactory(Circuit& circuit, CircuitLookup circuits, const ProjectSpec& projectSpec,
+                                          std::map<std::string, IntermediateNetlist>& solved) {
+    // One factory serves the whole flattening: the update depends only on the item and the project, and building a
+    // catalogue per item would dominate the cost.
+    const CircuitItemsSpec catalogue;
+    const FileSystemInterface fileSystem;
+    const CircuitItemFactory factory(&catalogue, &fileSystem);
+    const ItemSpecUpdate update = [&factory](DesignItem& item, const ProjectSpec& spec) {
+        factory.updateItemSpec(item, spec);
+    };
+    Flattener flattener(std::move(circuits), projectSpec, solved, update);
+    return flattener.flatten(circuit, circuit.path.getName());
+}
+
+CircuitLookup lookupIn(const std::map<std::string, Circuit>& circuits) {
+    return [&circuits](const std::string& name) {
+        const auto found = circuits.find(name);
+        return found == circuits.end() ? nullptr : &found->second;
+    };
+}
+
+} // namespace
+
 IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std::string, Circuit>& circuits,
                                             const ProjectSpec& projectSpec,
                                             std::map<std::string, IntermediateNetlist>& solved,
                                             const ItemSpecUpdate& updateSpec) {
-    Flattener flattener(circuits, projectSpec, solved, updateSpec);
+    Flattener flattener(lookupIn(circuits), projectSpec, solved, updateSpec);
     return flattener.flatten(circuit, circuit.path.getName());
 }
 
 IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std::string, Circuit>& circuits,
                                             const ProjectSpec& projectSpec,
                                             std::map<std::string, IntermediateNetlist>& solved) {
-    // One factory serves the whole flattening: the update depends only on the item and the project, and building a
-    // catalogue per item would dominate the cost.
-    const CircuitItemsSpec catalogue;
-    const FileSystemInterface fileSystem;
-    const CircuitItemFactory factory(&catalogue, &fileSystem);
-    return _getHierarchicalNetlist(
-        circuit, circuits, projectSpec, solved,
-        [&factory](DesignItem& item, const ProjectSpec& spec) { factory.updateItemSpec(item, spec); });
+    return flattenWithOwnFactory(circuit, lookupIn(circuits), projectSpec, solved);
+}
+
+IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit,
+                                            const std::map<std::string, std::shared_ptr<const Circuit>>& circuits,
+                                            const ProjectSpec& projectSpec,
+                                            std::map<std::string, IntermediateNetlist>& solved) {
+    return flattenWithOwnFactory(
+        circuit,
+        [&circuits](const std::string& name) -> const Circuit* {
+            const auto found = circuits.find(name);
+            return found == circuits.end() ? nullptr : found->second.get();
+        },
+        projectSpec, solved);
 }
 
 void updateItemSpec(DesignItem& item, const ProjectSpec& projectSpec) {

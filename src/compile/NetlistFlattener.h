@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,11 @@ IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std
 // The same, refreshing the specs with a circuit item factory of its own (over a fresh catalogue and the file
 // system), as the build and the editor's verify mode do.
 IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std::string, Circuit>& circuits,
+                                            const ProjectSpec& projectSpec,
+                                            std::map<std::string, IntermediateNetlist>& solved);
+// The same over the circuits as a spec shares them.
+IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit,
+                                            const std::map<std::string, std::shared_ptr<const Circuit>>& circuits,
                                             const ProjectSpec& projectSpec,
                                             std::map<std::string, IntermediateNetlist>& solved);
 

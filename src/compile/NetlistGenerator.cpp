@@ -29,7 +29,7 @@ std::string sourceFileOf(const CircuitItem& item, const std::string& projectFold
 
 IntermediateNetlist flattenTop(const ProjectSpec& projectSpec) {
     const auto top = projectSpec.circuits.find(projectSpec.topSheet);
-    Circuit circuit = top == projectSpec.circuits.end() ? Circuit() : top->second;
+    Circuit circuit = top == projectSpec.circuits.end() ? Circuit() : *top->second;
     std::map<std::string, IntermediateNetlist> solved;
     return _getHierarchicalNetlist(circuit, projectSpec.circuits, projectSpec, solved);
 }

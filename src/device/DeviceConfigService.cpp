@@ -35,10 +35,6 @@ namespace {
 constexpr const char* kMonitorBindingKinds[] = {"AnalogMeasurement", "AnalogActuator", "DigitalMeasurement",
                                                 "DigitalActuator"};
 
-std::vector<std::string> projectSegments(const std::string& projectName) {
-    return {"projects", projectName};
-}
-
 std::vector<std::string> resourceSegments(const std::string& projectName, const std::string& kind,
                                           const std::string& name) {
     return {"projects", projectName, kind, name};
@@ -138,9 +134,9 @@ std::vector<std::string> DeviceConfigService::signalsOfLastBuild(const std::stri
     if (projectName.empty()) {
         return names;
     }
-    const std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec(projectSegments(projectName));
-    names.reserve(spec->interface.signals.size());
-    for (const auto& entry : spec->interface.signals) {
+    const std::shared_ptr<const ProjectInterface> built = projectService.getProjectSignals(projectName);
+    names.reserve(built->signals.size());
+    for (const auto& entry : built->signals) {
         names.push_back(entry.first);
     }
     std::sort(names.begin(), names.end());
@@ -331,8 +327,8 @@ DeviceConfigService::getConfigurationSignals(const std::string& serial, const st
         return values;
     }
     if (configurationName.empty() || configurationName == "default") {
-        const std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec(projectSegments(projectName));
-        for (const auto& [name, signal] : spec->interface.signals) {
+        const std::shared_ptr<const ProjectInterface> built = projectService.getProjectSignals(projectName);
+        for (const auto& [name, signal] : built->signals) {
             if (const std::optional<double> value = readNumber(signal.defaultValue)) {
                 values[name] = *value;
             }

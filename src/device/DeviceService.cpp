@@ -37,7 +37,8 @@ void DeviceService::loadProject(const std::string& serial, const std::string& pr
     controller->addRequest(
         [controller, projects, projectName] {
             FileSystemInterface fileSystem;
-            const std::shared_ptr<const ProjectSpec> spec = projects->getProjectSpec({"projects", projectName});
+            // The signals alone: the project's circuits are not needed here, and may take long to read.
+            const std::shared_ptr<const ProjectInterface> built = projects->getProjectSignals(projectName);
             const std::string folder = projects->getProject(projectName).path.getUrl();
             const std::string imagePath = fileSystem.joinPaths({folder, "build", "Ostrel.bin"});
             // Nothing is changed for an image that cannot be booted: the unit keeps running what it has, and host
@@ -53,7 +54,7 @@ void DeviceService::loadProject(const std::string& serial, const std::string& pr
             }
             // The tables are emptied first: a name of the previous project must not survive to write to an
             // address that means something else in this one.
-            const std::unordered_map<std::string, ProjectSignal>& signals = spec->interface.signals;
+            const std::unordered_map<std::string, ProjectSignal>& signals = built->signals;
             controller->changeSignalTables([&signals](Translator& translator) {
                 translator.clear();
                 for (const auto& [name, signal] : signals) {

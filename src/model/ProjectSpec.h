@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,12 +21,15 @@ struct CircuitSheet {
 // A snapshot of a whole project for everything that validates or builds a design: the unit's ports and which of them
 // the circuits use, the circuits themselves and as sheets, the top level, the signals of the last build and the
 // project's name and folder. The project service hands one spec to every user until the project changes, shared and
-// read-only; a user who wants to change it works on a copy.
+// read-only; a user who wants to change it works on a copy. The circuits are shared read-only by every copy, so that
+// copying a spec costs next to nothing whatever its circuits hold: a copy that needs a circuit changed puts a changed
+// copy of that circuit in its place.
 struct ProjectSpec {
     int digitalPortCount = 0;
     int analogOutputCount = 0;
     int analogInputCount = 0;
-    std::map<std::string, Circuit> circuits; // a copy of every circuit of the project, by name
+    // Every circuit of the project by name, never null, each with the complete path that names it.
+    std::map<std::string, std::shared_ptr<const Circuit>> circuits;
     std::map<std::string, CircuitSheet> sheets;
     ProjectInterface interface; // the signals of the last build; empty when there is none
     std::string topSheet;

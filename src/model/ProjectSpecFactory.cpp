@@ -189,9 +189,15 @@ void ProjectSpecFactory::addPart(ProjectSpec& spec, const PlacedPart& placed) co
     sheet.rightPins = part.rightPins;
     sheet.itemNames = part.itemNames;
     spec.sheets.insert_or_assign(name, std::move(sheet));
-    // Copied in place: a circuit has no move constructor, so a moved one would be copied a second time.
-    Circuit& circuit = spec.circuits.insert_or_assign(name, *part.circuit).first->second;
-    circuit.path = placed.path;
+    const ResourcePath& held = part.circuit->path;
+    if (held.segments == placed.path.segments && held.root == placed.path.root &&
+        held.extension == placed.path.extension) {
+        spec.circuits.insert_or_assign(name, part.circuit);
+        return;
+    }
+    auto named = std::make_shared<Circuit>(*part.circuit);
+    named->path = placed.path;
+    spec.circuits.insert_or_assign(name, std::move(named));
 }
 
 void ProjectSpecFactory::sortPins(CircuitSheet& sheet, std::vector<HierarchicalPinPreProcessor>& leftPins,

@@ -20,7 +20,7 @@ struct CircuitSpecPart {
         int state = 0; // of a digital port: 1 used by an output, 2 by an input
     };
 
-    std::shared_ptr<const Circuit> circuit; // as read, never null; a spec gets a copy with the path that names it
+    std::shared_ptr<const Circuit> circuit; // as read, never null; shared by every spec that holds the part
     bool holdsHierarchicalPin = false;
     std::vector<std::string> leftPins;  // in sheet order
     std::vector<std::string> rightPins; // in sheet order
@@ -66,7 +66,8 @@ public:
 
     // The unit's port counts, every port free.
     void initialisePorts(ProjectSpec& spec) const;
-    // Stores a copy of the part's circuit and its sheet under the path's name and marks the ports its items use.
+    // Stores the part's circuit and its sheet under the path's name and marks the ports its items use. The circuit is
+    // shared when it carries the path already, else a copy carries it.
     void addPart(ProjectSpec& spec, const PlacedPart& placed) const;
     // Orders both pin lists and appends their names to the sheet's sides.
     void sortPins(CircuitSheet& sheet, std::vector<HierarchicalPinPreProcessor>& leftPins,

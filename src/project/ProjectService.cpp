@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "core/FileSystemInterface.h"
+#include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "model/files/StudioCircuitParser.h"
@@ -607,26 +609,116 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
     }
 }
 
-std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vector<std::string>& segments) {
-    std::uint64_t generation = 0;
+std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vector<std::string>& segments,
+                                                                  LoadProgress* progress) {
+    std::string key; // of the builds under way, once the cache has missed
+    for (;;) {
+        std::shared_ptr<SpecBuild> build;
+        bool joined = false;
+        {
+            auto lock = lockRegistry();
+            if (std::shared_ptr<const ProjectSpec> cached = projectSpecCache->get(segments)) {
+                return cached;
+            }
+            if (key.empty()) {
+                key = ResourceCache<const ProjectSpec>::pathToHash(segments);
+            }
+            // A build started before the files last changed would not give their spec.
+            const auto running = specBuilds.find(key);
+            joined = running != specBuilds.end() && running->second->generation == cacheGeneration;
+            if (joined) {
+                build = running->second;
+            } else {
+                build = std::make_shared<SpecBuild>();
+                build->generation = cacheGeneration;
+                specBuilds.insert_or_assign(key, build);
+            }
+        }
+        if (joined) {
+            if (std::shared_ptr<const ProjectSpec> spec = waitFor(*build, progress)) {
+                return spec;
+            }
+            if (progress != nullptr && progress->isCancelled()) {
+                return nullptr;
+            }
+            continue; // the other request gave up: build it here
+        }
+
+        // Whatever happens, the build ends for those who wait for it, with the spec or without.
+        std::shared_ptr<const ProjectSpec> spec;
+        const auto end = [&] {
+            {
+                auto lock = lockRegistry();
+                // Not cached when the project is unknown, or when the files changed while it was built: a later
+                // request then builds it from the new files.
+                const bool known =
+                    spec && segments.size() >= 2 && findProject(segments[1]) != nullptr && !spec->projectName.empty();
+                if (known && build->generation == cacheGeneration) {
+                    projectSpecCache->put(segments, spec);
+                }
+                if (const auto running = specBuilds.find(key);
+                    running != specBuilds.end() && running->second == build) {
+                    specBuilds.erase(running);
+                }
+            }
+            {
+                std::lock_guard<std::mutex> ended(build->mutex);
+                build->spec = spec;
+                build->done = true;
+            }
+            build->ended.notify_all();
+        };
+        try {
+            if (std::optional<ProjectSpec> built = _getProjectSpec(segments, progress)) {
+                spec = std::make_shared<const ProjectSpec>(std::move(*built));
+            }
+        } catch (...) {
+            spec.reset();
+            end();
+            throw;
+        }
+        end();
+        return spec;
+    }
+}
+
+std::shared_ptr<const ProjectSpec> ProjectService::waitFor(SpecBuild& build, LoadProgress* progress) {
+    // A waiter that may be cancelled looks at its progress now and then; the build's end wakes it at once.
+    constexpr auto kCancelCheck = std::chrono::milliseconds(20);
+    std::unique_lock<std::mutex> lock(build.mutex);
+    while (!build.done) {
+        if (progress == nullptr) {
+            build.ended.wait(lock);
+        } else if (progress->isCancelled()) {
+            return nullptr;
+        } else {
+            build.ended.wait_for(lock, kCancelCheck);
+        }
+    }
+    return build.spec;
+}
+
+std::shared_ptr<const ProjectSpec> ProjectService::findProjectSpec(const std::vector<std::string>& segments) const {
+    auto lock = lockRegistry();
+    return projectSpecCache->get(segments);
+}
+
+std::shared_ptr<const ProjectInterface> ProjectService::getProjectSignals(const std::string& projectName) {
+    std::string url;
     {
         auto lock = lockRegistry();
-        if (std::shared_ptr<const ProjectSpec> cached = projectSpecCache->get(segments)) {
-            return cached;
+        if (std::shared_ptr<const ProjectSpec> cached = projectSpecCache->get({PROJECTS, projectName})) {
+            return std::shared_ptr<const ProjectInterface>(cached, &cached->interface);
         }
-        generation = cacheGeneration;
-    }
-    auto spec = std::make_shared<const ProjectSpec>(_getProjectSpec(segments));
-    {
-        auto lock = lockRegistry();
-        // Not cached when the project is unknown, or when the files changed while it was built: a later request
-        // then builds it from the new files.
-        const bool known = segments.size() >= 2 && findProject(segments[1]) != nullptr && !spec->projectName.empty();
-        if (known && generation == cacheGeneration) {
-            projectSpecCache->put(segments, spec);
+        const Project* project = findProject(projectName);
+        if (project == nullptr) {
+            ostrel::log << ostrel::WARNING << "No open project named " << projectName << "; its spec is empty."
+                        << std::endl;
+            return std::make_shared<const ProjectInterface>();
         }
+        url = project->path.getUrl();
     }
-    return spec;
+    return std::make_shared<const ProjectInterface>(specBuilder->readSignals(url));
 }
 
 void ProjectService::invalidateProjectSpecCache(const std::string& projectName) {
@@ -645,7 +737,8 @@ bool ProjectService::closeProject(const std::string& name) {
     return closed;
 }
 
-ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segments) {
+std::optional<ProjectSpec> ProjectService::_getProjectSpec(const std::vector<std::string>& segments,
+                                                           LoadProgress* progress) {
     const std::string name = segments.size() >= 2 ? segments[1] : std::string();
     ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;
     // Copied out of the registry so that the files are read without the lock.
@@ -669,7 +762,7 @@ ProjectSpec ProjectService::_getProjectSpec(const std::vector<std::string>& segm
         }
     }
     try {
-        return specBuilder->build(sources);
+        return specBuilder->build(sources, progress);
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error building the spec of project " << name << ": " << error.what()
                     << std::endl;

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ResourceCache.h"
 #include "model/ProjectSpec.h"
 #include "model/resources/ProjectDTO.h"
+#include "model/resources/ProjectInterface.h"
 #include "model/resources/ProjectResource.h"
 #include "model/resources/ResourceDTO.h"
 
@@ -30,10 +34,10 @@ class Workspace;
 // Paths travel as segment lists: "projects", P for a project, "projects", P, kind, NAME for a resource. Only this
 // service completes them with the kind's extension and the project's folder.
 //
-// Threads: everything runs on the GUI thread except `getProjectSpec`, which a unit's write thread also calls. The
-// service guards the workspace's projects and its spec cache with one lock; it never holds it while it
-// reads files or builds a spec. Code that edits `Workspace::projects` or a project's registry directly must hold
-// `lockRegistry()`.
+// Threads: everything runs on the GUI thread except `getProjectSpec`, `findProjectSpec` and `getProjectSignals`, which
+// a unit's write thread and the workers that build specs in the background also call. The service guards the
+// workspace's projects and its spec cache with one lock; it never holds it while it reads files or builds a spec.
+// Code that edits `Workspace::projects` or a project's registry directly must hold `lockRegistry()`.
 class ProjectService {
 public:
     ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
@@ -100,8 +104,18 @@ public:
     std::int64_t getResourceLastModTime(const std::vector<std::string>& segments) const;
     // The project's spec, built and cached on first request and shared read-only by everyone who asks (never
     // null). Never raises: a part that cannot be read (a circuit, the build's interface description) is left out
-    // and logged at ERROR. An unknown project gives an empty spec, which is not cached.
-    std::shared_ptr<const ProjectSpec> getProjectSpec(const std::vector<std::string>& segments);
+    // and logged at ERROR. An unknown project gives an empty spec, which is not cached. A request made while
+    // another thread builds the spec from the same files waits for that build instead of reading them again.
+    // With `progress`, the request stops once the progress is cancelled and gives null; only its cancellation
+    // counts here, not its fraction.
+    std::shared_ptr<const ProjectSpec> getProjectSpec(const std::vector<std::string>& segments,
+                                                      LoadProgress* progress = nullptr);
+    // The cached spec; null when none is cached. Reads nothing.
+    std::shared_ptr<const ProjectSpec> findProjectSpec(const std::vector<std::string>& segments) const;
+    // The signals of the project's last build, as its spec holds them: the cached spec's, else read from the build's
+    // interface description alone, without reading a circuit. Empty for an unknown project (logged at WARNING as
+    // `getProjectSpec` logs it) or a project without a build. Never null.
+    std::shared_ptr<const ProjectInterface> getProjectSignals(const std::string& projectName);
     // Drops every cached spec of the project.
     void invalidateProjectSpecCache(const std::string& projectName);
     // Takes the project out of the workspace (its folder stays on disk) and drops its cached specs. False
@@ -112,8 +126,19 @@ public:
     std::unique_lock<std::recursive_mutex> lockRegistry() const;
 
 private:
-    // Builds the spec from the files as they are now.
-    ProjectSpec _getProjectSpec(const std::vector<std::string>& segments);
+    // One build of a spec under way, which other requests for it wait for.
+    struct SpecBuild {
+        std::uint64_t generation = 0; // of the cache, when the build started
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::shared_ptr<const ProjectSpec> spec; // null when the build was cancelled
+    };
+
+    // Builds the spec from the files as they are now; nothing when `progress` was cancelled.
+    std::optional<ProjectSpec> _getProjectSpec(const std::vector<std::string>& segments, LoadProgress* progress);
+    // Waits for another request's build; null when it was cancelled, or when `progress` was cancelled first.
+    static std::shared_ptr<const ProjectSpec> waitFor(SpecBuild& build, LoadProgress* progress);
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
@@ -140,4 +165,6 @@ private:
     mutable std::recursive_mutex registryMutex;
     // Moves on at every drop of cached specs, so that a spec built meanwhile is not cached.
     std::uint64_t cacheGeneration = 0;
+    // By cache key; guarded by the registry lock.
+    std::map<std::string, std::shared_ptr<SpecBuild>> specBuilds;
 };

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/ProjectInterfaceParser.h"
@@ -37,7 +38,8 @@ ProjectSpecBuilder::ProjectSpecBuilder(FileSystemInterface& fileSystem, Resource
                                        CircuitItemFactory& circuitItemFactory)
     : fileSystem(fileSystem), resourceService(resourceService), circuitItemFactory(circuitItemFactory) {}
 
-ProjectSpec ProjectSpecBuilder::build(const Sources& sources) {
+std::optional<ProjectSpec> ProjectSpecBuilder::build(const Sources& sources, LoadProgress* progress) {
+    const auto cancelled = [progress] { return progress != nullptr && progress->isCancelled(); };
     // Each circuit file is looked at before anything is read: a file changed after the look is read again by the
     // next build, since its time or size no longer match.
     struct Work {
@@ -64,9 +66,15 @@ ProjectSpec ProjectSpecBuilder::build(const Sources& sources) {
     for (std::size_t i = 0; i < work.size(); ++i) {
         Work& item = work[i];
         if (!item.kept.part || !isCurrent(item.kept, item.seen)) {
-            item.kept = readPart(sources.name, sources.circuits[i], item.seen);
+            if (cancelled()) {
+                return std::nullopt;
+            }
+            item.kept = readPart(sources.name, sources.circuits[i], item.seen, progress);
             item.read = true;
         }
+    }
+    if (cancelled()) {
+        return std::nullopt;
     }
     {
         std::lock_guard<std::mutex> lock(partsMutex);
@@ -98,6 +106,11 @@ ProjectSpec ProjectSpecBuilder::build(const Sources& sources) {
     const std::unique_ptr<ResourceDTO> interfaceDTO = readInterface(sources.url);
     const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
     return ProjectSpecFactory().assemble(sources.name, sources.url, placed, interface);
+}
+
+ProjectInterface ProjectSpecBuilder::readSignals(const std::string& projectUrl) const {
+    const std::unique_ptr<ResourceDTO> interfaceDTO = readInterface(projectUrl);
+    return interfaceDTO ? static_cast<const ProjectInterface&>(*interfaceDTO->resource) : ProjectInterface();
 }
 
 void ProjectSpecBuilder::forgetCircuit(const std::string& url) {
@@ -140,13 +153,17 @@ bool ProjectSpecBuilder::isCurrent(const Kept& kept, const Seen& circuit) const 
 }
 
 ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& projectName, const ResourcePath& path,
-                                                      const Seen& circuit) const {
+                                                      const Seen& circuit, LoadProgress* progress) const {
     Kept kept;
     kept.circuit = circuit;
     StudioCircuitParser parser(&circuitItemFactory);
-    std::unique_ptr<ResourceDTO> dto = resourceService.load(parser, path.getUrl());
-    // The document was just read and is shared with nobody: the part takes it over as it is.
-    std::shared_ptr<const Circuit> read = dto ? std::dynamic_pointer_cast<const Circuit>(dto->resource) : nullptr;
+    std::unique_ptr<ResourceDTO> dto = resourceService.load(parser, path.getUrl(), progress);
+    if (progress != nullptr && progress->isCancelled()) {
+        return kept; // not read, which says nothing about the file
+    }
+    // The document was just read and is shared with nobody: the part takes it over, named by its path, so that every
+    // spec shares it.
+    std::shared_ptr<Circuit> read = dto ? std::dynamic_pointer_cast<Circuit>(dto->resource) : nullptr;
     if (read == nullptr) {
         ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << projectName
                     << " could not be read; the project's spec leaves it out." << std::endl;
@@ -156,6 +173,7 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
         Seen seen = look(source);
         kept.sources.emplace_back(std::move(source), std::move(seen));
     }
+    read->path = path;
     kept.part = std::make_shared<const CircuitSpecPart>(ProjectSpecFactory().makePart(std::move(read)));
     return kept;
 }

@@ -15,6 +15,7 @@
 #include "model/resources/ResourcePath.h"
 
 class CircuitItemFactory;
+class LoadProgress;
 class ResourceService;
 
 // Builds project specs from their files, keeping what each circuit file adds to a spec (its part) for as long as
@@ -43,8 +44,12 @@ public:
 
     // The spec of the files as they are now. A circuit that cannot be read is left out, and so is an interface
     // description that cannot be read; both are logged at ERROR. Parts of circuits no longer among the sources are
-    // let go. Raises only what allocation raises.
-    ProjectSpec build(const Sources& sources);
+    // let go. With `progress`, reading stops once it is cancelled and gives nothing, keeping nothing it read; only
+    // its cancellation counts here, not its fraction. Raises only what allocation raises.
+    std::optional<ProjectSpec> build(const Sources& sources, LoadProgress* progress = nullptr);
+    // The signals of the last build of the project in the folder at `projectUrl`, as `build` reads them into a
+    // spec: empty when there is no build or its interface description cannot be read (logged as `build` does).
+    ProjectInterface readSignals(const std::string& projectUrl) const;
     // Drops the part of the circuit file at `url`, so that the next build reads it again.
     void forgetCircuit(const std::string& url);
     // Drops the parts of every circuit file inside the folder at `projectUrl`.
@@ -67,8 +72,10 @@ private:
     Seen look(const std::string& path) const;
     // Whether the part still describes the files, the circuit file having been seen as `circuit` now.
     bool isCurrent(const Kept& kept, const Seen& circuit) const;
-    // Reads and parses a circuit file into its part; the part is null when the file cannot be read (logged).
-    Kept readPart(const std::string& projectName, const ResourcePath& path, const Seen& circuit) const;
+    // Reads and parses a circuit file into its part; the part is null when the file cannot be read (logged) or the
+    // read was cancelled.
+    Kept readPart(const std::string& projectName, const ResourcePath& path, const Seen& circuit,
+                  LoadProgress* progress) const;
     std::unique_ptr<ResourceDTO> readInterface(const std::string& projectUrl) const;
 
     FileSystemInterface& fileSystem;

@@ -24,6 +24,8 @@ struct ProjectTabStatusDTO {
     std::string elapsed = "00:00:01";
     // Percent; negative when the service's answer could not be read.
     double progress = 0.0;
+    // The project's circuits are being read: the port use is not known yet.
+    bool readingCircuits = false;
 };
 
 // "Up to date", "Obsolete" or "Not found".

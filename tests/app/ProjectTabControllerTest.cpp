@@ -87,7 +87,11 @@ struct FactoryCall {
 
 class ProjectTabControllerTest : public controller_fixture::ServicesTest {
 protected:
-    std::unique_ptr<ProjectTabController> makeController(const std::string& name = "demo") {
+    // With `specRead`, the project's spec has been read before, as when the tab has shown the port use once.
+    std::unique_ptr<ProjectTabController> makeController(const std::string& name = "demo", bool specRead = true) {
+        if (specRead) {
+            projectService.getProjectSpec({"projects", name});
+        }
         auto made = std::make_unique<ProjectTabController>(
             projectService.getProject(name), projectService, resourceService, appConfig, fileSystem, assets,
             accessories,
@@ -101,6 +105,17 @@ protected:
     }
 
     void SetUp() override { folder = loadProject("demo"); }
+
+    // Lets the project's circuits be read as in the studio: the reader's worker runs on its own, the timer hands
+    // what it read to the controller. False when that does not happen within a generous bound.
+    bool readCircuits(const ProjectTabController& controller) {
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (controller.getStatus().readingCircuits && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+            assets.advance(ProjectSpecReader::kPollMilliseconds);
+        }
+        return !controller.getStatus().readingCircuits;
+    }
 
     void setImageTime(fs::file_time_type time) {
         ostrel_test::writeFile(folder / "build" / "Ostrel.bin", "image");
@@ -168,16 +183,26 @@ TEST_F(ProjectTabControllerTest, LastBuildStateFollowsTheImageAgainstTheNewestCi
     EXPECT_EQ(lastBuildStateText(2), "Not found");
 }
 
-TEST_F(ProjectTabControllerTest, ShownPortUseCountsTheProjectsPorts) {
+TEST_F(ProjectTabControllerTest, ShownPortUseCountsTheProjectsPortsOnceTheCircuitsHaveBeenRead) {
     writeCircuit(folder / "circuit" / "main.yml",
                  {item("DigitalOutput", "DO1", 0, 0, "3"), item("DigitalOutput", "DO2", 0, 20, "4"),
                   item("DigitalInput", "DI1", 0, 40, "5"), item("AnalogInput", "AI1", 0, 60, "7"),
                   item("AnalogOutput", "AO1", 0, 80, "31")});
     projectService.invalidateProjectSpecCache("demo");
-    auto controller = makeController();
+    auto controller = makeController("demo", false);
     controller->guiLoaded();
+    // The circuits are read in the background: the tab says so at once, and the port use is not known yet.
     ASSERT_EQ(tab.shown.size(), 1u);
+    EXPECT_TRUE(tab.shown.back().readingCircuits);
+    EXPECT_EQ(tab.shown.back().digitalOutputsUsed, 0);
+    // Shown again meanwhile, it keeps saying so and reads nothing twice.
+    controller->guiLoaded();
+    EXPECT_TRUE(tab.shown.back().readingCircuits);
+
+    ASSERT_TRUE(readCircuits(*controller));
+    ASSERT_EQ(tab.shown.size(), 3u);
     const ProjectTabStatusDTO& shown = tab.shown.back();
+    EXPECT_FALSE(shown.readingCircuits);
     EXPECT_EQ(shown.digitalOutputsUsed, 2);
     EXPECT_EQ(shown.digitalInputsUsed, 1);
     EXPECT_EQ(shown.digitalPorts, 40);
@@ -185,6 +210,74 @@ TEST_F(ProjectTabControllerTest, ShownPortUseCountsTheProjectsPorts) {
     EXPECT_EQ(shown.analogOutputs, 32);
     EXPECT_EQ(shown.analogInputsUsed, 1);
     EXPECT_EQ(shown.analogInputs, 8);
+
+    // Read once, the spec is at hand: the next show has the port use at once.
+    controller->guiLoaded();
+    ASSERT_EQ(tab.shown.size(), 4u);
+    EXPECT_FALSE(tab.shown.back().readingCircuits);
+    EXPECT_EQ(tab.shown.back().digitalOutputsUsed, 2);
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ProjectTabControllerTest, ABuildPressedWhileTheCircuitsAreReadStartsOnceTheyHaveBeenRead) {
+    writeCircuit(folder / "circuit" / "main.yml", {item("DigitalInput", "DI1", 0, 0, "5")});
+    projectService.invalidateProjectSpecCache("demo");
+    script->updates = {{2, 10, ""}};
+    auto controller = makeController("demo", false);
+    controller->clickBuildButton();
+    assets.advance(1);
+    EXPECT_TRUE(factoryCalls.empty());
+    EXPECT_EQ(tab.shown.back().buildStatus, 1);
+    EXPECT_TRUE(tab.shown.back().readingCircuits);
+
+    ASSERT_TRUE(readCircuits(*controller));
+    ASSERT_EQ(factoryCalls.size(), 1u);
+    EXPECT_EQ(factoryCalls[0].project, "demo");
+    EXPECT_EQ(script->starts, 1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 2);
+    EXPECT_EQ(tab.shown.back().digitalInputsUsed, 1);
+}
+
+TEST_F(ProjectTabControllerTest, ACancelWhileTheBuildWaitsForTheCircuitsMakesNoBuild) {
+    projectService.invalidateProjectSpecCache("demo");
+    auto controller = makeController("demo", false);
+    controller->clickBuildButton();
+    assets.advance(1);
+    controller->clickCancellButton();
+    EXPECT_EQ(tab.shown.back().buildStatus, 4);
+    assets.advance(1);
+    // Nothing reached the service: cancelled at once.
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Build cancelled");
+
+    ASSERT_TRUE(readCircuits(*controller));
+    EXPECT_TRUE(factoryCalls.empty());
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ProjectTabControllerTest, ClosingTheTabWhileItsCircuitsAreReadStopsTheReadAndShowsNothingMore) {
+    // Enough items that the read is still running when the tab goes.
+    std::vector<DesignItem> items;
+    for (int i = 0; i < 3000; ++i) {
+        items.push_back(item("DigitalInput", "DI" + std::to_string(i), 0, 20.0 * i, std::to_string(i % 40)));
+    }
+    writeCircuit(folder / "circuit" / "main.yml", items);
+    projectService.invalidateProjectSpecCache("demo");
+    auto controller = makeController("demo", false);
+    controller->guiLoaded();
+    ASSERT_TRUE(tab.shown.back().readingCircuits);
+    const std::size_t shown = tab.shown.size();
+    controller.reset(); // joins the reader's worker
+    assets.advance(1000);
+    EXPECT_EQ(tab.shown.size(), shown);
+    EXPECT_EQ(assets.pending(), 0u);
+
+    // The next tab of the project reads them afresh, or takes what the closed one finished reading.
+    controller = makeController("demo", false);
+    controller->guiLoaded();
+    ASSERT_TRUE(readCircuits(*controller));
+    EXPECT_EQ(tab.shown.back().digitalInputsUsed, 40);
 }
 
 TEST_F(ProjectTabControllerTest, BuildGoesQueuedThenPollsEverySecondUntilTheBuildEnds) {
@@ -440,6 +533,7 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
         });
     controller.setTab(&tab);
     controller.guiLoaded();
+    ASSERT_TRUE(readCircuits(controller));
     EXPECT_EQ(tab.shown.back().lastBuildState, 2);
 
     // A refused token: queued first, then failed with the build's own message, and no polling.
@@ -528,10 +622,12 @@ TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserA
         });
     controller.setTab(&tab);
     controller.guiLoaded();
+    ASSERT_TRUE(readCircuits(controller));
     const std::size_t shownBefore = tab.shown.size();
 
     // Asked first, with the file named; declined, no build exists and the service hears nothing.
     controller.clickBuildButton();
+    assets.advance(1);
     ASSERT_EQ(accessories.confirmations.size(), 1u);
     const ostrel_test::AskedConfirmation& asked = accessories.confirmations[0];
     EXPECT_EQ(asked.kind, MessageKind::Warning);
@@ -541,22 +637,25 @@ TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserA
                               ". Building sends its whole content to the build service at " + service.url() +
                               ":\n\n    " + secret +
                               "\n\nBuild only if you expect the project to use these files. Cancel sends nothing.");
-    EXPECT_EQ(tab.shown.size(), shownBefore) << "nothing is queued while the user is asked";
+    EXPECT_GT(tab.shown.size(), shownBefore);
+    EXPECT_EQ(tab.shown.back().buildStatus, 1) << "the build waits, queued, for the answer";
     controller.clickBuildButton(); // a second press while the question is open asks nothing more
+    assets.advance(1);
     EXPECT_EQ(accessories.confirmations.size(), 1u);
     ASSERT_TRUE(accessories.answerConfirmation(false));
     assets.advance(1000);
     EXPECT_EQ(cloud, nullptr);
     EXPECT_EQ(controller.getStatus().buildStatus, 0);
+    EXPECT_EQ(tab.shown.back().buildStatus, 0);
     EXPECT_TRUE(service->requests().empty());
     EXPECT_FALSE(fs::exists(folder / "tmp" / "netlist"));
 
     // Agreed: the build goes on, and sends the file.
     controller.clickBuildButton();
-    ASSERT_EQ(accessories.confirmations.size(), 2u);
-    ASSERT_TRUE(accessories.answerConfirmation(true));
-    EXPECT_EQ(tab.shown.back().buildStatus, 1);
     assets.advance(1);
+    ASSERT_EQ(accessories.confirmations.size(), 2u);
+    EXPECT_EQ(cloud, nullptr);
+    ASSERT_TRUE(accessories.answerConfirmation(true));
     ASSERT_NE(cloud, nullptr);
     ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
     EXPECT_TRUE(serviceReceived(service, marker));
@@ -621,6 +720,7 @@ TEST_F(ProjectTabControllerTest, ABuildTheRestartedServiceHasForgottenEndsAsFail
 
     controller.clickBuildButton();
     assets.advance(1);
+    ASSERT_TRUE(readCircuits(controller));
     ASSERT_NE(cloud, nullptr);
     ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
 
@@ -663,6 +763,8 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
             return made;
         });
     controller->setTab(&tab);
+    controller->guiLoaded();
+    ASSERT_TRUE(readCircuits(*controller));
     auto polls = [&service] {
         std::size_t count = 0;
         for (const auto& request : service->requests()) {

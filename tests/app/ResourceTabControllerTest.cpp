@@ -53,7 +53,7 @@ TEST_F(ResourceTabControllerTest, SavesTheDocumentUnderItsOwnPath) {
     ASSERT_TRUE(reread && reread->resource);
     EXPECT_EQ(dynamic_cast<Circuit&>(*reread->resource).items.count("R1"), 0u);
     // The project's spec is read again after a save.
-    EXPECT_EQ(controller.getProjectSpec({"projects", "demo"})->circuits.at("main").items.count("R1"), 0u);
+    EXPECT_EQ(controller.getProjectSpec({"projects", "demo"})->circuits.at("main")->items.count("R1"), 0u);
 
     // No document: nothing is written, and the user is told.
     EXPECT_FALSE(controller.saveResource({"projects", "demo", "circuit", "main"}, nullptr));

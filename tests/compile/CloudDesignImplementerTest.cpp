@@ -64,13 +64,21 @@ void writeRsaKeyPair(const fs::path& privateFile, const fs::path& publicFile) {
     std::fclose(out);
 }
 
+// The spec's circuit of that name, replaced by a copy that the test may change.
+Circuit& changeable(ProjectSpec& spec, const std::string& name) {
+    auto copy = std::make_shared<Circuit>(*spec.circuits.at(name));
+    Circuit& held = *copy;
+    spec.circuits[name] = std::move(copy);
+    return held;
+}
+
 class CloudDesignImplementerTest : public testing::Test {
 protected:
     CloudDesignImplementerTest() {
         spec.projectName = "demo";
         spec.projectUrl = project.string();
         spec.topSheet = "main";
-        spec.circuits["main"] = groundedResistor();
+        spec.circuits["main"] = std::make_shared<const Circuit>(groundedResistor());
         fs::create_directories(project);
     }
 
@@ -361,7 +369,7 @@ TEST_F(CloudDesignImplementerTest, AnAddressWithATrailingSlashWorksAndOneWithAPa
 
 TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     ostrel_test::writeFile(project / "tmp" / "leftover.txt", "cleared");
-    spec.circuits["main"].items.erase("G2"); // R1's second pin now leads nowhere
+    changeable(spec, "main").items.erase("G2"); // R1's second pin now leads nowhere
     auto build = make();
     build->start();
     EXPECT_EQ(build->getStatus().state, 6);
@@ -603,7 +611,7 @@ TEST_F(CloudDesignImplementerTest, TheNetlistNamesComponentsAndTheirPinsOnTheNet
     ostrel_test::writeFile(project / "blocks" / "top.v", source);
     DesignItem block = circuit_fixture::item("Block", "B1", 100, 100);
     block.attributes["FileName"] = "blocks/top.v";
-    circuit_fixture::add(spec.circuits["main"], block);
+    circuit_fixture::add(changeable(spec, "main"), block);
     auto build = make();
     build->generateNetlist();
     YAML::Node netlist = YAML::LoadFile((project / "tmp" / "netlist" / "netlist.yml").string());
@@ -633,7 +641,7 @@ TEST_F(CloudDesignImplementerTest, TheNetlistNamesComponentsAndTheirPinsOnTheNet
     EXPECT_EQ(verilog["attributes"]["FileName"].as<std::string>(), "blocks/top.v");
     EXPECT_FALSE(verilog["attributes"]["Name"].IsDefined());
 
-    spec.circuits["main"].items.erase("G1");
+    changeable(spec, "main").items.erase("G1");
     build = make();
     EXPECT_THROW(
         {

@@ -64,7 +64,7 @@ protected:
 TEST_F(NetlistGeneratorTest, CorrectCircuitIsWrittenWithItsNetsAndComponents) {
     Circuit main = parallelPair();
     add(main, wire("W1", 20, 0, 20, 10)); // pins 1 and a wire end
-    spec.circuits["main"] = main;
+    spec.circuits["main"] = std::make_shared<const Circuit>(main);
     generate();
 
     const YAML::Node file = YAML::LoadFile(netlistFile().string());
@@ -91,7 +91,7 @@ TEST_F(NetlistGeneratorTest, CorrectCircuitIsWrittenWithItsNetsAndComponents) {
 TEST_F(NetlistGeneratorTest, WrittenFileMatchesItsGoldenText) {
     Circuit main = parallelPair();
     add(main, wire("W1", 20, 0, 20, 10));
-    spec.circuits["main"] = main;
+    spec.circuits["main"] = std::make_shared<const Circuit>(main);
     generate();
 
     std::ifstream written(netlistFile(), std::ios::binary);
@@ -106,7 +106,7 @@ TEST_F(NetlistGeneratorTest, ErrorsWriteNothing) {
     Circuit lone;
     add(lone, item("Resistor", "R1", 10, 0));
     add(lone, item("Ground", "G1", 100, 100));
-    spec.circuits["main"] = lone;
+    spec.circuits["main"] = std::make_shared<const Circuit>(lone);
     expectIncorrect();
 
     spec.circuits.clear(); // no top circuit: an empty one is not grounded
@@ -118,8 +118,8 @@ TEST_F(NetlistGeneratorTest, SubSheetComponentsCarryTheirPrefixEverywhere) {
     DesignItem shown = item("HierarchicalSheet", "S1", 0, 0);
     shown.attributes["HierarchicalSheet"] = "sub";
     add(main, shown);
-    spec.circuits["main"] = main;
-    spec.circuits["sub"] = parallelPair();
+    spec.circuits["main"] = std::make_shared<const Circuit>(main);
+    spec.circuits["sub"] = std::make_shared<const Circuit>(parallelPair());
     generate();
 
     const YAML::Node file = YAML::LoadFile(netlistFile().string());
@@ -135,7 +135,7 @@ TEST_F(NetlistGeneratorTest, SubSheetComponentsCarryTheirPrefixEverywhere) {
 
 TEST_F(NetlistGeneratorTest, FailsWhenTheFileCannotBeWritten) {
     ostrel_test::writeFile(dir / "tmp", "a file where the folder should be");
-    spec.circuits["main"] = parallelPair();
+    spec.circuits["main"] = std::make_shared<const Circuit>(parallelPair());
     EXPECT_THROW(generate(), std::runtime_error);
 }
 
@@ -171,8 +171,8 @@ TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgree
     deep.spec.pads.clear();
     deep.attributes["FileName"] = secret;
     add(sub, deep);
-    spec.circuits["main"] = main;
-    spec.circuits["sub"] = sub;
+    spec.circuits["main"] = std::make_shared<const Circuit>(main);
+    spec.circuits["sub"] = std::make_shared<const Circuit>(sub);
 
     EXPECT_EQ(ostrel_algo::sourcesOutsideProject(spec), (std::vector<std::string>{secret, shared}));
 

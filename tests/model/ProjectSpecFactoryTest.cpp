@@ -88,7 +88,7 @@ TEST_F(ProjectSpecFactoryTest, TopAndSubSheetExample) {
     EXPECT_EQ(spec.analogOutputsUsed, analogOut);
 
     ASSERT_EQ(spec.circuits.size(), 2u);
-    EXPECT_EQ(spec.circuits.at("sub").items.size(), 3u);
+    EXPECT_EQ(spec.circuits.at("sub")->items.size(), 3u);
     ASSERT_EQ(spec.sheets.size(), 2u);
     const CircuitSheet& sheet = spec.sheets.at("sub");
     EXPECT_EQ(sheet.name, "sub");

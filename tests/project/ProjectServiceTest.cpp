@@ -527,7 +527,7 @@ TEST_F(ProjectServiceTest, SpecOfTheExampleProjectIsBuiltAndCached) {
     EXPECT_EQ(spec.sheets.at("sub").leftPins, std::vector<std::string>{"in"});
     EXPECT_EQ(spec.sheets.at("sub").rightPins, std::vector<std::string>{"out"});
     EXPECT_EQ(spec.sheets.at("sub").itemNames, (std::set<std::string>{"AO1", "in", "out"}));
-    EXPECT_EQ(spec.circuits.at("top").path.getUrl(), (folder / "circuit" / "top.yml").string());
+    EXPECT_EQ(spec.circuits.at("top")->path.getUrl(), (folder / "circuit" / "top.yml").string());
     EXPECT_TRUE(spec.interface.signals.empty());
 
     // Served from the cache until a save, a create or a new build drops it.
@@ -671,6 +671,6 @@ TEST_F(ProjectServiceTest, SpecsCanBeFetchedFromAnotherThreadWhileTheGuiThreadWo
     // Whatever the write thread built meanwhile, what is served at the end holds the saved circuit.
     const std::unique_ptr<ResourceDTO> saved = service.loadResource(resource("circuit", "sub"));
     ASSERT_TRUE(saved && saved->resource);
-    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"})->circuits.at("sub").items ==
+    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"})->circuits.at("sub")->items ==
                 dynamic_cast<const Circuit&>(*saved->resource).items);
 }

@@ -56,11 +56,11 @@ void expectSameSpec(const ProjectSpec& actual, const ProjectSpec& expected) {
     for (const auto& [name, circuit] : expected.circuits) {
         SCOPED_TRACE("circuit " + name);
         ASSERT_EQ(actual.circuits.count(name), 1u);
-        const Circuit& other = actual.circuits.at(name);
-        EXPECT_EQ(other.path.segments, circuit.path.segments);
-        EXPECT_EQ(other.path.getUrl(), circuit.path.getUrl());
-        EXPECT_EQ(other.is_main, circuit.is_main);
-        EXPECT_TRUE(other.items == circuit.items);
+        const Circuit& other = *actual.circuits.at(name);
+        EXPECT_EQ(other.path.segments, circuit->path.segments);
+        EXPECT_EQ(other.path.getUrl(), circuit->path.getUrl());
+        EXPECT_EQ(other.is_main, circuit->is_main);
+        EXPECT_TRUE(other.items == circuit->items);
     }
     ASSERT_EQ(actual.interface.signals.size(), expected.interface.signals.size());
     for (const auto& [name, signal] : expected.interface.signals) {
@@ -146,7 +146,7 @@ TEST_F(ProjectSpecIncrementalTest, ASpecBuiltAgainAfterEachChangeEqualsOneBuiltF
               "    address: 8\n    default_value: 1\n    w: true\n    public: false\n");
     ASSERT_TRUE(projectService.loadProject(folder.string()));
     expectAsFresh("first build");
-    ASSERT_EQ(projectService.getProjectSpec({"projects", "demo"})->circuits.at("lib").items.at("B1").spec.pads.size(),
+    ASSERT_EQ(projectService.getProjectSpec({"projects", "demo"})->circuits.at("lib")->items.at("B1").spec.pads.size(),
               3u);
 
     // A save from an editor: the sheet's pins move and the port a later circuit also names changes hands.
@@ -231,6 +231,8 @@ TEST_F(ProjectSpecIncrementalTest, OnlyCircuitsWhoseTimeOrSizeMovedAreReadAgainU
     writeCircuit(other, {item("DigitalInput", "DI2", "3")});
     ASSERT_EQ(fs::file_size(other), otherSize);
     fs::last_write_time(other, otherTime);
+    const std::shared_ptr<const Circuit> otherBefore =
+        projectService.getProjectSpec({"projects", "demo"})->circuits.at("other");
     ASSERT_TRUE(
         projectService.saveResource(circuit("main"), ResourceDTO(circuitOf({item("DigitalInput", "DI1", "4")}))));
     std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec({"projects", "demo"});
@@ -238,6 +240,8 @@ TEST_F(ProjectSpecIncrementalTest, OnlyCircuitsWhoseTimeOrSizeMovedAreReadAgainU
     EXPECT_EQ(spec->digitalPortStates[1], 0);
     EXPECT_EQ(spec->digitalPortStates[2], 2);
     EXPECT_EQ(spec->digitalPortStates[3], 0);
+    // The circuit not read again is the very one the earlier spec held: specs share circuits, they never copy them.
+    EXPECT_EQ(spec->circuits.at("other").get(), otherBefore.get());
     // Its time moved: read again.
     fs::last_write_time(other, otherTime + std::chrono::seconds(1));
     projectService.invalidateProjectSpecCache("demo");

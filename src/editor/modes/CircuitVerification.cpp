@@ -15,11 +15,10 @@ std::vector<ostrel_algo::CircuitMessage> verifyDrawnCircuit(DesignGraphics& grap
     Circuit circuit;
     circuit.items = drawn->items;
     const ProjectSpec spec = editor.getProjectSpec();
-    std::map<std::string, Circuit> circuits = spec.circuits;
     std::map<std::string, ostrel_algo::IntermediateNetlist> solved;
     try {
         const ostrel_algo::IntermediateNetlist netlist =
-            ostrel_algo::_getHierarchicalNetlist(circuit, circuits, spec, solved);
+            ostrel_algo::_getHierarchicalNetlist(circuit, spec.circuits, spec, solved);
         return ostrel_algo::checkCircuit(netlist);
     } catch (const std::exception& error) {
         // A sheet that shows itself, or a block whose pins cannot be read: the user must learn why nothing was

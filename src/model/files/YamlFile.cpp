@@ -4,53 +4,15 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
-#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/parser.h>
 
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
+#include "model/files/YamlEvents.h"
 
 namespace ostrel::yaml_file {
-
-namespace {
-
-// Stops the first pass at the first anchor or alias. The library copies every alias out as a whole value, so a
-// small file of many aliases could grow without bound once loaded; our files never hold either, so their first
-// sign is enough to refuse the document before anything is built.
-class AnchorRefusal : public YAML::EventHandler {
-public:
-    void OnDocumentStart(const YAML::Mark&) override {}
-    void OnDocumentEnd() override {}
-    void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { refuseAnchor(mark, anchor); }
-    void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override { refuse(mark); }
-    void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor, const std::string&) override {
-        refuseAnchor(mark, anchor);
-    }
-    void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                         YAML::EmitterStyle::value) override {
-        refuseAnchor(mark, anchor);
-    }
-    void OnSequenceEnd() override {}
-    void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
-                    YAML::EmitterStyle::value) override {
-        refuseAnchor(mark, anchor);
-    }
-    void OnMapEnd() override {}
-    void OnAnchor(const YAML::Mark& mark, const std::string&) override { refuse(mark); }
-
-private:
-    static void refuseAnchor(const YAML::Mark& mark, YAML::anchor_t anchor) {
-        if (anchor != YAML::NullAnchor) {
-            refuse(mark);
-        }
-    }
-    [[noreturn]] static void refuse(const YAML::Mark& mark) {
-        throw YAML::ParserException(mark, "anchors and aliases are not accepted");
-    }
-};
-
-} // namespace
 
 YAML::Node parse(std::istream& stream) {
     const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
@@ -89,18 +51,25 @@ std::vector<char> bytesOf(const YAML::Emitter& emitter) {
 }
 
 std::string toText(const YAML::Node& node) {
-    std::string text = node.as<std::string>();
+    return checkedText(node.as<std::string>(), node.Mark());
+}
+
+std::string toName(const YAML::Node& node, const char* what) {
+    return checkedName(node.as<std::string>(), node.Mark(), what);
+}
+
+std::string checkedText(std::string text, const YAML::Mark& mark) {
     if (!isValidUtf8(text)) { // an escape can name what the bytes of the file could not hold
-        throw YAML::Exception(node.Mark(), "the text \"" + printable(text) + "\" is not valid UTF-8");
+        throw YAML::Exception(mark, "the text \"" + printable(text) + "\" is not valid UTF-8");
     }
     return text;
 }
 
-std::string toName(const YAML::Node& node, const char* what) {
-    std::string name = toText(node);
+std::string checkedName(std::string name, const YAML::Mark& mark, const char* what) {
+    name = checkedText(std::move(name), mark);
     if (!isPlainText(name)) {
-        throw YAML::Exception(node.Mark(), std::string("the ") + what + " \"" + printable(name) +
-                                               "\" holds a control character or invalid UTF-8");
+        throw YAML::Exception(mark, std::string("the ") + what + " \"" + printable(name) +
+                                        "\" holds a control character or invalid UTF-8");
     }
     return name;
 }

@@ -38,6 +38,10 @@ std::string toText(const YAML::Node& node);
 // without control characters); anything else raises YAML::Exception at the node, naming `what`.
 std::string toName(const YAML::Node& node, const char* what);
 std::int32_t toInt(const YAML::Node& node);
+// The checks of `toText` and `toName` on a text already taken from a node, for readers that see no node tree: each
+// raises YAML::Exception at `mark`.
+std::string checkedText(std::string text, const YAML::Mark& mark);
+std::string checkedName(std::string name, const YAML::Mark& mark, const char* what);
 bool toBool(const YAML::Node& node);
 
 // What a writer checks before it emits a text, so that the file reads back as the document it was written from:

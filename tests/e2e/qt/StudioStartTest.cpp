@@ -301,4 +301,51 @@ TEST_F(StudioStartTest, TheSimulatedUnitOpensInItsOwnTabOnItsConfigurationScreen
     EXPECT_FALSE(observed.welcomeShown);
 }
 
+TEST_F(StudioStartTest, ALargeProjectIsReadWhileTheWindowAnswersAndItsTabShowsThePortUseOnceRead) {
+    // A circuit of 10^5 digital inputs on ports 0 to 39: reading it takes a while.
+    ostrel_test::TempDir projects;
+    const fs::path big = projects / "big";
+    std::string circuit = "widgets:\n";
+    for (int i = 0; i < 100000; ++i) {
+        const std::string name = "DI" + std::to_string(i);
+        circuit += "  - type_: DigitalInput\n    x: 0\n    y: " + std::to_string(20 * i) +
+                   "\n    attributes:\n      orient: 1.000000+0.000000j\n      Name: " + name +
+                   "\n      Port: " + std::to_string(i % 40) + "\n";
+    }
+    ostrel_test::writeFile(big / "circuit" / "main.yml", circuit);
+    ostrel_test::writeFile(configFile(),
+                           "projects:\n  - " + big.string() + "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+
+    const std::vector<std::string> row{"root", "projects", "big"};
+    bool chosen = false;
+    bool readingShown = false;
+    std::string readingShot;
+    const int code = runUntil(
+        [&](Builder&, QtUIBuilder& toolkit) {
+            QLabel* project = studio_test::rowName(toolkit.getExplorerTree(), row);
+            if (project == nullptr) {
+                return false;
+            }
+            QMainWindow& window = toolkit.getMainWindow();
+            if (!chosen) {
+                chosen = true;
+                studio_test::click(project);
+            }
+            if (studio_test::shownLabel(&window, "Reading the circuits...") != nullptr && !readingShown) {
+                readingShown = true;
+                QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
+                readingShot = std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/studio-project-reading.png";
+                window.grab().save(QString::fromStdString(readingShot));
+            }
+            return studio_test::shownLabel(&window, "40/40 (40 In and 0 Out)") != nullptr;
+        },
+        "studio-project-read.png");
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(observed.reached) << "the project tab did not show the port use";
+    // The window answered the click and showed the project's tab while the circuits were still being read.
+    EXPECT_TRUE(readingShown);
+    EXPECT_FALSE(observed.welcomeShown);
+}
+
 } // namespace

@@ -128,6 +128,17 @@ TEST_F(QtProjectTabTest, PortsAndLastBuildAreWrittenOut) {
     EXPECT_EQ(textOf(tab->digitalValue), "3/40 (2 In and 1 Out)");
     EXPECT_EQ(textOf(tab->analogOutValue), "3/32 ");
     EXPECT_EQ(textOf(tab->analogInValue), "8/8 ");
+
+    // While the circuits are read the port use is not known, and the rows say why; the rest shows as ever.
+    status.readingCircuits = true;
+    show(status);
+    for (const auto* value : {&tab->digitalValue, &tab->analogOutValue, &tab->analogInValue}) {
+        EXPECT_EQ(textOf(*value), "Reading the circuits...");
+    }
+    EXPECT_EQ(textOf(tab->lastBuildValue), "Not found (05/03/2024, 10:11:12)");
+    status.readingCircuits = false;
+    show(status);
+    EXPECT_EQ(textOf(tab->digitalValue), "3/40 (2 In and 1 Out)");
 }
 
 TEST_F(QtProjectTabTest, BuildStatesSetTheStatusLineAndTheButtons) {

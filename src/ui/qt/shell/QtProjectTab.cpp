@@ -175,11 +175,17 @@ void QtProjectTab::setStatus(ProjectTabStatusDTO status) {
     pathValue->setText(status.projectFolder);
 
     const auto text = [](std::int32_t n) { return std::to_string(n); };
-    digitalValue->setText(text(status.digitalInputsUsed + status.digitalOutputsUsed) + "/" + text(status.digitalPorts) +
-                          " (" + text(status.digitalInputsUsed) + " In and " + text(status.digitalOutputsUsed) +
-                          " Out)");
-    analogOutValue->setText(text(status.analogOutputsUsed) + "/" + text(status.analogOutputs) + " ");
-    analogInValue->setText(text(status.analogInputsUsed) + "/" + text(status.analogInputs) + " ");
+    if (status.readingCircuits) {
+        for (QtTextButtonWidget* value : {digitalValue.get(), analogOutValue.get(), analogInValue.get()}) {
+            value->setText(kReadingCircuits);
+        }
+    } else {
+        digitalValue->setText(text(status.digitalInputsUsed + status.digitalOutputsUsed) + "/" +
+                              text(status.digitalPorts) + " (" + text(status.digitalInputsUsed) + " In and " +
+                              text(status.digitalOutputsUsed) + " Out)");
+        analogOutValue->setText(text(status.analogOutputsUsed) + "/" + text(status.analogOutputs) + " ");
+        analogInValue->setText(text(status.analogInputsUsed) + "/" + text(status.analogInputs) + " ");
+    }
 
     lastBuildRow->setStatusIcon(lastBuildIcon(status.lastBuildState));
     std::string lastBuild = lastBuildStateText(status.lastBuildState);

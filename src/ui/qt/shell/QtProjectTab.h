@@ -43,6 +43,8 @@ public:
     static std::string statusLine(const ProjectTabStatusDTO& status);
 
     static constexpr const char* kPerformanceNote = "*Performance builds may take more time to complete";
+    // What the port-use rows show while the project's circuits are being read.
+    static constexpr const char* kReadingCircuits = "Reading the circuits...";
 
     std::unique_ptr<ProjectTabControllerBase> controller;
     AssetManager* manager;

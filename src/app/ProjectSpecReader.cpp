@@ -1,0 +1,93 @@
+#include "app/ProjectSpecReader.h"
+
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "core/LoadProgress.h"
+#include "core/Logger.h"
+#include "model/ProjectSpec.h"
+#include "project/ProjectService.h"
+#include "ui/AssetManager.h"
+
+struct ProjectSpecReader::Build {
+    // Cancelled when the reader goes; completed by the worker once `spec` is written.
+    LoadProgress progress;
+    std::shared_ptr<const ProjectSpec> spec;
+};
+
+ProjectSpecReader::ProjectSpecReader(AssetManager& assetManager, ProjectService& projectService,
+                                     std::vector<std::string> path)
+    : assetManager(assetManager), projectService(projectService), path(std::move(path)) {}
+
+ProjectSpecReader::~ProjectSpecReader() {
+    if (build) {
+        build->progress.cancel();
+    }
+    if (worker.joinable()) {
+        worker.join();
+    }
+}
+
+void ProjectSpecReader::request(Completion done) {
+    if (!reading) {
+        if (std::shared_ptr<const ProjectSpec> cached = projectService.findProjectSpec(path)) {
+            done(std::move(cached));
+            return;
+        }
+    }
+    waiting.push_back(std::move(done));
+    if (!reading) {
+        start();
+    }
+}
+
+void ProjectSpecReader::start() {
+    reading = true;
+    build = std::make_shared<Build>();
+    auto work = [&service = projectService, path = path, build = build] {
+        try {
+            build->spec = service.getProjectSpec(path, &build->progress);
+        } catch (const std::exception& error) {
+            ostrel::log << ostrel::ERROR << "Error building the spec of project "
+                        << (path.size() > 1 ? path[1] : std::string()) << ": " << error.what() << std::endl;
+        } catch (...) {
+            ostrel::log << ostrel::ERROR << "Error building the spec of project "
+                        << (path.size() > 1 ? path[1] : std::string()) << ": unknown error" << std::endl;
+        }
+        build->progress.complete();
+    };
+    try {
+        worker = std::thread(work);
+    } catch (const std::system_error& error) {
+        // No thread to be had: the spec is built here, and handed over as usual.
+        ostrel::log << ostrel::WARNING << "No worker for a project's spec (" << error.what()
+                    << "); building it on the GUI thread." << std::endl;
+        work();
+    }
+    assetManager.executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
+}
+
+void ProjectSpecReader::poll() {
+    if (!build->progress.isFinished()) {
+        assetManager.executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
+        return;
+    }
+    if (worker.joinable()) {
+        worker.join();
+    }
+    // A build that failed leaves the spec of a project that could not be read: empty.
+    std::shared_ptr<const ProjectSpec> spec = build->spec ? build->spec : std::make_shared<const ProjectSpec>();
+    build.reset();
+    reading = false;
+    std::vector<Completion> done = std::move(waiting);
+    waiting.clear();
+    // A completion may ask again, or let the reader go.
+    const std::weak_ptr<void> alive = lifetime.watch();
+    for (Completion& completion : done) {
+        if (alive.expired()) {
+            return;
+        }
+        completion(spec);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/LifetimeGuard.h"
+
+class AssetManager;
+class LoadProgress;
+class ProjectService;
+struct ProjectSpec;
+
+// Gets a project's spec for the GUI thread without making it wait while the project's circuits are read: a spec the
+// project service has cached is handed over at once, any other is built on a worker thread of this reader's.
+//
+// The GUI side looks at the worker every kPollMilliseconds through the asset manager's timer and, once it has
+// finished, joins it and hands the spec over, on the GUI thread. Destroying the reader cancels the build and joins
+// the worker, so no worker outlives it, and nothing is handed over afterwards. The worker touches only the project
+// service and the build's own shared state.
+class ProjectSpecReader {
+public:
+    static constexpr int kPollMilliseconds = 20;
+
+    // Takes the spec on the GUI thread; never null.
+    using Completion = std::function<void(std::shared_ptr<const ProjectSpec>)>;
+
+    // The spec of the project path ("projects", P). The service must outlive the reader.
+    ProjectSpecReader(AssetManager& assetManager, ProjectService& projectService, std::vector<std::string> path);
+    ~ProjectSpecReader();
+
+    ProjectSpecReader(const ProjectSpecReader&) = delete;
+    ProjectSpecReader& operator=(const ProjectSpecReader&) = delete;
+
+    // Hands the spec to `done`: within this call when the service has it cached and nothing is being read, else
+    // once the worker has built it (never within this call). Every request made while a build runs is answered by
+    // that build, in the order they were made.
+    void request(Completion done);
+    // Whether a build runs whose spec has not been handed over yet.
+    bool isReading() const { return reading; }
+
+private:
+    struct Build;
+
+    void start();
+    void poll();
+
+    AssetManager& assetManager;
+    ProjectService& projectService;
+    std::vector<std::string> path;
+    std::vector<Completion> waiting;
+    std::shared_ptr<Build> build;
+    std::thread worker;
+    bool reading = false;
+    // Last: a pending poll does nothing once the reader is gone.
+    LifetimeGuard lifetime;
+};

@@ -1,0 +1,207 @@
+#include "model/files/YamlEvents.h"
+
+#include <cstring>
+#include <streambuf>
+#include <string_view>
+#include <vector>
+
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/parser.h>
+
+#include "core/Logger.h"
+#include "core/PathSegmentName.h"
+
+namespace ostrel::yaml_file {
+
+namespace {
+
+[[noreturn]] void refuseAnchor(const YAML::Mark& mark) {
+    throw YAML::ParserException(mark, "anchors and aliases are not accepted");
+}
+
+void checkAnchor(const YAML::Mark& mark, YAML::anchor_t anchor) {
+    if (anchor != YAML::NullAnchor) {
+        refuseAnchor(mark);
+    }
+}
+
+// The length of a UTF-8 sequence by its first byte; 1 for anything that cannot start a longer one.
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 1;
+}
+
+// The bytes up to where a sequence starts that the text's end cuts off; all of them when none is cut.
+std::size_t completePrefix(const char* text, std::size_t size) {
+    const std::size_t lookBack = size < 3 ? size : 3;
+    for (std::size_t back = 1; back <= lookBack; ++back) {
+        const auto byte = static_cast<unsigned char>(text[size - back]);
+        if ((byte & 0xC0) != 0x80) { // the last lead byte: does its sequence fit?
+            return sequenceLength(byte) > back ? size - back : size;
+        }
+    }
+    return size;
+}
+
+// Hands on the bytes of a source buffer once they are known to be valid UTF-8 (see isValidUtf8), a chunk at a time,
+// and raises YAML::ParserException at the first chunk that is not; a sequence cut by a chunk's end is checked with
+// the next. Reading through it costs one chunk of memory, whatever the source's length.
+class Utf8CheckingBuffer : public std::streambuf {
+public:
+    explicit Utf8CheckingBuffer(std::streambuf& source) : source(source), buffer(kChunkBytes + kCarryBytes) {
+        setg(nullptr, nullptr, nullptr);
+    }
+
+    // Reads and checks whatever is left.
+    void drain() {
+        setg(egptr(), egptr(), egptr());
+        while (!traits_type::eq_int_type(underflow(), traits_type::eof())) {
+            setg(egptr(), egptr(), egptr());
+        }
+    }
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        for (;;) {
+            std::memmove(buffer.data(), carry, carried);
+            const std::streamsize read = source.sgetn(buffer.data() + carried, kChunkBytes);
+            if (read <= 0) {
+                if (carried > 0) {
+                    refuse(); // the text ends inside a sequence
+                }
+                // What was handed out stays in place: the library puts back the first bytes it looked at.
+                return traits_type::eof();
+            }
+            const std::size_t total = carried + static_cast<std::size_t>(read);
+            const std::size_t complete = completePrefix(buffer.data(), total);
+            if (!isValidUtf8(std::string_view(buffer.data(), complete))) {
+                refuse();
+            }
+            carried = total - complete;
+            std::memcpy(carry, buffer.data() + complete, carried);
+            if (complete > 0) {
+                setg(buffer.data(), buffer.data(), buffer.data() + complete);
+                return traits_type::to_int_type(*gptr());
+            }
+        }
+    }
+
+private:
+    static constexpr std::streamsize kChunkBytes = 64 * 1024;
+    static constexpr std::size_t kCarryBytes = 3;
+
+    [[noreturn]] static void refuse() {
+        throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
+    }
+
+    std::streambuf& source;
+    std::vector<char> buffer;
+    char carry[kCarryBytes] = {};
+    std::size_t carried = 0;
+};
+
+} // namespace
+
+void AnchorRefusal::OnDocumentStart(const YAML::Mark& mark) {
+    if (target != nullptr) {
+        target->OnDocumentStart(mark);
+    }
+}
+
+void AnchorRefusal::OnDocumentEnd() {
+    if (target != nullptr) {
+        target->OnDocumentEnd();
+    }
+}
+
+void AnchorRefusal::OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) {
+    checkAnchor(mark, anchor);
+    if (target != nullptr) {
+        target->OnNull(mark, anchor);
+    }
+}
+
+void AnchorRefusal::OnAlias(const YAML::Mark& mark, YAML::anchor_t) {
+    refuseAnchor(mark);
+}
+
+void AnchorRefusal::OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                             const std::string& value) {
+    checkAnchor(mark, anchor);
+    if (target != nullptr) {
+        target->OnScalar(mark, tag, anchor, value);
+    }
+}
+
+void AnchorRefusal::OnSequenceStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                                    YAML::EmitterStyle::value style) {
+    checkAnchor(mark, anchor);
+    if (target != nullptr) {
+        target->OnSequenceStart(mark, tag, anchor, style);
+    }
+}
+
+void AnchorRefusal::OnSequenceEnd() {
+    if (target != nullptr) {
+        target->OnSequenceEnd();
+    }
+}
+
+void AnchorRefusal::OnMapStart(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                               YAML::EmitterStyle::value style) {
+    checkAnchor(mark, anchor);
+    if (target != nullptr) {
+        target->OnMapStart(mark, tag, anchor, style);
+    }
+}
+
+void AnchorRefusal::OnMapEnd() {
+    if (target != nullptr) {
+        target->OnMapEnd();
+    }
+}
+
+void AnchorRefusal::OnAnchor(const YAML::Mark& mark, const std::string&) {
+    refuseAnchor(mark);
+}
+
+void parseEvents(std::istream& stream, YAML::EventHandler& handler) {
+    Utf8CheckingBuffer checked(*stream.rdbuf());
+    std::istream input(&checked);
+    // The library reads its first bytes through the stream, which would turn what the buffer raises into a bad bit.
+    input.exceptions(std::ios::badbit);
+    AnchorRefusal refusal(&handler);
+    YAML::Parser parser(input);
+    parser.HandleNextDocument(refusal);
+    checked.drain();
+}
+
+bool readEvents(std::istream& stream, YAML::EventHandler& handler) {
+    if (stream.fail()) { // fail() covers the bad bit as well; end-of-file alone does not count
+        log << ERROR << "Error with stream state before parsing." << std::endl;
+        stream.clear();
+        stream.seekg(0);
+    }
+    try {
+        parseEvents(stream, handler);
+        return true;
+    } catch (const YAML::ParserException&) {
+        log << ERROR << "Parsing error: " << std::endl;
+    } catch (const YAML::Exception&) {
+        log << ERROR << "General YAML Exception: " << std::endl;
+    }
+    return false;
+}
+
+} // namespace ostrel::yaml_file
