@@ -21,8 +21,8 @@
 #include "model/resources/ApplicationConfig.h"
 #include "support/NullAccessoryBuilder.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
-#include "ui/qt/assets/QtAssetManager.h"
-#include "ui/theme/AssetsLoader.h"
+#include "widgets/qt/assets/QtAssetManager.h"
+#include "widgets/theme/AssetsLoader.h"
 
 // One wheel step on the circuit board with a 1,000-part circuit on it: the zoom itself and the frame that follows.
 // A frame must stay under 16 ms for the wheel to feel smooth. The parts are drawn by the circuit graphics of a tab,

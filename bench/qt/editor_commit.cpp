@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ResourceTabControllerBase.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "editor/DesignEditor.h"
@@ -23,9 +22,10 @@
 #include "model/files/StudioCircuitSerializer.h"
 #include "model/resources/ApplicationConfig.h"
 #include "support/NullAccessoryBuilder.h"
+#include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
-#include "ui/qt/assets/QtAssetManager.h"
-#include "ui/theme/AssetsLoader.h"
+#include "widgets/qt/assets/QtAssetManager.h"
+#include "widgets/theme/AssetsLoader.h"
 
 // The edit cycle of a circuit tab with a generated circuit of N parts chained by wires: a commit (one part moved,
 // written back, normalised, every widget rebuilt, the markers refreshed, the file written, an undo step recorded),

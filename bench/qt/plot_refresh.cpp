@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tabs/qt/monitor/MonitorPlotWidget.h"
-#include "ui/qt/assets/QtAssetManager.h"
+#include "dashboard/qt/MonitorPlotWidget.h"
+#include "widgets/qt/assets/QtAssetManager.h"
 
 // The refresh of dashboard plots as a unit's monitor drives it every 50 ms: the card copies the signal's history,
 // rebuilds its grid and curve, and the OpenGL viewport paints the frame. The plots draw on OpenGL, which the

@@ -69,12 +69,12 @@ LogColumn timesOf(const Log& log) {
 #include "core/Logger.h"
 #include "model/resources/ApplicationConfig.h"
 #include "model/resources/ResourceDTO.h"
+#include "tabs/qt/log/QtLogTab.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
-#include "ui/qt/assets/QtAssetManager.h"
-#include "ui/qt/widgets/QtTextButtonWidget.h"
-#include "ui/theme/AssetsLoader.h"
 #include "waveviewer/Grid.h"
-#include "waveviewer/qt/QtLogTab.h"
+#include "widgets/qt/assets/QtAssetManager.h"
+#include "widgets/qt/widgets/QtTextButtonWidget.h"
+#include "widgets/theme/AssetsLoader.h"
 
 // The log tab with 8 lanes of a 10^7-sample recording. (a) The wheel swept from the fitted view to the deepest zoom,
 // each step alone and with the frame that follows it: a step must stay under 33 ms (p95) for the wheel to feel

@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/BackgroundResourceServiceBase.h"
 #include "core/LifetimeGuard.h"
+#include "ui/BackgroundResourceServiceBase.h"
 
 class AssetManager;
 class DeviceService;

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "app/BackgroundResourceServiceBase.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceRunConfigurator.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
 #include "ui/AssetManager.h"
+#include "ui/BackgroundResourceServiceBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 
 std::int32_t ControlBarController::barStateOf(std::int32_t unitState) {

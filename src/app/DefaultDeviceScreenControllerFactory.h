@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DeviceScreenControllerFactory.h"
+#include "ui/DeviceScreenControllerFactory.h"
 
 class DeviceConfigService;
 class DeviceService;

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/DeviceTabControllerBase.h"
 #include "core/LifetimeGuard.h"
 #include "device/DeviceDTO.h"
+#include "ui/DeviceTabControllerBase.h"
 
 class AssetManager;
 class DeviceService;

@@ -6,7 +6,6 @@
 #include "app/ControlBarController.h"
 #include "app/ResourceLoadingTab.h"
 #include "app/TabController.h"
-#include "app/TabFactories.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "device/DeviceDTO.h"
@@ -15,6 +14,7 @@
 #include "model/resources/ResourceKinds.h"
 #include "project/ProjectService.h"
 #include "ui/ExplorerPresenter.h"
+#include "ui/TabFactories.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ResourceTabControllerBase.h"
+#include "ui/ResourceTabControllerBase.h"
 
 class NavigationService;
 class ProjectService;

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/ResourceTabControllerBase.h"
 #include "compile/WireNormaliser.h"
 #include "core/Logger.h"
 #include "editor/CircuitGraphicsBase.h"
 #include "editor/DesignGraphics.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
+#include "ui/ResourceTabControllerBase.h"
 
 DesignEditor::DesignEditor(std::shared_ptr<Design> design, std::map<int, DesignEditorController*>& controllers,
                            DesignGraphics& graphics, DesignItemFactory& itemFactory,

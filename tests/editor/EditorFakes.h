@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/ResourceTabControllerBase.h"
 #include "editor/CircuitGraphicsBase.h"
 #include "editor/DesignEditorController.h"
 #include "editor/WidgetPainter.h"
@@ -14,6 +13,7 @@
 #include "model/resources/Resource.h"
 #include "support/ManualAssetManager.h"
 #include "support/ScriptedAccessoryBuilder.h"
+#include "ui/ResourceTabControllerBase.h"
 
 namespace editor_test {
 

@@ -20,8 +20,17 @@ cases=(
     "model/Scratch.h|#include \"project/Workspace.h\"|src/model/Scratch.h:2: #include \"project/Workspace.h\": model/ may not include project/"
     "project/Scratch.cpp|#include \"device/Device.h\"|project/ may not include device/"
     "ui/Scratch.h|#include \"device/DeviceService.h\"|ui/ may not include device/"
-    "device/Scratch.h|#include \"ui/qt/Anything.h\"|only code under a qt/ folder may include ui/qt/"
-    "ui/qt/Scratch.h|#include \"app/NavigationService.h\"|ui/ may not include app/"
+    "app/Scratch.h|#include \"widgets/qt/Anything.h\"|app/ may not include widgets/"
+    "tabs/Scratch.h|#include \"editor/qt/Anything.h\"|only code under a qt/ folder may include editor/qt/"
+    "widgets/qt/Scratch.h|#include \"device/DeviceDTO.h\"|widgets/ may not include device/"
+    "widgets/qt/Scratch.h|#include \"app/NavigationService.h\"|widgets/ may not include app/"
+    "editor/qt/Scratch.h|#include \"waveviewer/qt/Anything.h\"|editor/ may not include waveviewer/"
+    "waveviewer/Scratch.h|#include \"dashboard/Anything.h\"|waveviewer/ may not include dashboard/"
+    "dashboard/qt/Scratch.cpp|#include \"editor/qt/Anything.h\"|dashboard/ may not include editor/"
+    "tabs/qt/Scratch.h|#include \"shell/qt/Anything.h\"|tabs/ may not include shell/"
+    "shell/qt/Scratch.h|#include \"studio/qt/Anything.h\"|shell/ may not include studio/"
+    "studio/Scratch.h|#include \"tabs/qt/Anything.h\"|only code under a qt/ folder may include tabs/qt/"
+    "Scratch.cpp|#include \"core/Logger.h\"|file Scratch.cpp is in no folder"
     "gadgets/Scratch.h|#include \"core/Logger.h\"|folder gadgets/ has no floor"
 )
 for entry in "${cases[@]}"; do
@@ -41,10 +50,10 @@ done
 # Allowed: a Qt folder uses its own floor, lower floors and their Qt folders; the composition root uses anything.
 rm -rf "$scratch/src"
 cp -r "$root/src" "$scratch/src"
-mkdir -p "$scratch/src/device/qt" "$scratch/src/app/qt"
-printf '#include "device/DeviceService.h"\n#include "ui/qt/Anything.h"\n#include "compile/NetlistGenerator.h"\n' \
-    >"$scratch/src/device/qt/Scratch.cpp"
-printf '#include "editor/qt/Anything.h"\n#include "waveviewer/Anything.h"\n' >"$scratch/src/app/qt/Scratch.cpp"
+mkdir -p "$scratch/src/tabs/qt" "$scratch/src/studio/qt"
+printf '#include "device/DeviceService.h"\n#include "editor/qt/Anything.h"\n#include "dashboard/qt/Anything.h"\n#include "widgets/qt/Anything.h"\n' \
+    >"$scratch/src/tabs/qt/Scratch.cpp"
+printf '#include "shell/qt/Anything.h"\n#include "waveviewer/Anything.h"\n' >"$scratch/src/studio/qt/Scratch.cpp"
 output=$("$check" "$scratch/src" 2>&1) || fail "allowed includes are refused: $output"
 
 if [[ $failures -ne 0 ]]; then

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/BackgroundResourceLoader.h"
-#include "app/BackgroundResourceServiceBase.h"
 #include "app/ControlBarController.h"
 #include "app/NavigationService.h"
 #include "app/ResourceLoadController.h"
@@ -35,6 +34,7 @@
 #include "support/RecordingTabs.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
+#include "ui/BackgroundResourceServiceBase.h"
 
 namespace ostrel_test {
 

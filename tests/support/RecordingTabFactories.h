@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/TabFactories.h"
 #include "core/LoadProgress.h"
 #include "device/DeviceDTO.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceDTO.h"
 #include "ui/DeviceTabStatusDTO.h"
 #include "ui/ProjectTabStatusDTO.h"
+#include "ui/TabFactories.h"
 
 namespace ostrel_test {
 

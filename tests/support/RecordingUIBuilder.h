@@ -7,10 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/DeviceTabControllerBase.h"
-#include "app/ProjectTabControllerBase.h"
-#include "app/ResourceTabControllerBase.h"
-#include "app/WelcomeTabControllerBase.h"
 #include "core/LoadProgress.h"
 #include "device/DeviceDTO.h"
 #include "model/parameters/ParameterFactory.h"
@@ -24,9 +20,13 @@
 #include "support/RecordingMenuBar.h"
 #include "support/RecordingTabs.h"
 #include "support/ScriptedAccessoryBuilder.h"
+#include "ui/DeviceTabControllerBase.h"
 #include "ui/DeviceTabStatusDTO.h"
+#include "ui/ProjectTabControllerBase.h"
 #include "ui/ProjectTabStatusDTO.h"
+#include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsBuilderBase.h"
+#include "ui/WelcomeTabControllerBase.h"
 
 namespace ostrel_test {
 

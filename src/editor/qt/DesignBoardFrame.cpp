@@ -12,7 +12,7 @@
 
 #include "editor/qt/DashboardParts.h"
 #include "editor/qt/ThemeColor.h"
-#include "ui/qt/widgets/QtPlainLabel.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 
 namespace {
 

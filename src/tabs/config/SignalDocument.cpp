@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/ResourceTabControllerBase.h"
 #include "model/resources/Resource.h"
+#include "ui/ResourceTabControllerBase.h"
 
 namespace signal_document {
 

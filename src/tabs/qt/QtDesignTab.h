@@ -7,7 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include "app/ResourceTabControllerBase.h"
 #include "editor/DesignEditor.h"
 #include "editor/modes/PlaceEditorController.h"
 #include "model/resources/ResourceDTO.h"
@@ -15,8 +14,9 @@
 #include "tabs/qt/circuit/QtToolBar.h"
 #include "ui/AssetManager.h"
 #include "ui/ResourceTab.h"
-#include "ui/qt/layout/QtHBoxLayoutNM.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "ui/ResourceTabControllerBase.h"
+#include "widgets/qt/layout/QtHBoxLayoutNM.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
 
 class DesignClipboard;
 class UIGraphicsAccesoryBuilder;

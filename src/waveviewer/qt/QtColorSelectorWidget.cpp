@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/layout/QtHBoxLayoutNM.h"
 
 QtColorSelectorWidget::QtColorSelectorWidget(std::unique_ptr<WidgetAttributes> given, const AssetManager* manager)
     : attributes(std::make_unique<QtWidgetAttributes>(manager, std::move(given))), assetManager(manager),

@@ -12,7 +12,7 @@
 #include "ui/AssetManager.h"
 #include "ui/UIShowable.h"
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/widgets/QtWidgetAttributes.h"
+#include "widgets/qt/widgets/QtWidgetAttributes.h"
 
 class QtHBoxLayoutNM;
 

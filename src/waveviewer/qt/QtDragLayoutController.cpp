@@ -1,5 +1,5 @@
 #include "waveviewer/qt/QtDragLayoutController.h"
-#include "ui/qt/widgets/QtPlainLabel.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -14,7 +14,6 @@
 #include "ui/AssetManager.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/UIShowable.h"
-#include "ui/qt/widgets/QtBackgroundWidget.h"
 #include "waveviewer/AxisAdapter.h"
 #include "waveviewer/WaveViewConfig.h"
 #include "waveviewer/qt/CursorController.h"
@@ -22,6 +21,7 @@
 #include "waveviewer/qt/TimeLane.h"
 #include "waveviewer/qt/WaveLane.h"
 #include "waveviewer/qt/WaveViewConfigWindow.h"
+#include "widgets/qt/widgets/QtBackgroundWidget.h"
 
 // The multi-lane signal viewer: the time ruler above a scrolling column of signal lanes, all on one time zoom and
 // centre. Zooming is held between the whole recording and ten pixels per sampling interval; zooming out past the

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ui/AssetManager.h"
-#include "ui/qt/assets/QtColorAsset.h"
-#include "ui/qt/assets/QtFontAsset.h"
+#include "widgets/qt/assets/QtColorAsset.h"
+#include "widgets/qt/assets/QtFontAsset.h"
 
 // The wave viewer's reads of the theme: a colour as style-sheet text or as a colour, a font.
 namespace wave_viewer::theme {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "waveviewer/Grid.h"
 #include "waveviewer/qt/GridPathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/layout/QtHBoxLayoutNM.h"
 
 namespace wave_viewer {
 

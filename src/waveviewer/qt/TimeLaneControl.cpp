@@ -1,10 +1,10 @@
 #include "waveviewer/qt/TimeLaneControl.h"
 
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/layout/QtHBoxLayoutNM.h"
-#include "ui/qt/widgets/QtIconButtonWidget.h"
-#include "ui/qt/widgets/QtTextButtonWidget.h"
 #include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/layout/QtHBoxLayoutNM.h"
+#include "widgets/qt/widgets/QtIconButtonWidget.h"
+#include "widgets/qt/widgets/QtTextButtonWidget.h"
 
 namespace wave_viewer {
 

@@ -14,13 +14,13 @@
 #include <utility>
 
 #include "core/Logger.h"
-#include "ui/qt/layout/QtHBoxLayoutNM.h"
-#include "ui/qt/widgets/QtPlainLabel.h"
 #include "waveviewer/Grid.h"
 #include "waveviewer/SampleSearch.h"
 #include "waveviewer/qt/GridPathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/WaveLaneConfigWindow.h"
+#include "widgets/qt/layout/QtHBoxLayoutNM.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 
 namespace wave_viewer {
 

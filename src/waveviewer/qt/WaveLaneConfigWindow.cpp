@@ -1,9 +1,9 @@
 #include "waveviewer/qt/WaveLaneConfigWindow.h"
 
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/layout/QtCenteredWidget.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/layout/QtCenteredWidget.h"
 
 WaveLaneConfigWindow::WaveLaneConfigWindow(AssetManager* assetManager, const std::string& signalName,
                                            WaveLaneConfigWindowResult& current)

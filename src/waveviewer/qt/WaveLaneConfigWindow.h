@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/qt/dialogs/QtConfigurationWindow.h"
-#include "ui/qt/widgets/QtConfigurationWidgetBase.h"
 #include "waveviewer/LaneControlEvents.h"
 #include "waveviewer/qt/QtColorSelectorWidget.h"
+#include "widgets/qt/dialogs/QtConfigurationWindow.h"
+#include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
 
 // The small window in which the user picks the colour of a signal lane: one row, "Signal color", with a drop-down
 // of the wave colours. "Apply" hands the chosen colour to the opener and closes the window; the window's own close

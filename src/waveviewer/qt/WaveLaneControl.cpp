@@ -3,13 +3,13 @@
 #include <type_traits>
 
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/assets/QtThemeLookup.h"
-#include "ui/qt/layout/QtHBoxLayoutNM.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
-#include "ui/qt/widgets/QtIconButtonWidget.h"
-#include "ui/qt/widgets/QtPlainLabel.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/assets/QtThemeLookup.h"
+#include "widgets/qt/layout/QtHBoxLayoutNM.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/widgets/QtIconButtonWidget.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 
 namespace wave_viewer {
 

@@ -3,8 +3,8 @@
 #include <QScrollBar>
 
 #include "ui/WidgetAttributes.h"
-#include "ui/qt/layout/QtCenteredWidget.h"
 #include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/layout/QtCenteredWidget.h"
 
 WaveViewConfigWindow::WaveViewConfigWindow(AssetManager* assetManager, WaveViewConfigWindowDTO& given)
     : QtConfigurationWindow("Show/hide signals", assetManager), dto(given) {

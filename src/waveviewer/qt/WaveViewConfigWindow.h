@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/qt/dialogs/QtConfigurationWindow.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
-#include "ui/qt/widgets/QtCheckWidget.h"
-#include "ui/qt/widgets/QtConfigurationWidgetBase.h"
 #include "waveviewer/WaveViewConfig.h"
+#include "widgets/qt/dialogs/QtConfigurationWindow.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/widgets/QtCheckWidget.h"
+#include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
 
 // The "Show/hide signals" window: an "All" switch, then one switch per signal lane. "Apply" hands back one entry per
 // lane, in the order given, with its switch's state, and closes; the window's own close control reports nothing. It

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "core/Logger.h"
-#include "ui/qt/assets/QtColorAsset.h"
+#include "widgets/qt/assets/QtColorAsset.h"
 
 namespace wave_viewer {
 

@@ -14,14 +14,14 @@
 
 #include "StudioDriving.h"
 #include "app/NavigationService.h"
-#include "app/qt/Builder.h"
-#include "app/qt/QtUIBuilder.h"
-#include "app/qt/StudioMain.h"
 #include "compile/CloudDesignImplementer.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
 #include "support/KillableRelay.h"
 #include "support/LocalBuildService.h"
 #include "support/TempDir.h"
-#include "ui/qt/shell/QtProjectTab.h"
+#include "tabs/qt/project/QtProjectTab.h"
 
 namespace {
 

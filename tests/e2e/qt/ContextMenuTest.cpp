@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "StudioDriving.h"
-#include "app/qt/Builder.h"
-#include "app/qt/QtUIBuilder.h"
-#include "app/qt/StudioMain.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
 #include "support/TempDir.h"
-#include "ui/qt/tree/QtTreeWidget.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
 
 namespace {
 

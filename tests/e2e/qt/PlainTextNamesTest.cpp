@@ -16,13 +16,13 @@
 
 #include "StudioDriving.h"
 #include "app/NavigationService.h"
-#include "app/qt/Builder.h"
-#include "app/qt/QtUIBuilder.h"
-#include "app/qt/StudioMain.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
 #include "support/TempDir.h"
-#include "ui/qt/shell/QtProjectTab.h"
-#include "ui/qt/table/QtListTableWidget.h"
-#include "ui/qt/tree/QtTreeWidget.h"
+#include "tabs/qt/project/QtProjectTab.h"
+#include "widgets/qt/table/QtListTableWidget.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
 
 namespace {
 

@@ -25,9 +25,6 @@
 #include "StudioDriving.h"
 #include "ZipArchive.h"
 #include "app/NavigationService.h"
-#include "app/qt/Builder.h"
-#include "app/qt/QtUIBuilder.h"
-#include "app/qt/StudioMain.h"
 #include "core/FileSystemInterface.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -35,13 +32,16 @@
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
 #include "support/LocalBuildService.h"
 #include "support/TempDir.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
-#include "ui/qt/shell/QtProjectTab.h"
-#include "ui/qt/tree/QtTreeWidget.h"
+#include "tabs/qt/project/QtProjectTab.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
 
 // What the studio refuses, told to the user in its own window: each refusal shows a message that says what happened
 // and what was kept, and the files stay as they were.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/qt/tree/ItemTreeNodeGraphics.h"
-#include "ui/qt/tree/QtTreeWidget.h"
-#include "ui/qt/tree/TreeNode.h"
+#include "widgets/qt/tree/ItemTreeNodeGraphics.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
+#include "widgets/qt/tree/TreeNode.h"
 
 namespace studio_test {
 

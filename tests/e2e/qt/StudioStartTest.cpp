@@ -18,17 +18,17 @@
 
 #include "StudioDriving.h"
 #include "app/NavigationService.h"
-#include "app/qt/Builder.h"
-#include "app/qt/QtUIBuilder.h"
-#include "app/qt/StudioMain.h"
 #include "editor/qt/FrameWidgetBoundary.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
 #include "support/TempDir.h"
 #include "tabs/qt/QtDesignTabWidget.h"
+#include "tabs/qt/device/QtHighlightPicker.h"
 #include "tabs/qt/monitor/QtMonitorTab.h"
 #include "ui/WelcomeTab.h"
-#include "ui/qt/table/QtListTableWidget.h"
-#include "ui/qt/tree/QtTreeWidget.h"
-#include "waveviewer/qt/device/QtHighlightPicker.h"
+#include "widgets/qt/table/QtListTableWidget.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
 
 namespace {
 

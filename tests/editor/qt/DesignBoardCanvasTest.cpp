@@ -19,7 +19,7 @@
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/InteractiveItems.h"
 #include "editor/qt/WidgetBoundary.h"
-#include "ui/qt/assets/QtAssetManager.h"
+#include "widgets/qt/assets/QtAssetManager.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "editor/qt/BoardTestSupport.h"
 #include "editor/qt/DashboardParts.h"
 #include "editor/qt/FrameWidgetBoundary.h"
-#include "ui/qt/assets/QtAssetManager.h"
+#include "widgets/qt/assets/QtAssetManager.h"
 
 namespace {
 

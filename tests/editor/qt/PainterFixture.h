@@ -19,8 +19,8 @@
 #include "editor/qt/painters/PainterTheme.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
-#include "ui/qt/assets/QtAssetManager.h"
-#include "ui/theme/AssetsLoader.h"
+#include "widgets/qt/assets/QtAssetManager.h"
+#include "widgets/theme/AssetsLoader.h"
 
 namespace painter_test {
 

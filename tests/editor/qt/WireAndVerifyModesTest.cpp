@@ -22,7 +22,7 @@
 #include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "support/DecimalCommaLocale.h"
-#include "ui/qt/tiles/TileColumn.h"
+#include "widgets/qt/tiles/TileColumn.h"
 
 using editor_test::RecordingController;
 using editor_test::RecordingResources;

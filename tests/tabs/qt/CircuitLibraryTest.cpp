@@ -12,8 +12,8 @@
 
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "tabs/qt/circuit/CircuitLibrary.h"
-#include "ui/qt/ThemedClockManager.h"
-#include "ui/qt/tree/ItemTreeNodeGraphics.h"
+#include "widgets/qt/ThemedClockManager.h"
+#include "widgets/qt/tree/ItemTreeNodeGraphics.h"
 
 namespace {
 

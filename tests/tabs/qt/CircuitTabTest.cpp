@@ -15,7 +15,7 @@
 #include "model/resources/ResourceDTO.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
-#include "ui/qt/ThemedClockManager.h"
+#include "widgets/qt/ThemedClockManager.h"
 
 using editor_test::RecordingResources;
 using ostrel_test::ThemedClockManager;

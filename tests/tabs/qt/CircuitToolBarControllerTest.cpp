@@ -13,8 +13,8 @@
 #include "tabs/qt/circuit/CircuitLibrary.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
 #include "tabs/qt/circuit/QtToolBar.h"
-#include "ui/qt/ThemedClockManager.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/ThemedClockManager.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
 
 namespace {
 

@@ -14,20 +14,20 @@
 #include <utility>
 #include <vector>
 
+#include "dashboard/qt/DashboardTestSupport.h"
 #include "model/ProjectSpec.h"
 #include "model/parameters/ParameterFactory.h"
 #include "tabs/circuit/ItemConfigSelect.h"
 #include "tabs/circuit/ItemConfigTextEntry.h"
-#include "tabs/qt/DashboardTestSupport.h"
 #include "tabs/qt/KitAccessoryBuilder.h"
 #include "tabs/qt/circuit/ItemConfigSwitch.h"
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
-#include "ui/qt/ThemedClockManager.h"
-#include "ui/qt/layout/QtLeftAlignedWidget.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
-#include "ui/qt/widgets/QtConfigurationWidgetBase.h"
-#include "ui/qt/widgets/QtSelectorWidget.h"
-#include "ui/qt/widgets/QtTextEntryWidget.h"
+#include "widgets/qt/ThemedClockManager.h"
+#include "widgets/qt/layout/QtLeftAlignedWidget.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
+#include "widgets/qt/widgets/QtSelectorWidget.h"
+#include "widgets/qt/widgets/QtTextEntryWidget.h"
 
 namespace {
 

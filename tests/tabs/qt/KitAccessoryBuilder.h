@@ -8,9 +8,9 @@
 
 #include "support/ScriptedAccessoryBuilder.h"
 #include "ui/AssetManager.h"
-#include "ui/qt/widgets/QtConfigurationWidgetBase.h"
-#include "ui/qt/widgets/QtSelectorWidget.h"
-#include "ui/qt/widgets/QtTextEntryWidget.h"
+#include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
+#include "widgets/qt/widgets/QtSelectorWidget.h"
+#include "widgets/qt/widgets/QtTextEntryWidget.h"
 
 namespace tabs_test {
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "dashboard/qt/DashboardTestSupport.h"
 #include "editor/qt/BoardTestSupport.h"
 #include "editor/qt/DashboardParts.h"
 #include "editor/qt/DesignBoardFrame.h"
@@ -15,7 +16,6 @@
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/MonitorItemFactory.h"
 #include "support/ScriptedAccessoryBuilder.h"
-#include "tabs/qt/DashboardTestSupport.h"
 
 namespace {
 

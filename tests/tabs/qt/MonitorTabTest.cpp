@@ -22,7 +22,7 @@
 #include "model/resources/Monitor.h"
 #include "support/AppCoreHarness.h"
 #include "tabs/qt/monitor/MonitorItemPainters.h"
-#include "ui/qt/ThemedClockManager.h"
+#include "widgets/qt/ThemedClockManager.h"
 
 namespace {
 

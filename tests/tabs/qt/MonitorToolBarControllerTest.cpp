@@ -9,8 +9,8 @@
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "tabs/qt/circuit/QtToolBar.h"
 #include "tabs/qt/monitor/MonitorToolBarController.h"
-#include "ui/qt/ThemedClockManager.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/ThemedClockManager.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "tabs/qt/config/QtConfigurationTab.h"
 #include "tabs/qt/config/QtLogSetupTab.h"
 #include "tabs/qt/error/QtResourceErrorTab.h"
-#include "ui/qt/LightThemeManager.h"
-#include "ui/qt/ThemedClockManager.h"
-#include "ui/qt/assets/QtFontAsset.h"
+#include "widgets/qt/LightThemeManager.h"
+#include "widgets/qt/ThemedClockManager.h"
+#include "widgets/qt/assets/QtFontAsset.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "tabs/qt/DashboardTestSupport.h"
+#include "dashboard/qt/DashboardTestSupport.h"
 #include "tabs/qt/circuit/QtToolBar.h"
 #include "tabs/qt/circuit/QtToolBarItem.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "model/files/StudioLogParser.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
-#include "ui/qt/LightThemeManager.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/QtWaveViewerFactory.h"
 #include "waveviewer/qt/TimeLane.h"
 #include "waveviewer/qt/WaveLane.h"
+#include "widgets/qt/LightThemeManager.h"
 
 namespace lane_stack {
 

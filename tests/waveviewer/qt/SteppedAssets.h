@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/AssetManager.h"
-#include "ui/qt/LightThemeManager.h"
+#include "widgets/qt/LightThemeManager.h"
 
 #include <functional>
 #include <memory>

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "MouseInput.h"
-#include "ui/qt/LightThemeManager.h"
-#include "ui/qt/widgets/QtIconButtonWidget.h"
-#include "ui/qt/widgets/QtTextButtonWidget.h"
 #include "waveviewer/qt/TimeLaneControl.h"
+#include "widgets/qt/LightThemeManager.h"
+#include "widgets/qt/widgets/QtIconButtonWidget.h"
+#include "widgets/qt/widgets/QtTextButtonWidget.h"
 
 using namespace mouse_input;
 using ostrel_test::adopt;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "MouseInput.h"
-#include "ui/qt/LightThemeManager.h"
 #include "waveviewer/Grid.h"
 #include "waveviewer/qt/TimeLane.h"
+#include "widgets/qt/LightThemeManager.h"
 
 namespace {
 

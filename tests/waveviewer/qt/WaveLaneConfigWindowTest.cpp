@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/qt/LightThemeManager.h"
-#include "ui/qt/assets/QtColorAsset.h"
 #include "waveviewer/qt/WaveLaneConfigWindow.h"
+#include "widgets/qt/LightThemeManager.h"
+#include "widgets/qt/assets/QtColorAsset.h"
 
 namespace {
 

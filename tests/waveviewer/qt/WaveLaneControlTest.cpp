@@ -10,9 +10,9 @@
 #include "MouseInput.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/qt/QtDecimalCommaLocale.h"
-#include "ui/qt/LightThemeManager.h"
-#include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "waveviewer/qt/WaveLaneControl.h"
+#include "widgets/qt/LightThemeManager.h"
+#include "widgets/qt/widgets/QtIconButtonWidget.h"
 
 namespace {
 

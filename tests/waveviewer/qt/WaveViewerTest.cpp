@@ -19,7 +19,7 @@
 #include "core/Logger.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/LogCapture.h"
-#include "waveviewer/qt/QtLogTab.h"
+#include "tabs/qt/log/QtLogTab.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/WaveViewConfigWindow.h"
 

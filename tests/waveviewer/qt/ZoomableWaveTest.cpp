@@ -14,9 +14,9 @@
 
 #include "support/LogCapture.h"
 #include "support/ScriptedAccessoryBuilder.h"
-#include "ui/qt/assets/QtAssetManager.h"
 #include "waveviewer/qt/QtWaveViewerFactory.h"
 #include "waveviewer/qt/ZoomableWave.h"
+#include "widgets/qt/assets/QtAssetManager.h"
 
 using waveviewer_test::makeLog;
 using waveviewer_test::signalCount;

@@ -2,7 +2,7 @@
 
 #include "editor/EditorAdapters.h"
 #include "editor/modes/CircuitVerification.h"
-#include "ui/qt/tiles/TileColumn.h"
+#include "widgets/qt/tiles/TileColumn.h"
 
 void VerifyEditorController::start(EditorState) {
     if (editor != nullptr) {

@@ -6,8 +6,8 @@
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "tabs/circuit/CircuitLibraryContent.h"
 #include "ui/AssetManager.h"
-#include "ui/qt/tree/EmptyTreeNodeGraphics.h"
-#include "ui/qt/tree/ItemTreeNodeGraphics.h"
+#include "widgets/qt/tree/EmptyTreeNodeGraphics.h"
+#include "widgets/qt/tree/ItemTreeNodeGraphics.h"
 
 namespace {
 

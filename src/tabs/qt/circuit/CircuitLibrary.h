@@ -9,8 +9,8 @@
 
 #include "tabs/circuit/EditorStateRequest.h"
 #include "ui/UIShowable.h"
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
-#include "ui/qt/tree/QtTreeWidget.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
 
 class AssetManager;
 class CircuitEditorAdapter;

@@ -6,7 +6,7 @@
 #include "model/parameters/ConfigParameter.h"
 #include "tabs/circuit/ItemConfigView.h"
 #include "ui/ConfigurationWidget.h"
-#include "ui/qt/widgets/QtIconButtonWidget.h"
+#include "widgets/qt/widgets/QtIconButtonWidget.h"
 
 class AssetManager;
 class UIGraphicsAccesoryBuilder;

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "app/ResourceTabControllerBase.h"
 #include "core/LifetimeGuard.h"
 #include "editor/DesignEditor.h"
 #include "editor/EditorAdapters.h"
@@ -20,7 +19,8 @@
 #include "tabs/qt/QtDesignTab.h"
 #include "tabs/qt/circuit/CircuitLibrary.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
-#include "ui/qt/tiles/TileColumn.h"
+#include "ui/ResourceTabControllerBase.h"
+#include "widgets/qt/tiles/TileColumn.h"
 
 class AssetManager;
 class CircuitItemFactory;

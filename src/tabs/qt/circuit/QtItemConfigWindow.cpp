@@ -11,7 +11,7 @@
 #include "tabs/circuit/ItemConfigViewKind.h"
 #include "tabs/qt/circuit/ItemConfigSwitch.h"
 #include "ui/AssetManager.h"
-#include "ui/qt/layout/QtLeftAlignedWidget.h"
+#include "widgets/qt/layout/QtLeftAlignedWidget.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "tabs/circuit/ItemConfigFactory.h"
 #include "tabs/circuit/ItemConfigView.h"
 #include "ui/ItemConfigWindow.h"
-#include "ui/qt/dialogs/QtConfigurationWindow.h"
+#include "widgets/qt/dialogs/QtConfigurationWindow.h"
 
 class ParameterFactory;
 struct ProjectSpec;

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "ui/Widget.h"
-#include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "widgets/qt/layout/QtHBoxLayoutNM.h"
 
 class QtToolBarItem;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ui/Widget.h"
-#include "ui/qt/widgets/QtIconButtonWidget.h"
+#include "widgets/qt/widgets/QtIconButtonWidget.h"
 
 class AssetManager;
 

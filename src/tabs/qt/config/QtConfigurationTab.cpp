@@ -6,7 +6,7 @@
 
 #include "model/resources/Configuration.h"
 #include "tabs/qt/config/SignalTablePage.h"
-#include "ui/qt/widgets/QtPlainLabel.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 
 namespace {
 

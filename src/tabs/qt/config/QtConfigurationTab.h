@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "app/ResourceTabControllerBase.h"
 #include "model/resources/ResourceDTO.h"
 #include "tabs/config/ConfigurationTabModel.h"
 #include "ui/AssetManager.h"
 #include "ui/ResourceTab.h"
+#include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
-#include "ui/qt/table/QtListTableWidget.h"
+#include "widgets/qt/table/QtListTableWidget.h"
 
 // The tab of a parameter configuration: one row per writable public signal of the project's last build, with its
 // value, default value and unit. A value is edited in place; each accepted value saves the whole configuration.

@@ -7,13 +7,13 @@
 
 #include <memory>
 
-#include "app/ResourceTabControllerBase.h"
 #include "model/resources/ResourceDTO.h"
 #include "tabs/config/LogSetupTabModel.h"
 #include "ui/AssetManager.h"
 #include "ui/ResourceTab.h"
+#include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
-#include "ui/qt/table/QtListTableWidget.h"
+#include "widgets/qt/table/QtListTableWidget.h"
 
 // The tab of a log setup: one row per public signal of the project's last build, with a switch that says whether
 // the unit records it. Each switch saves the whole log setup.

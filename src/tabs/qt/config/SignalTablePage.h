@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "ui/qt/table/QtListTableWidget.h"
+#include "widgets/qt/table/QtListTableWidget.h"
 
 // The frame of the configuration and log-setup tabs: a page holding the table, in a scroll area whose bars show
 // when the table does not fit.

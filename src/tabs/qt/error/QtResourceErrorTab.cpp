@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ui/qt/assets/QtFontAsset.h"
-#include "ui/qt/widgets/QtPlainLabel.h"
+#include "widgets/qt/assets/QtFontAsset.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 
 namespace {
 

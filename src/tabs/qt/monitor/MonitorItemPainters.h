@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "dashboard/qt/AnalogWidgets.h"
+#include "dashboard/qt/DigitalWidgets.h"
+#include "dashboard/qt/MonitorPlotWidget.h"
 #include "editor/qt/MonitorGraphics.h"
 #include "editor/qt/painters/FrameWidgetPainter.h"
 #include "model/items/DesignItem.h"
-#include "tabs/qt/monitor/AnalogWidgets.h"
-#include "tabs/qt/monitor/DigitalWidgets.h"
-#include "tabs/qt/monitor/MonitorPlotWidget.h"
 
 // The painters of the monitor editor: a frame on the board with an inert preview of the dashboard widget inside.
 // No callback is registered on a preview, and the frame's content layer lies over it, so presses and drags reach

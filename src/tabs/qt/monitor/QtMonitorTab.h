@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "app/ResourceTabControllerBase.h"
 #include "editor/DesignEditor.h"
 #include "editor/EditorAdapters.h"
 #include "editor/modes/MoveEditorController.h"
@@ -12,6 +11,7 @@
 #include "model/resources/ResourceDTO.h"
 #include "tabs/qt/QtDesignTab.h"
 #include "tabs/qt/monitor/MonitorToolBarController.h"
+#include "ui/ResourceTabControllerBase.h"
 
 class AssetManager;
 class DesignClipboard;

@@ -1,4 +1,0 @@
-#pragma once
-
-// The contract lives with the other user-interface contracts.
-#include "ui/ProjectTabControllerBase.h"

@@ -1,0 +1,136 @@
+#include "dashboard/qt/PlotWidget.h"
+
+#include <QFontMetrics>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsTextItem>
+#include <QOpenGLWidget>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+#include <QResizeEvent>
+
+#include "dashboard/DashboardRules.h"
+
+PlotWidget::PlotWidget(QWidget* parent, double mPx, bool showLabels, const QString& gridLineColour,
+                       const QString& backgroundColour, const QString& labelBackgroundColour,
+                       const QString& labelTextColour, const QString& curveColour)
+    : QGraphicsView(parent), mPx(mPx), showLabels(showLabels), gridLineColour(QColor::fromString(gridLineColour)),
+      backgroundColour(QColor::fromString(backgroundColour)),
+      labelBackgroundColour(QColor::fromString(labelBackgroundColour)),
+      labelTextColour(QColor::fromString(labelTextColour)), curveColour(QColor::fromString(curveColour)) {
+    plotScene = new QGraphicsScene(this);
+    setScene(plotScene);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    setViewport(new QOpenGLWidget());
+    setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
+    setRenderHint(QPainter::Antialiasing, true);
+
+    setBackgroundBrush(QBrush(this->backgroundColour, Qt::SolidPattern));
+
+    curve = new QGraphicsPathItem();
+    curve->setPen(QPen(QBrush(this->curveColour), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    plotScene->addItem(curve);
+
+    plotScene->setSceneRect(0, 0, width(), height());
+}
+
+void PlotWidget::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    plotScene->setSceneRect(0, 0, event->size().width(), event->size().height());
+    updateGrid();
+    updateSignal();
+}
+
+void PlotWidget::updateSignal() {
+    if (buffer.values.empty() || buffer.times.empty() || buffer.values.size() != buffer.times.size()) {
+        return;
+    }
+    const double w = width();
+    const double h = height();
+    const plot::TimeWindow window = plot::timeWindow(buffer.times, timeSpan);
+    plot::widenEmptyRange(min, max);
+    plot::curvePoints(buffer.times, buffer.values, window, {w, h, min, max}, decimation, points);
+
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(points.size()));
+    for (const plot::Point& p : points) {
+        polygon.append(QPointF(p.x, p.y));
+    }
+    QPainterPath path;
+    path.reserve(static_cast<int>(polygon.size()));
+    path.addPolygon(polygon);
+    curve->setPath(path);
+}
+
+void PlotWidget::updateGrid() {
+    for (QGraphicsItem* item : gridItems) {
+        plotScene->removeItem(item);
+        delete item;
+    }
+    for (QGraphicsItem* item : labelItems) {
+        plotScene->removeItem(item);
+        delete item;
+    }
+    gridItems.clear();
+    labelItems.clear();
+
+    const double w = width();
+    const double h = height();
+    const QPen gridPen(QBrush(gridLineColour), 1.0, Qt::SolidLine);
+    for (int i = 0; i <= 10; ++i) {
+        const double x = i * w / 10.0;
+        auto* line = new QGraphicsLineItem(x, 0.0, x, h);
+        line->setPen(gridPen);
+        line->setZValue(-1.0);
+        plotScene->addItem(line);
+        gridItems.append(line);
+    }
+
+    // With an empty range (no curve has widened it yet) the lines are placed in the range the curve will use.
+    double low = min;
+    double high = max;
+    plot::widenEmptyRange(low, high);
+    const double step = plot::gridStep(min, max, h, mPx);
+    for (const double v : plot::gridLineValues(min, max, step)) {
+        const double y = h - (v - low) / (high - low) * h;
+        auto* line = new QGraphicsLineItem(0.0, y, w, y);
+        line->setPen(gridPen);
+        line->setZValue(-1.0);
+        plotScene->addItem(line);
+        gridItems.append(line);
+        if (showLabels) {
+            addLabel(v, y);
+        }
+    }
+}
+
+void PlotWidget::addLabel(double value, double y) {
+    const QString text = QString::number(value, 'f', 1) + labelSuffix;
+    const QFontMetrics metrics(font());
+    const int tw = metrics.horizontalAdvance(text);
+    const int th = metrics.height();
+    const int pad = static_cast<int>(mPx);
+    const int h = height();
+    int ty = dashboard::toPixels(y - th / 2 - pad / 2);
+    if (ty < 0) {
+        ty = 0;
+    } else if (ty + th + pad > h) {
+        ty = h - th - pad;
+    }
+
+    auto* box = new QGraphicsRectItem(5 - pad, ty, tw + 2 * pad, th + pad);
+    box->setBrush(QBrush(labelBackgroundColour, Qt::SolidPattern));
+    box->setPen(Qt::NoPen);
+    plotScene->addItem(box);
+    labelItems.append(box);
+
+    auto* label = new QGraphicsTextItem(text);
+    label->setDefaultTextColor(labelTextColour);
+    label->setPos(5, ty);
+    plotScene->addItem(label);
+    labelItems.append(label);
+}

@@ -1,0 +1,39 @@
+#include "shell/qt/QtUIController.h"
+
+#include <QLabel>
+#include <QOpenGLWidget>
+
+#include "core/Logger.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
+
+QtUIController::QtUIController(QApplication& application, QMainWindow& window)
+    : application(application), window(window), centralWidget(new QOpenGLWidget()),
+      column(new QtVBoxLayoutNM(centralWidget)) {
+    window.setCentralWidget(centralWidget);
+    auto* starting = new QtPlainLabel("Starting...", centralWidget);
+    starting->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    column->addWidget(starting);
+    current = starting;
+}
+
+int QtUIController::start() {
+    ostrel::log << ostrel::DEBUG << "Starting the QtController" << std::endl;
+    window.show();
+    return QApplication::exec();
+}
+
+void QtUIController::setShowable(UIShowable* showable) {
+    ostrel::log << ostrel::DEBUG << "Setting main showable" << std::endl;
+    if (current != nullptr) {
+        current->hide();
+        column->removeWidget(current);
+    }
+    ostrel::log << ostrel::DEBUG << "Prev main showable removed" << std::endl;
+    auto* widget = static_cast<QWidget*>(showable->getShowable());
+    current = widget;
+    column->addWidget(widget);
+    ostrel::log << ostrel::DEBUG << "Adding new showable" << std::endl;
+    widget->show();
+    ostrel::log << ostrel::DEBUG << "New showable added" << std::endl;
+}

@@ -1,0 +1,211 @@
+#include "studio/qt/Builder.h"
+
+#include <utility>
+
+#include "app/BackgroundResourceLoader.h"
+#include "app/BackgroundResourceService.h"
+#include "app/ControlBarController.h"
+#include "app/DefaultDeviceScreenControllerFactory.h"
+#include "app/DeviceTabController.h"
+#include "app/ExplorerController.h"
+#include "app/MenuBarController.h"
+#include "app/NavigationService.h"
+#include "app/ProjectLoadController.h"
+#include "app/ProjectTabController.h"
+#include "app/ResourceLoadController.h"
+#include "app/ResourceTabController.h"
+#include "app/StartUpController.h"
+#include "app/TabController.h"
+#include "app/WelcomeTabController.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "device/Device.h"
+#include "device/DeviceConfigService.h"
+#include "device/DeviceDTO.h"
+#include "device/DeviceRegistry.h"
+#include "device/DeviceService.h"
+#include "device/discovery/DeviceDiscoveryController.h"
+#include "device/discovery/DeviceLoadController.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/catalogue/MonitorItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/factories/MonitorItemFactory.h"
+#include "model/resources/ProjectDTO.h"
+#include "model/resources/ResourceDTO.h"
+#include "platform/Ft60xDriver.h"
+#include "project/ApplicationConfigController.h"
+#include "project/ProjectService.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
+#include "project/Workspace.h"
+#include "ui/UIGraphicsBuilderBase.h"
+
+namespace {
+
+// Seconds between two looks at the bus's published list.
+constexpr double kDiscoveryPeriodSeconds = 1.0;
+
+} // namespace
+
+Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> uiBuilder) : Builder(std::move(uiBuilder), Options{}) {}
+
+Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
+    fileSystem = std::make_unique<FileSystemInterface>();
+    circuitItemsSpec = std::make_unique<CircuitItemsSpec>();
+    circuitItemFactory = std::make_unique<CircuitItemFactory>(circuitItemsSpec.get(), fileSystem.get());
+    monitorItemsSpec = std::make_unique<MonitorItemsSpec>();
+    monitorItemFactory = std::make_unique<MonitorItemFactory>(monitorItemsSpec.get());
+
+    uiBuilder = std::move(ui);
+    uiBuilder->setCircuitItemFactory(circuitItemFactory.get());
+    uiBuilder->setMonitorItemFactory(monitorItemFactory.get());
+    AssetManager& assets = *uiBuilder->getAssetManager();
+    ExplorerPresenter& explorer = *uiBuilder->getExplorerPresenter();
+
+    ostrel::log << ostrel::DEBUG << "Builder setup started." << std::endl;
+
+    workspace = std::make_unique<Workspace>();
+    deviceRegistry = std::make_unique<DeviceRegistry>();
+    resourceRepository = std::make_unique<ResourceRepository>(*fileSystem);
+    resourceService = std::make_unique<ResourceService>(*resourceRepository);
+    projectService = std::make_unique<ProjectService>(*fileSystem, *workspace, *resourceService, *circuitItemFactory,
+                                                      *monitorItemFactory);
+    deviceService = std::make_unique<DeviceService>(*deviceRegistry, *projectService);
+    deviceConfigService = std::make_unique<DeviceConfigService>(*deviceService, *projectService, *fileSystem);
+    screenControllerFactory =
+        std::make_unique<DefaultDeviceScreenControllerFactory>(*deviceService, *deviceConfigService, *projectService);
+
+    backgroundResourceService = std::make_unique<BackgroundResourceService>(assets, *deviceService);
+    backgroundResourceService->periodicTask();
+
+    tabCache = std::make_unique<ResourceCache<TabBase>>();
+    tabController = std::make_unique<TabController>(*uiBuilder->getTabLayout(), assets);
+
+    controlBarController = std::make_unique<ControlBarController>(assets, *deviceConfigService, *deviceService,
+                                                                  *backgroundResourceService);
+    controlBarController->setMessageBuilder(uiBuilder.get());
+    controlBarController->periodicTask();
+
+    navigationService = std::make_unique<NavigationService>(*tabController, *tabCache, *resourceService,
+                                                            *projectService, *deviceService, *controlBarController,
+                                                            explorer, *this, *this, *this, *this);
+    // Long resource files are read on a worker behind a page that shows how far the read has got.
+    backgroundResourceLoader = std::make_unique<BackgroundResourceLoader>(assets, *projectService, *uiBuilder);
+    navigationService->setBackgroundLoader(backgroundResourceLoader.get());
+
+    resourceLoadController = std::make_unique<ResourceLoadController>(
+        assets, *navigationService, *resourceService, explorer, *projectService, *workspace, *fileSystem, *uiBuilder);
+
+    if (options.configPath.empty()) {
+        // Reads the per-user file, after moving a file left beside the program by an older studio there.
+        applicationConfigController = std::make_unique<ApplicationConfigController>(*resourceService, *fileSystem);
+    } else {
+        applicationConfigController =
+            std::make_unique<ApplicationConfigController>(*resourceService, *fileSystem, options.configPath, "");
+    }
+
+    projectLoadController = std::make_unique<ProjectLoadController>(*navigationService, *resourceService,
+                                                                    *projectService, *applicationConfigController,
+                                                                    assets, explorer, *uiBuilder, deviceRegistry.get());
+
+    menuBarController =
+        std::make_unique<MenuBarController>(*uiBuilder->getMenuBar(), *applicationConfigController, *uiBuilder);
+
+    welcomeTabController = std::make_unique<WelcomeTabController>(*projectLoadController);
+    welcomeTab = uiBuilder->createWelcomeTab(std::move(welcomeTabController));
+
+    startUpController = std::make_unique<StartUpController>(*navigationService, *projectLoadController,
+                                                            *applicationConfigController, *uiBuilder);
+
+    ostrel::platform::Ft60xDriver& driver =
+        options.driver != nullptr ? *options.driver : ostrel::platform::defaultFt60xDriver();
+    // Starts the bus polling thread.
+    deviceLoadController =
+        std::make_unique<DeviceLoadController>(*deviceService, explorer, *navigationService,
+                                               *applicationConfigController, *fileSystem, driver, options.pollPeriodMs);
+
+    explorerController = std::make_unique<ExplorerController>(
+        assets, explorer, *navigationService, *projectService, *deviceService, *resourceLoadController,
+        *projectLoadController, *applicationConfigController, *uiBuilder);
+    explorerController->periodicTask();
+
+    deviceDiscoveryController = std::make_unique<DeviceDiscoveryController>(
+        kDiscoveryPeriodSeconds, deviceLoadController->getPlugManager(), assets, *deviceLoadController);
+
+    uiBuilder->getControlBar()->setController(controlBarController.get());
+    backgroundResourceService->setResourceLoadController(resourceLoadController.get());
+
+    ostrel::log << ostrel::DEBUG << "Builder setup done." << std::endl;
+}
+
+Builder::~Builder() {
+    ostrel::log << ostrel::DEBUG << "Destroying the builder" << std::endl;
+
+    // The tabs first: their controllers and screens refer to the services, the projects and the units. The cache
+    // lets its tabs go at once from here on, and the tab controller lets go of the shown tab and the parked ones.
+    if (tabCache) {
+        tabCache->setReleaser(nullptr);
+        tabCache->removeByKeyPrefix("/");
+    }
+    welcomeTab.reset();
+    if (tabController) {
+        tabController->releaseAll();
+    }
+
+    // The background reads: their workers read through the project service.
+    if (navigationService) {
+        navigationService->setBackgroundLoader(nullptr);
+    }
+    backgroundResourceLoader.reset();
+
+    // The units: no more discovery, the bus polling stopped and joined, then every unit with its threads, while the
+    // services that a unit's write thread uses (the project loading) still stand.
+    // The units' transports share the load controller's driver mutex, so the load controller goes after them.
+    deviceDiscoveryController.reset();
+    if (deviceLoadController) {
+        deviceLoadController->getPlugManager().stop();
+    }
+    if (deviceRegistry) {
+        deviceRegistry->devices.clear();
+    }
+    deviceLoadController.reset();
+
+    // The rest in the reverse order of declaration.
+}
+
+std::shared_ptr<WelcomeTab> Builder::getWelcomeTab() {
+    return welcomeTab;
+}
+
+std::unique_ptr<ProjectTab> Builder::createProjectTab(const ProjectDTO& project) {
+    auto controller =
+        std::make_unique<ProjectTabController>(project, *projectService, *resourceService, *applicationConfigController,
+                                               *fileSystem, *uiBuilder->getAssetManager(), *uiBuilder);
+    return uiBuilder->createProjectTab(project, std::move(controller));
+}
+
+std::unique_ptr<DeviceTab> Builder::createDeviceTab(const DeviceDTO& device) {
+    auto controller = std::make_unique<DeviceTabController>(device, *deviceService, *resourceService,
+                                                            *uiBuilder->getAssetManager(), *screenControllerFactory);
+    DeviceTabController* refreshed = controller.get();
+    std::unique_ptr<DeviceTab> tab = uiBuilder->createDeviceTab(device, std::move(controller));
+    // Started once the tab owns the controller and its screens stand: the first refresh reaches them.
+    if (tab) {
+        refreshed->periodicTask();
+    }
+    return tab;
+}
+
+std::unique_ptr<ResourceTab> Builder::createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) {
+    auto controller = std::make_unique<ResourceTabController>(*projectService, *navigationService, *uiBuilder);
+    return uiBuilder->createResourceTab(std::move(controller), std::move(resource), std::move(kind));
+}
+
+std::unique_ptr<ResourceTab> Builder::createLoadingTab(const std::vector<std::string>& path,
+                                                       std::shared_ptr<const LoadProgress> progress) {
+    return uiBuilder->createLoadingTab(path, std::move(progress));
+}
+
+UIController* Builder::getUIController() {
+    return uiBuilder->getController();
+}

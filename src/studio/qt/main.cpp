@@ -1,0 +1,14 @@
+#include <exception>
+
+#include "core/Logger.h"
+#include "studio/qt/StudioMain.h"
+
+int main(int argc, char** argv) {
+    try {
+        return runStudio(argc, argv);
+    } catch (const std::exception& error) {
+        // Only a studio built without its pictures gets here.
+        ostrel::log << ostrel::ERROR << "Ostrel Studio could not start: " << error.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,214 @@
+#include "tabs/qt/project/QtProjectTab.h"
+
+#include <QWidget>
+
+#include <utility>
+
+#include "ui/AssetManager.h"
+#include "ui/WidgetAttributes.h"
+#include "widgets/qt/layout/QtHBoxLayoutNM.h"
+
+namespace {
+
+std::unique_ptr<WidgetAttributes> rowLook() {
+    auto look = std::make_unique<WidgetAttributes>();
+    look->foregroundColor = "text";
+    look->font = "normal";
+    look->width = 25.0f;
+    look->height = 4.0f;
+    look->paddingTop = 2.0f;
+    look->paddingBottom = 2.0f;
+    return look;
+}
+
+std::unique_ptr<WidgetAttributes> buttonLook(const std::string& face) {
+    auto look = std::make_unique<WidgetAttributes>();
+    look->width = 12.0f;
+    look->height = 4.0f;
+    look->font = "button";
+    look->fieldColor = face;
+    look->foregroundColor = "button_text";
+    return look;
+}
+
+QWidget* widgetOf(UIShowable& showable) {
+    return static_cast<QWidget*>(showable.getShowable());
+}
+
+void setShown(UIShowable& showable, bool shown) {
+    if (QWidget* widget = widgetOf(showable)) {
+        widget->setVisible(shown);
+    }
+}
+
+// Icons of the last build's freshness: up to date, obsolete, no device image.
+const char* lastBuildIcon(std::int32_t state) {
+    switch (state) {
+    case 0:
+        return "ok";
+    case 1:
+        return "warning";
+    default:
+        return "nok";
+    }
+}
+
+} // namespace
+
+QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTabControllerBase> controller,
+                           AssetManager* manager)
+    : QtTitledTab(manager, project.path.getName()), controller(std::move(controller)), manager(manager) {
+    const int mPx = manager->getmPx();
+    space = std::make_unique<QtFixedSpace>(manager);
+    createListedField("Path", "", pathValue, pathRow);
+    createListedField("Digital I/O", "", digitalValue, digitalRow);
+    createListedField("Analog Outputs", "", analogOutValue, analogOutRow);
+    createListedField("Analog Inputs", "", analogInValue, analogInRow);
+    createListedField("Last Build", "", lastBuildValue, lastBuildRow);
+    buildSeparator = std::make_unique<QtSeparatorWidget>(manager);
+
+    auto* buttonRow = new QWidget(nullptr);
+    auto* buttonLayout = new QtHBoxLayoutNM(buttonRow);
+    buttonLayout->setContentsMargins(0, 3 * mPx, 0, 3 * mPx);
+
+    auto selectorLook = std::make_unique<WidgetAttributes>();
+    selectorLook->alignment = 0;
+    configurationSelector = std::make_unique<QtSelectorWidget>(std::move(selectorLook), manager);
+    configurationSelector->setValueList({"Default", "Performance"});
+    configurationRow = std::make_unique<QtConfigurationWidgetBase>("Configuration:", rowLook(), manager,
+                                                                   widgetOf(*configurationSelector));
+    configurationSelector->changeCallback = [this] {
+        configurationRow->setMessage(configurationSelector->getValue() == "Default" ? "" : kPerformanceNote);
+    };
+
+    buildButton = std::make_unique<QtTextButtonWidget>("Build", buttonLook("button"), manager);
+    buildButton->SetLeftPressCallback([this] { this->controller->clickBuildButton(); });
+    auto statusLook = std::make_unique<WidgetAttributes>();
+    statusLook->width = 100.0f;
+    statusLook->height = 4.0f;
+    statusLook->font = "normal";
+    statusLook->alignment = 0;
+    statusText = std::make_unique<QtTextButtonWidget>("", std::move(statusLook), manager);
+    // On the Build button's line, not above it.
+    if (statusText->label != nullptr) {
+        statusText->label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    cancelButton = std::make_unique<QtTextButtonWidget>("Cancel", buttonLook("error"), manager);
+    cancelButton->SetLeftPressCallback([this] { this->controller->clickCancellButton(); });
+
+    contentLayout->addWidget(widgetOf(*space));
+    for (ConfigurationWidgetBase* row :
+         {pathRow.get(), digitalRow.get(), analogOutRow.get(), analogInRow.get(), lastBuildRow.get()}) {
+        contentLayout->addWidget(widgetOf(*row));
+    }
+    contentLayout->addWidget(widgetOf(*buildSeparator));
+    lastBuildRow->showStatus();
+    contentLayout->addWidget(widgetOf(*configurationRow));
+    configurationRow->setMessageColor("text");
+    configurationRow->showMessage();
+    buttonLayout->addWidget(widgetOf(*buildButton));
+    buttonLayout->addWidget(widgetOf(*statusText));
+    buttonLayout->addStretch();
+    contentLayout->addWidget(buttonRow);
+    contentLayout->addWidget(widgetOf(*cancelButton));
+    contentLayout->addStretch();
+
+    this->controller->setTab(this);
+    this->controller->guiPeriodicUpdate();
+}
+
+QtProjectTab::~QtProjectTab() {
+    configurationRow.reset();
+    configurationSelector.reset();
+    cancelButton.reset();
+    statusText.reset();
+    buildButton.reset();
+    buildSeparator.reset();
+    lastBuildRow.reset();
+    lastBuildValue.reset();
+    analogInRow.reset();
+    analogInValue.reset();
+    analogOutRow.reset();
+    analogOutValue.reset();
+    digitalRow.reset();
+    digitalValue.reset();
+    pathRow.reset();
+    pathValue.reset();
+    space.reset();
+    // The build it follows goes with the controller; nothing may reach this tab from it afterwards.
+    controller.reset();
+}
+
+void QtProjectTab::createListedField(const std::string& label, const std::string& value,
+                                     std::unique_ptr<QtTextButtonWidget>& valueText,
+                                     std::unique_ptr<QtConfigurationWidgetBase>& row) {
+    auto valueLook = std::make_unique<WidgetAttributes>();
+    valueLook->alignment = 0;
+    // The row first: it holds the value's widget only through a guarded pointer.
+    row.reset();
+    valueText = std::make_unique<QtTextButtonWidget>(value, std::move(valueLook), manager);
+    row = std::make_unique<QtConfigurationWidgetBase>(label + ":", rowLook(), manager, widgetOf(*valueText));
+}
+
+void* QtProjectTab::getShowable() {
+    return QtTitledTab::getShowable();
+}
+
+void QtProjectTab::loaded() {
+    controller->guiLoaded();
+}
+
+std::string QtProjectTab::getBuildConfiguration() {
+    return configurationSelector->getValue();
+}
+
+std::string QtProjectTab::statusLine(const ProjectTabStatusDTO& status) {
+    std::string line = buildStatusText(status);
+    if (status.buildStatus != 0) {
+        line += " (elapsed: " + status.elapsed + ")";
+    }
+    return line + " " + status.message;
+}
+
+void QtProjectTab::setStatus(ProjectTabStatusDTO status) {
+    title->setText(status.projectName);
+    pathValue->setText(status.projectFolder);
+
+    const auto text = [](std::int32_t n) { return std::to_string(n); };
+    if (status.readingCircuits) {
+        for (QtTextButtonWidget* value : {digitalValue.get(), analogOutValue.get(), analogInValue.get()}) {
+            value->setText(kReadingCircuits);
+        }
+    } else {
+        digitalValue->setText(text(status.digitalInputsUsed + status.digitalOutputsUsed) + "/" +
+                              text(status.digitalPorts) + " (" + text(status.digitalInputsUsed) + " In and " +
+                              text(status.digitalOutputsUsed) + " Out)");
+        analogOutValue->setText(text(status.analogOutputsUsed) + "/" + text(status.analogOutputs) + " ");
+        analogInValue->setText(text(status.analogInputsUsed) + "/" + text(status.analogInputs) + " ");
+    }
+
+    lastBuildRow->setStatusIcon(lastBuildIcon(status.lastBuildState));
+    std::string lastBuild = lastBuildStateText(status.lastBuildState);
+    if (status.lastBuildState != 2) {
+        lastBuild += " (" + status.lastBuildDate + ", " + status.lastBuildTime + ")";
+    }
+    lastBuildValue->setText(lastBuild);
+
+    switch (status.buildStatus) {
+    case 4:
+        buildButton->disable();
+        cancelButton->disable();
+        break;
+    case 1:
+    case 2:
+        buildButton->disable();
+        setShown(*cancelButton, true);
+        break;
+    default:
+        buildButton->enable();
+        cancelButton->enable();
+        setShown(*cancelButton, false);
+        break;
+    }
+    statusText->setText(statusLine(status));
+}

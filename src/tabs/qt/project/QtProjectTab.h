@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "model/resources/ProjectDTO.h"
+#include "ui/ProjectTab.h"
+#include "ui/ProjectTabControllerBase.h"
+#include "ui/ProjectTabStatusDTO.h"
+#include "widgets/qt/layout/QtFixedSpace.h"
+#include "widgets/qt/tabs/QtTitledTab.h"
+#include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
+#include "widgets/qt/widgets/QtSelectorWidget.h"
+#include "widgets/qt/widgets/QtSeparatorWidget.h"
+#include "widgets/qt/widgets/QtTextButtonWidget.h"
+
+class AssetManager;
+
+// The overview page of one project: its folder, the ports its circuits use, whether its last build is up to date,
+// the build configuration, and the Build and Cancel buttons with the running build's status. It keeps no project
+// data: its controller pushes every status and receives the presses.
+class QtProjectTab : public QtTitledTab, public ProjectTab {
+public:
+    QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTabControllerBase> controller,
+                 AssetManager* manager);
+    ~QtProjectTab() override;
+
+    QtProjectTab(const QtProjectTab&) = delete;
+    QtProjectTab& operator=(const QtProjectTab&) = delete;
+
+    void* getShowable() override;
+    void unload() override {}
+    void loaded() override;
+    std::string getBuildConfiguration() override;
+    void setStatus(ProjectTabStatusDTO status) override;
+
+    // Builds one label-and-value row into the two pointers, replacing what they held.
+    void createListedField(const std::string& label, const std::string& value,
+                           std::unique_ptr<QtTextButtonWidget>& valueText,
+                           std::unique_ptr<QtConfigurationWidgetBase>& row);
+
+    // The status line's text for a status (the table of build states, the elapsed time and the message).
+    static std::string statusLine(const ProjectTabStatusDTO& status);
+
+    static constexpr const char* kPerformanceNote = "*Performance builds may take more time to complete";
+    // What the port-use rows show while the project's circuits are being read.
+    static constexpr const char* kReadingCircuits = "Reading the circuits...";
+
+    std::unique_ptr<ProjectTabControllerBase> controller;
+    AssetManager* manager;
+    std::unique_ptr<QtFixedSpace> space;
+    std::unique_ptr<QtTextButtonWidget> pathValue;
+    std::unique_ptr<QtConfigurationWidgetBase> pathRow;
+    std::unique_ptr<QtTextButtonWidget> digitalValue;
+    std::unique_ptr<QtConfigurationWidgetBase> digitalRow;
+    std::unique_ptr<QtTextButtonWidget> analogOutValue;
+    std::unique_ptr<QtConfigurationWidgetBase> analogOutRow;
+    std::unique_ptr<QtTextButtonWidget> analogInValue;
+    std::unique_ptr<QtConfigurationWidgetBase> analogInRow;
+    std::unique_ptr<QtTextButtonWidget> lastBuildValue;
+    std::unique_ptr<QtConfigurationWidgetBase> lastBuildRow;
+    std::unique_ptr<QtSeparatorWidget> buildSeparator;
+    std::unique_ptr<QtTextButtonWidget> buildButton;
+    std::unique_ptr<QtTextButtonWidget> statusText;
+    std::unique_ptr<QtTextButtonWidget> cancelButton;
+    std::unique_ptr<QtSelectorWidget> configurationSelector;
+    std::unique_ptr<QtConfigurationWidgetBase> configurationRow;
+};

@@ -1,6 +1,0 @@
-#include "ui/qt/layout/QtHBoxLayoutNM.h"
-
-QtHBoxLayoutNM::QtHBoxLayoutNM(QWidget* parent) : QHBoxLayout(parent) {
-    setContentsMargins(0, 0, 0, 0);
-    setSpacing(0);
-}

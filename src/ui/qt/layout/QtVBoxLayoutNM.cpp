@@ -1,6 +1,0 @@
-#include "ui/qt/layout/QtVBoxLayoutNM.h"
-
-QtVBoxLayoutNM::QtVBoxLayoutNM(QWidget* parent) : QVBoxLayout(parent) {
-    setContentsMargins(0, 0, 0, 0);
-    setSpacing(0);
-}

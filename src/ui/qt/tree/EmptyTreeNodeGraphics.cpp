@@ -1,9 +1,0 @@
-#include "ui/qt/tree/EmptyTreeNodeGraphics.h"
-
-EmptyTreeNodeGraphics::EmptyTreeNodeGraphics(QWidget* widget) : widget(widget) {}
-
-EmptyTreeNodeGraphics::~EmptyTreeNodeGraphics() {
-    if (widget && widget->parent() == nullptr) {
-        delete widget.data();
-    }
-}

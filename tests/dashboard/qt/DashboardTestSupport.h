@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+
+#include "widgets/qt/assets/QtAssetManager.h"
+#include "widgets/theme/AssetsLoader.h"
+
+namespace dashboard_test {
+
+// The studio's own theme, loaded once for the whole program: the widgets look up real icons and colours.
+inline QtAssetManager& lightTheme() {
+    static QtAssetManager* manager = [] {
+        auto* loaded = new QtAssetManager();
+        AssetsLoader("light").loadAssets(loaded);
+        return loaded;
+    }();
+    return *manager;
+}
+
+// The pixel's colour as #rrggbb.
+inline QString colourAt(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y).name();
+}
+
+} // namespace dashboard_test
