@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -19,10 +20,10 @@ QFont schematicFont(double mPx) {
     return font;
 }
 
-QPainterPath textPath(const std::string& text, double mPx) {
-    // Outlining glyphs runs the font's hinting for every glyph, and every rebuild of a sheet draws the same names
-    // again; paths are shared values, so a cached one costs a reference. GUI thread only, like every painter.
-    static std::unordered_map<std::string, QPainterPath> cache;
+std::shared_ptr<const TextOutline> textOutline(const std::string& text, double mPx) {
+    // Every rebuild of a sheet draws the same names again; the outlines are kept, so a repeated one costs a
+    // reference. GUI thread only, like every painter.
+    static std::unordered_map<std::string, std::shared_ptr<const TextOutline>> cache;
     constexpr std::size_t kCacheLimit = 50000;
     const QFont font = schematicFont(mPx);
     std::string key = font.key().toStdString();
@@ -32,13 +33,16 @@ QPainterPath textPath(const std::string& text, double mPx) {
     if (found != cache.end()) {
         return found->second;
     }
-    QPainterPath path;
-    path.addText(0, 0, font, QString::fromStdString(text));
+    auto outline = std::make_shared<const TextOutline>(outlineText(text, font));
     if (cache.size() >= kCacheLimit) {
         cache.clear();
     }
-    cache.emplace(std::move(key), path);
-    return path;
+    cache.emplace(std::move(key), outline);
+    return outline;
+}
+
+QPainterPath textPath(const std::string& text, double mPx) {
+    return textOutline(text, mPx)->path;
 }
 
 int textUnits(const std::string& text, double mPx) {
