@@ -9,7 +9,9 @@
 //
 // which starts the studio with the settings under FOLDER (the project "bench" listed there), opens the project and
 // its circuit folder by clicks in the explorer, waits for the project to be read, then clicks the circuit's row and
-// prints "FIRST_FRAME_SECONDS FITTED_FRAME_SECONDS" once both frames were painted, or an error. Each frame is checked:
+// prints "figures: FIRST_FRAME_SECONDS FITTED_FRAME_SECONDS GUI_CPU_SECONDS ITEMS PARTS_IN_VIEW DRAWN_PIXELS" once
+// both frames were painted (the GUI thread's CPU time from the click to the fitted frame tells the studio's own work
+// apart from what a busy machine adds), or "figures: error: ...". Each frame is checked:
 // the tab holds every item of the circuit, the scene items in view cover all PARTS parts in the fitted frame, and the
 // board shows drawn pixels. The studio runs on the display it is given (xcb under xvfb-run in scripts/bench).
 #include <benchmark/benchmark.h>
@@ -22,6 +24,8 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
+
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -142,6 +146,13 @@ public:
     fs::path folder;
 };
 
+// The CPU time of the calling thread: the GUI thread's own work, whatever else the machine runs meanwhile.
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 QLabel* rowName(QtTreeWidget& tree, const std::vector<std::string>& path) {
     TreeNode* node = tree.findNodeById(path);
     auto* row = node != nullptr ? dynamic_cast<ItemTreeNodeGraphics*>(node->graphics.get()) : nullptr;
@@ -200,6 +211,8 @@ public:
     std::optional<double> fitted;
     std::string error;
     Clock::time_point clicked;
+    double clickedCpu = 0;
+    double fittedCpu = 0;
 
 private:
     void framePainted() {
@@ -217,6 +230,7 @@ private:
         }
         if (shown.contains(all)) {
             fitted = at;
+            fittedCpu = threadCpuSeconds() - clickedCpu;
         }
     }
 
@@ -281,6 +295,7 @@ int openOnce(const fs::path& folder, int parts) {
             FrameWatch watch(builder, {"projects", kProject, "circuit", circuit});
             qApp->installEventFilter(&watch);
             watch.clicked = Clock::now();
+            watch.clickedCpu = threadCpuSeconds();
             click(target);
             const bool drawn = QTest::qWaitFor([&] { return watch.fitted.has_value(); }, 30000);
             qApp->removeEventFilter(&watch);
@@ -309,8 +324,8 @@ int openOnce(const fs::path& folder, int parts) {
             }
             const long pixels = drawnPixels(*board);
             char line[160];
-            std::snprintf(line, sizeof line, "%.6f %.6f %zu %zu %ld", *watch.first, *watch.fitted, widgets, partsInView,
-                          pixels);
+            std::snprintf(line, sizeof line, "%.6f %.6f %.6f %zu %zu %ld", *watch.first, *watch.fitted, watch.fittedCpu,
+                          widgets, partsInView, pixels);
             if (partsInView != static_cast<std::size_t>(parts)) {
                 return finish("error: " + std::to_string(partsInView) + " parts in view of " + std::to_string(parts));
             }
@@ -337,6 +352,7 @@ void BM_ClickToBoard(benchmark::State& state) {
     const std::string command =
         "'" + self + "' --open-once '" + theFolder->folder.string() + "' " + std::to_string(parts) + " 2>/dev/null";
     double firstSum = 0;
+    double cpuSum = 0;
     std::size_t items = 0;
     for (auto _ : state) {
         FILE* child = popen(command.c_str(), "r");
@@ -350,20 +366,23 @@ void BM_ClickToBoard(benchmark::State& state) {
         }
         const int status = child != nullptr ? pclose(child) : -1;
         double first = 0;
+        double cpu = 0;
         double fitted = 0;
         std::size_t inView = 0;
         long pixels = 0;
         if (!read || status != 0 ||
-            std::sscanf(buffer + 9, "%lf %lf %zu %zu %ld", &first, &fitted, &items, &inView, &pixels) != 5) {
+            std::sscanf(buffer + 9, "%lf %lf %lf %zu %zu %ld", &first, &fitted, &cpu, &items, &inView, &pixels) != 6) {
             state.SkipWithError(read ? buffer : "the studio gave no figures");
             return;
         }
         state.SetIterationTime(fitted);
         firstSum += first;
+        cpuSum += cpu;
     }
     state.counters["parts"] = parts;
     state.counters["items"] = static_cast<double>(items);
     state.counters["first_frame_s"] = firstSum / static_cast<double>(state.iterations());
+    state.counters["gui_cpu_s"] = cpuSum / static_cast<double>(state.iterations());
 }
 
 } // namespace
