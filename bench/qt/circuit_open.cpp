@@ -217,6 +217,7 @@ public:
 private:
     void framePainted() {
         const double at = std::chrono::duration<double>(Clock::now() - clicked).count();
+        const double cpu = threadCpuSeconds() - clickedCpu;
         if (fitted) {
             return;
         }
@@ -230,7 +231,7 @@ private:
         }
         if (shown.contains(all)) {
             fitted = at;
-            fittedCpu = threadCpuSeconds() - clickedCpu;
+            fittedCpu = cpu;
         }
     }
 

@@ -25,8 +25,19 @@ std::shared_ptr<const TextOutline> textOutline(const std::string& text, double m
     // reference. GUI thread only, like every painter.
     static std::unordered_map<std::string, std::shared_ptr<const TextOutline>> cache;
     constexpr std::size_t kCacheLimit = 50000;
-    const QFont font = schematicFont(mPx);
-    std::string key = font.key().toStdString();
+    // The font and its key, worked out again only when the layout unit or the application's font changes.
+    static double keptUnit = 0.0;
+    static QFont keptApplicationFont;
+    static QFont font;
+    static std::string fontKey;
+    const QFont applicationFont = QGuiApplication::font();
+    if (fontKey.empty() || mPx != keptUnit || applicationFont != keptApplicationFont) {
+        keptUnit = mPx;
+        keptApplicationFont = applicationFont;
+        font = schematicFont(mPx);
+        fontKey = font.key().toStdString();
+    }
+    std::string key = fontKey;
     key += '\n';
     key += text;
     const auto found = cache.find(key);
