@@ -28,6 +28,9 @@ DesignBoardCanvas::DesignBoardCanvas(AssetManager& manager, double mPx)
 DesignBoardCanvas::~DesignBoardCanvas() {
     // The view outlives this part of the object while Qt tears the children down; nothing may reach us from it.
     view->setController(nullptr);
+    // Nor may the scene's items reach the view as they go: each would add its area to the view's update region, which
+    // grows with every item, and taking down a large circuit's board took seconds.
+    view->setScene(nullptr);
 }
 
 Position<double> DesignBoardCanvas::getCursorPosition() {

@@ -369,6 +369,28 @@ TEST_F(DesignBoardCanvasTest, ShowsItselfMeasuresInDesignUnitsAndSwitchesTheCurs
     canvas->hideResizeMarkers();
 }
 
+// A board taken down on screen lets its view go before its scene's items go: each item going while the view watched
+// would grow the view's update region, and a large circuit's board took seconds to close.
+TEST_F(DesignBoardCanvasTest, ABoardTakenDownLetsItsViewGoBeforeItsItems) {
+    // Notes how many views watch its scene as it goes.
+    class Watched : public QGraphicsRectItem {
+    public:
+        explicit Watched(qsizetype& views) : QGraphicsRectItem(0, 0, 10, 10), views(views) {}
+        ~Watched() override { views = scene() != nullptr ? scene()->views().size() : -1; }
+
+    private:
+        qsizetype& views;
+    };
+    qsizetype views = -2;
+    for (int k = 0; k < 3; ++k) {
+        canvas->getScene()->addItem(new Watched(views));
+    }
+    viewport()->repaint();
+    ASSERT_EQ(canvas->getScene()->views().size(), 1);
+    canvas.reset();
+    EXPECT_EQ(views, 0);
+}
+
 TEST(WidgetBoundaryPaint, AnInvisibleBoundaryDrawsNothingAndAVisibleOneItsOutline) {
     QGraphicsScene scene(0, 0, 40, 40);
     auto* boundary = new WidgetBoundary();

@@ -186,6 +186,74 @@ TEST_F(SchematicStampsTest, LineBoundsFollowLineAndPen) {
     }
 }
 
+// Lines of one place and pen share their kept shape and bounds: each is still the toolkit's for its own line and pen,
+// whichever line asked first and whatever pen another line of the place has.
+TEST_F(SchematicStampsTest, LinesOfOnePlaceGetTheToolkitsBounds) {
+    const QPen pens[] = {painting::roundPen(Qt::black, 4), painting::roundPen(Qt::red, 4),
+                         painting::roundPen(Qt::black, 7), QPen(Qt::NoPen)};
+    std::vector<std::unique_ptr<SchematicLineItem>> lines;
+    for (const QPen& pen : pens) {
+        for (int copy = 0; copy < 2; ++copy) {
+            SCOPED_TRACE("pen width " + std::to_string(pen.widthF()) + " copy " + std::to_string(copy));
+            auto& line = lines.emplace_back(std::make_unique<SchematicLineItem>(-10, 0, 10, 0));
+            line->setPen(pen);
+            QGraphicsLineItem plain(-10, 0, 10, 0);
+            plain.setPen(pen);
+            EXPECT_EQ(line->boundingRect(), plain.boundingRect());
+            EXPECT_EQ(line->shape(), plain.shape());
+        }
+    }
+    // The first line moved: its own bounds follow, the others' stay.
+    lines[0]->setLine(0, -3, 0, 30);
+    QGraphicsLineItem moved(0, -3, 0, 30);
+    moved.setPen(pens[0]);
+    EXPECT_EQ(lines[0]->boundingRect(), moved.boundingRect());
+    QGraphicsLineItem staying(-10, 0, 10, 0);
+    staying.setPen(pens[0]);
+    EXPECT_EQ(lines[1]->boundingRect(), staying.boundingRect());
+}
+
+// An outline's bounds follow its path and pen as the toolkit's path item's do.
+TEST_F(SchematicStampsTest, PathBoundsFollowPathAndPen) {
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(-8, -8, 16, 16), 30);
+    arc.arcTo(QRectF(-8, -8, 16, 16), 30, 240);
+    QPainterPath wider;
+    wider.arcMoveTo(QRectF(-20, -8, 40, 16), 0);
+    wider.arcTo(QRectF(-20, -8, 40, 16), 0, 180);
+    SchematicPathItem kept(arc);
+    SchematicPathItem other(arc);
+    QGraphicsPathItem plain(arc);
+    struct Step {
+        const char* name;
+        const QPainterPath* path;
+        QPen pen;
+    };
+    QPen mitred = painting::roundPen(Qt::black, 6);
+    mitred.setJoinStyle(Qt::MiterJoin);
+    mitred.setCapStyle(Qt::FlatCap);
+    const Step steps[] = {{"round", &arc, painting::roundPen(Qt::black, 4)},
+                          {"other colour", &arc, painting::roundPen(Qt::blue, 4)},
+                          {"mitred", &arc, mitred},
+                          {"hairline", &arc, painting::roundPen(Qt::black, 0)},
+                          {"no pen", &arc, QPen(Qt::NoPen)},
+                          {"wider", &wider, painting::roundPen(Qt::black, 4)},
+                          {"back", &arc, painting::roundPen(Qt::black, 4)}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (QGraphicsPathItem* item : {static_cast<QGraphicsPathItem*>(&kept), &plain}) {
+            item->setPath(*step.path);
+            item->setPen(step.pen);
+        }
+        EXPECT_EQ(kept.boundingRect(), plain.boundingRect());
+        // Asked again, unchanged; and another item of the same outline and pen has the same.
+        EXPECT_EQ(kept.boundingRect(), plain.boundingRect());
+        other.setPath(*step.path);
+        other.setPen(step.pen);
+        EXPECT_EQ(other.boundingRect(), plain.boundingRect());
+    }
+}
+
 TEST_F(SchematicStampsTest, EqualOutlinesShareOneShape) {
     QPainterPath a;
     a.moveTo(0, 0);

@@ -77,9 +77,14 @@ void CanvasWidgetPainter::paintLines() {
     }
     lineItems.clear();
     strokePen = std::make_unique<QPen>(painting::roundPen(themeColor(assetManager, "circuit_line"), 4));
+    // The trace lines' numbers are written only when someone reads them: a large circuit has thousands of lines.
+    const bool tracing = ostrel::log.threshold() <= ostrel::DEBUG;
     for (const DesignItemReprLine& line : item->spec.lines) {
-        ostrel::log << ostrel::DEBUG << "Painting line" << painting::fixed(line.x1) << ", " << painting::fixed(line.y1)
-                    << "->" << painting::fixed(line.x2) << ", " << painting::fixed(line.y2) << std::endl;
+        if (tracing) {
+            ostrel::log << ostrel::DEBUG << "Painting line" << painting::fixed(line.x1) << ", "
+                        << painting::fixed(line.y1) << "->" << painting::fixed(line.x2) << ", "
+                        << painting::fixed(line.y2) << std::endl;
+        }
         const DesignItemReprLine turned = orientLine(item->orientation, line);
         auto* lineItem =
             new SchematicLineItem(turned.x1 * mPx, turned.y1 * mPx, turned.x2 * mPx, turned.y2 * mPx, boundary);
@@ -95,10 +100,13 @@ void CanvasWidgetPainter::paintCircles() {
     }
     arcItems.clear();
     strokePen = std::make_unique<QPen>(painting::roundPen(themeColor(assetManager, "circuit_line"), 4));
+    const bool tracing = ostrel::log.threshold() <= ostrel::DEBUG;
     for (const DesignItemReprCircle& circle : item->spec.circles) {
-        ostrel::log << ostrel::DEBUG << "Painting circle" << painting::fixed(circle.x) << ","
-                    << painting::fixed(circle.y) << " " << painting::fixed(circle.radius) << " "
-                    << painting::fixed(circle.startAngle) << " " << painting::fixed(circle.spanAngle) << std::endl;
+        if (tracing) {
+            ostrel::log << ostrel::DEBUG << "Painting circle" << painting::fixed(circle.x) << ","
+                        << painting::fixed(circle.y) << " " << painting::fixed(circle.radius) << " "
+                        << painting::fixed(circle.startAngle) << " " << painting::fixed(circle.spanAngle) << std::endl;
+        }
         const DesignItemReprCircle turned = orientCircle(item->orientation, circle);
         const QRectF bounds((turned.x - turned.radius) * mPx, (turned.y - turned.radius) * mPx, 2 * turned.radius * mPx,
                             2 * turned.radius * mPx);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -19,26 +20,40 @@ QFont schematicFont(double mPx) {
     return font;
 }
 
-QPainterPath textPath(const std::string& text, double mPx) {
-    // Outlining glyphs runs the font's hinting for every glyph, and every rebuild of a sheet draws the same names
-    // again; paths are shared values, so a cached one costs a reference. GUI thread only, like every painter.
-    static std::unordered_map<std::string, QPainterPath> cache;
+std::shared_ptr<const TextOutline> textOutline(const std::string& text, double mPx) {
+    // Every rebuild of a sheet draws the same names again; the outlines are kept, so a repeated one costs a
+    // reference. GUI thread only, like every painter.
+    static std::unordered_map<std::string, std::shared_ptr<const TextOutline>> cache;
     constexpr std::size_t kCacheLimit = 50000;
-    const QFont font = schematicFont(mPx);
-    std::string key = font.key().toStdString();
+    // The font and its key, worked out again only when the layout unit or the application's font changes.
+    static double keptUnit = 0.0;
+    static QFont keptApplicationFont;
+    static QFont font;
+    static std::string fontKey;
+    const QFont applicationFont = QGuiApplication::font();
+    if (fontKey.empty() || mPx != keptUnit || applicationFont != keptApplicationFont) {
+        keptUnit = mPx;
+        keptApplicationFont = applicationFont;
+        font = schematicFont(mPx);
+        fontKey = font.key().toStdString();
+    }
+    std::string key = fontKey;
     key += '\n';
     key += text;
     const auto found = cache.find(key);
     if (found != cache.end()) {
         return found->second;
     }
-    QPainterPath path;
-    path.addText(0, 0, font, QString::fromStdString(text));
+    auto outline = std::make_shared<const TextOutline>(outlineText(text, font));
     if (cache.size() >= kCacheLimit) {
         cache.clear();
     }
-    cache.emplace(std::move(key), path);
-    return path;
+    cache.emplace(std::move(key), outline);
+    return outline;
+}
+
+QPainterPath textPath(const std::string& text, double mPx) {
+    return textOutline(text, mPx)->path;
 }
 
 int textUnits(const std::string& text, double mPx) {

@@ -5,9 +5,11 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <memory>
 #include <string>
 
 #include "editor/qt/ThemeColor.h"
+#include "editor/qt/painters/GlyphOutlines.h"
 #include "ui/AssetManager.h"
 
 // What every schematic painter draws with: theme colours by name, the schematic text font, glyph outlines and
@@ -17,7 +19,10 @@ namespace painting {
 // The default application font at point size int(3 mPx), the one font of every schematic text.
 QFont schematicFont(double mPx);
 
-// The glyph outlines of a UTF-8 text in the schematic font, the left end of its baseline at the origin.
+// The glyph outlines of a UTF-8 text in the schematic font, the left end of its baseline at the origin, and the
+// glyphs they are made of; kept for texts drawn again.
+std::shared_ptr<const TextOutline> textOutline(const std::string& text, double mPx);
+// The path of textOutline.
 QPainterPath textPath(const std::string& text, double mPx);
 
 // The horizontal advance of a UTF-8 text in the schematic font, in whole design units (the fraction dropped).

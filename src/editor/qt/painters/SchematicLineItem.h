@@ -9,7 +9,8 @@
 
 // A line of a schematic drawing, drawn from its stamp (see ShapeStamps.h) where a stamp gives the same picture.
 // The toolkit's line item also works its bounding rectangle out by stroking its shape, and the view asks for it for
-// every line in every frame; this one keeps its shape and bounding rectangle until its line or pen change.
+// every line in every frame; this one keeps its shape and bounding rectangle until its line or pen change, and takes
+// them from another line of the same place and pen where there is one (the lines of every part of a kind).
 class SchematicLineItem : public QGraphicsLineItem {
 public:
     using QGraphicsLineItem::QGraphicsLineItem;
@@ -32,15 +33,22 @@ private:
 };
 
 // An outline of a schematic drawing (an arc of a part), drawn from its stamp (see ShapeStamps.h) where a stamp gives
-// the same picture.
+// the same picture. Its bounding rectangle is the toolkit's, worked out once per outline and pen for every item.
 class SchematicPathItem : public QGraphicsPathItem {
 public:
     using QGraphicsPathItem::QGraphicsPathItem;
     ~SchematicPathItem() override = default;
 
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    QPainterPath stampedPath;
-    int stampShape = -1;
+    // Brings the kept outline's number up to the current path.
+    void refreshShape() const;
+
+    mutable QPainterPath stampedPath;
+    mutable int stampShape = -1;
+    mutable bool boundsKnown = false;
+    mutable QPen boundsPen;
+    mutable QRectF bounds;
 };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "editor/qt/painters/PainterTheme.h"
 #include "editor/qt/painters/ShapeStamps.h"
@@ -49,7 +50,22 @@ int glyphShape(const QRawFont& font, quint32 index, Qt::FillRule rule) {
 } // namespace
 
 SchematicTextItem::SchematicTextItem(const std::string& text, double mPx, QGraphicsItem* parent)
-    : QGraphicsPathItem(painting::textPath(text, mPx), parent), text(text), mPx(mPx) {}
+    : SchematicTextItem(text, mPx, painting::textOutline(text, mPx), parent) {}
+
+SchematicTextItem::SchematicTextItem(const std::string& text, double mPx,
+                                     std::shared_ptr<const painting::TextOutline> outline, QGraphicsItem* parent)
+    : QGraphicsPathItem(outline->path, parent), text(text), mPx(mPx), outline(std::move(outline)) {}
+
+QRectF SchematicTextItem::boundingRect() const {
+    // The outline never changes; the pen may.
+    const QPen current = pen();
+    if (!boundsKnown || current != boundsPen) {
+        bounds = painting::strokedBounds(*outline, current);
+        boundsPen = current;
+        boundsKnown = true;
+    }
+    return bounds;
+}
 
 void SchematicTextItem::layOut() {
     laidOut = true;

@@ -3,8 +3,14 @@
 #include <QGraphicsPathItem>
 #include <QPointF>
 
+#include <QPen>
+#include <QRectF>
+
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "editor/qt/painters/GlyphOutlines.h"
 
 // A schematic text: the glyph outlines of a text in the schematic font (painting::textPath), filled with the brush
 // and outlined with the pen, the left end of its baseline at the origin.
@@ -12,6 +18,9 @@
 // Each glyph is drawn from its stamp (see ShapeStamps.h), shared by every text in the same font, pen and brush. The
 // glyphs of a text are laid over one another, which is the outlines' picture only when pen and fill are one opaque
 // colour; otherwise, and wherever a stamp would not do, the outlines are drawn as they are.
+//
+// Its bounding rectangle is the toolkit's for its outline and pen, put together from its glyphs' (see
+// GlyphOutlines.h) rather than by stroking the whole outline, which the view asks for of every text in a first frame.
 class SchematicTextItem : public QGraphicsPathItem {
 public:
     SchematicTextItem(const std::string& text, double mPx, QGraphicsItem* parent = nullptr);
@@ -19,6 +28,7 @@ public:
 
     const std::string& getText() const { return text; }
 
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // Whether the last paint drew the glyphs' stamps rather than the outlines.
@@ -35,8 +45,15 @@ private:
     void layOut();
     bool paintStamps(QPainter* painter, const QStyleOptionGraphicsItem* option);
 
+    SchematicTextItem(const std::string& text, double mPx, std::shared_ptr<const painting::TextOutline> outline,
+                      QGraphicsItem* parent);
+
     std::string text;
     double mPx;
+    std::shared_ptr<const painting::TextOutline> outline;
+    mutable bool boundsKnown = false;
+    mutable QPen boundsPen;
+    mutable QRectF bounds;
     bool laidOut = false;
     std::vector<PlacedGlyph> glyphs;
     bool usedStamps = false;
