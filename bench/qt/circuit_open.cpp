@@ -41,9 +41,6 @@
 #include <vector>
 
 #include "app/NavigationService.h"
-#include "app/qt/Builder.h"
-#include "app/qt/QtUIBuilder.h"
-#include "app/qt/StudioMain.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "editor/qt/CircuitGraphics.h"
@@ -53,10 +50,13 @@
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
-#include "ui/qt/tree/ItemTreeNodeGraphics.h"
-#include "ui/qt/tree/QtTreeWidget.h"
-#include "ui/qt/tree/TreeNode.h"
+#include "widgets/qt/tree/ItemTreeNodeGraphics.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
+#include "widgets/qt/tree/TreeNode.h"
 
 namespace {
 
