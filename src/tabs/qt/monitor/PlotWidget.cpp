@@ -10,6 +10,9 @@
 #include <QPolygonF>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tabs/monitor/DashboardRules.h"
 
 PlotWidget::PlotWidget(QWidget* parent, double mPx, bool showLabels, const QString& gridLineColour,
@@ -42,18 +45,78 @@ void PlotWidget::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
     plotScene->setSceneRect(0, 0, event->size().width(), event->size().height());
     updateGrid();
-    updateSignal();
+    redrawSignal();
 }
 
 void PlotWidget::updateSignal() {
+    columns.clear();
+    drawCurve();
+}
+
+void PlotWidget::redrawSignal() {
+    drawCurve();
+}
+
+void PlotWidget::takeHistory(const TimedSignalBuffer& source) {
+    buffer.name = source.name;
+    if (!continueBuffer(source)) {
+        // assign reuses the deques' blocks.
+        buffer.values.assign(source.values.begin(), source.values.end());
+        buffer.times.assign(source.times.begin(), source.times.end());
+        columns.clear();
+    }
+    drawCurve();
+}
+
+bool PlotWidget::continueBuffer(const TimedSignalBuffer& source) {
+    std::deque<double>& times = buffer.times;
+    std::deque<double>& values = buffer.values;
+    const std::size_t n = times.size();
+    const std::size_t m = source.times.size();
+    if (n == 0 || values.size() != n || m == 0 || source.values.size() != m) {
+        return false;
+    }
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    // The buffer's newest sample in the source, found by its time: one sample of that time, of the same value.
+    const double newest = times.back();
+    const auto at = std::lower_bound(source.times.begin(), source.times.end(), newest);
+    const auto j = static_cast<std::size_t>(at - source.times.begin());
+    if (j == m || *at != newest || !same(source.values[j], values.back()) ||
+        (j + 1 < m && source.times[j + 1] == newest) || j + 1 > n) {
+        return false;
+    }
+    // Then the source starts where the buffer, without its dropped samples, does.
+    const std::size_t dropped = n - 1 - j;
+    if (times[dropped] != source.times.front() || !same(values[dropped], source.values.front())) {
+        return false;
+    }
+    times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(dropped));
+    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(dropped));
+    bufferFront += dropped;
+    times.insert(times.end(), source.times.begin() + static_cast<std::ptrdiff_t>(j + 1), source.times.end());
+    values.insert(values.end(), source.values.begin() + static_cast<std::ptrdiff_t>(j + 1), source.values.end());
+    return true;
+}
+
+void PlotWidget::drawCurve() {
     if (buffer.values.empty() || buffer.times.empty() || buffer.values.size() != buffer.times.size()) {
         return;
     }
     const double w = width();
     const double h = height();
-    const plot::TimeWindow window = plot::timeWindow(buffer.times, timeSpan);
+    const plot::TimeWindow window = plot::slidingWindow(buffer.times, timeSpan, w);
     plot::widenEmptyRange(min, max);
-    plot::curvePoints(buffer.times, buffer.values, window, {w, h, min, max}, decimation, points);
+    const plot::CurveFrame frame{w, h, min, max};
+    if (decimation) {
+        columns.update(buffer.times, buffer.values, bufferFront, window, w);
+    } else {
+        columns.clear();
+    }
+    if (decimation && plot::reduces(buffer.times.size() - window.first, w)) {
+        columns.points(window, frame, points);
+    } else {
+        plot::curvePoints(buffer.times, buffer.values, window, frame, false, points);
+    }
 
     QPolygonF polygon;
     polygon.reserve(static_cast<qsizetype>(points.size()));
