@@ -39,7 +39,10 @@ void CurveColumns::update(const std::deque<double>& times, const std::deque<doub
     }
     const SliceGrid cut = sliceGrid(window, width);
     const std::uint64_t firstIndex = frontIndex + window.first;
-    if (built && cut == grid && takenEnd > firstIndex && holdsLastTaken(times, values, frontIndex)) {
+    // A window slides forward only; one that starts earlier needs samples the columns have dropped.
+    if (built && cut == grid && firstIndex >= windowStart && takenEnd > firstIndex &&
+        holdsLastTaken(times, values, frontIndex)) {
+        windowStart = firstIndex;
         trimFront(times, values, frontIndex, window.first);
         take(times, values, frontIndex, static_cast<std::size_t>(takenEnd - frontIndex), end);
         return;
@@ -47,6 +50,7 @@ void CurveColumns::update(const std::deque<double>& times, const std::deque<doub
     slices.clear();
     grid = cut;
     built = true;
+    windowStart = firstIndex;
     ++rebuildCount;
     take(times, values, frontIndex, window.first, end);
 }

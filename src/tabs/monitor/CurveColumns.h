@@ -16,8 +16,8 @@ namespace plot {
 //
 // The history is numbered as a stream: frontIndex is the number of times[0], and a sample keeps its number while
 // older ones leave the front. The columns are built again when the cut of the time axis changes (another width or
-// span, or a window over the whole history, whose cut moves with every sample) and when the history no longer
-// holds the last sample they took in.
+// span, or a window over the whole history, whose cut moves with every sample), when the window starts earlier than
+// before, and when the history no longer holds the last sample they took in.
 class CurveColumns {
 public:
     // Brings the columns up to the window's samples.
@@ -45,6 +45,8 @@ private:
     std::deque<SliceExtremes> slices;
     SliceGrid grid;
     bool built = false;
+    // The number of the window's first sample at the last update.
+    std::uint64_t windowStart = 0;
     // The number after the last sample taken in, and that sample.
     std::uint64_t takenEnd = 0;
     double lastTime = 0.0;
