@@ -28,26 +28,6 @@ SliceExtremes::SliceExtremes(std::int64_t slice, const Sample& sample)
     : current(slice), first(sample), previous(sample), low(sample), lowPrev(kNone), lowNext(kNone), high(sample),
       highPrev(kNone), highNext(kNone) {}
 
-void SliceExtremes::add(const Sample& sample) {
-    if (lowNext.index == kNone.index && low.index == previous.index) {
-        lowNext = sample;
-    }
-    if (highNext.index == kNone.index && high.index == previous.index) {
-        highNext = sample;
-    }
-    if (sample.v < low.v) {
-        low = sample;
-        lowPrev = previous;
-        lowNext = kNone;
-    }
-    if (sample.v > high.v) {
-        high = sample;
-        highPrev = previous;
-        highNext = kNone;
-    }
-    previous = sample;
-}
-
 void SliceExtremes::emit(const Placement& placement, std::vector<Point>& out) const {
     std::array<Sample, 8> kept{first, lowPrev, low, lowNext, highPrev, high, highNext, previous};
     std::sort(kept.begin(), kept.end(), [](const Sample& a, const Sample& b) { return a.index < b.index; });

@@ -31,8 +31,14 @@ struct SliceGrid {
     double perSecond = 0.0;
     bool pinned = false;
 
+    // floor((t - origin) x perSecond), without a call to the library's floor: it runs once per sample.
     std::int64_t slice(double t) const {
-        return pinned ? 0 : static_cast<std::int64_t>(std::floor((t - origin) * perSecond));
+        if (pinned) {
+            return 0;
+        }
+        const double at = (t - origin) * perSecond;
+        const auto whole = static_cast<std::int64_t>(at);
+        return static_cast<double>(whole) > at ? whole - 1 : whole;
     }
     bool operator==(const SliceGrid&) const = default;
 };
@@ -54,8 +60,26 @@ class SliceExtremes {
 public:
     SliceExtremes(std::int64_t slice, const Sample& first);
 
-    // The next sample of the same slice.
-    void add(const Sample& sample);
+    // The next sample of the same slice. Inline: it runs once per sample.
+    void add(const Sample& sample) {
+        if (lowNext.index == kNone.index && low.index == previous.index) {
+            lowNext = sample;
+        }
+        if (highNext.index == kNone.index && high.index == previous.index) {
+            highNext = sample;
+        }
+        if (sample.v < low.v) {
+            low = sample;
+            lowPrev = previous;
+            lowNext = kNone;
+        }
+        if (sample.v > high.v) {
+            high = sample;
+            highPrev = previous;
+            highNext = kNone;
+        }
+        previous = sample;
+    }
     // Appends the kept samples' points, in time order, each once.
     void emit(const Placement& placement, std::vector<Point>& out) const;
 

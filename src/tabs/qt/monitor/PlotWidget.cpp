@@ -23,6 +23,7 @@ PlotWidget::PlotWidget(QWidget* parent, double mPx, bool showLabels, const QStri
       labelBackgroundColour(QColor::fromString(labelBackgroundColour)),
       labelTextColour(QColor::fromString(labelTextColour)), curveColour(QColor::fromString(curveColour)) {
     plotScene = new QGraphicsScene(this);
+    plotScene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(plotScene);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -118,12 +119,16 @@ void PlotWidget::drawCurve() {
         plot::curvePoints(buffer.times, buffer.values, window, frame, false, points);
     }
 
-    QPolygonF polygon;
+    polygon.clear();
     polygon.reserve(static_cast<qsizetype>(points.size()));
     for (const plot::Point& p : points) {
         polygon.append(QPointF(p.x, p.y));
     }
-    QPainterPath path;
+    // The curve item shares the path it was given last; the other one is ours alone, and clearing it keeps its
+    // memory, so that a steady refresh allocates nothing.
+    spareIsFirst = !spareIsFirst;
+    QPainterPath& path = spareIsFirst ? paths[0] : paths[1];
+    path.clear();
     path.reserve(static_cast<int>(polygon.size()));
     path.addPolygon(polygon);
     curve->setPath(path);

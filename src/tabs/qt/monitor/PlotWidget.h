@@ -5,6 +5,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QList>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QString>
 
 #include <cstddef>
@@ -89,6 +91,9 @@ private:
     QColor curveColour;
     // Reused between refreshes, so that a refresh allocates nothing once warm.
     std::vector<plot::Point> points;
+    QPolygonF polygon;
+    QPainterPath paths[2];
+    bool spareIsFirst = false;
     plot::CurveColumns columns;
     // The number of buffer.times[0] in the stream of samples the buffer has held.
     std::uint64_t bufferFront = 0;
