@@ -10,8 +10,7 @@
 #include <QPolygonF>
 #include <QResizeEvent>
 
-#include <algorithm>
-#include <cmath>
+#include <optional>
 
 #include "tabs/monitor/DashboardRules.h"
 
@@ -60,43 +59,15 @@ void PlotWidget::redrawSignal() {
 
 void PlotWidget::takeHistory(const TimedSignalBuffer& source) {
     buffer.name = source.name;
-    if (!continueBuffer(source)) {
+    if (const std::optional<std::size_t> dropped = followSignalBuffer(buffer, source)) {
+        bufferFront += *dropped;
+    } else {
         // assign reuses the deques' blocks.
         buffer.values.assign(source.values.begin(), source.values.end());
         buffer.times.assign(source.times.begin(), source.times.end());
         columns.clear();
     }
     drawCurve();
-}
-
-bool PlotWidget::continueBuffer(const TimedSignalBuffer& source) {
-    std::deque<double>& times = buffer.times;
-    std::deque<double>& values = buffer.values;
-    const std::size_t n = times.size();
-    const std::size_t m = source.times.size();
-    if (n == 0 || values.size() != n || m == 0 || source.values.size() != m) {
-        return false;
-    }
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    // The buffer's newest sample in the source, found by its time: one sample of that time, of the same value.
-    const double newest = times.back();
-    const auto at = std::lower_bound(source.times.begin(), source.times.end(), newest);
-    const auto j = static_cast<std::size_t>(at - source.times.begin());
-    if (j == m || *at != newest || !same(source.values[j], values.back()) ||
-        (j + 1 < m && source.times[j + 1] == newest) || j + 1 > n) {
-        return false;
-    }
-    // Then the source starts where the buffer, without its dropped samples, does.
-    const std::size_t dropped = n - 1 - j;
-    if (times[dropped] != source.times.front() || !same(values[dropped], source.values.front())) {
-        return false;
-    }
-    times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(dropped));
-    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(dropped));
-    bufferFront += dropped;
-    times.insert(times.end(), source.times.begin() + static_cast<std::ptrdiff_t>(j + 1), source.times.end());
-    values.insert(values.end(), source.values.begin() + static_cast<std::ptrdiff_t>(j + 1), source.values.end());
-    return true;
 }
 
 void PlotWidget::drawCurve() {

@@ -73,8 +73,6 @@ protected:
 private:
     void addLabel(double value, double y);
     void drawCurve();
-    // Whether source is the buffer with samples dropped from its front and appended to its back; if so, makes it so.
-    bool continueBuffer(const TimedSignalBuffer& source);
 
     QGraphicsScene* plotScene;
     QGraphicsPathItem* curve;
