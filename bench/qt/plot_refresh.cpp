@@ -182,10 +182,7 @@ void run(benchmark::State& state, std::vector<std::unique_ptr<Card>>& cards, std
         paintsBefore.push_back(card->paints.paints);
     }
     // The first refresh takes each card's whole history in; the ticks measured are the steady ones after it.
-    const auto firstStart = std::chrono::steady_clock::now();
-    refresh(cards, histories);
-    state.counters["first_refresh_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - firstStart).count();
+    state.counters["first_own_work_ms"] = refresh(cards, histories).wall;
     std::vector<double> ticks, ownWork, ownProcessor;
     long count = 0;
     bool drawnRight = true;
