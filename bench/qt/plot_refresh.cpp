@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,8 +17,9 @@
 #include "dashboard/qt/MonitorPlotWidget.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 
-// The refresh of dashboard plots as a unit's monitor drives it every 50 ms: the card copies the signal's history,
-// rebuilds its grid and curve, and the OpenGL viewport paints the frame. The plots draw on OpenGL, which the
+// The refresh of dashboard plots as a unit's monitor drives it every 50 ms: the card takes in the signal's history,
+// brings its curve up to it, and the OpenGL viewport paints the frame. "own_work" is the cards' work on the GUI
+// thread, apart from the frames; "tick" adds the frames. The plots draw on OpenGL, which the
 // offscreen platform cannot host: run under xvfb-run with QT_QPA_PLATFORM=xcb (Mesa's software OpenGL measures the
 // drawing on the processor).
 
@@ -81,17 +83,33 @@ public:
     PaintCounter paints;
 };
 
+// The processor time this thread has used, in milliseconds: on a busy machine it leaves out the time the thread
+// waited for a core.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct OwnWork {
+    double wall = 0.0;
+    double processor = 0.0;
+};
+
 // A monitor's refresh: every card is handed its history (as the monitor view does on its 50 ms tick), then the
-// event loop runs until every card has painted its new frame. Returns the milliseconds spent handing over.
-double refresh(std::vector<std::unique_ptr<Card>>& cards, std::vector<TimedSignalBuffer>& histories) {
+// event loop runs until every card has painted its new frame. Returns the milliseconds the cards spent taking in
+// their histories, on the clock and on the processor.
+OwnWork refresh(std::vector<std::unique_ptr<Card>>& cards, std::vector<TimedSignalBuffer>& histories) {
     std::vector<long> before;
+    const double processorStart = threadMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t c = 0; c < cards.size(); ++c) {
         before.push_back(cards[c]->paints.paints);
         cards[c]->widget->setBuffer(histories[c]);
         cards[c]->plot()->viewport()->update();
     }
-    const double handOver = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const OwnWork handOver{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                           threadMilliseconds() - processorStart};
     for (std::size_t c = 0; c < cards.size(); ++c) {
         while (cards[c]->paints.paints == before[c]) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -113,7 +131,7 @@ TimedSignalBuffer history(double rate, double seconds) {
     return buffer;
 }
 
-// The drawn curve must span the signal's values, top to bottom, and reach the right edge.
+// The drawn curve must span the signal's values, top to bottom, and reach to within half a pixel of the right edge.
 bool curveLooksRight(const PlotWidget& plot, std::size_t maxPoints) {
     const QPainterPath path = plot.curveItem()->path();
     if (path.elementCount() < 2 || static_cast<std::size_t>(path.elementCount()) > maxPoints) {
@@ -122,8 +140,28 @@ bool curveLooksRight(const PlotWidget& plot, std::size_t maxPoints) {
     const QRectF box = path.boundingRect();
     const double h = plot.height();
     const auto yOf = [&](double v) { return h - (v + 1.5) / 3.0 * h; };
-    return std::abs(box.right() - plot.width()) < 1e-6 && box.top() < yOf(0.99) && box.bottom() > yOf(-0.99) &&
-           box.top() > yOf(1.06) && box.bottom() < yOf(-1.06);
+    return box.right() > plot.width() - 0.5 && box.right() <= plot.width() + 1e-6 && box.top() < yOf(0.99) &&
+           box.bottom() > yOf(-0.99) && box.top() > yOf(1.06) && box.bottom() < yOf(-1.06);
+}
+
+// The drawn curve must be, point for point, the reduction of the whole window of the history as it stands.
+bool drawnAsFullReduction(const PlotWidget& plot, const TimedSignalBuffer& history) {
+    const double w = plot.width();
+    const plot::TimeWindow window = plot::slidingWindow(history.times, plot.timeSpan, w);
+    std::vector<plot::Point> expected;
+    plot::curvePoints(history.times, history.values, window,
+                      {w, static_cast<double>(plot.height()), plot.min, plot.max}, plot.decimating(), expected);
+    const QPainterPath path = plot.curveItem()->path();
+    if (static_cast<std::size_t>(path.elementCount()) != expected.size()) {
+        return false;
+    }
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (path.elementAt(i).x != expected[k].x || path.elementAt(i).y != expected[k].y) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void reportPercentiles(benchmark::State& state, const char* name, std::vector<double> ms) {
@@ -135,16 +173,19 @@ void reportPercentiles(benchmark::State& state, const char* name, std::vector<do
     state.counters[std::string(name) + "_p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
 }
 
-// Runs refreshes of the cards until the state stops, then checks that every card painted each time and shows the
-// whole of its latest history.
+// Runs refreshes of the cards until the state stops, checking after each that every card draws the full reduction of
+// its history's window, then checks that every card painted each time and shows the whole of its latest history.
 void run(benchmark::State& state, std::vector<std::unique_ptr<Card>>& cards, std::vector<TimedSignalBuffer>& histories,
          const std::function<void()>& betweenTicks) {
     std::vector<long> paintsBefore;
     for (const auto& card : cards) {
         paintsBefore.push_back(card->paints.paints);
     }
-    std::vector<double> ticks, handOvers;
+    // The first refresh takes each card's whole history in; the ticks measured are the steady ones after it.
+    state.counters["first_own_work_ms"] = refresh(cards, histories).wall;
+    std::vector<double> ticks, ownWork, ownProcessor;
     long count = 0;
+    bool drawnRight = true;
     for (auto _ : state) {
         if (betweenTicks) {
             // The unit's new samples arrive between ticks; they are not part of the refresh.
@@ -153,9 +194,20 @@ void run(benchmark::State& state, std::vector<std::unique_ptr<Card>>& cards, std
             state.ResumeTiming();
         }
         const auto start = std::chrono::steady_clock::now();
-        handOvers.push_back(refresh(cards, histories));
+        const OwnWork work = refresh(cards, histories);
+        ownWork.push_back(work.wall);
+        ownProcessor.push_back(work.processor);
         ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         ++count;
+        state.PauseTiming();
+        for (std::size_t c = 0; c < cards.size(); ++c) {
+            drawnRight = drawnRight && drawnAsFullReduction(*cards[c]->plot(), histories[c]);
+        }
+        state.ResumeTiming();
+    }
+    if (!drawnRight) {
+        state.SkipWithError("a card's curve differs from the full reduction of its window");
+        return;
     }
     for (std::size_t c = 0; c < cards.size(); ++c) {
         const PlotWidget& plot = *cards[c]->plot();
@@ -174,7 +226,8 @@ void run(benchmark::State& state, std::vector<std::unique_ptr<Card>>& cards, std
     state.SetItemsProcessed(count * static_cast<long>(cards.size()));
     state.counters["curve_points"] = cards[0]->plot()->curveItem()->path().elementCount();
     reportPercentiles(state, "tick", ticks);
-    reportPercentiles(state, "handover", handOvers);
+    reportPercentiles(state, "own_work", ownWork);
+    reportPercentiles(state, "own_cpu", ownProcessor);
 }
 
 // One card showing 10 s of a history of range(0) samples; range(1) 1 draws through each pixel column's extremes, 0
@@ -200,7 +253,8 @@ BENCHMARK(BM_PlotRefresh)
     ->Unit(benchmark::kMillisecond);
 
 // A monitor with eight plots of 10 s at 39 kHz in one window: each rolling history takes 50 ms of new samples
-// between ticks. A tick should stay well under the 50 ms period.
+// between ticks, and the monitor hands each card its whole history, as the unit's snapshot gives it. A tick should
+// stay well under the 50 ms period, the cards' own work under 5 ms.
 void BM_MonitorTick(benchmark::State& state) {
     constexpr int kCards = 8;
     const auto kRate = static_cast<double>(state.range(0));
@@ -231,8 +285,8 @@ void BM_MonitorTick(benchmark::State& state) {
     state.counters["samples_per_plot"] = static_cast<double>(histories[0].times.size());
 }
 // 39 kHz as the unit streams; 100 Hz shows the cost of the frames alone.
-// aim BM_MonitorTick: well under 50 ms per tick
-BENCHMARK(BM_MonitorTick)->ArgNames({"rate"})->Arg(39000)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
+// aim BM_MonitorTick: well under 50 ms per tick; own_work under 5 ms p95
+BENCHMARK(BM_MonitorTick)->ArgNames({"rate"})->Arg(39000)->Arg(100)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The two parts of a hand-over that follow the history: the card's copy of it, and the reduction of a 10 s window
 // of it to the curve of a 480 pixel wide plot.

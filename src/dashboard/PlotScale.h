@@ -19,16 +19,25 @@ double gridStep(double min, double max, double height, double mPx);
 std::vector<double> gridLineValues(double min, double max, double step);
 inline constexpr std::size_t kMaxGridLines = 1000;
 
-// The time window of a plot: from t0 to tEnd (the newest time), and the index of the first sample in it.
+// The time window of a plot: from t0 to tEnd, and the index of the first sample in it. slicesPerSecond is set for
+// a window laid on a fixed cut of the time axis (slidingWindow) and 0 for one cut from its own start.
 struct TimeWindow {
     double t0 = 0.0;
     double tEnd = 0.0;
     std::size_t first = 0;
+    double slicesPerSecond = 0.0;
 };
 
 // tEnd is the last time; t0 = tEnd - span, or the first time when span is not positive. first is the first index
 // whose time is at least t0. times must not be empty and must be ascending.
 TimeWindow timeWindow(const std::deque<double>& times, double span);
+
+// The window of a plot W pixels wide that scrolls over the newest span seconds. The time axis is cut into slices of
+// 1 / kBucketsPerColumn pixel column from time zero, and the window ends on the first cut at or after the newest
+// time: the newest sample stands within half a pixel of the right edge and the pixel columns fall on the cuts, so
+// that the columns of a reduced curve stay the same while the window slides (CurveColumns). A span or width that
+// is not positive, or a cut finer than the times can tell, gives timeWindow(times, span).
+TimeWindow slidingWindow(const std::deque<double>& times, double span, double width);
 
 // An empty range is drawn as [min - 1, max + 1]; returns whether it widened.
 bool widenEmptyRange(double& min, double& max);
@@ -51,9 +60,9 @@ struct CurveFrame {
 // (max - min) x H. Samples whose point is not finite (a NaN or infinite value) are left out, as the toolkit would
 // drop them. When every sample has one time, they stand at x = W.
 //
-// With decimate set and more samples than a few per pixel column, each half pixel column keeps at most eight
-// points, in time order: its first and last samples, its lowest and highest, and the samples just before and after
-// each extreme. The line passes through the same extremes with the same slopes into and out of them, so the
+// With decimate set and more samples than a few per pixel column (reduces), each half pixel column keeps at most
+// eight points, in time order: its first and last samples, its lowest and highest, and the samples just before and
+// after each extreme. The line passes through the same extremes with the same slopes into and out of them, so the
 // picture stays the same (a step, a spike or noise draws pixel for pixel as its full run of samples; a smooth
 // curve may lose a stray pixel at the edge of its stroke where the dropped samples bulged by less than a pixel),
 // while the cost of drawing follows the width rather than the history. points is cleared and refilled.
@@ -62,6 +71,9 @@ void curvePoints(const std::deque<double>& times, const std::deque<double>& valu
 
 // Above this many samples per pixel column on average, curvePoints decimates.
 inline constexpr double kDecimateAbovePerColumn = 16.0;
+inline bool reduces(std::size_t samples, double width) {
+    return static_cast<double>(samples) > kDecimateAbovePerColumn * (width + 1.0);
+}
 // How finely a reduced curve is cut along x, and the most points it keeps per pixel column.
 inline constexpr int kBucketsPerColumn = 2;
 inline constexpr std::size_t kPointsPerColumn = 8 * kBucketsPerColumn;

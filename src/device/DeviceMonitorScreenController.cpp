@@ -100,9 +100,9 @@ void DeviceMonitorScreenController::updateGraphics() {
             for (auto& [name, value] : shared->signalValues) {
                 value = application->getSignalValue(name);
             }
+            // Each copy is kept from one read to the next, so that a read costs what arrived since.
             for (auto& [name, buffer] : shared->signalBuffers) {
-                std::unique_ptr<TimedSignalBuffer> copy = application->getSignalBuffer(name);
-                buffer = copy ? std::move(copy) : std::make_unique<TimedSignalBuffer>();
+                application->readSignalBuffer(name, *buffer);
             }
             shared->readPending.store(false);
         },

@@ -250,6 +250,22 @@ std::unique_ptr<TimedSignalBuffer> HILDeviceDataApplication::getSignalBuffer(con
     return buffer ? buffer->snapshot() : std::make_unique<TimedSignalBuffer>();
 }
 
+void HILDeviceDataApplication::readSignalBuffer(const std::string& name, TimedSignalBuffer& into) {
+    std::shared_ptr<SignalBufferController> buffer;
+    {
+        std::lock_guard<Spinlock> guard(*spinlock);
+        const auto found = signalBuffers.find(name);
+        if (found != signalBuffers.end()) {
+            buffer = found->second;
+        }
+    }
+    if (buffer) {
+        buffer->readInto(into);
+    } else {
+        into = TimedSignalBuffer();
+    }
+}
+
 void HILDeviceDataApplication::configureStatusReadList(std::vector<std::string> signals) {
     {
         // The unit's write thread reads the list too, when it ends a completed scope capture.

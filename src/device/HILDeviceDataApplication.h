@@ -44,6 +44,9 @@ public:
     // A copy of the buffer kept under the name; empty when there is none. The stream is held up only for the look-up
     // and the hand-over of what is new, never for the copy (see SignalBufferController).
     virtual std::unique_ptr<TimedSignalBuffer> getSignalBuffer(const std::string& name);
+    // Makes into the buffer kept under the name, emptied when there is none. A copy kept from one read to the next
+    // costs what changed since (SignalBufferController::readInto).
+    virtual void readSignalBuffer(const std::string& name, TimedSignalBuffer& into);
     // Creates or replaces the buffer kept under the name.
     virtual void addSignalBuffer(const std::string& name, SignalBufferConfiguration& configuration);
     virtual void removeSignalBuffer(const std::string& name);

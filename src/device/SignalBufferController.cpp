@@ -31,17 +31,27 @@ void SignalBufferController::append(double value, double time) {
 
 std::unique_ptr<TimedSignalBuffer> SignalBufferController::snapshot() {
     std::lock_guard<std::mutex> reader(readerMutex);
+    mergeFreshLocked();
+    return std::make_unique<TimedSignalBuffer>(window);
+}
+
+void SignalBufferController::readInto(TimedSignalBuffer& into) {
+    std::lock_guard<std::mutex> reader(readerMutex);
+    mergeFreshLocked();
+    into.name = window.name;
+    if (!followSignalBuffer(into, window)) {
+        into.values.assign(window.values.begin(), window.values.end());
+        into.times.assign(window.times.begin(), window.times.end());
+    }
+}
+
+void SignalBufferController::mergeFreshLocked() {
     TimedSignalBuffer arrived;
     {
         std::lock_guard<Spinlock> guard(lock);
         std::swap(arrived.values, fresh.values);
         std::swap(arrived.times, fresh.times);
     }
-    mergeLocked(arrived);
-    return std::make_unique<TimedSignalBuffer>(window);
-}
-
-void SignalBufferController::mergeLocked(const TimedSignalBuffer& arrived) {
     for (std::size_t i = 0; i < arrived.times.size(); ++i) {
         appendToSignalBuffer(window, configuration, windowFull, arrived.values[i], arrived.times[i]);
     }

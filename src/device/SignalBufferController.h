@@ -22,12 +22,15 @@ public:
     void append(double value, double time);
     // Any thread: the window with everything appended so far.
     std::unique_ptr<TimedSignalBuffer> snapshot();
+    // Any thread: makes into the window with everything appended so far. A reader that keeps its copy from one read
+    // to the next pays for what changed since (followSignalBuffer), not for the whole window.
+    void readInto(TimedSignalBuffer& into);
 
     const SignalBufferConfiguration configuration;
 
 private:
     // Moves what is new into the reader's window (reader lock held).
-    void mergeLocked(const TimedSignalBuffer& arrived);
+    void mergeFreshLocked();
 
     Spinlock lock;
     TimedSignalBuffer fresh;

@@ -4,6 +4,8 @@
 #include "device/HILDeviceStateDTO.h"
 #include "model/signals/SignalBuffers.h"
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,6 +45,58 @@ TEST(SignalBuffers, RollingAndOneShotWindows) {
         EXPECT_EQ(feed(configuration, c.times, full), c.kept) << (c.rolling ? "rolling" : "one-shot");
         EXPECT_EQ(full, c.full);
     }
+}
+
+namespace {
+
+TimedSignalBuffer history(const std::vector<double>& times, const std::vector<double>& values) {
+    TimedSignalBuffer buffer;
+    buffer.times.assign(times.begin(), times.end());
+    buffer.values.assign(values.begin(), values.end());
+    return buffer;
+}
+
+} // namespace
+
+// A kept copy follows a rolling window by the difference only; anything that does not go on from it is refused and
+// leaves the copy alone.
+TEST(SignalBuffers, ACopyFollowsAWindowThatGoesOnFromIt) {
+    const double nan = std::nan("");
+    const TimedSignalBuffer copy = history({1, 2, 3, 4}, {10, nan, 30, 40});
+    struct Case {
+        const char* what;
+        TimedSignalBuffer source;
+        std::optional<std::size_t> dropped;
+    };
+    const Case cases[] = {
+        {"slid by two", history({3, 4, 5, 6}, {30, 40, 50, 60}), 2},
+        {"grown", history({1, 2, 3, 4, 5}, {10, nan, 30, 40, 50}), 0},
+        {"the same", history({1, 2, 3, 4}, {10, nan, 30, 40}), 0},
+        {"only its newest left", history({4, 5}, {40, 50}), 3},
+        {"newest changed", history({3, 4, 5}, {30, 41, 50}), std::nullopt},
+        {"oldest kept changed", history({3, 4, 5}, {31, 40, 50}), std::nullopt},
+        {"slid past it", history({5, 6}, {50, 60}), std::nullopt},
+        {"started again", history({0, 1, 2}, {0, 10, 20}), std::nullopt},
+        {"a second sample at its newest time", history({3, 4, 4, 5}, {30, 40, 41, 50}), std::nullopt},
+        {"a gap inside", history({2, 4, 5}, {nan, 40, 50}), std::nullopt},
+        {"empty", TimedSignalBuffer(), std::nullopt},
+        {"values and times of other lengths", history({3, 4, 5}, {30, 40}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TimedSignalBuffer followed = copy;
+        EXPECT_EQ(followSignalBuffer(followed, c.source), c.dropped);
+        const TimedSignalBuffer& expected = c.dropped ? c.source : copy;
+        EXPECT_EQ(followed.times, expected.times);
+        ASSERT_EQ(followed.values.size(), expected.values.size());
+        for (std::size_t i = 0; i < expected.values.size(); ++i) {
+            EXPECT_TRUE(followed.values[i] == expected.values[i] ||
+                        (std::isnan(followed.values[i]) && std::isnan(expected.values[i])));
+        }
+    }
+    TimedSignalBuffer empty;
+    EXPECT_EQ(followSignalBuffer(empty, copy), std::nullopt);
+    EXPECT_TRUE(empty.times.empty());
 }
 
 TEST(SignalBuffers, CaptureRoomFollowsRateAndLimit) {

@@ -105,18 +105,19 @@ void MonitorPlotWidget::setBuffer(TimedSignalBuffer& source) {
     if (!plot) {
         return;
     }
-    TimedSignalBuffer& own = plot->buffer;
-    own.name = source.name;
-    // assign reuses the deques' blocks, so a steady refresh does not allocate.
-    own.values.assign(source.values.begin(), source.values.end());
-    own.times.assign(source.times.begin(), source.times.end());
-    redraw();
+    const double low = plot->min;
+    const double high = plot->max;
+    plot->takeHistory(source);
+    if (plot->min != low || plot->max != high) {
+        // The curve widened an empty range: the grid follows it.
+        plot->updateGrid();
+    }
 }
 
 void MonitorPlotWidget::redraw() {
     if (plot) {
         plot->updateGrid();
-        plot->updateSignal();
+        plot->redrawSignal();
     }
 }
 

@@ -32,7 +32,8 @@ public:
     void setMax(double value) override;
     void setMin(double value) override;
     void setSignalName(std::string name) override;
-    // Copies the history (the caller's buffer is only read during the call) and redraws.
+    // Takes the history into the plot's own copy (the caller's buffer is only read during the call) and redraws the
+    // curve. A history that continues the last one costs only its new samples (PlotWidget::takeHistory).
     void setBuffer(TimedSignalBuffer& source);
 
     QWidget* container() const { return root.data(); }

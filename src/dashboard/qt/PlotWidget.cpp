@@ -10,6 +10,8 @@
 #include <QPolygonF>
 #include <QResizeEvent>
 
+#include <optional>
+
 #include "dashboard/DashboardRules.h"
 
 PlotWidget::PlotWidget(QWidget* parent, double mPx, bool showLabels, const QString& gridLineColour,
@@ -20,6 +22,7 @@ PlotWidget::PlotWidget(QWidget* parent, double mPx, bool showLabels, const QStri
       labelBackgroundColour(QColor::fromString(labelBackgroundColour)),
       labelTextColour(QColor::fromString(labelTextColour)), curveColour(QColor::fromString(curveColour)) {
     plotScene = new QGraphicsScene(this);
+    plotScene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(plotScene);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -42,25 +45,61 @@ void PlotWidget::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
     plotScene->setSceneRect(0, 0, event->size().width(), event->size().height());
     updateGrid();
-    updateSignal();
+    redrawSignal();
 }
 
 void PlotWidget::updateSignal() {
+    columns.clear();
+    drawCurve();
+}
+
+void PlotWidget::redrawSignal() {
+    drawCurve();
+}
+
+void PlotWidget::takeHistory(const TimedSignalBuffer& source) {
+    buffer.name = source.name;
+    if (const std::optional<std::size_t> dropped = followSignalBuffer(buffer, source)) {
+        bufferFront += *dropped;
+    } else {
+        // assign reuses the deques' blocks.
+        buffer.values.assign(source.values.begin(), source.values.end());
+        buffer.times.assign(source.times.begin(), source.times.end());
+        columns.clear();
+    }
+    drawCurve();
+}
+
+void PlotWidget::drawCurve() {
     if (buffer.values.empty() || buffer.times.empty() || buffer.values.size() != buffer.times.size()) {
         return;
     }
     const double w = width();
     const double h = height();
-    const plot::TimeWindow window = plot::timeWindow(buffer.times, timeSpan);
+    const plot::TimeWindow window = plot::slidingWindow(buffer.times, timeSpan, w);
     plot::widenEmptyRange(min, max);
-    plot::curvePoints(buffer.times, buffer.values, window, {w, h, min, max}, decimation, points);
+    const plot::CurveFrame frame{w, h, min, max};
+    if (decimation) {
+        columns.update(buffer.times, buffer.values, bufferFront, window, w);
+    } else {
+        columns.clear();
+    }
+    if (decimation && plot::reduces(buffer.times.size() - window.first, w)) {
+        columns.points(window, frame, points);
+    } else {
+        plot::curvePoints(buffer.times, buffer.values, window, frame, false, points);
+    }
 
-    QPolygonF polygon;
+    polygon.clear();
     polygon.reserve(static_cast<qsizetype>(points.size()));
     for (const plot::Point& p : points) {
         polygon.append(QPointF(p.x, p.y));
     }
-    QPainterPath path;
+    // The curve item shares the path it was given last; the other one is ours alone, and clearing it keeps its
+    // memory, so that a steady refresh allocates nothing.
+    spareIsFirst = !spareIsFirst;
+    QPainterPath& path = spareIsFirst ? paths[0] : paths[1];
+    path.clear();
     path.reserve(static_cast<int>(polygon.size()));
     path.addPolygon(polygon);
     curve->setPath(path);

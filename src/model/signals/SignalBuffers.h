@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,13 @@ struct SignalBufferConfiguration {
 // when a sample would overrun its window, and from then on nothing is appended. Returns true when stored.
 bool appendToSignalBuffer(TimedSignalBuffer& buffer, const SignalBufferConfiguration& configuration, bool& full,
                           double value, double time);
+
+// Brings copy up to source when source goes on from it: the copy's oldest samples gone from source's front, newer
+// ones appended at its back (as a rolling window moves). Only the difference is dropped and appended, and the number
+// of samples dropped from the front is returned. Any other source (another stream, a history that started again,
+// times that repeat where the two meet) returns nothing and leaves copy as it was. Both must hold values and times
+// of equal length, times ascending; the copy's newest sample and its oldest one kept are checked in source.
+std::optional<std::size_t> followSignalBuffer(TimedSignalBuffer& copy, const TimedSignalBuffer& source);
 
 // The samples of one scope capture: one inner vector per captured signal, each as long as times.
 struct TimedMultiSignalBuffer {

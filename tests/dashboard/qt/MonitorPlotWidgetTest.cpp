@@ -5,7 +5,13 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "dashboard/PlotScale.h"
 
 #include "dashboard/qt/DashboardTestSupport.h"
 #include "dashboard/qt/PlotTestSupport.h"
@@ -120,6 +126,126 @@ TEST_F(MonitorPlotCard, KeepsItsOwnCopyOfTheHistoryAndDrawsItAtOnce) {
     buffer.times.pop_back();
     card->setBuffer(buffer);
     EXPECT_EQ(card->plotWidget()->curveItem()->path(), drawn);
+}
+
+// A unit's rolling history as the monitor hands it over: noise on a slow sine, with spikes and runs of samples
+// that are not numbers, at 50 kHz, kept to the newest 0.8 s.
+class RollingHistory {
+public:
+    void advance(int samples) {
+        for (int k = 0; k < samples; ++k, ++count) {
+            const double t = static_cast<double>(count) / 50000.0;
+            double v = std::sin(2 * M_PI * 2 * t) + std::normal_distribution<double>(0.0, 0.05)(rng);
+            if (count % 4999 == 0) {
+                v = 1.4;
+            } else if (count % 17011 < 40) {
+                v = std::numeric_limits<double>::quiet_NaN();
+            }
+            appendToSignalBuffer(buffer, configuration, full, v, t);
+        }
+    }
+    // What the unit's snapshot gives: a fresh copy of the window.
+    TimedSignalBuffer snapshot() const { return buffer; }
+    const TimedSignalBuffer& history() const { return buffer; }
+
+private:
+    SignalBufferConfiguration configuration{"wave", "wave", 0.8, true};
+    TimedSignalBuffer buffer;
+    bool full = false;
+    long count = 0;
+    std::mt19937 rng{11};
+};
+
+// The curve a plot draws must be, point for point, the reduction of the whole window of the history it was handed.
+std::vector<plot::Point> fullReduction(const PlotWidget& plot, const TimedSignalBuffer& history) {
+    const double w = plot.width();
+    std::vector<plot::Point> points;
+    plot::curvePoints(history.times, history.values, plot::slidingWindow(history.times, plot.timeSpan, w),
+                      {w, static_cast<double>(plot.height()), plot.min, plot.max}, true, points);
+    return points;
+}
+
+} // namespace
+
+namespace plot {
+// Points print as (x, y) in failure messages.
+void PrintTo(const Point& p, std::ostream* out) {
+    *out << "(" << p.x << ", " << p.y << ")";
+}
+} // namespace plot
+
+namespace {
+
+std::vector<plot::Point> drawn(const PlotWidget& plot) {
+    const QPainterPath path = plot.curveItem()->path();
+    std::vector<plot::Point> points;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        points.push_back({path.elementAt(i).x, path.elementAt(i).y});
+    }
+    return points;
+}
+
+TEST_F(MonitorPlotCard, RefreshesTakeInWhatIsNewAndDrawTheFullReductionOfTheWindow) {
+    make(60, 40, false);
+    card->setTimeSpan(0.5);
+    card->setMin(-1.5);
+    card->setMax(1.5);
+    PlotWidget& plot = *card->plotWidget();
+    RollingHistory unit;
+    const auto refresh = [&](int newSamples) {
+        unit.advance(newSamples);
+        TimedSignalBuffer snapshot = unit.snapshot();
+        card->setBuffer(snapshot);
+    };
+    const auto reducedSize = [&] { return plot::kPointsPerColumn * static_cast<std::size_t>(plot.width() + 1); };
+
+    // The window fills, then slides: samples leave the plot's half second, and later the history's 0.8 s. Ticks
+    // bring any number of samples, none at all too.
+    for (const int arriving : {20000, 1, 7, 2500, 0, 3333, 2500, 15000, 1950, 1950, 1950, 2}) {
+        SCOPED_TRACE(arriving);
+        refresh(arriving);
+        const std::vector<plot::Point> curve = drawn(plot);
+        ASSERT_EQ(curve, fullReduction(plot, unit.history()));
+        EXPECT_LE(curve.size(), reducedSize());
+    }
+    EXPECT_EQ(plot.buffer.times, unit.history().times);
+    // Only the first refresh reduced a whole window; every other one took in what was new.
+    EXPECT_EQ(plot.columnRebuilds(), 1u);
+    // A tick that brings more than the whole history has nothing to go on from.
+    refresh(45000);
+    EXPECT_EQ(drawn(plot), fullReduction(plot, unit.history()));
+    EXPECT_EQ(plot.columnRebuilds(), 2u);
+
+    // Another range places the same columns anew.
+    card->setMin(-3);
+    EXPECT_EQ(drawn(plot), fullReduction(plot, unit.history()));
+    refresh(1950);
+    EXPECT_EQ(drawn(plot), fullReduction(plot, unit.history()));
+    EXPECT_EQ(plot.columnRebuilds(), 2u);
+
+    // Another width cuts the time axis anew, once; so does another time span.
+    plot.setFixedWidth(plot.width() - 37);
+    EXPECT_EQ(drawn(plot), fullReduction(plot, unit.history()));
+    refresh(1950);
+    EXPECT_EQ(drawn(plot), fullReduction(plot, unit.history()));
+    EXPECT_EQ(plot.columnRebuilds(), 3u);
+    card->setTimeSpan(0.3);
+    EXPECT_EQ(drawn(plot), fullReduction(plot, unit.history()));
+    for (const int arriving : {1950, 5, 12000}) {
+        SCOPED_TRACE(arriving);
+        refresh(arriving);
+        EXPECT_EQ(drawn(plot), fullReduction(plot, unit.history()));
+    }
+    EXPECT_EQ(plot.columnRebuilds(), 4u);
+    EXPECT_LE(drawn(plot).size(), reducedSize());
+
+    // A history that does not go on from the last one (the unit started again) is taken whole.
+    RollingHistory again;
+    again.advance(30000);
+    TimedSignalBuffer restarted = again.snapshot();
+    card->setBuffer(restarted);
+    EXPECT_EQ(drawn(plot), fullReduction(plot, again.history()));
+    EXPECT_EQ(plot.buffer.times, again.history().times);
 }
 
 TEST_F(MonitorPlotCard, ValueAndUnitsChangeNoPixelAndNothingIsReported) {
