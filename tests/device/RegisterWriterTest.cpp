@@ -4,6 +4,9 @@
 #include "device/protocol/RegisterWriter.h"
 #include "device/protocol/StreamParser.h"
 #include "device/transport/StreamController.h"
+#include "support/LogCapture.h"
+
+#include <string>
 
 #include <vector>
 
@@ -70,6 +73,45 @@ TEST_F(RegisterWriterTest, ReadBacksConfirmWritesOfTheSameValue) {
     writer.registerRead(Register{5, 1});
     writer.registerRead(Register{0x2345, 9});
     EXPECT_TRUE(writer.writeOperationsCompleted());
+}
+
+// The unit answers each of the three copies of a write; the answer is logged once, whatever the order of writes.
+TEST_F(RegisterWriterTest, EachReadBackIsLoggedOnceNotOncePerCopy) {
+    const auto lines = [](const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    ostrel_test::LogCapture log(ostrel::PEEK);
+    // One write, its three answers.
+    writer.writeRegister(Register{5, 1});
+    for (int copy = 0; copy < 3; ++copy) {
+        writer.registerRead(Register{5, 1});
+    }
+    EXPECT_EQ(lines(log.text(), "[PEEK] Got read back: 5 with value: 1\n"), 1u) << log.text();
+    // The same value written again, twice before any answer: two writes, two lines.
+    writer.writeRegister(Register{5, 1});
+    writer.writeRegister(Register{5, 1});
+    for (int copy = 0; copy < 6; ++copy) {
+        writer.registerRead(Register{5, 1});
+    }
+    EXPECT_EQ(lines(log.text(), "Got read back: 5 with value: 1\n"), 3u) << log.text();
+    // Answers of different writes interleaved with other values each show once.
+    writer.writeRegister(Register{6, 2});
+    writer.writeRegister(Register{5, 3});
+    for (const Register reg :
+         {Register{6, 2}, Register{6, 2}, Register{6, 2}, Register{5, 3}, Register{5, 3}, Register{5, 3}}) {
+        writer.registerRead(reg);
+    }
+    EXPECT_EQ(lines(log.text(), "Got read back: 6 with value: 2\n"), 1u) << log.text();
+    EXPECT_EQ(lines(log.text(), "Got read back: 5 with value: 3\n"), 1u) << log.text();
+    // A unit's boot report comes once per boot: a second boot's equal report shows too.
+    writer.registerRead(Register{0, 1});
+    writer.forgetReadBacks();
+    writer.registerRead(Register{0, 1});
+    EXPECT_EQ(lines(log.text(), "Got read back: 0 with value: 1\n"), 2u) << log.text();
 }
 
 TEST_F(RegisterWriterTest, UnconfirmedWritesAreReportedAfterTwoSecondsOfRunTime) {

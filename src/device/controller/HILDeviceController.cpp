@@ -536,6 +536,7 @@ void HILDeviceController::bootImage(const std::string& path) {
     clearWriteFault();
     bootStatusWatcher.accepted = false;
     bootStatusWatcher.refused = false;
+    registerWriter->forgetReadBacks();
     setBootError("");
     bootLoader->setBinaryUrl(path);
     try {
