@@ -6,7 +6,10 @@
 #include "device/transport/StreamController.h"
 #include "support/LogCapture.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <vector>
 
@@ -180,4 +183,69 @@ TEST(StreamController, InputFlowsFromTheDeviceThroughTheRingToTheParser) {
     EXPECT_EQ(stream.getFifo().usage(), 8u);
     stream.parseTask();
     EXPECT_EQ(listener.regs, (std::vector<Register>{{5, 1}}));
+}
+
+// The parse thread sleeps while the ring is empty: parseTask comes back only when bytes arrive, after its longest
+// wait, or once its owner stops; bytes already there are parsed at once.
+TEST(StreamController, TheParseTaskSleepsUntilTheRingHoldsBytes) {
+    struct Listener : SingleRegisterReadListener {
+        void registerRead(Register reg) override { regs.push_back(reg); }
+        std::vector<Register> regs;
+    } listener;
+    ostrel_test::FakeStreamDevice device;
+    StreamParser parser;
+    parser.addSingleRegisterReadListener(&listener);
+    StreamController stream(&device, &parser, 1 << 16);
+
+    const auto started = std::chrono::steady_clock::now();
+    stream.parseTask();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, StreamController::kParseWait);
+    EXPECT_TRUE(listener.regs.empty());
+
+    // Bytes that arrive while it sleeps wake it, and a stopping owner ends its waits for good.
+    device.chunks.push_back({0x01, 0x00, 0x05, 0x00, 0x72, 0x01, 0x00, 0x00});
+    std::thread reader([&] { stream.readTask(); });
+    stream.parseTask();
+    reader.join();
+    if (listener.regs.empty()) {
+        stream.parseTask(); // the bytes came just after this look at the ring
+    }
+    EXPECT_EQ(listener.regs, (std::vector<Register>{{5, 1}}));
+    stream.stopWaiting();
+    const auto stopped = std::chrono::steady_clock::now();
+    stream.parseTask();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, StreamController::kParseWait);
+}
+
+// The ring's usage line comes once a second while it changes; an idle link's line is not repeated.
+TEST(StreamController, TheRingsUsageIsSaidOnlyWhenItChanged) {
+    ostrel_test::LogCapture log(ostrel::INFO);
+    ostrel_test::FakeStreamDevice device;
+    StreamParser parser;
+    StreamController stream(&device, &parser, 1 << 16);
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
+                                                                       std::chrono::hours(1));
+    stream.setClock([now] { return *now; });
+    const auto second = [&] {
+        *now += std::chrono::seconds(1);
+        stream.readTask();
+    };
+    stream.readTask(); // the first report comes at once
+    EXPECT_EQ(log.text().find("Fifo usage: "), log.text().rfind("Fifo usage: "));
+    EXPECT_TRUE(log.contains("[INFO] Fifo usage: 0 bytes\n")) << log.text();
+    // Idle seconds: nothing new to say.
+    second();
+    second();
+    EXPECT_EQ(log.text().find("Fifo usage: "), log.text().rfind("Fifo usage: ")) << log.text();
+    // Bytes arrive: the next line says so, and the second after, when the ring is read empty again, too.
+    device.chunks.push_back(Bytes(40, 0));
+    second();
+    EXPECT_TRUE(log.contains("[INFO] Fifo usage: 40 bytes\n")) << log.text();
+    stream.parseTask();
+    second();
+    second();
+    const std::string text = log.text();
+    const std::string afterBusy = text.substr(text.find("40 bytes"));
+    EXPECT_EQ(afterBusy.find("Fifo usage: 0 bytes"), afterBusy.rfind("Fifo usage: 0 bytes")) << text;
+    EXPECT_NE(afterBusy.find("Fifo usage: 0 bytes"), std::string::npos) << text;
 }

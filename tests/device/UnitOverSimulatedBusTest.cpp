@@ -136,6 +136,19 @@ TEST(UnitOverSimulatedBus, AWritesReadBackIsLoggedOnce) {
     EXPECT_EQ(occurrences(log.text(), "[PEEK] Got read back: 258 with value: 12345\n"), 1u) << log.text();
 }
 
+// A booted unit that does not run sends nothing: the read thread sleeps in its reads, which end by the pipe's
+// time-out, rather than asking the bridge over and over. Each read looks at most three times (before, during and
+// after its wait).
+TEST(UnitOverSimulatedBus, AnIdleUnitsReadThreadSleepsInItsReads) {
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    const std::uint64_t polls = stack.bridge->pollCount();
+    const std::uint64_t ended = stack.bridge->endedReads();
+    ASSERT_TRUE(waitFor([&] { return stack.bridge->readsEndedByTimeout() >= 12; }, 10s));
+    const std::uint64_t reads = stack.bridge->endedReads() - ended;
+    EXPECT_LE(stack.bridge->pollCount() - polls, 3 * reads + 3) << reads << " reads ended";
+}
+
 TEST(UnitOverSimulatedBus, AUnitUnpluggedWhileRunningIsLostAndStaysIdle) {
     ostrel_test::LogCapture log(ostrel::PEEK);
     UnitStack stack;
