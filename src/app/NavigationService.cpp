@@ -62,11 +62,13 @@ NavigationService::~NavigationService() {
 }
 
 void NavigationService::navigateToPath(std::vector<std::string> path) {
-    ostrel::log << ostrel::INFO << "Nav request to:" << std::endl;
+    std::string target;
     for (const std::string& segment : path) {
-        ostrel::log << ostrel::INFO << segment << "/";
+        target += segment + "/";
     }
-    ostrel::log << ostrel::INFO << std::endl;
+    // The path is one entry of its own, never a prefix per segment inside one line.
+    ostrel::log << ostrel::INFO << "Nav request to:" << std::endl;
+    ostrel::log << ostrel::INFO << target << std::endl;
 
     // A kind folder shares its project's tab.
     std::vector<std::string> keyPath = path;

@@ -1,9 +1,11 @@
 #include "core/Logger.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <unistd.h>
 
 namespace ostrel {
 
@@ -12,7 +14,7 @@ Logger log;
 namespace {
 
 std::mutex outputMutex;
-std::ostream* output = nullptr; // guarded by outputMutex; nullptr means std::cout
+std::ostream* output = nullptr; // guarded by outputMutex; nullptr means standard output
 
 thread_local int currentLevel = DEBUG;
 
@@ -23,6 +25,25 @@ std::string timeOfDay() {
     char text[16];
     const std::size_t n = std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return std::string(text, n);
+}
+
+// One write(2) for the whole entry, so that not even another process sharing the terminal or pipe (the build
+// service, the studio's own standard error) can cut into it; a write the kernel takes in part goes on with the rest.
+void writeToStandardOutput(const std::string& text) {
+    std::cout.flush(); // whatever else went to std::cout comes first
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // writing never fails visibly
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
 }
 
 } // namespace
@@ -54,9 +75,15 @@ std::ostringstream& Logger::lineBuffer() {
 }
 
 Logger& Logger::operator<<(LogLevel level) {
+    // An entry left without its line end is ended here, so that this one never lands inside it.
+    std::ostringstream& line = lineBuffer();
+    if (line.tellp() > 0) {
+        line << '\n';
+        emitIfLineEnded(false);
+    }
     currentLevel = static_cast<int>(level);
     if (enabled()) {
-        lineBuffer() << timeOfDay() << " [" << logLevelName(currentLevel) << "] ";
+        line << timeOfDay() << " [" << logLevelName(currentLevel) << "] ";
     }
     return *this;
 }
@@ -80,10 +107,11 @@ void Logger::emitIfLineEnded(bool flush) {
     }
     {
         std::lock_guard lock(outputMutex);
-        std::ostream& out = output ? *output : std::cout;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (flush) {
-            out.flush();
+        if (output != nullptr) {
+            output->write(text.data(), static_cast<std::streamsize>(text.size()));
+            output->flush();
+        } else {
+            writeToStandardOutput(text);
         }
     }
     line.str(std::string());

@@ -12,10 +12,12 @@ enum LogLevel : int { DEBUG = 0, PEEK = 1, INFO = 2, WARNING = 3, ERROR = 4 };
 // The name a line prints for its level; "UNKNOWN" for a value outside the table.
 std::string_view logLevelName(int level);
 
-// The one console log. Used as a stream: a level token starts a line, items follow, std::endl ends it.
+// The one console log. Used as a stream: a level token starts an entry, items follow, std::endl ends it.
 //
-// Every thread logs. Each thread keeps its own current level and assembles its line in its own buffer; the whole
-// line reaches standard output at once when it ends, so lines of different threads never interleave.
+// Every thread logs. Each thread keeps its own current level and assembles its entry in its own buffer; the whole
+// entry reaches standard output in one write when it ends, so entries of different threads never interleave. A
+// level token that comes while the thread's entry is still open ends that entry first (with a line break): one
+// entry never carries another's prefix inside it.
 class Logger {
 public:
     using Manipulator = std::ostream& (*)(std::ostream&);

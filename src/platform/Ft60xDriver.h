@@ -78,7 +78,9 @@ public:
 
     // Asynchronous reads. startRead queues a read into the buffer (IoPending when queued); the buffer, the length and
     // the record must stay valid until the read has ended or the bridge is closed. pollRead reports Ok or Timeout
-    // with the byte count once the read has ended, IoIncomplete while it is still outstanding.
+    // with the byte count once the read has ended, IoIncomplete while it is still outstanding. With wait, it blocks
+    // until the read ends (at the latest by the read pipe's time-out); such a waiting poll may run while other calls
+    // are made on the same handle, and closing the handle ends it.
     virtual DriverStatus prepareOverlapped(BridgeHandle handle, OverlappedRead& record) = 0;
     virtual DriverStatus startRead(BridgeHandle handle, std::uint8_t pipe, std::uint8_t* buffer, std::uint32_t size,
                                    std::uint32_t* transferred, OverlappedRead& record) = 0;

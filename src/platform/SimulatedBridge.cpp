@@ -1,7 +1,7 @@
 #include "platform/SimulatedBridge.h"
 
 #include <algorithm>
-#include <thread>
+#include <optional>
 
 namespace ostrel::platform {
 
@@ -10,7 +10,15 @@ constexpr std::uint32_t kBootLineMask = 1;
 } // namespace
 
 SimulatedBridge::SimulatedBridge(std::string serialNumber, std::unique_ptr<SimulatedUnit> unit)
-    : serialNumber_(std::move(serialNumber)), unit_(std::move(unit)) {}
+    : serialNumber_(std::move(serialNumber)), unit_(std::move(unit)) {
+    unit_->setOutputListener([this] { wakeWaitingPolls(); });
+}
+
+void SimulatedBridge::wakeWaitingPolls() {
+    // Taken and released, so that a poll between its look and its wait cannot miss the news.
+    { std::lock_guard<std::mutex> guard(mutex_); }
+    pollWake_.notify_all();
+}
 
 // --- fault injection ---------------------------------------------------------------------------------------------
 
@@ -57,22 +65,26 @@ void SimulatedBridge::failNextFlushes(int count) {
 void SimulatedBridge::endNextReadsEmpty(int count) {
     std::lock_guard<std::mutex> guard(mutex_);
     emptyEnds_ = count;
+    pollWake_.notify_all();
 }
 
 void SimulatedBridge::endNextReadsByTimeout(int count) {
     std::lock_guard<std::mutex> guard(mutex_);
     timeoutEnds_ = count;
+    pollWake_.notify_all();
 }
 
 void SimulatedBridge::injectGarbage(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard<std::mutex> guard(mutex_);
     moveUnitOutputLocked(unit_->pendingOutput()); // what the unit sent before goes first
     wire_.insert(wire_.end(), bytes.begin(), bytes.end());
+    pollWake_.notify_all();
 }
 
 void SimulatedBridge::holdReads(bool held) {
     std::lock_guard<std::mutex> guard(mutex_);
     readsHeld_ = held;
+    pollWake_.notify_all();
 }
 
 void SimulatedBridge::dropNextBytes(std::size_t count) {
@@ -133,6 +145,26 @@ std::size_t SimulatedBridge::bytesOnWire() const {
     return wire_.size();
 }
 
+std::uint64_t SimulatedBridge::pollCount() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return polls_;
+}
+
+std::size_t SimulatedBridge::waitingPolls() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return waitingPolls_;
+}
+
+std::uint64_t SimulatedBridge::endedReads() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return endedReads_;
+}
+
+std::uint64_t SimulatedBridge::readsEndedByTimeout() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return timedOutReads_;
+}
+
 // --- the bus's side ----------------------------------------------------------------------------------------------
 
 void SimulatedBridge::setPlugged(bool plugged) {
@@ -144,6 +176,7 @@ void SimulatedBridge::setPlugged(bool plugged) {
         dropReadsLocked();
         wire_.clear();
     }
+    pollWake_.notify_all();
 }
 
 DriverStatus SimulatedBridge::open(BridgeHandle handle) {
@@ -171,6 +204,7 @@ DriverStatus SimulatedBridge::close(BridgeHandle handle) {
     }
     handle_ = BridgeHandle::Null;
     dropReadsLocked();
+    pollWake_.notify_all();
     return DriverStatus::Ok;
 }
 
@@ -227,6 +261,7 @@ DriverStatus SimulatedBridge::setPipeTimeout(BridgeHandle handle, std::uint8_t p
         return s;
     }
     pipeTimeouts_[pipe] = timeoutMs;
+    pollWake_.notify_all();
     return DriverStatus::Ok;
 }
 
@@ -267,29 +302,44 @@ DriverStatus SimulatedBridge::startRead(BridgeHandle handle, std::uint8_t pipe, 
 
 DriverStatus SimulatedBridge::pollRead(BridgeHandle handle, OverlappedRead& record, std::uint32_t& transferred,
                                        bool wait) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp = Clock::now() + kLongestWait;
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++polls_;
     for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            if (const DriverStatus s = checkHandleLocked(handle); s != DriverStatus::Ok) {
-                return s;
-            }
-            const auto it = slots_.find(record.token);
-            if (it == slots_.end() || it->second.state == ReadState::Idle) {
-                return DriverStatus::InvalidArgument;
-            }
-            pumpLocked();
-            const ReadSlot& slot = it->second;
-            if (slot.state == ReadState::Ended) {
-                // An ended record keeps reporting its transfer until it is started again.
-                transferred = slot.length;
-                return slot.status;
-            }
+        if (const DriverStatus s = checkHandleLocked(handle); s != DriverStatus::Ok) {
+            return s;
         }
-        if (!wait || std::chrono::steady_clock::now() >= deadline) {
+        const auto it = slots_.find(record.token);
+        if (it == slots_.end() || it->second.state == ReadState::Idle) {
+            return DriverStatus::InvalidArgument;
+        }
+        pumpLocked();
+        const ReadSlot& slot = it->second;
+        if (slot.state == ReadState::Ended) {
+            // An ended record keeps reporting its transfer until it is started again.
+            transferred = slot.length;
+            return slot.status;
+        }
+        const Clock::time_point now = Clock::now();
+        if (!wait || now >= giveUp) {
             return DriverStatus::IoIncomplete;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The next thing that can end a read by itself: the first read's time-out, a streaming unit's samples.
+        Clock::time_point until = giveUp;
+        if (!readsHeld_ && !outstanding_.empty()) {
+            const auto timeoutIt = pipeTimeouts_.find(kReadPipe);
+            if (timeoutIt != pipeTimeouts_.end() && timeoutIt->second != 0) {
+                until = std::min(until, slots_.at(outstanding_.front()).startedAt +
+                                            std::chrono::milliseconds(timeoutIt->second));
+            }
+            if (const std::optional<std::chrono::nanoseconds> due = unit_->timeToNextOutput()) {
+                until = std::min(until, now + std::max<Clock::duration>(*due, kStreamSlice));
+            }
+        }
+        ++waitingPolls_;
+        pollWake_.wait_until(lock, until);
+        --waitingPolls_;
     }
 }
 
@@ -405,6 +455,10 @@ void SimulatedBridge::pumpLocked() {
 }
 
 void SimulatedBridge::endReadLocked(ReadSlot& slot, DriverStatus status, std::uint32_t length) {
+    ++endedReads_;
+    if (status == DriverStatus::Timeout) {
+        ++timedOutReads_;
+    }
     slot.state = ReadState::Ended;
     slot.status = status;
     slot.length = length;

@@ -4,6 +4,7 @@
 #include "platform/SimulatedUnit.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -22,8 +23,16 @@ namespace ostrel::platform {
 // reads in the order they were queued. The wire holds no more than the outstanding reads can take; the rest waits in
 // the unit's bounded FIFO, so a host that does not read costs a bounded amount of memory. An outstanding read with
 // nothing to deliver ends with a time-out once the read pipe's time-out has passed (none while it is 0).
+//
+// A poll that waits blocks as the real bridge does: on a condition, woken when the unit puts out something, when a
+// streaming unit's next samples are due, at the read pipe's time-out, or when the handle goes; never in a loop.
 class SimulatedBridge {
 public:
+    // A poll that waits gives up after this long with nothing ended, whatever the pipe's time-out.
+    static constexpr std::chrono::seconds kLongestWait{5};
+    // A streaming unit's output is taken in pieces of at least this much wall time.
+    static constexpr std::chrono::milliseconds kStreamSlice{1};
+
     SimulatedBridge(std::string serialNumber, std::unique_ptr<SimulatedUnit> unit);
 
     SimulatedBridge(const SimulatedBridge&) = delete;
@@ -67,6 +76,12 @@ public:
     std::size_t outstandingReads() const;
     // Bytes that left the unit and wait for a read.
     std::size_t bytesOnWire() const;
+    // Calls of pollRead, and those blocked in their wait right now.
+    std::uint64_t pollCount() const;
+    std::size_t waitingPolls() const;
+    // Reads that have ended, by time-out among them.
+    std::uint64_t endedReads() const;
+    std::uint64_t readsEndedByTimeout() const;
 
     // --- the bus's side --------------------------------------------------------------------------------------
     void setPlugged(bool plugged);
@@ -106,7 +121,11 @@ private:
     const std::string serialNumber_;
     std::unique_ptr<SimulatedUnit> unit_;
 
+    // Wakes polls that wait, after the unit's output, a read's end or the handle may have changed.
+    void wakeWaitingPolls();
+
     mutable std::mutex mutex_;
+    std::condition_variable pollWake_;
     bool plugged_ = true;
     BridgeHandle handle_ = BridgeHandle::Null;
     std::uint32_t gpioDirection_ = 0;
@@ -121,6 +140,10 @@ private:
     int abortCount_ = 0;
     int flushCount_ = 0;
     std::uint64_t writeAttempts_ = 0;
+    std::uint64_t polls_ = 0;
+    std::size_t waitingPolls_ = 0;
+    std::uint64_t endedReads_ = 0;
+    std::uint64_t timedOutReads_ = 0;
 
     int failOpens_ = 0;
     DriverStatus failOpenStatus_ = DriverStatus::DeviceNotFound;

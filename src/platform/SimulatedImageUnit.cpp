@@ -30,10 +30,28 @@ std::uint64_t SimulatedImageUnit::samplesSent() const {
 // --- for tests ---------------------------------------------------------------------------------------------------
 
 void SimulatedImageUnit::advance(std::chrono::nanoseconds wallTime) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (wallTime.count() > 0) {
-        advanceLocked(static_cast<std::uint64_t>(wallTime.count()));
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (wallTime.count() > 0) {
+            advanceLocked(static_cast<std::uint64_t>(wallTime.count()));
+        }
     }
+    outputAdded();
+}
+
+std::optional<std::chrono::nanoseconds> SimulatedImageUnit::timeToNextOutput() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (clock_ != Clock::RealTime || state_ != BootState::Booted || !running_ || !streaming_) {
+        return std::nullopt;
+    }
+    const std::uint64_t divisor = (controlRegisterLocked(ControlRole::TimingControl) & 0xFF) + 1;
+    const std::uint64_t wallPerTick = kNanosecondsPerTick * divisor;
+    const std::uint64_t ticksToGo = nextSampleTick_ > ticks_ ? nextSampleTick_ - ticks_ : 0;
+    const std::uint64_t sinceLastLook = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(wallClock_() - lastWall_).count()));
+    const std::uint64_t due = ticksToGo * wallPerTick;
+    const std::uint64_t passed = wallRemainder_ + sinceLastLook;
+    return std::chrono::nanoseconds(due > passed ? static_cast<std::int64_t>(due - passed) : 0);
 }
 
 void SimulatedImageUnit::setBootTiming(std::chrono::milliseconds minimumLow, std::chrono::milliseconds settle) {

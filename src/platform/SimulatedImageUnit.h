@@ -63,6 +63,8 @@ public:
     // Sample period of the streaming read list in ticks (0 when not streaming).
     std::uint64_t samplePeriod() const;
     std::vector<std::uint32_t> readListAddresses() const;
+    // While a real-time unit streams: the wall time until its next sample is due.
+    std::optional<std::chrono::nanoseconds> timeToNextOutput() const override;
     // Sample frames the unit has put out so far (not those its full FIFO dropped), for a host that wants to know when
     // it has them all.
     std::uint64_t samplesSent() const;

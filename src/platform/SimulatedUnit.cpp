@@ -9,27 +9,33 @@ namespace ostrel::platform {
 SimulatedUnit::SimulatedUnit(std::string serialNumber) : serialNumber_(std::move(serialNumber)) {}
 
 void SimulatedUnit::receive(const std::uint8_t* data, std::size_t size) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (size == 0 || takeHostBytes(data, size)) {
-        return;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (size == 0 || takeHostBytes(data, size)) {
+            return;
+        }
+        decoded_.clear();
+        decoder_.feed(data, size, decoded_);
+        for (const Register& reg : decoded_) {
+            registers_[reg.address] = reg.value;
+            writes_.push_back(reg);
+            emitReadBackLocked(reg);
+            registerWritten(reg);
+        }
     }
-    decoded_.clear();
-    decoder_.feed(data, size, decoded_);
-    for (const Register& reg : decoded_) {
-        registers_[reg.address] = reg.value;
-        writes_.push_back(reg);
-        emitReadBackLocked(reg);
-        registerWritten(reg);
-    }
+    outputAdded();
 }
 
 void SimulatedUnit::setBootLine(bool high) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (high == bootLine_) {
-        return;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (high == bootLine_) {
+            return;
+        }
+        bootLine_ = high;
+        bootLineChanged(high);
     }
-    bootLine_ = high;
-    bootLineChanged(high);
+    outputAdded(); // a boot that ends reports its outcome
 }
 
 std::size_t SimulatedUnit::takeOutput(std::uint8_t* dst, std::size_t max) {
@@ -116,8 +122,11 @@ void SimulatedUnit::setRegister(const Register& reg) {
 }
 
 void SimulatedUnit::emitReadBack(const Register& reg) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    emitReadBackLocked(reg);
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        emitReadBackLocked(reg);
+    }
+    outputAdded();
 }
 
 void SimulatedUnit::emitReadBackLocked(const Register& reg) {
@@ -126,23 +135,32 @@ void SimulatedUnit::emitReadBackLocked(const Register& reg) {
 }
 
 void SimulatedUnit::emitSampleFrame(std::uint8_t listId, const std::vector<std::uint32_t>& values) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    appendSampleFrameLocked(listId, values);
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        appendSampleFrameLocked(listId, values);
+    }
+    outputAdded();
 }
 
 void SimulatedUnit::emitRegisterSample(std::uint8_t listId, const std::vector<std::uint32_t>& addresses) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    std::vector<std::uint32_t> values;
-    values.reserve(addresses.size());
-    for (std::uint32_t address : addresses) {
-        values.push_back(registerLocked(address));
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::vector<std::uint32_t> values;
+        values.reserve(addresses.size());
+        for (std::uint32_t address : addresses) {
+            values.push_back(registerLocked(address));
+        }
+        appendSampleFrameLocked(listId, values);
     }
-    appendSampleFrameLocked(listId, values);
+    outputAdded();
 }
 
 void SimulatedUnit::emitBytes(const std::vector<std::uint8_t>& bytes) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    appendOutputLocked(bytes.data(), bytes.size(), OutputKind::Raw);
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        appendOutputLocked(bytes.data(), bytes.size(), OutputKind::Raw);
+    }
+    outputAdded();
 }
 
 bool SimulatedUnit::appendOutputLocked(const std::uint8_t* data, std::size_t size, OutputKind kind) {

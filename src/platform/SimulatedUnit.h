@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,12 @@ public:
     void receive(const std::uint8_t* data, std::size_t size);
     // The boot line (general-purpose output 0 of the bridge).
     void setBootLine(bool high);
+    // Called, without the unit's lock, after the unit may have put out something new (the bridge wakes its waiting
+    // reads). Set once, before the unit is used.
+    void setOutputListener(std::function<void()> listener) { outputListener_ = std::move(listener); }
+    // How long until the unit puts out something of its own accord (a streaming unit's next samples); nothing while
+    // it only answers the host.
+    virtual std::optional<std::chrono::nanoseconds> timeToNextOutput() const { return std::nullopt; }
     // Moves up to max bytes of the unit's output to dst; returns how many.
     std::size_t takeOutput(std::uint8_t* dst, std::size_t max);
     // Moves up to max bytes of the unit's output to the back of wire; returns how many.
@@ -77,6 +84,13 @@ public:
     void emitBytes(const std::vector<std::uint8_t>& bytes);
 
 protected:
+    // Tells the listener that output may have grown; call without the lock held.
+    void outputAdded() const {
+        if (outputListener_) {
+            outputListener_();
+        }
+    }
+
     // Host bytes before frame decoding; return true to take them (e.g. while a boot image streams in).
     virtual bool takeHostBytes(const std::uint8_t* /*data*/, std::size_t /*size*/) { return false; }
     // After a decoded register write has been stored and read back.
@@ -106,6 +120,7 @@ private:
     void reportDropsLocked();
 
     std::string serialNumber_;
+    std::function<void()> outputListener_;
     HostFrameDecoder decoder_;
     std::map<std::uint32_t, std::uint32_t> registers_;
     std::vector<Register> writes_;

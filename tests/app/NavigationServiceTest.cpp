@@ -39,8 +39,8 @@ TEST_F(NavigationServiceTest, ProjectTabIsMadeOnceThenShownFromTheCacheAndReshow
         ostrel_test::LogCapture log(ostrel::INFO);
         core.navigation.navigateToPath(path);
         EXPECT_TRUE(log.contains("Nav request to:\n"));
-        EXPECT_TRUE(log.contains("projects/"));
-        EXPECT_TRUE(log.contains("demo/"));
+        // The path is one whole entry: no time stamp cuts into it.
+        EXPECT_TRUE(log.contains("[INFO] projects/demo/\n")) << log.text();
         EXPECT_TRUE(log.contains("Tab cache miss!"));
         EXPECT_TRUE(log.contains("Creating project tab"));
     }

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include "support/TempDir.h"
 
 #include "core/Logger.h"
 
@@ -55,11 +62,21 @@ TEST(Logger, LevelNames) {
     EXPECT_NE(capture.text().find("[UNKNOWN] x"), std::string::npos);
 }
 
-TEST(Logger, TwoLevelTokensInOneLinePrintTwoPrefixes) {
+// A level token while an entry is still open ends that entry: the second one never lands inside the first.
+TEST(Logger, ALevelTokenInsideAnOpenEntryEndsItFirst) {
     LoggerCapture capture(ostrel::PEEK);
     ostrel::log << ostrel::INFO << "a " << ostrel::WARNING << "b" << std::endl;
+    ostrel::log << ostrel::INFO << "projects/";
+    ostrel::log << ostrel::INFO << "demo/" << std::endl;
+    ostrel::log << ostrel::INFO << "open";
+    ostrel::log << ostrel::DEBUG << "hidden" << std::endl; // below the threshold, it still ends the open entry
     const std::string text = capture.text();
-    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\[INFO\] a \d{2}:\d{2}:\d{2} \[WARNING\] b\n$)"))) << text;
+    const std::regex lines(R"(\d{2}:\d{2}:\d{2} \[INFO\] a \n)"
+                           R"(\d{2}:\d{2}:\d{2} \[WARNING\] b\n)"
+                           R"(\d{2}:\d{2}:\d{2} \[INFO\] projects/\n)"
+                           R"(\d{2}:\d{2}:\d{2} \[INFO\] demo/\n)"
+                           R"(\d{2}:\d{2}:\d{2} \[INFO\] open\n)");
+    EXPECT_TRUE(std::regex_match(text, lines)) << text;
 }
 
 TEST(Logger, ItemsWithoutTokenFollowTheLastLevel) {
@@ -91,4 +108,71 @@ TEST(Logger, LinesOfSeveralThreadsNeverInterleave) {
         ASSERT_TRUE(std::regex_match(line, whole)) << line;
     }
     EXPECT_EQ(count, 8 * 500);
+}
+
+// Threads that build their entries item by item, some long, some started inside another's open entry, while
+// something else writes whole lines straight to the same file: every entry lands whole, in one piece.
+TEST(Logger, EntriesReachStandardOutputWholeWhateverElseWritesThere) {
+    ostrel_test::TempDir dir;
+    const std::string path = (dir / "out.txt").string();
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    ASSERT_GE(file, 0);
+    std::fflush(stdout);
+    std::cout.flush();
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(::dup2(file, STDOUT_FILENO), 0);
+    const int savedThreshold = ostrel::log.threshold();
+    ostrel::log.setThreshold(ostrel::PEEK);
+
+    constexpr int kThreads = 4;
+    constexpr int kEntries = 200;
+    const std::string longPart(9000, 'x'); // longer than any stream buffer in between
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &longPart] {
+            for (int i = 0; i < kEntries; ++i) {
+                ostrel::log << ostrel::INFO << "thread " << t << " entry " << i;
+                for (int piece = 0; piece < 5; ++piece) {
+                    ostrel::log << " p" << piece;
+                }
+                if (i % 3 == 0) {
+                    ostrel::log << " " << longPart;
+                }
+                ostrel::log << " end" << std::endl;
+            }
+        });
+    }
+    threads.emplace_back([] {
+        const std::string raw = "raw line\n";
+        for (int i = 0; i < 2000; ++i) {
+            if (::write(STDOUT_FILENO, raw.data(), raw.size()) < 0) {
+                return;
+            }
+        }
+    });
+    for (auto& th : threads) {
+        th.join();
+    }
+    ostrel::log.setThreshold(savedThreshold);
+    std::cout.flush();
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(file);
+
+    std::ifstream in(path);
+    std::string line;
+    int entries = 0;
+    int raws = 0;
+    const std::regex whole(R"(\d{2}:\d{2}:\d{2} \[INFO\] thread \d entry \d+ p0 p1 p2 p3 p4( x{9000})? end)");
+    while (std::getline(in, line)) {
+        if (line == "raw line") {
+            ++raws;
+            continue;
+        }
+        ++entries;
+        ASSERT_TRUE(std::regex_match(line, whole)) << line.substr(0, 200);
+    }
+    EXPECT_EQ(entries, kThreads * kEntries);
+    EXPECT_EQ(raws, 2000);
 }

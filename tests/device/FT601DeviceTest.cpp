@@ -5,7 +5,9 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <vector>
@@ -59,12 +61,18 @@ TEST_F(FT601DeviceTest, OpeningPreparesTheBridge) {
     EXPECT_FALSE(device->linkBroken());
 }
 
+// A reader with nothing to read sleeps in the read, as on the real bridge: the read comes back only when its transfer
+// ends, here by the read pipe's time-out, empty; the next slot's turn follows.
+TEST_F(FT601DeviceTest, AReadWithNothingToDeliverWaitsForThePipesTimeOut) {
+    const auto opened = std::chrono::steady_clock::now();
+    auto device = open();
+    EXPECT_EQ(device->read().size, 0u);
+    EXPECT_GE(std::chrono::steady_clock::now() - opened, std::chrono::milliseconds(500));
+    EXPECT_EQ(device->getCurrentSlot(), 1);
+}
+
 TEST_F(FT601DeviceTest, ReadHarvestsTheSixSlotsInTurn) {
     auto device = open();
-    // Nothing has ended yet: size 0, same slot.
-    EXPECT_EQ(device->read().size, 0u);
-    EXPECT_EQ(device->getCurrentSlot(), 0);
-
     bridge.unit().emitBytes({1, 2, 3});
     EXPECT_EQ(delivered(device->read()), (Bytes{1, 2, 3}));
     EXPECT_EQ(device->getCurrentSlot(), 1);
@@ -286,4 +294,40 @@ TEST_F(FT601DeviceTest, CloseEndsEverything) {
     // The bridge can be opened again by a new link.
     auto again = open();
     EXPECT_TRUE(again->isOpen());
+}
+
+// The rate line every 4 s is written while bytes flow; an idle link, whose reads end by their time-out, says it once.
+TEST_F(FT601DeviceTest, TheReadRateIsSaidOnlyWhenItChanged) {
+    ostrel_test::LogCapture log(ostrel::INFO);
+    auto device = open();
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
+                                                                       std::chrono::hours(1));
+    device->setClock([now] { return *now; });
+    const auto period = [&](const Bytes& bytes) {
+        *now += std::chrono::seconds(4);
+        if (bytes.empty()) {
+            bridge.endNextReadsByTimeout(1);
+        } else {
+            bridge.unit().emitBytes(bytes);
+        }
+        device->read();
+    };
+    const auto count = [&log](const std::string& line) {
+        const std::string text = log.text();
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    period({});
+    period({});
+    period({});
+    EXPECT_EQ(count("Data rate(read): "), 1u) << log.text();
+    EXPECT_EQ(count("[INFO] Data rate(read): 0 bytes/sec, "), 1u) << log.text();
+    period(Bytes(8, 1));
+    EXPECT_EQ(count("[INFO] Data rate(read): 2 bytes/sec, "), 1u) << log.text();
+    period({});
+    period({});
+    EXPECT_EQ(count("[INFO] Data rate(read): 0 bytes/sec, "), 2u) << log.text();
 }

@@ -279,6 +279,43 @@ TEST(StreamParserReport, TheFirstFillReportsTheDataRateAndCountersStay) {
     EXPECT_EQ(parser.getNotAligned(), 2u);
 }
 
+// The rate line every 3 s is written while the rate changes; an idle link says it once, not every 3 s.
+TEST(StreamParserReport, TheDataRateIsSaidOnlyWhenItChanged) {
+    ostrel_test::LogCapture log(ostrel::INFO);
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
+                                                                       std::chrono::hours(1));
+    StreamParser parser;
+    parser.setClock([now] { return *now; });
+    StreamFifo fifo(4096);
+    const auto period = [&](std::size_t bytes) {
+        *now += std::chrono::seconds(3);
+        const Bytes words(bytes, 0x00);
+        fifo.append(words.data(), words.size());
+        parser.readFifo(fifo);
+        parser.parse();
+    };
+    const auto count = [&log](const std::string& line) {
+        const std::string text = log.text();
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    period(0); // the first report comes with the first fill
+    period(0);
+    period(0);
+    EXPECT_EQ(count("Data rate(parse): "), 1u) << log.text();
+    period(12);
+    period(12); // the same rate again: nothing new
+    EXPECT_EQ(count("Data rate(parse): 4 bytes/sec\n"), 1u) << log.text();
+    period(24);
+    period(0);
+    period(0);
+    EXPECT_EQ(count("Data rate(parse): 8 bytes/sec\n"), 1u) << log.text();
+    EXPECT_EQ(count("Data rate(parse): 0 bytes/sec\n"), 2u) << log.text(); // at start, and once when it went quiet
+}
+
 // However much is skipped and however often, one line a second says how much, and only when something was.
 TEST(StreamParserReport, SkippedBytesAreReportedInOneLineASecondAtMost) {
     ostrel_test::LogCapture log(ostrel::WARNING);

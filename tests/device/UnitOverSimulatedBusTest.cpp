@@ -8,6 +8,7 @@
 #include "model/parameters/AddressedParameterFactory.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -118,6 +119,34 @@ TEST(UnitOverSimulatedBus, QueuedWritesToAnUnpluggedUnitAreDroppedOnceNotRetried
         EXPECT_EQ(occurrences(text, "the link to the unit is broken"), 1u) << name;
         EXPECT_LE(occurrences(text, "[ERROR]"), 3u) << name << "\n" << text.substr(0, 2000);
     }
+}
+
+// A parameter write reaches the unit three times and comes back three times; the log shows the read-back once.
+TEST(UnitOverSimulatedBus, AWritesReadBackIsLoggedOnce) {
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    ostrel_test::LogCapture log(ostrel::PEEK);
+    stack.sync([&] {
+        stack.controller->writeRawSignal("Gain", 12345);
+        stack.controller->writeRawSignal("S0", 1); // answered after every copy of the first
+    });
+    ASSERT_TRUE(waitFor([&] { return log.contains("Got read back: 272 with value: 1\n"); })) << log.text();
+    const std::vector<Register> received = stack.unit->writesReceived();
+    EXPECT_EQ(std::count(received.begin(), received.end(), Register{ostrel_test::kGain, 12345}), 3);
+    EXPECT_EQ(occurrences(log.text(), "[PEEK] Got read back: 258 with value: 12345\n"), 1u) << log.text();
+}
+
+// A booted unit that does not run sends nothing: the read thread sleeps in its reads, which end by the pipe's
+// time-out, rather than asking the bridge over and over. Each read looks at most three times (before, during and
+// after its wait).
+TEST(UnitOverSimulatedBus, AnIdleUnitsReadThreadSleepsInItsReads) {
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    const std::uint64_t polls = stack.bridge->pollCount();
+    const std::uint64_t ended = stack.bridge->endedReads();
+    ASSERT_TRUE(waitFor([&] { return stack.bridge->readsEndedByTimeout() >= 12; }, 10s));
+    const std::uint64_t reads = stack.bridge->endedReads() - ended;
+    EXPECT_LE(stack.bridge->pollCount() - polls, 3 * reads + 3) << reads << " reads ended";
 }
 
 TEST(UnitOverSimulatedBus, AUnitUnpluggedWhileRunningIsLostAndStaysIdle) {

@@ -2,7 +2,9 @@
 
 #include "platform/SimulatedBus.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 using namespace ostrel::platform;
@@ -207,8 +209,45 @@ TEST(SimulatedBridge, ReadEndsByThePipeTimeoutWhenNothingArrives) {
     EXPECT_EQ(t.bridge->pipeTimeout(kReadPipe), 5u);
     ASSERT_EQ(t.start(), DriverStatus::IoPending);
     std::uint32_t n = 0;
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(t.bus.pollRead(t.handle, t.record, n, true), DriverStatus::Timeout);
     EXPECT_EQ(n, 0u);
+    // It slept until then: a waiting poll comes back no sooner than the read's end.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5));
+}
+
+// A poll that waits sleeps on the bridge, as the real one does, and the unit's output wakes it: with no pipe
+// time-out it would otherwise come back only after the longest wait, with nothing.
+TEST(SimulatedBridge, AWaitingPollSleepsUntilTheUnitSpeaks) {
+    OpenBridge t;
+    ASSERT_EQ(t.bus.setPipeTimeout(t.handle, kReadPipe, 0), DriverStatus::Ok);
+    for (const bool fromWrite : {false, true}) {
+        ASSERT_EQ(t.start(), DriverStatus::IoPending);
+        std::uint32_t n = 0;
+        DriverStatus status = DriverStatus::OtherError;
+        std::thread reader([&] { status = t.bus.pollRead(t.handle, t.record, n, true); });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (t.bridge->waitingPolls() == 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(t.bridge->waitingPolls(), 1u) << "the poll sleeps";
+        const std::uint64_t polls = t.bridge->pollCount();
+        const auto spoke = std::chrono::steady_clock::now();
+        if (fromWrite) {
+            // A register write: the unit answers with its read-back.
+            const Bytes frame{0x00, 0x00, 0x05, 0x00, 0x73, 0x01, 0x00, 0x00};
+            std::uint32_t written = 0;
+            ASSERT_EQ(t.bus.writeToPipe(t.handle, kWritePipe, frame.data(), 8, written, 500), DriverStatus::Ok);
+        } else {
+            t.bridge->unit().emitBytes({7, 8});
+        }
+        reader.join();
+        // Woken by the unit, not by the longest wait running out (a bound no machine comes near).
+        EXPECT_LT(std::chrono::steady_clock::now() - spoke, SimulatedBridge::kLongestWait) << fromWrite;
+        EXPECT_EQ(status, DriverStatus::Ok) << fromWrite;
+        EXPECT_EQ(n, fromWrite ? 8u : 2u) << fromWrite;
+        EXPECT_EQ(t.bridge->pollCount(), polls) << "one poll, asleep until then";
+    }
 }
 
 TEST(SimulatedBridge, WritesReachTheUnitUnlessFaulted) {

@@ -17,12 +17,6 @@
 #include <future>
 #include <stdexcept>
 
-namespace {
-void sleepOneMillisecond() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-} // namespace
-
 HILDeviceController::HILDeviceController(std::unique_ptr<BootableDuplexStreamDevice> device,
                                          std::unique_ptr<Bootloader> bootLoader, const std::string& serialNumber,
                                          std::uint64_t fifoCapacity, StopTimer::Now clock)
@@ -38,6 +32,7 @@ HILDeviceController::HILDeviceController(std::unique_ptr<BootableDuplexStreamDev
 
     registerWriter->setComErrorListener(this);
     registerWriter->setTimeBase(this);
+    streamController->setOutputListener([this] { wakeWriteThread(); });
     {
         std::lock_guard<Spinlock> guard(parser->getNotificationSpinlock());
         signalReader->setTimeBase(this);
@@ -57,13 +52,24 @@ HILDeviceController::HILDeviceController(std::unique_ptr<BootableDuplexStreamDev
 }
 
 HILDeviceController::~HILDeviceController() {
-    running = false;
-    aliveToken.reset();
-    for (auto* thread : {&writeThread, &readThread, &parseThread}) {
-        if (*thread && (*thread)->joinable()) {
-            (*thread)->join();
-        }
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex);
+        running = false;
     }
+    workArrived.notify_all();
+    bootChanged.notify_all();
+    streamController->stopWaiting();
+    aliveToken.reset();
+    const auto join = [](std::unique_ptr<std::thread>& thread) {
+        if (thread && thread->joinable()) {
+            thread->join();
+        }
+    };
+    join(writeThread);
+    // Nothing more is written: closing the link ends a read that waits for input.
+    device->close();
+    join(readThread);
+    join(parseThread);
     // Dropped, not run: their callers may already be gone. A waiting synchronous caller sees a broken promise.
     std::lock_guard<std::mutex> guard(requestMutex);
     requestQueue.clear();
@@ -72,21 +78,27 @@ HILDeviceController::~HILDeviceController() {
 // --- requests ----------------------------------------------------------------------------------------------------
 
 void HILDeviceController::addRequest(std::function<void()> function, const std::string& name) {
-    std::lock_guard<std::mutex> guard(requestMutex);
-    requestQueue.push_back(Request{std::move(function), name, {}, false});
+    {
+        std::lock_guard<std::mutex> guard(requestMutex);
+        requestQueue.push_back(Request{std::move(function), name, {}, false});
+    }
+    wakeWriteThread();
 }
 
 void HILDeviceController::addRequest(std::weak_ptr<void> owner, std::function<void()> function,
                                      const std::string& name) {
-    std::lock_guard<std::mutex> guard(requestMutex);
-    requestQueue.push_back(Request{std::move(function), name, std::move(owner), true});
+    {
+        std::lock_guard<std::mutex> guard(requestMutex);
+        requestQueue.push_back(Request{std::move(function), name, std::move(owner), true});
+    }
+    wakeWriteThread();
 }
 
 void HILDeviceController::runSyncRequest(std::function<void()> function, const std::string& name) {
     if (writeThread && std::this_thread::get_id() == writeThread->get_id()) {
         throw std::logic_error("runSyncRequest called on the unit's write thread: " + name);
     }
-    std::lock_guard<Spinlock> sync(syncLock);
+    std::lock_guard<std::mutex> sync(syncLock);
     auto promise = std::make_shared<std::promise<void>>();
     std::future<void> done = promise->get_future();
     addRequest(
@@ -126,7 +138,39 @@ void HILDeviceController::runRequests(std::deque<Request>& requests) {
 
 // --- threads -----------------------------------------------------------------------------------------------------
 
+void HILDeviceController::wakeWriteThread() {
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex);
+        workPending = true;
+    }
+    workArrived.notify_one();
+}
+
+void HILDeviceController::waitForWork(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(wakeMutex);
+    workArrived.wait_until(lock, deadline, [this] { return workPending || !running; });
+    workPending = false;
+}
+
+bool HILDeviceController::waitUntilBooted() {
+    std::unique_lock<std::mutex> lock(wakeMutex);
+    bootChanged.wait(lock, [this] { return !running || (booted && !streamController->linkBroken()); });
+    return running;
+}
+
+void HILDeviceController::setBooted(bool value) {
+    if (booted.load() == value) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(wakeMutex);
+        booted = value;
+    }
+    bootChanged.notify_all();
+}
+
 void HILDeviceController::writeThreadTask() {
+    using Clock = std::chrono::steady_clock;
     std::deque<Request> requests;
     while (running) {
         {
@@ -137,26 +181,35 @@ void HILDeviceController::writeThreadTask() {
         if (!lost && streamController->linkBroken()) {
             loseLink();
         }
+        Clock::time_point deadline = Clock::time_point::max();
         if (booted) {
             if (!ready && !checkBootReport()) {
                 continue;
             }
+            if (!ready) {
+                deadline = imageSentAt + kBootReportTimeout; // the report wakes this thread when it comes
+            }
             if (streamController->linkBroken()) {
                 // Nothing queued can reach the unit any more: drop it once instead of retrying it every pass.
                 dropOutputOfBrokenLink();
-                sleepOneMillisecond();
+                waitForWork(deadline);
                 continue;
             }
             registerWriter->checkConfirmationTimeouts();
-            streamController->writeTask();
-            if (runMode != 1) {
-                sleepOneMillisecond();
-            } else {
-                std::this_thread::yield(); // no pause while running, but other threads get the core
+            if (registerWriter->pendingConfirmations() != 0) {
+                deadline = std::min(deadline, Clock::now() + kConfirmationLook);
             }
-        } else {
-            bootStep();
+            const std::size_t sent = streamController->writeTask();
+            if (streamController->queuedBytes() != 0) {
+                if (sent != 0) {
+                    continue; // more to send at once
+                }
+                deadline = std::min(deadline, Clock::now() + kWriteRetry);
+            }
+        } else if (bootStep() || booted) {
+            continue; // the image is streaming, or through: the next step (or the wait for the report) follows
         }
+        waitForWork(deadline);
     }
 }
 
@@ -214,7 +267,7 @@ bool HILDeviceController::checkBootReport() {
     return false;
 }
 
-void HILDeviceController::bootStep() {
+bool HILDeviceController::bootStep() {
     const bool streaming = bootLoader->started() && !bootLoader->bootFinished();
     if (streaming) {
         bootLoader->periodicTask();
@@ -226,32 +279,37 @@ void HILDeviceController::bootStep() {
     if (through && !booted) {
         imageSentAt = std::chrono::steady_clock::now();
     }
-    booted = through;
-    if (!streaming) {
-        // Nothing to send: wait for requests without spinning.
-        sleepOneMillisecond();
-    }
+    setBooted(through);
+    return bootLoader->started() && !bootLoader->bootFinished();
 }
 
 void HILDeviceController::readThreadTask() {
     while (running) {
         if (!booted || streamController->linkBroken()) {
-            sleepOneMillisecond();
+            if (!waitUntilBooted()) {
+                return;
+            }
             continue;
         }
-        if (streamController->readTask() == 0) {
-            std::this_thread::yield();
+        const std::uint64_t received = streamController->readTask(); // waits in the transport for input
+        if (streamController->linkBroken()) {
+            wakeWriteThread(); // the write thread declares the unit lost
+        } else if (received == 0) {
+            std::unique_lock<std::mutex> lock(wakeMutex);
+            bootChanged.wait_for(lock, kEmptyReadPause, [this] { return !running; });
         }
     }
 }
 
 void HILDeviceController::parseThreadTask() {
     while (running) {
-        if (booted) {
-            streamController->parseTask();
-        } else {
-            sleepOneMillisecond();
+        if (!booted) {
+            if (!waitUntilBooted()) {
+                return;
+            }
+            continue;
         }
+        streamController->parseTask(); // waits for bytes in the ring
     }
 }
 
@@ -416,7 +474,10 @@ void HILDeviceController::BootStatusWatcher::registerRead(Register reg) {
         refused = true;
     } else if (reg.value == kBootAccepted) {
         accepted = true;
+    } else {
+        return;
     }
+    owner.wakeWriteThread();
 }
 
 // --- write thread --------------------------------------------------------------------------------------------------
@@ -536,6 +597,7 @@ void HILDeviceController::bootImage(const std::string& path) {
     clearWriteFault();
     bootStatusWatcher.accepted = false;
     bootStatusWatcher.refused = false;
+    registerWriter->forgetReadBacks();
     setBootError("");
     bootLoader->setBinaryUrl(path);
     try {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,6 +35,10 @@ class Translator;
 // parser, output queue and input ring, register writer, signal reader and writer, read list) and three threads: the
 // write thread (queued requests, boot steps, write confirmations, output), the read thread (transport to ring, while
 // booted) and the parse thread (ring to frames to signal values, while booted).
+//
+// None of them polls: the write thread sleeps until a request or output is queued, the unit reports its boot, the link
+// breaks or a timed check is due; the read thread sleeps in the transport's read and the parse thread until the ring
+// holds bytes; both sleep until the unit is booted.
 //
 // Other threads act on the unit only through named requests, run in order on the write thread. A request may name an
 // owner: it then runs only while its owner lives, and the owner is kept alive while it runs. Requests still queued
@@ -162,19 +167,41 @@ public:
     std::uint8_t getReadListId() const { return readListId; }
 
 private:
-    // Watches read-backs for the unit's boot report.
+    // Watches read-backs for the unit's boot report, and wakes the write thread when it comes.
     class BootStatusWatcher : public SingleRegisterReadListener {
     public:
+        explicit BootStatusWatcher(HILDeviceController& owner) : owner(owner) {}
         void registerRead(Register reg) override;
         std::atomic<bool> accepted{false};
         std::atomic<bool> refused{false};
+
+    private:
+        HILDeviceController& owner;
     };
+
+    // While writes await their read-backs, how often the write thread looks at their ages.
+    static constexpr std::chrono::milliseconds kConfirmationLook{100};
+    // How soon a write that the link did not take is offered again.
+    static constexpr std::chrono::milliseconds kWriteRetry{1};
+    // A read that brought nothing is followed by this pause, so that a transport whose read does not wait cannot keep
+    // the read thread busy.
+    static constexpr std::chrono::milliseconds kEmptyReadPause{1};
+
+    // Any thread: the write thread has something to look at.
+    void wakeWriteThread();
+    // Write thread: sleeps until woken, stopped, or the deadline.
+    void waitForWork(std::chrono::steady_clock::time_point deadline);
+    // Read and parse threads: sleep until the unit is booted (and its link whole) or the controller stops; false
+    // when it stops.
+    bool waitUntilBooted();
+    void setBooted(bool value);
 
     void writeThreadTask();
     void readThreadTask();
     void parseThreadTask();
     void runRequests(std::deque<Request>& requests);
-    void bootStep();
+    // Write thread while not booted: one step of a streaming image. True while the image is still streaming.
+    bool bootStep();
     // Write thread, once the image is through: reads the unit's boot report. False when the boot has ended here
     // (refused, or no report in time).
     bool checkBootReport();
@@ -198,8 +225,13 @@ private:
     std::unique_ptr<SignalReader> signalReader;
     std::unique_ptr<SignalWriter> signalWriter;
     std::unique_ptr<ReadListConfigurator> readListConfigurator;
-    BootStatusWatcher bootStatusWatcher;
+    BootStatusWatcher bootStatusWatcher{*this};
     std::atomic<bool> running{false};
+    // Guards the wake-ups of the threads (workPending and the waits on the two conditions).
+    std::mutex wakeMutex;
+    std::condition_variable workArrived;
+    std::condition_variable bootChanged;
+    bool workPending = false;
     // The image is through and the link is read; ready only once the unit has also reported that it took the image.
     std::atomic<bool> booted{false};
     std::atomic<bool> ready{false};
@@ -218,7 +250,8 @@ private:
     std::atomic<std::int32_t> runMode{0};
     std::deque<Request> requestQueue;
     std::mutex requestMutex;
-    Spinlock syncLock;
+    // Held while a synchronous request is pending; a second caller sleeps on it.
+    std::mutex syncLock;
     std::mutex bootErrorMutex;
     std::string bootError;
     std::atomic<std::uint64_t> unconfirmedWrites{0};

@@ -32,12 +32,33 @@ void RegisterWriter::writeRegister(const Register& reg) {
 }
 
 void RegisterWriter::registerRead(Register reg) {
-    ostrel::log << ostrel::PEEK << "Got read back: " << reg.address << " with value: " << reg.value << std::endl;
-    std::lock_guard<Spinlock> guard(lock);
-    const auto it = confirmations.find(reg.address);
-    if (it != confirmations.end() && it->second.reg.value == reg.value) {
-        confirmations.erase(it);
+    bool repeat = false;
+    {
+        std::lock_guard<Spinlock> guard(lock);
+        const auto it = confirmations.find(reg.address);
+        const bool confirms = it != confirmations.end() && it->second.reg.value == reg.value;
+        if (confirms) {
+            confirmations.erase(it);
+        }
+        // The unit answers each of the three copies of a write: the copies after the first say nothing new.
+        repeat = !confirms && lastReadBack && lastReadBack->address == reg.address &&
+                 lastReadBack->value == reg.value && repeatsOfLast + 1 < kCopiesPerWrite;
+        if (repeat) {
+            ++repeatsOfLast;
+        } else {
+            lastReadBack = reg;
+            repeatsOfLast = 0;
+        }
     }
+    if (!repeat) {
+        ostrel::log << ostrel::PEEK << "Got read back: " << reg.address << " with value: " << reg.value << std::endl;
+    }
+}
+
+void RegisterWriter::forgetReadBacks() {
+    std::lock_guard<Spinlock> guard(lock);
+    lastReadBack.reset();
+    repeatsOfLast = 0;
 }
 
 void RegisterWriter::checkConfirmationTimeouts() {

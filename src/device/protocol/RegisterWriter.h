@@ -6,13 +6,15 @@
 #include "device/transport/Spinlock.h"
 #include "model/parameters/Register.h"
 
+#include <optional>
 #include <unordered_map>
 
 class StreamController;
 
 // Turns register writes into host-to-unit frames, each queued three times on the unit's output, and confirms them
 // against the unit's read-backs: a write waits in confirmations until a read-back of its address brings the written
-// value; one still waiting 2 seconds of run time later is reported as communication error 2.
+// value; one still waiting 2 seconds of run time later is reported as communication error 2. Each read-back is logged
+// at PEEK once: the unit's answers to the two repeated copies of a write are not logged again.
 class RegisterWriter : public SingleRegisterReadListener {
 public:
     struct RegisterConfirmation {
@@ -35,6 +37,8 @@ public:
     void writeRegister(const Register& reg);
     // Parse thread: a read-back from the unit.
     void registerRead(Register reg) override;
+    // A new boot: the unit's next answer is logged whatever the last one was.
+    void forgetReadBacks();
     // Write thread, every pass once the unit is booted.
     void checkConfirmationTimeouts();
     bool writeOperationsCompleted();
@@ -49,5 +53,8 @@ private:
     double lastConfirmationCheck = 0.0;
     std::uint64_t writesMade = 0;
     TimeBaseProvider* timeBase = nullptr;
+    // The last read-back logged, and how many equal ones came right after it.
+    std::optional<Register> lastReadBack;
+    int repeatsOfLast = 0;
     Spinlock lock;
 };

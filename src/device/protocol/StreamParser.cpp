@@ -8,7 +8,6 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -57,7 +56,7 @@ void StreamParser::safeConfigureMultiRegisterParser(const std::vector<std::uint3
     configureMultiRegisterParser(newAddresses, id);
 }
 
-void StreamParser::readFifo(StreamFifo& fifo) {
+std::uint64_t StreamParser::readFifo(StreamFifo& fifo) {
     if (available != 0 && readPos != 0) {
         std::memmove(buffer.data(), buffer.data() + readPos, available);
     }
@@ -67,11 +66,11 @@ void StreamParser::readFifo(StreamFifo& fifo) {
     const std::uint64_t n = fifo.take(buffer.data() + available, std::min(kMaxFifoTake, room));
     available += n;
     updateDataRate(n);
+    return n;
 }
 
 void StreamParser::parse() {
     if (available == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return;
     }
     std::lock_guard<Spinlock> guard(notificationLock);
@@ -351,8 +350,12 @@ void StreamParser::updateDataRate(unsigned long n) {
     if (static_cast<double>(wholeSeconds) < reportPeriod) {
         return;
     }
-    ostrel::log << ostrel::INFO << "Data rate(parse): " << static_cast<double>(bytesSinceReport) / reportPeriod
-                << " bytes/sec" << std::endl;
+    // An idle link's line would only repeat itself.
+    if (lastReportedBytes != bytesSinceReport) {
+        ostrel::log << ostrel::INFO << "Data rate(parse): " << static_cast<double>(bytesSinceReport) / reportPeriod
+                    << " bytes/sec" << std::endl;
+        lastReportedBytes = bytesSinceReport;
+    }
     lastReportTime = now;
     bytesSinceReport = 0;
 }

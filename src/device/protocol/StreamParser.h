@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Cuts a unit's byte stream into frames, checks them and hands the decoded registers to listeners: read-back frames
@@ -56,9 +57,10 @@ public:
     // The same, under the notification lock (for threads other than the parse thread).
     void safeConfigureMultiRegisterParser(const std::vector<std::uint32_t>& addresses, std::uint8_t id);
 
-    // Moves up to 512 KiB from the ring into the parse buffer.
-    void readFifo(StreamFifo& fifo);
-    // Decodes every complete frame in the parse buffer; sleeps 1 ms when it holds nothing.
+    // Moves up to 512 KiB from the ring into the parse buffer; returns how many bytes. Says the data rate every 3 s
+    // when it changed.
+    std::uint64_t readFifo(StreamFifo& fifo);
+    // Decodes every complete frame in the parse buffer (the caller waits for input; this never sleeps).
     void parse();
 
     // The steps of parse, for callers that hold the notification lock. Each throws std::out_of_range when the frame
@@ -110,6 +112,7 @@ private:
     std::vector<std::uint32_t> addresses;
     std::atomic<std::uint8_t> idByte{0};
     std::uint64_t bytesSinceReport = 0;
+    std::optional<std::uint64_t> lastReportedBytes;
     std::chrono::steady_clock::time_point lastReportTime{};
     double reportPeriod = 3.0;
     std::vector<std::uint8_t> buffer;

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-// A unit as a duplex byte stream: queue bytes out, poll for bytes in, close.
+// A unit as a duplex byte stream: queue bytes out, read bytes in, close.
 class DuplexStreamDevice {
 public:
     // Sends the bytes; returns how many the link accepted (0 on failure).
     virtual unsigned long write(std::vector<std::uint8_t> bytes) = 0;
-    // Never blocks: the bytes of the next completed transfer, or size 0. Valid until the next read.
+    // The bytes of the next completed transfer, or size 0. May wait for one, at most the link's read time-out, so
+    // that a reader with nothing to do sleeps; close() ends such a wait. Valid until the next read.
     virtual StreamReadBuffer& read() = 0;
     virtual void close() = 0;
     // True once the link can no longer deliver input (a read that cannot be re-armed, a bridge that is gone); the

@@ -89,11 +89,30 @@ void FT601Device::markBrokenLocked(const char* reason) {
 }
 
 StreamReadBuffer& FT601Device::read() {
+    BridgeHandle waitOn = BridgeHandle::Null;
+    int slot = 0;
+    {
+        std::lock_guard<Spinlock> guard(lock);
+        if (harvestLocked()) {
+            return readBuffer;
+        }
+        waitOn = handle;
+        slot = currentSlot;
+    }
+    // The current transfer is still outstanding: wait for it to end (by the read pipe's time-out at the latest)
+    // without the lock, so that writes go on meanwhile. close() ends the wait.
+    std::uint32_t ignored = 0;
+    driver.pollRead(waitOn, slotOverlapped[slot], ignored, true);
     std::lock_guard<Spinlock> guard(lock);
+    harvestLocked();
+    return readBuffer;
+}
+
+bool FT601Device::harvestLocked() {
     readBuffer.size = 0;
     try {
         if (handle == BridgeHandle::Null || linkBroken()) {
-            return readBuffer;
+            return true;
         }
         const int slot = currentSlot;
         if (!slotArmed[slot]) {
@@ -102,16 +121,19 @@ StreamReadBuffer& FT601Device::read() {
             // transfer is delivered twice.
             rearmLocked(slot);
             currentSlot = (currentSlot + 1) % kSlotCount;
-            return readBuffer;
+            return true;
         }
         std::uint32_t length = 0;
         const DriverStatus status = driver.pollRead(handle, slotOverlapped[slot], length, false);
         if (status == DriverStatus::DeviceNotConnected) {
             markBrokenLocked("the bridge is gone");
-            return readBuffer;
+            return true;
+        }
+        if (status == DriverStatus::IoIncomplete) {
+            return false; // not ended yet; the same slot is polled next time
         }
         if (status != DriverStatus::Ok && status != DriverStatus::Timeout) {
-            return readBuffer; // not ended yet; the same slot is polled next time
+            return true;
         }
         const std::uint64_t count = std::min<std::uint64_t>(length, kSlotSize);
         std::memcpy(readBuffer.data.data(), slotBuffers[slot].data(), count);
@@ -125,11 +147,17 @@ StreamReadBuffer& FT601Device::read() {
     } catch (...) {
         readBuffer.size = 0;
     }
-    return readBuffer;
+    return true;
+}
+
+void FT601Device::setClock(Clock newClock) {
+    std::lock_guard<Spinlock> guard(lock);
+    clock = std::move(newClock);
+    lastReportTime = clock();
 }
 
 void FT601Device::updateStatisticsLocked(std::uint64_t count) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock();
     if (lastEventTime != std::chrono::steady_clock::time_point{}) {
         const std::int64_t intervalUs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastEventTime).count() / 1000;
@@ -145,11 +173,15 @@ void FT601Device::updateStatisticsLocked(std::uint64_t count) {
     const auto wholeSeconds =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastReportTime).count() / 1000000000LL;
     if (static_cast<double>(wholeSeconds) >= reportPeriod) {
-        ostrel::log << ostrel::INFO << "Data rate(read): " << static_cast<double>(bytesSinceReport) / reportPeriod
-                    << " bytes/sec, "
-                    << "Max interval between calls: " << maxIntervalUs << " microseconds, "
-                    << "Prev event bytes: " << maxPrevEventBytes << ", "
-                    << "Current event bytes: " << maxCurrentEventBytes << std::endl;
+        // An idle link's line would only repeat its rate (its intervals are those of the read time-outs).
+        if (lastReportedBytes != bytesSinceReport) {
+            ostrel::log << ostrel::INFO << "Data rate(read): " << static_cast<double>(bytesSinceReport) / reportPeriod
+                        << " bytes/sec, "
+                        << "Max interval between calls: " << maxIntervalUs << " microseconds, "
+                        << "Prev event bytes: " << maxPrevEventBytes << ", "
+                        << "Current event bytes: " << maxCurrentEventBytes << std::endl;
+            lastReportedBytes = bytesSinceReport;
+        }
         lastReportTime = now;
         bytesSinceReport = 0;
         maxIntervalUs = 0;

@@ -8,13 +8,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 // The link to one unit through its FT601 USB 3 bridge: a duplex byte stream plus the unit's boot line (output 0 of
-// the bridge). Six 256 KiB reads stay outstanding on the read pipe and are harvested in the order they were queued.
-// Every driver call is made under the object's own lock, so the write, read and owning threads can share it.
+// the bridge). Six 256 KiB reads stay outstanding on the read pipe and are harvested in the order they were queued;
+// a read waits for the current one to end.
+// Every driver call but that wait is made under the object's own lock, so the write, read and owning threads can
+// share it; writes go on while a read waits.
 class FT601Device : public BootableDuplexStreamDevice {
 public:
     static constexpr int kSlotCount = 6;
@@ -45,6 +49,10 @@ public:
     StreamReadBuffer& read() override;
     bool linkBroken() const override { return broken_.load(std::memory_order_acquire); }
 
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The clock of the rate line; the steady clock unless a test sets one. Before the first read.
+    void setClock(Clock clock);
+
     // Discards pending output on the write pipe.
     void flushWriteBuffer();
 
@@ -53,6 +61,9 @@ public:
     int getCurrentSlot() const { return currentSlot; }
 
 private:
+    // One look at the current slot: its transfer into readBuffer when it has ended. False when it is still
+    // outstanding, so that waiting for it is worth while.
+    bool harvestLocked();
     bool armSlotLocked(int slot);
     void rearmLocked(int slot);
     void markBrokenLocked(const char* reason);
@@ -75,6 +86,7 @@ private:
     std::atomic<bool> broken_{false};
 
     std::uint64_t bytesSinceReport = 0;
+    std::optional<std::uint64_t> lastReportedBytes;
     std::chrono::steady_clock::time_point lastReportTime;
     std::chrono::steady_clock::time_point lastEventTime{};
     std::int64_t maxIntervalUs = 0;
@@ -82,4 +94,5 @@ private:
     std::uint64_t maxPrevEventBytes = 0;
     std::uint64_t maxCurrentEventBytes = 0;
     double reportPeriod = 4.0;
+    Clock clock = [] { return std::chrono::steady_clock::now(); };
 };

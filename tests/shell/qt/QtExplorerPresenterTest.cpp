@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QLabel>
+#include <QObject>
 #include <QWidget>
 
 #include <memory>
@@ -178,6 +180,40 @@ TEST_F(QtExplorerPresenterTest, DotsFollowTheUnitStateInBothLooks) {
     EXPECT_EQ(dot({"devices", "S1"}), "green_dot");
     // Titles and spacers have no dot to set.
     explorer.setStatusIcon({"devices"}, "green_dot");
+}
+
+// The explorer restates every unit's state a few times a second. An unchanged state must not restyle the row: each
+// restyle repaints the window, which an OpenGL window composes again in full, and an idle studio would not idle.
+TEST_F(QtExplorerPresenterTest, AnUnchangedUnitStateLeavesTheRowAlone) {
+    struct StyleChanges : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::StyleChange) {
+                ++count;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+        int count = 0;
+    } changes;
+    explorer.addDevice(unit("S1", "bench"));
+    HILDeviceStateDTO ready;
+    ready.state = 2;
+    explorer.updateDeviceState("S1", ready);
+    ItemTreeNodeGraphics* graphics = row(at({"devices", "S1"}));
+    ASSERT_NE(graphics, nullptr);
+    auto* rowWidget = static_cast<QWidget*>(graphics->getShowable());
+    rowWidget->installEventFilter(&changes);
+    graphics->nameLabel->installEventFilter(&changes);
+    for (int turn = 0; turn < 5; ++turn) {
+        explorer.updateDeviceState("S1", ready);
+    }
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(dot({"devices", "S1"}), "red_dot");
+    HILDeviceStateDTO running;
+    running.state = 4;
+    explorer.updateDeviceState("S1", running);
+    EXPECT_EQ(dot({"devices", "S1"}), "green_dot");
+    rowWidget->removeEventFilter(&changes);
+    graphics->nameLabel->removeEventFilter(&changes);
 }
 
 TEST_F(QtExplorerPresenterTest, SelectingARowOpensWhatIsAboveItAndRemovalClearsTheSelection) {

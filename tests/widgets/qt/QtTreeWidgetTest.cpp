@@ -249,7 +249,7 @@ TEST_F(TreeTest, NodesAreFoundByPathAndPathsByNode) {
     EXPECT_EQ(p->layout->itemAt(1)->widget(), p->childrenContainer.data());
 }
 
-TEST_F(TreeTest, DumpWritesOneLinePerNodeIndentedByLineStarts) {
+TEST_F(TreeTest, DumpWritesOneWholeLinePerNodeIndentedByItsDepth) {
     {
         ostrel_test::LogCapture log(ostrel::DEBUG);
         tree.dumpNode(tree.root.get(), 0);
@@ -263,12 +263,9 @@ TEST_F(TreeTest, DumpWritesOneLinePerNodeIndentedByLineStarts) {
         ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(expected)));
         for (std::size_t i = 0; i < std::size(expected); ++i) {
             SCOPED_TRACE(expected[i].id);
-            // depth line starts each followed by one blank, then the line start of the id.
-            QString pattern = "^";
-            for (int d = 0; d < expected[i].depth; ++d) {
-                pattern += R"(\d\d:\d\d:\d\d \[DEBUG\]  )";
-            }
-            pattern += R"(\d\d:\d\d:\d\d \[DEBUG\] )" + QRegularExpression::escape(expected[i].id) + "$";
+            // One whole entry per node: its line start, one blank per level of depth, the id.
+            const QString pattern = R"(^\d\d:\d\d:\d\d \[DEBUG\] )" + QString(expected[i].depth, ' ') +
+                                    QRegularExpression::escape(expected[i].id) + "$";
             EXPECT_TRUE(QRegularExpression(pattern).match(lines[static_cast<qsizetype>(i)]).hasMatch())
                 << lines[static_cast<qsizetype>(i)].toStdString();
         }

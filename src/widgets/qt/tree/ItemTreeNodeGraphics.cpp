@@ -100,6 +100,11 @@ void ItemTreeNodeGraphics::setName(std::string name) {
 }
 
 void ItemTreeNodeGraphics::setStatusIconSet(StatusIconSet icons) {
+    // The explorer restates every unit's state a few times a second: an unchanged dot repaints nothing.
+    if (icons.selected == selected.statusIcon && icons.normal == normal.statusIcon &&
+        icons.background == background.statusIcon) {
+        return;
+    }
     selected.statusIcon = std::move(icons.selected);
     normal.statusIcon = std::move(icons.normal);
     background.statusIcon = std::move(icons.background);

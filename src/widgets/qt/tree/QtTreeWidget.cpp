@@ -183,10 +183,8 @@ void QtTreeWidget::dumpNode(const TreeNode* node, int depth) const {
     if (node == nullptr) {
         return;
     }
-    for (int i = 0; i < depth; ++i) {
-        ostrel::log << ostrel::DEBUG << " ";
-    }
-    ostrel::log << ostrel::DEBUG << node->id << std::endl;
+    ostrel::log << ostrel::DEBUG << std::string(static_cast<std::size_t>(std::max(depth, 0)), ' ') << node->id
+                << std::endl;
     for (const auto& child : node->children) {
         dumpNode(child.get(), depth + 1);
     }
