@@ -21,6 +21,7 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
     factory->canvas = std::make_shared<wave_viewer::Canvas>(wave_viewer::Canvas{3840, 150});
     factory->setUpAxes();
     viewer = std::make_unique<QtWaveViewer>(manager, factory->xAxis, builder);
+    viewer->fitsDataExactly = true;
 
     if (log != nullptr) {
         for (std::size_t i = 0; i < log->signals.size(); ++i) {

@@ -28,6 +28,7 @@ namespace {
 using wave_viewer::CursorController;
 using wave_viewer::LaneMoveEvent;
 using wave_viewer::WaveLane;
+using waveviewer_test::showsExactly;
 using waveviewer_test::showsFitOf;
 
 using Signal = std::function<double(double)>;
@@ -232,10 +233,13 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     }
     EXPECT_EQ(tab.lane(7).waves.front()->colorName, "wave_studio_red");
 
-    // Loaded before it was laid out: the fit waited for the size, and shows the whole log.
+    // Loaded before it was laid out: the fit waited for the size, and shows the whole log, ending at its end.
     wave_viewer::TimeLane& time = tab.viewer().timeLane;
     ASSERT_GT(time.getViewWidth(), 0.0);
-    EXPECT_TRUE(showsFitOf(time, 1.0));
+    EXPECT_TRUE(showsExactly(time, 1.0));
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_TRUE(showsExactly(tab.lane(i), 1.0)) << "lane " << i;
+    }
     EXPECT_TRUE(tab.sameZoomEverywhere());
     // The ruler's ticks, about scene y 0, are in sight.
     const int tickY = time.view->mapFromScene(QPointF(0.0, 0.0)).y();
@@ -253,7 +257,7 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     tab.wheel(-1, 0.5);
     tab.wheel(-1, 0.5);
     tab.tab->loaded();
-    EXPECT_TRUE(showsFitOf(time, 1.0));
+    EXPECT_TRUE(showsExactly(time, 1.0));
     EXPECT_TRUE(tab.sameZoomEverywhere());
 }
 
@@ -266,7 +270,8 @@ TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
     tab.widget()->resize(1600, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return time.getViewWidth() > 1000 && settled(); }));
     EXPECT_EQ(viewer.fittedWidth, time.getViewWidth());
-    EXPECT_TRUE(showsFitOf(time, 10.0));
+    EXPECT_TRUE(showsExactly(time, 10.0));
+    EXPECT_TRUE(showsExactly(tab.lane(2), 10.0));
 
     // Once zoomed, a new size leaves the view as the user put it.
     tab.wheel(+1, 2.0);
@@ -277,6 +282,16 @@ TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
     QCoreApplication::processEvents();
     EXPECT_EQ(time.getZoomIndex(), zoomed);
     EXPECT_EQ(viewer.fittedWidth, zoomedWidth);
+}
+
+TEST(LogTab, AFreshlyOpenedLogShowsExactlyItsRecordingAtEveryWidth) {
+    for (const int width : {700, 1000, 1333, 1600}) {
+        Tab tab(threeLaneLog(), QSize(width, 500));
+        ASSERT_GT(tab.viewer().timeLane.getViewWidth(), 0.0);
+        EXPECT_TRUE(showsExactly(tab.viewer().timeLane, 10.0)) << width;
+        EXPECT_TRUE(showsExactly(tab.lane(0), 10.0)) << width;
+        EXPECT_TRUE(tab.sameZoomEverywhere());
+    }
 }
 
 TEST(LogTab, LogsWithoutSignalsOrWithOneSampleShowAndTakeTheWheel) {
