@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -81,8 +83,10 @@ struct Tab {
         widget()->resize(size);
         widget()->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(widget()));
+        // The waves are made in the background: the viewer shows, fitted, once they are drawn.
         EXPECT_TRUE(QTest::qWaitFor([this] {
-            return !tab->viewer->refitQueued && tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
+            return tab->isReady() && !tab->viewer->refitQueued &&
+                   tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
         }));
     }
     QWidget* widget() { return static_cast<QWidget*>(tab->getShowable()); }
@@ -209,6 +213,23 @@ DrawnWave drawnWave(WaveLane& lane) {
     return drawn;
 }
 
+// Calls back each time the watched widget paints.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* watched, std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            onPaint_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
+
 // Every lane painted, as the window's next update paints them.
 void paintLanes(QtWaveViewer& viewer) {
     for (const auto& lane : viewer.waveLanes) {
@@ -291,6 +312,94 @@ TEST(LogTab, AFreshlyOpenedLogShowsExactlyItsRecordingAtEveryWidth) {
         EXPECT_TRUE(showsExactly(tab.viewer().timeLane, 10.0)) << width;
         EXPECT_TRUE(showsExactly(tab.lane(0), 10.0)) << width;
         EXPECT_TRUE(tab.sameZoomEverywhere());
+    }
+}
+
+TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThoseMadeAtOnce) {
+    // Four signals of 200,000 samples.
+    auto log = makeLog({{"ramp", [](double t) { return t; }},
+                        {"sine", [](double t) { return std::sin(7.0 * t); }},
+                        {"square", [](double t) { return std::fmod(t, 2.0) < 1.0 ? 1.0 : -1.0; }},
+                        {"chirp", [](double t) { return std::sin(t * t); }}},
+                       200000, 1e-4);
+    ASSERT_TRUE(log);
+    Log& logRef = *log;
+    // A timer of the GUI thread, counting its ticks until every lane is there.
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+
+    // The tab area, on screen before the tab is made.
+    QWidget area;
+    auto* areaLayout = new QVBoxLayout(&area);
+    area.resize(1000, 500);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    auto dto = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(log)));
+    QtLogTab tab(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
+    // Made, the tab shows its loading page at the first step; the workers go on.
+    ASSERT_FALSE(tab.isReady());
+    EXPECT_EQ(tab.view->currentWidget(), tab.loadingPage.data());
+    EXPECT_EQ(tab.loadingPage->stepLabel->text().toStdString().rfind("Building the levels of detail: ", 0), 0u)
+        << tab.loadingPage->stepLabel->text().toStdString();
+    // The steps as the page painted them.
+    std::vector<std::string> steps;
+    PaintWatch painted(tab.loadingPage->stepLabel, [&] {
+        const std::string step = tab.loadingPage->stepLabel->text().toStdString();
+        if (steps.empty() || steps.back().substr(0, 8) != step.substr(0, 8)) {
+            steps.push_back(step);
+        }
+    });
+    areaLayout->addWidget(static_cast<QWidget*>(tab.getShowable()));
+    tab.loaded();
+    const int ticksAtOpen = ticks;
+    int ticksWhileOpening = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (ticksWhileOpening < 0 && tab.viewer->waveLanes.size() == 4) {
+                ticksWhileOpening = ticks - ticksAtOpen;
+            }
+            return tab.isReady() && tab.viewer->fittedWidth == tab.viewer->timeLane.getViewWidth();
+        },
+        60000));
+    // The timer ticked while the waves were made: the GUI thread was free; the page named the steps it went through.
+    EXPECT_GT(ticksWhileOpening, 0);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().rfind("Drawing the waves: ", 0), 0u) << steps.back();
+    EXPECT_EQ(tab.view->currentWidget(), tab.viewer->getShowable());
+    ASSERT_EQ(tab.viewer->waveLanes.size(), 4u);
+
+    // The same waves as a factory makes at once on this thread, and the same paths drawn for the view.
+    QtWaveViewerFactory direct;
+    direct.log = &logRef;
+    direct.canvas = std::make_shared<wave_viewer::Canvas>(wave_viewer::Canvas{3840, 150});
+    direct.setUpAxes();
+    for (std::size_t i = 0; i < 4; ++i) {
+        WaveLane& lane = *tab.viewer->waveLanes[i];
+        const wave_viewer::ZoomableWave& shown = *lane.waves.front();
+        const auto made = direct.createWave(logRef.signals[i]);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(shown.yAxis->min, made->yAxis->min);
+        EXPECT_EQ(shown.yAxis->max, made->yAxis->max);
+        EXPECT_EQ(shown.yAxis->scale, made->yAxis->scale);
+        ASSERT_EQ(shown.levels.size(), made->levels.size()) << i;
+        for (std::size_t l = 0; l < shown.levels.size(); ++l) {
+            const wave_viewer::Level& a = shown.levels[l];
+            const wave_viewer::Level& b = made->levels[l];
+            EXPECT_EQ(a.sampleCount, b.sampleCount);
+            EXPECT_EQ(a.chunks, b.chunks);
+            for (std::size_t p = 0; p < a.sampleCount; p += 97) {
+                ASSERT_EQ(a.sampleIndex(p), b.sampleIndex(p)) << "signal " << i << ", level " << l;
+            }
+        }
+        made->refresh(lane.getZoom(), lane.getXFromViewPort(0.5 * lane.getViewWidth()), lane.getViewWidth());
+        EXPECT_EQ(shown.centralItem->path(), made->centralItem->path()) << i;
+        EXPECT_EQ(shown.leftItem->path(), made->leftItem->path()) << i;
+        EXPECT_EQ(shown.rightItem->path(), made->rightItem->path()) << i;
     }
 }
 
