@@ -195,7 +195,8 @@ std::optional<std::string> checkDrawn(QtLogTab& tab, const Log& log) {
 
 // The open-once run; 0 and one line of figures when it drew the log right.
 int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
-    ostrel::log.setThreshold(ostrel::PEEK);
+    // The log writes to standard output, where the figures go: none of its lines.
+    ostrel::log.setThreshold(ostrel::ERROR + 1);
     QApplication application(argc, argv);
     QtAssetManager manager;
     AssetsLoader("light").loadAssets(&manager);

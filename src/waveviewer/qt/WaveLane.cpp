@@ -261,7 +261,15 @@ void WaveLane::fitY() {
     const double t1 = getXFromViewPort(getViewWidth());
     double min = 0.0;
     double max = 1.0;
-    ostrel_algo::findMinMax(first.wave->times, first.wave->values, t0, t1, min, max);
+    const WaveTimes& times = first.wave->times;
+    if (!times.empty() && times.size() == first.wave->values.size() && t0 <= times.front() && t1 >= times.back() &&
+        first.yAxis->dataMin < first.yAxis->dataMax) {
+        // The whole wave in sight: its range was found when it was made (off the GUI thread), not scanned again.
+        min = first.yAxis->dataMin;
+        max = first.yAxis->dataMax;
+    } else {
+        ostrel_algo::findMinMax(times, first.wave->values, t0, t1, min, max);
+    }
     if (!std::isfinite(min) || !std::isfinite(max)) {
         // An infinite sample has no place on the axis; fit as for a window without samples.
         min = 0.0;
