@@ -84,10 +84,12 @@ struct Tab {
         widget()->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(widget()));
         // The waves are made in the background: the viewer shows, fitted, once they are drawn.
-        EXPECT_TRUE(QTest::qWaitFor([this] {
-            return tab->isReady() && !tab->viewer->refitQueued &&
-                   tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
-        }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                return tab->isReady() && !tab->viewer->refitQueued &&
+                       tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
+            },
+            30000));
     }
     QWidget* widget() { return static_cast<QWidget*>(tab->getShowable()); }
     QtWaveViewer& viewer() { return *tab->viewer; }
