@@ -111,9 +111,10 @@ public:
         tab->loaded();
         widget()->resize(1280, 800);
         widget()->show();
-        // The fit waits for the view's size.
-        for (int i = 0; i < 200 && !fitted(); ++i) {
-            QApplication::processEvents();
+        // The waves are made in the background, and the fit waits for the view's size.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!fitted() && std::chrono::steady_clock::now() < giveUp) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         if (!fitted() || viewer().waveLanes.size() != kLanes) {
             throw std::runtime_error("the log tab did not show the whole log on every lane");
@@ -123,7 +124,7 @@ public:
     QWidget* widget() { return static_cast<QWidget*>(tab->getShowable()); }
     QtWaveViewer& viewer() { return *tab->viewer; }
     bool fitted() {
-        return !viewer().refitQueued && viewer().timeLane.getViewWidth() > 0.0 &&
+        return tab->isReady() && !viewer().refitQueued && viewer().timeLane.getViewWidth() > 0.0 &&
                viewer().fittedWidth == viewer().timeLane.getViewWidth();
     }
     bool sameZoomEverywhere(int index) {

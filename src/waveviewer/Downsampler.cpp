@@ -68,6 +68,16 @@ void Downsampler::createZ(const Wave& wave, AxisAdapter* x, AxisAdapter* y, Leve
     }
 }
 
+void Downsampler::report(std::size_t& reported, std::size_t position) const {
+    constexpr std::size_t EVERY = std::size_t{1} << 18;
+    if (control == nullptr || position < reported + EVERY) {
+        return;
+    }
+    control->advance(position - reported);
+    reported = position;
+    control->check();
+}
+
 void Downsampler::addPolygons(std::size_t sampleCount, std::size_t start, std::size_t end, Level& level) const {
     if (sampleCount == 0) {
         return;
@@ -86,7 +96,9 @@ void Downsampler::chunk(const Wave& wave, Level& level) const {
     const std::size_t limit = n + CHUNK_SLACK;
     std::size_t s = 0;
     std::size_t p = 0;
+    std::size_t reported = 0;
     for (std::size_t k = 1;; ++k) {
+        report(reported, p);
         // Boundary k * S, not a running sum, so that no rounding piles up over thousands of chunks.
         const double boundary = static_cast<double>(k) * chunkSpan;
         std::size_t e = p + 1;
@@ -95,6 +107,9 @@ void Downsampler::chunk(const Wave& wave, Level& level) const {
         }
         addPolygons(n, s, e, level);
         if (e == n || level.chunks.size() >= limit) {
+            if (control != nullptr) {
+                control->advance(n - reported);
+            }
             break;
         }
         s = e >= 2 ? e - 2 : 0;
@@ -112,7 +127,9 @@ std::shared_ptr<const std::vector<std::uint32_t>> Downsampler::decimate(const Wa
         kept->push_back(static_cast<std::uint32_t>(level.sampleIndex(position)));
     };
     std::size_t i = 0;
+    std::size_t reported = 0;
     while (i < n) {
+        report(reported, i);
         const double end = t[i] + window;
         std::size_t j = i + 1;
         while (j < n && !(t[j] >= end)) {
@@ -152,6 +169,9 @@ std::shared_ptr<const std::vector<std::uint32_t>> Downsampler::decimate(const Wa
             keep(last);
         }
         i = j;
+    }
+    if (control != nullptr) {
+        control->advance(n - reported);
     }
     if (kept->capacity() > kept->size() + kept->size() / 8 + 16) {
         kept->shrink_to_fit();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "waveviewer/AxisAdapter.h"
+#include "waveviewer/BuildControl.h"
 #include "waveviewer/Wave.h"
 
 namespace wave_viewer {
@@ -58,8 +59,13 @@ public:
     double chunkSpan; // seconds per chunk; after createZ, the span of the coarsest level's chunks
     AxisAdapter* xAxis = nullptr;
     AxisAdapter* yAxis = nullptr;
+    // When set, createZ counts the positions it has gone through there (about 3 per sample of the wave) and throws
+    // BuildControl::Stopped soon after a stop is asked for.
+    BuildControl* control = nullptr;
 
 private:
+    // Reports the positions gone through since the last report, when they are many; checks for a stop.
+    void report(std::size_t& reported, std::size_t position) const;
     void chunk(const Wave& wave, Level& level) const;
     std::shared_ptr<const std::vector<std::uint32_t>> decimate(const Wave& wave, const Level& level,
                                                                double window) const;

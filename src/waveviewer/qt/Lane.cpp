@@ -102,6 +102,16 @@ void Lane::setZoomIndex(int index, std::size_t x) {
     }
 }
 
+double Lane::getBaseZoom() {
+    return view ? view->baseZoom : 1.0;
+}
+
+void Lane::setBaseZoom(double base, std::size_t x) {
+    if (view) {
+        view->setBaseZoom(base, x);
+    }
+}
+
 void Lane::syncTo(Lane* other) {
     if (other == nullptr || other == this) {
         return;
@@ -110,6 +120,7 @@ void Lane::syncTo(Lane* other) {
     const double time = other->getXFromViewPort(0.5 * other->getViewWidth());
     // The anchor only matters for the recorded centre: the re-centring follows.
     const double anchor = time > 0.0 && time < 1e18 ? time : 0.0;
+    setBaseZoom(other->getBaseZoom(), static_cast<std::size_t>(anchor));
     setZoomIndex(index, static_cast<std::size_t>(anchor));
     setCenter(time);
 }

@@ -46,6 +46,9 @@ public:
     virtual double getSamplingTime();
     virtual int getZoomIndex();
     virtual void setZoomIndex(int index, std::size_t x);
+    // The zoom the view's steps count from (see QtWaveGraphicsView::setBaseZoom).
+    double getBaseZoom();
+    void setBaseZoom(double base, std::size_t x);
     // Brings scene x px to the viewport's centre.
     virtual void setCenterPx(std::size_t px);
 

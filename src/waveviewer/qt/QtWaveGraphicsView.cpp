@@ -18,17 +18,28 @@ void QtWaveGraphicsView::zoom(int step, std::size_t x) {
     ostrel::log << ostrel::DEBUG << "void zoom(int zoom_step, double x_delta) " << std::endl;
     ostrel::log << ostrel::DEBUG << "zoom_step " << step << std::endl;
     ostrel::log << ostrel::DEBUG << "x " << x << std::endl;
+    zoomIndex += step;
+    rescale(x);
+    ostrel::log << ostrel::DEBUG << "zoom_index " << zoomIndex << std::endl;
+    ostrel::log << ostrel::DEBUG << "current_zoom " << currentZoom << std::endl;
+}
+
+void QtWaveGraphicsView::setBaseZoom(double base, std::size_t x) {
+    if (std::isfinite(base) && base > 0.0) {
+        baseZoom = base;
+        rescale(x);
+    }
+}
+
+void QtWaveGraphicsView::rescale(std::size_t x) {
     const QPoint anchor(static_cast<int>(x), 0);
     const double before = mapToScene(anchor).x();
-    const int old = zoomIndex;
-    zoomIndex = old + step;
-    currentZoom = std::pow(1.3, zoomIndex);
-    scale(currentZoom * std::pow(1.3, -old), 1.0);
+    const double old = currentZoom;
+    currentZoom = baseZoom * std::pow(1.3, zoomIndex);
+    scale(currentZoom / old, 1.0);
     const double after = mapToScene(anchor).x();
     translate(after - before, 0.0);
     centerX = mapToScene(viewport()->rect().center()).x();
-    ostrel::log << ostrel::DEBUG << "zoom_index " << zoomIndex << std::endl;
-    ostrel::log << ostrel::DEBUG << "current_zoom " << currentZoom << std::endl;
 }
 
 void QtWaveGraphicsView::wheelEvent(QWheelEvent* event) {

@@ -16,8 +16,12 @@ public:
 
     // Zooms by `step` steps keeping the scene point under viewport x where it is; records the centre afterwards.
     void zoom(int step, std::size_t x);
+    // Sets the zoom the steps count from (1 unless a view is fitted exactly to its data), keeping the scene point
+    // under viewport x where it is.
+    void setBaseZoom(double base, std::size_t x);
 
-    double currentZoom = 1.0; // horizontal scale, 1.3 to the power of zoomIndex
+    double baseZoom = 1.0;    // the horizontal scale at zoom index 0
+    double currentZoom = 1.0; // horizontal scale, baseZoom times 1.3 to the power of zoomIndex
     double yScale = 1.0;      // vertical scale, set by the value fit
     int zoomIndex = 0;
     double centerX = 0.0; // scene x at the viewport centre after the last zoom
@@ -28,4 +32,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Brings the horizontal scale to baseZoom x 1.3^zoomIndex about viewport x.
+    void rescale(std::size_t x);
 };

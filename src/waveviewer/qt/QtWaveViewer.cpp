@@ -200,7 +200,7 @@ void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
     const double current = timeLane.getZoom();
     if (event.step < 0) {
         if (!(current > low)) {
-            fitAll();
+            fitAll(false);
             return;
         }
     } else if (event.step == 0 || !(high > current)) {
@@ -241,6 +241,8 @@ void QtWaveViewer::fitLane(Lane& lane) {
     if (!(p1 < p2) || !(width > 0.0) || !lane.view) {
         return;
     }
+    // Whole steps from scale 1, whatever an exact fit left.
+    lane.setBaseZoom(1.0, 0);
     const double w = p2 - p1;
     const double f = (width / w) / std::pow(1.3, lane.getZoomIndex());
     const double steps = std::log(f) / LOG_ZOOM_STEP;
@@ -254,6 +256,30 @@ void QtWaveViewer::fitLane(Lane& lane) {
     // By translation: the view's scroll range cannot hold the whole scene once it is zoomed in.
     lane.setCenterPx(static_cast<std::size_t>(p1 + 0.5 * w));
     // Scene y 0 in the middle, where the ruler's ticks are (the value fit places the waves afterwards).
+    const double middle = lane.view->mapToScene(lane.view->viewport()->rect().center()).y();
+    lane.view->translate(0.0, middle);
+}
+
+void QtWaveViewer::fitLaneToData(Lane& lane) {
+    const double p1 = xAxis->toPixel(xAxis->dataMin);
+    const double p2 = xAxis->toPixel(xAxis->dataMax);
+    const double width = lane.getViewWidth();
+    if (!(p1 < p2) || !(width > 0.0) || !lane.view) {
+        fitLane(lane);
+        return;
+    }
+    const double w = p2 - p1;
+    const double zoom = width / w;
+    const double steps = std::ceil(std::log(zoom) / LOG_ZOOM_STEP);
+    if (!std::isfinite(steps)) {
+        return;
+    }
+    // The whole steps at or above that zoom, and the rest (at most one step) as the base they count from.
+    const int index = static_cast<int>(std::clamp(steps, -1e6, 1e6));
+    lane.setBaseZoom(1.0, 0);
+    lane.setZoomIndex(index, 0);
+    lane.setBaseZoom(zoom / std::pow(1.3, index), 0);
+    lane.setCenterPx(static_cast<std::size_t>(p1 + 0.5 * w));
     const double middle = lane.view->mapToScene(lane.view->viewport()->rect().center()).y();
     lane.view->translate(0.0, middle);
 }
@@ -283,9 +309,17 @@ void QtWaveViewer::fitY() {
     }
 }
 
-void QtWaveViewer::fitAll() {
+void QtWaveViewer::fitAll(bool exactly) {
     fittedWidth = timeLane.getViewWidth();
-    fitX();
+    if (exactly) {
+        fitLaneToData(timeLane);
+        for (const auto& lane : waveLanes) {
+            fitLaneToData(*lane);
+            refreshWaves(*lane);
+        }
+    } else {
+        fitX();
+    }
     resyncWaves();
     fitY();
 }
@@ -293,7 +327,7 @@ void QtWaveViewer::fitAll() {
 void QtWaveViewer::fitWhenSized() {
     followSize = true;
     if (timeLane.getViewWidth() > 0.0) {
-        fitAll();
+        fitAll(fitsDataExactly);
     }
     if (sizeWatch || !timeLane.view || !rootWidget) {
         return;
@@ -315,7 +349,7 @@ void QtWaveViewer::fitWhenSized() {
                 for (const auto& lane : waveLanes) {
                     lane->setZoomIndex(0, 0);
                 }
-                fitAll();
+                fitAll(fitsDataExactly);
             }
         });
     });

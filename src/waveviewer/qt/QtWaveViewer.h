@@ -78,6 +78,9 @@ public:
     QtDragLayoutController dragController;
     // The open "Show/hide signals" window: it goes when the viewer goes.
     QPointer<WaveViewConfigWindow> viewConfigWindow;
+    // Whether fitWhenSized shows exactly [dataMin, dataMax] (a zoom between the whole steps) rather than fitX's
+    // whole-step fit of [dataMin, 1.1 x dataMax]: the first view of a recording ends where its data end.
+    bool fitsDataExactly = false;
     // Fitted on every new size of the view until the user zooms.
     bool followSize = false;
     bool refitQueued = false;
@@ -92,5 +95,7 @@ private:
     void createGraphics();
     void refreshWaves(wave_viewer::WaveLane& lane);
     void fitLane(wave_viewer::Lane& lane);
-    void fitAll();
+    // Shows exactly [dataMin, dataMax] on the lane.
+    void fitLaneToData(wave_viewer::Lane& lane);
+    void fitAll(bool exactly);
 };

@@ -12,23 +12,23 @@ void QtWaveViewerFactory::setUpAxes() {
     xAxis = wave_viewer::makeTimeAxis(canvas, chunkSpan, margin, levelFactor, log != nullptr ? log->duration : 0.0);
 }
 
-std::shared_ptr<wave_viewer::ZoomableWave> QtWaveViewerFactory::createWave(LogSignal& signal) {
+wave_viewer::WaveRecipe QtWaveViewerFactory::recipe() {
     if (!canvas || !xAxis) {
         setUpAxes();
     }
+    return {canvas, xAxis, levelFactor, chunkSpan};
+}
+
+std::shared_ptr<wave_viewer::ZoomableWave> QtWaveViewerFactory::createWave(LogSignal& signal) {
     static const Log noLog;
-    const Log& source = log != nullptr ? *log : noLog;
-    auto wave = wave_viewer::makeWave(source, signal);
-    auto yAxis = wave_viewer::makeValueAxis(canvas, signal.values);
-    auto downsampler = std::make_unique<wave_viewer::Downsampler>(levelFactor, chunkSpan);
-    try {
-        auto made = std::make_shared<wave_viewer::ZoomableWave>(std::move(wave), xAxis, std::move(yAxis),
-                                                                std::move(downsampler), assetManager);
-        made->name = signal.name;
-        made->unit = signal.unit;
-        return made;
-    } catch (const wave_viewer::WaveRefusal& refusal) {
-        const std::string reason = refusal.what();
+    const wave_viewer::WaveRecipe made = recipe();
+    return finishWave(wave_viewer::prepareWave(log != nullptr ? *log : noLog, signal, made), signal);
+}
+
+std::shared_ptr<wave_viewer::ZoomableWave> QtWaveViewerFactory::finishWave(wave_viewer::PreparedWave prepared,
+                                                                           const LogSignal& signal) {
+    if (prepared.refusal) {
+        const std::string reason = *prepared.refusal;
         ostrel::log << ostrel::ERROR << "Signal " << signal.name << " cannot be shown: " << reason << std::endl;
         if (uiBuilder != nullptr && reported_.insert(reason).second) {
             uiBuilder->showMessage(MessageKind::Error, "Signal log",
@@ -36,4 +36,8 @@ std::shared_ptr<wave_viewer::ZoomableWave> QtWaveViewerFactory::createWave(LogSi
         }
         return nullptr;
     }
+    auto made = std::make_shared<wave_viewer::ZoomableWave>(std::move(prepared), xAxis, assetManager);
+    made->name = signal.name;
+    made->unit = signal.unit;
+    return made;
 }

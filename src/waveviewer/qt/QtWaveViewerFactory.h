@@ -9,6 +9,7 @@
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "waveviewer/AxisAdapter.h"
 #include "waveviewer/Canvas.h"
+#include "waveviewer/LogWavesBuild.h"
 #include "waveviewer/qt/ZoomableWave.h"
 
 // Turns the signals of one recorded log into level-of-detail waves on one shared time axis. A plain record: its
@@ -23,6 +24,13 @@ public:
     // A new wave of the signal, named after it; null when its samples cannot be shown, after telling the user why
     // (once per reason, so that one broken time column shared by every signal gives one message).
     std::shared_ptr<wave_viewer::ZoomableWave> createWave(LogSignal& signal);
+
+    // The numbers a wave is prepared with off the GUI thread (wave_viewer::prepareWave, LogWavesBuild); the axes are
+    // set up first if they are not yet.
+    wave_viewer::WaveRecipe recipe();
+    // The wave of the signal from what was prepared for it, as createWave makes it: null after telling the user why
+    // when it was refused.
+    std::shared_ptr<wave_viewer::ZoomableWave> finishWave(wave_viewer::PreparedWave prepared, const LogSignal& signal);
 
     double pointsPerScreen = 30000.0;
     double margin = 1.1;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "waveviewer/Grid.h"
+#include "waveviewer/SceneExtent.h"
 #include "waveviewer/qt/GridPathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
@@ -15,9 +16,9 @@ namespace wave_viewer {
 
 namespace {
 
-constexpr int GROUPS = 11;          // decades of tick spacing, 10 ns to 100 s
-constexpr int TICKS_EACH_SIDE = 50; // ticks -50 .. 49 about a group's origin
-constexpr double SCENE_WIDTH = 2e8; // the lanes' scene, in pixels at zoom 1
+constexpr int GROUPS = 11;           // decades of tick spacing, 10 ns to 100 s
+constexpr int TICKS_EACH_SIDE = 50;  // ticks -50 .. 49 about a group's origin
+constexpr double SCENE_HEIGHT = 2e8; // the lanes' scene, in pixels
 constexpr double SCENE_TOP = -1e6;
 
 } // namespace
@@ -33,7 +34,7 @@ TimeLane::TimeLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
                           separator + ";}");
     layout->setContentsMargins(0, 0, 0, 1);
 
-    scene->setSceneRect(0, SCENE_TOP, SCENE_WIDTH, SCENE_WIDTH);
+    scene->setSceneRect(0, SCENE_TOP, laneSceneWidth(*xAxis), SCENE_HEIGHT);
     view->setStyleSheet("background: " + controlBackground + "; border: 0px none;");
 
     const int mPx = manager->getmPx();

@@ -16,6 +16,7 @@
 #include "core/Logger.h"
 #include "waveviewer/Grid.h"
 #include "waveviewer/SampleSearch.h"
+#include "waveviewer/SceneExtent.h"
 #include "waveviewer/qt/GridPathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/WaveLaneConfigWindow.h"
@@ -26,9 +27,9 @@ namespace wave_viewer {
 
 namespace {
 
-constexpr int GROUPS = 11;          // decades of grid spacing, 10 ns to 100 s
-constexpr int LINES_EACH_SIDE = 50; // lines -50 .. 49 about a group's origin
-constexpr double SCENE_WIDTH = 2e8; // the lanes' scene, in pixels at zoom 1
+constexpr int GROUPS = 11;           // decades of grid spacing, 10 ns to 100 s
+constexpr int LINES_EACH_SIDE = 50;  // lines -50 .. 49 about a group's origin
+constexpr double SCENE_HEIGHT = 2e8; // the lanes' scene, in pixels
 constexpr double SCENE_TOP = -1e6;
 
 // Calls back when the watched widget changes size.
@@ -69,7 +70,7 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
     innerLayout->setContentsMargins(0, 0, 0, 0);
     outerLayout->addWidget(innerWidget);
 
-    scene->setSceneRect(0, SCENE_TOP, SCENE_WIDTH, SCENE_WIDTH);
+    scene->setSceneRect(0, SCENE_TOP, laneSceneWidth(*xAxis), SCENE_HEIGHT);
     view->setStyleSheet("background: " + laneBackground + ";");
 
     const int mPx = manager->getmPx();
@@ -260,7 +261,15 @@ void WaveLane::fitY() {
     const double t1 = getXFromViewPort(getViewWidth());
     double min = 0.0;
     double max = 1.0;
-    ostrel_algo::findMinMax(first.wave->times, first.wave->values, t0, t1, min, max);
+    const WaveTimes& times = first.wave->times;
+    if (!times.empty() && times.size() == first.wave->values.size() && t0 <= times.front() && t1 >= times.back() &&
+        first.yAxis->dataMin < first.yAxis->dataMax) {
+        // The whole wave in sight: its range was found when it was made (off the GUI thread), not scanned again.
+        min = first.yAxis->dataMin;
+        max = first.yAxis->dataMax;
+    } else {
+        ostrel_algo::findMinMax(times, first.wave->values, t0, t1, min, max);
+    }
     if (!std::isfinite(min) || !std::isfinite(max)) {
         // An infinite sample has no place on the axis; fit as for a window without samples.
         min = 0.0;
@@ -307,7 +316,7 @@ void WaveLane::createYGrooves(double delta, const std::string& unit) {
     for (const double v : valueGridLines(vBottom, vTop, delta)) {
         const double y = yAxis.toPixel(v);
         path.moveTo(0.0, y);
-        path.lineTo(SCENE_WIDTH, y);
+        path.lineTo(scene->sceneRect().right(), y);
         const int labelY = view->mapFromScene(QPointF(0.0, y)).y();
         QWidget* label = createYLabel(labelY, QString::fromStdString(valueLabelText(v, delta, unit)));
         label->show();

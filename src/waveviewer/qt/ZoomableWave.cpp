@@ -59,6 +59,19 @@ ZoomableWave::ZoomableWave(std::unique_ptr<Wave> newWave, std::shared_ptr<AxisAd
       rightPen(wavePen(QColor(), 1.0)) {
     // The pyramid first: a refusal then leaves no item behind.
     downsampler->createZ(*wave, xAxis.get(), yAxis.get(), levels);
+    createItems();
+}
+
+ZoomableWave::ZoomableWave(PreparedWave prepared, std::shared_ptr<AxisAdapter>& sharedXAxis, AssetManager* manager)
+    : wave(std::move(prepared.wave)), xAxis(sharedXAxis), yAxis(std::move(prepared.yAxis)),
+      downsampler(std::move(prepared.downsampler)), assetManager(manager), centralPen(wavePen(QColor(), 2.0)),
+      leftPen(wavePen(QColor(), 1.0)), rightPen(wavePen(QColor(), 1.0)), levels(std::move(prepared.levels)) {
+    downsampler->xAxis = xAxis.get();
+    downsampler->yAxis = yAxis.get();
+    createItems();
+}
+
+void ZoomableWave::createItems() {
     centralItem = new ChunkItem(&centralItem);
     leftItem = new ChunkItem(&leftItem);
     rightItem = new ChunkItem(&rightItem);

@@ -12,6 +12,7 @@
 #include "ui/AssetManager.h"
 #include "waveviewer/AxisAdapter.h"
 #include "waveviewer/Downsampler.h"
+#include "waveviewer/LogWavesBuild.h"
 #include "waveviewer/Wave.h"
 
 class QGraphicsPathItem;
@@ -38,6 +39,9 @@ public:
     // cannot be chunked.
     ZoomableWave(std::unique_ptr<Wave> wave, std::shared_ptr<AxisAdapter>& xAxis, std::unique_ptr<AxisAdapter> yAxis,
                  std::unique_ptr<Downsampler> downsampler, AssetManager* assetManager);
+    // The same from a wave prepared already (on a worker; see LogWavesBuild), which must not be a refusal: the
+    // pyramid is taken, not built again.
+    ZoomableWave(PreparedWave prepared, std::shared_ptr<AxisAdapter>& xAxis, AssetManager* assetManager);
     ~ZoomableWave();
     ZoomableWave(const ZoomableWave&) = delete;
     ZoomableWave& operator=(const ZoomableWave&) = delete;
@@ -74,6 +78,9 @@ public:
     double windowTo() const { return windowTo_; }
 
 private:
+    // The three items, showing the first view.
+    void createItems();
+
     struct ShownChunk {
         QPainterPath path;
         double originX = 0.0;

@@ -55,6 +55,8 @@ protected:
         root->resize(1000, 500);
         root->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+        // The waves are made in the background.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return logTab->isReady(); }, 30000));
         ASSERT_EQ(logTab->viewer->waveLanes.size(), 2u);
     }
 

@@ -29,4 +29,17 @@ inline testing::AssertionResult showsFitOf(wave_viewer::Lane& lane, double end) 
     return testing::AssertionFailure() << "shows [" << left << ", " << right << "] of a recording ending at " << end;
 }
 
+// The view spans the recording [0, end] exactly: each edge within two view pixels and one scene pixel of it.
+inline testing::AssertionResult showsExactly(wave_viewer::Lane& lane, double end) {
+    const double width = lane.getViewWidth();
+    const double left = lane.getXFromViewPort(0.0);
+    const double right = lane.getXFromViewPort(width);
+    const double pixel = (right - left) / width;
+    const double slack = 2.0 * pixel + 1.0 / lane.xAxis->scale;
+    if (width > 0.0 && std::abs(left) <= slack && std::abs(right - end) <= slack) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "shows [" << left << ", " << right << "] of a recording ending at " << end;
+}
+
 } // namespace waveviewer_test

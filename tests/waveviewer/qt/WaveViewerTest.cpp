@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -28,6 +30,7 @@ namespace {
 using wave_viewer::CursorController;
 using wave_viewer::LaneMoveEvent;
 using wave_viewer::WaveLane;
+using waveviewer_test::showsExactly;
 using waveviewer_test::showsFitOf;
 
 using Signal = std::function<double(double)>;
@@ -80,9 +83,13 @@ struct Tab {
         widget()->resize(size);
         widget()->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(widget()));
-        EXPECT_TRUE(QTest::qWaitFor([this] {
-            return !tab->viewer->refitQueued && tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
-        }));
+        // The waves are made in the background: the viewer shows, fitted, once they are drawn.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                return tab->isReady() && !tab->viewer->refitQueued &&
+                       tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
+            },
+            30000));
     }
     QWidget* widget() { return static_cast<QWidget*>(tab->getShowable()); }
     QtWaveViewer& viewer() { return *tab->viewer; }
@@ -208,6 +215,23 @@ DrawnWave drawnWave(WaveLane& lane) {
     return drawn;
 }
 
+// Calls back each time the watched widget paints.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* watched, std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            onPaint_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
+
 // Every lane painted, as the window's next update paints them.
 void paintLanes(QtWaveViewer& viewer) {
     for (const auto& lane : viewer.waveLanes) {
@@ -232,10 +256,13 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     }
     EXPECT_EQ(tab.lane(7).waves.front()->colorName, "wave_studio_red");
 
-    // Loaded before it was laid out: the fit waited for the size, and shows the whole log.
+    // Loaded before it was laid out: the fit waited for the size, and shows the whole log, ending at its end.
     wave_viewer::TimeLane& time = tab.viewer().timeLane;
     ASSERT_GT(time.getViewWidth(), 0.0);
-    EXPECT_TRUE(showsFitOf(time, 1.0));
+    EXPECT_TRUE(showsExactly(time, 1.0));
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_TRUE(showsExactly(tab.lane(i), 1.0)) << "lane " << i;
+    }
     EXPECT_TRUE(tab.sameZoomEverywhere());
     // The ruler's ticks, about scene y 0, are in sight.
     const int tickY = time.view->mapFromScene(QPointF(0.0, 0.0)).y();
@@ -253,7 +280,7 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     tab.wheel(-1, 0.5);
     tab.wheel(-1, 0.5);
     tab.tab->loaded();
-    EXPECT_TRUE(showsFitOf(time, 1.0));
+    EXPECT_TRUE(showsExactly(time, 1.0));
     EXPECT_TRUE(tab.sameZoomEverywhere());
 }
 
@@ -266,7 +293,8 @@ TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
     tab.widget()->resize(1600, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return time.getViewWidth() > 1000 && settled(); }));
     EXPECT_EQ(viewer.fittedWidth, time.getViewWidth());
-    EXPECT_TRUE(showsFitOf(time, 10.0));
+    EXPECT_TRUE(showsExactly(time, 10.0));
+    EXPECT_TRUE(showsExactly(tab.lane(2), 10.0));
 
     // Once zoomed, a new size leaves the view as the user put it.
     tab.wheel(+1, 2.0);
@@ -277,6 +305,104 @@ TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
     QCoreApplication::processEvents();
     EXPECT_EQ(time.getZoomIndex(), zoomed);
     EXPECT_EQ(viewer.fittedWidth, zoomedWidth);
+}
+
+TEST(LogTab, AFreshlyOpenedLogShowsExactlyItsRecordingAtEveryWidth) {
+    for (const int width : {700, 1000, 1333, 1600}) {
+        Tab tab(threeLaneLog(), QSize(width, 500));
+        ASSERT_GT(tab.viewer().timeLane.getViewWidth(), 0.0);
+        EXPECT_TRUE(showsExactly(tab.viewer().timeLane, 10.0)) << width;
+        EXPECT_TRUE(showsExactly(tab.lane(0), 10.0)) << width;
+        EXPECT_TRUE(tab.sameZoomEverywhere());
+    }
+}
+
+TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThoseMadeAtOnce) {
+    // Four signals of 200,000 samples.
+    auto log = makeLog({{"ramp", [](double t) { return t; }},
+                        {"sine", [](double t) { return std::sin(7.0 * t); }},
+                        {"square", [](double t) { return std::fmod(t, 2.0) < 1.0 ? 1.0 : -1.0; }},
+                        {"chirp", [](double t) { return std::sin(t * t); }}},
+                       200000, 1e-4);
+    ASSERT_TRUE(log);
+    Log& logRef = *log;
+    // A timer of the GUI thread, counting its ticks until every lane is there.
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+
+    // The tab area, on screen before the tab is made.
+    QWidget area;
+    auto* areaLayout = new QVBoxLayout(&area);
+    area.resize(1000, 500);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    auto dto = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(log)));
+    QtLogTab tab(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
+    // Made, the tab shows its loading page at the first step; the workers go on.
+    ASSERT_FALSE(tab.isReady());
+    EXPECT_EQ(tab.view->currentWidget(), tab.loadingPage.data());
+    EXPECT_EQ(tab.loadingPage->stepLabel->text().toStdString().rfind("Building the levels of detail: ", 0), 0u)
+        << tab.loadingPage->stepLabel->text().toStdString();
+    // The steps as the page painted them.
+    std::vector<std::string> steps;
+    PaintWatch painted(tab.loadingPage->stepLabel, [&] {
+        const std::string step = tab.loadingPage->stepLabel->text().toStdString();
+        if (steps.empty() || steps.back().substr(0, 8) != step.substr(0, 8)) {
+            steps.push_back(step);
+        }
+    });
+    areaLayout->addWidget(static_cast<QWidget*>(tab.getShowable()));
+    tab.loaded();
+    const int ticksAtOpen = ticks;
+    int ticksWhileOpening = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (ticksWhileOpening < 0 && tab.viewer->waveLanes.size() == 4) {
+                ticksWhileOpening = ticks - ticksAtOpen;
+            }
+            return tab.isReady() && tab.viewer->fittedWidth == tab.viewer->timeLane.getViewWidth();
+        },
+        60000));
+    // The timer ticked while the waves were made: the GUI thread was free; the page named the steps it went through.
+    EXPECT_GT(ticksWhileOpening, 0);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().rfind("Drawing the waves: ", 0), 0u) << steps.back();
+    EXPECT_EQ(tab.view->currentWidget(), tab.viewer->getShowable());
+    ASSERT_EQ(tab.viewer->waveLanes.size(), 4u);
+
+    // The same waves as a factory makes at once on this thread, and the same paths drawn for the view.
+    QtWaveViewerFactory direct;
+    direct.log = &logRef;
+    direct.canvas = std::make_shared<wave_viewer::Canvas>(wave_viewer::Canvas{3840, 150});
+    direct.setUpAxes();
+    for (std::size_t i = 0; i < 4; ++i) {
+        WaveLane& lane = *tab.viewer->waveLanes[i];
+        const wave_viewer::ZoomableWave& shown = *lane.waves.front();
+        const auto made = direct.createWave(logRef.signals[i]);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(shown.yAxis->min, made->yAxis->min);
+        EXPECT_EQ(shown.yAxis->max, made->yAxis->max);
+        EXPECT_EQ(shown.yAxis->scale, made->yAxis->scale);
+        ASSERT_EQ(shown.levels.size(), made->levels.size()) << i;
+        for (std::size_t l = 0; l < shown.levels.size(); ++l) {
+            const wave_viewer::Level& a = shown.levels[l];
+            const wave_viewer::Level& b = made->levels[l];
+            EXPECT_EQ(a.sampleCount, b.sampleCount);
+            EXPECT_EQ(a.chunks, b.chunks);
+            for (std::size_t p = 0; p < a.sampleCount; p += 97) {
+                ASSERT_EQ(a.sampleIndex(p), b.sampleIndex(p)) << "signal " << i << ", level " << l;
+            }
+        }
+        made->refresh(lane.getZoom(), lane.getXFromViewPort(0.5 * lane.getViewWidth()), lane.getViewWidth());
+        EXPECT_EQ(shown.centralItem->path(), made->centralItem->path()) << i;
+        EXPECT_EQ(shown.leftItem->path(), made->leftItem->path()) << i;
+        EXPECT_EQ(shown.rightItem->path(), made->rightItem->path()) << i;
+    }
 }
 
 TEST(LogTab, LogsWithoutSignalsOrWithOneSampleShowAndTakeTheWheel) {

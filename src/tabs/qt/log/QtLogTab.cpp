@@ -9,7 +9,7 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
     : assetManager(manager), controller(std::move(tabController)), resource(std::move(dto)), accessoryBuilder(builder),
       palette({"wave_studio_red", "wave_studio_blue", "wave_studio_green", "wave_studio_orange", "wave_studio_purple",
                "wave_studio_yellow", "wave_studio_white"}) {
-    Log* log = resource ? dynamic_cast<Log*>(resource->resource.get()) : nullptr;
+    log = resource ? dynamic_cast<Log*>(resource->resource.get()) : nullptr;
     factory = std::make_unique<QtWaveViewerFactory>();
     factory->pointsPerScreen = 30000.0;
     factory->margin = 1.1;
@@ -21,40 +21,91 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
     factory->canvas = std::make_shared<wave_viewer::Canvas>(wave_viewer::Canvas{3840, 150});
     factory->setUpAxes();
     viewer = std::make_unique<QtWaveViewer>(manager, factory->xAxis, builder);
+    viewer->fitsDataExactly = true;
 
+    view = new QStackedWidget();
+    loadingPage = new LogLoadingPage(log != nullptr ? log->path.getName() : std::string(), manager);
+    view->addWidget(loadingPage);
+    view->addWidget(static_cast<QWidget*>(viewer->getShowable()));
+    view->setCurrentWidget(loadingPage);
     if (log != nullptr) {
-        for (std::size_t i = 0; i < log->signals.size(); ++i) {
-            // The wave views the log's columns, which the tab keeps alive.
-            auto wave = factory->createWave(log->signals[i]);
-            // A signal that cannot be shown has been reported by the factory; the others still show.
-            if (!wave) {
-                continue;
-            }
-            viewer->addWave(wave, palette[i % palette.size()]);
-        }
+        // The workers read the log's columns, which the tab keeps alive until they are joined.
+        build = std::make_unique<wave_viewer::LogWavesBuild>(*log, factory->recipe());
         ostrel::log << ostrel::DEBUG << "This is a log tab for " << log->path.getUrl() << std::endl;
         ostrel::log << ostrel::DEBUG << "This is a log tab for " << log->path.getName() << std::endl;
     }
-    view = static_cast<QWidget*>(viewer->getShowable());
+    poll();
 }
 
 QtLogTab::~QtLogTab() {
     if (resource && resource->resource) {
         ostrel::log << ostrel::DEBUG << "Destroying log tab for " << resource->resource->path.getUrl() << std::endl;
     }
+    // The workers stop and are joined before the log they read goes.
+    build.reset();
+    prepared.clear();
     palette.clear();
     viewer.reset();
     factory.reset();
-    view = nullptr;
+    // The viewer deleted its own widget; the stack and the page go with the tab unless the tab area took them.
+    delete view.data();
     resource.reset();
     controller.reset();
 }
 
 void* QtLogTab::getShowable() {
-    return view.data();
+    return static_cast<QWidget*>(view.data());
 }
 
 void QtLogTab::loaded() {
+    if (viewer && ready) {
+        viewer->fitWhenSized();
+    }
+}
+
+void QtLogTab::poll() {
+    if (build && !build->isFinished()) {
+        if (loadingPage) {
+            loadingPage->showStep("Building the levels of detail: " + std::to_string(build->preparedCount()) + " of " +
+                                      std::to_string(build->signalCount()) + " signals",
+                                  kBuildShare * build->fraction());
+        }
+        assetManager->executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
+        return;
+    }
+    if (build) {
+        prepared = build->take();
+        build.reset();
+    }
+    drawNext();
+}
+
+void QtLogTab::drawNext() {
+    if (drawn >= prepared.size()) {
+        prepared.clear();
+        showViewer();
+        return;
+    }
+    if (loadingPage) {
+        loadingPage->showStep(
+            "Drawing the waves: " + std::to_string(drawn) + " of " + std::to_string(prepared.size()) + " signals",
+            kBuildShare + (1.0 - kBuildShare) * static_cast<double>(drawn) / static_cast<double>(prepared.size()));
+    }
+    const std::size_t i = drawn++;
+    // A signal that cannot be shown has been reported by the factory; the others still show.
+    if (auto wave = factory->finishWave(std::move(prepared[i]), log->signals[i])) {
+        viewer->addWave(wave, palette[i % palette.size()]);
+    }
+    // The next lane on the next turn: the page paints and the window answers in between.
+    assetManager->executeAfter(0, lifetime, [this] { drawNext(); });
+}
+
+void QtLogTab::showViewer() {
+    ready = true;
+    if (view && viewer) {
+        view->setCurrentWidget(static_cast<QWidget*>(viewer->getShowable()));
+    }
+    // A log's first view: the whole recording, once the viewer has its size.
     if (viewer) {
         viewer->fitWhenSized();
     }

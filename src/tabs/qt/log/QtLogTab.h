@@ -1,22 +1,31 @@
 #pragma once
 
 #include <QPointer>
+#include <QStackedWidget>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/LifetimeGuard.h"
 #include "model/resources/ResourceDTO.h"
+#include "tabs/qt/log/LogLoadingPage.h"
 #include "ui/AssetManager.h"
 #include "ui/ResourceTab.h"
 #include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
+#include "waveviewer/LogWavesBuild.h"
 #include "waveviewer/qt/QtWaveViewer.h"
 #include "waveviewer/qt/QtWaveViewerFactory.h"
 
 // The read-only tab of a recorded log: a wave viewer with one coloured lane per signal, in the log's order, on one
 // time axis. Each showing brings the view back to the whole log.
+//
+// The waves' levels of detail and value ranges are made on worker threads, several signals at a time, while the tab
+// shows a loading page that names the step under way; the lanes are then added one per turn of the event loop, so
+// that the window stays live however large the log, and the viewer takes the page's place, fitted to the log.
 class QtLogTab : public ResourceTab {
 public:
     QtLogTab(std::unique_ptr<ResourceTabControllerBase> controller, AssetManager* assetManager,
@@ -25,17 +34,39 @@ public:
     QtLogTab(const QtLogTab&) = delete;
     QtLogTab& operator=(const QtLogTab&) = delete;
 
-    // The viewer's widget, as a QWidget*; null once it has gone.
+    // The tab's widget (the loading page, then the viewer), as a QWidget*; null once it has gone.
     void* getShowable() override;
-    // Fits the whole log, as soon as the viewer has its size.
+    // Fits the whole log, as soon as the viewer has its waves and its size.
     void loaded() override;
+    // Every wave is drawn and the viewer shows.
+    bool isReady() const { return ready; }
+
+    // How often the loading page looks at the workers.
+    static constexpr int kPollMilliseconds = 20;
+    // Share of the loading page's bar for the levels of detail; drawing takes the rest.
+    static constexpr double kBuildShare = 0.9;
 
     AssetManager* assetManager;
     std::unique_ptr<ResourceTabControllerBase> controller;
     std::unique_ptr<ResourceDTO> resource;
     UIGraphicsAccesoryBuilder* accessoryBuilder;
-    QPointer<QWidget> view;
+    QPointer<QStackedWidget> view;
+    QPointer<LogLoadingPage> loadingPage;
     std::unique_ptr<QtWaveViewerFactory> factory;
     std::unique_ptr<QtWaveViewer> viewer;
     std::vector<std::string> palette;
+
+private:
+    void poll();
+    // Adds the lane of the next prepared wave; the viewer shows after the last.
+    void drawNext();
+    void showViewer();
+
+    Log* log = nullptr;
+    std::unique_ptr<wave_viewer::LogWavesBuild> build;
+    std::vector<wave_viewer::PreparedWave> prepared;
+    std::size_t drawn = 0;
+    bool ready = false;
+    // Last, so that it goes first: deferred calls of the tab die with it.
+    LifetimeGuard lifetime;
 };

@@ -1,0 +1,421 @@
+// What the user waits for when opening a log: from the click to the first drawn waves, in the real log tab.
+//
+// For each size a log of 8 signals is written once to a temporary file; each iteration is one fresh process that
+// opens it as the studio does (the file read on a worker thread, then the log tab, which makes its levels of detail
+// on workers and adds the lanes), shows it in a window and waits until every lane has painted its waves. That run
+// checks what it drew (8 lanes, the whole recording in sight, each column's drawn range against a direct min/max of
+// the samples in it) and prints its figures:
+//
+//   bench_log_open --write FILE SAMPLES         writes the log of SAMPLES samples per signal
+//   bench_log_open --open-once FILE SAMPLES     prints "SECONDS READ_SECONDS PEAK_BYTES_PER_VALUE LONGEST_BLOCK_MS"
+//
+// The peak resident memory is the whole process's (the toolkit's and the display's share included), per value of
+// the log. The longest block is the longest the GUI thread went without running its 5 ms timer from the click on.
+// The lanes draw on OpenGL viewports: run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
+//
+// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; GUI never blocked over 50 ms
+#include "model/files/OslogFormat.h"
+#include "model/files/StudioLogParser.h"
+#include "model/resources/Log.h"
+#include "model/resources/ResourceDTO.h"
+#include "support/NullAccessoryBuilder.h"
+
+#include "waveviewer/qt/DrawnColumns.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Logger.h"
+#include "tabs/qt/log/QtLogTab.h"
+#include "widgets/qt/assets/QtAssetManager.h"
+#include "widgets/theme/AssetsLoader.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t SIGNALS = 8;
+constexpr double PERIOD = 1e-5;
+
+// Signal k at sample i: sines of their own speeds with a little noise, a square wave and a sawtooth.
+double valueOf(std::size_t i, std::size_t k) {
+    const double t = static_cast<double>(i) * PERIOD;
+    std::uint64_t h = (i + 1) * 0x9E3779B97F4A7C15ull ^ (k + 1) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    const double jitter = (static_cast<double>(h & 0xffff) / 65535.0 - 0.5) * 0.1;
+    if (k == 6) {
+        return std::fmod(t, 2.0) < 1.0 ? 1.0 : -1.0;
+    }
+    if (k == 7) {
+        return std::fmod(t * 3.0, 1.0);
+    }
+    return static_cast<double>(k) + std::sin(t * (0.5 + static_cast<double>(k) * 7.0)) + jitter;
+}
+
+void writeLog(const std::filesystem::path& path, std::size_t samples) {
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < SIGNALS; ++k) {
+        names.push_back("signal" + std::to_string(k));
+    }
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> bytes = ostrel::oslog::encodeHeader(names);
+    std::vector<double> values(SIGNALS);
+    for (std::size_t i = 0; i < samples; ++i) {
+        for (std::size_t k = 0; k < SIGNALS; ++k) {
+            values[k] = valueOf(i, k);
+        }
+        ostrel::oslog::appendRecord(bytes, static_cast<double>(i) * PERIOD, values);
+        if (bytes.size() > (8u << 20)) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.clear();
+        }
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    std::map<QObject*, long> paints;
+};
+
+// Empty when the tab draws the log right: 8 lanes on exactly the whole recording, lines in every column that holds
+// samples, reaching their extremes within a few columns and drawing nothing beyond the samples about them (to 1 % of
+// the signal's range).
+std::optional<std::string> checkDrawn(QtLogTab& tab, const Log& log) {
+    if (tab.viewer->waveLanes.size() != SIGNALS) {
+        return "lanes: " + std::to_string(tab.viewer->waveLanes.size());
+    }
+    for (std::size_t k = 0; k < SIGNALS; ++k) {
+        wave_viewer::WaveLane& lane = *tab.viewer->waveLanes[k];
+        const LogColumn& times = log.signals[k].times;
+        const LogColumn& values = log.signals[k].values;
+        const double origin = times.front();
+        const double end = times.back() - origin;
+        const double left = lane.getXFromViewPort(0.0);
+        const double right = lane.getXFromViewPort(lane.getViewWidth());
+        const double pixel = (right - left) / lane.getViewWidth();
+        if (std::abs(left) > 2.0 * pixel || std::abs(right - end) > 2.0 * pixel) {
+            return "lane " + std::to_string(k) + " shows [" + std::to_string(left) + ", " + std::to_string(right) +
+                   "] of a log ending at " + std::to_string(end);
+        }
+        const auto columns = waveviewer_test::drawnColumns(lane);
+        const double range = lane.waves.front()->yAxis->max - lane.waves.front()->yAxis->min;
+        // The samples' range in each column.
+        std::vector<std::pair<double, double>> sampled(
+            columns.size(), {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()});
+        std::size_t i = 0;
+        while (i < times.size() && times[i] - origin < left) {
+            ++i;
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const double t1 = lane.getXFromViewPort(static_cast<double>(c) + 1.0);
+            for (; i < times.size() && times[i] - origin < t1; ++i) {
+                sampled[c].first = std::min(sampled[c].first, values[i]);
+                sampled[c].second = std::max(sampled[c].second, values[i]);
+            }
+        }
+        // Each level of detail keeps the first, last, lowest and highest sample of each window of the level below,
+        // and at the fitted zoom the windows of the levels shown and below together span up to about eight columns:
+        // about each column, the lines reach the extremes of its samples and stay within those of the samples about
+        // it.
+        constexpr std::size_t REACH = 8;
+        const double slack = 0.01 * range;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (!(sampled[c].first <= sampled[c].second)) {
+                continue;
+            }
+            const std::size_t from = c >= REACH ? c - REACH : 0;
+            const std::size_t to = std::min(columns.size() - 1, c + REACH);
+            double drawnLow = std::numeric_limits<double>::infinity();
+            double drawnHigh = -drawnLow;
+            double sampledLow = drawnLow;
+            double sampledHigh = -drawnLow;
+            for (std::size_t d = from; d <= to; ++d) {
+                drawnLow = std::min(drawnLow, columns[d].first);
+                drawnHigh = std::max(drawnHigh, columns[d].second);
+                sampledLow = std::min(sampledLow, sampled[d].first);
+                sampledHigh = std::max(sampledHigh, sampled[d].second);
+            }
+            const bool drawnHere = columns[c].first <= columns[c].second;
+            // Near the edges the extremes may be drawn just out of sight.
+            const bool inner = c >= REACH && c + REACH < columns.size();
+            const bool reaches =
+                !inner || (drawnLow <= sampled[c].first + slack && drawnHigh >= sampled[c].second - slack);
+            const bool within = columns[c].first >= sampledLow - slack && columns[c].second <= sampledHigh + slack;
+            if (!drawnHere || !reaches || !within) {
+                return "lane " + std::to_string(k) + ", column " + std::to_string(c) + ": drawn [" +
+                       std::to_string(columns[c].first) + ", " + std::to_string(columns[c].second) + "], about it [" +
+                       std::to_string(drawnLow) + ", " + std::to_string(drawnHigh) + "]; samples [" +
+                       std::to_string(sampled[c].first) + ", " + std::to_string(sampled[c].second) + "], about it [" +
+                       std::to_string(sampledLow) + ", " + std::to_string(sampledHigh) + "]";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The open-once run; 0 and one line of figures when it drew the log right.
+int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
+    // The log writes to standard output, where the figures go: none of its lines.
+    ostrel::log.setThreshold(ostrel::ERROR + 1);
+    QApplication application(argc, argv);
+    QtAssetManager manager;
+    AssetsLoader("light").loadAssets(&manager);
+    ostrel_test::NullAccessoryBuilder dialogs;
+    // The tab area, on screen before the click.
+    QWidget area;
+    auto* layout = new QVBoxLayout(&area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    area.resize(1280, 1000);
+    area.show();
+    for (int i = 0; i < 100; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // The GUI thread's longest gap between the ticks of a 5 ms timer.
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+
+    // The click: the file is read on a worker, as the studio's loader reads it.
+    clock.start();
+    ticker.start();
+    std::shared_ptr<Log> log;
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+        std::ifstream stream(path, std::ios::binary);
+        std::unique_ptr<Resource> resource = StudioLogParser().parse(stream, 0);
+        if (auto* parsed = dynamic_cast<Log*>(resource.get())) {
+            resource.release();
+            log.reset(parsed);
+            log->updateTiming();
+        }
+        read.store(true, std::memory_order_release);
+    });
+    while (!read.load(std::memory_order_acquire)) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    reader.join();
+    const double readSeconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    if (!log || log->signals.size() != SIGNALS || log->signals.front().values.size() != samples) {
+        std::fprintf(stderr, "%s was not read whole\n", path);
+        return 1;
+    }
+
+    auto tab = std::make_unique<QtLogTab>(nullptr, &manager, std::make_unique<ResourceDTO>(log), &dialogs);
+    layout->addWidget(static_cast<QWidget*>(tab->getShowable()));
+    tab->loaded();
+    PaintCounter counter;
+    bool watching = false;
+    const auto drawn = [&] {
+        if (!tab->isReady() || tab->viewer->refitQueued || tab->viewer->fittedWidth <= 0.0) {
+            return false;
+        }
+        if (!watching) {
+            for (const auto& lane : tab->viewer->waveLanes) {
+                lane->view->viewport()->installEventFilter(&counter);
+                lane->view->viewport()->update();
+            }
+            watching = true;
+        }
+        // The lanes in sight (the others lie below, in the scrolled column).
+        for (const auto& lane : tab->viewer->waveLanes) {
+            QWidget* viewport = lane->view->viewport();
+            if (!viewport->visibleRegion().isEmpty() && counter.paints[viewport] == 0) {
+                return false;
+            }
+        }
+        return counter.paints[tab->viewer->waveLanes.front()->view->viewport()] > 0;
+    };
+    while (!drawn()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (clock.elapsed() > (std::getenv("OSTREL_BENCH_QUICK") ? 20000 : 600000)) {
+            std::fprintf(stderr, "the waves were not drawn within 10 minutes (ready %d, fitted width %g, lanes %zu)\n",
+                         tab->isReady() ? 1 : 0, tab->viewer->fittedWidth, tab->viewer->waveLanes.size());
+            return 1;
+        }
+    }
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    ticker.stop();
+
+    if (std::optional<std::string> wrong = checkDrawn(*tab, *log)) {
+        std::fprintf(stderr, "drawn wrong: %s\n", wrong->c_str());
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakPerValue = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(samples * SIGNALS);
+    std::printf("%.6f %.6f %.3f %lld\n", seconds, readSeconds, peakPerValue, static_cast<long long>(longestGap));
+    tab.reset();
+    return 0;
+}
+
+// The log file of one size, written once and removed at exit.
+class LogFile {
+public:
+    explicit LogFile(std::size_t samples) : samples_(samples) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        folder_ = pattern;
+        path_ = folder_ / "bench.oslog";
+        writeLog(path_, samples);
+    }
+    ~LogFile() {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::size_t samples() const { return samples_; }
+
+private:
+    std::size_t samples_;
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+// Runs this program with --open-once and gives its output line; empty when it failed.
+std::string runOpenOnce(const LogFile& file) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string mode = "--open-once";
+    std::string path = file.path().string();
+    std::string samples = std::to_string(file.samples());
+    char* argv[] = {self.data(), mode.data(), path.data(), samples.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return {};
+    }
+    return output;
+}
+
+// Argument: samples per signal (8 signals). Each iteration is one fresh process opening the log once.
+void BM_OpenLog(benchmark::State& state) {
+    const LogFile file(static_cast<std::size_t>(state.range(0)));
+    double readSeconds = 0.0;
+    double peakPerValue = 0.0;
+    long long longestBlock = 0;
+    for (auto _ : state) {
+        const std::string line = runOpenOnce(file);
+        double seconds = 0.0;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %lld", &seconds, &readSeconds, &peakPerValue, &longestBlock) != 4) {
+            state.SkipWithError("the open-once run failed or drew the log wrong");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.counters["values"] = static_cast<double>(file.samples() * SIGNALS);
+    state.counters["read s"] = readSeconds;
+    state.counters["peak B/value"] = peakPerValue;
+    state.counters["longest GUI block ms"] = static_cast<double>(longestBlock);
+}
+
+} // namespace
+
+// 1,000 samples; 10^7 and 10^8 values. 10^9 values (125,000,000 samples, 9 GB of file and about 11 GB of memory)
+// only when asked for, with OSTREL_BENCH_HUGE=1 in the environment.
+BENCHMARK(BM_OpenLog)
+    ->Arg(1000)
+    ->Arg(1250000)
+    ->Arg(12500000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
+        writeLog(argv[2], std::strtoull(argv[3], nullptr, 10));
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--open-once") == 0) {
+        return openOnce(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10));
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
+    if (offscreen || (platform == nullptr && std::getenv("DISPLAY") == nullptr)) {
+        std::fprintf(stderr, "bench_log_open needs a display for its OpenGL lanes: run it under xvfb-run -a with "
+                             "QT_QPA_PLATFORM=xcb\n");
+        return 2;
+    }
+    if (std::getenv("OSTREL_BENCH_HUGE") != nullptr) {
+        benchmark::RegisterBenchmark("BM_OpenLog", BM_OpenLog)
+            ->Arg(125000000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#include "tabs/qt/log/LogLoadingPage.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/AssetManager.h"
+#include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/assets/QtFontAsset.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
+
+LogLoadingPage::LogLoadingPage(const std::string& name, AssetManager* assetManager) {
+    const QString text = wave_viewer::theme::colourText(assetManager, "text");
+    setObjectName("LogLoadingPage");
+    setStyleSheet("QWidget#LogLoadingPage { background-color: " +
+                  wave_viewer::theme::colourText(assetManager, "background") + "; }");
+    const int mPx = assetManager->getmPx();
+
+    nameLabel = new QtPlainLabel(QString::fromStdString(name), this);
+    nameLabel->setFont(wave_viewer::theme::font(assetManager, "title"));
+    nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    nameLabel->setStyleSheet("color: " + text + ";");
+
+    bar = new QProgressBar(this);
+    bar->setRange(0, kBarSteps);
+    bar->setTextVisible(false);
+    bar->setFixedSize(30 * mPx, mPx);
+    bar->setStyleSheet("QProgressBar { border: none; background-color: " +
+                       wave_viewer::theme::colourText(assetManager, "separator_soft") +
+                       "; } QProgressBar::chunk { background-color: " +
+                       wave_viewer::theme::colourText(assetManager, "highlight_background") + "; }");
+
+    stepLabel = new QtPlainLabel("", this);
+    stepLabel->setFont(wave_viewer::theme::font(assetManager, "normal"));
+    stepLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    stepLabel->setStyleSheet("color: " + text + ";");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+    layout->addWidget(nameLabel);
+    layout->addSpacing(mPx);
+    layout->addWidget(bar, 0, Qt::AlignHCenter);
+    layout->addSpacing(mPx / 2);
+    layout->addWidget(stepLabel);
+    layout->addStretch(1);
+}
+
+void LogLoadingPage::showStep(const std::string& step, double fraction) {
+    stepLabel->setText(QString::fromStdString(step));
+    bar->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kBarSteps)));
+    // Now, not when the event loop next gets to it: the steps that follow may keep it busy until the page goes.
+    if (isVisible()) {
+        repaint();
+    }
+}
