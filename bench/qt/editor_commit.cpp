@@ -17,6 +17,7 @@
 #include "editor/DesignEditor.h"
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/StudioCircuitSerializer.h"
@@ -142,9 +143,12 @@ void BM_CommitOneMove(benchmark::State& state) {
         tab.editor->graphicsUpdated();
         tab.graphics.refreshDesign();
         const WidgetBase* moved = tab.graphics.getWidgetByName("R1");
-        if (moved == nullptr || moved->item.y != offset || tab.graphics.getWidgets().size() != tab.items ||
-            tab.resources.written == 0) {
-            state.SkipWithError("the commit lost the move or the circuit");
+        const auto* drawing =
+            moved != nullptr ? dynamic_cast<const CanvasWidgetPainter*>(moved->painter.get()) : nullptr;
+        if (moved == nullptr || moved->item.y != offset || drawing == nullptr ||
+            drawing->getBoundary()->y() != offset * drawing->getmPx() ||
+            tab.graphics.getWidgets().size() != tab.items || tab.resources.written == 0) {
+            state.SkipWithError("the commit lost the move, did not draw it, or lost the circuit");
             break;
         }
     }

@@ -9,6 +9,7 @@
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
 #include "ui/AssetManager.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 
 std::int32_t ControlBarController::barStateOf(std::int32_t unitState) {
     switch (unitState) {
@@ -52,13 +53,30 @@ void ControlBarController::refresh() {
         barState.elapsedSeconds = state.elapsedTime;
         barState.lost = state.lost;
         barState.bootError = device.controller->getBootError();
+        barState.writeFault = state.lost ? std::string() : state.writeFault;
         const DeviceDTO reported = deviceService.getDevice(state.serialNumber);
         barState.deviceName = reported.name;
         barState.projectName = reported.configuration.projectName;
     }
+    tellWriteFault(barState.deviceName);
     if (ControlBar* bar = getControlBar()) {
         bar->setState(barState);
     }
+}
+
+void ControlBarController::tellWriteFault(const std::string& deviceName) {
+    if (barState.writeFault.empty()) {
+        if (faultToldFor == currentDevice) {
+            faultToldFor.clear();
+        }
+        return;
+    }
+    if (faultToldFor == currentDevice || messages == nullptr) {
+        return;
+    }
+    faultToldFor = currentDevice;
+    messages->showMessage(MessageKind::Error, kWriteFaultTitle,
+                          "Unit " + (deviceName.empty() ? currentDevice : deviceName) + ": " + barState.writeFault);
 }
 
 void ControlBarController::clickPlayCallback() {

@@ -9,6 +9,7 @@
 
 class AssetManager;
 class BackgroundResourceServiceBase;
+class UIGraphicsAccesoryBuilder;
 class DeviceRunConfigurator;
 class DeviceService;
 class HILDeviceController;
@@ -16,7 +17,8 @@ class HILDeviceController;
 // The logic of the control bar: every 300 ms it shows the state of the unit whose device tab was shown last, and its
 // run button starts, resumes and stops that unit. The run and stop themselves are requests on the unit's write
 // thread; a stopped logging run hands its log to the background resource service. The bar it drives is the one
-// that was given it (ControlBar::setController); it drives none once that bar has gone.
+// that was given it (ControlBar::setController); it drives none once that bar has gone. When the unit stops
+// confirming writes, the bar shows why and the user is told once, in a message, for each run that has the fault.
 class ControlBarController : public ControlBarControllerBase {
 public:
     static constexpr int kRefreshMilliseconds = 300;
@@ -35,6 +37,10 @@ public:
     void clickPlayCallback() override;
     // The run button while it shows "stop": queues the unit's stop and hands over the log of a logging run.
     void clickStopCallback() override;
+
+    // Where the messages for the user go; none are shown without it.
+    void setMessageBuilder(UIGraphicsAccesoryBuilder* builder) { messages = builder; }
+    static constexpr const char* kWriteFaultTitle = "The unit does not answer";
 
     // The unit (serial number) whose device tab was shown last.
     void setCurrentDevice(std::string serial);
@@ -61,6 +67,8 @@ public:
 
 private:
     void refresh();
+    // Tells the user of a write fault the first time the bar shows it.
+    void tellWriteFault(const std::string& deviceName);
 
     AssetManager& assetManager;
     DeviceRunConfigurator& deviceConfigService;
@@ -68,6 +76,9 @@ private:
     BackgroundResourceServiceBase& backgroundResourceService;
     std::string currentDevice;
     ControlBar::BarState barState;
+    UIGraphicsAccesoryBuilder* messages = nullptr;
+    // The unit whose write fault the user was told of last; cleared when its fault clears.
+    std::string faultToldFor;
     // Last: a pending refresh does nothing once the controller is gone.
     LifetimeGuard lifetime;
 };

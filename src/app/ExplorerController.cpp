@@ -15,9 +15,11 @@
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
 #include "project/ApplicationConfigController.h"
+#include "project/RefusalText.h"
 #include "ui/AssetManager.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/ExplorerPresenter.h"
+#include "ui/MessageKind.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 
 namespace {
@@ -212,18 +214,39 @@ void ExplorerController::renameDevice(const std::string& serial, const std::stri
         return;
     }
     auto& names = appConfigController.config->deviceNames;
-    bool taken = !isValidPathSegmentName(name);
-    for (const auto& [otherSerial, otherName] : names) {
-        taken = taken || otherName == name;
+    const auto own = names.find(serial);
+    const std::string current = own == names.end() ? std::string() : own->second;
+    const std::string renaming =
+        "Cannot rename the unit " + (current.empty() ? serial : quotedName(current)) + " to " + quotedName(name) + ": ";
+    const std::string kept = current.empty() ? "" : " It keeps the name " + quotedName(current) + ".";
+    std::string refusal;
+    if (name == current) {
+        // Confirmed unchanged: nothing to do and nothing to tell.
+    } else if (!isValidPathSegmentName(name)) {
+        refusal = renaming + std::string(PATH_SEGMENT_NAME_RULE) + "." + kept;
+    } else {
+        for (const auto& [otherSerial, otherName] : names) {
+            if (otherName == name) {
+                refusal = renaming + "the unit " + otherSerial + " has that name already." + kept;
+                break;
+            }
+        }
     }
-    if (taken) {
-        auto own = names.find(serial);
-        explorer.renameDevice(serial, own == names.end() ? std::string() : own->second);
+    if (name == current || !refusal.empty()) {
+        // The editor leaves the row showing what was typed: it goes back to the name the unit keeps.
+        explorer.renameDevice(serial, current);
+        if (!refusal.empty()) {
+            ostrel::log << ostrel::WARNING << refusal << std::endl;
+            uiBuilder.showMessage(MessageKind::Error, "Cannot rename the unit", refusal);
+        }
         return;
     }
     // A unit unplugged while its row was being edited: there is nothing to rename, and its stored name stays.
     Device* unit = deviceService.getRegistry().getDevice(serial);
     if (unit == nullptr) {
+        refusal = renaming + "the unit was unplugged meanwhile." + kept;
+        ostrel::log << ostrel::WARNING << refusal << std::endl;
+        uiBuilder.showMessage(MessageKind::Error, "Cannot rename the unit", refusal);
         return;
     }
     unit->name = name;

@@ -52,9 +52,9 @@ public:
     void rightClickLogSetupFolder(std::vector<std::string> path);
     void rightClickLogFolder(std::vector<std::string> path);
 
-    // Gives the unit the name unless the name cannot be one (as a project or resource name could not) or another
-    // unit, or the unit itself, has it already. The unit's row shows the new name, or its old one again when the
-    // name is refused.
+    // Gives the unit the name unless the name cannot be one (as a project or resource name could not), another unit
+    // has it already, or the unit is gone; a refusal is shown to the user, naming the name the unit keeps. The
+    // unit's own name changes nothing and says nothing. The unit's row shows the new name, or its old one again.
     void renameDevice(const std::string& serial, const std::string& name);
 
 private:

@@ -30,6 +30,9 @@ void MenuBarController::openSettings() {
     uiBuilder.createApplicationConfigWindow(*appConfigController.config);
     if (!appConfigController.save()) {
         uiBuilder.showMessage(MessageKind::Error, "Cannot save the settings",
-                              "The settings could not be written to " + appConfigController.getConfigPath() + ".");
+                              "The settings could not be written to " + appConfigController.getConfigPath() + ": " +
+                                  appConfigController.saveProblem() +
+                                  ". The file keeps its previous content; the changed settings hold until the studio "
+                                  "closes.");
     }
 }

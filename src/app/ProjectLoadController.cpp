@@ -10,6 +10,7 @@
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "core/ResourceCache.h"
+#include "device/DeviceRegistry.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
@@ -44,9 +45,10 @@ ProjectLoadController::ProjectLoadController(NavigationService& navigation, Reso
                                              ProjectService& projectService,
                                              ApplicationConfigController& appConfigController,
                                              AssetManager& assetManager, ExplorerPresenter& explorer,
-                                             UIGraphicsAccesoryBuilder& uiBuilder)
+                                             UIGraphicsAccesoryBuilder& uiBuilder, DeviceRegistry* units)
     : navigation(navigation), resourceService(resourceService), projectService(projectService),
-      appConfigController(appConfigController), assetManager(assetManager), explorer(explorer), uiBuilder(uiBuilder) {}
+      appConfigController(appConfigController), assetManager(assetManager), explorer(explorer), uiBuilder(uiBuilder),
+      units(units) {}
 
 ProjectLoadController::~ProjectLoadController() = default;
 
@@ -57,12 +59,16 @@ void ProjectLoadController::saveConfig() {
 void ProjectLoadController::loadProjectFromUrl(const std::string& url) {
     ostrel::log << ostrel::DEBUG << "loading project from url: " << url << std::endl;
     std::string refusal;
-    if (!projectService.loadProject(url, &refusal)) {
+    std::string readOnly;
+    if (!projectService.loadProject(url, &refusal, &readOnly)) {
         // Nothing at the url says nothing: that is how a configured project whose folder has gone is dropped.
         if (!refusal.empty()) {
             uiBuilder.showMessage(MessageKind::Error, "Cannot open the project", refusal);
         }
         return;
+    }
+    if (!readOnly.empty()) {
+        uiBuilder.showMessage(MessageKind::Warning, "Project opened read-only", readOnly);
     }
     const std::string name = projectNameOf(url);
     const ProjectDTO dto = projectService.getProject(name);
@@ -148,6 +154,9 @@ void ProjectLoadController::doRenameProject(const std::vector<std::string>& path
     if (!projectService.renameProject(oldName, name, &refusal)) {
         uiBuilder.showMessage(MessageKind::Error, "Cannot rename the project", refusal);
         return;
+    }
+    if (units != nullptr) {
+        units->renameLoadedProject(oldName, name);
     }
     explorer.renameNode(path, name);
     navigation.getTabCache().removeByPrefix(path);

@@ -7,6 +7,7 @@
 
 class ApplicationConfigController;
 class AssetManager;
+class DeviceRegistry;
 class ExplorerPresenter;
 class NavigationService;
 class ProjectService;
@@ -20,8 +21,8 @@ class ProjectLoadController {
 public:
     ProjectLoadController(NavigationService& navigation, ResourceService& resourceService,
                           ProjectService& projectService, ApplicationConfigController& appConfigController,
-                          AssetManager& assetManager, ExplorerPresenter& explorer,
-                          UIGraphicsAccesoryBuilder& uiBuilder);
+                          AssetManager& assetManager, ExplorerPresenter& explorer, UIGraphicsAccesoryBuilder& uiBuilder,
+                          DeviceRegistry* units = nullptr);
     virtual ~ProjectLoadController();
 
     ProjectLoadController(const ProjectLoadController&) = delete;
@@ -29,7 +30,7 @@ public:
 
     // Opens the project folder at url, shows it in the explorer, opens its tab and lists it in the settings.
     // Nothing else happens when the folder cannot be opened: a refusal is shown to the user as an error, while
-    // nothing at the url is passed over in silence.
+    // nothing at the url is passed over in silence. A project opened read-only is opened, and the user is told so.
     void loadProjectFromUrl(const std::string& url);
     // Asks for an existing folder, then opens it.
     void loadProjectWithDialog();
@@ -37,8 +38,9 @@ public:
     // already there is left alone. A name that is not one plain folder name, a missing folder to make it in, or the
     // name of an open project is refused with an error shown to the user, and nothing is made on disk.
     void createNewProjectWithDialog();
-    // 1 ms later: renames the project's folder and everything that shows it. A refused name changes nothing and is
-    // shown to the user as an error; the project's own name changes nothing either, silently.
+    // 1 ms later: renames the project's folder and everything that shows it; a unit that has the project loaded
+    // keeps it under the new name. A refused name changes nothing and is shown to the user as an error; the
+    // project's own name changes nothing either, silently.
     void renameProject(std::vector<std::string> path, std::string name);
     // 1 ms later: closes the project and its tabs and drops it from the settings; its folder stays.
     void removeProject(std::vector<std::string> path);
@@ -57,6 +59,7 @@ private:
     AssetManager& assetManager;
     ExplorerPresenter& explorer;
     UIGraphicsAccesoryBuilder& uiBuilder;
+    DeviceRegistry* units;
     // Last: deferred renames and removals are dropped once the controller is gone.
     LifetimeGuard lifetime;
 };

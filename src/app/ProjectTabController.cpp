@@ -5,12 +5,15 @@
 
 #include "compile/BuildServiceClient.h"
 #include "compile/CloudDesignImplementer.h"
+#include "compile/NetlistGenerator.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"
+#include "ui/MessageKind.h"
 #include "ui/ProjectTab.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 
 namespace {
 
@@ -34,19 +37,20 @@ ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectServ
 ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
                                            ResourceService& resourceService,
                                            ApplicationConfigController& appConfigController,
-                                           FileSystemInterface& fileSystem, AssetManager& assetManager)
+                                           FileSystemInterface& fileSystem, AssetManager& assetManager,
+                                           UIGraphicsAccesoryBuilder& uiBuilder)
     : ProjectTabController(std::move(project), projectService, resourceService, appConfigController, fileSystem,
-                           assetManager,
+                           assetManager, uiBuilder,
                            cloudBuildFactory(projectService, resourceService, fileSystem, appConfigController)) {}
 
 ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
                                            ResourceService& resourceService,
                                            ApplicationConfigController& appConfigController,
                                            FileSystemInterface& fileSystem, AssetManager& assetManager,
-                                           BuildFactory buildFactory)
+                                           UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory)
     : project(std::move(project)), projectService(projectService), resourceService(resourceService),
       appConfigController(appConfigController), fileSystem(fileSystem), assetManager(assetManager),
-      buildFactory(std::move(buildFactory)) {
+      uiBuilder(uiBuilder), buildFactory(std::move(buildFactory)) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
 }
@@ -136,12 +140,58 @@ void ProjectTabController::updateLastBuild() {
 
 void ProjectTabController::clickBuildButton() {
     ostrel::log << ostrel::DEBUG << "Build project" << std::endl;
-    if (buildActive()) {
+    if (buildActive() || askingAboutOutsideSources) {
         // One build at a time: a second chain of polls would run beside the first.
         return;
     }
     pendingBuildMode =
         CloudDesignImplementer::buildModeFor(tab != nullptr ? tab->getBuildConfiguration() : std::string());
+
+    std::vector<std::string> outside;
+    try {
+        outside = ostrel_algo::sourcesOutsideProject(*projectService.getProjectSpec({"projects", status.projectName}));
+    } catch (const std::exception& error) {
+        // The build itself will meet the same fault and report it; nothing outside was found to ask about.
+        ostrel::log << ostrel::WARNING << "Cannot list the build's source files: " << error.what() << std::endl;
+    }
+    if (outside.empty()) {
+        queueBuild({});
+        return;
+    }
+    // Sending a file from outside the project is the user's call: the project may come from someone else.
+    askingAboutOutsideSources = true;
+    uiBuilder.askToConfirm(MessageKind::Warning, "Send files from outside the project?",
+                           outsideSourcesQuestion(outside), "Build",
+                           [this, alive = lifetime.watch(), outside](bool confirmed) {
+                               if (!alive.lock()) {
+                                   return;
+                               }
+                               askingAboutOutsideSources = false;
+                               if (confirmed) {
+                                   queueBuild(outside);
+                               } else {
+                                   ostrel::log << ostrel::INFO << "Build not started: sending files from outside the "
+                                               << "project was declined." << std::endl;
+                               }
+                           });
+}
+
+std::string ProjectTabController::outsideSourcesQuestion(const std::vector<std::string>& files) const {
+    const std::string chosen = appConfigController.config ? appConfigController.config->buildService : std::string();
+    std::string text = "The circuits of " + status.projectName + " use " +
+                       (files.size() == 1 ? "a source file" : std::to_string(files.size()) + " source files") +
+                       " from outside the project folder " + status.projectFolder + ". Building sends " +
+                       (files.size() == 1 ? "its" : "each one's") + " whole content to the build service at " +
+                       buildServiceUrl(chosen) + ":\n";
+    for (const std::string& file : files) {
+        text += "\n    " + file;
+    }
+    text += "\n\nBuild only if you expect the project to use these files. Cancel sends nothing.";
+    return text;
+}
+
+void ProjectTabController::queueBuild(std::vector<std::string> agreedOutside) {
+    pendingOutsideSources = std::move(agreedOutside);
     status.buildStatus = 1;
     status.message.clear();
     status.progress = 0.0;
@@ -162,6 +212,7 @@ void ProjectTabController::startPendingBuild() {
     try {
         build = buildFactory(std::move(spec), token, pendingBuildMode);
         if (build) {
+            build->allowSourcesOutsideProject(pendingOutsideSources);
             build->start();
         }
     } catch (const std::exception& error) {

@@ -27,6 +27,7 @@ std::vector<std::string> withName(std::vector<std::string> path, const std::stri
     return path;
 }
 
+const char* const CREATE_TITLE = "Cannot create";
 const char* const DUPLICATE_TITLE = "Cannot duplicate";
 const char* const RENAME_TITLE = "Cannot rename";
 
@@ -57,8 +58,10 @@ std::vector<std::string> ResourceLoadController::createAndNameResource(std::vect
                                                                        std::string base) {
     std::vector<std::string> path = folder;
     path.push_back(getValidName(folder, base));
-    if (!projectService.createResource(path)) {
+    std::string refusal;
+    if (!projectService.createResource(path, &refusal)) {
         // Nothing was registered: a row or tab would show a resource that does not exist.
+        uiBuilder.showMessage(MessageKind::Error, CREATE_TITLE, refusal);
         return {};
     }
     explorer.addResource(path);

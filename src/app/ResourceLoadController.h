@@ -33,7 +33,7 @@ public:
     // The first of base, base1, base2, ... that the kind folder has not registered.
     std::string getValidName(std::vector<std::string> folder, std::string base);
     // Creates the kind's empty document under the first free name, shows it and opens its tab; gives its path.
-    // Gives an empty path when the resource could not be created (nothing is shown then).
+    // Gives an empty path when the resource could not be created: the user is told why, and nothing else is shown.
     std::vector<std::string> createAndNameResource(std::vector<std::string> folder, std::string base);
     // Copies a resource under the first free name made from its own and shows the copy. A copy whose file is on disk
     // already, or that cannot be written, is refused.

@@ -8,16 +8,23 @@
 #include "core/Logger.h"
 #include "model/resources/ApplicationConfig.h"
 #include "project/ApplicationConfigController.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 
 StartUpController::StartUpController(NavigationService& navigation, ProjectLoadController& projectLoadController,
-                                     ApplicationConfigController& appConfigController)
-    : navigation(navigation), projectLoadController(projectLoadController), appConfigController(appConfigController) {}
+                                     ApplicationConfigController& appConfigController,
+                                     UIGraphicsAccesoryBuilder& uiBuilder)
+    : navigation(navigation), projectLoadController(projectLoadController), appConfigController(appConfigController),
+      uiBuilder(uiBuilder) {}
 
 StartUpController::~StartUpController() = default;
 
 void StartUpController::run() {
     ostrel::log << ostrel::DEBUG << "Running start up controller" << std::endl;
     appConfigController.load();
+    if (!appConfigController.loadProblem().empty()) {
+        uiBuilder.showMessage(MessageKind::Error, "Settings not read", appConfigController.loadProblem());
+    }
 
     std::vector<std::string> projects;
     if (appConfigController.config) {

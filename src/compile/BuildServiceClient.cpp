@@ -170,6 +170,11 @@ CloudClient::Reply CloudClient::send(const std::string& method, const std::strin
     if (!httpClient) {
         return finish(false, 0, {}, "Invalid build service address");
     }
+    RequestsInFlight::Request inFlight(requests);
+    if (inFlight.refused()) {
+        return finish(false, 0, {}, "The client was stopped");
+    }
+    httpClient->set_socket_options([&inFlight](socket_t socket) { inFlight.connected(socket); });
     httplib::Request request;
     request.method = method;
     request.path = target;
@@ -192,6 +197,8 @@ CloudClient::Reply CloudClient::send(const std::string& method, const std::strin
     httplib::Response response;
     httplib::Error error = httplib::Error::Success;
     bool replied = httpClient->send(request, response, error);
+    // The connection is closed before the request stops counting as in flight.
+    httpClient.reset();
     if (tooLarge) {
         std::cerr << "Request failed: the reply is larger than " << maxReplySize << " bytes" << std::endl;
         Reply refused;
@@ -277,6 +284,10 @@ CloudClient::StatusReply CloudClient::pollStatus(const std::string& requestId) {
 std::pair<std::string, std::string> CloudClient::updateRequestStatus(const std::string& requestId) {
     StatusReply reply = pollStatus(requestId);
     return {std::move(reply.status), std::move(reply.payload)};
+}
+
+void CloudClient::abort() {
+    requests.endAll();
 }
 
 bool CloudClient::cancelImplementation(const std::string& requestId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compile/RequestsInFlight.h"
 #include "compile/ZipFile.h"
 
 #include <cstddef>
@@ -89,6 +90,11 @@ public:
 
     void useID(const std::string& newToken);
 
+    // Ends every request in flight at once, as one that got no reply, and every later one before it is sent; returns
+    // once none runs. For an owner that goes away while another thread waits on a reply: it need not wait out the
+    // time-outs. May be called from any thread.
+    void abort();
+
     // Why the address given at construction cannot be used; empty when it can.
     const std::string& addressProblem() const { return problem; }
 
@@ -114,4 +120,5 @@ private:
     std::string extraCaFile;
     std::string url; // baseUrl as connected to; empty when refused
     std::string problem;
+    RequestsInFlight requests;
 };

@@ -59,7 +59,14 @@ CloudDesignImplementer::CloudDesignImplementer(std::shared_ptr<const ProjectSpec
       resourceService(resourceService), fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)),
       buildMode(std::move(buildMode)), client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)) {}
 
-CloudDesignImplementer::~CloudDesignImplementer() = default;
+CloudDesignImplementer::~CloudDesignImplementer() {
+    // The poll thread uses the client and what the whole process shares (the log, the TLS library): it must not
+    // run on past its build, least of all into the end of the program.
+    client->abort();
+    if (pollThread.joinable()) {
+        pollThread.join();
+    }
+}
 
 std::size_t CloudDesignImplementer::pollThreadsRunning() {
     return runningPolls.load();
@@ -125,6 +132,11 @@ void CloudDesignImplementer::start() {
         ostrel::log << ostrel::ERROR << "Build submission: " << error.what() << std::endl;
         fail(unreachableMessage());
         return;
+    } catch (const ostrel_algo::SourceOutsideProject& error) {
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        fail("The build would send " + error.file() +
+             ", which lies outside the project folder and was not agreed to. Nothing was sent.");
+        return;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail(generationFailure);
@@ -163,11 +175,15 @@ void CloudDesignImplementer::packAndSendSourceFiles() {
 }
 
 void CloudDesignImplementer::updateRequest() {
+    // The previous poll has handed its answer over: its thread is ending, if it has not ended yet.
+    if (pollThread.joinable()) {
+        pollThread.join();
+    }
     poll->requestDone.store(false);
     try {
         // The thread holds the slot and the client itself: it never reaches into this object.
         ++runningPolls;
-        std::thread([slot = poll, service = client, id = requestId] {
+        pollThread = std::thread([slot = poll, service = client, id = requestId] {
             // Nothing thrown here may end the studio: whatever goes wrong becomes a failed build.
             try {
                 CloudClient::StatusReply reply = service->pollStatus(id);
@@ -180,7 +196,7 @@ void CloudDesignImplementer::updateRequest() {
             }
             slot->requestDone.store(true);
             --runningPolls;
-        }).detach();
+        });
     } catch (const std::system_error& error) {
         --runningPolls;
         // No thread: the next update() consumes an empty reply ("Unknown status.") and tries again.
@@ -258,6 +274,12 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
     }
     if (statusText == "ERROR") {
         return {6, 0.0, "Design error detected. Verify your circuits."};
+    }
+    if (statusText == "UNKNOWN") {
+        // The service answered, and has no such build: it will never end, so waiting for it would be forever.
+        return {6, 0.0,
+                "The build service at " + baseUrl +
+                    " no longer knows this build (it may have been restarted). Start the build again."};
     }
     if (statusText == "DONE") {
         bool received = false;
@@ -353,5 +375,5 @@ void CloudDesignImplementer::stop() {
 }
 
 void CloudDesignImplementer::generateNetlist() {
-    ostrel_algo::generateNetlist(*projectSpec, resourceService);
+    ostrel_algo::generateNetlist(*projectSpec, resourceService, allowedOutsideSources);
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "compile/BuildServiceClient.h"
 #include "compile/DesignImplementer.h"
@@ -13,9 +14,10 @@
 class ResourceService;
 
 // Builds a project on the remote build service: checks the token, writes and packs the netlist of the top circuit,
-// submits it, then polls the build's state on one detached thread at a time and, once the service is done, puts the
-// device image and the interface description into the project's build folder. A poll thread holds only what it
-// shares with the build (its slot and the client), so it may outlive the build; nothing ever waits for it.
+// submits it, then polls the build's state on one thread at a time and, once the service is done, puts the device
+// image and the interface description into the project's build folder. A poll thread holds only what it shares with
+// the build (its slot and the client), and never outlives the build: it is joined before the next poll starts and
+// when the build is destroyed.
 class CloudDesignImplementer : public DesignImplementer {
 public:
     // Called with the project's name once a new build has replaced the build folder, so that the project's cached
@@ -30,7 +32,8 @@ public:
                            SpecCacheInvalidator invalidateProjectSpecCache, ResourceService& resourceService,
                            FileSystemInterface& fileSystem, std::string baseUrl, std::string token,
                            std::string buildMode, const std::string& caFile = buildServiceCaFile());
-    // Returns at once: a poll in flight runs to its end on its own, and its answer is dropped.
+    // Ends a poll in flight at once (its answer is dropped) and joins its thread: nothing of the build runs on
+    // afterwards, up to the end of the program.
     ~CloudDesignImplementer() override;
 
     // The build mode the service is asked for: "HIGH_PERFORMANCE" for the "Performance" configuration, else none.
@@ -49,7 +52,7 @@ public:
     // configuration folder when keyFolder is empty. Must be called before start().
     void enableUploadEncryption(std::string keyFolder = {});
 
-    // Starts one status poll on a new detached thread.
+    // Starts one status poll on a new thread; the previous poll has finished by then.
     void updateRequest();
     // Packs the netlist folder, encrypts the archive when asked to, submits it and keeps the request identifier.
     void packAndSendSourceFiles();
@@ -58,15 +61,17 @@ public:
     // holds no device image, or when the folder cannot be replaced. When the archive is over the size caps (see
     // ZipFile) and refusal is given, it receives the reason for the user.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
-    // Writes the netlist of the top circuit; throws on a circuit that fails its checks.
+    // Writes the netlist of the top circuit; throws on a circuit that fails its checks, and on a source outside the
+    // project folder that allowSourcesOutsideProject did not name.
     void generateNetlist();
 
     bool isPollOutstanding() const { return !poll->requestDone.load(); }
-    // Poll threads of every build that have not yet finished, those of destroyed builds included.
+    // Poll threads of every build that have not yet finished.
     static std::size_t pollThreadsRunning();
     const std::string& getRequestId() const { return requestId; }
 
-    // The status the service's status text and payload lead to (the "DONE" payload is unpacked).
+    // The status the service's status text and payload lead to (the "DONE" payload is unpacked). "UNKNOWN", the
+    // service's word for a build it has no record of, fails the build.
     ImplementationStatus statusFromReply(const std::string& statusText, const std::string& payload);
     // The leading base-10 integer of a text (white space before it skipped, optional sign), if it has one that
     // fits 32 bits.
@@ -104,4 +109,6 @@ private:
     std::unique_ptr<UploadEncryption> encryption;
     std::shared_ptr<CloudClient> client;
     std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
+    // Last: joined while everything above is still there.
+    std::thread pollThread;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/ProjectSpec.h"
 
@@ -27,6 +28,10 @@ public:
     DesignImplementer(const DesignImplementer&) = delete;
     DesignImplementer& operator=(const DesignImplementer&) = delete;
 
+    // The files outside the project folder (as FileSystemInterface::resolvedPath gives them) that the user agreed
+    // this build may read and send; any other file outside the project stops the build. Set before start().
+    void allowSourcesOutsideProject(std::vector<std::string> files) { allowedOutsideSources = std::move(files); }
+
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual void resume() {}
@@ -37,4 +42,5 @@ public:
 protected:
     std::shared_ptr<const ProjectSpec> projectSpec; // never null
     ImplementationStatus status;
+    std::vector<std::string> allowedOutsideSources;
 };

@@ -1,7 +1,9 @@
 #include "compile/NetlistGenerator.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -13,7 +15,48 @@
 
 namespace ostrel_algo {
 
-Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& projectFolder) {
+namespace {
+
+bool isBlock(const CircuitItem& item) {
+    return item.spec.typeName == "Block" || item.spec.typeName == "CBlock";
+}
+
+std::string sourceFileOf(const CircuitItem& item, const std::string& projectFolder,
+                         const FileSystemInterface& fileSystem) {
+    const auto file = item.attributes.find("FileName");
+    return fileSystem.resolveFromProject(file == item.attributes.end() ? std::string() : file->second, projectFolder);
+}
+
+IntermediateNetlist flattenTop(const ProjectSpec& projectSpec) {
+    const auto top = projectSpec.circuits.find(projectSpec.topSheet);
+    Circuit circuit = top == projectSpec.circuits.end() ? Circuit() : top->second;
+    std::map<std::string, IntermediateNetlist> solved;
+    return _getHierarchicalNetlist(circuit, projectSpec.circuits, projectSpec, solved);
+}
+
+} // namespace
+
+SourceOutsideProject::SourceOutsideProject(const std::string& file)
+    : std::runtime_error("The source " + file + " lies outside the project folder and was not agreed to be sent."),
+      path(file) {}
+
+std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec) {
+    const FileSystemInterface fileSystem;
+    std::set<std::string> outside;
+    for (const CircuitItem& item : flattenTop(projectSpec).items) {
+        if (!isBlock(item)) {
+            continue;
+        }
+        const std::string path = sourceFileOf(item, projectSpec.projectUrl, fileSystem);
+        if (!path.empty() && !fileSystem.liesInside(path, projectSpec.projectUrl)) {
+            outside.insert(fileSystem.resolvedPath(path));
+        }
+    }
+    return std::vector<std::string>(outside.begin(), outside.end());
+}
+
+Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& projectFolder,
+                     const std::vector<std::string>& allowedOutside) {
     const FileSystemInterface fileSystem;
     Netlist netlist;
     for (const auto& [name, net] : flattened.nets) {
@@ -31,10 +74,15 @@ Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& pr
         component.name = name == item.attributes.end() ? std::string() : name->second;
         component.attributes = item.attributes;
         component.attributes.erase("Name");
-        if (component.type == "Block" || component.type == "CBlock") {
-            const auto file = item.attributes.find("FileName");
-            const std::string path = fileSystem.resolveFromProject(
-                file == item.attributes.end() ? std::string() : file->second, projectFolder);
+        if (isBlock(item)) {
+            const std::string path = sourceFileOf(item, projectFolder, fileSystem);
+            // The circuit file may come from anyone: what it names outside the project is sent only as agreed.
+            if (!path.empty() && !fileSystem.liesInside(path, projectFolder)) {
+                const std::string resolved = fileSystem.resolvedPath(path);
+                if (std::find(allowedOutside.begin(), allowedOutside.end(), resolved) == allowedOutside.end()) {
+                    throw SourceOutsideProject(resolved);
+                }
+            }
             // Size-checked: the path comes from the circuit file and may name a pipe, a device or a huge file.
             component.attributes["Content"] = ostrel::readBlockSource(path);
         }
@@ -47,15 +95,14 @@ Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& pr
     return netlist;
 }
 
-void generateNetlist(const ProjectSpec& projectSpec, ResourceService& resourceService) {
-    const auto top = projectSpec.circuits.find(projectSpec.topSheet);
-    Circuit circuit = top == projectSpec.circuits.end() ? Circuit() : top->second;
-    std::map<std::string, IntermediateNetlist> solved;
-    const IntermediateNetlist flattened = _getHierarchicalNetlist(circuit, projectSpec.circuits, projectSpec, solved);
+void generateNetlist(const ProjectSpec& projectSpec, ResourceService& resourceService,
+                     const std::vector<std::string>& allowedOutside) {
+    const IntermediateNetlist flattened = flattenTop(projectSpec);
     if (hasErrors(checkCircuit(flattened))) {
         throw std::runtime_error("Incorrect circuit.");
     }
-    const ResourceDTO netlist(std::make_shared<Netlist>(buildNetlist(flattened, projectSpec.projectUrl)));
+    const ResourceDTO netlist(
+        std::make_shared<Netlist>(buildNetlist(flattened, projectSpec.projectUrl, allowedOutside)));
     NetlistSerializer serializer;
     const std::string path = projectSpec.projectUrl + NETLIST_FILE;
     // The build would otherwise submit a missing or stale netlist as if all were well.

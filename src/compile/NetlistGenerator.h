@@ -1,6 +1,8 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "compile/NetlistFlattener.h"
 #include "core/FileSystemInterface.h"
@@ -15,15 +17,34 @@ namespace ostrel_algo {
 // Where the netlist of a project is written, below its folder.
 inline constexpr const char* NETLIST_FILE = "/tmp/netlist/netlist.yml";
 
+// A block's source file that lies outside the project folder and that the user has not agreed to send.
+class SourceOutsideProject : public std::runtime_error {
+public:
+    explicit SourceOutsideProject(const std::string& file);
+    const std::string& file() const { return path; }
+
+private:
+    std::string path;
+};
+
 // The netlist of a flattened circuit: every net with the component pins on it (nets without any get an empty list),
 // and every component with its pins and its attributes but "Name". Verilog and C blocks also carry their source
 // text, read from their "FileName" resolved against the project folder, under "Content"; a source that cannot be
-// read fails with std::runtime_error.
-Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& projectFolder);
+// read fails with std::runtime_error. A source outside the project folder (links followed, ".." applied) is read
+// only when `allowedOutside` names it as FileSystemInterface::resolvedPath gives it; any other fails with
+// SourceOutsideProject before it is read.
+Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& projectFolder,
+                     const std::vector<std::string>& allowedOutside = {});
+
+// The source files the netlist of the project's top circuit would read from outside the project folder, resolved
+// (see FileSystemInterface::resolvedPath), sorted and each once. Reads no file.
+std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec);
 
 // Flattens the project's top circuit (an empty one when the project has none of that name), checks it and writes
 // its netlist to the project folder's tmp/netlist/netlist.yml. Fails with std::runtime_error "Incorrect circuit."
-// when the checks find an error, writing nothing, and with an error naming the file when it cannot be written.
-void generateNetlist(const ProjectSpec& projectSpec, ResourceService& resourceService);
+// when the checks find an error, writing nothing, with SourceOutsideProject for a source outside the project that
+// `allowedOutside` does not name, and with an error naming the file when it cannot be written.
+void generateNetlist(const ProjectSpec& projectSpec, ResourceService& resourceService,
+                     const std::vector<std::string>& allowedOutside = {});
 
 } // namespace ostrel_algo

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "compile/WireNormaliserPasses.h"
 #include "core/Logger.h"
+#include "core/NumberText.h"
 #include "model/ProjectSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
@@ -78,8 +78,8 @@ private:
     unsigned long long number_ = 1;
 };
 
-// "%f" of a length: six decimals. Wires drawn on the grid have whole lengths, written without the general
-// conversion.
+// "%f" of a length in the C locale: six decimals. Wires drawn on the grid have whole lengths, written without the
+// general conversion.
 std::string fixedSix(double value) {
     char text[512];
     constexpr double kExactIntegers = 9007199254740992.0; // 2^53: every whole number below it is a double
@@ -91,12 +91,7 @@ std::string fixedSix(double value) {
         result.append(".000000");
         return result;
     }
-    if (std::isfinite(value)) {
-        const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-        return std::string(text, written.ptr);
-    }
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
+    return ostrel::number_text::fixed(value, 6);
 }
 
 // Fills `item` as a new Wire item from `a` to `b`. The item may be a recycled one: every member is set anew, and the

@@ -90,6 +90,21 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
+// Whether the permissions of what the path names let the process change it (a file's content, a folder's entries);
+// gives 0 or the errno value of the refusal. A privileged user passes access(2) whatever the mode, so the mode bits
+// are read as well: something no one may write, or something whose owner has taken away their own write permission,
+// counts as read-only for everyone.
+int writePermission(const fs::path& path, const struct stat& status) {
+    if (::access(path.c_str(), W_OK) != 0) {
+        return errno;
+    }
+    const mode_t mode = status.st_mode;
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || (status.st_uid == ::geteuid() && (mode & S_IWUSR) == 0)) {
+        return EACCES;
+    }
+    return 0;
+}
+
 int writeInPlace(const fs::path& target, const ContentWriter& fill) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
@@ -128,6 +143,13 @@ int replaceFile(const std::string& targetPath, FileSystemInterface::Access acces
     if (replacing && !S_ISREG(existing.st_mode)) {
         // A pipe or device is written to, never replaced by a regular file.
         return writeInPlace(target, fill);
+    }
+    // The atomic replace renames over the file and so needs only the folder's permission: without this look, a file
+    // the user made read-only would be replaced all the same.
+    if (replacing) {
+        if (const int refused = writePermission(target, existing)) {
+            return refused;
+        }
     }
     if (access == FileSystemInterface::Access::OwnerOnly) {
         mode = 0600;
@@ -292,10 +314,47 @@ std::string FileSystemInterface::resolveFromProject(const std::string& path, con
     return path;
 }
 
+std::string FileSystemInterface::resolvedPath(const std::string& path) const {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    if (error) {
+        return fs::path(path).lexically_normal().string();
+    }
+    const fs::path resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal().string() : resolved.string();
+}
+
+bool FileSystemInterface::liesInside(const std::string& path, const std::string& folder) const {
+    const auto resolve = [](const std::string& text) -> std::optional<fs::path> {
+        std::error_code error;
+        const fs::path absolute = fs::absolute(fs::path(text), error);
+        if (text.empty() || error) {
+            return std::nullopt;
+        }
+        fs::path resolved = fs::weakly_canonical(absolute, error);
+        if (error) {
+            return std::nullopt;
+        }
+        return resolved;
+    };
+    const std::optional<fs::path> inner = resolve(path);
+    const std::optional<fs::path> outer = resolve(folder);
+    if (!inner || !outer) {
+        return false;
+    }
+    const fs::path relative = inner->lexically_relative(*outer);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 // --- Queries
 
 bool FileSystemInterface::pathExists(const std::string& path) const {
     return fs::exists(fs::path(path));
+}
+
+bool FileSystemInterface::mayWrite(const std::string& path) const {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && writePermission(fs::path(path), status) == 0;
 }
 
 FileSystemInterface::TimePoint FileSystemInterface::getFileModificationTime(const std::string& path) const {

@@ -15,7 +15,9 @@
 //
 // Operations that change a file's content replace it atomically: the new content goes to a temporary file in the
 // same folder, is flushed to disk and is then renamed over the target, so a failed write leaves the old file as it
-// was and never leaves a half-written one.
+// was and never leaves a half-written one. A file whose own permissions forbid writing it (made read-only by its
+// owner, or writable by no one) is never replaced: the write fails with "Permission denied", even for a privileged
+// user.
 class FileSystemInterface {
 public:
     using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
@@ -50,12 +52,22 @@ public:
     std::string relativizeToProject(const std::string& path, const std::string& projectFolder) const;
     // A relative path joined onto the project folder; anything else unchanged.
     std::string resolveFromProject(const std::string& path, const std::string& projectFolder) const;
+    // The path made absolute, its symbolic links resolved as far as it exists and its "." and ".." pieces taken
+    // away: the file that opening it would reach. The path made absolute and normal when that cannot be worked out.
+    std::string resolvedPath(const std::string& path) const;
+    // Whether the file the path reaches (see resolvedPath) lies inside the folder, resolved the same way. False when
+    // either cannot be resolved: a path is only taken to be inside when that is known.
+    bool liesInside(const std::string& path, const std::string& folder) const;
 
     // --- Queries
 
     // True when the path names something, symbolic links followed. Raises std::filesystem::filesystem_error when
     // the status cannot be queried for another reason than a missing component.
     bool pathExists(const std::string& path) const;
+    // Whether the process may change what the path names (a file's content, a folder's entries), symbolic links
+    // followed; false when nothing is there. The mode bits count as well as the system's own check, so something
+    // the user made read-only is read-only for a privileged user too.
+    bool mayWrite(const std::string& path) const;
     // The last-modification time of a file or folder; raises std::filesystem::filesystem_error when missing.
     TimePoint getFileModificationTime(const std::string& path) const;
     // The length in bytes; -1 when the file cannot be opened (or is a folder).

@@ -2,6 +2,7 @@
 
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/NumberText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
@@ -315,7 +316,7 @@ std::optional<double> DeviceConfigService::readNumber(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod(begin, &end);
+    const double value = ostrel::number_text::cStrtod(begin, &end);
     if (end == begin || (errno == ERANGE && std::fabs(value) == HUGE_VAL) || !std::isfinite(value)) {
         return std::nullopt;
     }

@@ -113,8 +113,9 @@ public:
     static bool writeSignalValue(HILDeviceController& controller, const std::string& name, double value);
     // The "TIMING_CTRL" word of a speed index: (index << 8) | (2^index - 1) for
     // the offered speeds, 0 otherwise.
-    // A number read from the start of a text as strtod reads it; empty when there
-    // is none, it is out of range or it is not finite.
+    // A number read from the start of a text as strtod reads it in the C locale
+    // (files always write a point); empty when there is none, it is out of range
+    // or it is not finite.
     static std::optional<double> readNumber(const std::string& text);
 
 private:

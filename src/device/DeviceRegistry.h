@@ -19,6 +19,8 @@ public:
 
     // The unit registered under the serial number (exact match), or null.
     Device* getDevice(const std::string& serial) const;
+    // Every unit that has the project loaded keeps it under its new name: what it runs is the same project.
+    void renameLoadedProject(const std::string& oldName, const std::string& newName);
 
     std::unordered_map<std::string, std::unique_ptr<Device>> devices;
 };

@@ -20,4 +20,7 @@ struct HILDeviceStateDTO {
     // 0 and stays so, and any recording was closed. Screens show the unit as lost, under its name, until discovery
     // takes it out or gives it a fresh link (a new unit record).
     bool lost = false;
+    // Why writes to the unit went unconfirmed since its run started (or its image was booted), written for the user;
+    // empty when it confirmed them all.
+    std::string writeFault;
 };

@@ -137,6 +137,11 @@ void DesignEditor::setAside(Design& document, bool keepItems) {
 
 void DesignEditor::rebuildWidgets(const Design& source) {
     graphics->rebuildWidgets(source);
+    for (const auto& entry : controllers) {
+        if (entry.second != nullptr) {
+            entry.second->widgetsRebuilt();
+        }
+    }
 }
 
 CircuitEditor::CircuitEditor(std::shared_ptr<Circuit> circuit, std::map<int, DesignEditorController*>& controllers,

@@ -52,7 +52,7 @@ public:
     // widgets. False when the history could not move.
     bool stepHistory(bool back);
     // One widget per item of the design, as if every drawing were erased and built again (see
-    // DesignGraphics::rebuildWidgets).
+    // DesignGraphics::rebuildWidgets); then every mode hears of it, so that a selection stays shown.
     void rebuildWidgets(const Design& source);
 
     EditorState getState() const { return state; }

@@ -19,6 +19,9 @@ public:
     // The controller stops being current.
     virtual void stop() = 0;
     virtual void keyEvent(KeyEvent) {}
+    // The editor built the widgets again from the document, current mode or not: a built widget has no highlight, so
+    // a mode that marks widgets by name marks them again.
+    virtual void widgetsRebuilt() {}
     using BoardEventsController::receiveEvent;
 };
 

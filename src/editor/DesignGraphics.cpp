@@ -306,6 +306,7 @@ WidgetBase* DesignGraphics::fileWidget(const DesignItem& source, std::unique_ptr
     widget->setController(this);
     updateWidget(widget.get());
     drawing->paint();
+    widget->drawn = widget->item;
     WidgetBase* filed = widget.get();
     widgets.emplace(name, std::move(widget));
     return filed;

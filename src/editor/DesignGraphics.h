@@ -42,6 +42,9 @@ public:
 
     // Controllers edit the item in place; the painter reads it.
     DesignItem item;
+    // The item as it stood when the graphics last built the drawing from it. Edits change `item` before the commit
+    // that draws them, so only this copy tells whether the drawing still shows the item.
+    DesignItem drawn;
     std::unique_ptr<WidgetPainter> painter;
 };
 
@@ -100,7 +103,8 @@ public:
     // would be; the others are erased and built. When an item is filed under a key other than its "Name" the whole
     // table is built again, so that renaming works as on a full build.
     void rebuildWidgets(const Design& source);
-    // Whether building the item again would give the widget's drawing as it stands; never, unless the kind says so.
+    // Whether building the item again would give the widget's drawing as it stands (compare with the widget's
+    // `drawn`, not its `item`, which edits change in place); never, unless the kind says so.
     virtual bool canKeepWidget(const WidgetBase& widget, const DesignItem& source);
     // Around the keep checks of one rebuild, for what a kind finds once for all of them.
     virtual void beginKeepChecks() {}

@@ -1,22 +1,10 @@
 #include "model/AlgoConfig.h"
 
 #include <cerrno>
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
+
+#include "core/NumberText.h"
 
 namespace ostrel_algo {
-
-namespace {
-
-// The toolkit switches the process to the user's locale, where the decimal point may be a comma; design files
-// always write a point.
-locale_t cLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-} // namespace
 
 double getDoubleConfig(const std::unordered_map<std::string, std::string>& attributes, const std::string& key,
                        double defaultValue) {
@@ -27,7 +15,8 @@ double getDoubleConfig(const std::unordered_map<std::string, std::string>& attri
     const char* begin = it->second.c_str();
     char* end = nullptr;
     errno = 0;
-    const double value = strtod_l(begin, &end, cLocale());
+    // Design files always write a point, whatever decimal separator the user's locale has.
+    const double value = ostrel::number_text::cStrtod(begin, &end);
     if (end == begin || errno == ERANGE) {
         return defaultValue;
     }

@@ -66,7 +66,7 @@ void SimulatedBridge::endNextReadsByTimeout(int count) {
 
 void SimulatedBridge::injectGarbage(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard<std::mutex> guard(mutex_);
-    pumpLocked(); // what the unit sent before goes first
+    moveUnitOutputLocked(unit_->pendingOutput()); // what the unit sent before goes first
     wire_.insert(wire_.end(), bytes.begin(), bytes.end());
 }
 
@@ -126,6 +126,11 @@ std::uint64_t SimulatedBridge::writeAttempts() const {
 std::size_t SimulatedBridge::outstandingReads() const {
     std::lock_guard<std::mutex> guard(mutex_);
     return outstanding_.size();
+}
+
+std::size_t SimulatedBridge::bytesOnWire() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return wire_.size();
 }
 
 // --- the bus's side ----------------------------------------------------------------------------------------------
@@ -351,18 +356,24 @@ DriverStatus SimulatedBridge::flushPipe(BridgeHandle handle, std::uint8_t pipe) 
     return DriverStatus::Ok;
 }
 
+void SimulatedBridge::moveUnitOutputLocked(std::size_t max) {
+    const std::size_t from = wire_.size();
+    const std::size_t n = unit_->moveOutput(wire_, max);
+    const std::size_t dropped = std::min(dropBytes_, n);
+    dropBytes_ -= dropped;
+    const auto start = wire_.begin() + static_cast<std::ptrdiff_t>(from);
+    wire_.erase(start, start + static_cast<std::ptrdiff_t>(dropped));
+}
+
 void SimulatedBridge::pumpLocked() {
-    // Move the unit's output onto the wire, losing the bytes a test asked to drop.
-    scratch_.resize(0x40000);
-    for (;;) {
-        const std::size_t n = unit_->takeOutput(scratch_.data(), scratch_.size());
-        if (n == 0) {
-            break;
-        }
-        const std::size_t dropped = std::min(dropBytes_, n);
-        dropBytes_ -= dropped;
-        wire_.insert(wire_.end(), scratch_.begin() + static_cast<std::ptrdiff_t>(dropped),
-                     scratch_.begin() + static_cast<std::ptrdiff_t>(n));
+    // Only as much as the outstanding reads can take leaves the unit: one move, so a unit that produces while it is
+    // emptied cannot keep the bridge busy, and a host that does not read leaves the bytes in the unit's bounded FIFO.
+    std::size_t room = 0;
+    for (const std::uint64_t token : outstanding_) {
+        room += slots_.at(token).size;
+    }
+    if (room > wire_.size()) {
+        moveUnitOutputLocked(room - wire_.size());
     }
     if (readsHeld_) {
         return;

@@ -19,8 +19,9 @@ namespace ostrel::platform {
 // lets tests inject faults. The bus calls the driver operations with a handle it has already resolved to this bridge.
 //
 // Reads end when the bus is asked about them: the unit's output is moved onto the wire and fills the outstanding
-// reads in the order they were queued. An outstanding read with nothing to deliver ends with a time-out once the read
-// pipe's time-out has passed (none while it is 0).
+// reads in the order they were queued. The wire holds no more than the outstanding reads can take; the rest waits in
+// the unit's bounded FIFO, so a host that does not read costs a bounded amount of memory. An outstanding read with
+// nothing to deliver ends with a time-out once the read pipe's time-out has passed (none while it is 0).
 class SimulatedBridge {
 public:
     SimulatedBridge(std::string serialNumber, std::unique_ptr<SimulatedUnit> unit);
@@ -64,6 +65,8 @@ public:
     // Calls of writeToPipe on this bridge, refused ones included (a host that keeps retrying a dead link shows here).
     std::uint64_t writeAttempts() const;
     std::size_t outstandingReads() const;
+    // Bytes that left the unit and wait for a read.
+    std::size_t bytesOnWire() const;
 
     // --- the bus's side --------------------------------------------------------------------------------------
     void setPlugged(bool plugged);
@@ -95,6 +98,8 @@ private:
 
     DriverStatus checkHandleLocked(BridgeHandle handle) const;
     void pumpLocked();
+    // Moves up to max bytes of the unit's output onto the wire, losing those a test asked to drop.
+    void moveUnitOutputLocked(std::size_t max);
     void endReadLocked(ReadSlot& slot, DriverStatus status, std::uint32_t length);
     void dropReadsLocked();
 
@@ -113,7 +118,6 @@ private:
     std::uint64_t nextToken_ = 1;
     std::deque<std::uint8_t> wire_;
     std::vector<std::uint8_t> hostBytes_;
-    std::vector<std::uint8_t> scratch_;
     int abortCount_ = 0;
     int flushCount_ = 0;
     std::uint64_t writeAttempts_ = 0;

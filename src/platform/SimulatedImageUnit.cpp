@@ -293,8 +293,9 @@ void SimulatedImageUnit::emitSampleLocked(std::uint64_t tick) {
         values_[slot] =
             signal != nullptr ? sampleSignal(*signal, tick, registerValue) : registerLocked(slotAddresses_[slot]);
     }
-    appendSampleFrameLocked(listId_, values_);
-    ++samplesSent_;
+    if (appendSampleFrameLocked(listId_, values_)) {
+        ++samplesSent_;
+    }
 }
 
 } // namespace ostrel::platform

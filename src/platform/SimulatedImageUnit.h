@@ -63,7 +63,8 @@ public:
     // Sample period of the streaming read list in ticks (0 when not streaming).
     std::uint64_t samplePeriod() const;
     std::vector<std::uint32_t> readListAddresses() const;
-    // Sample frames the unit has put out so far, for a host that wants to know when it has them all.
+    // Sample frames the unit has put out so far (not those its full FIFO dropped), for a host that wants to know when
+    // it has them all.
     std::uint64_t samplesSent() const;
 
 protected:

@@ -1,5 +1,7 @@
 #include "platform/SimulatedUnit.h"
 
+#include "core/Logger.h"
+
 #include <algorithm>
 
 namespace ostrel::platform {
@@ -16,8 +18,7 @@ void SimulatedUnit::receive(const std::uint8_t* data, std::size_t size) {
     for (const Register& reg : decoded_) {
         registers_[reg.address] = reg.value;
         writes_.push_back(reg);
-        const auto frame = makeReadBackFrame(reg);
-        appendOutputLocked(frame.data(), frame.size());
+        emitReadBackLocked(reg);
         registerWritten(reg);
     }
 }
@@ -38,6 +39,41 @@ std::size_t SimulatedUnit::takeOutput(std::uint8_t* dst, std::size_t max) {
     std::copy_n(output_.begin(), n, dst);
     output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(n));
     return n;
+}
+
+std::size_t SimulatedUnit::moveOutput(std::deque<std::uint8_t>& wire, std::size_t max) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    produce();
+    const std::size_t n = std::min(max, output_.size());
+    const auto end = output_.begin() + static_cast<std::ptrdiff_t>(n);
+    wire.insert(wire.end(), output_.begin(), end);
+    output_.erase(output_.begin(), end);
+    return n;
+}
+
+void SimulatedUnit::setOutputCapacity(std::size_t bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    outputCapacity_ = std::max(bytes, kReadBackReserve + 8);
+}
+
+std::size_t SimulatedUnit::outputCapacity() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return outputCapacity_;
+}
+
+std::uint64_t SimulatedUnit::droppedSampleFrames() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return droppedSampleFrames_;
+}
+
+std::uint64_t SimulatedUnit::droppedReadBacks() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return droppedReadBacks_;
+}
+
+std::uint64_t SimulatedUnit::droppedBytes() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return droppedBytes_;
 }
 
 std::size_t SimulatedUnit::pendingOutput() const {
@@ -86,7 +122,7 @@ void SimulatedUnit::emitReadBack(const Register& reg) {
 
 void SimulatedUnit::emitReadBackLocked(const Register& reg) {
     const auto frame = makeReadBackFrame(reg);
-    appendOutputLocked(frame.data(), frame.size());
+    appendOutputLocked(frame.data(), frame.size(), OutputKind::ReadBack);
 }
 
 void SimulatedUnit::emitSampleFrame(std::uint8_t listId, const std::vector<std::uint32_t>& values) {
@@ -106,11 +142,37 @@ void SimulatedUnit::emitRegisterSample(std::uint8_t listId, const std::vector<st
 
 void SimulatedUnit::emitBytes(const std::vector<std::uint8_t>& bytes) {
     std::lock_guard<std::mutex> guard(mutex_);
-    appendOutputLocked(bytes.data(), bytes.size());
+    appendOutputLocked(bytes.data(), bytes.size(), OutputKind::Raw);
 }
 
-void SimulatedUnit::appendOutputLocked(const std::uint8_t* data, std::size_t size) {
-    output_.insert(output_.end(), data, data + size);
+bool SimulatedUnit::appendOutputLocked(const std::uint8_t* data, std::size_t size, OutputKind kind) {
+    const std::size_t limit = kind == OutputKind::ReadBack ? outputCapacity_ : outputCapacity_ - kReadBackReserve;
+    if (output_.size() + size <= limit) {
+        output_.insert(output_.end(), data, data + size);
+        return true;
+    }
+    if (kind == OutputKind::SampleFrame) {
+        ++droppedSampleFrames_;
+    } else if (kind == OutputKind::ReadBack) {
+        ++droppedReadBacks_;
+    }
+    droppedBytes_ += size;
+    ++unreportedDrops_;
+    reportDropsLocked();
+    return false;
+}
+
+void SimulatedUnit::reportDropsLocked() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastDropReport_ < std::chrono::seconds(1)) {
+        return;
+    }
+    ostrel::log << ostrel::WARNING << "Simulated unit " << serialNumber_
+                << ": the host is not reading; its output FIFO of " << outputCapacity_ << " bytes is full and "
+                << unreportedDrops_ << " frames were dropped (in all " << droppedSampleFrames_ << " sample frames, "
+                << droppedReadBacks_ << " read-backs)" << std::endl;
+    lastDropReport_ = now;
+    unreportedDrops_ = 0;
 }
 
 std::uint32_t SimulatedUnit::registerLocked(std::uint32_t address) const {
@@ -118,9 +180,9 @@ std::uint32_t SimulatedUnit::registerLocked(std::uint32_t address) const {
     return it == registers_.end() ? 0 : it->second;
 }
 
-void SimulatedUnit::appendSampleFrameLocked(std::uint8_t listId, const std::vector<std::uint32_t>& values) {
+bool SimulatedUnit::appendSampleFrameLocked(std::uint8_t listId, const std::vector<std::uint32_t>& values) {
     const auto frame = makeSampleFrame(listId, values, sampleSequence_++);
-    appendOutputLocked(frame.data(), frame.size());
+    return appendOutputLocked(frame.data(), frame.size(), OutputKind::SampleFrame);
 }
 
 } // namespace ostrel::platform

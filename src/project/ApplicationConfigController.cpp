@@ -81,6 +81,7 @@ void ApplicationConfigController::migrateLegacyConfig() {
 }
 
 void ApplicationConfigController::load() {
+    problem.clear();
     if (!exists(configPath)) {
         ostrel::log << ostrel::DEBUG << "Studio config not found! Creating default." << std::endl;
         write(ApplicationConfig());
@@ -100,27 +101,33 @@ void ApplicationConfigController::load() {
         return;
     }
     backupPending = true;
+    // What the defaults mean to the user: no project reopened, no build token, units under their first names.
+    const std::string defaults = "the studio starts from the default settings: no project is reopened, there is no "
+                                 "build token, and units take new names.";
     if (keepUnreadableFile()) {
-        ostrel::log << ostrel::ERROR << "The studio's settings " << configPath
-                    << " could not be read; the file was kept as " << getBackupPath()
-                    << " and the studio starts from the default settings." << std::endl;
+        problem = "The studio's settings " + configPath + " could not be read. The file was kept as " +
+                  getBackupPath() + ", and " + defaults;
     } else {
-        ostrel::log << ostrel::ERROR << "The studio's settings " << configPath
-                    << " could not be read nor kept as a backup; the studio starts from the default settings and "
-                       "leaves the file as it is."
-                    << std::endl;
+        problem = "The studio's settings " + configPath +
+                  " could not be read, nor kept as a backup. The file is left " + "as it is, and " + defaults +
+                  " Changed settings are not saved over it.";
     }
+    ostrel::log << ostrel::ERROR << problem << std::endl;
 }
 
 bool ApplicationConfigController::save() {
+    savingProblem.clear();
     if (!config) {
         ostrel::log << ostrel::ERROR << "Error saving resource: the studio's settings were never loaded" << std::endl;
+        savingProblem = "the settings were never read";
         return false;
     }
     if (backupPending && exists(configPath) && !keepUnreadableFile()) {
         ostrel::log << ostrel::ERROR << "The studio's settings are not saved: " << configPath
                     << " could not be read nor kept as " << getBackupPath() << ", and saving would lose it."
                     << std::endl;
+        savingProblem =
+            "the file there could not be read nor kept as " + getBackupPath() + ", and saving would lose it";
         return false;
     }
     backupPending = false;
@@ -151,8 +158,10 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
         }
         ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << ": "
                     << reason.message() << std::endl;
+        savingProblem = reason.message();
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+        savingProblem = error.what();
     }
     return false;
 }

@@ -33,11 +33,17 @@ public:
     // Runs at construction; running it again changes nothing once the file exists.
     void migrateLegacyConfig();
     // Makes sure the file exists, reads it and makes it the current configuration. A file that cannot be read is
-    // kept as the backup file, an ERROR says so, and the studio goes on with the defaults.
+    // kept as the backup file, an ERROR says so, and the studio goes on with the defaults; loadProblem() then says
+    // so for the user.
     void load();
+    // What the last load() could not do, written for the user (the file unreadable, where it was kept and what the
+    // studio goes on with); empty when the settings were read.
+    const std::string& loadProblem() const { return problem; }
     // Rewrites the whole file from the current configuration, owner-only. False when it was not written: the write
     // failed, nothing was loaded yet, or an unreadable file could not be backed up first (it is then left alone).
     bool save();
+    // Why the last save() wrote nothing, in the system's words where it gave them; empty after a save that wrote.
+    const std::string& saveProblem() const { return savingProblem; }
 
     const std::string& getConfigPath() const { return configPath; }
     // Where an unreadable file is kept.
@@ -59,4 +65,6 @@ private:
     std::string legacyPath;
     // An unreadable file is still waiting to be backed up; it must not be overwritten until it is.
     bool backupPending = false;
+    std::string problem;
+    std::string savingProblem;
 };

@@ -142,7 +142,10 @@ std::unique_lock<std::recursive_mutex> ProjectService::lockRegistry() const {
     return std::unique_lock<std::recursive_mutex>(registryMutex);
 }
 
-bool ProjectService::loadProject(const std::string& folderUrl, std::string* refusal) {
+bool ProjectService::loadProject(const std::string& folderUrl, std::string* refusal, std::string* readOnlyNotice) {
+    if (readOnlyNotice != nullptr) {
+        readOnlyNotice->clear();
+    }
     const std::optional<fs::path> folder = projectFolderOf(folderUrl);
     if (!folder) {
         return false;
@@ -181,17 +184,70 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
 
     auto project =
         std::make_unique<Project>(ResourcePath({PROJECTS, name}, folder->parent_path().string(), std::string()));
+    std::vector<std::string> unmade;
+    std::string why;
     try {
         for (const char* kind : KINDS) {
+            const std::string kindFolder = fileSystem.joinPaths({folderText, kind});
+            if (!fileSystem.pathExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
+                // Nothing of the kind to list; the rest of the project is still worth opening, to read.
+                unmade.push_back(kind);
+                project->resources[kind].clear();
+                continue;
+            }
             loadResourcesByKind(*project, kind);
         }
     } catch (const std::exception& failure) {
         refuse("Cannot open the project folder " + folderText + ": " + failure.what(), refusal);
         return false;
     }
+    if (!unmade.empty()) {
+        project->readOnly = true;
+        std::string kinds;
+        for (std::size_t i = 0; i < unmade.size(); ++i) {
+            kinds += (i == 0 ? "" : i + 1 == unmade.size() ? " and " : ", ") + unmade[i];
+        }
+        const std::string notice = "The project " + quotedName(name) + " is opened read-only: its folder " +
+                                   folderText + " lacks the " + kinds + (unmade.size() == 1 ? " folder" : " folders") +
+                                   ", which cannot be made (" + why +
+                                   "). Its files can be viewed, but nothing in it is saved, created or renamed.";
+        ostrel::log << ostrel::WARNING << notice << std::endl;
+        if (readOnlyNotice != nullptr) {
+            *readOnlyNotice = notice;
+        }
+    }
     // A spec cached for an earlier project of this name describes other files.
     invalidateProjectSpecCache(name);
     workspace.projects[name] = std::move(project);
+    return true;
+}
+
+bool ProjectService::makeKindFolder(const std::string& projectFolder, const std::string& kindFolder,
+                                    std::string& why) const {
+    // Read from the folder's own mode first: a privileged user could make the folder in a project its owner has
+    // made read-only.
+    if (!fileSystem.mayWrite(projectFolder)) {
+        why = "the project folder is read-only";
+        return false;
+    }
+    try {
+        fileSystem.createDirectory(kindFolder);
+    } catch (const fs::filesystem_error& error) {
+        why = error.code().message();
+        return false;
+    }
+    return true;
+}
+
+bool ProjectService::refusedAsReadOnly(const std::vector<std::string>& segments, const std::string& action,
+                                       std::string* refusal) const {
+    const Project* project = segments.size() > 1 ? findProject(segments[1]) : nullptr;
+    if (project == nullptr || !project->readOnly) {
+        return false;
+    }
+    refuse(action + ": the project " + quotedName(segments[1]) +
+               " was opened read-only, as its folder cannot be written. Nothing was changed.",
+           refusal, ostrel::WARNING);
     return true;
 }
 
@@ -316,6 +372,9 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
             return false;
         }
         url = record->path.getUrl();
+        if (refusedAsReadOnly(segments, "Cannot save " + url, refusal)) {
+            return false;
+        }
     }
     const std::string& kind = segments[2];
     std::unique_ptr<ResourceSerializer> serializer = makeSerializer(kind);
@@ -331,15 +390,16 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         refuse("Cannot save " + url + ": the document is not a " + kind + ".", refusal);
         return false;
     }
-    const bool saved = resourceService.save(*serializer, url, resourceDTO);
+    std::string failure;
+    const bool saved = resourceService.save(*serializer, url, resourceDTO, &failure);
     if (kind == resource_kind::CIRCUIT) {
         // The file's time and size may not have moved (a second save within the clock's tick, the same length).
         specBuilder->forgetCircuit(url);
     }
     invalidateProjectSpecCache(segments[1]);
     if (!saved) {
-        // The writer has logged the cause; the write went to a temporary file, so the old one is intact.
-        refuse("Could not write " + url + ". The file keeps its previous content.", refusal);
+        // The write went to a temporary file, or was refused before it began: the old file is intact.
+        refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content.", refusal);
     }
     return saved;
 }
@@ -354,6 +414,9 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     }
     const std::string& kind = segments[2];
     const std::string& name = segments[3];
+    if (refusedAsReadOnly(segments, "Cannot create " + resourceNameOf(segments), refusal)) {
+        return false;
+    }
     if (!isValidPathSegmentName(name)) {
         refuse("Cannot create a " + kind + " named " + quotedName(name) + ": " + std::string(PATH_SEGMENT_NAME_RULE) +
                    ".",
@@ -362,7 +425,10 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     }
     if (kind == resource_kind::LOG) {
         // A log file only comes from a unit's recording; an empty one would be a file that cannot be read.
-        refuse("A log is recorded from a unit; no empty log is created for " + name + ".", refusal, ostrel::WARNING);
+        refuse("No log was created: a log is recorded from a unit (with the scope, or a monitor's recording), and "
+               "never starts empty. The logs of " +
+                   quotedName(segments[1]) + " are as they were.",
+               refusal, ostrel::WARNING);
         return false;
     }
     auto record = std::make_unique<ProjectResource>();
@@ -378,8 +444,9 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
         return false;
     }
     loadResourceIO(*record, kind);
-    if (!resourceService.create(*record->serializer, url)) {
-        refuse("Could not write " + url + ".", refusal);
+    std::string failure;
+    if (!resourceService.create(*record->serializer, url, &failure)) {
+        refuse("Could not write " + url + ": " + failure + ".", refusal);
         return false;
     }
     project->resources[kind][name] = std::move(record);
@@ -419,6 +486,9 @@ bool ProjectService::renameResource(const std::vector<std::string>& segments, co
     ProjectResource* record = findResource(segments);
     if (record == nullptr) {
         refuse("Cannot rename " + resourceNameOf(segments) + ": it is not a resource of an open project.", refusal);
+        return false;
+    }
+    if (refusedAsReadOnly(segments, "Cannot rename " + resourceNameOf(segments), refusal)) {
         return false;
     }
     const std::string renaming = "Cannot rename " + quotedName(segments[3]) + " to " + quotedName(newName) + ": ";

@@ -47,8 +47,11 @@ public:
     // files of every kind folder (creating the missing ones). False, with nothing changed, when nothing exists
     // there, when it is not a folder or cannot be listed, or when a project of that name is already open from
     // another folder (loading the same folder again replaces its entry). A refusal is logged at ERROR and, when
-    // `refusal` is given, described there for the user.
-    bool loadProject(const std::string& folderUrl, std::string* refusal = nullptr);
+    // `refusal` is given, described there for the user. A kind folder that is missing and cannot be made (the
+    // project folder is read-only) leaves that kind empty and opens the project read-only; `readOnlyNotice`, when
+    // given, then says so for the user (it is emptied otherwise).
+    bool loadProject(const std::string& folderUrl, std::string* refusal = nullptr,
+                     std::string* readOnlyNotice = nullptr);
     // Registers the files of one kind folder of the project, replacing what the kind had.
     void loadResourcesByKind(Project& project, const std::string& kind);
     // The project's path and its sorted resource names per kind; empty for an unknown name.
@@ -68,21 +71,23 @@ public:
     // Length in bytes of a registered resource's file; -1 when it is not registered or cannot be measured.
     std::int64_t getResourceSize(const std::vector<std::string>& segments) const;
     // Writes the document to the registered file with the kind's writer and drops the project's cached
-    // spec. False when the resource is not registered, its kind has no writer, there is no document or it is
-    // not of its kind, or the write failed (the old file then stays as it was). A refusal is logged and, when
-    // `refusal` is given, described there for the user; so is one of the operations below that take `refusal`.
+    // spec. False when the resource is not registered, its project was opened read-only, its kind has no writer,
+    // there is no document or it is not of its kind, or the write failed (the old file then stays as it was). A refusal
+    // is logged and, when `refusal` is given, described there for the user; so is one of the operations below that take
+    // `refusal`.
     bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
                       std::string* refusal = nullptr);
     // Writes the kind's empty document under a new name, registers it and drops the project's cached
-    // spec. False, registering nothing, for an unknown project or kind, a name that cannot be a file name,
-    // a log (logs only come from a unit), a file of that name already on disk, or a failed write.
+    // spec. False, registering nothing, for an unknown project or kind, a project opened read-only, a name that
+    // cannot be a file name, a log (logs only come from a unit), a file of that name already on disk, or a failed
+    // write.
     bool createResource(const std::vector<std::string>& segments, std::string* refusal = nullptr);
     // Registers a file that appeared on disk after the project was loaded (a freshly recorded log). False when the
     // project is unknown, the kind or name is not valid, or no such file exists.
     bool openResource(const std::vector<std::string>& segments);
     // Renames a registered resource's file and its registration. False, changing nothing, when it is not
-    // registered, the new name is not a valid file name or is registered already, something of that name is on
-    // disk, or the file system refuses.
+    // registered, its project was opened read-only, the new name is not a valid file name or is registered already,
+    // something of that name is on disk, or the file system refuses.
     bool renameResource(const std::vector<std::string>& segments, const std::string& newName,
                         std::string* refusal = nullptr);
     // Renames the project folder and re-registers the project under the new name. False, changing nothing, when
@@ -112,6 +117,12 @@ private:
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
+    // Whether the resource's project was opened read-only; refuses, in the action's words, when it was. Caller holds
+    // the lock.
+    bool refusedAsReadOnly(const std::vector<std::string>& segments, const std::string& action,
+                           std::string* refusal) const;
+    // Makes a missing kind folder of a project; false, with the reason for the user, when the folder cannot be made.
+    bool makeKindFolder(const std::string& projectFolder, const std::string& kindFolder, std::string& why) const;
     // The loaded project of a resource path of a known kind; null otherwise.
     Project* projectOfResource(const std::vector<std::string>& segments) const;
     std::unique_ptr<ResourceParser> makeParser(const std::string& kind);

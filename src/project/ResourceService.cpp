@@ -77,6 +77,12 @@ bool debugEnabled() {
     return ostrel::log.threshold() <= ostrel::DEBUG;
 }
 
+void tell(std::string* failure, const std::string& why) {
+    if (failure != nullptr) {
+        *failure = why;
+    }
+}
+
 } // namespace
 
 ResourceService::ResourceService(ResourceRepository& repository) : repository(repository) {}
@@ -120,10 +126,12 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
     return nullptr;
 }
 
-bool ResourceService::save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO) {
+bool ResourceService::save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,
+                           std::string* failure) {
     try {
         if (!resourceDTO.resource) {
             ostrel::log << ostrel::ERROR << "Error saving resource: no document to write to " << path << std::endl;
+            tell(failure, "there is no document to write");
             return false;
         }
         const std::vector<char> bytes = serializer.serialize(*resourceDTO.resource);
@@ -131,36 +139,41 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
             ostrel::log << ostrel::DEBUG << "Serialized data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
         }
-        return write(path, bytes, accessFor(*resourceDTO.resource));
+        return write(path, bytes, accessFor(*resourceDTO.resource), failure);
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+        tell(failure, error.what());
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
+        tell(failure, "unknown error");
     }
     return false;
 }
 
-bool ResourceService::create(ResourceSerializer& serializer, const std::string& path) {
+bool ResourceService::create(ResourceSerializer& serializer, const std::string& path, std::string* failure) {
     try {
         const std::vector<char> bytes = serializer.serialize();
         if (debugEnabled()) {
             ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
         }
-        return write(path, bytes, accessFor(serializer));
+        return write(path, bytes, accessFor(serializer), failure);
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+        tell(failure, error.what());
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
+        tell(failure, "unknown error");
     }
     return false;
 }
 
-bool ResourceService::write(const std::string& path, const std::vector<char>& bytes,
-                            FileSystemInterface::Access access) {
+bool ResourceService::write(const std::string& path, const std::vector<char>& bytes, FileSystemInterface::Access access,
+                            std::string* failure) {
     if (const std::error_code reason = repository.save(path, bytes, access)) {
         ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << ": " << reason.message()
                     << std::endl;
+        tell(failure, reason.message());
         return false;
     }
     return true;

@@ -29,15 +29,18 @@ public:
     std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path,
                                       LoadProgress* progress = nullptr);
     // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it
-    // could not be written; a file already there then keeps its old content. The studio's settings, which hold the
-    // build token, are written readable by their owner only from the moment the file exists, token or not, and the
-    // token is never logged.
-    bool save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO);
+    // could not be written; a file already there then keeps its old content, and `failure`, when given, receives
+    // why in the system's words ("Permission denied", "No space left on device"). The studio's settings, which hold
+    // the build token, are written readable by their owner only from the moment the file exists, token or not, and
+    // the token is never logged.
+    bool save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,
+              std::string* failure = nullptr);
     // Writes the writer's empty document; fails as `save` does. Empty settings are owner-only as well.
-    bool create(ResourceSerializer& serializer, const std::string& path);
+    bool create(ResourceSerializer& serializer, const std::string& path, std::string* failure = nullptr);
 
 private:
-    bool write(const std::string& path, const std::vector<char>& bytes, FileSystemInterface::Access access);
+    bool write(const std::string& path, const std::vector<char>& bytes, FileSystemInterface::Access access,
+               std::string* failure);
 
     ResourceRepository& repository;
 };

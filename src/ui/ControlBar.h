@@ -28,6 +28,9 @@ public:
         bool lost = false;
         // Why the unit's last image was refused or did not boot, written for the user; empty when all went well.
         std::string bootError;
+        // Why writes to the unit went unconfirmed in its current run, written for the user; empty when it confirmed
+        // them all. Shown where the boot error is when there is none.
+        std::string writeFault;
     };
 
     ControlBar() = default;

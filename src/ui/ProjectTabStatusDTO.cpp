@@ -32,7 +32,9 @@ std::string buildStatusText(const ProjectTabStatusDTO& status) {
         return "Cancelling build";
     case 5:
         return "Build cancelled";
-    default:
+    case 6:
         return "Build failed";
+    default:
+        return {};
     }
 }

@@ -28,6 +28,6 @@ struct ProjectTabStatusDTO {
 
 // "Up to date", "Obsolete" or "Not found".
 std::string lastBuildStateText(std::int32_t lastBuildState);
-// The text of a build status: "Build queued", "Building... 42%", ...; empty for status 0. A negative progress (an
-// unreadable answer) shows no percentage.
+// The text of a build status: "Build queued", "Building... 42%", ...; empty for status 0 and for any status beyond
+// the known ones. A negative progress (an unreadable answer) shows no percentage.
 std::string buildStatusText(const ProjectTabStatusDTO& status);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,11 @@ public:
     // Tells the user something: a window with the kind's icon, the title and the text. Does not wait for the user:
     // returns once the message is shown or queued, so the caller's logic goes on as if it had been read.
     virtual void showMessage(MessageKind kind, const std::string& title, const std::string& text) = 0;
+    // Asks the user to agree to something: a window like showMessage's with two buttons, confirmLabel and "Cancel".
+    // Does not wait for the user: `answer` runs later on the GUI thread, once, with true exactly when the user chose
+    // confirmLabel (closing the window is a "Cancel").
+    virtual void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
+                              const std::string& confirmLabel, std::function<void(bool confirmed)> answer) = 0;
     // Modal; the window edits the configuration in place. The result is a default configuration, dropped by callers.
     virtual ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) = 0;
     // Modal information window of the unit with that serial number; the result as above.

@@ -1,8 +1,9 @@
 #include "waveviewer/Grid.h"
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
+
+#include "core/NumberText.h"
 
 namespace wave_viewer {
 
@@ -48,13 +49,11 @@ std::string valueLabelText(double value, double step, const std::string& unit) {
     if (shown == 0.0 || std::isnan(shown)) {
         shown = std::isnan(shown) ? value : 0.0; // no "-0"; a step of 0 shows the value itself
     }
-    char number[64];
-    std::snprintf(number, sizeof number, "%.6g", shown);
     std::string text = "  ";
     if (shown >= 0.0) {
         text += ' ';
     }
-    return text + number + unit;
+    return text + ostrel::number_text::general(shown, 6) + unit;
 }
 
 int timeGridDecade(double spanAtZoomOne, double zoom) {
@@ -88,9 +87,7 @@ std::string timeToStr(double seconds, bool showPlus) {
     const double whole = std::trunc(a);
     a -= whole;
     if (whole > 0.0) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.0f", whole);
-        text << number << "s";
+        text << ostrel::number_text::fixed(whole, 0) << "s";
     }
     // Each smaller part is nudged up a little, so that a time whose double lies just below a round value (0.3)
     // reads as that value; a remainder pushed below 0 by the nudge yields no further part.

@@ -21,7 +21,7 @@ double valueGridStep(double visibleSpan, double viewportHeight, int mPx);
 std::vector<double> valueGridLines(double bottom, double top, double step);
 
 // The label of a value-grid line: two spaces, one more for a value not below 0, the value rounded to the step and
-// written with six significant digits, then the unit.
+// written with six significant digits (printf's "%.6g" with a point, whatever the locale), then the unit.
 std::string valueLabelText(double value, double step, const std::string& unit);
 
 // The decade d (0 .. 10) of the time-grid group whose spacing 10^(d - 8) s is at or below `spanAtZoomOne` (the time

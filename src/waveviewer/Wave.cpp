@@ -1,5 +1,6 @@
 #include "waveviewer/Wave.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,20 +51,25 @@ double valueAt(const Wave& wave, double time) {
     if (n == 0) {
         return 0.0;
     }
-    // Outside the recording there is no neighbour on one side: the end sample holds.
-    if (n == 1 || !(time > t[0])) {
+    // Outside the recording there is no neighbour on one side: the end sample holds. A time at the first or the
+    // last sample still reads the pair there, which matters when two samples share that time.
+    if (n == 1 || !(time >= t[0])) {
         return v[0];
     }
-    if (!(time < t[n - 1])) {
+    if (time > t[n - 1]) {
         return v[n - 1];
     }
-    const std::size_t i = ostrel_algo::findClosestX(t, time);
-    const std::size_t a = t[i] > time ? i - 1 : i;
+    const std::size_t i = std::min(ostrel_algo::findClosestX(t, time), n - 1);
+    // The pair after the sample, or the one before it where the sample lies after the time or is the last.
+    const std::size_t a = t[i] > time || i == n - 1 ? i - 1 : i;
     const std::size_t b = a + 1;
     const double ta = t[a];
     const double tb = t[b];
     if (ta == tb) {
         return 0.5 * (v[a] + v[b]);
+    }
+    if (time == tb) {
+        return v[b];
     }
     return v[a] + (time - ta) * (v[b] - v[a]) / (tb - ta);
 }

@@ -226,6 +226,71 @@ TEST_F(ControlBarControllerTest, ARefusedImageAndABrokenLinkReachTheBar) {
     EXPECT_EQ(lost.deviceName, "bench");
 }
 
+// A unit that stops reading back what it is written while it runs: the bar shows why, and the user is told once a
+// run, in a message naming the unit.
+TEST(ControlBarWriteFault, AnUnconfirmedWriteReachesTheBarAndAMessageOnceARun) {
+    ostrel_test::HandRunClock run;
+    UnitStack stack(ostrel_test::testImage().encode(), ostrel::platform::SimulatedImageUnit::Clock::Stepped,
+                    run.reader());
+    ostrel_test::AppCoreHarness core;
+    ostrel_test::RecordingControlBar bar;
+    bar.setController(&core.controlBar);
+    core.controlBar.setMessageBuilder(&core.accessories);
+    HILDeviceController* unit = stack.controller.get();
+    auto device = std::make_unique<Device>(UnitStack::kSerial, "bench", std::move(stack.controller), nullptr);
+    device->configuration.projectName = "demo";
+    core.units.devices[UnitStack::kSerial] = std::move(device);
+    core.controlBar.setCurrentDevice(UnitStack::kSerial);
+    core.controlBar.periodicTask();
+    unit->runSyncRequest([unit] { unit->changeSignalTables(ostrel_test::fillTranslator); }, "test");
+    unit->runSyncRequest([&] { unit->bootImage(stack.imagePath); }, "test");
+    ASSERT_TRUE(waitFor([unit] { return unit->getDeviceState().state == 2; }));
+    auto refresh = [&] {
+        core.assets.advance(ControlBarController::kRefreshMilliseconds);
+        return bar.last();
+    };
+
+    // The user runs the unit, which stops answering.
+    refresh();
+    core.controlBar.clickPlayCallback();
+    ASSERT_TRUE(waitFor([unit] { return unit->getDeviceState().state == 4; }));
+    stack.bridge->holdReads(true);
+    unit->runSyncRequest([unit] { unit->writeRawSignal("Gain", 5 * 65535); }, "test");
+    run.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(waitFor([unit] { return !unit->getWriteFault().empty(); }));
+    const ControlBar::BarState shown = refresh();
+    EXPECT_EQ(shown.state, 0) << "still running";
+    EXPECT_EQ(shown.writeFault, unit->getWriteFault());
+    EXPECT_NE(shown.writeFault.find("The unit did not confirm"), std::string::npos) << shown.writeFault;
+    auto told = core.accessories.messagesOf(MessageKind::Error);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, ControlBarController::kWriteFaultTitle);
+    EXPECT_EQ(told[0].text, "Unit bench: " + shown.writeFault);
+
+    // More of the same in this run: the bar follows, no second message.
+    unit->runSyncRequest([unit] { unit->writeRawSignal("Gain", 6 * 65535); }, "test");
+    run.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(waitFor([unit] { return unit->getUnconfirmedWrites() >= 2; }));
+    refresh();
+    EXPECT_EQ(core.accessories.messagesOf(MessageKind::Error).size(), 1u);
+
+    // A new run starts without the fault; when it comes again, the user hears of it again.
+    stack.bridge->holdReads(false);
+    core.controlBar.clickStopCallback();
+    ASSERT_TRUE(waitFor([unit] { return unit->getDeviceState().state == 2; }));
+    core.controlBar.clickPlayCallback();
+    ASSERT_TRUE(waitFor([unit] { return unit->getDeviceState().state == 4; }));
+    EXPECT_TRUE(refresh().writeFault.empty());
+    stack.bridge->holdReads(true);
+    unit->runSyncRequest([unit] { unit->writeRawSignal("Gain", 7 * 65535); }, "test");
+    run.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(waitFor([unit] { return !unit->getWriteFault().empty(); }));
+    refresh();
+    EXPECT_EQ(core.accessories.messagesOf(MessageKind::Error).size(), 2u);
+    stack.bridge->holdReads(false);
+    core.units.devices.clear();
+}
+
 namespace {
 
 // A unit in any state the start-or-resume request can meet.

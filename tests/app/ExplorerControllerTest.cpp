@@ -177,15 +177,38 @@ TEST_F(ExplorerControllerTest, UnitRenameRules) {
         return calls.back().text;
     };
 
-    // Its own name, another unit's name, or a name that could not be a file name: refused, the row set back.
-    for (const std::string& name :
-         {std::string("bench"), std::string("desk"), std::string(""), std::string("a/b"), std::string("..")}) {
-        SCOPED_TRACE(name);
+    // Its own name changes nothing, silently; another unit's name, or a name that could not be a file name, is
+    // refused and the user told why and what the unit keeps. The row is set back either way.
+    const std::string rule = "a name must be one plain file or folder name: not empty, not \".\" or \"..\", valid "
+                             "UTF-8, and without \"/\", \"\\\" or control characters.";
+    struct Case {
+        std::string name;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"bench", ""},
+        {"desk", "Cannot rename the unit \"bench\" to \"desk\": the unit SIM00002 has that name already. It keeps "
+                 "the name \"bench\"."},
+        {"", "Cannot rename the unit \"bench\" to \"\": " + rule + " It keeps the name \"bench\"."},
+        {"a/b", "Cannot rename the unit \"bench\" to \"a/b\": " + rule + " It keeps the name \"bench\"."},
+        {"..", "Cannot rename the unit \"bench\" to \"..\": " + rule + " It keeps the name \"bench\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::size_t before = explorer.count("renameDevice");
-        rename("SIM00001", name);
+        const std::size_t told = accessories.messages.size();
+        rename("SIM00001", c.name);
         EXPECT_EQ(relabelledTo(before), "bench");
         EXPECT_EQ(units.devices.at("SIM00001")->name, "bench");
         EXPECT_EQ(settingsText(), saved);
+        if (c.told.empty()) {
+            EXPECT_EQ(accessories.messages.size(), told);
+        } else {
+            ASSERT_EQ(accessories.messages.size(), told + 1);
+            EXPECT_EQ(accessories.messages.back().kind, MessageKind::Error);
+            EXPECT_EQ(accessories.messages.back().title, "Cannot rename the unit");
+            EXPECT_EQ(accessories.messages.back().text, c.told);
+        }
     }
 
     // Accepted: the row shows the new name.
@@ -211,6 +234,9 @@ TEST_F(ExplorerControllerTest, UnitRenameRules) {
     explorer.confirmEntry({"devices", "SIM00002"}, "gone");
     EXPECT_EQ(settingsText(), settingsBefore);
     EXPECT_EQ(explorer.count("renameDevice"), before);
+    EXPECT_EQ(accessories.messages.back().text,
+              "Cannot rename the unit \"desk\" to \"gone\": the unit was unplugged meanwhile. It keeps the name "
+              "\"desk\".");
 
     explorer.rightClick({"root", "devices", "SIM00001"});
     ASSERT_TRUE(accessories.choose("Info"));

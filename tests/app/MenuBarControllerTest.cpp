@@ -38,7 +38,9 @@ TEST_F(MenuBarControllerTest, SettingsThatCannotBeSavedAreReportedToTheUser) {
     EXPECT_EQ(config.config->tokenId, "t");
     const std::vector<ostrel_test::ShownMessage> errors = ui.accessories.messagesOf(MessageKind::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].text.find("app_cfg.yml"), std::string::npos);
+    EXPECT_EQ(errors[0].text, "The settings could not be written to " + (dir / "blocker" / "app_cfg.yml").string() +
+                                  ": Not a directory. The file keeps its previous content; the changed settings hold "
+                                  "until the studio closes.");
 }
 
 TEST_F(MenuBarControllerTest, TheEntriesCallNothingOnceTheControllerHasGone) {

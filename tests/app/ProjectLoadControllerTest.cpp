@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ControllerFixture.h"
@@ -34,7 +35,7 @@ protected:
     }
 
     ProjectLoadController controller{navigation, resourceService, projectService, appConfig,
-                                     assets,     explorer,        accessories};
+                                     assets,     explorer,        accessories,    &units};
 };
 
 TEST_F(ProjectLoadControllerTest, LoadingAFolderShowsItOpensItsTabAndListsIt) {
@@ -221,6 +222,34 @@ TEST_F(ProjectLoadControllerTest, RenamingMovesTheFolderAndEverythingThatShowsIt
     EXPECT_FALSE(tabCache.contains({"projects", "demo", "circuit", "main"}));
     EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "renamed"}));
     EXPECT_THAT(configuredProjects(), testing::ElementsAre(other.string(), (dir / "place" / "renamed").string()));
+}
+
+TEST_F(ProjectLoadControllerTest, AUnitThatHasTheProjectLoadedFollowsItsRename) {
+    controller.loadProjectFromUrl(writeProject("demo").string());
+    controller.loadProjectFromUrl(writeProject("other").string());
+    const std::vector<std::pair<std::string, std::string>> loaded = {
+        {"SIM00001", "demo"}, {"SIM00002", "other"}, {"SIM00003", ""}, {"SIM00004", "demo"}};
+    for (const auto& [serial, project] : loaded) {
+        core.addDevice(serial, "unit " + serial).configuration.projectName = project;
+    }
+    auto loadedNow = [&] {
+        std::vector<std::pair<std::string, std::string>> now;
+        for (const auto& [serial, project] : loaded) {
+            now.emplace_back(serial, deviceService.getDevice(serial).configuration.projectName);
+        }
+        return now;
+    };
+
+    // A refused rename leaves every unit where it was.
+    controller.renameProject({"projects", "demo"}, "other");
+    assets.advance(1);
+    EXPECT_EQ(loadedNow(), loaded);
+
+    controller.renameProject({"projects", "demo"}, "renamed");
+    assets.advance(1);
+    EXPECT_EQ(loadedNow(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"SIM00001", "renamed"}, {"SIM00002", "other"}, {"SIM00003", ""}, {"SIM00004", "renamed"}}));
 }
 
 TEST_F(ProjectLoadControllerTest, RefusedRenamesChangeNothing) {

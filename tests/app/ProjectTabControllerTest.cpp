@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ControllerFixture.h"
+#include "ZipArchive.h"
 #include "compile/CloudDesignImplementer.h"
 #include "compile/HoldingRelay.h"
 #include "support/LocalBuildService.h"
@@ -89,6 +90,7 @@ protected:
     std::unique_ptr<ProjectTabController> makeController(const std::string& name = "demo") {
         auto made = std::make_unique<ProjectTabController>(
             projectService.getProject(name), projectService, resourceService, appConfig, fileSystem, assets,
+            accessories,
             [this](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
                 factoryCalls.push_back({spec->projectName, token, mode});
                 return std::make_unique<ScriptedBuild>(std::move(spec), script);
@@ -106,6 +108,7 @@ protected:
     }
 
     fs::path folder;
+    ostrel_test::ScriptedAccessoryBuilder accessories;
     RecordingProjectTab tab;
     std::shared_ptr<BuildScript> script = std::make_shared<BuildScript>();
     std::vector<FactoryCall> factoryCalls;
@@ -394,6 +397,9 @@ TEST_F(ProjectTabControllerTest, ElapsedAndStatusTexts) {
         {4, "Cancelling build"},
         {5, "Build cancelled"},
         {6, "Build failed"},
+        // Statuses beyond the known ones show no text, as the idle one does.
+        {9, ""},
+        {-1, ""},
     };
     for (const auto& [value, text] : texts) {
         status.buildStatus = value;
@@ -424,7 +430,7 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(
                 std::move(spec), [this](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
@@ -470,6 +476,174 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     EXPECT_FALSE(log.contains("not-the-token"));
 }
 
+// Whether the service received the marker in any upload, the uploaded archives opened.
+bool serviceReceived(ostrel_test::LocalBuildService& service, const std::string& marker) {
+    for (const build_service::RecordedRequest& request : service->requests()) {
+        if (request.target.find(marker) != std::string::npos || request.body.find(marker) != std::string::npos) {
+            return true;
+        }
+        for (const build_service::RecordedPart& part : request.parts) {
+            if (part.content.find(marker) != std::string::npos) {
+                return true;
+            }
+            try {
+                for (const auto& [name, content] : build_service::ZipArchive::read(part.content)) {
+                    if (content.find(marker) != std::string::npos) {
+                        return true;
+                    }
+                }
+            } catch (const std::exception&) {
+                // Not an archive: its bytes were searched as they are.
+            }
+        }
+    }
+    return false;
+}
+
+// A project someone sent may name any file of the user's as a block's source: it is sent only once the user, shown
+// the list, agrees; declined, nothing at all goes to the service.
+TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserAgrees) {
+    ostrel_test::LogCapture log{ostrel::INFO};
+    ostrel_test::LocalBuildService service;
+    ostrel_test::TempDir home;
+    const std::string marker = "SECRET-4711";
+    ostrel_test::writeFile(home / ".ssh" / "id_rsa.v", "// " + marker + "\nmodule secret;\nendmodule\n");
+    DesignItem block = item("Block", "U1", 0, 40);
+    block.attributes["FileName"] = (home / ".ssh" / "id_rsa.v").string();
+    writeCircuit(folder / "circuit" / "main.yml",
+                 {item("Resistor", "R1", 10, 0), item("Ground", "G1", 0, 5), item("Ground", "G2", 20, 5), block});
+    projectService.invalidateProjectSpecCache("demo");
+    const std::string secret = fileSystem.resolvedPath((home / ".ssh" / "id_rsa.v").string());
+
+    appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
+    appConfig.config->buildService = service.url();
+    CloudDesignImplementer* cloud = nullptr;
+    ProjectTabController controller(
+        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
+                                                                 service.url(), token, mode, service.caFile());
+            cloud = made.get();
+            return made;
+        });
+    controller.setTab(&tab);
+    controller.guiLoaded();
+    const std::size_t shownBefore = tab.shown.size();
+
+    // Asked first, with the file named; declined, no build exists and the service hears nothing.
+    controller.clickBuildButton();
+    ASSERT_EQ(accessories.confirmations.size(), 1u);
+    const ostrel_test::AskedConfirmation& asked = accessories.confirmations[0];
+    EXPECT_EQ(asked.kind, MessageKind::Warning);
+    EXPECT_EQ(asked.title, "Send files from outside the project?");
+    EXPECT_EQ(asked.confirmLabel, "Build");
+    EXPECT_EQ(asked.text, "The circuits of demo use a source file from outside the project folder " + folder.string() +
+                              ". Building sends its whole content to the build service at " + service.url() +
+                              ":\n\n    " + secret +
+                              "\n\nBuild only if you expect the project to use these files. Cancel sends nothing.");
+    EXPECT_EQ(tab.shown.size(), shownBefore) << "nothing is queued while the user is asked";
+    controller.clickBuildButton(); // a second press while the question is open asks nothing more
+    EXPECT_EQ(accessories.confirmations.size(), 1u);
+    ASSERT_TRUE(accessories.answerConfirmation(false));
+    assets.advance(1000);
+    EXPECT_EQ(cloud, nullptr);
+    EXPECT_EQ(controller.getStatus().buildStatus, 0);
+    EXPECT_TRUE(service->requests().empty());
+    EXPECT_FALSE(fs::exists(folder / "tmp" / "netlist"));
+
+    // Agreed: the build goes on, and sends the file.
+    controller.clickBuildButton();
+    ASSERT_EQ(accessories.confirmations.size(), 2u);
+    ASSERT_TRUE(accessories.answerConfirmation(true));
+    EXPECT_EQ(tab.shown.back().buildStatus, 1);
+    assets.advance(1);
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
+    EXPECT_TRUE(serviceReceived(service, marker));
+    EXPECT_FALSE(log.contains(marker));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (tab.shown.back().buildStatus != 3 && controller.getStatus().buildStatus != 6 &&
+           std::chrono::steady_clock::now() < deadline) {
+        while (cloud->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        service.advance(3s);
+        assets.advance(1000);
+    }
+    EXPECT_EQ(tab.shown.back().buildStatus, 3) << tab.shown.back().message;
+}
+
+// A build made without the user's agreement never reads, nor sends, a file from outside the project.
+TEST_F(ProjectTabControllerTest, ABuildNotAgreedToSendsNothingFromOutsideTheProject) {
+    ostrel_test::LocalBuildService service;
+    ostrel_test::TempDir home;
+    ostrel_test::writeFile(home / "secret.v", "// SECRET-4711\nmodule secret;\nendmodule\n");
+    DesignItem block = item("Block", "U1", 0, 40);
+    block.attributes["FileName"] = "../" + home.path().lexically_relative(folder.parent_path()).string() + "/secret.v";
+    writeCircuit(folder / "circuit" / "main.yml",
+                 {item("Resistor", "R1", 10, 0), item("Ground", "G1", 0, 5), item("Ground", "G2", 20, 5), block});
+    projectService.invalidateProjectSpecCache("demo");
+
+    CloudDesignImplementer build(projectService.getProjectSpec({"projects", "demo"}), nullptr, resourceService,
+                                 fileSystem, service.url(), ostrel_test::LocalBuildService::token, "",
+                                 service.caFile());
+    build.start();
+    EXPECT_EQ(build.getStatus().state, 6);
+    EXPECT_EQ(build.getStatus().message,
+              "The build would send " + fileSystem.resolvedPath((home / "secret.v").string()) +
+                  ", which lies outside the project folder and was not agreed to. Nothing was sent.");
+    EXPECT_FALSE(serviceReceived(service, "SECRET-4711"));
+    EXPECT_FALSE(build.isPollOutstanding());
+}
+
+// A service that does not answer leaves the build waiting on "Unknown status."; one that answers that it has no such
+// build (restarted mid-build) ends it as failed, saying so, and the polling stops.
+TEST_F(ProjectTabControllerTest, ABuildTheRestartedServiceHasForgottenEndsAsFailed) {
+    ostrel_test::LocalBuildService service;
+    appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
+    CloudDesignImplementer* cloud = nullptr;
+    ProjectTabController controller(
+        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
+                                                                 service.url(), token, mode, service.caFile());
+            cloud = made.get();
+            return made;
+        });
+    controller.setTab(&tab);
+    auto pollAnswered = [&cloud] {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (cloud->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return !cloud->isPollOutstanding();
+    };
+
+    controller.clickBuildButton();
+    assets.advance(1);
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
+
+    service->setNoAnswer({build_service::RequestKind::Poll});
+    for (int poll = 0; poll < 2; ++poll) {
+        ASSERT_TRUE(pollAnswered());
+        assets.advance(1000);
+    }
+    EXPECT_EQ(tab.shown.back().buildStatus, 2);
+    EXPECT_EQ(tab.shown.back().message, "Unknown status.");
+    EXPECT_EQ(assets.pending(), 1u) << "a silent service is asked again";
+
+    service.restart();
+    for (int poll = 0; poll < 2 && assets.pending() != 0; ++poll) {
+        ASSERT_TRUE(pollAnswered());
+        assets.advance(1000);
+    }
+    EXPECT_EQ(tab.shown.back().buildStatus, 6);
+    EXPECT_EQ(buildStatusText(tab.shown.back()), "Build failed");
+    EXPECT_THAT(tab.shown.back().message, testing::HasSubstr("no longer knows this build"));
+    EXPECT_EQ(assets.pending(), 0u) << "the forgotten build is polled no more";
+}
+
 // Cancel while a poll is in flight on the real cloud build: the late answer neither overwrites the cancellation nor
 // starts another poll, and closing the tab does not wait for the network.
 TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPollInFlight) {
@@ -481,7 +655,7 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     CloudDesignImplementer* cloud = nullptr;
     auto controller = std::make_unique<ProjectTabController>(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
                                                                  address, token, mode, service.caFile());

@@ -70,12 +70,21 @@ TEST_F(ResourceLoadControllerTest, NewResourcesTakeTheFirstFreeNameAndOpen) {
     EXPECT_EQ(core.resources.getValidName({"projects", "demo", "monitor"}, "monitor"), "monitor");
 }
 
-TEST_F(ResourceLoadControllerTest, ANewResourceThatCannotBeCreatedIsNeitherShownNorOpened) {
-    // A log has no empty document; an unknown project has no folder.
+TEST_F(ResourceLoadControllerTest, ANewResourceThatCannotBeCreatedIsNeitherShownNorOpenedAndTheUserIsTold) {
+    // A log has no empty document; an unknown project has no folder; a full folder takes no file.
     EXPECT_TRUE(core.resources.createAndNameResource({"projects", "demo", "log"}, "log").empty());
     EXPECT_TRUE(core.resources.createAndNameResource({"projects", "ghost", "circuit"}, "circuit").empty());
     EXPECT_EQ(core.explorer.count("addResource"), 0u);
     EXPECT_EQ(core.factories.made(), 0u);
+    EXPECT_TRUE(core.tabLayout.shown.empty());
+
+    const std::vector<ostrel_test::ShownMessage> told = core.accessories.messagesOf(MessageKind::Error);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].title, "Cannot create");
+    EXPECT_EQ(told[0].text, "No log was created: a log is recorded from a unit (with the scope, or a monitor's "
+                            "recording), and never starts empty. The logs of \"demo\" are as they were.");
+    EXPECT_EQ(told[1].text, "Cannot create \"circuit\": there is no such kind folder in an open project.");
+    EXPECT_FALSE(fs::exists(fileOf("log", "log", "oslog")));
 }
 
 TEST_F(ResourceLoadControllerTest, DuplicateCopiesTheContentUnderTheNextFreeNameAndLeavesTabsAlone) {

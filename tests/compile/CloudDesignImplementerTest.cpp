@@ -319,6 +319,26 @@ TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTake
     EXPECT_EQ(status.state, 1);
 }
 
+TEST_F(CloudDesignImplementerTest, ABuildTheRestartedServiceHasForgottenFailsAndSaysSo) {
+    auto build = make();
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    ASSERT_EQ(consume(*build).state, 1);
+    service.advance(2s);
+    ASSERT_EQ(consumeFresh(*build).state, 2);
+
+    // The service restarts mid-build: it answers the poll, but knows no such build any more.
+    service.restart();
+    const ImplementationStatus status = consumeFresh(*build);
+    EXPECT_EQ(status.state, 6);
+    EXPECT_EQ(status.message, "The build service at " + service.url() +
+                                  " no longer knows this build (it may have been restarted). Start the build again.");
+    EXPECT_FALSE(build->isPollOutstanding()) << "a forgotten build is polled no more";
+    build->update();
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_FALSE(build->isPollOutstanding());
+}
+
 TEST_F(CloudDesignImplementerTest, AnAddressWithATrailingSlashWorksAndOneWithAPathIsNamedAsWrong) {
     auto build = make(LocalBuildService::token, "Default", service.url() + "/");
     build->start();
@@ -485,7 +505,7 @@ TEST_F(CloudDesignImplementerTest, StatusTextsMapToStates) {
     EXPECT_EQ(CloudDesignImplementer::buildModeFor("Default"), "");
 }
 
-TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndNothingWaitsForThePoll) {
+TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndDestroyingTheBuildEndsThePoll) {
     // Connections: token check, submission, first poll, then the second poll, which the relay holds back.
     ostrel_test::HoldingRelay relay(service->port(), 4);
     auto build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(relay.port()));
@@ -509,18 +529,18 @@ TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndN
     EXPECT_EQ(requestsTo("/get_result.php").size(), 2u);
     EXPECT_GT(relay.bytesBackOnHeldConnection(), 0u);
 
-    // Destroying a build whose poll is held returns while the poll still waits.
+    // Destroying a build whose poll is held ends the poll without waiting for the service: when it returns, the
+    // poll's thread has gone, while the service has still not answered.
     ostrel_test::HoldingRelay holdFirstPoll(service->port(), 3);
     build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(holdFirstPoll.port()));
     build->start();
     ASSERT_TRUE(holdFirstPoll.waitUntilHeld(30s));
     auto destroyed = std::async(std::launch::async, [&build] { build.reset(); });
     EXPECT_EQ(destroyed.wait_for(30s), std::future_status::ready);
-    EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 1u);
+    EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
     EXPECT_EQ(holdFirstPoll.bytesBackOnHeldConnection(), 0u);
     holdFirstPoll.release();
     destroyed.get();
-    EXPECT_TRUE(pollThreadsEnded());
     testing::internal::GetCapturedStderr();
 }
 

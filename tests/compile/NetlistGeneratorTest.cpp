@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -136,6 +137,67 @@ TEST_F(NetlistGeneratorTest, FailsWhenTheFileCannotBeWritten) {
     ostrel_test::writeFile(dir / "tmp", "a file where the folder should be");
     spec.circuits["main"] = parallelPair();
     EXPECT_THROW(generate(), std::runtime_error);
+}
+
+// A circuit file may come from anyone: the sources it names outside the project are listed, and read only as agreed.
+TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgreed) {
+    const ostrel_test::TempDir elsewhere;
+    const std::filesystem::path outside = elsewhere.path();
+    ostrel_test::writeFile(outside / "secret.v", "// SECRET-4711\nmodule secret;\nendmodule\n");
+    ostrel_test::writeFile(outside / "shared.c", "// SHARED-0815\n");
+    ostrel_test::writeFile(dir / "blocks" / "inside.v", "module inside;\nendmodule\n");
+    std::filesystem::create_symlink(outside / "secret.v", dir / "blocks" / "linked.v");
+    const std::string secret = fileSystem.resolvedPath((outside / "secret.v").string());
+    const std::string shared = fileSystem.resolvedPath((outside / "shared.c").string());
+
+    Circuit main = parallelPair();
+    auto block = [&](const std::string& type, const std::string& name, const std::string& file) {
+        DesignItem made = item(type, name, 0, 50);
+        made.spec.pads.clear();
+        made.attributes["FileName"] = file;
+        add(main, made);
+    };
+    block("Block", "U1", "blocks/inside.v");
+    // "blocks/../../<elsewhere>/secret.v": out of the project through "..".
+    block("Block", "U2", "blocks/../" + outside.lexically_relative(dir.path()).string() + "/secret.v");
+    block("CBlock", "U3", shared);
+    block("Block", "U4", "blocks/linked.v");
+    // In a sub-sheet as well.
+    DesignItem sheet = item("HierarchicalSheet", "S1", 0, 80);
+    sheet.attributes["HierarchicalSheet"] = "sub";
+    add(main, sheet);
+    Circuit sub;
+    DesignItem deep = item("Block", "U5", 0, 0);
+    deep.spec.pads.clear();
+    deep.attributes["FileName"] = secret;
+    add(sub, deep);
+    spec.circuits["main"] = main;
+    spec.circuits["sub"] = sub;
+
+    EXPECT_EQ(ostrel_algo::sourcesOutsideProject(spec), (std::vector<std::string>{secret, shared}));
+
+    // Each of them stops the build until agreed to; nothing is written meanwhile.
+    for (const std::vector<std::string>& agreed :
+         {std::vector<std::string>{}, std::vector<std::string>{secret}, std::vector<std::string>{shared}}) {
+        try {
+            ostrel_test::LogCapture quiet(ostrel::PEEK);
+            ostrel_algo::generateNetlist(spec, service, agreed);
+            ADD_FAILURE() << "a source outside the project was read";
+        } catch (const ostrel_algo::SourceOutsideProject& refused) {
+            EXPECT_TRUE(refused.file() == secret || refused.file() == shared) << refused.file();
+            EXPECT_EQ(std::find(agreed.begin(), agreed.end(), refused.file()), agreed.end()) << refused.file();
+        }
+        EXPECT_FALSE(std::filesystem::exists(netlistFile()));
+    }
+
+    {
+        ostrel_test::LogCapture quiet(ostrel::PEEK);
+        ostrel_algo::generateNetlist(spec, service, {secret, shared});
+    }
+    const std::string written = ostrel_test::readFile(netlistFile());
+    EXPECT_NE(written.find("SECRET-4711"), std::string::npos);
+    EXPECT_NE(written.find("SHARED-0815"), std::string::npos);
+    EXPECT_NE(written.find("module inside"), std::string::npos);
 }
 
 TEST(NetlistRecordTest, BlocksCarryTheirSourceAndNetsWithoutPinsStay) {

@@ -52,8 +52,13 @@ inline Circuit sheet(Draw& draw, int wires, int span) {
         const std::string name =
             draw.below(6) == 0 ? "Wire" + std::to_string(1 + draw.below(wires + 2)) : "R" + std::to_string(i);
         if (circuit.items.count(name) == 0) {
-            add(circuit, item("Resistor", name, draw.below(span) * 10.0 + 10.0 * draw.below(2), draw.below(span) * 10.0,
-                              turns[draw.below(4)]));
+            // One draw a statement: the order of the draws is the sheet, and within one expression or one call's
+            // arguments it would be the compiler's choice. This is the order the recorded sheets were drawn in.
+            const std::complex<double> turn = turns[draw.below(4)];
+            const double y = draw.below(span) * 10.0;
+            double x = draw.below(span) * 10.0;
+            x += 10.0 * draw.below(2);
+            add(circuit, item("Resistor", name, x, y, turn));
         }
     }
     return circuit;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <csignal>
@@ -27,6 +28,11 @@ using ostrel_test::TempDir;
 using ostrel_test::writeFile;
 
 namespace {
+
+// What the system says for the error, in the user's language (the messages follow the locale).
+std::string systemWords(std::errc error) {
+    return std::make_error_code(error).message();
+}
 
 // Captures every log line, DEBUG included, and restores the logger afterwards.
 class LogCapture {
@@ -187,6 +193,46 @@ TEST(FileSystemInterface, RelativizeKeepsOnlyPathsInsideTheProject) {
     FileSystemInterface files;
     for (const Case& c : cases) {
         EXPECT_EQ(files.relativizeToProject(c.path, c.folder), c.expected) << c.path << " against " << c.folder;
+    }
+}
+
+// Whether a file lies inside a folder is decided on the file that opening it reaches: links followed, ".." applied.
+TEST(FileSystemInterface, InsideMeansWhereTheFileReallyIs) {
+    TempDir tmp;
+    const std::string p = (tmp / "p").string();
+    const std::string q = (tmp / "q").string();
+    writeFile(tmp / "p" / "src" / "x.v", "module x;");
+    writeFile(tmp / "q" / "x.v", "module x;");
+    fs::create_directory_symlink(tmp / "p", tmp / "link");      // a way into the project
+    fs::create_directory_symlink(tmp / "q", tmp / "p" / "out"); // a way out of the project
+    fs::create_symlink(tmp / "q" / "x.v", tmp / "p" / "src" / "leak.v");
+
+    struct Case {
+        std::string path, folder;
+        bool inside;
+        std::string resolved;
+    };
+    const std::vector<Case> cases = {
+        {p + "/src/x.v", p, true, p + "/src/x.v"},
+        {p + "/./src//x.v", p + "/", true, p + "/src/x.v"},
+        {p + "/src/new/y.v", p, true, p + "/src/new/y.v"}, // need not exist
+        {p + "/..data/x.v", p, true, p + "/..data/x.v"},   // a folder of that name, inside
+        {(tmp / "link" / "src" / "x.v").string(), p, true, p + "/src/x.v"},
+        {q + "/x.v", p, false, q + "/x.v"},
+        {p + "/../q/x.v", p, false, q + "/x.v"},
+        {p + "/src/../../../../etc/passwd", p, false, "/etc/passwd"},
+        {p + "/out/x.v", p, false, q + "/x.v"},
+        {p + "/src/leak.v", p, false, q + "/x.v"},
+        {tmp.str() + "/px.v", p, false, tmp.str() + "/px.v"}, // shares the folder's name as text only
+        {"", p, false, ""},
+        {p + "/src/x.v", "", false, p + "/src/x.v"},
+    };
+    FileSystemInterface files;
+    for (const Case& c : cases) {
+        EXPECT_EQ(files.liesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+        if (!c.path.empty()) {
+            EXPECT_EQ(files.resolvedPath(c.path), c.resolved) << c.path;
+        }
     }
 }
 
@@ -392,8 +438,8 @@ TEST(FileSystemInterface, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
         const std::string missing = (tmp / "missing.yml").string();
         const std::string target = (tmp / "target.yml").string();
         EXPECT_FALSE(files.copyFile(missing, target));
-        EXPECT_TRUE(
-            log.has("[ERROR] Error copying file from " + missing + " to " + target + ": No such file or directory\n"))
+        EXPECT_TRUE(log.has("[ERROR] Error copying file from " + missing + " to " + target + ": " +
+                            systemWords(std::errc::no_such_file_or_directory) + "\n"))
             << log.text();
     }
     EXPECT_EQ(readFile(tmp / "target.yml"), "old content");
@@ -464,8 +510,8 @@ TEST(FileSystemInterface, ListFilesTakesDirectRegularFilesOfTheExtension) {
     std::sort(all.begin(), all.end());
     EXPECT_EQ(all, (std::vector<std::string>{"A", "a", "a", "b", "c.yml", "linked"}));
     for (const char* looping : {"looping.yml", "ping.yml", "pong.yml"}) {
-        EXPECT_TRUE(
-            log.has("[WARNING] Skipping " + (folder / looping).string() + ": Too many levels of symbolic links\n"))
+        EXPECT_TRUE(log.has("[WARNING] Skipping " + (folder / looping).string() + ": " +
+                            systemWords(std::errc::too_many_symbolic_link_levels) + "\n"))
             << looping << "\n"
             << log.text();
     }
@@ -553,32 +599,90 @@ TEST(FileSystemInterface, FailedWriteKeepsTheOldContentAndReportsFailure) {
     struct Case {
         std::string path;
         const char* why;
-        std::string reason; // the system's own words
+        std::errc error; // told in the system's own words
     };
     std::vector<Case> cases = {
-        {(tmp / "parent.yml" / "child.yml").string(), "the parent is a regular file", "Not a directory"},
-        {(tmp / "missing" / "child.yml").string(), "the parent is missing", "No such file or directory"},
-        {(tmp / "folder").string(), "the target is a folder", "Is a directory"},
-        {(tmp / "folder").string() + "/", "the path names no file", "Is a directory"},
+        {(tmp / "parent.yml" / "child.yml").string(), "the parent is a regular file", std::errc::not_a_directory},
+        {(tmp / "missing" / "child.yml").string(), "the parent is missing", std::errc::no_such_file_or_directory},
+        {(tmp / "folder").string(), "the target is a folder", std::errc::is_a_directory},
+        {(tmp / "folder").string() + "/", "the path names no file", std::errc::is_a_directory},
     };
     if (fs::exists("/dev/full")) { // a device is written in place, so its own error comes back
-        cases.push_back({"/dev/full", "the device is full", "No space left on device"});
+        cases.push_back({"/dev/full", "the device is full", std::errc::no_space_on_device});
     }
     for (const Case& c : cases) {
         {
             LogCapture log;
             EXPECT_FALSE(files.writeBinFile(c.path, bytesOf("new content"))) << c.why;
-            EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + ": " + c.reason + "\n")) << c.why << "\n"
-                                                                                                  << log.text();
+            EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + ": " + systemWords(c.error) + "\n"))
+                << c.why << "\n"
+                << log.text();
         }
         const std::error_code reason = files.tryWriteBinFile(c.path, bytesOf("new content"));
-        EXPECT_TRUE(reason) << c.why;
-        EXPECT_EQ(reason.message(), c.reason) << c.why;
+        EXPECT_TRUE(reason == c.error) << c.why << ": " << reason.message();
+        EXPECT_EQ(reason.message(), systemWords(c.error)) << c.why;
     }
     EXPECT_EQ(readFile(tmp / "parent.yml"), "old content");
     EXPECT_TRUE(fs::is_directory(tmp / "folder"));
     EXPECT_TRUE(fs::is_empty(tmp / "folder"));
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"folder", "parent.yml"}));
+}
+
+// The folder stays writable, so the atomic replace could rename over the file; the file's own mode says no. The
+// modes are checked as such, so that this holds for a privileged user too.
+TEST(FileSystemInterface, AFileNoOneMayWriteIsNeverReplaced) {
+    TempDir tmp;
+    writeFile(tmp / "source.yml", "new content");
+    FileSystemInterface files;
+
+    struct Case {
+        fs::perms mode;
+        bool replaced;
+    };
+    const std::vector<Case> cases = {
+        {fs::perms(0444), false}, {fs::perms(0400), false},
+        {fs::perms(0464), false}, // the owner took away their own write permission
+        {fs::perms(0644), true},  {fs::perms(0600), true},
+    };
+    for (const Case& c : cases) {
+        const std::string mode = std::to_string(static_cast<int>(c.mode));
+        SCOPED_TRACE("mode " + mode);
+        const fs::path target = tmp / ("circuit" + mode + ".yml");
+        writeFile(target, "old content");
+        fs::permissions(target, c.mode);
+        // Written directly, through a symbolic link and by a copy.
+        fs::create_symlink(target, tmp / ("link" + mode + ".yml"));
+        EXPECT_EQ(files.mayWrite(target.string()), c.replaced);
+        const std::error_code direct = files.tryWriteBinFile(target.string(), bytesOf("new content"));
+        const std::error_code linked =
+            files.tryWriteBinFile((tmp / ("link" + mode + ".yml")).string(), bytesOf("new content"));
+        const bool copied = files.copyFile((tmp / "source.yml").string(), target.string());
+        if (c.replaced) {
+            EXPECT_FALSE(direct) << direct.message();
+            EXPECT_FALSE(linked) << linked.message();
+            EXPECT_TRUE(copied);
+            EXPECT_EQ(readFile(target), "new content");
+        } else {
+            EXPECT_EQ(direct, std::errc::permission_denied) << direct.message();
+            EXPECT_EQ(direct.message(), "Permission denied");
+            EXPECT_EQ(linked, std::errc::permission_denied) << linked.message();
+            EXPECT_FALSE(copied);
+            EXPECT_EQ(readFile(target), "old content");
+            EXPECT_EQ(permissionsOf(target), c.mode);
+        }
+    }
+    // No temporary file is left behind.
+    for (const std::string& name : namesIn(tmp.path())) {
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    }
+
+    // A folder is read the same way: what may be made in it.
+    fs::create_directory(tmp / "folder");
+    EXPECT_TRUE(files.mayWrite((tmp / "folder").string()));
+    fs::permissions(tmp / "folder", fs::perms(0555));
+    EXPECT_FALSE(files.mayWrite((tmp / "folder").string()));
+    fs::permissions(tmp / "folder", fs::perms(0755));
+    EXPECT_FALSE(files.mayWrite((tmp / "missing").string()));
 }
 
 TEST(FileSystemInterface, WriteThatFailsHalfwayKeepsTheOldContent) {

@@ -39,7 +39,11 @@ class DeviceBench {
 public:
     static constexpr const char* kProject = "proj";
 
-    DeviceBench() {
+    // A stepped unit unless told otherwise; the unit's run-time clock is the system clock unless runClock is given.
+    explicit DeviceBench(
+        ostrel::platform::SimulatedImageUnit::Clock clock = ostrel::platform::SimulatedImageUnit::Clock::Stepped,
+        StopTimer::Now runClock = {})
+        : stack(testImage().encode(), clock, std::move(runClock)) {
         folder = dir / kProject;
         std::filesystem::create_directories(folder / "build");
         fileSystem.writeBinFile((folder / "build" / "Ostrel.bin").string(), testImage().encode());

@@ -1,6 +1,7 @@
 #include "DeviceBench.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/ReadListConfigurator.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,43 @@ TEST_F(DeviceConfigServiceTest, ParameterValuesReachTheUnitAndRejectedOnesAreNot
     ASSERT_TRUE(bench.flush());
     EXPECT_EQ(unitRegister(bench, ostrel_test::kGain), 7u * 65535u);
     EXPECT_TRUE(log.contains("rejected for signal Gain")) << log.text();
+}
+
+// The toolkit gives the process the user's locale; in German a comma separates the decimals. A saved value and a
+// plot's time span are still read with their point.
+TEST(DeviceConfigServiceLocaleTest, SavedNumbersReachTheUnitAndThePlotsInFullInAGermanLocale) {
+    ostrel_test::DecimalCommaLocale german;
+    DeviceBench bench;
+    const std::string serial = ostrel_test::UnitStack::kSerial;
+    ASSERT_TRUE(bench.bootAndLoad());
+    // 163838 / 65535 in the gain's fixed point.
+    bench.saveConfiguration("fine", {{"Gain", "2.5000076295109483"}});
+    bench.configuration().parameterConfiguration = "fine";
+    bench.service.loadParameterConfiguration(serial);
+    ASSERT_TRUE(bench.flush());
+    EXPECT_TRUE(waitFor([&] { return unitRegister(bench, ostrel_test::kGain) == 163838u; }))
+        << unitRegister(bench, ostrel_test::kGain).value_or(0);
+
+    // The status stream brings a sample every 25.6 us; each plot keeps the newest time span of them.
+    bench.saveMonitor("plots", {{"Plot", "wide", "Ramp", {{"TimeSpan", "1.5e-3"}}},
+                                {"Plot", "short", "Ramp", {{"TimeSpan", "0.0005"}}}});
+    bench.service.setMonitor(serial, "plots");
+    bench.service.loadMonitorConfiguration(serial);
+    bench.sync([&] { bench.controller().startRun(); });
+    const auto span = [&](const std::string& plot) {
+        const auto buffer = bench.application().getSignalBuffer(plot);
+        return buffer->times.empty() ? -1.0 : buffer->times.back() - buffer->times.front();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        bench.stack.unit->advance(std::chrono::microseconds(100));
+        const auto buffer = bench.application().getSignalBuffer("wide");
+        return !buffer->times.empty() && buffer->times.back() >= 3e-3;
+    }));
+    constexpr double period = 25.6e-6;
+    EXPECT_GT(span("wide"), 1.5e-3 - period);
+    EXPECT_LE(span("wide"), 1.5e-3);
+    EXPECT_GT(span("short"), 0.0005 - period);
+    EXPECT_LE(span("short"), 0.0005);
 }
 
 TEST_F(DeviceConfigServiceTest, ExecutionSpeedWordsIncludingTheSlowest) {

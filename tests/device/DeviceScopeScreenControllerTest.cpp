@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <set>
 
 using ostrel_test::DeviceBench;
 using ostrel_test::FakeScopeScreen;
@@ -181,6 +182,7 @@ TEST_F(DeviceScopeScreenControllerTest, UnpluggingDuringACaptureEndsItWithWhatIt
     EXPECT_GT(buffer.times.size(), 0u);
     EXPECT_LT(buffer.times.size(), 312500u);
     EXPECT_FALSE(screen.states.back().running);
+    EXPECT_EQ(screen.captures.front()->endReason, "The scope capture ended early. The link to the unit broke.");
 }
 
 TEST_F(DeviceScopeScreenControllerTest, SpansThatAreNotPositiveAndHugeCapturesAreRefusedWithAMessage) {
@@ -317,4 +319,181 @@ TEST_F(DeviceScopeScreenControllerTest, AStatusListChangedWhileACompletedCapture
     ASSERT_FALSE(programmed.empty());
     programmed.pop_back(); // the time stamp
     EXPECT_EQ(programmed, status);
+}
+
+namespace {
+
+// What the host reads of a signal of the test design at a tick of the unit's clock (the link drops bit 0).
+double modelValue(std::uint32_t address, std::uint64_t tick) {
+    const ostrel::DeviceImage image = ostrel_test::testImage();
+    const std::uint32_t raw = ostrel::sampleSignal(*image.find(address), tick, [](std::uint32_t) { return 0u; });
+    if (address == ostrel_test::kSquare) {
+        return (raw & ~1U) != 0 ? 1.0 : 0.0; // a boolean
+    }
+    return static_cast<double>(raw & ~1U);
+}
+
+// Every sample of a capture of Pulse and Ramp holds the model's values at its own time; returns the ticks.
+std::vector<std::uint64_t> checkAgainstTheModel(const NamedTimedMultiSignalBuffer& capture, const std::string& what) {
+    EXPECT_EQ(capture.names, (std::vector<std::string>{"Pulse", "Ramp"})) << what;
+    std::vector<std::uint64_t> ticks;
+    if (!capture.buffer || capture.buffer->values.size() != 2) {
+        ADD_FAILURE() << what << ": no capture of two signals";
+        return ticks;
+    }
+    const TimedMultiSignalBuffer& buffer = *capture.buffer;
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k < buffer.times.size(); ++k) {
+        // Sample times are the unit's time counter, 10 ns a count, since the run started.
+        const auto tick = static_cast<std::uint64_t>(std::llround(buffer.times[k] * 1e8));
+        ticks.push_back(tick);
+        if (buffer.values[0][k] != modelValue(ostrel_test::kSquare, tick) ||
+            buffer.values[1][k] != modelValue(ostrel_test::kRamp, tick)) {
+            if (++wrong <= 3) {
+                ADD_FAILURE() << what << ": sample " << k << " at tick " << tick << " holds " << buffer.values[0][k]
+                              << ", " << buffer.values[1][k] << "; the unit had "
+                              << modelValue(ostrel_test::kSquare, tick) << ", " << modelValue(ostrel_test::kRamp, tick);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << what;
+    return ticks;
+}
+
+} // namespace
+
+// Each rate of the screen's list, from every sample to 1/256: forty samples a rate period apart, each holding the
+// unit's values at its time, the pulse both high and low.
+TEST_F(DeviceScopeScreenControllerTest, EveryRateOfTheListCapturesTheUnitsValues) {
+    ASSERT_TRUE(bootAndRun());
+    for (std::int64_t rate = 0; rate <= 8; ++rate) {
+        const std::uint64_t period = 10ULL << rate; // ticks of 10 ns
+        screen.choices.rateIndex = rate;
+        // Room for forty samples: the forty-first ends the capture.
+        screen.choices.timeSpan = 40.5 * static_cast<double>(period) * 1e-8;
+        screen.captures.clear();
+        controller->startCapture();
+        ASSERT_TRUE(controller->isRunning()) << rate;
+        ASSERT_TRUE(runUntilHandedOver(std::chrono::nanoseconds(40 * period))) << rate;
+        const std::string what = "rate 1/" + std::to_string(1 << rate);
+        const std::vector<std::uint64_t> ticks = checkAgainstTheModel(*screen.captures.front(), what);
+        ASSERT_EQ(ticks.size(), 40u) << what;
+        std::set<double> pulse(screen.captures.front()->buffer->values[0].begin(),
+                               screen.captures.front()->buffer->values[0].end());
+        EXPECT_EQ(pulse, (std::set<double>{0.0, 1.0})) << what;
+        for (std::size_t k = 1; k < ticks.size(); ++k) {
+            EXPECT_EQ(ticks[k] - ticks[k - 1], period) << what << " at " << k;
+        }
+        EXPECT_EQ(screen.captures.front()->endReason, "") << what;
+        ASSERT_TRUE(waitFor([&] { return !bench.application().isScopeRunning(); }));
+    }
+}
+
+// The screen's defaults, every sample for 1 s, on a unit that runs in real time as the studio's do: the capture
+// ends after its second with the unit's values, its writes confirmed, while the unit and its bridge hold no more
+// than their buffers.
+TEST(DeviceScopeAtItsDefaults, CapturesOneSecondOfARealTimeUnitWithItsValuesInBoundedMemory) {
+    DeviceBench bench(ostrel::platform::SimulatedImageUnit::Clock::RealTime);
+    // Only the studio's own listener, which takes the samples as fast as it can.
+    bench.controller().removeMultiSignalListener(&bench.stack.recorder);
+    bench.saveLogSetup("run", {{"Ramp", "1"}, {"Pulse", "1"}, {"Vout", "0"}});
+    FakeScopeScreen screen;
+    DeviceScopeScreenController controller(bench.device->toDTO(), bench.devices, bench.service, bench.projects);
+    controller.screen = &screen;
+    ASSERT_TRUE(bench.bootAndLoad());
+    // As the run button does: the status list first (no monitor: no signals but the time), then the run.
+    bench.application().configureStatusReadList({});
+    bench.sync([&] { bench.controller().startRun(); });
+    controller.updateState();
+    const DeviceScopeScreenBase::ScopeScreenState shown = screen.states.back();
+    screen.choices = shown;
+    screen.choices.timeSpan = 1.0; // what the screen's entry starts with
+    ASSERT_EQ(screen.choices.rateIndex, 0) << "every sample";
+    ASSERT_EQ(screen.choices.logSetup, "run");
+
+    controller.startCapture();
+    ASSERT_TRUE(controller.isRunning());
+    std::size_t mostInTheUnit = 0;
+    std::size_t mostOnTheWire = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            mostInTheUnit = std::max(mostInTheUnit, bench.stack.unit->pendingOutput());
+            mostOnTheWire = std::max(mostOnTheWire, bench.stack.bridge->bytesOnWire());
+            controller.periodicUpdate();
+            return !screen.captures.empty();
+        },
+        std::chrono::seconds(60)));
+    EXPECT_LE(mostInTheUnit, bench.stack.unit->outputCapacity());
+    EXPECT_LE(mostOnTheWire, std::size_t{6} * 0x40000) << "no more than the host's six reads take";
+    EXPECT_EQ(bench.controller().getUnconfirmedWrites(), 0u);
+
+    const NamedTimedMultiSignalBuffer& capture = *screen.captures.front();
+    EXPECT_EQ(capture.endReason, "");
+    const std::vector<std::uint64_t> ticks = checkAgainstTheModel(capture, "defaults");
+    // How many samples the host gets depends on how often it reads: the unit keeps the newest of what it could not
+    // send, and its time counter shows the gaps.
+    ASSERT_GT(ticks.size(), 100u);
+    EXPECT_LE(ticks.back() - ticks.front(), 100000000u) << "at most one second";
+    for (std::size_t k = 1; k < ticks.size(); ++k) {
+        ASSERT_GT(ticks[k], ticks[k - 1]);
+        ASSERT_EQ((ticks[k] - ticks[k - 1]) % 10, 0u) << "a whole number of 100 ns samples apart";
+    }
+    EXPECT_TRUE(waitFor([&] { return !bench.application().isScopeRunning(); }));
+}
+
+// A unit that stops answering while a capture runs: the capture cannot fill, so it ends, and what the user gets
+// says why instead of only being empty.
+TEST(DeviceScopeEnds, ACaptureWhoseWritesTheUnitDoesNotConfirmEndsAndSaysWhy) {
+    ostrel_test::HandRunClock run;
+    DeviceBench bench(ostrel::platform::SimulatedImageUnit::Clock::Stepped, run.reader());
+    bench.saveLogSetup("run", {{"Ramp", "1"}, {"Pulse", "1"}});
+    FakeScopeScreen screen;
+    screen.choices.logSetup = "run";
+    screen.choices.rateIndex = 4;
+    screen.choices.timeSpan = 0.5;
+    DeviceScopeScreenController controller(bench.device->toDTO(), bench.devices, bench.service, bench.projects);
+    controller.screen = &screen;
+    ASSERT_TRUE(bench.bootAndLoad());
+    bench.application().configureStatusReadList({});
+    bench.sync([&] { bench.controller().startRun(); });
+    ASSERT_TRUE(bench.flush());
+
+    bench.stack.bridge->holdReads(true);
+    controller.startCapture();
+    ASSERT_TRUE(controller.isRunning());
+    ASSERT_TRUE(bench.flush());
+    for (int i = 0; i < 5; ++i) {
+        bench.stack.unit->advance(std::chrono::microseconds(10));
+        controller.periodicUpdate();
+    }
+    EXPECT_TRUE(screen.captures.empty()) << "waiting for samples that do not come";
+    run.advance(std::chrono::seconds(3));
+    ASSERT_TRUE(waitFor([&] {
+        controller.periodicUpdate();
+        return !screen.captures.empty();
+    }));
+    const NamedTimedMultiSignalBuffer& capture = *screen.captures.front();
+    EXPECT_EQ(capture.endReason.rfind("The scope capture ended early. The unit did not confirm ", 0), 0u)
+        << capture.endReason;
+    EXPECT_NE(capture.endReason.find("(the last: READ_BACK_CFG)"), std::string::npos) << capture.endReason;
+    ASSERT_TRUE(capture.buffer);
+    EXPECT_TRUE(capture.buffer->times.empty());
+    EXPECT_FALSE(screen.states.back().running);
+    EXPECT_FALSE(bench.application().isScopeRunning());
+    bench.stack.bridge->holdReads(false);
+}
+
+// A capture started on a unit that is not running gets no samples; stopped, it says why.
+TEST_F(DeviceScopeScreenControllerTest, AnEmptyCaptureOfAUnitThatIsNotRunningSaysSo) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    screen.choices.rateIndex = 4;
+    screen.choices.timeSpan = 0.5;
+    controller->startCapture();
+    ASSERT_TRUE(controller->isRunning());
+    runUntilHandedOver(std::chrono::microseconds(10), 20);
+    ASSERT_TRUE(screen.captures.empty());
+    controller->stopCapture();
+    ASSERT_TRUE(runUntilHandedOver(std::chrono::microseconds(0), 100));
+    EXPECT_EQ(screen.captures.front()->endReason,
+              "The unit is not running, so it sent no samples. Start it with the run button, then capture.");
 }

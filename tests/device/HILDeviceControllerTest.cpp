@@ -288,19 +288,25 @@ TEST_F(HILDeviceControllerTest, ATriggerOutsideTheListLeavesNoCaptureArmed) {
     EXPECT_TRUE(log.contains("trigger signal Ramp is not in the read list"));
 }
 
-TEST_F(HILDeviceControllerTest, CommunicationErrorsAreLoggedAndChangeNothing) {
+TEST_F(HILDeviceControllerTest, CommunicationErrorsAreLoggedAndAnUnconfirmedWriteIsKeptForTheUser) {
     struct Case {
         DeviceComErrorListener::ComError code;
         const char* line;
+        const char* fault;
     };
-    for (const Case& c : {Case{DeviceComErrorListener::COM_WARNING, "[WARNING] Com WARNING"},
-                          Case{DeviceComErrorListener::COM_ERROR, "[ERROR] Com ERROR"},
-                          Case{DeviceComErrorListener::COM_WRITE_NOT_CONFIRMED, "[ERROR] Unknown com error"}}) {
+    for (const Case& c :
+         {Case{DeviceComErrorListener::COM_WARNING, "[WARNING] Com WARNING", ""},
+          Case{DeviceComErrorListener::COM_ERROR, "[ERROR] Com ERROR", ""},
+          Case{DeviceComErrorListener::COM_WRITE_NOT_CONFIRMED,
+               "[ERROR] Unit SIM00042: the unit did not confirm the write within 2 s",
+               "The unit did not confirm a register write; the link to it may be overloaded or broken."}}) {
         ostrel_test::LogCapture log(ostrel::PEEK);
         controller->comError(c.code);
         EXPECT_TRUE(log.contains(c.line)) << log.text();
         EXPECT_EQ(controller->getDeviceState().state, 0);
+        EXPECT_EQ(controller->getDeviceState().writeFault, c.fault);
     }
+    EXPECT_EQ(controller->getUnconfirmedWrites(), 1u);
 }
 
 TEST(StopTimer, CountsRunTimeLessPausesAndNothingWhileStopped) {

@@ -60,6 +60,8 @@ TEST(MultiSignalBufferController, RefusesSpansThatAreNotPositiveAndCapturesOverT
         // One signal: 2 x 8 B x 10,000,000 = 160 MB.
         {settings({"a"}, 0, 1.0), false},
         {settings(fourteen, 4, 1.0), false},
+        // More than the unit streams at a time, whatever the memory.
+        {settings(std::vector<std::string>(15, "s"), 8, 0.01), true},
     };
     for (const Case& c : cases) {
         const std::string message = MultiSignalBufferController::checkConfiguration(c.configuration);
@@ -67,6 +69,9 @@ TEST(MultiSignalBufferController, RefusesSpansThatAreNotPositiveAndCapturesOverT
     }
     EXPECT_NE(MultiSignalBufferController::checkConfiguration(settings(fourteen, 0, 1.0)).find("MiB"),
               std::string::npos);
+    EXPECT_EQ(MultiSignalBufferController::checkConfiguration(settings(std::vector<std::string>(20, "s"), 8, 0.01)),
+              "Scope capture refused: 20 signals are enabled, but the unit streams at most 14 at a time. Enable fewer "
+              "signals in the log setup.");
 
     // A refused configuration leaves the capture as it was.
     MultiSignalBufferController capture;

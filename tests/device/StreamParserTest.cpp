@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "device/protocol/RegisterFrames.h"
 #include "device/protocol/StreamFifo.h"
 #include "device/protocol/StreamParser.h"
 #include "platform/UnitFrameCodec.h"
 #include "support/LogCapture.h"
 
+#include <chrono>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -151,6 +155,83 @@ TEST_F(StreamParserTest, FramesOfAnEarlierReadListAreSkipped) {
     EXPECT_EQ(listener.samples[0], (std::vector<Register>{{1, 30}, {2, 40}}));
 }
 
+// The unit goes on streaming the old list until the new one starts: those frames are whole and in step, so they
+// are passed over as frames, not counted as misaligned words.
+TEST_F(StreamParserTest, WholeFramesOfAnotherListArePassedOverWithoutCountingThemAsDamage) {
+    parser.configureMultiRegisterParser({}, 15); // the stopped list
+    Bytes stream;
+    for (std::uint32_t k = 0; k < 50; ++k) {
+        stream = concat({stream, sample(3, {k * 2, k * 4, 6, 8, 10, 12, 14})});
+    }
+    feed(concat({stream, kReadBack5}));
+    EXPECT_TRUE(listener.samples.empty());
+    EXPECT_EQ(listener.readBacks, (std::vector<Register>{{5, 1}}));
+    EXPECT_EQ(parser.getStaleFrames(), 50u);
+    EXPECT_EQ(parser.getNotAligned(), 0u);
+    EXPECT_EQ(parser.getSkippedBytes(), 0u);
+
+    // A damaged one is damage.
+    Bytes damaged = sample(3, {2, 4});
+    damaged.back() ^= 0x02;
+    feed(concat({damaged, kReadBack5}));
+    EXPECT_EQ(parser.getStaleFrames(), 50u);
+    EXPECT_EQ(parser.getSkippedBytes(), damaged.size());
+    EXPECT_EQ(listener.readBacks.size(), 2u);
+}
+
+// Bytes lost or gained on the link shift everything after them off the word grid. The frames after the fault are
+// found again: sample frames by their header, read-backs by their repeats.
+TEST_F(StreamParserTest, FindsTheFramesAgainWhenTheStreamSlipsOffItsWordGrid) {
+    const Bytes before = sample(1, {2, 4});
+    const Bytes after = sample(1, {6, 8});
+    const Bytes readBack7{0x01, 0x00, 0x07, 0x00, 0x72, 0x03, 0x00, 0x00};
+    ASSERT_TRUE(frameNibbleCheckPasses(readBack7.data(), 8));
+    struct Case {
+        const char* name;
+        std::size_t stray; // bytes added after the first frame
+        std::size_t lost;  // bytes lost from the front of the second frame
+    };
+    const Case cases[] = {{"one stray byte", 1, 0},   {"two stray bytes", 2, 0}, {"three stray bytes", 3, 0},
+                          {"five stray bytes", 5, 0}, {"one byte lost", 0, 1},   {"two bytes lost", 0, 2},
+                          {"three bytes lost", 0, 3}};
+    for (const Case& c : cases) {
+        for (bool samples : {true, false}) {
+            StreamParser p;
+            RecordingListener l;
+            p.addSingleRegisterReadListener(&l);
+            p.addMultiRegisterReadListener(&l);
+            p.configureMultiRegisterParser({100, 101}, 1);
+            StreamFifo f(1 << 16);
+            const Bytes first = samples ? before : concat({kReadBack5, kReadBack5, kReadBack5});
+            const Bytes second = samples ? after : concat({readBack7, readBack7, readBack7});
+            Bytes stream = concat({first, Bytes(c.stray, 0x5A), Bytes(second.begin() + c.lost, second.end())});
+            for (int k = 0; k < 3; ++k) {
+                stream = concat({stream, second});
+            }
+            f.append(stream.data(), stream.size());
+            p.readFifo(f);
+            p.parse();
+            const std::string what = std::string(c.name) + (samples ? ", samples" : ", read-backs");
+            if (samples) {
+                // The damaged frame (if any) is lost; the three after it are all there.
+                ASSERT_GE(l.samples.size(), 4u) << what;
+                for (std::size_t k = l.samples.size() - 3; k < l.samples.size(); ++k) {
+                    EXPECT_EQ(l.samples[k], (std::vector<Register>{{100, 6}, {101, 8}})) << what;
+                }
+            } else {
+                // Three triples follow the slip; at most the first's first copy is lost.
+                std::size_t sevens = 0;
+                for (const Register& reg : l.readBacks) {
+                    EXPECT_TRUE(reg == (Register{5, 1}) || reg == (Register{7, 3})) << what;
+                    sevens += reg.address == 7 ? 1 : 0;
+                }
+                EXPECT_GE(sevens, 9u + 2 - (c.lost != 0 ? 3 : 1)) << what;
+            }
+            EXPECT_LT(p.getAvailable(), 8u) << what;
+        }
+    }
+}
+
 TEST_F(StreamParserTest, TheParseBufferNeverOverflowsWhenFilledWithoutParsing) {
     StreamFifo big(4 << 20);
     Bytes block(StreamParser::kMaxFifoTake, 0x00);
@@ -184,7 +265,7 @@ TEST_F(StreamParserTest, AFullRingDropsItsOldestBytesAndTheParserRecovers) {
     EXPECT_EQ(listener.samples[2][0].value, 10u);
 }
 
-TEST(StreamParserReport, TheFirstFillReportsRatesAndCountersPerSecondAndResetsThem) {
+TEST(StreamParserReport, TheFirstFillReportsTheDataRateAndCountersStay) {
     ostrel_test::LogCapture log(ostrel::INFO);
     StreamParser parser;
     StreamFifo fifo(4096);
@@ -192,11 +273,68 @@ TEST(StreamParserReport, TheFirstFillReportsRatesAndCountersPerSecondAndResetsTh
     fifo.append(garbage.data(), garbage.size());
     parser.readFifo(fifo); // the first fill after start reports
     EXPECT_TRUE(log.contains("[INFO] Data rate(parse): 4 bytes/sec\n")) << log.text();
-    EXPECT_TRUE(log.contains("[INFO] Parse chk: 0 /sec\n"));
-    EXPECT_TRUE(log.contains("[INFO] Parse not aligned: 0 /sec\n"));
-    EXPECT_TRUE(log.contains("[INFO] Parse not aligned multi: 0 /sec\n"));
     parser.parse();
     EXPECT_EQ(parser.getNotAligned(), 2u);
-    parser.readFifo(fifo); // within the period: no report, counters kept
+    parser.readFifo(fifo);
     EXPECT_EQ(parser.getNotAligned(), 2u);
+}
+
+// However much is skipped and however often, one line a second says how much, and only when something was.
+TEST(StreamParserReport, SkippedBytesAreReportedInOneLineASecondAtMost) {
+    ostrel_test::LogCapture log(ostrel::WARNING);
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} +
+                                                                       std::chrono::hours(1));
+    StreamParser parser;
+    parser.setClock([now] { return *now; });
+    parser.configureMultiRegisterParser({1}, 1);
+    StreamFifo fifo(1 << 16);
+    const Bytes frame = ostrel::platform::makeSampleFrame(1, {2});
+    Bytes damaged = frame;
+    damaged.back() ^= 0x40;
+    auto pass = [&](const Bytes& bytes) {
+        fifo.append(bytes.data(), bytes.size());
+        parser.readFifo(fifo);
+        parser.parse();
+    };
+    const std::string line = "[WARNING] Stream: skipped ";
+    auto lines = [&] {
+        const std::string text = log.text();
+        std::size_t count = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+
+    pass(frame);
+    pass(Bytes{});
+    EXPECT_EQ(lines(), 0u) << "nothing skipped, nothing said";
+    for (int i = 0; i < 100; ++i) {
+        pass(Bytes{0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}); // garbage, eight bytes
+        pass(damaged);                                               // sixteen bytes, one damaged frame
+        *now += std::chrono::milliseconds(5);
+    }
+    pass(Bytes{});
+    // The first skip is said at once; the rest within the same second waits for the second to end.
+    EXPECT_EQ(lines(), 1u) << log.text();
+    *now += std::chrono::milliseconds(500);
+    pass(Bytes{});
+    ASSERT_EQ(lines(), 2u);
+    // Between them the lines count every skipped byte and every damaged frame.
+    std::uint64_t bytes = 0;
+    std::uint64_t frames = 0;
+    const std::string text = log.text();
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        bytes += std::stoull(text.substr(at + line.size()));
+        frames += std::stoull(text.substr(text.find('(', at) + 1));
+    }
+    EXPECT_EQ(bytes, parser.getSkippedBytes());
+    EXPECT_GE(bytes, 100u * 24 - 4) << "all but a last word that waits for the next fill";
+    EXPECT_EQ(frames, 100u);
+    EXPECT_TRUE(log.contains(" bytes of damaged or misaligned data to find the frames again (")) << text;
+    EXPECT_FALSE(log.contains("not aligned"));
+    *now += std::chrono::seconds(5);
+    pass(frame);
+    EXPECT_EQ(lines(), 2u) << "a quiet second says nothing";
+    EXPECT_EQ(parser.getSkippedBytes(), 100u * 24);
 }

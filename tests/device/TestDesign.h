@@ -46,7 +46,7 @@ inline ostrel::DeviceImage testImage() {
     image.signals.push_back(ImageSignal::sine(kVoltage, 0, 5 * 65535, 4000));
     image.signals.push_back(ImageSignal::hold(kGain, 2 * 65535));
     image.signals.push_back(ImageSignal::echo(kEcho, kGain));
-    image.signals.push_back(ImageSignal::square(kSquare, 0, 1, 400, 200));
+    image.signals.push_back(ImageSignal::square(kSquare, 0, 2, 400, 200)); // a digital port: high is 2
     for (std::uint32_t i = 0; i < 20; ++i) {
         image.signals.push_back(ImageSignal::ramp(kExtraFirst + i, 0, 1000 * static_cast<std::int32_t>(i + 1), 5000));
     }
@@ -63,7 +63,7 @@ inline std::vector<TestSignal> testSignals() {
         {"Vout", "Voltage", kVoltage},
         {"Gain", "Gain", kGain},
         {"GainEcho", "Gain", kEcho},
-        {"Pulse", "Integer", kSquare},
+        {"Pulse", "BoolParameter", kSquare},
     };
     for (std::uint32_t slot = 0; slot < ostrel::readBackSlots; ++slot) {
         signals.push_back({"READ_BACK_ADDRESS_" + std::to_string(slot), "Integer", kReadBackAddress0 + slot});

@@ -2,6 +2,7 @@
 
 #include "TestDesign.h"
 #include "UnitStack.h"
+#include "device/protocol/StreamParser.h"
 #include "device/signals/ReadListConfigurator.h"
 #include "device/signals/SignalReader.h"
 #include "model/parameters/AddressedParameterFactory.h"
@@ -429,4 +430,104 @@ TEST(UnitOverSimulatedBus, ARealTimeUnitStreamsWhileItRunsAndStopsWithIt) {
         EXPECT_GT(step, 0.0) << k;
         EXPECT_NEAR(std::fmod(step + 1e-9, 4096e-7), 0.0, 2e-9) << "whole sample periods, " << k;
     }
+}
+
+// Bytes lost on the link and stray bytes on it: the host finds the unit's frames again, goes on with exact values
+// and confirms the next writes, and says once how much it skipped.
+TEST(UnitOverSimulatedBus, AfterLostAndStrayBytesTheStreamIsFoundAgainAndTheSkipIsSaid) {
+    ostrel_test::LogCapture log(ostrel::WARNING);
+    UnitStack stack;
+    ASSERT_TRUE(stack.bootAndLoad());
+    stack.sync([&] {
+        stack.controller->setReadList(list({"Ramp", "Vout"}, 1));
+        stack.controller->startRun();
+    });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return stack.unit->streaming() && stack.unit->running(); }));
+    stack.unit->advance(200ns); // samples at ticks 0, 20
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() == 2; }));
+
+    stack.bridge->injectGarbage({0xEE}); // one stray byte
+    stack.unit->advance(400ns);          // ticks 40, 60
+    ASSERT_TRUE(waitFor([&] { return stack.recorder.count() == 4; }));
+    stack.bridge->dropNextBytes(6); // the frame at tick 80 loses six bytes
+    stack.unit->advance(200ns);
+    stack.bridge->injectGarbage({0x01, 0x05, 0xAA});
+    stack.unit->advance(1us); // ticks 100 to 180
+    ASSERT_TRUE(waitFor([&] {
+        const auto taken = stack.recorder.taken();
+        return !taken.empty() && std::llround(taken.back().time * 1e8) == 180;
+    })) << stack.recorder.count();
+    const auto samples = stack.recorder.taken();
+    // Only the frame that lost its bytes is missing.
+    ASSERT_EQ(samples.size(), 9u);
+    for (const TimedMultiSignalSample& sample : samples) {
+        const auto tick = static_cast<std::uint64_t>(std::llround(sample.time * 1e8));
+        EXPECT_NE(tick, 80u);
+        EXPECT_EQ(sample.values[0], converted("Integer", ostrel_test::kRamp, rule(ostrel_test::kRamp, tick))) << tick;
+        EXPECT_EQ(sample.values[1], converted("Voltage", ostrel_test::kVoltage, rule(ostrel_test::kVoltage, tick)))
+            << tick;
+    }
+    ASSERT_TRUE(stack.drain()) << "a write after the faults is read back and confirmed";
+    EXPECT_GE(occurrences(log.text(), "[WARNING] Stream: skipped "), 1u) << log.text();
+    EXPECT_GT(stack.controller->getParser().getSkippedBytes(), 0u);
+}
+
+// A unit that stops answering: the write it does not read back becomes the unit's write fault, which its state
+// carries to the screens and its listeners hear of; the next run starts without it.
+TEST(UnitOverSimulatedBus, AWriteTheUnitDoesNotConfirmBecomesTheUnitsWriteFault) {
+    ostrel_test::HandRunClock run;
+    UnitStack stack(ostrel_test::testImage().encode(), SimulatedImageUnit::Clock::Stepped, run.reader());
+    ASSERT_TRUE(stack.bootAndLoad());
+    std::vector<std::string> heard;
+    std::mutex heardMutex;
+    auto owner = std::make_shared<int>(0);
+    stack.controller->addWriteFaultListener(owner, [&](const std::string& fault) {
+        std::lock_guard<std::mutex> guard(heardMutex);
+        heard.push_back(fault);
+    });
+    stack.sync([&] {
+        stack.controller->setReadList(list({"Ramp"}, 4));
+        stack.controller->startRun();
+    });
+    ASSERT_TRUE(stack.drain());
+    run.advance(5s);
+    stack.sync([] {});
+    EXPECT_TRUE(stack.controller->getDeviceState().writeFault.empty()) << "what was read back is no fault";
+
+    ostrel_test::LogCapture log(ostrel::ERROR);
+    stack.bridge->holdReads(true);
+    stack.sync([&] { stack.controller->writeRawSignal("Gain", 6 * 65535); });
+    ASSERT_TRUE(stack.flush());
+    ASSERT_TRUE(waitFor([&] { return stack.unit->registerValue(ostrel_test::kGain) == 6u * 65535u; }));
+    run.advance(1s);
+    stack.sync([] {});
+    EXPECT_TRUE(stack.controller->getDeviceState().writeFault.empty()) << "not yet: the unit has 2 s";
+    run.advance(2s);
+    ASSERT_TRUE(waitFor([&] { return !stack.controller->getDeviceState().writeFault.empty(); }));
+    const std::string fault =
+        "The unit did not confirm a register write (the last: Gain); the link to it may be overloaded or broken.";
+    EXPECT_EQ(stack.controller->getDeviceState().writeFault, fault);
+    EXPECT_EQ(stack.controller->getUnconfirmedWrites(), 1u);
+    EXPECT_TRUE(log.contains("[ERROR] Unit SIM00001: the unit did not confirm the write of Gain = " +
+                             std::to_string(6 * 65535) + " within 2 s\n"))
+        << log.text();
+    {
+        std::lock_guard<std::mutex> guard(heardMutex);
+        EXPECT_EQ(heard, std::vector<std::string>{fault});
+    }
+
+    stack.sync([&] { stack.controller->writeRawSignal("Gain", 7 * 65535); });
+    run.advance(3s);
+    ASSERT_TRUE(waitFor([&] { return stack.controller->getUnconfirmedWrites() == 2; }));
+    EXPECT_EQ(stack.controller->getDeviceState().writeFault,
+              "The unit did not confirm 2 register writes (the last: Gain); the link to it may be overloaded or "
+              "broken.");
+
+    stack.bridge->holdReads(false);
+    stack.sync([&] {
+        stack.controller->stopRun();
+        stack.controller->startRun();
+    });
+    EXPECT_TRUE(stack.controller->getDeviceState().writeFault.empty());
 }

@@ -65,14 +65,28 @@ inline bool waitFor(const std::function<bool()>& condition,
     return true;
 }
 
+// A run-time clock that moves only when the test moves it; the unit's threads read it.
+struct HandRunClock {
+    std::atomic<std::int64_t> nanoseconds{0};
+    StopTimer::Now reader() {
+        return [this] {
+            return StopTimer::Clock::time_point{} + std::chrono::hours(1) +
+                   std::chrono::nanoseconds(nanoseconds.load());
+        };
+    }
+    void advance(std::chrono::nanoseconds step) { nanoseconds += step.count(); }
+};
+
 // A unit's whole host stack (controller, boot loader, FT601 transport) over a simulated bus with one stepped unit.
 class UnitStack {
 public:
     static constexpr const char* kSerial = "SIM00001";
 
+    // The unit's run-time clock is the system clock unless runClock is given.
     explicit UnitStack(
         const std::vector<std::uint8_t>& imageBytes = testImage().encode(),
-        ostrel::platform::SimulatedImageUnit::Clock clock = ostrel::platform::SimulatedImageUnit::Clock::Stepped) {
+        ostrel::platform::SimulatedImageUnit::Clock clock = ostrel::platform::SimulatedImageUnit::Clock::Stepped,
+        StopTimer::Now runClock = {}) {
         auto unitOwner = std::make_unique<ostrel::platform::SimulatedImageUnit>(kSerial, clock);
         unit = unitOwner.get();
         bridge = &bus.addBridge(kSerial, std::move(unitOwner));
@@ -80,7 +94,8 @@ public:
         fileSystem.writeBinFile(imagePath, imageBytes);
         auto device = std::make_unique<FT601Device>(kSerial, d3xxMutex, bus);
         auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, device.get());
-        controller = std::make_unique<HILDeviceController>(std::move(device), std::move(bootLoader), kSerial, 1 << 24);
+        controller = std::make_unique<HILDeviceController>(std::move(device), std::move(bootLoader), kSerial, 1 << 24,
+                                                           std::move(runClock));
         controller->addMultiSignalListener(&recorder);
     }
 

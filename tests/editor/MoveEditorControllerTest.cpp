@@ -8,6 +8,7 @@
 #include "ModeTestSupport.h"
 #include "editor/DesignClipboard.h"
 #include "editor/modes/MoveEditorController.h"
+#include "support/DecimalCommaLocale.h"
 
 using editor_test::ModeStack;
 
@@ -129,17 +130,18 @@ TEST_F(MoveModeTest, ResizeMovesBySizeStepsOfTwoWithinTheKindsLimits) {
         BoardEventType marker;
         Position<double> cursor; // the press is at (0, 0)
         double width, height, x, y;
+        std::string savedWidth;
     };
     // Base: width 4, height 2 at (0, 0); limits 2..10 wide, 2..6 high.
     const std::vector<Case> cases{
-        {BoardEventType::MarkerRight, {3, 5}, 8, 2, 2, 0},       // 2 * round(1.5) = 4
-        {BoardEventType::MarkerRight, {1, 0}, 6, 2, 1, 0},       // 2 * round(0.5) = 2
-        {BoardEventType::MarkerRight, {20, 0}, 10, 2, 3, 0},     // capped at the maximum
-        {BoardEventType::MarkerRight, {-9, 0}, 2, 2, -1, 0},     // and at the minimum
-        {BoardEventType::MarkerLeft, {-2, 0}, 6, 2, -1, 0},      // outward on the left
-        {BoardEventType::MarkerBottom, {7, 4}, 4, 6, 0, 2},      // one axis only
-        {BoardEventType::MarkerTopLeft, {-2, -2}, 6, 4, -1, -1}, // both, the opposite corner stays
-        {BoardEventType::MarkerBottomRight, {1, 1}, 6, 4, 1, 1}, // halves round away from zero
+        {BoardEventType::MarkerRight, {3, 5}, 8, 2, 2, 0, "8.000000"},       // 2 * round(1.5) = 4
+        {BoardEventType::MarkerRight, {1, 0}, 6, 2, 1, 0, "6.000000"},       // 2 * round(0.5) = 2
+        {BoardEventType::MarkerRight, {20, 0}, 10, 2, 3, 0, "10.000000"},    // capped at the maximum
+        {BoardEventType::MarkerRight, {-9, 0}, 2, 2, -1, 0, "2.000000"},     // and at the minimum
+        {BoardEventType::MarkerLeft, {-2, 0}, 6, 2, -1, 0, "6.000000"},      // outward on the left
+        {BoardEventType::MarkerBottom, {7, 4}, 4, 6, 0, 2, "4.000000"},      // one axis only
+        {BoardEventType::MarkerTopLeft, {-2, -2}, 6, 4, -1, -1, "6.000000"}, // both, the opposite corner stays
+        {BoardEventType::MarkerBottomRight, {1, 1}, 6, 4, 1, 1, "6.000000"}, // halves round away from zero
     };
     for (const Case& c : cases) {
         DesignItem box = resistor("R1", 0, 0);
@@ -162,12 +164,37 @@ TEST_F(MoveModeTest, ResizeMovesBySizeStepsOfTwoWithinTheKindsLimits) {
         EXPECT_EQ(resized.spec.width, c.width) << static_cast<int>(c.marker);
         EXPECT_EQ(resized.spec.height, c.height) << static_cast<int>(c.marker);
         EXPECT_EQ(at("R1"), (Position<double>{c.x, c.y})) << static_cast<int>(c.marker);
-        EXPECT_EQ(resized.attributes.at("dim_x"), std::to_string(c.width));
+        EXPECT_EQ(resized.attributes.at("dim_x"), c.savedWidth);
         EXPECT_TRUE(resources.saved.empty());
         boardEvent(BoardEventType::MarkerRelease);
         EXPECT_EQ(resources.saved.size(), 1u);
         resources.saved.clear();
     }
+}
+
+// A German locale's C library writes "2,500000", which the file's readers take as 2.
+TEST_F(MoveModeTest, ASizeIsSavedWithAPointInAGermanLocale) {
+    ostrel_test::DecimalCommaLocale german;
+    DesignItem box = resistor("R1", 0, 0);
+    box.spec.resizable = true;
+    box.spec.width = 4;
+    box.spec.height = 2;
+    box.spec.minWidth = 2.5;
+    box.spec.maxWidth = 10;
+    box.spec.minHeight = 1.5;
+    box.spec.maxHeight = 6;
+    load({box});
+    widget("R1", WidgetEvent::LeftPress);
+    widget("R1", WidgetEvent::LeftRelease);
+    cursor(0, 0);
+    boardEvent(BoardEventType::MarkerPress);
+    cursor(-9, -9);
+    boardEvent(BoardEventType::MarkerBottomRight);
+    boardEvent(BoardEventType::MarkerRelease);
+    ASSERT_EQ(resources.saved.size(), 1u);
+    const DesignItem& saved = resources.saved.back().items.at("R1");
+    EXPECT_EQ(saved.attributes.at("dim_x"), "2.500000");
+    EXPECT_EQ(saved.attributes.at("dim_y"), "1.500000");
 }
 
 TEST_F(MoveModeTest, RotationFollowsWhatTheKindAllows) {

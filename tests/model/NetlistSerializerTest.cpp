@@ -79,3 +79,22 @@ TEST(NetlistSerializer, SourceTextTravelsAsOneEscapedScalar) {
     EXPECT_EQ(tree["components"]["S1.B1"]["attributes"]["Content"].as<std::string>(), source);
     EXPECT_EQ(tree["components"]["S1.B1"]["attributes"]["FileName"].as<std::string>(), "top.v");
 }
+
+// Quoted and escaped, a name of 600 quotes is 1,202 characters: more than the reader takes in a simple key. The build
+// service must still read every component, attribute and net.
+TEST(NetlistSerializer, NamesThatGrowPastTheSimpleKeyLimitAreReadBack) {
+    const std::string name(600, '"');
+    const std::string key = std::string(511, '\\') + "k";
+    Netlist netlist;
+    netlist.components.push_back({"Resistor", name, {pin(0, 0, name)}, {{key, "1.0"}, {"Resistance", "2.0"}}});
+    netlist.nets[name] = {pin(0, 0, name)};
+    netlist.nets["GND"] = {};
+    const std::string bytes = text(NetlistSerializer().serialize(netlist));
+    YAML::Node tree;
+    ASSERT_NO_THROW(tree = YAML::Load(bytes)) << bytes.substr(0, 300);
+    const YAML::Node attributes = tree["components"][name]["attributes"];
+    EXPECT_EQ(attributes[key].as<std::string>(), "1.0");
+    EXPECT_EQ(attributes["Resistance"].as<std::string>(), "2.0");
+    EXPECT_EQ(tree["nets"][name][0]["owner_name"].as<std::string>(), name);
+    EXPECT_EQ(tree["nets"]["GND"].size(), 0u);
+}

@@ -114,8 +114,20 @@ public:
     bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
 
     std::string text(bool value) {
-        // Mostly short, sometimes long enough to pass the library's limits on simple keys.
-        const std::size_t length = chance(5) ? 200 + below(200) : below(8);
+        // Mostly short, sometimes long enough to pass the library's limits on simple keys. Now and then a long run of
+        // one piece: quoted and escaped, a run of quotes or backslashes grows past those limits.
+        std::size_t length = below(8);
+        if (chance(5)) {
+            if (chance(30)) {
+                const std::string& piece = namePieces()[below(namePieces().size())];
+                std::string run;
+                for (std::size_t count = 300 + below(400); count > 0; --count) {
+                    run += piece;
+                }
+                return run;
+            }
+            length = 200 + below(200);
+        }
         std::string result;
         for (std::size_t i = 0; i < length; ++i) {
             if (value && chance(15)) {
@@ -300,6 +312,83 @@ TEST_F(RoundTripTest, ApplicationSettings) {
         EXPECT_EQ(read->tokenId, config.tokenId);
         EXPECT_EQ(read->darkMode, config.darkMode);
         ASSERT_EQ(ostrel_test::text(writer.serialize(*read)), ostrel_test::text(bytes));
+    }
+}
+
+// A name the writer quotes and escapes can grow past the 1024 characters the reader takes in a simple key
+// ("name: value"): 600 quotes are written as 1,202 characters. Every writer gives such names back all the same.
+TEST_F(RoundTripTest, NamesThatGrowPastTheSimpleKeyLimitComeBack) {
+    std::string spaces; // no-break spaces, two bytes each, each written as four characters
+    for (int i = 0; i < 300; ++i) {
+        spaces += "\xC2\xA0";
+    }
+    const std::string names[] = {std::string(600, '"'), std::string(511, '\\') + "x", "a" + spaces,
+                                 std::string(1100, 'n')};
+    const auto comesBack = [](ResourceSerializer& writer, ResourceParser& reader, const Resource& document,
+                              const std::function<bool(const Resource&)>& same) {
+        const std::vector<char> bytes = writer.serialize(document);
+        std::unique_ptr<Resource> read;
+        try {
+            read = ostrel_test::parseBytes(reader, ostrel_test::text(bytes));
+        } catch (const std::exception& error) {
+            return testing::AssertionFailure() << "not read back: " << error.what();
+        }
+        if (read == nullptr) {
+            return testing::AssertionFailure() << "not read back:\n" << ostrel_test::text(bytes).substr(0, 300);
+        }
+        if (!same(*read)) {
+            return testing::AssertionFailure() << "read back as another document";
+        }
+        if (writer.serialize(*read) != bytes) {
+            return testing::AssertionFailure() << "written again to other bytes";
+        }
+        return testing::AssertionSuccess();
+    };
+    StudioCircuitSerializer circuitWriter;
+    StudioCircuitParser circuitReader{&circuitFactory};
+    StudioMonitorSerializer monitorWriter;
+    StudioMonitorParser monitorReader{&monitorFactory};
+    StudioConfigurationSerializer configurationWriter;
+    StudioConfigurationParser configurationReader;
+    StudioLogSetupSerializer logSetupWriter;
+    StudioLogSetupParser logSetupReader;
+    ApplicationConfigSerializer settingsWriter;
+    ApplicationConfigParser settingsReader;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 20) + "... (" + std::to_string(name.size()) + " bytes)");
+        Circuit circuit;
+        DesignItem resistor = *circuitFactory.createItem(std::string("Resistor"));
+        resistor.attributes["Name"] = "R1";
+        resistor.attributes[name] = "4.7k";
+        resistor.attributes["orient"] = ostrel::design_file::formatOrientation(resistor.orientation);
+        circuit.items["R1"] = resistor;
+        EXPECT_TRUE(comesBack(circuitWriter, circuitReader, circuit, [&](const Resource& read) {
+            return stored(static_cast<const Circuit&>(read)) == stored(circuit);
+        }));
+        Monitor monitor;
+        DesignItem plot = *monitorFactory.createItem(std::string("Plot"));
+        plot.attributes["Name"] = "P1";
+        plot.attributes[name] = "2";
+        plot.attributes["orient"] = ostrel::design_file::formatOrientation(plot.orientation);
+        monitor.items["P1"] = plot;
+        EXPECT_TRUE(comesBack(monitorWriter, monitorReader, monitor, [&](const Resource& read) {
+            return stored(static_cast<const Monitor&>(read)) == stored(monitor);
+        }));
+        Configuration configuration;
+        configuration.signals = {{name, "2.5"}, {"Gain", "1"}};
+        EXPECT_TRUE(comesBack(configurationWriter, configurationReader, configuration, [&](const Resource& read) {
+            return static_cast<const Configuration&>(read).signals == configuration.signals;
+        }));
+        LogSetup logSetup;
+        logSetup.signals = {{name, "1"}, {"Gain", "0"}};
+        EXPECT_TRUE(comesBack(logSetupWriter, logSetupReader, logSetup, [&](const Resource& read) {
+            return static_cast<const LogSetup&>(read).signals == logSetup.signals;
+        }));
+        ApplicationConfig settings;
+        settings.deviceNames = {{name, "bench"}, {"SIM00001", name}};
+        EXPECT_TRUE(comesBack(settingsWriter, settingsReader, settings, [&](const Resource& read) {
+            return static_cast<const ApplicationConfig&>(read).deviceNames == settings.deviceNames;
+        }));
     }
 }
 

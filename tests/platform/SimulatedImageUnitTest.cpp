@@ -3,10 +3,14 @@
 #include "device/protocol/RegisterFrames.h"
 #include "platform/BootStatus.h"
 #include "platform/DeviceImage.h"
+#include "platform/SimulatedBus.h"
 #include "platform/SimulatedImageUnit.h"
+#include "support/LogCapture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -278,4 +282,92 @@ TEST(SimulatedImageUnitRealTime, DropsOlderSamplesBeyondWhatTheLinkTakes) {
     EXPECT_EQ(unit.ticks(), 200000u);
     EXPECT_EQ(out.samples.back()[0], unit.ticks()) << "the newest samples are the ones kept";
     EXPECT_EQ(out.samples.front()[0], unit.ticks() - 1999 * 10);
+}
+
+// A host that does not read: the unit's FIFO fills up to its bound and no further. Sample frames that do not fit
+// are dropped whole and said to be dropped; the unit still answers a register write; once the host reads again,
+// every frame it gets is whole and the stream goes on.
+TEST_F(SimulatedImageUnitTest, AHostThatDoesNotReadFillsTheFifoToItsBoundAndTheUnitDropsWholeFrames) {
+    bootGood();
+    startList(0, 1); // 24-byte frames every 100 ns
+    write(unit, kGlobal, 1);
+    const std::size_t bound = unit.outputCapacity();
+    ostrel_test::LogCapture log(ostrel::WARNING);
+    for (int step = 0; step < 10; ++step) {
+        unit.advance(1ms); // 10,000 frames, 240,000 bytes a step
+        EXPECT_LE(unit.pendingOutput(), bound) << step;
+    }
+    const std::size_t sampleRoom = bound - SimulatedImageUnit::kReadBackReserve;
+    EXPECT_LE(unit.pendingOutput(), sampleRoom);
+    EXPECT_GT(unit.pendingOutput(), sampleRoom - 24);
+    const std::uint64_t kept = unit.pendingOutput() / 24;
+    EXPECT_EQ(unit.samplesSent(), kept);
+    EXPECT_EQ(unit.droppedSampleFrames(), 100001 - kept);
+    EXPECT_EQ(unit.droppedReadBacks(), 0u);
+    const std::string text = log.text();
+    EXPECT_NE(text.find("Simulated unit SIM00001: the host is not reading; its output FIFO of " +
+                        std::to_string(bound) + " bytes is full"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "one line, not one per frame: " << text;
+
+    write(unit, kHold, 4000);
+    Output out = take(unit);
+    ASSERT_EQ(out.samples.size(), kept);
+    EXPECT_EQ(out.samples.front()[2], 0u);
+    EXPECT_EQ(out.samples.back()[2], 10 * (kept - 1)) << "the oldest samples are kept, the newest dropped";
+    ASSERT_EQ(out.readBacks.size(), 2u) << "the run command's and the write's, although the samples filled the FIFO";
+    EXPECT_EQ(out.readBacks[1].address, kHold);
+    EXPECT_EQ(out.readBacks[1].value, 4000u);
+
+    unit.advance(1us);
+    out = take(unit);
+    ASSERT_EQ(out.samples.size(), 10u);
+    EXPECT_EQ(out.samples.back()[2], 1000100u) << "the time counter shows the gap";
+}
+
+// A real-time unit streams while the bridge empties it. Each look at the unit finds new samples, so the bridge must
+// take only what the host's reads can hold: the rest stays in the unit's bounded FIFO, and the bridge's lock is
+// free again at once.
+TEST(SimulatedImageUnitOnABridge, ABusyUnitFillsOnlyTheHostsReadsAndItsOwnBoundedFifo) {
+    using namespace ostrel::platform;
+    SimulatedBus bus;
+    auto owned = std::make_unique<SimulatedImageUnit>("SIM00005");
+    SimulatedImageUnit& unit = *owned;
+    SimulatedBridge& bridge = bus.addBridge("SIM00005", std::move(owned));
+    // Each look at the clock finds it 10 us later, for the first 50,000 looks.
+    auto looks = std::make_shared<int>(0);
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::time_point{} + 1h);
+    unit.setWallClock([looks, now] {
+        if (++*looks < 50000) {
+            *now += 10us;
+        }
+        return *now;
+    });
+    unit.setBootTiming(0ms, 0ms);
+    boot(unit, expand(image().encode()));
+    ASSERT_TRUE(unit.booted());
+    write(unit, kSlot0, kRamp);
+    write(unit, kSlot0 + 1, kEcho);
+    write(unit, kSlot0 + 2, kTimeLow);
+    write(unit, kConfig, 0x1000000 | 3u);
+    write(unit, kGlobal, 1);
+
+    BridgeHandle handle = BridgeHandle::Null;
+    ASSERT_EQ(bus.openBySerial("SIM00005", handle), DriverStatus::Ok);
+    OverlappedRead record;
+    ASSERT_EQ(bus.prepareOverlapped(handle, record), DriverStatus::Ok);
+    Bytes buffer(0x40000);
+    std::uint32_t length = 0;
+    for (int read = 0; read < 20; ++read) {
+        ASSERT_EQ(
+            bus.startRead(handle, kReadPipe, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &length, record),
+            DriverStatus::IoPending);
+        std::uint32_t n = 0;
+        ASSERT_EQ(bus.pollRead(handle, record, n, false), DriverStatus::Ok);
+        EXPECT_GT(n, 0u);
+        EXPECT_LE(bridge.bytesOnWire(), buffer.size()) << read;
+        EXPECT_LE(unit.pendingOutput(), unit.outputCapacity()) << read;
+    }
+    EXPECT_LT(*looks, 50000) << "the bridge kept asking the unit for more";
 }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -210,6 +211,10 @@ TEST_F(ApplicationConfigControllerTest, AnUnreadableFileIsKeptAsBackupAndTheStud
         EXPECT_TRUE(log.contains("[ERROR] The studio's settings " + configFile.string() + " could not be read"))
             << log.text();
         EXPECT_TRUE(log.contains(backup.string())) << log.text();
+        EXPECT_EQ(made->loadProblem(), "The studio's settings " + configFile.string() +
+                                           " could not be read. The file was kept as " + backup.string() +
+                                           ", and the studio starts from the default settings: no project is "
+                                           "reopened, there is no build token, and units take new names.");
         // Loading alone overwrites nothing; the next save writes a good file and the backup stays.
         EXPECT_EQ(readFile(configFile), content);
         made->config->projects.push_back("/new");
@@ -219,6 +224,7 @@ TEST_F(ApplicationConfigControllerTest, AnUnreadableFileIsKeptAsBackupAndTheStud
         auto again = controller();
         again->load();
         EXPECT_EQ(again->config->projects, std::vector<std::string>{"/new"});
+        EXPECT_TRUE(again->loadProblem().empty()) << again->loadProblem();
     }
 }
 
@@ -231,7 +237,9 @@ TEST_F(ApplicationConfigControllerTest, AnUnreadableFileThatCannotBeBackedUpIsNe
     LogCapture log;
     made->load();
     ASSERT_NE(made->config, nullptr);
-    EXPECT_TRUE(log.contains("could not be read nor kept as a backup")) << log.text();
+    EXPECT_TRUE(log.contains("could not be read, nor kept as a backup")) << log.text();
+    EXPECT_THAT(made->loadProblem(),
+                testing::HasSubstr("could not be read, nor kept as a backup. The file is left as it is"));
     made->config->tokenId = "other";
     EXPECT_FALSE(made->save());
     EXPECT_EQ(readFile(configFile), content);
@@ -249,7 +257,9 @@ TEST_F(ApplicationConfigControllerTest, AFolderWhereTheFileBelongsIsNeitherClaim
     LogCapture log;
     made->load();
     ASSERT_NE(made->config, nullptr);
-    EXPECT_TRUE(log.contains("could not be read nor kept as a backup")) << log.text();
+    EXPECT_TRUE(log.contains("could not be read, nor kept as a backup")) << log.text();
+    EXPECT_THAT(made->loadProblem(),
+                testing::HasSubstr("could not be read, nor kept as a backup. The file is left as it is"));
     EXPECT_FALSE(fs::exists(made->getBackupPath()));
     EXPECT_FALSE(made->save());
     EXPECT_TRUE(fs::is_directory(configFile / "inside"));

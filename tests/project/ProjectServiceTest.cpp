@@ -3,11 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <complex>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -127,6 +131,54 @@ TEST_F(ProjectServiceTest, LoadingAFolderRegistersFilesOfEachKindsExtensionAndMa
 
     EXPECT_TRUE(service.getProject("other").path.segments.empty());
     EXPECT_TRUE(service.getProject("other").resources.empty());
+}
+
+// A project folder the user may not write, with kind folders missing: its files are listed and read, nothing is made
+// in it, and every change is refused saying why.
+TEST_F(ProjectServiceTest, AReadOnlyProjectMissingKindFoldersOpensReadOnly) {
+    const fs::path folder = dir / "shared";
+    writeCircuit(folder / "circuit" / "main.yml", {item("Resistor", "R1")});
+    writeFile(folder / "monitor" / "m1.yml", "widgets: []\n");
+    fs::permissions(folder, fs::perms(0555));
+    const std::string circuitBefore = readFile(folder / "circuit" / "main.yml");
+
+    std::string refusal;
+    std::string notice = "left from before";
+    ASSERT_TRUE(service.loadProject(folder.string(), &refusal, &notice)) << refusal;
+    EXPECT_EQ(notice,
+              "The project \"shared\" is opened read-only: its folder " + folder.string() +
+                  " lacks the configuration, logsetup and log folders, which cannot be made (the project folder "
+                  "is read-only). Its files can be viewed, but nothing in it is saved, created or renamed.");
+    for (const char* kind : {"configuration", "logsetup", "log"}) {
+        EXPECT_FALSE(fs::exists(folder / kind)) << kind;
+    }
+    const ProjectDTO dto = service.getProject("shared");
+    EXPECT_EQ(dto.resources.at("circuit"), std::set<std::string>{"main"});
+    EXPECT_EQ(dto.resources.at("monitor"), std::set<std::string>{"m1"});
+    EXPECT_TRUE(dto.resources.at("log").empty());
+    const auto read = service.loadResource(resource("circuit", "main", "shared"));
+    ASSERT_TRUE(read && read->resource);
+    EXPECT_EQ(static_cast<const Circuit&>(*read->resource).items.count("R1"), 1u);
+
+    auto circuit = std::make_shared<Circuit>();
+    EXPECT_FALSE(service.saveResource(resource("circuit", "main", "shared"), ResourceDTO(circuit), &refusal));
+    EXPECT_EQ(refusal, "Cannot save " + (folder / "circuit" / "main.yml").string() +
+                           ": the project \"shared\" was opened read-only, as its folder cannot be written. Nothing "
+                           "was changed.");
+    EXPECT_FALSE(service.createResource(resource("circuit", "second", "shared"), &refusal));
+    EXPECT_EQ(refusal.rfind("Cannot create \"second\": the project \"shared\" was opened read-only", 0), 0u) << refusal;
+    EXPECT_FALSE(service.renameResource(resource("circuit", "main", "shared"), "renamed", &refusal));
+    EXPECT_EQ(refusal.rfind("Cannot rename \"main\": the project \"shared\" was opened read-only", 0), 0u) << refusal;
+    EXPECT_EQ(readFile(folder / "circuit" / "main.yml"), circuitBefore);
+    EXPECT_FALSE(fs::exists(folder / "circuit" / "second.yml"));
+    EXPECT_FALSE(fs::exists(folder / "circuit" / "renamed.yml"));
+
+    // Once the folder may be written again, opening it again makes the folders and lifts the restriction.
+    fs::permissions(folder, fs::perms(0755));
+    ASSERT_TRUE(service.loadProject(folder.string(), &refusal, &notice));
+    EXPECT_TRUE(notice.empty()) << notice;
+    EXPECT_TRUE(fs::is_directory(folder / "log"));
+    EXPECT_TRUE(service.saveResource(resource("circuit", "main", "shared"), ResourceDTO(circuit)));
 }
 
 TEST_F(ProjectServiceTest, ProjectFolderNamesAndPlaces) {
@@ -320,6 +372,52 @@ TEST_F(ProjectServiceTest, SavingWritesTheDocumentAndGuardsItsKind) {
     // Logs have no writer: saving one is declined without harm.
     EXPECT_FALSE(service.saveResource(resource("log", "run"), ResourceDTO(std::make_shared<Log>())));
     EXPECT_TRUE(fs::exists(dir / "demo" / "log" / "run.oslog"));
+}
+
+// A save the disk refuses leaves the file as it was and says why, in the system's words.
+TEST_F(ProjectServiceTest, ARefusedSaveKeepsTheFileAndNamesTheReason) {
+    const fs::path file = dir / "demo" / "circuit" / "main.yml";
+    writeCircuit(file, {item("Resistor", "R1")});
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    const std::string before = readFile(file);
+    auto circuit = std::make_shared<Circuit>();
+    circuit->items["C1"] = item("Capacitor", "C1");
+
+    struct Case {
+        const char* why;
+        std::function<void()> refuse;
+        std::function<void()> undo;
+        const char* reason;
+    };
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const std::vector<Case> cases = {
+        {"the user made the file read-only (the folder stays writable)",
+         [&] { fs::permissions(file, fs::perms(0444)); }, [&] { fs::permissions(file, fs::perms(0644)); },
+         "Permission denied"},
+        // A file-size limit fails the write after its first bytes, as a full disk would; it binds root too.
+        {"the disk takes no more",
+         [&] {
+             rlimit small = saved;
+             small.rlim_cur = 16;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&] { setrlimit(RLIMIT_FSIZE, &saved); }, "File too large"},
+    };
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string refusal;
+        c.refuse();
+        const bool written = service.saveResource(resource("circuit", "main"), ResourceDTO(circuit), &refusal);
+        c.undo();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(refusal,
+                  "Could not write " + file.string() + ": " + c.reason + ". The file keeps its previous content.");
+        EXPECT_EQ(readFile(file), before);
+    }
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_TRUE(service.saveResource(resource("circuit", "main"), ResourceDTO(circuit)));
 }
 
 TEST_F(ProjectServiceTest, OpeningAFileThatAppearedLater) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/FileSystemInterface.h"
@@ -204,9 +205,11 @@ TEST_F(ResourceServiceTest, FailedSavesAreReportedAndKeepTheOldFile) {
     cases.push_back({target, handleOf("explode"), "writer failed", ""});
     cases.push_back({target, std::make_unique<ResourceDTO>(), "no document", ""});
     // The folder would be below a file.
-    cases.push_back({file("plain/sub/doc.txt"), handleOf("new"), "", "Not a directory [" + file("plain/sub") + "]"});
+    // The system's own words follow the user's locale.
+    const std::string notAFolder = std::make_error_code(std::errc::not_a_directory).message();
+    cases.push_back({file("plain/sub/doc.txt"), handleOf("new"), "", notAFolder + " [" + file("plain/sub") + "]"});
     cases.push_back(
-        {file("plain/doc.txt"), handleOf("new"), "could not write " + file("plain/doc.txt") + ": ", "Not a directory"});
+        {file("plain/doc.txt"), handleOf("new"), "could not write " + file("plain/doc.txt") + ": ", notAFolder});
     for (const Case& c : cases) {
         ostrel_test::LogCapture log;
         EXPECT_FALSE(service.save(serializer, c.path, *c.handle)) << c.path;
@@ -217,8 +220,8 @@ TEST_F(ResourceServiceTest, FailedSavesAreReportedAndKeepTheOldFile) {
     }
     ostrel_test::LogCapture log;
     EXPECT_FALSE(service.create(serializer, file("plain/new.txt")));
-    EXPECT_TRUE(
-        log.contains("[ERROR] Error saving resource: could not write " + file("plain/new.txt") + ": Not a directory\n"))
+    EXPECT_TRUE(log.contains("[ERROR] Error saving resource: could not write " + file("plain/new.txt") + ": " +
+                             notAFolder + "\n"))
         << log.text();
 }
 

@@ -40,11 +40,16 @@ public:
             options.tokens = {token};
         }
         options.timing = {std::chrono::milliseconds(1000), std::chrono::milliseconds(10000)};
-        auto start = std::chrono::steady_clock::now();
-        auto elapsed = elapsedMs;
-        service = std::make_unique<build_service::BuildService>(
-            options, [start, elapsed] { return start + std::chrono::milliseconds(elapsed->load()); });
-        service->start();
+        startOn(std::move(options));
+    }
+
+    // Stops the service and starts a new one on the same port with the same certificate and tokens, as a service
+    // restarted by its operator: it remembers no build and no request of before.
+    void restart() {
+        build_service::ServiceOptions options = service->runOptions();
+        options.port = service->port();
+        service.reset();
+        startOn(std::move(options));
     }
 
     build_service::BuildService& operator*() { return *service; }
@@ -57,6 +62,15 @@ public:
     TempDir dir;
 
 private:
+    void startOn(build_service::ServiceOptions options) {
+        auto elapsed = elapsedMs;
+        service = std::make_unique<build_service::BuildService>(std::move(options), [start = start, elapsed] {
+            return start + std::chrono::milliseconds(elapsed->load());
+        });
+        service->start();
+    }
+
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::shared_ptr<std::atomic<long long>> elapsedMs = std::make_shared<std::atomic<long long>>(0);
     std::unique_ptr<build_service::BuildService> service;
 };

@@ -19,6 +19,9 @@ public:
     void createContextMenu(const ContextMenuRequest&) override {}
     ProjectCreateWindowResult createNewProjectWindow() override { return {}; }
     void showMessage(MessageKind, const std::string&, const std::string&) override {}
+    // Never answered, as a question the user leaves open.
+    void askToConfirm(MessageKind, const std::string&, const std::string&, const std::string&,
+                      std::function<void(bool)>) override {}
     ApplicationConfig createApplicationConfigWindow(ApplicationConfig&) override { return {}; }
     ApplicationConfig createDeviceConfigWindow(ApplicationConfig&, const std::string&) override { return {}; }
     ItemConfigWindow* createItemConfigWindow(const std::string&, const std::string&, ProjectSpec&,

@@ -127,6 +127,10 @@ public:
     }
     void createContextMenu(const ContextMenuRequest& request) override { accessories.createContextMenu(request); }
     ProjectCreateWindowResult createNewProjectWindow() override { return accessories.createNewProjectWindow(); }
+    void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
+                      const std::string& confirmLabel, std::function<void(bool confirmed)> answer) override {
+        accessories.askToConfirm(kind, title, text, confirmLabel, std::move(answer));
+    }
     void showMessage(MessageKind kind, const std::string& title, const std::string& text) override {
         accessories.showMessage(kind, title, text);
     }

@@ -45,6 +45,23 @@ void ScriptedAccessoryBuilder::showMessage(MessageKind kind, const std::string& 
     messages.push_back({kind, title, text});
 }
 
+void ScriptedAccessoryBuilder::askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
+                                            const std::string& confirmLabel,
+                                            std::function<void(bool confirmed)> answer) {
+    confirmations.push_back({kind, title, text, confirmLabel, std::move(answer)});
+}
+
+bool ScriptedAccessoryBuilder::answerConfirmation(bool confirmed) {
+    if (confirmations.empty() || !confirmations.back().answer) {
+        return false;
+    }
+    // Taken out first: the answer may ask again.
+    const std::function<void(bool)> answer = std::move(confirmations.back().answer);
+    confirmations.back().answer = nullptr;
+    answer(confirmed);
+    return true;
+}
+
 ApplicationConfig ScriptedAccessoryBuilder::createApplicationConfigWindow(ApplicationConfig& config) {
     ++applicationConfigWindows;
     if (applicationConfigEdit) {

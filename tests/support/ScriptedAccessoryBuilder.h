@@ -26,6 +26,15 @@ struct ShownMessage {
     std::string text;
 };
 
+// A question the user was asked; `answer` is what the window would run once the user has chosen.
+struct AskedConfirmation {
+    MessageKind kind;
+    std::string title;
+    std::string text;
+    std::string confirmLabel;
+    std::function<void(bool confirmed)> answer;
+};
+
 // An item configuration window that the test confirms by hand, as the user would press its button.
 class RecordingItemConfigWindow : public ItemConfigWindow {
 public:
@@ -61,6 +70,9 @@ public:
     void createContextMenu(const ContextMenuRequest& request) override;
     ProjectCreateWindowResult createNewProjectWindow() override;
     void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+    // Recorded; the test answers later, as the user would, with answerConfirmation.
+    void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
+                      const std::string& confirmLabel, std::function<void(bool confirmed)> answer) override;
     ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) override;
     ApplicationConfig createDeviceConfigWindow(ApplicationConfig& config, const std::string& serial) override;
     ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,
@@ -80,6 +92,8 @@ public:
     bool choose(const std::string& label);
     // The messages shown so far of that kind, in order.
     std::vector<ShownMessage> messagesOf(MessageKind kind) const;
+    // Gives the question asked last its answer, once. False when no question waits for one.
+    bool answerConfirmation(bool confirmed);
 
     std::deque<std::string> fileAnswers;
     std::deque<std::string> dirAnswers;
@@ -95,6 +109,8 @@ public:
     std::vector<ContextMenuRequest> menus;
     // Every message shown, in order.
     std::vector<ShownMessage> messages;
+    // Every question asked, in order; an answered one has no answer left to give.
+    std::vector<AskedConfirmation> confirmations;
     // The builder keeps the windows so that a test can confirm them.
     std::vector<std::unique_ptr<RecordingItemConfigWindow>> itemWindows;
     std::vector<std::string> configWidgetTitles;

@@ -12,6 +12,7 @@
 #include "SignalTablesFixture.h"
 #include "model/parameters/registered/UnitQuantities.h"
 #include "model/resources/Configuration.h"
+#include "support/DecimalCommaLocale.h"
 #include "tabs/config/SignalValue.h"
 
 namespace {
@@ -21,8 +22,8 @@ using Entries = std::map<std::string, std::string>;
 
 class ConfigurationTabModelTest : public signal_tables::SignalTablesTest {
 protected:
-    void open(const std::string& configuration) {
-        ASSERT_NO_FATAL_FAILURE(openProject(configuration, "signals: {}\n"));
+    void open(const std::string& configuration, const std::string& interface = signal_tables::INTERFACE) {
+        ASSERT_NO_FATAL_FAILURE(openProject(configuration, "signals: {}\n", interface));
         dto = load("configuration", "c1");
         ASSERT_TRUE(dto && dto->resource);
         document = std::dynamic_pointer_cast<Configuration>(dto->resource);
@@ -99,8 +100,19 @@ TEST_F(ConfigurationTabModelTest, ValuesAreStoredInFullPrecisionAndShownInEngine
         std::string shown;
     };
     const std::vector<Case> cases{
-        {"1500", "1.50e3"},     {"0.5", "0.50"},      {"2000", "2.0e3"},   {"1234", "1.23e3"},
-        {"-0.004", "-4.00e-3"}, {"-1500", "-1.50e3"}, {"1e-3", "1.01e-3"}, {"0", "0.0"},
+        {"1500", "1.50e3"},
+        {"0.5", "0.50"},
+        {"2000", "2.0e3"},
+        {"1234", "1.23e3"},
+        {"1e-3", "1.01e-3"},
+        {"0", "0.0"},
+        {"-0", "0.0"},
+        // Negative values are never scaled.
+        {"-1500", "-1500.0"},
+        {"-1500.5", "-1500.50"},
+        {"-0.5", "-0.50"},
+        {"-2", "-2.0"},
+        {"-0.004", "-0.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -110,7 +122,7 @@ TEST_F(ConfigurationTabModelTest, ValuesAreStoredInFullPrecisionAndShownInEngine
         ostrel::Voltage held(0);
         ASSERT_TRUE(held.set(c.typed));
         const std::string stored = entries("configuration", "c1").at("a");
-        EXPECT_EQ(std::strtod(stored.c_str(), nullptr), held.getDouble()) << stored;
+        EXPECT_EQ(ostrel_test::leadingNumber(stored), held.getDouble()) << stored;
         EXPECT_EQ(document->signals.at("a"), stored);
     }
 }
@@ -130,7 +142,7 @@ TEST_F(ConfigurationTabModelTest, EachEditSavesEveryRowAndKeepsEntriesTheTabDoes
                               {"gone", "12"},
                               {"hidden", "4"},
                               {"meter", "3"}}));
-    EXPECT_EQ(std::strtod(saved.at("cap").c_str(), nullptr), std::strtod(row("cap").value.c_str(), nullptr));
+    EXPECT_EQ(ostrel_test::leadingNumber(saved.at("cap")), ostrel_test::leadingNumber(row("cap").value));
     EXPECT_EQ(document->signals, saved);
     EXPECT_TRUE(core.accessories.messages.empty());
 }
@@ -142,14 +154,41 @@ TEST_F(ConfigurationTabModelTest, TheRemarkFollowsTheValueAgainstItsDefault) {
     EXPECT_TRUE(row("a").differsFromDefault);
     ASSERT_EQ(edit("a", "1"), Edit::Saved);
     EXPECT_FALSE(row("a").differsFromDefault);
-    // Values that the register cannot tell apart are the same value.
+    // Values that show alike are the same value.
     ASSERT_EQ(edit("a", "1.000001"), Edit::Saved);
     EXPECT_FALSE(row("a").differsFromDefault);
-    // 1234 and 1230 look alike in the table but are not alike.
-    ASSERT_EQ(edit("B", "1234"), Edit::Saved);
-    ASSERT_EQ(edit("a", "1230"), Edit::Saved);
-    EXPECT_EQ(row("a").shownValue, row("B").shownValue);
-    EXPECT_TRUE(row("a").differsFromDefault);
+}
+
+TEST_F(ConfigurationTabModelTest, TheRemarkComparesTheTextsTheTableShows) {
+    ASSERT_NO_FATAL_FAILURE(open("signals:\n  gain: 1234\n", R"(translators:
+  - name: gain
+    type: Voltage
+    address: 1
+    default_value: 1230
+    w: true
+    public: true
+  - name: offset
+    type: Voltage
+    address: 2
+    default_value: -1500
+    w: true
+    public: true
+)"));
+    // 1234 against a default of 1230: both show as 1.23e3, so the value is the default.
+    EXPECT_EQ(row("gain").shownValue, "1.23e3");
+    EXPECT_EQ(row("gain").shownDefault, "1.23e3");
+    EXPECT_FALSE(row("gain").differsFromDefault);
+    // Still kept as typed.
+    EXPECT_EQ(row("gain").value, "1234");
+    ASSERT_EQ(edit("gain", "1240"), Edit::Saved);
+    EXPECT_EQ(row("gain").shownValue, "1.24e3");
+    EXPECT_TRUE(row("gain").differsFromDefault);
+
+    EXPECT_EQ(row("offset").shownDefault, "-1500.0");
+    EXPECT_FALSE(row("offset").differsFromDefault);
+    ASSERT_EQ(edit("offset", "-1500.5"), Edit::Saved);
+    EXPECT_EQ(row("offset").shownValue, "-1500.50");
+    EXPECT_TRUE(row("offset").differsFromDefault);
 }
 
 TEST_F(ConfigurationTabModelTest, ARefusedTextIsNotSavedAndTheRowSaysWhy) {
@@ -248,7 +287,7 @@ TEST(SanitizeSignal, GivesTheHeldValueOrTheTextUnchanged) {
 
     const ostrel_algo::SignalValueCheck negative = ostrel_algo::checkSignalValue("v", "-0.00001", spec);
     ASSERT_TRUE(negative.ok);
-    EXPECT_EQ(std::strtod(negative.text.c_str(), nullptr), negative.number);
+    EXPECT_EQ(ostrel_test::leadingNumber(negative.text), negative.number);
     EXPECT_LT(negative.number, 0.0);
     EXPECT_EQ(ostrel_algo::shownNumber(-0.0), "0.0");
 }

@@ -46,6 +46,24 @@ TEST(PlotScale, GridLinesRunFromTheMultipleBelowMinUpToMaxInclusive) {
 }
 
 TEST(PlotScale, GridWalkEndsWhenTheStepIsBelowTheLastPlace) {
+    // Where adding the step no longer changes the value, the walk stops there, well before the cap.
+    struct Walk {
+        double min, max, step;
+        std::vector<double> lines;
+    };
+    for (const Walk& w : std::vector<Walk>{
+             // the step is below the last place of the first line already (1e17 is a multiple of 16)
+             {1e17, 1e17 + 64, 1.0, {1e17}},
+             {-1e15, -1e15 + 0.25, 0.01, {-1e15}},
+             // at 2^53 a step of 1 stops changing the value: five lines, then the end
+             {9007199254740988.0,
+              9007199254741092.0,
+              1.0,
+              {9007199254740988.0, 9007199254740989.0, 9007199254740990.0, 9007199254740991.0, 9007199254740992.0}},
+         }) {
+        EXPECT_EQ(plot::gridLineValues(w.min, w.max, w.step), w.lines) << w.min << " step " << w.step;
+    }
+
     struct Case {
         double min, max;
     };

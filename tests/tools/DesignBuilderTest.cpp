@@ -1,6 +1,8 @@
 #include "DesignBuilder.h"
 #include "RegisterEncoding.h"
 
+#include "model/parameters/AddressedParameterFactory.h"
+#include "platform/UnitFrameCodec.h"
 #include "support/LocalBuildService.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +10,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -135,6 +138,43 @@ TEST(DesignBuilderTest, EveryKindOfComponentGetsNamesThatDoNotCollide) {
     EXPECT_EQ(signal(build, "GLB_CTRL").address, 0x1u);
     for (const DesignSignal& s : build.signals) {
         EXPECT_EQ(s.name.find("B1"), std::string::npos) << s.name;
+    }
+}
+
+// The unit's stream carries no bit 0 (it marks the start of a frame). Every signal the unit produces must read the
+// same through the stream as the unit holds it: a digital port high is high on the host too.
+TEST(DesignBuilderTest, WhatTheUnitProducesReadsTheSameThroughItsStream) {
+    const std::string netlist = "components:\n"
+                                "  ? \"\"\n  : type: DigitalInput\n    attributes:\n      Port: 1\n"
+                                "  ? \"\"\n  : type: DigitalOutput\n    attributes:\n      Port: 2\n"
+                                "  ? \"\"\n  : type: AnalogInput\n    attributes:\n      Port: 3\n"
+                                "  ? \"\"\n  : type: AnalogOutput\n    attributes:\n      Port: 4\n"
+                                "  M1:\n    type: CurrentMeasurement\n    attributes: {}\n";
+    const DesignBuild build = DesignBuilder::build(netlist, "");
+    const auto noRegister = [](std::uint32_t) { return 0u; };
+    AddressedParameterFactory factory;
+    for (const char* name : {"DI1", "DO2", "AI3", "AO4", "M1"}) {
+        const DesignSignal& produced = signal(build, name);
+        const ostrel::ImageSignal* rule = build.image.find(produced.address);
+        ASSERT_NE(rule, nullptr) << name;
+        const std::uint32_t period = rule->params[2];
+        std::set<double> seen;
+        for (std::uint32_t k = 0; k < 16; ++k) {
+            const std::uint32_t raw = ostrel::sampleSignal(*rule, period / 16 * k + 1, noRegister);
+            const auto frame = ostrel::platform::makeSampleFrame(1, {raw});
+            std::uint32_t streamed = 0;
+            std::memcpy(&streamed, frame.data() + 4, 4);
+            auto held = factory.createAddressedParameter(produced.type, static_cast<int>(produced.address));
+            auto received = factory.createAddressedParameter(produced.type, static_cast<int>(produced.address));
+            held->fastRead(Register{produced.address, raw});
+            received->fastRead(Register{produced.address, streamed});
+            EXPECT_NEAR(received->getDouble(), held->getDouble(), 1e-4) << name << " at " << k;
+            seen.insert(held->getDouble());
+        }
+        EXPECT_GT(seen.size(), 1u) << name << " changes over its period";
+        if (produced.type == "BoolParameter") {
+            EXPECT_EQ(seen, (std::set<double>{0.0, 1.0})) << name;
+        }
     }
 }
 

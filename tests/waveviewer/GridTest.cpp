@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DecimalCommaLocale.h"
 #include "waveviewer/Grid.h"
 
 TEST(ValueGrid, StepIsOneTwoOrFiveTimesAPowerOfTen) {
@@ -77,6 +78,11 @@ TEST(ValueGrid, LabelsShowTheValueRoundedToTheStepAndTheUnit) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(wave_viewer::valueLabelText(c.value, c.step, c.unit), c.text);
+    }
+    // The same labels where the user's locale writes a decimal comma.
+    ostrel_test::DecimalCommaLocale german;
+    for (const Case& c : cases) {
+        EXPECT_EQ(wave_viewer::valueLabelText(c.value, c.step, c.unit), c.text) << "in German";
     }
 }
 

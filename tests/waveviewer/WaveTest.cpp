@@ -95,6 +95,28 @@ TEST(WaveValueAt, InterpolatesInsideAndHoldsTheEndSamplesOutside) {
     EXPECT_DOUBLE_EQ(wave_viewer::valueAt(makeWave({101.0, 102.0}, {10.0, 20.0}, 1.0, 100.0), 1.25), 12.5);
 }
 
+TEST(WaveValueAt, TwoSamplesAtOneTimeGiveTheirMeanThere) {
+    struct Case {
+        std::vector<double> times, values;
+        double time, value;
+    };
+    const Case cases[] = {
+        // the pair alone, at its time and on either side of it
+        {{1.0, 1.0}, {10.0, 20.0}, 1.0, 15.0},
+        {{1.0, 1.0}, {10.0, 20.0}, 0.5, 10.0},
+        {{1.0, 1.0}, {10.0, 20.0}, 1.5, 20.0},
+        // the pair opening or closing a longer recording
+        {{1.0, 1.0, 2.0}, {10.0, 20.0, 40.0}, 1.0, 15.0},
+        {{1.0, 1.0, 2.0}, {10.0, 20.0, 40.0}, 1.5, 30.0},
+        {{0.0, 1.0, 1.0}, {0.0, 10.0, 20.0}, 1.0, 15.0},
+        {{0.0, 1.0, 1.0}, {0.0, 10.0, 20.0}, 0.5, 5.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(wave_viewer::valueAt(makeWave(c.times, c.values), c.time), c.value)
+            << "time " << c.time << " over " << c.times.size() << " samples";
+    }
+}
+
 TEST(WaveValueAt, ReadsNoSampleOutsideAOneSidedView) {
     // A view of the first three numbers of a longer column: reading past the view would see the fourth.
     const LogColumn times = LogColumn{0.0, 1.0, 2.0, 3.0}.first(3);

@@ -77,6 +77,8 @@ public:
     int port() const { return boundPort; }
     std::string baseUrl() const;
     std::filesystem::path certificateFile() const { return options.certificateFile; }
+    // The options the service runs with (once started, with the certificate it serves).
+    const ServiceOptions& runOptions() const { return options; }
 
     // The recent window of received requests, oldest first (see ServiceOptions::recordedRequests).
     std::vector<RecordedRequest> requests() const;

@@ -1,9 +1,11 @@
 #include "DesignBuilder.h"
 
 #include "RegisterEncoding.h"
+#include "core/NumberText.h"
 
 #include <yaml-cpp/yaml.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -20,6 +22,7 @@ using ostrel::ImageSignal;
 
 constexpr std::int32_t oneUnit = 65535; // 1.0 in the signed fixed-point form of voltages and currents
 constexpr std::uint32_t ticksPerMillisecond = 100000;
+constexpr std::uint32_t digitalHigh = 2; // a digital port's high level (see the rule of digital ports)
 
 struct Component {
     std::string name;
@@ -150,12 +153,14 @@ std::optional<int> portNumber(const Component& component) {
         if (key != "Port") {
             continue;
         }
-        double number = 0.0;
-        try {
-            number = std::stod(value);
-        } catch (const std::invalid_argument&) {
+        const char* begin = value.c_str();
+        char* end = nullptr;
+        errno = 0;
+        double number = ostrel::number_text::cStrtod(begin, &end);
+        if (end == begin) {
             return std::nullopt;
-        } catch (const std::out_of_range&) {
+        }
+        if (errno == ERANGE) {
             number = std::numeric_limits<double>::infinity();
         }
         // Both bounds are exact doubles; the conversion truncates, so anything below max + 1 fits.
@@ -294,8 +299,10 @@ private:
             return ImageSignal::ramp(pending.address, -oneUnit, oneUnit, 10 * ticksPerMillisecond * (n % 4 + 1));
         }
         if (pending.kind == "DigitalInput" || pending.kind == "DigitalOutput") {
+            // High is 2, not 1: bit 0 of a streamed value marks frame starts and never reaches the host, and a
+            // boolean reads true for any value but 0.
             std::uint32_t period = ticksPerMillisecond * (n % 8 + 1);
-            return ImageSignal::square(pending.address, 0, 1, period, period / 2);
+            return ImageSignal::square(pending.address, 0, digitalHigh, period, period / 2);
         }
         // A current meter reads what the design's first current source drives, else a 50 Hz test current.
         if (currentSource) {

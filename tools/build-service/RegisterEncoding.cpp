@@ -4,6 +4,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "core/NumberText.h"
+
 namespace build_service {
 
 namespace {
@@ -55,16 +57,6 @@ std::optional<std::uint32_t> encodeFixedPoint(const FixedPoint& form, double x) 
     return static_cast<std::uint32_t>(static_cast<unsigned long long>(whole));
 }
 
-std::optional<double> parseNumber(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        double value = std::stod(text, &used);
-        return value;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 bool RegisterEncoding::isKnownType(const std::string& type) {
@@ -98,7 +90,8 @@ std::optional<std::vector<std::uint32_t>> RegisterEncoding::encode(const std::st
         }
     }
     auto kind = fixedPointKinds().find(type);
-    std::optional<double> value = parseNumber(text);
+    // A point separates the decimals whatever locale the process has (the service may run inside the studio's).
+    std::optional<double> value = ostrel::number_text::toDouble(text);
     if (kind == fixedPointKinds().end() || !value) {
         return std::nullopt;
     }

@@ -83,6 +83,7 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
 
     controlBarController = std::make_unique<ControlBarController>(assets, *deviceConfigService, *deviceService,
                                                                   *backgroundResourceService);
+    controlBarController->setMessageBuilder(uiBuilder.get());
     controlBarController->periodicTask();
 
     navigationService = std::make_unique<NavigationService>(*tabController, *tabCache, *resourceService,
@@ -103,9 +104,9 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
             std::make_unique<ApplicationConfigController>(*resourceService, *fileSystem, options.configPath, "");
     }
 
-    projectLoadController =
-        std::make_unique<ProjectLoadController>(*navigationService, *resourceService, *projectService,
-                                                *applicationConfigController, assets, explorer, *uiBuilder);
+    projectLoadController = std::make_unique<ProjectLoadController>(*navigationService, *resourceService,
+                                                                    *projectService, *applicationConfigController,
+                                                                    assets, explorer, *uiBuilder, deviceRegistry.get());
 
     menuBarController =
         std::make_unique<MenuBarController>(*uiBuilder->getMenuBar(), *applicationConfigController, *uiBuilder);
@@ -113,8 +114,8 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     welcomeTabController = std::make_unique<WelcomeTabController>(*projectLoadController);
     welcomeTab = uiBuilder->createWelcomeTab(std::move(welcomeTabController));
 
-    startUpController =
-        std::make_unique<StartUpController>(*navigationService, *projectLoadController, *applicationConfigController);
+    startUpController = std::make_unique<StartUpController>(*navigationService, *projectLoadController,
+                                                            *applicationConfigController, *uiBuilder);
 
     ostrel::platform::Ft60xDriver& driver =
         options.driver != nullptr ? *options.driver : ostrel::platform::defaultFt60xDriver();
@@ -179,7 +180,7 @@ std::shared_ptr<WelcomeTab> Builder::getWelcomeTab() {
 std::unique_ptr<ProjectTab> Builder::createProjectTab(const ProjectDTO& project) {
     auto controller =
         std::make_unique<ProjectTabController>(project, *projectService, *resourceService, *applicationConfigController,
-                                               *fileSystem, *uiBuilder->getAssetManager());
+                                               *fileSystem, *uiBuilder->getAssetManager(), *uiBuilder);
     return uiBuilder->createProjectTab(project, std::move(controller));
 }
 

@@ -7,8 +7,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "app/DeviceTabControllerBase.h"
@@ -144,13 +146,20 @@ FileDialog* QtUIBuilder::createDirDialog(const std::string& caption, const std::
 
 void QtUIBuilder::createContextMenu(const ContextMenuRequest& request) {
     auto* menu = new QMenu(mainWindow.get());
+    // A menu is freed once it has closed and the entry chosen from it has returned. The entry runs inside the
+    // menu's own handling of the click, and may open a window and wait for it: an event loop turning meanwhile must
+    // not free the menu (and its window) under that click.
+    auto entryRunning = std::make_shared<bool>(false);
     for (const ContextMenuItem& item : request.items) {
         auto* action = new QAction(QString::fromStdString(item.label), menu);
         // The action keeps its own copy of the function: the request may be long gone when the user chooses.
-        QObject::connect(action, &QAction::triggered, action, [function = item.action]() {
+        QObject::connect(action, &QAction::triggered, menu, [function = item.action, menu, entryRunning]() {
+            *entryRunning = true;
             if (function) {
                 function();
             }
+            *entryRunning = false;
+            menu->deleteLater();
         });
         menu->addAction(action);
     }
@@ -158,8 +167,15 @@ void QtUIBuilder::createContextMenu(const ContextMenuRequest& request) {
                         " ; color:" + colorText(*assetManager, "text") +
                         " ; selection-color: " + colorText(*assetManager, "highlight_foreground") +
                         "; selection-background-color: " + colorText(*assetManager, "highlight_background") + ";");
-    // A closed menu is freed on a later turn of the event loop, after the chosen entry has run.
-    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    // The chosen entry runs right after the menu hides, before the loop turns again: a menu still idle then was
+    // closed without a choice.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, entryRunning] {
+        QTimer::singleShot(0, menu, [menu, entryRunning] {
+            if (!*entryRunning) {
+                menu->deleteLater();
+            }
+        });
+    });
     menu->popup(QCursor::pos());
 }
 
@@ -173,6 +189,11 @@ ProjectCreateWindowResult QtUIBuilder::createNewProjectWindow() {
 
 void QtUIBuilder::showMessage(MessageKind kind, const std::string& title, const std::string& text) {
     showQtMessage(kind, title, text, mainWindow.get());
+}
+
+void QtUIBuilder::askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
+                               const std::string& confirmLabel, std::function<void(bool confirmed)> answer) {
+    askQtConfirmation(kind, title, text, confirmLabel, std::move(answer), mainWindow.get());
 }
 
 ApplicationConfig QtUIBuilder::createApplicationConfigWindow(ApplicationConfig& config) {

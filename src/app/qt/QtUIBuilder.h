@@ -40,6 +40,8 @@ public:
     void createContextMenu(const ContextMenuRequest& request) override;
     ProjectCreateWindowResult createNewProjectWindow() override;
     void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+    void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
+                      const std::string& confirmLabel, std::function<void(bool confirmed)> answer) override;
     ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) override;
     ApplicationConfig createDeviceConfigWindow(ApplicationConfig& config, const std::string& serial) override;
     ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,

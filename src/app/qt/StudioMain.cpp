@@ -6,12 +6,15 @@
 #include "app/StartUpController.h"
 #include "app/qt/Builder.h"
 #include "app/qt/QtUIBuilder.h"
+#include "core/BrokenPipes.h"
 #include "core/Logger.h"
 #include "device/discovery/DeviceDiscoveryController.h"
 #include "ui/UIController.h"
 #include "ui/theme/AssetsLoader.h"
 
 int runStudio(int argc, char** argv, const std::function<void(Builder&, QtUIBuilder&)>& started) {
+    // First of all: the build client's connections may be closed under it by a service that goes away.
+    ignoreBrokenPipes();
     ostrel::log.setThreshold(ostrel::PEEK);
     ostrel::log << ostrel::INFO << "Application started." << std::endl;
 

@@ -25,9 +25,10 @@ void sleepOneMillisecond() {
 
 HILDeviceController::HILDeviceController(std::unique_ptr<BootableDuplexStreamDevice> device,
                                          std::unique_ptr<Bootloader> bootLoader, const std::string& serialNumber,
-                                         std::uint64_t fifoCapacity)
+                                         std::uint64_t fifoCapacity, StopTimer::Now clock)
     : device(std::move(device)), translator(std::make_unique<Translator>()), bootLoader(std::move(bootLoader)),
-      serialNumber(serialNumber) {
+      serialNumber(serialNumber),
+      timer(clock ? std::move(clock) : StopTimer::Now([] { return StopTimer::Clock::now(); })) {
     parser = std::make_unique<StreamParser>();
     streamController = std::make_unique<StreamController>(this->device.get(), parser.get(), fifoCapacity);
     registerWriter = std::make_unique<RegisterWriter>(streamController.get());
@@ -268,6 +269,7 @@ HILDeviceStateDTO HILDeviceController::getDeviceState() {
         state.state = bootLoader->started() ? 1 : 0;
     }
     state.lost = lost.load();
+    state.writeFault = getWriteFault();
     state.progress = bootLoader->getProgress();
     state.serialNumber = serialNumber;
     state.elapsedTime = getTimeElapsed();
@@ -337,10 +339,73 @@ void HILDeviceController::comError(ComError code) {
     case COM_ERROR:
         ostrel::log << ostrel::ERROR << "Com ERROR" << std::endl;
         break;
+    case COM_WRITE_NOT_CONFIRMED:
+        noteUnconfirmedWrites({""});
+        break;
     default:
-        ostrel::log << ostrel::ERROR << "Unknown com error" << std::endl;
+        ostrel::log << ostrel::ERROR << "Unknown com error " << static_cast<int>(code) << std::endl;
         break;
     }
+}
+
+void HILDeviceController::writesNotConfirmed(const std::vector<Register>& writes) {
+    // The tables change only on this thread, which is the one the confirmations are checked on.
+    std::vector<std::string> named;
+    for (const Register& reg : writes) {
+        const auto found = translator->namesByAddress.find(reg.address);
+        const std::string name =
+            found != translator->namesByAddress.end() ? found->second : "register " + std::to_string(reg.address);
+        named.push_back(name + " = " + std::to_string(reg.value));
+    }
+    noteUnconfirmedWrites(named);
+}
+
+void HILDeviceController::noteUnconfirmedWrites(const std::vector<std::string>& what) {
+    if (what.empty()) {
+        return;
+    }
+    unconfirmedWrites.fetch_add(what.size());
+    for (const std::string& write : what) {
+        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the unit did not confirm the write"
+                    << (write.empty() ? std::string() : " of " + write) << " within "
+                    << static_cast<int>(RegisterWriter::kConfirmationTimeout) << " s" << std::endl;
+    }
+    const std::string& last = what.back();
+    std::string text;
+    std::vector<WriteFaultListener> listeners;
+    {
+        std::lock_guard<std::mutex> guard(writeFaultMutex);
+        faultyWrites += what.size();
+        text =
+            "The unit did not confirm " +
+            (faultyWrites == 1 ? std::string("a register write") : std::to_string(faultyWrites) + " register writes") +
+            (last.empty() ? std::string() : " (the last: " + last.substr(0, last.find(" = ")) + ")") +
+            "; the link to it may be overloaded or broken.";
+        writeFault = text;
+        listeners = writeFaultListeners;
+    }
+    for (const WriteFaultListener& entry : listeners) {
+        if (std::shared_ptr<void> owner = entry.owner.lock()) {
+            entry.listener(text);
+        }
+    }
+}
+
+std::string HILDeviceController::getWriteFault() {
+    std::lock_guard<std::mutex> guard(writeFaultMutex);
+    return writeFault;
+}
+
+void HILDeviceController::clearWriteFault() {
+    std::lock_guard<std::mutex> guard(writeFaultMutex);
+    writeFault.clear();
+    faultyWrites = 0;
+}
+
+void HILDeviceController::addWriteFaultListener(std::weak_ptr<void> owner,
+                                                std::function<void(const std::string&)> listener) {
+    std::lock_guard<std::mutex> guard(writeFaultMutex);
+    writeFaultListeners.push_back(WriteFaultListener{std::move(owner), std::move(listener)});
 }
 
 void HILDeviceController::BootStatusWatcher::registerRead(Register reg) {
@@ -436,6 +501,7 @@ void HILDeviceController::startRun() {
         return;
     }
     timer.start();
+    clearWriteFault();
     signalReader->restartTime();
     readListConfigurator->startReadingList();
     signalWriter->writeBinSignal("GLB_CTRL", 1);
@@ -467,6 +533,7 @@ void HILDeviceController::bootImage(const std::string& path) {
     ready = false;
     runMode = 0;
     timer.stop();
+    clearWriteFault();
     bootStatusWatcher.accepted = false;
     bootStatusWatcher.refused = false;
     setBootError("");

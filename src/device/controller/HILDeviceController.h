@@ -67,8 +67,10 @@ public:
     static constexpr std::chrono::milliseconds kBootReportTimeout{3000};
     static constexpr std::uint8_t kMaxReadListId = 14;
 
+    // The run-time clock reads the system clock, or the given one (tests move theirs by hand).
     HILDeviceController(std::unique_ptr<BootableDuplexStreamDevice> device, std::unique_ptr<Bootloader> bootLoader,
-                        const std::string& serialNumber, std::uint64_t fifoCapacity = StreamFifo::kDefaultCapacity);
+                        const std::string& serialNumber, std::uint64_t fifoCapacity = StreamFifo::kDefaultCapacity,
+                        StopTimer::Now clock = {});
     ~HILDeviceController() override;
 
     HILDeviceController(const HILDeviceController&) = delete;
@@ -94,6 +96,14 @@ public:
     // it runs). The unit is already idle and lost then.
     void addLinkLossListener(std::weak_ptr<void> owner, std::function<void()> listener);
     std::int32_t getRunMode() const { return runMode.load(); }
+    // Register writes the unit did not read back in time, since the controller was made.
+    std::uint64_t getUnconfirmedWrites() const { return unconfirmedWrites.load(); }
+    // What the user is told about writes the unit did not confirm since the last run start or boot; empty when it
+    // confirmed them all.
+    std::string getWriteFault();
+    // Called on the write thread with the fault's text each time a write goes unconfirmed, while the owner lives
+    // (and kept alive while it runs).
+    void addWriteFaultListener(std::weak_ptr<void> owner, std::function<void(const std::string&)> listener);
     // Expires when the controller starts to be destroyed; for callbacks that must not outlive it.
     std::weak_ptr<void> lifetime() const { return aliveToken; }
     // Lets other threads (the GUI's conversions of user values) read the signal tables while no request changes them.
@@ -107,7 +117,10 @@ public:
     // While every listener does.
     bool acceptsBatches() override;
     void multiSignalReadBatch(const TimedMultiSignalBatch& batch) override;
+    // Logs warnings and errors; an unconfirmed write also becomes the unit's write fault.
     void comError(ComError code) override;
+    // Write thread: the write fault names the last register.
+    void writesNotConfirmed(const std::vector<Register>& writes) override;
 
     // --- write thread (inside requests) ----------------------------------------------------------------------
     virtual void setExecutionIndex(unsigned long index);
@@ -170,6 +183,9 @@ private:
     // Write thread, once: the unit becomes idle and lost, and the loss listeners hear of it.
     void loseLink();
     void setBootError(const std::string& message);
+    // Unconfirmed writes (named, when known): counted, said in the log and to the write-fault listeners.
+    void noteUnconfirmedWrites(const std::vector<std::string>& what);
+    void clearWriteFault();
 
     std::unique_ptr<BootableDuplexStreamDevice> device;
     std::unique_ptr<Translator> translator;
@@ -205,6 +221,16 @@ private:
     Spinlock syncLock;
     std::mutex bootErrorMutex;
     std::string bootError;
+    std::atomic<std::uint64_t> unconfirmedWrites{0};
+    struct WriteFaultListener {
+        std::weak_ptr<void> owner;
+        std::function<void(const std::string&)> listener;
+    };
+    // Guards the write fault and its listeners.
+    std::mutex writeFaultMutex;
+    std::string writeFault;
+    std::uint64_t faultyWrites = 0;
+    std::vector<WriteFaultListener> writeFaultListeners;
     // Write thread only.
     bool linkLossReported = false;
     std::shared_ptr<int> aliveToken = std::make_shared<int>(0);

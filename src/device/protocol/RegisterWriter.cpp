@@ -28,7 +28,7 @@ void RegisterWriter::writeRegister(const Register& reg) {
     std::lock_guard<Spinlock> guard(lock);
     // Only the travelling 16 bits of the address come back in the read-back.
     const Register sent{reg.address & 0xFFFF, reg.value};
-    confirmations[sent.address] = RegisterConfirmation{sent, time};
+    confirmations[sent.address] = RegisterConfirmation{sent, time, ++writesMade};
 }
 
 void RegisterWriter::registerRead(Register reg) {
@@ -42,7 +42,7 @@ void RegisterWriter::registerRead(Register reg) {
 
 void RegisterWriter::checkConfirmationTimeouts() {
     const double time = now();
-    int expired = 0;
+    std::vector<RegisterConfirmation> expired;
     {
         std::lock_guard<Spinlock> guard(lock);
         if (time < lastConfirmationCheck) {
@@ -58,7 +58,7 @@ void RegisterWriter::checkConfirmationTimeouts() {
         }
         for (auto it = confirmations.begin(); it != confirmations.end();) {
             if (time - it->second.time > kConfirmationTimeout) {
-                ++expired;
+                expired.push_back(it->second);
                 it = confirmations.erase(it);
             } else {
                 ++it;
@@ -67,9 +67,17 @@ void RegisterWriter::checkConfirmationTimeouts() {
         lastConfirmationCheck = time;
     }
     // Reported outside the lock: the listener may well look at this writer again.
-    for (int i = 0; i < expired && comErrorListener != nullptr; ++i) {
-        comErrorListener->comError(DeviceComErrorListener::COM_WRITE_NOT_CONFIRMED);
+    if (expired.empty() || comErrorListener == nullptr) {
+        return;
     }
+    std::sort(expired.begin(), expired.end(),
+              [](const RegisterConfirmation& a, const RegisterConfirmation& b) { return a.order < b.order; });
+    std::vector<Register> writes;
+    writes.reserve(expired.size());
+    for (const RegisterConfirmation& entry : expired) {
+        writes.push_back(entry.reg);
+    }
+    comErrorListener->writesNotConfirmed(writes);
 }
 
 bool RegisterWriter::writeOperationsCompleted() {

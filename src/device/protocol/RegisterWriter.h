@@ -18,6 +18,8 @@ public:
     struct RegisterConfirmation {
         Register reg;
         double time = 0.0;
+        // Counts the writes, so that those of one instant keep their order.
+        std::uint64_t order = 0;
     };
 
     static constexpr int kCopiesPerWrite = 3;
@@ -45,6 +47,7 @@ private:
     std::unordered_map<std::uint32_t, RegisterConfirmation> confirmations;
     DeviceComErrorListener* comErrorListener = nullptr;
     double lastConfirmationCheck = 0.0;
+    std::uint64_t writesMade = 0;
     TimeBaseProvider* timeBase = nullptr;
     Spinlock lock;
 };

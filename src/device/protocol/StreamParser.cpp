@@ -82,13 +82,8 @@ void StreamParser::parse() {
     while (available > 7) {
         const std::uint8_t* p = buffer.data() + readPos;
         if ((p[0] & 0x01) == 0) {
-            // Runs of non-frame words (a damaged frame's body) are skipped in one go.
-            std::uint64_t words = 1;
-            while (available - 4 * words > 7 && (p[4 * words] & 0x01) == 0) {
-                ++words;
-            }
-            advanceStream(4 * words);
-            notAligned += words;
+            ++notAligned;
+            skipWord();
         } else if (p[0] == 0x05 && p[1] == idByte.load(std::memory_order_relaxed) && p[2] == 0xAA && p[3] == 0x7E) {
             if (available < multiFrameSize()) {
                 break; // the rest of the frame comes with the next fill
@@ -98,14 +93,72 @@ void StreamParser::parse() {
             } else {
                 parseMultiRegister();
             }
+        } else if (p[0] == 0x05 && p[2] == 0xAA && p[3] == 0x7E) {
+            deliverBatch();
+            if (!passStaleFrame()) {
+                break; // the rest of the frame comes with the next fill
+            }
         } else if (p[0] == 0x01 && (p[4] & 0x01) == 0) {
             deliverBatch();
             parseSingleRegister();
         } else {
-            advanceStream(4);
+            skipWord();
         }
     }
     deliverBatch();
+}
+
+std::uint64_t StreamParser::shiftedFrameStart() const {
+    // Always at least 8 bytes from the scan position: a header inside its first word is whole.
+    const std::uint8_t* p = buffer.data() + readPos;
+    const bool lookForReadBacks = skipRun >= kReadBackSearchAfter;
+    for (std::uint64_t k = 1; k < 4; ++k) {
+        const std::uint8_t* q = p + k;
+        if (q[0] == 0x05 && q[2] == 0xAA && q[3] == 0x7E) {
+            return k;
+        }
+        // A read-back's check passes by chance once in sixteen: it counts only when another frame follows it (the
+        // unit answers every write three times).
+        if (lookForReadBacks && q[0] == 0x01 && available >= k + 2 * kRegisterFrameSize && (q[4] & 0x01) == 0 &&
+            frameNibbleCheckPasses(q, kRegisterFrameSize)) {
+            const std::uint8_t* next = q + kRegisterFrameSize;
+            const bool readBackNext =
+                next[0] == 0x01 && (next[4] & 0x01) == 0 && frameNibbleCheckPasses(next, kRegisterFrameSize);
+            if (readBackNext || (next[0] == 0x05 && next[2] == 0xAA && next[3] == 0x7E)) {
+                return k;
+            }
+        }
+    }
+    return 0;
+}
+
+void StreamParser::skipWord() {
+    const std::uint64_t shift = shiftedFrameStart();
+    const std::uint64_t n = shift != 0 ? shift : 4;
+    advanceStream(n);
+    skippedBytes += n;
+    unreportedSkips += n;
+    skipRun += n;
+}
+
+bool StreamParser::passStaleFrame() {
+    const std::uint8_t* p = buffer.data() + readPos;
+    const std::uint64_t size = 4 * static_cast<std::uint64_t>(p[1] & 0x0F) + 12;
+    if (available < size) {
+        return false;
+    }
+    bool whole = xorBytes(p, size - 1) == p[size - 1];
+    for (std::uint64_t word = 4; whole && word < size; word += 4) {
+        whole = (p[word] & 0x01) == 0;
+    }
+    if (whole) {
+        advanceStream(size);
+        ++staleFrames;
+        frameFound();
+    } else {
+        skipWord();
+    }
+    return true;
 }
 
 template <std::size_t N> void StreamParser::takeRun() {
@@ -182,17 +235,20 @@ template <std::size_t N> void StreamParser::takeRun() {
         sum ^= sum >> 16;
         sum ^= sum >> 8;
         if ((sum & 0xFF) != 0) {
-            advanceStream(4);
             ++checksumErrors;
+            ++unreportedDamagedFrames;
+            skipWord();
             return;
         }
         if ((frameBits & frameBit) != 0) {
-            advanceStream(4);
             ++notAlignedMulti;
+            ++unreportedDamagedFrames;
+            skipWord();
             return;
         }
         available -= size;
         readPos += size;
+        frameFound();
         if (++runFrames == kBatchFrames) {
             // Back to parse, which looks at the list again after the listeners had it.
             deliverBatch();
@@ -236,11 +292,12 @@ void StreamParser::parseSingleRegister() {
     }
     const std::uint8_t* p = buffer.data() + readPos;
     if (!frameNibbleCheckPasses(p, kRegisterFrameSize)) {
-        advanceStream(4);
+        skipWord();
         return;
     }
     const Register reg = decodeReadBackFrame(p);
     advanceStream(kRegisterFrameSize);
+    frameFound();
     for (SingleRegisterReadListener* listener : singleListeners) {
         listener->registerRead(reg);
     }
@@ -253,16 +310,18 @@ void StreamParser::parseMultiRegister() {
     }
     const std::uint8_t* p = buffer.data() + readPos;
     if (xorBytes(p, size - 1) != p[size - 1]) {
-        advanceStream(4);
         ++checksumErrors;
+        ++unreportedDamagedFrames;
+        skipWord();
         return;
     }
     const std::size_t n = addresses.size();
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t* word = p + 4 + 4 * i;
         if ((word[0] & 0x01) != 0) {
-            advanceStream(4);
             ++notAlignedMulti;
+            ++unreportedDamagedFrames;
+            skipWord();
             return;
         }
         std::uint32_t value;
@@ -273,6 +332,7 @@ void StreamParser::parseMultiRegister() {
         samples[i] = Register{addresses[i], value};
     }
     advanceStream(size);
+    frameFound();
     for (MultiRegisterReadListener* listener : multiListeners) {
         listener->registersRead(samples);
     }
@@ -284,7 +344,8 @@ void StreamParser::throwAdvanceError() {
 
 void StreamParser::updateDataRate(unsigned long n) {
     bytesSinceReport += n;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock();
+    reportSkips(now);
     const auto wholeSeconds =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastReportTime).count() / 1000000000LL;
     if (static_cast<double>(wholeSeconds) < reportPeriod) {
@@ -292,15 +353,19 @@ void StreamParser::updateDataRate(unsigned long n) {
     }
     ostrel::log << ostrel::INFO << "Data rate(parse): " << static_cast<double>(bytesSinceReport) / reportPeriod
                 << " bytes/sec" << std::endl;
-    ostrel::log << ostrel::INFO << "Parse chk: " << static_cast<double>(checksumErrors) / reportPeriod << " /sec"
-                << std::endl;
-    ostrel::log << ostrel::INFO << "Parse not aligned: " << static_cast<double>(notAligned) / reportPeriod << " /sec"
-                << std::endl;
-    ostrel::log << ostrel::INFO << "Parse not aligned multi: " << static_cast<double>(notAlignedMulti) / reportPeriod
-                << " /sec" << std::endl;
     lastReportTime = now;
     bytesSinceReport = 0;
-    checksumErrors = 0;
-    notAligned = 0;
-    notAlignedMulti = 0;
+}
+
+void StreamParser::reportSkips(std::chrono::steady_clock::time_point now) {
+    if (unreportedSkips == 0 ||
+        (lastSkipReport != std::chrono::steady_clock::time_point{} && now - lastSkipReport < kSkipReportPeriod)) {
+        return;
+    }
+    ostrel::log << ostrel::WARNING << "Stream: skipped " << unreportedSkips
+                << " bytes of damaged or misaligned data to find the frames again (" << unreportedDamagedFrames
+                << " damaged sample frames)" << std::endl;
+    lastSkipReport = now;
+    unreportedSkips = 0;
+    unreportedDamagedFrames = 0;
 }

@@ -11,11 +11,19 @@ HILDeviceScopeApplication::HILDeviceScopeApplication(HILDeviceController& contro
     : HILDeviceDataApplication(controller, fileSystem), unitLifetime(controller.lifetime()) {
     // A capture of a lost unit will never fill: it ends with what it has, so that the scope screen is not left
     // waiting.
-    controller.addLinkLossListener(std::weak_ptr<void>(scopeAlive), [this] {
-        if (scopeMode.load()) {
-            stopScope();
-        }
-    });
+    controller.addLinkLossListener(std::weak_ptr<void>(scopeAlive), [this] { endCapture(kLinkLost); });
+    // Nor will a capture whose start the unit did not confirm: it ends, and the user is told why.
+    controller.addWriteFaultListener(std::weak_ptr<void>(scopeAlive),
+                                     [this](const std::string& fault) { endCapture(fault); });
+}
+
+void HILDeviceScopeApplication::endCapture(const std::string& reason) {
+    // A capture that filled up is on its way back to the status list already, and ended as asked.
+    if (!scopeMode.load() || capture.isComplete()) {
+        return;
+    }
+    capture.setEndReason(kEndedEarly + reason);
+    stopScope();
 }
 
 HILDeviceScopeApplication::~HILDeviceScopeApplication() {
@@ -138,5 +146,20 @@ std::unique_ptr<NamedTimedMultiSignalBuffer> HILDeviceScopeApplication::getScope
     auto data = std::make_unique<NamedTimedMultiSignalBuffer>();
     data->names = capture.getConfiguration().signals;
     data->buffer = capture.takeBuffer();
+    data->endReason = capture.getEndReason();
+    if (data->endReason.empty() && data->buffer && data->buffer->times.size() < 2) {
+        data->endReason = whyEmpty();
+    }
     return data;
+}
+
+std::string HILDeviceScopeApplication::whyEmpty() const {
+    if (controller != nullptr && controller->getRunMode() != 1) {
+        return "The unit is not running, so it sent no samples. Start it with the run button, then capture.";
+    }
+    const MultiSignalBufferConfiguration settings = capture.getConfiguration();
+    if (!settings.triggerSignal.empty()) {
+        return "The trigger on " + settings.triggerSignal + " did not fire before the capture was stopped.";
+    }
+    return "No samples of the captured signals arrived before the capture was stopped.";
 }

@@ -36,15 +36,25 @@ public:
     virtual void startScope();
     // Leaves scope mode and restarts the status and log stream; what was captured stays.
     virtual void stopScope();
+    // Ends a running capture before it is full, for the reason given (written for the user), which goes with its
+    // data. Does nothing when no capture runs.
+    void endCapture(const std::string& reason);
     // Stops the unit's multi-register stream and stops decoding it; returns once the write thread has done it. Never
     // from the unit's write thread.
     virtual void stopAndFlushMulti();
     virtual bool isScopeComplete();
     virtual bool isScopeRunning();
-    // The capture's signal names and its samples, moved out; the buffer is null when it was moved out already.
+    // The capture's signal names and its samples, moved out; the buffer is null when it was moved out already. A
+    // capture that ended early, or that holds too little to show, says why.
     virtual std::unique_ptr<NamedTimedMultiSignalBuffer> getScopeData();
 
+    static constexpr const char* kEndedEarly = "The scope capture ended early. ";
+    static constexpr const char* kLinkLost = "The link to the unit broke.";
+
 private:
+    // Why a capture holds fewer than two samples, when nothing else said so.
+    std::string whyEmpty() const;
+
     MultiSignalBufferController capture;
     // Keeps queued requests from running once this object is gone.
     std::shared_ptr<int> scopeAlive = std::make_shared<int>(0);

@@ -25,6 +25,11 @@ std::string MultiSignalBufferController::checkConfiguration(const MultiSignalBuf
     if (!std::isfinite(configuration.duration) || configuration.duration <= 0.0) {
         return "Scope capture refused: the time span must be a number of seconds greater than zero.";
     }
+    if (configuration.signals.size() > kMaxSignals) {
+        return "Scope capture refused: " + std::to_string(configuration.signals.size()) +
+               " signals are enabled, but the unit streams at most " + std::to_string(kMaxSignals) +
+               " at a time. Enable fewer signals in the log setup.";
+    }
     if (configuration.decimation > kMaxDecimation) {
         return "Scope capture refused: the sample rate 1/2^" + std::to_string(configuration.decimation) +
                " is not supported.";
@@ -72,6 +77,7 @@ std::string MultiSignalBufferController::configure(const MultiSignalBufferConfig
         std::lock_guard<Spinlock> guard(lock);
         old = std::exchange(buffer, std::move(fresh));
         complete = false;
+        endReason.clear();
         maxSamples = samples;
         configuration = std::move(settings);
     }
@@ -130,4 +136,16 @@ double MultiSignalBufferController::progress() const {
 std::unique_ptr<TimedMultiSignalBuffer> MultiSignalBufferController::takeBuffer() {
     std::lock_guard<Spinlock> guard(lock);
     return std::move(buffer);
+}
+
+void MultiSignalBufferController::setEndReason(const std::string& reason) {
+    std::lock_guard<Spinlock> guard(lock);
+    if (endReason.empty()) {
+        endReason = reason;
+    }
+}
+
+std::string MultiSignalBufferController::getEndReason() const {
+    std::lock_guard<Spinlock> guard(lock);
+    return endReason;
 }

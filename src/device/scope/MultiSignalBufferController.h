@@ -19,6 +19,9 @@ public:
     static constexpr std::uint64_t kMemoryBudget = std::uint64_t{1} << 30;
     // Decimation exponents above this give no meaningful rate.
     static constexpr std::uint32_t kMaxDecimation = 30;
+    // The unit streams 15 registers a sample, the last of them its time counter: a capture of more signals would
+    // get samples of another size than it waits for, and never end.
+    static constexpr std::size_t kMaxSignals = 14;
 
     enum class SampleResult {
         // The sample was appended.
@@ -54,6 +57,10 @@ public:
     double progress() const;
     // Moves the samples out; null when they were moved out already or nothing was configured.
     std::unique_ptr<TimedMultiSignalBuffer> takeBuffer();
+    // Why the capture ended before it was full, for the user; the first reason given since the capture was
+    // configured is kept.
+    void setEndReason(const std::string& reason);
+    std::string getEndReason() const;
 
 private:
     mutable Spinlock lock;
@@ -61,4 +68,5 @@ private:
     bool complete = false;
     std::uint64_t maxSamples = 0;
     MultiSignalBufferConfiguration configuration;
+    std::string endReason;
 };

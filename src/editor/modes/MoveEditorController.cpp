@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/NumberText.h"
 #include "editor/DesignBoard.h"
 #include "editor/DesignClipboard.h"
 #include "editor/DesignEditorBase.h"
@@ -15,10 +16,9 @@
 
 namespace {
 
+// Six decimals, with a point whatever the user's locale, as the design files hold sizes.
 std::string formatSize(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
+    return ostrel::number_text::fixed(value, 6);
 }
 
 bool isLeftMarker(BoardEventType type) {
@@ -39,6 +39,8 @@ MoveEditorController::MoveEditorController(DesignGraphics& graphics, DesignClipb
 
 void MoveEditorController::start(EditorState) {
     multiSelect = false;
+    // The selection outlives the other modes, whose looks (the wire mode's hints) may have taken its highlight.
+    refreshSelection();
 }
 
 void MoveEditorController::stop() {}
@@ -90,6 +92,13 @@ void MoveEditorController::refreshSelection() {
     for (const std::string& name : selection) {
         highlightWidget(name);
     }
+}
+
+void MoveEditorController::widgetsRebuilt() {
+    for (auto name = selection.begin(); name != selection.end();) {
+        name = graphics.getWidgetByName(*name) == nullptr ? selection.erase(name) : std::next(name);
+    }
+    refreshSelection();
 }
 
 void MoveEditorController::selectAll() {

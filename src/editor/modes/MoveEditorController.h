@@ -32,6 +32,9 @@ public:
     void start(EditorState state) override;
     void stop() override;
     void keyEvent(KeyEvent key) override;
+    // The selection keeps the names that are still filed and is highlighted again: keys act on the selection, so
+    // it is always what the board shows selected.
+    void widgetsRebuilt() override;
     virtual void rightClickWidgetMenu(WidgetBase* widget);
     virtual void rightClickBackgroundMenu();
     void receiveEvent(BoardEvent event) override;

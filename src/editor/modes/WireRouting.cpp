@@ -1,9 +1,10 @@
 #include "editor/modes/WireRouting.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
+
+#include "core/NumberText.h"
 
 CornerChoice chooseCorner(Position<double> legStart, Position<double> target, bool verticalFirst) {
     if (legStart.x == target.x) {
@@ -60,9 +61,7 @@ Position<double> wireAttachPoint(const DesignItem& wire, Position<double> cursor
 }
 
 void shapeWire(DesignItem& wire, Position<double> a, Position<double> b) {
-    char length[64];
-    std::snprintf(length, sizeof length, "%f", std::abs(a.x - b.x) + std::abs(a.y - b.y));
-    wire.attributes["length"] = length;
+    wire.attributes["length"] = ostrel::number_text::fixed(std::abs(a.x - b.x) + std::abs(a.y - b.y), 6);
     wire.orientation = a.y == b.y ? std::complex<double>(1.0, 0.0) : std::complex<double>(0.0, 1.0);
     wire.x = (a.x + b.x) / 2.0;
     wire.y = (a.y + b.y) / 2.0;

@@ -28,6 +28,7 @@ double wireHintScore(const DesignItem& wire, Position<double> cursor);
 // The cursor projected onto the wire's line.
 Position<double> wireAttachPoint(const DesignItem& wire, Position<double> cursor);
 
-// Makes `wire` the straight wire from a to b: its "length", orientation (horizontal unless the ends differ in y)
-// and midpoint position. Pads follow from the length when the item kind is updated.
+// Makes `wire` the straight wire from a to b: its "length" (six decimals and a point, whatever the locale), orientation
+// (horizontal unless the ends differ in y) and midpoint position. Pads follow from the length when the item kind is
+// updated.
 void shapeWire(DesignItem& wire, Position<double> a, Position<double> b);

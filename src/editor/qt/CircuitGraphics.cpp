@@ -63,9 +63,10 @@ bool CircuitGraphics::canKeepWidget(const WidgetBase& widget, const DesignItem& 
     if (pointerNear(boundary) && boundary.isUnderMouse()) {
         return false;
     }
-    // The other kinds are updated from the item alone and drawn from the updated item, and a widget's item is what
-    // its update and paint made of it; doing both again on that item gives it back unchanged.
-    return source == widget.item;
+    // The other kinds are updated from the item alone and drawn from the updated item: the same item gives the same
+    // drawing. The widget's own item may have been edited in place since (turned, moved, changed in the item
+    // window), so it is the item as drawn that must match.
+    return source == widget.drawn;
 }
 
 void CircuitGraphics::beginKeepChecks() {

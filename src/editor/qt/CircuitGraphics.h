@@ -39,9 +39,9 @@ public:
     WidgetBase* createWidgetLike(DesignItem& item) override;
     // The item's own pins and drawing for the project (wire length, sheet pins, block ports).
     void updateWidget(WidgetBase* widget) override;
-    // When the item is the widget's item as it stands, at this layout unit, and the widget is not under the pointer
-    // (a new one there gets its hover again). Sheets and blocks are always built again: their drawing comes from
-    // source files, which may have changed.
+    // When the item is the one the widget's drawing was built from, at this layout unit, and the widget is not under
+    // the pointer (a new one there gets its hover again). Sheets and blocks are always built again: their drawing comes
+    // from source files, which may have changed.
     bool canKeepWidget(const WidgetBase& widget, const DesignItem& source) override;
     // The pointer is found once for the keep checks of a rebuild instead of once per widget.
     void beginKeepChecks() override;

@@ -12,6 +12,7 @@
 
 #include "editor/qt/DashboardParts.h"
 #include "editor/qt/ThemeColor.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void DesignBoardFrame::drawRectangle(Position<double> a, Position<double> b) {
         return;
     }
     clearRectangle();
-    rubberBand = new QLabel(QString(), scrollArea);
+    rubberBand = new QtPlainLabel(QString(), scrollArea);
     rubberBand->setGeometry(geometry);
     rubberBand->setStyleSheet(QString::fromStdString(
         "border: 2px solid " + themeColorText(manager, "highlight_background") + ";background-color: transparent;"));

@@ -43,7 +43,8 @@ std::vector<char> ApplicationConfigSerializer::serialize(const Resource& resourc
     out << YAML::Key << "darkMode" << YAML::Value << config.darkMode;
     out << YAML::Key << "deviceNames" << YAML::Value << YAML::BeginMap;
     for (const auto* entry : names) {
-        out << YAML::Key << entry->first << YAML::Value << entry->second;
+        yf::emitKey(out, entry->first);
+        out << YAML::Value << entry->second;
     }
     out << YAML::EndMap;
     out << YAML::EndMap;

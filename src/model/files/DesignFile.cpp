@@ -223,7 +223,8 @@ void emitItem(YAML::Emitter& out, const DesignItem& item, std::vector<const Attr
     inKeyOrder(item, attributes);
     for (const Attribute* attribute : attributes) {
         checkAttribute(*attribute);
-        out << YAML::Key << attribute->first << YAML::Value;
+        yaml_file::emitKey(out, attribute->first);
+        out << YAML::Value;
         yaml_file::emitText(out, attribute->second);
     }
     out << YAML::EndMap << YAML::EndMap;

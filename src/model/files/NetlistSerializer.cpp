@@ -20,13 +20,15 @@ void writePins(YAML::Emitter& out, const std::vector<NetlistComponentPin>& pins)
 }
 
 void writeComponent(YAML::Emitter& out, const NetlistComponent& component) {
-    out << YAML::Key << component.name << YAML::Value << YAML::BeginMap;
+    ostrel::yaml_file::emitKey(out, component.name);
+    out << YAML::Value << YAML::BeginMap;
     out << YAML::Key << "type" << YAML::Value << component.type;
     out << YAML::Key << "pins" << YAML::Value;
     writePins(out, component.pins);
     out << YAML::Key << "attributes" << YAML::Value << YAML::BeginMap;
     for (const auto& [key, value] : component.attributes) {
-        out << YAML::Key << key << YAML::Value << value;
+        ostrel::yaml_file::emitKey(out, key);
+        out << YAML::Value << value;
     }
     out << YAML::EndMap;
     out << YAML::EndMap;
@@ -45,7 +47,8 @@ std::vector<char> NetlistSerializer::serialize(const Resource& resource) {
     out << YAML::EndMap;
     out << YAML::Key << "nets" << YAML::Value << YAML::BeginMap;
     for (const auto& [name, pins] : netlist.nets) {
-        out << YAML::Key << name << YAML::Value;
+        ostrel::yaml_file::emitKey(out, name);
+        out << YAML::Value;
         writePins(out, pins);
     }
     out << YAML::EndMap;

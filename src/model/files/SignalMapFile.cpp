@@ -34,7 +34,8 @@ std::vector<char> write(const SignalMap& signals) {
     for (const auto& [name, value] : signals) {
         yaml_file::requireName(name, "signal name");
         yaml_file::requireText(value, "value of a signal");
-        out << YAML::Key << name << YAML::Value;
+        yaml_file::emitKey(out, name);
+        out << YAML::Value;
         yaml_file::emitText(out, value);
     }
     out << YAML::EndMap << YAML::EndMap;

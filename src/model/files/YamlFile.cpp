@@ -134,6 +134,35 @@ void emitText(YAML::Emitter& out, const std::string& text) {
     }
 }
 
+namespace {
+
+// The longest simple key the reader takes, in characters as written.
+constexpr std::size_t kLongestSimpleKey = 1024;
+
+// At least as many characters as the emitter writes for the text: its bytes, two quotes, and at most three more
+// for each byte it may escape or double ("\x1F" for a control byte, "\"" or "''" for a quote, "\xA0" or
+// "\uFEFF" for the two or three bytes of a character it does not write as it is).
+std::size_t writtenLengthBound(std::string_view text) {
+    std::size_t bound = text.size() + 2;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\' || c == '\'') {
+            bound += 3;
+        }
+    }
+    return bound;
+}
+
+} // namespace
+
+void emitKey(YAML::Emitter& out, const std::string& key) {
+    out << YAML::Key;
+    if (writtenLengthBound(key) > kLongestSimpleKey) {
+        out << YAML::LongKey;
+    }
+    out << key;
+}
+
 std::string printable(std::string_view text) {
     constexpr std::size_t kShown = 80;
     std::string shown;

@@ -51,6 +51,12 @@ void requireName(std::string_view name, const char* what);
 // break; such a text is written double-quoted, where every control character is escaped.
 void emitText(YAML::Emitter& out, const std::string& text);
 
+// Emits a map key (a name the user gave) as `out << key` does, so that it reads back. The reader takes a simple key
+// ("key: value") of at most 1024 characters as written, and a text can grow when it is quoted and escaped; a key
+// that could grow past that is written as an explicit key ("? key" on a line of its own, ": value" below), which has
+// no such limit. The emitter by itself does so only for keys of over 1024 bytes.
+void emitKey(YAML::Emitter& out, const std::string& key);
+
 // The text for a message: printable ASCII as it is, every other byte as \xNN, cut after 80 bytes.
 std::string printable(std::string_view text);
 

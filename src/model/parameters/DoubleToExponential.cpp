@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/parameters/NumberText.h"
+#include "core/NumberText.h"
 
 std::string doubleToExponential(double x) {
     double m = x;

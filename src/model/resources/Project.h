@@ -16,4 +16,7 @@ public:
 
     // kind -> resource name -> record
     std::unordered_map<std::string, std::unordered_map<std::string, std::unique_ptr<ProjectResource>>> resources;
+    // Opened from a folder the studio cannot write (a kind folder was missing and could not be made): its files are
+    // read, but nothing in it is saved, created or renamed.
+    bool readOnly = false;
 };

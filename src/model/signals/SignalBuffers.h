@@ -38,6 +38,9 @@ struct TimedMultiSignalBuffer {
 struct NamedTimedMultiSignalBuffer {
     std::vector<std::string> names;
     std::unique_ptr<TimedMultiSignalBuffer> buffer;
+    // Why the capture ended before its span was full, or why it holds nothing, written for the user; empty when it
+    // ended as asked (full, or stopped by the user with samples in it).
+    std::string endReason;
 };
 
 // The settings of a scope capture.

@@ -44,8 +44,10 @@ ConfigurationRow ConfigurationTabModel::makeRow(const std::string& name, const s
     } else {
         row.message = held.message;
     }
-    // Both as the parameter holds them: a value typed as 1 against a default of 1.0 is the default.
-    row.differsFromDefault = held.ok && byDefault.ok ? held.number != byDefault.number : value != signal.defaultValue;
+    // As the table shows them: a value typed as 1 against a default of 1.0 is the default, and so is 1234 against
+    // 1230, both shown as 1.23e3.
+    row.differsFromDefault =
+        held.ok && byDefault.ok ? row.shownValue != row.shownDefault : value != signal.defaultValue;
     return row;
 }
 

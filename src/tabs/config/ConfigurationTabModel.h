@@ -24,6 +24,7 @@ struct ConfigurationRow {
     std::string unit;
     // The parameter's word on the value: why it refused what was typed or found in the file; empty when all is well.
     std::string message;
+    // The Value and Default Value columns show different texts.
     bool differsFromDefault = false;
 };
 

@@ -46,13 +46,8 @@ std::string exactNumberText(double x) {
 }
 
 std::string shownNumber(double x) {
-    if (x == 0) {
-        return doubleToExponential(0.0);
-    }
-    if (x < 0) {
-        return "-" + doubleToExponential(-x);
-    }
-    return doubleToExponential(x);
+    // A held -0 shows as 0.
+    return doubleToExponential(x == 0 ? 0.0 : x);
 }
 
 } // namespace ostrel_algo

@@ -32,8 +32,8 @@ std::string sanitizeSignal(const std::string& signal, const std::string& value, 
 // "1.5000076295109483", "-2e-07".
 std::string exactNumberText(double x);
 
-// The engineering form shown in the table ("1.23e3", "0.50"). A negative number is shown as its magnitude with a
-// minus sign in front, so that a small negative value does not read as "-0.00".
+// The engineering form shown in the table ("1.23e3", "0.50"). A negative number is never scaled: -1500 shows as
+// "-1500.0".
 std::string shownNumber(double x);
 
 } // namespace ostrel_algo

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/parameters/NumberText.h"
+#include "core/NumberText.h"
 
 namespace dashboard {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "model/parameters/NumberText.h"
+#include "core/NumberText.h"
 #include "tabs/monitor/DashboardRules.h"
 
 void SingleSignalWidget::setValue(double newValue) {

@@ -1,4 +1,5 @@
 #include "waveviewer/qt/QtDragLayoutController.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,7 @@ void QtDragLayoutController::press(QtDragOrderable* lane) {
     auto* frameLayout = new QHBoxLayout(frame);
     frameLayout->setSpacing(0);
     frameLayout->setContentsMargins(1, 1, 1, 1);
-    auto* label = new QLabel();
+    auto* label = new QtPlainLabel();
     label->setPixmap(picture);
     frameLayout->addWidget(label);
     frame->hide();

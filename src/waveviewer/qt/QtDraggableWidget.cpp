@@ -1,5 +1,6 @@
 #include "waveviewer/qt/QtDraggableWidget.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 QtDraggableWidget::QtDraggableWidget(QWidget* parent) : QWidget(parent) {
@@ -32,4 +33,9 @@ void QtDraggableWidget::mouseReleaseEvent(QMouseEvent* event) {
         pressed = false;
         Subject<QtDraggableWidgetReleaseEvent>::notify({});
     }
+}
+
+void QtDraggableWidget::contextMenuEvent(QContextMenuEvent* event) {
+    // Whoever hears the right press opens the menu; a parent's menu must not open over it.
+    event->accept();
 }

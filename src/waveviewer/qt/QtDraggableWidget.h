@@ -17,7 +17,8 @@ class QtDraggableWidgetEventSubject : public Subject<QtDraggableWidgetMoveEvent>
 
 // A plain widget that can be grabbed: a left press, moves with the left button held and the left release become
 // events, and so does a right press. It shows an open hand, and a closed one while held. It limits nothing and
-// knows nothing of what the gestures are for. Its mouse events never travel on to its parent.
+// knows nothing of what the gestures are for. Its mouse events never travel on to its parent, nor does the
+// context-menu request the toolkit makes of a right press: the right press is this widget's own.
 class QtDraggableWidget : public QWidget, public QtDraggableWidgetEventSubject {
     Q_OBJECT
 
@@ -32,4 +33,5 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -242,8 +243,13 @@ void QtWaveViewer::fitLane(Lane& lane) {
     }
     const double w = p2 - p1;
     const double f = (width / w) / std::pow(1.3, lane.getZoomIndex());
-    // Rounded down, in both directions: the whole range stays in sight, also when the fit zooms out.
-    const int step = static_cast<int>(std::floor(std::log(f) / LOG_ZOOM_STEP));
+    const double steps = std::log(f) / LOG_ZOOM_STEP;
+    if (!std::isfinite(steps)) {
+        return;
+    }
+    // Whole steps, truncated toward zero: a fit that zooms in keeps the whole range in sight; one that zooms out
+    // stops up to one step short of it.
+    const int step = static_cast<int>(std::clamp(std::trunc(steps), -1e6, 1e6));
     lane.view->zoom(step, 0);
     // By translation: the view's scroll range cannot hold the whole scene once it is zoomed in.
     lane.setCenterPx(static_cast<std::size_t>(p1 + 0.5 * w));
@@ -303,6 +309,12 @@ void QtWaveViewer::fitWhenSized() {
         assetManager->executeAfter(0, lifetime, [this] {
             refitQueued = false;
             if (followSize && timeLane.getViewWidth() > 0.0) {
+                // As a view first opened at this size: a fit that zooms out stops short of the whole range, so a
+                // fit from the zoom of the last size would depend on the sizes the view went through.
+                timeLane.setZoomIndex(0, 0);
+                for (const auto& lane : waveLanes) {
+                    lane->setZoomIndex(0, 0);
+                }
                 fitAll();
             }
         });

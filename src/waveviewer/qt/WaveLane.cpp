@@ -15,6 +15,7 @@
 
 #include "core/Logger.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 #include "waveviewer/Grid.h"
 #include "waveviewer/SampleSearch.h"
 #include "waveviewer/qt/GridPathItem.h"
@@ -318,7 +319,7 @@ void WaveLane::createYGrooves(double delta, const std::string& unit) {
 QWidget* WaveLane::createYLabel(int y, const QString& text) {
     const int mPx = assetManager->getmPx();
     auto* frame = new QFrame();
-    auto* label = new QLabel(text, frame);
+    auto* label = new QtPlainLabel(text, frame);
     label->setFont(theme::font(assetManager, "wave_y_label"));
     label->setFixedHeight(3 * mPx);
     label->setStyleSheet("color: " + theme::colourText(assetManager, "wave_studio_text") + ";");

@@ -1,12 +1,13 @@
 #include "waveviewer/qt/WaveLaneControl.h"
 
-#include <cstdio>
 #include <type_traits>
 
 #include "ui/WidgetAttributes.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/ThemeLookup.h"
 
@@ -43,12 +44,10 @@ WaveLaneControl::WaveLaneControl(AssetManager* manager) : panel(new QtDraggableW
     buttonRow->setStyleSheet("QWidget{background: " + background + ";}");
     dragBar->setStyleSheet("QWidget{background: " + background + ";}");
 
-    char radius[64];
-    std::snprintf(radius, sizeof radius, "%f", 0.5 * mPx);
-    const QString labelStyle =
-        "background:" + background + "; color:" + text + "; border-radius :" + QString::fromLatin1(radius) + "px;";
+    const QString labelStyle = "background:" + background + "; color:" + text +
+                               "; border-radius :" + QString::fromStdString(styleNumber(0.5 * mPx)) + "px;";
     const auto makeLabel = [&](const QFont& font) {
-        auto* label = new QLabel(panel);
+        auto* label = new QtPlainLabel(panel);
         label->setFont(font);
         label->setAlignment(Qt::AlignLeft);
         label->setStyleSheet(labelStyle);

@@ -108,6 +108,24 @@ TEST_F(BuilderTest, StartUpReopensTheListedProjectsDropsTheMissingOneAndShowsThe
     EXPECT_EQ(recording->tabLayout.current(), static_cast<UIShowable*>(welcome.get()));
 }
 
+TEST_F(BuilderTest, SettingsThatCannotBeReadAreKeptAsideAndTheUserIsToldAtStart) {
+    const std::string damaged = "projects: [" + (dir / "alpha").string() + "\ntokenId: tok-7\n";
+    ostrel_test::writeFile(configPath(), damaged);
+    build();
+    builder->getStartUpController().run();
+
+    const std::string backup = configPath().string() + ".bak";
+    EXPECT_EQ(ostrel_test::readFile(backup), damaged);
+    EXPECT_EQ(recording->explorer.count("addProject"), 0u);
+    const std::vector<ostrel_test::ShownMessage> told = recording->accessories.messagesOf(MessageKind::Error);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, "Settings not read");
+    EXPECT_EQ(told[0].text, "The studio's settings " + configPath().string() +
+                                " could not be read. The file was kept as " + backup +
+                                ", and the studio starts from the default settings: no project is reopened, there is "
+                                "no build token, and units take new names.");
+}
+
 TEST_F(BuilderTest, TheMenusOpenTheSettingsAndSaveThemAndOpenTheAboutWindow) {
     build();
     builder->getStartUpController().run();

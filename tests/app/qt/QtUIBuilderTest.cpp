@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
@@ -223,6 +224,58 @@ TEST_F(QtUIBuilderTest, MessagesAreShownWithoutWaitingForTheUser) {
     EXPECT_EQ(boxes[0]->windowTitle().toStdString(), "Cannot open the project");
     EXPECT_EQ(boxes[0]->text().toStdString(), "<b>not markup</b>");
     EXPECT_EQ(boxes[0]->icon(), QMessageBox::Critical);
+}
+
+// The question returns at once; its answer comes once, when the window closes: yes only for the confirm button, no
+// for "Cancel", for Escape and for a window closed by the window system. Return alone agrees to nothing.
+TEST_F(QtUIBuilderTest, AQuestionIsAnsweredOnceAndOnlyTheConfirmButtonAgrees) {
+    enum class Way { Confirm, Cancel, Escape, Return, Close };
+    struct Case {
+        Way way;
+        bool agreed;
+    };
+    for (const Case& c : {Case{Way::Confirm, true}, Case{Way::Cancel, false}, Case{Way::Escape, false},
+                          Case{Way::Return, false}, Case{Way::Close, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.way));
+        std::vector<bool> answers;
+        builder.askToConfirm(MessageKind::Warning, "Send files?", "<b>/etc/passwd</b>", "Build",
+                             [&answers](bool confirmed) { answers.push_back(confirmed); });
+        const std::vector<QMessageBox*> boxes = messageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        QMessageBox* box = boxes[0];
+        EXPECT_EQ(box->windowTitle().toStdString(), "Send files?");
+        EXPECT_EQ(box->text().toStdString(), "<b>/etc/passwd</b>");
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_TRUE(answers.empty()) << "answered before the user chose";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        QAbstractButton* confirm = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == "Build") {
+                confirm = button;
+            }
+        }
+        ASSERT_NE(confirm, nullptr);
+        switch (c.way) {
+        case Way::Confirm:
+            QTest::mouseClick(confirm, Qt::LeftButton);
+            break;
+        case Way::Cancel:
+            QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+            break;
+        case Way::Escape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case Way::Return:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case Way::Close:
+            box->close();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return messageBoxes().empty(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(answers, std::vector<bool>{c.agreed});
+    }
 }
 
 TEST_F(QtUIBuilderTest, TheSettingsWindowClosedWithoutApplyingChangesNothingAndGivesADefaultConfiguration) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
@@ -38,6 +39,7 @@
 #include "editor/qt/DesignBoardFrame.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
+#include "support/DecimalCommaLocale.h"
 #include "support/LocalBuildService.h"
 #include "support/TempDir.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
@@ -55,6 +57,7 @@
 #include "ui/qt/shell/QtWelcomeTab.h"
 #include "ui/qt/table/QtListTableItem.h"
 #include "ui/qt/table/QtListTableWidget.h"
+#include "ui/qt/tree/ItemTreeNodeGraphics.h"
 #include "ui/qt/widgets/QtConfigurationWidgetBase.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "waveviewer/qt/CursorController.h"
@@ -65,6 +68,7 @@
 #include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
 #include "waveviewer/qt/device/QtDeviceMonitorScreen.h"
 #include "waveviewer/qt/device/QtDeviceMonitorView.h"
+#include "waveviewer/qt/device/QtDeviceScopeScreen.h"
 #include "waveviewer/qt/device/QtDeviceTab.h"
 #include "waveviewer/qt/device/QtHighlightPicker.h"
 
@@ -94,6 +98,11 @@ public:
     void loadOntoUnit();
     void runWatchAndRecord();
     void readTheLog();
+    void renameTheLoadedProject();
+    void runAgain();
+    void editTheCircuit();
+    void importACopy();
+    void openTheCopysCircuit();
 
     // Messages the studio showed the user on the way, as "title: text".
     std::vector<std::string> messages;
@@ -142,8 +151,8 @@ private:
     // window system's pointer goes there first, then the press and release go through the window.
     void boardClick(DesignBoardCanvas* board, double x, double y, bool twice = false) {
         const QPoint global = boardPoint(board, x, y);
-        ASSERT_TRUE(board->getView()->viewport()->rect().contains(board->getView()->viewport()->mapFromGlobal(global)))
-            << "(" << x << ", " << y << ") is off the board";
+        ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), board->getView()->viewport())
+            << "(" << x << ", " << y << ") is off the board or covered";
         pointAndClick(global, twice);
     }
 
@@ -167,7 +176,10 @@ private:
 
     // Chooses a component of the circuit library: its folder opens on a second click, the component's row puts
     // the editor into placing it.
-    void chooseComponent(CircuitLibrary* library, const std::string& folder, const std::string& kind) {
+    // Chooses a part from the library, then waits for the board to be placing it: a tab that has only just shown
+    // may still be settling, so the choice is made again until the board takes it.
+    void chooseComponent(DesignBoardCanvas* board, CircuitLibrary* library, const std::string& folder,
+                         const std::string& kind) {
         QLabel* folderRow = rowName(*library->tree, {"root", folder});
         ASSERT_NE(folderRow, nullptr) << folder;
         QLabel* kindRow = nullptr;
@@ -180,7 +192,15 @@ private:
             return false;
         })) << kind
             << " did not show in " << folder;
-        click(kindRow);
+        QWidget* viewport = board->getView()->viewport();
+        ASSERT_TRUE(waitFor([&] {
+            if (viewport->cursor().shape() == Qt::CrossCursor) {
+                return true;
+            }
+            click(kindRow);
+            return false;
+        })) << "the board did not start placing a "
+            << kind;
     }
 
     // Makes a new resource from the menu of one of the project's folders in the explorer; the studio opens it.
@@ -192,17 +212,85 @@ private:
             return folder != nullptr && folder->isVisible();
         })) << kind
             << " folder not shown";
-        ASSERT_TRUE(pointerTo(folder->mapToGlobal(folder->rect().center())));
-        click(folder, Qt::RightButton);
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu(folder, entry));
+    }
+
+    // A right click on a widget of the explorer, then a click on an entry of the menu that pops up. An entry that
+    // opens a window holds the click until the window closes: `inWindow` runs meanwhile.
+    void chooseFromMenu(QWidget* target, const std::string& entry, std::function<void()> inWindow = {}) {
+        ASSERT_TRUE(pointerTo(target->mapToGlobal(target->rect().center())));
+        click(target, Qt::RightButton);
         QMenu* menu = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu on " << kind;
+        ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu for " << entry;
         for (QAction* action : menu->actions()) {
             if (action->text().toStdString() == entry) {
+                if (inWindow) {
+                    meanwhile(std::move(inWindow));
+                }
                 click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
                 return;
             }
         }
+        menu->hide();
         FAIL() << "no " << entry << " in the menu";
+    }
+
+    // Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never
+    // shows.
+    QLabel* openRow(const std::vector<std::string>& path) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        QLabel* row = nullptr;
+        const bool shownRow = waitFor([&] {
+            row = rowName(explorer, path);
+            if (row != nullptr && row->isVisible()) {
+                return true;
+            }
+            // The deepest parent that shows opens on a click.
+            for (std::size_t length = path.size() - 1; length >= 3; --length) {
+                QLabel* parent = rowName(explorer, std::vector<std::string>(path.begin(), path.begin() + length));
+                if (parent != nullptr && parent->isVisible()) {
+                    click(parent);
+                    break;
+                }
+            }
+            return false;
+        });
+        return shownRow ? row : nullptr;
+    }
+
+    // The control bar's run button, pressed until its icon turns to the expected one: the bar takes no press for
+    // half a second after one, and a press it ignores leaves its icon as it was.
+    bool pressRun(const std::string& expectedIcon) {
+        auto* bar = dynamic_cast<QtControlBar*>(toolkit.getControlBar());
+        if (bar == nullptr) {
+            return false;
+        }
+        auto* run = static_cast<QWidget*>(bar->runButton->getShowable());
+        return waitFor([&] {
+            if (bar->runButton->getIcon() != expectedIcon) {
+                click(run);
+            }
+            return bar->runButton->getIcon() == expectedIcon;
+        });
+    }
+
+    // A circuit's tab, opened from its explorer row.
+    QtCircuitTab* openCircuit(const std::string& project) {
+        QLabel* row = openRow({"root", "projects", project, "circuit", "circuit"});
+        if (row == nullptr) {
+            ADD_FAILURE() << "the circuit of " << project << " is not listed";
+            return nullptr;
+        }
+        click(row);
+        QtCircuitTab* tab = nullptr;
+        if (!waitFor([&] {
+                tab = cachedTab<QtCircuitTab>({"projects", project, "circuit", "circuit"});
+                return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible();
+            })) {
+            ADD_FAILURE() << "the circuit of " << project << " did not open";
+            return nullptr;
+        }
+        return tab;
     }
 
     template <typename T> T* cachedTab(const std::vector<std::string>& path) {
@@ -299,9 +387,9 @@ void Road::drawCircuit() {
     // The library panel, then an analog output port and a resistor from it, each placed with a click.
     click(toolButton(circuit_toolbar::Library));
     ASSERT_TRUE(waitFor([&] { return static_cast<QWidget*>(tab->getLibrary()->getShowable())->isVisible(); }));
-    chooseComponent(tab->getLibrary(), "IO", "AnalogOutput");
+    ASSERT_NO_FATAL_FAILURE(chooseComponent(board, tab->getLibrary(), "IO", "AnalogOutput"));
     ASSERT_NO_FATAL_FAILURE(boardClick(board, 0, 0));
-    chooseComponent(tab->getLibrary(), "Passive", "Resistor");
+    ASSERT_NO_FATAL_FAILURE(chooseComponent(board, tab->getLibrary(), "Passive", "Resistor"));
     ASSERT_NO_FATAL_FAILURE(boardClick(board, 40, 0));
     // The ground from the tool bar, its pin level with the resistor's.
     click(toolButton(circuit_toolbar::Ground));
@@ -480,18 +568,7 @@ void Road::runWatchAndRecord() {
     // Run, from the control bar.
     auto* bar = dynamic_cast<QtControlBar*>(toolkit.getControlBar());
     ASSERT_NE(bar, nullptr);
-    // The bar takes no press for half a second after one; a press it ignores leaves its icon as it was, and the
-    // user presses again.
-    auto press = [&](const std::string& expectedIcon) {
-        auto* run = static_cast<QWidget*>(bar->runButton->getShowable());
-        return waitFor([&] {
-            if (bar->runButton->getIcon() != expectedIcon) {
-                click(run);
-            }
-            return bar->runButton->getIcon() == expectedIcon;
-        });
-    };
-    ASSERT_TRUE(press("stop")) << "the run button took no press";
+    ASSERT_TRUE(pressRun("stop")) << "the run button took no press";
     ASSERT_TRUE(waitFor([&] { return screen.state.running; })) << "the unit did not start";
     ASSERT_TRUE(waitFor([&] { return bar->statusLabel->text().contains("Running"); }))
         << bar->statusLabel->text().toStdString();
@@ -519,13 +596,13 @@ void Road::runWatchAndRecord() {
     })) << "the shown value does not change: "
         << testing::PrintToString(seen);
     for (const std::string& text : seen) {
-        const double value = std::stod(text);
+        const double value = ostrel_test::leadingNumber(text);
         EXPECT_TRUE(value >= -1.0 && value <= 1.0) << text;
     }
     shot("road-5-monitor.png");
 
     // Stop: the recording becomes a log of the project.
-    ASSERT_TRUE(press("play")) << "the stop button took no press";
+    ASSERT_TRUE(pressRun("play")) << "the stop button took no press";
     ASSERT_TRUE(waitFor([&] { return !screen.state.running && bar->statusLabel->text().contains("Stopped"); }))
         << bar->statusLabel->text().toStdString();
     ASSERT_TRUE(waitFor([&] {
@@ -616,8 +693,193 @@ void Road::readTheLog() {
     EXPECT_NEAR(signal.times[at] - signal.times[0], flagTime, 1e-9) << "the flag is not on a sample";
     const std::size_t colon = shownValue.find(':');
     ASSERT_NE(colon, std::string::npos) << shownValue;
-    EXPECT_NEAR(std::stod(shownValue.substr(colon + 1)), signal.values[at], 0.51e-4)
+    EXPECT_NEAR(ostrel_test::leadingNumber(shownValue.substr(colon + 1)), signal.values[at], 0.51e-4)
         << "shown " << shownValue << " at " << flagTime << " s; recorded " << signal.values[at];
+}
+
+void Road::renameTheLoadedProject() {
+    // The project on the unit is renamed from its explorer row: its name becomes a field, all of it selected.
+    QtTreeWidget& explorer = toolkit.getExplorerTree();
+    QLabel* row = rowName(explorer, {"root", "projects", "road"});
+    ASSERT_NE(row, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu(row, "Rename"));
+    auto* graphics =
+        dynamic_cast<ItemTreeNodeGraphics*>(explorer.findNodeById({"root", "projects", "road"})->graphics.get());
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_TRUE(waitFor([&] { return graphics->renameEntry && graphics->renameEntry->isVisible(); }))
+        << "the name did not become a field";
+    type(graphics->renameEntry, "trail");
+    key(graphics->renameEntry, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] {
+        return rowName(explorer, {"root", "projects", "trail"}) != nullptr;
+    })) << "the row was not renamed";
+    EXPECT_TRUE(fs::is_directory(projects / "trail"));
+    EXPECT_FALSE(fs::exists(projects / "road"));
+
+    // The unit holds the project under its new name: the control bar names it, and the scope offers its log setup.
+    auto* bar = dynamic_cast<QtControlBar*>(toolkit.getControlBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bar->statusLabel->text().startsWith("NewDevice/trail "); }))
+        << bar->statusLabel->text().toStdString();
+    click(rowName(explorer, {"root", "devices", "SIM00001"}));
+    QtDeviceTab* tab = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        tab = cachedTab<QtDeviceTab>({"devices", "SIM00001"});
+        return tab != nullptr && tab->picker != nullptr && tab->scopeScreen != nullptr &&
+               static_cast<QWidget*>(tab->picker->button(2).getShowable())->isVisible();
+    })) << "the unit's tab did not show";
+    click(static_cast<QWidget*>(tab->picker->button(2).getShowable()));
+    ASSERT_TRUE(waitFor([&] {
+        QComboBox* setups = tab->scopeScreen->logSetupSelector->comboBox;
+        return setups != nullptr && setups->isVisible() && setups->findText("logsetup") >= 0;
+    })) << "the scope does not offer the renamed project's log setup";
+    shot("road-7-renamed.png");
+    click(static_cast<QWidget*>(tab->picker->button(0).getShowable()));
+}
+
+void Road::runAgain() {
+    QtDeviceTab* tab = cachedTab<QtDeviceTab>({"devices", "SIM00001"});
+    ASSERT_NE(tab, nullptr);
+    QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
+    ASSERT_TRUE(waitFor([&] { return screen.state.project == "trail" && screen.state.logEnabled; }))
+        << "the unit's screen lost the project or its logging: " << screen.state.project;
+    EXPECT_EQ(screen.logSetupSelector->getValue(), "logsetup");
+
+    auto* bar = dynamic_cast<QtControlBar*>(toolkit.getControlBar());
+    ASSERT_TRUE(pressRun("stop")) << "the run button took no press";
+    ASSERT_TRUE(waitFor([&] {
+        return bar->statusLabel->text().startsWith("NewDevice/trail ") && bar->statusLabel->text().contains("Running");
+    })) << bar->statusLabel->text().toStdString();
+    // The monitor of the renamed project follows the unit's ramp again.
+    click(static_cast<QWidget*>(tab->picker->button(1).getShowable()));
+    std::set<std::string> seen;
+    ASSERT_TRUE(waitFor([&] {
+        auto* view = dynamic_cast<QtDeviceMonitorView*>(tab->monitorScreen->monitorView.get());
+        if (view == nullptr || view->lockables.count("AOut1") == 0 || view->lockables.at("AOut1").empty()) {
+            return false;
+        }
+        auto* measurement = dynamic_cast<AnalogMeasurementWidget*>(view->lockables.at("AOut1").front()->widget.get());
+        if (measurement != nullptr && measurement->valueLabel() != nullptr) {
+            const std::string text = measurement->valueLabel()->text().toStdString();
+            if (!text.empty()) {
+                seen.insert(text);
+            }
+        }
+        return seen.size() >= 3;
+    })) << "the shown value does not change: "
+        << testing::PrintToString(seen);
+    shot("road-8-running-again.png");
+    click(static_cast<QWidget*>(tab->picker->button(0).getShowable()));
+
+    // Stop: the second recording is a log of the renamed project, recorded to its folder.
+    ASSERT_TRUE(pressRun("play")) << "the stop button took no press";
+    ASSERT_TRUE(waitFor([&] {
+        TreeNode* logs = toolkit.getExplorerTree().findNodeById({"root", "projects", "trail", "log"});
+        return logs != nullptr && logs->children.size() == 2;
+    })) << "no second log appeared in the explorer";
+    std::size_t recorded = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(projects / "trail" / "log")) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::unique_ptr<Resource> parsed = StudioLogParser().parse(file, 0);
+        auto* log = dynamic_cast<Log*>(parsed.get());
+        ASSERT_NE(log, nullptr) << entry.path();
+        ASSERT_EQ(log->signals.size(), 1u) << entry.path();
+        EXPECT_GE(log->signals.front().values.size(), 10u) << entry.path();
+        ++recorded;
+    }
+    EXPECT_EQ(recorded, 2u);
+}
+
+void Road::editTheCircuit() {
+    QtCircuitTab* tab = openCircuit("trail");
+    ASSERT_NE(tab, nullptr);
+    DesignBoardCanvas* board = tab->getBoard();
+    // A second resistor, from the library, below the first.
+    auto* library = static_cast<QWidget*>(tab->getLibrary()->getShowable());
+    if (!library->isVisible()) {
+        click(static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Library).getShowable()));
+        ASSERT_TRUE(waitFor([&] { return library->isVisible(); }));
+    }
+    ASSERT_NO_FATAL_FAILURE(chooseComponent(board, tab->getLibrary(), "Passive", "Resistor"));
+    ASSERT_NO_FATAL_FAILURE(boardClick(board, 40, 30));
+    const fs::path file = projects / "trail" / "circuit" / "circuit.yml";
+    auto resistors = [&] {
+        const std::string saved = ostrel_test::readFile(file);
+        std::size_t count = 0;
+        for (std::size_t at = saved.find("type_: Resistor"); at != std::string::npos;
+             at = saved.find("type_: Resistor", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return resistors() == 2; })) << ostrel_test::readFile(file);
+    shot("road-9-edited.png");
+}
+
+void Road::importACopy() {
+    // A copy of the project, as a user makes one beside it, imported from the menu of the Projects header.
+    fs::copy(projects / "trail", projects / "trail-copy", fs::copy_options::recursive);
+    const std::string folder = (projects / "trail-copy").string();
+    bool chosen = false;
+    auto chooseTheFolder = [&] {
+        QFileDialog* found = nullptr;
+        if (!waitFor([&] { return (found = shown<QFileDialog>()) != nullptr; })) {
+            return;
+        }
+        QPointer<QFileDialog> dialog(found);
+        auto* entry = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (entry != nullptr && waitFor([&] { return entry->isVisible(); })) {
+            click(entry);
+            key(entry, Qt::Key_A, Qt::ControlModifier);
+            type(entry, folder);
+            chosen = entry->text().toStdString() == folder;
+            key(entry, Qt::Key_Return);
+        }
+        if (!waitFor([&] { return dialog.isNull() || !dialog->isVisible(); }, 5000) && dialog) {
+            dialog->reject();
+        }
+    };
+    TreeNode* header = toolkit.getExplorerTree().findNodeById({"root", "projects"});
+    ASSERT_TRUE(header != nullptr && header->graphics);
+    ASSERT_NO_FATAL_FAILURE(
+        chooseFromMenu(static_cast<QWidget*>(header->graphics->getShowable()), "Import Project", chooseTheFolder));
+    ASSERT_TRUE(waitFor([&] { return chosen; })) << "the folder could not be chosen";
+    // The copy opens beside its original, on its own page.
+    ASSERT_TRUE(waitFor([&] {
+        return rowName(toolkit.getExplorerTree(), {"root", "projects", "trail-copy"});
+    })) << "the copy is not listed";
+    QtProjectTab* page = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page = cachedTab<QtProjectTab>({"projects", "trail-copy"});
+        return page != nullptr && page->buildButton->label->isVisible();
+    })) << "the copy's page did not show";
+    EXPECT_EQ(page->analogOutValue->label->text().toStdString(), "1/32 ");
+    shot("road-10-imported.png");
+}
+
+void Road::openTheCopysCircuit() {
+    QtCircuitTab* tab = openCircuit("trail-copy");
+    ASSERT_NE(tab, nullptr);
+    // The copy's circuit is the edited one: its check finds the new resistor, which nothing is wired to yet.
+    click(static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Verify).getShowable()));
+    const std::string saved = ostrel_test::readFile(projects / "trail-copy" / "circuit" / "circuit.yml");
+    // A line "R<n> pin <k> is unconnected." names it.
+    std::string found;
+    ASSERT_TRUE(waitFor([&] {
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            const std::string text = label->text().toStdString();
+            const std::size_t pin = text.find(" pin ");
+            const std::string end = " is unconnected.";
+            if (label->isVisible() && text.rfind("R", 0) == 0 && pin != std::string::npos && text.size() > end.size() &&
+                text.compare(text.size() - end.size(), end.size(), end) == 0) {
+                found = text.substr(0, pin);
+                return true;
+            }
+        }
+        return false;
+    })) << "the check did not report the new resistor";
+    EXPECT_NE(saved.find("Name: " + found + "\n"), std::string::npos) << found << " is not in the copy";
+    shot("road-11-copy.png");
 }
 
 class RoadTest : public testing::Test {
@@ -639,7 +901,7 @@ protected:
     ostrel_test::LocalBuildService service;
 };
 
-TEST_F(RoadTest, FromANewProjectToAValueReadOffTheRecordedLog) {
+TEST_F(RoadTest, FromANewProjectToItsRecordedLogThenThroughItsRenameAndAnImportedCopy) {
     std::string argument = "ostrel-studio";
     char* argv[] = {argument.data(), nullptr};
     std::vector<std::string> messages;
@@ -653,7 +915,8 @@ TEST_F(RoadTest, FromANewProjectToAValueReadOffTheRecordedLog) {
             // Each step stops the road at its first failed check; the window closes all the same.
             for (void (Road::*step)() :
                  {&Road::createProject, &Road::drawCircuit, &Road::build, &Road::prepareLogSetupAndMonitor,
-                  &Road::loadOntoUnit, &Road::runWatchAndRecord, &Road::readTheLog}) {
+                  &Road::loadOntoUnit, &Road::runWatchAndRecord, &Road::readTheLog, &Road::renameTheLoadedProject,
+                  &Road::runAgain, &Road::editTheCircuit, &Road::importACopy, &Road::openTheCopysCircuit}) {
                 (road.*step)();
                 if (testing::Test::HasFatalFailure()) {
                     break;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPoint>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -76,10 +77,15 @@ inline bool pointerTo(QPoint global) {
     return QTest::qWaitFor([global] { return QCursor::pos() == global; });
 }
 
+// The screen's last pixel, the farthest point from where test windows open, whatever the screen's size.
+inline QPoint parkingPoint() {
+    return QGuiApplication::primaryScreen()->geometry().bottomRight();
+}
+
 // Moves the window system's pointer off the area where test windows open, so that its crossings do not mix
 // enter and leave events into what a test sends.
 inline bool parkPointer() {
-    const bool parked = pointerTo(QPoint(1900, 1060));
+    const bool parked = pointerTo(parkingPoint());
     QApplication::processEvents();
     return parked;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardTestSupport.h"
 #include "PainterFixture.h"
 #include "editor/qt/painters/BlockPainter.h"
 #include "editor/qt/painters/HierarchicalSheetPainter.h"
@@ -159,9 +160,7 @@ TEST_F(BoxPainterTest, SheetCornerHoversAndAsksToOpenTheSheet) {
 
     // Input goes through the window, with the real pointer parked out of the way: its own crossings would
     // otherwise arrive at their own time and mix hover events into what the test sends.
-    QCursor::setPos(1900, 1060);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QCursor::pos() == QPoint(1900, 1060); }));
-    QApplication::processEvents();
+    ASSERT_TRUE(board_test::parkPointer());
     QGraphicsView view(&scene);
     view.resize(900, 600);
     view.show();

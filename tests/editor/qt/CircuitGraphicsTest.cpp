@@ -310,10 +310,20 @@ TEST_F(CircuitGraphicsTest, ARebuildKeepsUnchangedWidgetsAndLeavesTheSceneAsAFul
 
     // Highlight, hint and hover looks on widgets that stay, and an edit: one part moved, one removed, one added, one
     // value shown.
+    // Each drawing is marked: a widget built again has a new, unmarked drawing, whatever address it gets.
     std::map<std::string, const WidgetBase*> kept;
     for (const auto& [key, widget] : graphics->getWidgets()) {
         kept[key] = widget.get();
+        dynamic_cast<const CanvasWidgetPainter&>(*widget->painter)
+            .getBoundary()
+            ->setData(0, QString::fromStdString(key));
     }
+    const auto stillDrawnAsBefore = [&](const std::string& name) {
+        const WidgetBase* widget = graphics->getWidgetByName(name);
+        return widget == kept.at(name) &&
+               dynamic_cast<const CanvasWidgetPainter&>(*widget->painter).getBoundary()->data(0).toString() ==
+                   QString::fromStdString(name);
+    };
     graphics->getWidgetByName("P2")->highlight();
     graphics->getWidgetByName("W1")->setHint();
     graphics->getWidgetByName("P4")->hoover();
@@ -339,10 +349,10 @@ TEST_F(CircuitGraphicsTest, ARebuildKeepsUnchangedWidgetsAndLeavesTheSceneAsAFul
 
     // The unchanged widgets are the same objects; the edited ones were built again.
     for (const std::string name : {"P2", "P4", "P6", "W1", "Lbl1", "DIn1"}) {
-        EXPECT_EQ(graphics->getWidgetByName(name), kept.at(name)) << name;
+        EXPECT_TRUE(stillDrawnAsBefore(name)) << name;
     }
-    EXPECT_NE(graphics->getWidgetByName("P1"), kept.at("P1"));
-    EXPECT_NE(graphics->getWidgetByName("P5"), kept.at("P5"));
+    EXPECT_FALSE(stillDrawnAsBefore("P1"));
+    EXPECT_FALSE(stillDrawnAsBefore("P5"));
     EXPECT_EQ(graphics->getWidgetByName("P3"), nullptr);
 
     // An item filed under a key other than its name: everything is built again, and a taken name renamed.
@@ -352,7 +362,7 @@ TEST_F(CircuitGraphicsTest, ARebuildKeepsUnchangedWidgetsAndLeavesTheSceneAsAFul
     renamed.items.emplace("P2copy", twin);
     graphics->rebuildWidgets(renamed);
     EXPECT_EQ(graphics->getWidgets().size(), renamed.items.size());
-    EXPECT_NE(graphics->getWidgetByName("P4"), kept.at("P4"));
+    EXPECT_FALSE(stillDrawnAsBefore("P4"));
 }
 
 // Tells which widgets a rebuild built.

@@ -2,11 +2,13 @@
 
 #include <QGraphicsLineItem>
 #include <QLabel>
+#include <QPen>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../EditorFakes.h"
@@ -17,7 +19,9 @@
 #include "editor/qt/DesignBoardCanvas.h"
 #include "editor/qt/modes/VerifyEditorController.h"
 #include "editor/qt/modes/WireEditorController.h"
+#include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "model/catalogue/CircuitItemsSpec.h"
+#include "support/DecimalCommaLocale.h"
 #include "ui/qt/tiles/TileColumn.h"
 
 using editor_test::RecordingController;
@@ -83,7 +87,7 @@ protected:
         std::vector<std::vector<double>> wires;
         for (const auto& [name, placed] : resources.saved.back().items) {
             if (placed.spec.typeName == "Wire") {
-                wires.push_back({placed.x, placed.y, std::stod(placed.attributes.at("length")),
+                wires.push_back({placed.x, placed.y, ostrel_test::leadingNumber(placed.attributes.at("length")),
                                  placed.orientation.imag() != 0.0 ? 1.0 : 0.0});
             }
         }
@@ -151,6 +155,25 @@ TEST_F(WireModeTest, ThePreviewTurnsWhereTheCursorLastCrossedAndEachClickFixesIt
     EXPECT_FALSE(second->isVisible());
     EXPECT_EQ(resources.saved.size(), 1u);
     EXPECT_EQ(graphics.getWidgets().size(), 1u);
+}
+
+// On a half grid in a German locale: the C library would save "1,500000", which the circuit's readers take as 1.
+TEST_F(WireModeTest, AWireIsSavedWithThePointOfItsLengthInAGermanLocale) {
+    ostrel_test::DecimalCommaLocale german;
+    gridStep = 0.5;
+    load({});
+    editor->setState({1, 0});
+    cursorAt(0, 0);
+    board(BoardEventType::LeftPress);
+    cursorAt(0, 1);
+    board(BoardEventType::Move);
+    cursorAt(2.5, 1.5);
+    board(BoardEventType::Move);
+    board(BoardEventType::LeftPress);
+    ASSERT_EQ(resources.saved.size(), 1u);
+    const auto& items = resources.saved.back().items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.begin()->second.attributes.at("length"), "1.500000");
 }
 
 TEST_F(WireModeTest, APressOnAWireFinishesAtItsAttachPointWithBothLegsAndOneCommit) {
@@ -225,6 +248,45 @@ TEST_F(WireModeTest, TheNearestTargetIsHintedAndANodePressEndsTheConnection) {
     for (const auto& node : graphics.getNodes()) {
         EXPECT_FALSE(node->isHintShown());
     }
+}
+
+TEST_F(WireModeTest, AMovingHintRestylesOnlyTheTargetItLeavesAndTheOneItReaches) {
+    load({straightWire("W1", 0, 20, 0), straightWire("W2", 0, 20, 40), straightWire("W3", 0, 20, 80)});
+    editor->setState({1, 0});
+    // A wire's line as drawn: its colour and width.
+    const auto look = [this](const std::string& name) {
+        auto* painter = dynamic_cast<CanvasWidgetPainter*>(graphics.getWidgetByName(name)->painter.get());
+        EXPECT_NE(painter, nullptr);
+        EXPECT_FALSE(painter == nullptr || painter->getLineItems().empty());
+        const QPen pen = painter->getLineItems().front()->pen();
+        return std::make_pair(pen.color().name(QColor::HexRgb).toStdString(), pen.widthF());
+    };
+    using Look = std::pair<std::string, double>;
+    const Look plain{"#4c4c4c", 4.0};
+    const Look hinted{"#2687fb", 6.0};
+    // W3 wears a look of its own (the thicker line of a wire under the cursor): a hint that moves between other
+    // targets leaves it alone.
+    const Look own{"#4c4c4c", 6.0};
+    graphics.getWidgetByName("W3")->painter->hoover();
+    ASSERT_EQ(look("W3"), own);
+
+    cursorAt(10, 1);
+    board(BoardEventType::Move);
+    EXPECT_EQ(look("W1"), hinted);
+    EXPECT_EQ(look("W2"), plain);
+    EXPECT_EQ(look("W3"), own);
+
+    cursorAt(10, 41);
+    board(BoardEventType::Move);
+    EXPECT_EQ(look("W1"), plain);
+    EXPECT_EQ(look("W2"), hinted);
+    EXPECT_EQ(look("W3"), own);
+
+    // Along the same wire the hint stays where it is.
+    cursorAt(15, 39);
+    board(BoardEventType::Move);
+    EXPECT_EQ(look("W2"), hinted);
+    EXPECT_EQ(look("W3"), own);
 }
 
 TEST_F(WireModeTest, VerifyReplacesTheTilesWithItsFindingsAndReturnsToMove) {

@@ -274,30 +274,47 @@ TEST_F(MonitorTabTest, AWidgetPlacedFromTheToolBarAndMovedIsSavedToTheFile) {
     EXPECT_EQ(saved->items.at(placedName).x, 60.0);
 }
 
+// Counts the mouse buttons that reach the widgets it watches.
+class ButtonCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
+
 TEST_F(MonitorTabTest, PreviewControlsAreInert) {
     writeDashboard({item(MonitorItemsSpec::DigitalActuator, "DA1", "enable", 20, 10),
                     item(MonitorItemsSpec::AnalogActuator, "AA1", "speed_ref", 20, 30)});
     open();
     const std::string before = fileText();
-    auto* toggled = dynamic_cast<DigitalActuatorPainter*>(painterOf("DA1"));
-    auto* knob = dynamic_cast<AnalogActuatorPainter*>(painterOf("AA1"));
-    ASSERT_TRUE(toggled && knob);
 
+    // Clicks right on the switch and on the value of the knob, each taken from the preview shown at that moment
+    // (every paint makes new previews): the buttons reach the frames, never the controls.
     WindowInput input(root());
-    for (QWidget* control : {static_cast<QWidget*>(toggled->preview()->switchButton().label),
-                             static_cast<QWidget*>(knob->preview()->valueEditor().label.data())}) {
+    ButtonCounter reached;
+    const auto clickOn = [&](QWidget* control) {
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible());
+        control->installEventFilter(&reached);
         const QPoint at = centreOf(control);
         moveTo(input, at);
         press(input, at);
         release(input, at);
-    }
-    // The painters made new previews on the way (every paint does); look at the ones shown now.
-    toggled = dynamic_cast<DigitalActuatorPainter*>(painterOf("DA1"));
-    knob = dynamic_cast<AnalogActuatorPainter*>(painterOf("AA1"));
-    EXPECT_EQ(toggled->preview()->getValue(), 0.0);
-    EXPECT_EQ(toggled->preview()->switchButton().getIcon(), "switch_off");
-    EXPECT_EQ(knob->preview()->getValue(), 0.5);
-    EXPECT_FALSE(knob->preview()->valueEditor().lineEdit->isVisible());
+    };
+    auto* toggled = dynamic_cast<DigitalActuatorPainter*>(painterOf("DA1"));
+    ASSERT_NE(toggled, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickOn(toggled->preview()->switchButton().label));
+    auto* knob = dynamic_cast<AnalogActuatorPainter*>(painterOf("AA1"));
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NO_FATAL_FAILURE(clickOn(knob->preview()->valueEditor().label.data()));
+    EXPECT_EQ(reached.count, 0);
+
     // The clicks selected widgets, nothing more: the file is as it was.
     EXPECT_EQ(fileText(), before);
     EXPECT_TRUE(tab->getMoveController().isWidgetSelected("AA1"));

@@ -50,8 +50,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(showActive(*window));
     }
 
-    void openConfigurationTab(const std::string& configuration) {
-        ASSERT_NO_FATAL_FAILURE(openProject(configuration, "signals: {}\n"));
+    void openConfigurationTab(const std::string& configuration,
+                              const std::string& interface = signal_tables::INTERFACE) {
+        ASSERT_NO_FATAL_FAILURE(openProject(configuration, "signals: {}\n", interface));
         configurationTab = std::make_unique<QtConfigurationTab>(controller(), &lightTheme(),
                                                                 load("configuration", "c1"), &core.accessories);
         ASSERT_NO_FATAL_FAILURE(show(configurationTab->getShowable()));
@@ -139,6 +140,33 @@ TEST_F(SignalTabsTest, AnEditIsSavedARefusedOneIsUndoneAndSaysWhy) {
     EXPECT_EQ(cell(configurationTab->table, 2, QtConfigurationTab::MESSAGE)->getValue(), "");
     EXPECT_EQ(entries("configuration", "c1").at("a"), "4");
     EXPECT_TRUE(core.accessories.messages.empty());
+}
+
+TEST_F(SignalTabsTest, TypedValuesShowInEngineeringFormAndAreMarkedWhenTheyShowOtherThanTheDefault) {
+    ASSERT_NO_FATAL_FAILURE(openConfigurationTab("signals: {}\n", R"(translators:
+  - name: gain
+    type: Voltage
+    address: 1
+    default_value: 1230
+    w: true
+    public: true
+)"));
+    struct Case {
+        std::string typed;
+        std::string shown;
+        bool marked;
+    };
+    for (const Case& c : std::vector<Case>{{"1234", "1.23e3", false},
+                                           {"-1500", "-1500.0", true},
+                                           {"1240", "1.24e3", true},
+                                           {"1230", "1.23e3", false}}) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_NO_FATAL_FAILURE(type(1, c.typed));
+        EXPECT_EQ(valueCell(1)->getValue(), c.shown);
+        EXPECT_EQ(valueCell(1)->label->label->font(), themeFont(c.marked ? "table_remark" : "table_text"));
+        EXPECT_EQ(entries("configuration", "c1").at("gain"), c.typed);
+    }
+    EXPECT_EQ(rowTexts(configurationTab->table, 1)[2], "1.23e3");
 }
 
 TEST_F(SignalTabsTest, AFailedSaveIsShownToTheUserAndTheCellKeepsItsValue) {

@@ -21,6 +21,7 @@ namespace {
 
 using ostrel_test::adopt;
 using ostrel_test::lightTheme;
+using ostrel_test::lightThemeAtTenPixels;
 
 std::unique_ptr<WidgetAttributes> rowLook() {
     auto look = std::make_unique<WidgetAttributes>();
@@ -35,10 +36,10 @@ std::unique_ptr<WidgetAttributes> rowLook() {
     return look;
 }
 
+// The button's face at 10 pixels a layout unit.
 std::string buttonFace(const std::string& background, const std::string& text) {
-    const int mPx = lightTheme().getmPx();
-    return "background:" + background + "; color:" + text + "; border-radius :" + std::to_string(mPx * 0.5) +
-           "px;  padding-left: " + std::to_string(mPx) + "px;  padding-right: " + std::to_string(mPx) + "px;";
+    return "background:" + background + "; color:" + text +
+           "; border-radius :5.000000px;  padding-left: 10px;  padding-right: 10px;";
 }
 
 QImage pictureOf(const std::string& icon) {
@@ -47,7 +48,7 @@ QImage pictureOf(const std::string& icon) {
 
 // A row with a line edit for its value, shown in a window so that visibility reads as the user sees it.
 struct ShownRow {
-    ShownRow() : value(new QLineEdit()), row("Build token", rowLook(), &lightTheme(), value.data()) {
+    ShownRow() : value(new QLineEdit()), row("Build token", rowLook(), &lightThemeAtTenPixels(), value.data()) {
         window = adopt(row.getShowable());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -58,9 +59,9 @@ struct ShownRow {
 };
 
 TEST(QtConfigurationWidgetBase, LaysOutTitleValueButtonStatusAndMessageInTheThemesLook) {
-    const int mPx = lightTheme().getmPx();
+    // Sizes in pixels at 10 pixels a layout unit.
     QPointer<QLineEdit> value = new QLineEdit();
-    QtConfigurationWidgetBase row("Build token", rowLook(), &lightTheme(), value.data());
+    QtConfigurationWidgetBase row("Build token", rowLook(), &lightThemeAtTenPixels(), value.data());
     auto widget = adopt(row.getShowable());
     ASSERT_EQ(widget.get(), row.row.data());
     EXPECT_EQ(widget->parent(), nullptr);
@@ -68,8 +69,7 @@ TEST(QtConfigurationWidgetBase, LaysOutTitleValueButtonStatusAndMessageInTheThem
 
     // Outer column: the line, then the message.
     QLayout* outer = widget->layout();
-    EXPECT_EQ(outer->contentsMargins(),
-              QMargins(static_cast<int>(0.5f * mPx), mPx, static_cast<int>(1.5f * mPx), 2 * mPx));
+    EXPECT_EQ(outer->contentsMargins(), QMargins(5, 10, 15, 20));
     EXPECT_EQ(outer->spacing(), 0);
     ASSERT_EQ(outer->count(), 2);
     QLayout* line = outer->itemAt(0)->layout();
@@ -87,20 +87,20 @@ TEST(QtConfigurationWidgetBase, LaysOutTitleValueButtonStatusAndMessageInTheThem
 
     // The title: its own font, the attributes' width, colours and side margins.
     EXPECT_EQ(row.titleLabel->text(), "Build token");
-    EXPECT_EQ(row.titleLabel->styleSheet().toStdString(),
-              "background:#DADADA; color:#4C4C4C; border-radius:" + std::to_string(mPx * 0.5) + "px;padding-right:" +
-                  std::to_string(1.5f * mPx) + ";padding-left:" + std::to_string(0.5f * mPx) + ";");
+    EXPECT_EQ(
+        row.titleLabel->styleSheet().toStdString(),
+        "background:#DADADA; color:#4C4C4C; border-radius:5.000000px;padding-right:15.000000;padding-left:5.000000;");
     EXPECT_EQ(row.titleLabel->font(), dynamic_cast<QtFontAsset*>(lightTheme().getFont("title_small"))->getQFont());
-    EXPECT_EQ(row.titleLabel->minimumWidth(), 12 * mPx);
-    EXPECT_EQ(row.titleLabel->maximumWidth(), 12 * mPx);
+    EXPECT_EQ(row.titleLabel->minimumWidth(), 120);
+    EXPECT_EQ(row.titleLabel->maximumWidth(), 120);
     EXPECT_EQ(row.titleLabel->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
 
     // The button: a themed push button 4 mPx high with 2 mPx of margin either side.
     EXPECT_EQ(row.button->label->text(), "I'm a button");
     EXPECT_EQ(row.button->label->styleSheet().toStdString(), buttonFace("#2687fb", "#FFFFFF"));
     EXPECT_EQ(row.button->frame->styleSheet().toStdString(), "background:transparent; border: 0px;");
-    EXPECT_EQ(row.button->frame->layout()->contentsMargins(), QMargins(2 * mPx, 0, 2 * mPx, 0));
-    EXPECT_EQ(row.button->label->maximumHeight(), 4 * mPx);
+    EXPECT_EQ(row.button->frame->layout()->contentsMargins(), QMargins(20, 0, 20, 0));
+    EXPECT_EQ(row.button->label->maximumHeight(), 40);
     EXPECT_EQ(row.button->label->font(), dynamic_cast<QtFontAsset*>(lightTheme().getFont("button"))->getQFont());
     EXPECT_TRUE(row.button->enabled);
     EXPECT_FALSE(row.button->leftPressCallback);
@@ -109,9 +109,9 @@ TEST(QtConfigurationWidgetBase, LaysOutTitleValueButtonStatusAndMessageInTheThem
     EXPECT_EQ(row.statusIcon->getIcon(), "warning");
     EXPECT_EQ(row.statusIcon->label->pixmap().toImage(), pictureOf("warning"));
     EXPECT_EQ(row.statusIcon->label->styleSheet().toStdString(),
-              "background:#AAAAAA; color:#4C4C4C; border-radius:" + std::to_string(mPx * 0.5) +
-                  "px; padding-right: 0.000000px; padding-left: 0.000000px; padding-top: 0.000000px; "
-                  "padding-bottom: 0.000000px;");
+              "background:#AAAAAA; color:#4C4C4C; border-radius:5.000000px; padding-right: 0.000000px; padding-left: "
+              "0.000000px; padding-top: 0.000000px; "
+              "padding-bottom: 0.000000px;");
 
     // The message line: empty, in the theme's error colour.
     EXPECT_EQ(row.messageLabel->text(), "");
@@ -216,19 +216,18 @@ TEST(QtConfigurationWidgetBase, TheButtonPressesWithTheLastBoundFunctionOnlyWhil
 }
 
 TEST(QtConfigurationWidgetBase, AnUnknownMessageColourFallsBackToTheThemesFirstColour) {
-    QtConfigurationWidgetBase row("Name", rowLook(), &lightTheme(), QPointer<QWidget>());
+    QtConfigurationWidgetBase row("Name", rowLook(), &lightThemeAtTenPixels(), QPointer<QWidget>());
     auto widget = adopt(row.getShowable());
     row.setMessageColor("no such colour");
-    EXPECT_EQ(row.messageLabel->styleSheet().toStdString(),
-              "background:transparent; color: " + lightTheme().getColor("no such colour")->getRawStr() + ";");
-    EXPECT_EQ(lightTheme().getColor("no such colour")->getRawStr(), "#FFFFFF");
+    // The theme's first colour is white.
+    EXPECT_EQ(row.messageLabel->styleSheet().toStdString(), "background:transparent; color: #FFFFFF;");
 }
 
 TEST(QtConfigurationWidgetBase, WorksWithoutItsValueAndOnceQtHasTakenItsLabels) {
     // A value widget already gone is left out.
     QPointer<QWidget> gone = new QWidget();
     delete gone.data();
-    auto row = std::make_unique<QtConfigurationWidgetBase>("Name", rowLook(), &lightTheme(), gone);
+    auto row = std::make_unique<QtConfigurationWidgetBase>("Name", rowLook(), &lightThemeAtTenPixels(), gone);
     auto widget = adopt(row->getShowable());
     QLayout* line = widget->layout()->itemAt(0)->layout();
     ASSERT_EQ(line->count(), 4);
@@ -255,7 +254,8 @@ TEST(QtConfigurationWidgetBase, WorksWithoutItsValueAndOnceQtHasTakenItsLabels) 
 
 TEST(QtConfigurationWidgetBase, TakesAPlainWidgetForItsValue) {
     auto* value = new QLineEdit();
-    auto row = std::make_unique<QtConfigurationWidgetBase>(std::string("Serial"), rowLook(), &lightTheme(), value);
+    auto row =
+        std::make_unique<QtConfigurationWidgetBase>(std::string("Serial"), rowLook(), &lightThemeAtTenPixels(), value);
     auto widget = adopt(row->getShowable());
     EXPECT_EQ(row->hosted.data(), value);
     EXPECT_EQ(value->parentWidget(), widget.get());

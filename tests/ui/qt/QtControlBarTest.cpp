@@ -202,6 +202,25 @@ TEST_F(QtControlBarTest, ALostUnitAndARefusedImageAreShownToTheUser) {
     EXPECT_FALSE(bar.errorLabel->isVisibleTo(root));
 }
 
+TEST_F(QtControlBarTest, AWriteFaultShowsWhereTheBootErrorWouldWhenThereIsNone) {
+    State running = barState(0);
+    running.writeFault = "The unit did not confirm 3 register writes (the last: READ_BACK_CFG); the link to it may be "
+                         "overloaded or broken.";
+    bar.setState(running);
+    EXPECT_EQ(status(), "dev/proj   Running");
+    ASSERT_TRUE(bar.errorLabel->isVisibleTo(root));
+    EXPECT_EQ(bar.errorLabel->fullText().toStdString(), "   " + running.writeFault);
+
+    running.bootError = "The image was built for another kind of unit.";
+    bar.setState(running);
+    EXPECT_EQ(bar.errorLabel->fullText().toStdString(), "   " + running.bootError) << "the boot error first";
+
+    running.bootError.clear();
+    running.lost = true;
+    bar.setState(running);
+    EXPECT_FALSE(bar.errorLabel->isVisibleTo(root)) << "a lost unit says so itself";
+}
+
 TEST(QtControlBarLifetimeTest, OperationsSkipWidgetsThatAreGone) {
     QtControlBar bar(lightTheme());
     delete static_cast<QWidget*>(bar.getShowable());

@@ -64,7 +64,6 @@ struct Hosted {
 };
 
 TEST(QtIconButtonWidget, ShowsItsIconInAPaddedRoundedCentredLabel) {
-    const int mPx = lightTheme().getmPx();
     auto look = std::make_unique<WidgetAttributes>();
     look->foregroundColor = "text";
     look->backgroundColor = "bar_background";
@@ -74,7 +73,8 @@ TEST(QtIconButtonWidget, ShowsItsIconInAPaddedRoundedCentredLabel) {
     look->paddingBottom = 0.0f;
     look->paddingRight = 2.0f;
     look->alignment = 0; // an icon is centred whatever this says
-    QtIconButtonWidget button("ok", std::move(look), &lightTheme());
+    // At 10 pixels a layout unit.
+    QtIconButtonWidget button("ok", std::move(look), &ostrel_test::lightThemeAtTenPixels());
     auto label = adopt(button.getShowable());
 
     ASSERT_EQ(label.get(), button.label.data());
@@ -86,31 +86,31 @@ TEST(QtIconButtonWidget, ShowsItsIconInAPaddedRoundedCentredLabel) {
     EXPECT_EQ(label->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(label->hasMouseTracking()); // moves are reported only while a button is held
     EXPECT_EQ(label->styleSheet().toStdString(),
-              "background:#DADADA; color:#4C4C4C; border-radius:" + std::to_string(mPx * 0.5) + "px; padding-right: " +
-                  std::to_string(2.0f * mPx) + "px; padding-left: " + std::to_string(0.5f * mPx) +
-                  "px; padding-top: " + std::to_string(1.0f * mPx) + "px; padding-bottom: 0.000000px;");
+              "background:#DADADA; color:#4C4C4C; border-radius:5.000000px; padding-right: 20.000000px; padding-left: "
+              "5.000000px; padding-top: 10.000000px; padding-bottom: 0.000000px;");
     // Sized to the picture and its padding.
     const QSize picture = button.label->pixmap().size();
-    EXPECT_GE(label->width(), picture.width() + static_cast<int>(2.5f * mPx));
-    EXPECT_GE(label->height(), picture.height() + mPx);
+    EXPECT_GE(label->width(), picture.width() + 25);
+    EXPECT_GE(label->height(), picture.height() + 10);
 }
 
 TEST(QtIconButtonWidget, FixesEverySizeFromZeroUpAndLeavesNegativeOnesFree) {
-    const int mPx = lightTheme().getmPx();
+    // In pixels at 10 pixels a layout unit.
     struct Case {
         float width, height;
         int fixedWidth, fixedHeight; // -1: free
     };
     for (const Case& c : std::vector<Case>{{-1, -1, -1, -1},
                                            {0, 0, 0, 0},
-                                           {3, 2.5f, 3 * mPx, static_cast<int>(2.5f * mPx)},
+                                           {3, 2.5f, 30, 25},
                                            {-1, 0, -1, 0},
-                                           {4, -0.5f, 4 * mPx, -1}}) {
+                                           {4, -0.5f, 40, -1},
+                                           {1.25f, 0.75f, 12, 7}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         auto look = std::make_unique<WidgetAttributes>();
         look->width = c.width;
         look->height = c.height;
-        QtIconButtonWidget button("ok", std::move(look), &lightTheme());
+        QtIconButtonWidget button("ok", std::move(look), &ostrel_test::lightThemeAtTenPixels());
         auto label = adopt(button.getShowable());
         EXPECT_EQ(label->minimumWidth(), c.fixedWidth < 0 ? 0 : c.fixedWidth);
         EXPECT_EQ(label->maximumWidth(), c.fixedWidth < 0 ? QWIDGETSIZE_MAX : c.fixedWidth);

@@ -72,17 +72,18 @@ TEST(QtUIMainLayoutTest, TreeAtTheLeftControlBarAboveTheTabsAtTheRight) {
     EXPECT_EQ(layout.separator->height(), 1);
     EXPECT_EQ(layout.separator->styleSheet(), "background: #AAAAAA;");
 
-    // The explorer starts narrow and keeps its width as the window grows.
-    root->resize(1400, 700);
+    // The explorer and the tabs share every width 50 : 300.
+    struct Case {
+        int width;
+        QList<int> sizes;
+    };
     root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
-    const QList<int> sizes = layout.splitter->sizes();
-    ASSERT_EQ(sizes.size(), 2);
-    const int explorer = QtUIMainLayout::kExplorerWidth * lightTheme().getmPx();
-    EXPECT_EQ(sizes[0], explorer);
-    root->resize(1800, 700);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return layout.splitter->sizes()[1] > sizes[1]; }));
-    EXPECT_EQ(layout.splitter->sizes()[0], explorer);
+    for (const Case& c : std::vector<Case>{{1400, {200, 1200}}, {2100, {300, 1800}}, {1050, {150, 900}}}) {
+        root->resize(c.width, 700);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return layout.splitter->width() == c.width; })) << c.width;
+        EXPECT_EQ(layout.splitter->sizes(), c.sizes) << c.width;
+    }
     EXPECT_GT(static_cast<QWidget*>(tabs.getShowable())->y(), static_cast<QWidget*>(bar.getShowable())->y());
 }
 

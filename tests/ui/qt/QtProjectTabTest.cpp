@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +25,12 @@ using ostrel_test::lightTheme;
 class RecordingProjectController : public ProjectTabControllerBase {
 public:
     explicit RecordingProjectController(std::vector<std::string>& calls) : calls(calls) {}
-    ~RecordingProjectController() override { calls.push_back("destroyed"); }
+    ~RecordingProjectController() override {
+        if (whenDestroyed) {
+            whenDestroyed();
+        }
+        calls.push_back("destroyed");
+    }
     void clickBuildButton() override { calls.push_back("build"); }
     void clickCancellButton() override { calls.push_back("cancel"); }
     void guiPeriodicUpdate() override {
@@ -41,6 +48,7 @@ public:
     std::vector<std::string>& calls;
     ProjectTab* tab = nullptr;
     ProjectTabStatusDTO status;
+    std::function<void()> whenDestroyed;
 };
 
 ProjectDTO project(const std::string& root, const std::string& name) {
@@ -185,8 +193,22 @@ TEST_F(QtProjectTabTest, ThePerformanceConfigurationCarriesANote) {
 }
 
 TEST_F(QtProjectTabTest, TheControllerGoesWithTheTabAfterItsWidgets) {
+    int widgetsLeft = -1;
+    controller->whenDestroyed = [&widgetsLeft, going = tab.get()] {
+        widgetsLeft = 0;
+        for (const void* kit : std::initializer_list<const void*>{
+                 going->space.get(), going->pathValue.get(), going->pathRow.get(), going->digitalValue.get(),
+                 going->digitalRow.get(), going->analogOutValue.get(), going->analogOutRow.get(),
+                 going->analogInValue.get(), going->analogInRow.get(), going->lastBuildValue.get(),
+                 going->lastBuildRow.get(), going->buildSeparator.get(), going->buildButton.get(),
+                 going->statusText.get(), going->cancelButton.get(), going->configurationSelector.get(),
+                 going->configurationRow.get()}) {
+            widgetsLeft += kit != nullptr ? 1 : 0;
+        }
+    };
     tab.reset();
     EXPECT_EQ(calls.back(), "destroyed");
+    EXPECT_EQ(widgetsLeft, 0);
     EXPECT_NE(page, nullptr);
 }
 

@@ -21,28 +21,26 @@ namespace {
 using ostrel_test::adopt;
 using ostrel_test::lightTheme;
 
-// The combo box's style sheet with the light theme, as the user sees it: blue frame on white when enabled, grey
-// when disabled, the arrow from the dark pictures.
+// The combo box's style sheet with the light theme at 10 pixels a layout unit, as the user sees it: blue frame on
+// white when enabled, grey when disabled, the arrow from the dark pictures.
 std::string expectedStyle(bool enabled) {
-    const int mPx = lightTheme().getmPx();
     const std::string text = "#4C4C4C";
     const std::string fill = enabled ? "#FFFFFF" : "#DADADA";
     const std::string line = enabled ? "#2687fb" : "#DADADA";
     const std::string arrow =
         enabled ? ":resources/images/dark/unfolded.png" : ":resources/images/dark/unfolded_selected.png";
     return "QComboBox {    border: 1px solid " + line + ";    color: " + text +
-           ";    border-radius: " + std::to_string(mPx / 2) +
-           "px;    padding: 1px 18px 1px 3px;    background: " + fill + ";}QComboBox::down-arrow {    image: url(" +
-           arrow + ");    width: " + std::to_string(2 * mPx) +
-           "px;}QComboBox::drop-down {    border: 0px;}QComboBox QAbstractItemView {    color: " + text +
+           ";    border-radius: 5px;    padding: 1px 18px 1px 3px;    background: " + fill +
+           ";}QComboBox::down-arrow {    image: url(" + arrow +
+           ");    width: 20px;}QComboBox::drop-down {    border: 0px;}QComboBox QAbstractItemView {    color: " + text +
            ";    background-color: " + fill + ";    selection-background-color: " + fill +
            ";    outline: 0px;}QComboBox::item {    color: " + text + ";    background-color: " + fill +
            ";}QComboBox::item:selected {    background-color: " + fill + ";    color: " + text +
            ";}QComboBox QAbstractItemView QScrollBar:vertical {    background: " + fill +
            ";    width: 12px;    margin: 0px 0px 0px 0px;    border: none;}"
            "QComboBox QAbstractItemView QScrollBar::handle:vertical {    background: " +
-           line + ";    min-height: " + std::to_string(3 * mPx) + "px;    border-radius: " + std::to_string(mPx) +
-           "px;}QComboBox QAbstractItemView QScrollBar::add-line:vertical, "
+           line +
+           ";    min-height: 30px;    border-radius: 10px;}QComboBox QAbstractItemView QScrollBar::add-line:vertical, "
            "QComboBox QAbstractItemView QScrollBar::sub-line:vertical {    height: 0px;}"
            "QComboBox QAbstractItemView QScrollBar::add-page:vertical, "
            "QComboBox QAbstractItemView QScrollBar::sub-page:vertical {    background: none;}"
@@ -53,7 +51,7 @@ std::string expectedStyle(bool enabled) {
 
 class QtSelectorWidgetTest : public testing::Test {
 protected:
-    QtSelectorWidgetTest() : selector(std::make_unique<WidgetAttributes>(), &lightTheme()) {
+    QtSelectorWidgetTest() : selector(std::make_unique<WidgetAttributes>(), &ostrel_test::lightThemeAtTenPixels()) {
         container = adopt(selector.getShowable());
         selector.changeCallback = [this] { picks.push_back(selector.getValue()); };
     }
@@ -80,7 +78,7 @@ TEST_F(QtSelectorWidgetTest, IsAnEmptyStyledListInItsContainer) {
 }
 
 TEST_F(QtSelectorWidgetTest, SizesAndMarginsComeFromTheAttributes) {
-    const int mPx = lightTheme().getmPx();
+    // In pixels at 10 pixels a layout unit.
     for (float width : {-1.0f, 0.0f, 15.5f}) {
         SCOPED_TRACE(width);
         auto look = std::make_unique<WidgetAttributes>();
@@ -89,10 +87,10 @@ TEST_F(QtSelectorWidgetTest, SizesAndMarginsComeFromTheAttributes) {
         look->paddingLeft = 2.0f;
         look->paddingBottom = 0.5f;
         look->paddingRight = 0.0f;
-        QtSelectorWidget sized(std::move(look), &lightTheme());
+        QtSelectorWidget sized(std::move(look), &ostrel_test::lightThemeAtTenPixels());
         auto box = adopt(sized.getShowable());
-        EXPECT_EQ(box->maximumWidth(), width > 0 ? static_cast<int>(width * mPx) : QWIDGETSIZE_MAX);
-        EXPECT_EQ(box->layout()->contentsMargins(), QMargins(2 * mPx, mPx, 0, static_cast<int>(0.5f * mPx)));
+        EXPECT_EQ(box->maximumWidth(), width > 0 ? 155 : QWIDGETSIZE_MAX);
+        EXPECT_EQ(box->layout()->contentsMargins(), QMargins(20, 10, 0, 5));
     }
 }
 

@@ -44,8 +44,8 @@ void expectCommonPage(QScrollArea& area, QWidget* page) {
 }
 
 TEST(QtTitledTab, ShowsItsTitleIndentedOverALineAtTheTopLeftOfABlankPage) {
-    const int mPx = lightTheme().getmPx();
-    QtTitledTab tab(&lightTheme(), "P1");
+    // Sizes in pixels at 10 pixels a layout unit.
+    QtTitledTab tab(&ostrel_test::lightThemeAtTenPixels(), "P1");
     auto area = showScrollArea(tab, QSize(800, 500));
     expectCommonPage(*area, tab.page);
     EXPECT_EQ(tab.page->layout(), tab.pageLayout);
@@ -55,7 +55,7 @@ TEST(QtTitledTab, ShowsItsTitleIndentedOverALineAtTheTopLeftOfABlankPage) {
     QWidget* column = tab.pageLayout->itemAt(0)->widget();
     EXPECT_EQ(column->layout(), tab.contentLayout);
     EXPECT_NE(tab.pageLayout->itemAt(1)->spacerItem(), nullptr);
-    EXPECT_EQ(tab.contentLayout->contentsMargins(), QMargins(4 * mPx, 0, 0, 0));
+    EXPECT_EQ(tab.contentLayout->contentsMargins(), QMargins(40, 0, 0, 0));
     EXPECT_EQ(tab.contentLayout->spacing(), 0);
 
     // The title: the text in the "title" font and the "text" colour, with 3 mPx above and to its right.
@@ -69,23 +69,22 @@ TEST(QtTitledTab, ShowsItsTitleIndentedOverALineAtTheTopLeftOfABlankPage) {
     EXPECT_EQ(titleFont.pointSizeF(), 24.0);
     EXPECT_EQ(titleFont.weight(), 800);
     EXPECT_EQ(tab.title->label->styleSheet().toStdString(),
-              "background:#FFFFFF; color:#4C4C4C; border-radius :" + std::to_string(mPx * 0.5) +
-                  "px;  padding-left: 0px;  padding-right: 0px;");
-    EXPECT_EQ(titleFrame->layout()->contentsMargins(), QMargins(0, 3 * mPx, 3 * mPx, 0));
-    EXPECT_EQ(titleFrame->mapTo(tab.page, QPoint(0, 0)), QPoint(4 * mPx, 0));
+              "background:#FFFFFF; color:#4C4C4C; border-radius :5.000000px;  padding-left: 0px;  padding-right: 0px;");
+    EXPECT_EQ(titleFrame->layout()->contentsMargins(), QMargins(0, 30, 30, 0));
+    EXPECT_EQ(titleFrame->mapTo(tab.page, QPoint(0, 0)), QPoint(40, 0));
 
     // The line under it, one pixel in the "separator" colour, as wide as the column's content.
     QWidget* line = static_cast<QWidget*>(tab.separator->getShowable());
     EXPECT_EQ(tab.contentLayout->itemAt(1)->widget(), line);
     EXPECT_EQ(line->height(), 1);
-    EXPECT_EQ(line->mapTo(tab.page, QPoint(0, 0)), QPoint(4 * mPx, titleFrame->height()));
-    EXPECT_EQ(line->width(), column->width() - 4 * mPx);
+    EXPECT_EQ(line->mapTo(tab.page, QPoint(0, 0)), QPoint(40, titleFrame->height()));
+    EXPECT_EQ(line->width(), column->width() - 40);
     EXPECT_GE(line->width(), titleFrame->width());
 
     // Everything else is the page's white, and the title's ink is the theme's text colour.
     const QImage shot = area->grab().toImage();
     EXPECT_EQ(shot.pixelColor(799, 499), QColor("#FFFFFF"));
-    EXPECT_EQ(shot.pixelColor(2 * mPx, 2 * mPx), QColor("#FFFFFF"));
+    EXPECT_EQ(shot.pixelColor(20, 20), QColor("#FFFFFF"));
     EXPECT_EQ(shot.pixelColor(line->mapTo(area.get(), QPoint(1, 0))), QColor("#AAAAAA"));
     bool inked = false;
     const QRect text = tab.title->label->geometry().translated(titleFrame->mapTo(area.get(), QPoint(0, 0)));

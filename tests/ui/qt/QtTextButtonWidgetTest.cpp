@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LightThemeManager.h"
 #include "support/LogCapture.h"
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtAssetManager.h"
@@ -51,7 +52,6 @@ protected:
         manager.loadFont("normal", "Arial", 10, 400, false);
         manager.loadFont("button", "Arial", 10, 700, false);
         manager.loadFont("error", "Arial", 10, 900, false);
-        mPx = manager.getmPx();
     }
 
     std::unique_ptr<WidgetAttributes> applyLook(float width) {
@@ -66,15 +66,13 @@ protected:
         return look;
     }
 
-    // The face's style sheet as the button writes it.
-    std::string face(const std::string& background, const std::string& text, int padding) const {
-        return "background:" + background + "; color:" + text + "; border-radius :" + std::to_string(mPx * 0.5) +
-               "px;  padding-left: " + std::to_string(padding) + "px;  padding-right: " + std::to_string(padding) +
-               "px;";
+    // The face's style sheet as the button writes it, at a layout unit of 10 pixels.
+    static std::string face(const std::string& background, const std::string& text, const std::string& padding) {
+        return "background:" + background + "; color:" + text +
+               "; border-radius :5.000000px;  padding-left: " + padding + "px;  padding-right: " + padding + "px;";
     }
 
-    QtAssetManager manager;
-    int mPx = 0;
+    ostrel_test::TenPixelAssets manager;
 };
 
 TEST_F(QtTextButtonWidgetTest, BuildsAFaceInAFrameFromItsAttributes) {
@@ -85,17 +83,17 @@ TEST_F(QtTextButtonWidgetTest, BuildsAFaceInAFrameFromItsAttributes) {
     EXPECT_TRUE(button.enabled);
     EXPECT_EQ(frame->styleSheet().toStdString(), "background:#FFFFFF; border: 0px;");
     EXPECT_EQ(frame->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(frame->layout()->contentsMargins(), QMargins(0, mPx, 0, static_cast<int>(2.0f * mPx)));
+    EXPECT_EQ(frame->layout()->contentsMargins(), QMargins(0, 10, 0, 20));
     EXPECT_EQ(frame->layout()->spacing(), 0);
 
     EXPECT_EQ(button.label->parentWidget(), frame.get());
     EXPECT_EQ(button.label->text(), "Apply");
-    EXPECT_EQ(button.label->minimumWidth(), static_cast<int>(14.0f * mPx));
-    EXPECT_EQ(button.label->maximumWidth(), static_cast<int>(14.0f * mPx));
-    EXPECT_EQ(button.label->maximumHeight(), static_cast<int>(4.5f * mPx));
+    EXPECT_EQ(button.label->minimumWidth(), 140);
+    EXPECT_EQ(button.label->maximumWidth(), 140);
+    EXPECT_EQ(button.label->maximumHeight(), 45);
     EXPECT_EQ(button.label->alignment(), Qt::AlignCenter);
     EXPECT_EQ(button.label->font().weight(), 700);
-    EXPECT_EQ(button.label->styleSheet().toStdString(), face("#2687fb", "#FFFFFF", 0));
+    EXPECT_EQ(button.label->styleSheet().toStdString(), face("#2687fb", "#FFFFFF", "0"));
 
     EXPECT_EQ(button.errorLabel->parentWidget(), frame.get());
     EXPECT_EQ(button.errorLabel->text(), "");
@@ -111,7 +109,7 @@ TEST_F(QtTextButtonWidgetTest, OnlyAFreeWidthGetsSideAirAndOnlyAPositiveOneIsFix
         SCOPED_TRACE(width);
         QtTextButtonWidget button("Go", applyLook(width), &manager);
         std::unique_ptr<QWidget> frame(static_cast<QWidget*>(button.getShowable()));
-        EXPECT_EQ(button.label->styleSheet().toStdString(), face("#2687fb", "#FFFFFF", width < 0 ? mPx : 0));
+        EXPECT_EQ(button.label->styleSheet().toStdString(), face("#2687fb", "#FFFFFF", width < 0 ? "10" : "0"));
         EXPECT_EQ(button.label->minimumWidth(), 0);
         EXPECT_EQ(button.label->maximumWidth(), QWIDGETSIZE_MAX);
     }
@@ -125,7 +123,7 @@ TEST_F(QtTextButtonWidgetTest, DisablingRecoloursAndStopsTheCallbacks) {
 
     button.disable();
     EXPECT_FALSE(button.enabled);
-    EXPECT_EQ(button.label->styleSheet().toStdString(), face("#DADADA", "#4C4C4C", 0));
+    EXPECT_EQ(button.label->styleSheet().toStdString(), face("#DADADA", "#4C4C4C", "0"));
     {
         ostrel_test::LogCapture log;
         PassedOn passed;
@@ -139,11 +137,11 @@ TEST_F(QtTextButtonWidgetTest, DisablingRecoloursAndStopsTheCallbacks) {
 
     // Recolouring by name leaves the flag alone; enabling restores the attributes' colours.
     button.buttonStyle("no such colour", "text");
-    EXPECT_EQ(button.label->styleSheet().toStdString(), face("#FFFFFF", "#4C4C4C", 0)); // first name stands in
+    EXPECT_EQ(button.label->styleSheet().toStdString(), face("#FFFFFF", "#4C4C4C", "0")); // first name stands in
     EXPECT_FALSE(button.enabled);
     button.enable();
     EXPECT_TRUE(button.enabled);
-    EXPECT_EQ(button.label->styleSheet().toStdString(), face("#2687fb", "#FFFFFF", 0));
+    EXPECT_EQ(button.label->styleSheet().toStdString(), face("#2687fb", "#FFFFFF", "0"));
     QTest::mouseClick(button.label, Qt::LeftButton);
     EXPECT_EQ(presses, 1);
 }

@@ -22,15 +22,15 @@ namespace {
 using ostrel_test::adopt;
 using ostrel_test::lightTheme;
 
+using ostrel_test::lightThemeAtTenPixels;
+
+// The field's look at 10 pixels a layout unit.
 std::string fieldStyle(const std::string& background, const std::string& text, const std::string& line) {
-    const int mPx = lightTheme().getmPx();
-    const std::string radius = mPx % 2 == 0 ? std::to_string(mPx / 2) : std::to_string(mPx / 2) + ".5";
-    return "background: " + background + "; color: " + text + "; border-radius: " + radius + "px; border: 1px solid " +
-           line + ";";
+    return "background: " + background + "; color: " + text + "; border-radius: 5px; border: 1px solid " + line + ";";
 }
 
 TEST(QtTextEntryWidget, StartsInItsAttributesLookInAFrameThatFitsItsContents) {
-    const int mPx = lightTheme().getmPx();
+    // Sizes in pixels at 10 pixels a layout unit.
     auto look = std::make_unique<WidgetAttributes>();
     look->foregroundColor = "button_text";
     look->fieldColor = "button";
@@ -43,7 +43,7 @@ TEST(QtTextEntryWidget, StartsInItsAttributesLookInAFrameThatFitsItsContents) {
     look->paddingLeft = 0.5f;
     look->paddingRight = 2.0f;
     look->alignment = 1;
-    QtTextEntryWidget entry("1.0", std::move(look), &lightTheme());
+    QtTextEntryWidget entry("1.0", std::move(look), &lightThemeAtTenPixels());
     auto frame = adopt(entry.getShowable());
 
     ASSERT_EQ(frame.get(), entry.frame.data());
@@ -51,7 +51,7 @@ TEST(QtTextEntryWidget, StartsInItsAttributesLookInAFrameThatFitsItsContents) {
     EXPECT_TRUE(entry.enabled);
     EXPECT_EQ(frame->styleSheet().toStdString(), "background:#DADADA; border: 0px;");
     EXPECT_EQ(frame->cursor().shape(), Qt::ArrowCursor);
-    EXPECT_EQ(frame->layout()->contentsMargins(), QMargins(static_cast<int>(0.5f * mPx), mPx, 2 * mPx, 0));
+    EXPECT_EQ(frame->layout()->contentsMargins(), QMargins(5, 10, 20, 0));
     EXPECT_EQ(frame->layout()->spacing(), 0);
     EXPECT_EQ(frame->layout()->sizeConstraint(), QLayout::SetFixedSize);
     EXPECT_EQ(frame->sizePolicy(), QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
@@ -59,9 +59,9 @@ TEST(QtTextEntryWidget, StartsInItsAttributesLookInAFrameThatFitsItsContents) {
     ASSERT_EQ(frame->layout()->count(), 2);
     EXPECT_EQ(frame->layout()->itemAt(0)->widget(), entry.lineEdit.data());
     EXPECT_EQ(entry.getText(), "1.0");
-    EXPECT_EQ(entry.lineEdit->width(), 20 * mPx); // 160 pixels for an mPx of 8
-    EXPECT_EQ(entry.lineEdit->maximumWidth(), 20 * mPx);
-    EXPECT_EQ(entry.lineEdit->maximumHeight(), static_cast<int>(3.5f * mPx));
+    EXPECT_EQ(entry.lineEdit->width(), 200);
+    EXPECT_EQ(entry.lineEdit->maximumWidth(), 200);
+    EXPECT_EQ(entry.lineEdit->maximumHeight(), 35);
     EXPECT_EQ(entry.lineEdit->alignment(), Qt::AlignRight);
     EXPECT_EQ(entry.lineEdit->font(), dynamic_cast<QtFontAsset*>(lightTheme().getFont("title_small"))->getQFont());
     EXPECT_EQ(entry.lineEdit->styleSheet().toStdString(), fieldStyle("#2687fb", "#FFFFFF", "#2687fb"));
@@ -80,7 +80,7 @@ TEST(QtTextEntryWidget, StartsInItsAttributesLookInAFrameThatFitsItsContents) {
 }
 
 TEST(QtTextEntryWidget, AFreeWidthFollowsTheEditsOwnSizeHint) {
-    QtTextEntryWidget entry("", std::make_unique<WidgetAttributes>(), &lightTheme());
+    QtTextEntryWidget entry("", std::make_unique<WidgetAttributes>(), &lightThemeAtTenPixels());
     auto frame = adopt(entry.getShowable());
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
@@ -92,7 +92,7 @@ TEST(QtTextEntryWidget, AFreeWidthFollowsTheEditsOwnSizeHint) {
 }
 
 TEST(QtTextEntryWidget, EnablingAndDisablingSwitchToTheThemesFieldLook) {
-    QtTextEntryWidget entry("Kp", std::make_unique<WidgetAttributes>(), &lightTheme());
+    QtTextEntryWidget entry("Kp", std::make_unique<WidgetAttributes>(), &lightThemeAtTenPixels());
     auto frame = adopt(entry.getShowable());
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
@@ -146,7 +146,6 @@ TEST(QtTextEntryWidget, SetTextRoundTripsUpToTheFirstNul) {
 }
 
 TEST(QtSmallLayoutWidgets, SeparatorSpaceAndLeftAlignedKeepTheirShapesInALayout) {
-    const int mPx = lightTheme().getmPx();
     QWidget window;
     window.setFixedWidth(400);
     auto* column = new QVBoxLayout(&window);
@@ -154,7 +153,7 @@ TEST(QtSmallLayoutWidgets, SeparatorSpaceAndLeftAlignedKeepTheirShapesInALayout)
     column->setSpacing(0);
 
     QtSeparatorWidget separator(&lightTheme());
-    QtFixedSpace space(&lightTheme());
+    QtFixedSpace space(&lightThemeAtTenPixels());
     auto* child = new QLabel("Gain");
     auto* aligned = new QtLeftAlignedWidget(child);
     column->addWidget(static_cast<QWidget*>(separator.getShowable()));
@@ -169,7 +168,8 @@ TEST(QtSmallLayoutWidgets, SeparatorSpaceAndLeftAlignedKeepTheirShapesInALayout)
     EXPECT_EQ(line->grab().toImage().pixelColor(200, 0), QColor("#AAAAAA"));
 
     QWidget* block = static_cast<QWidget*>(space.getShowable());
-    EXPECT_EQ(block->size(), QSize(mPx, static_cast<int>(mPx * 5.0)));
+    // 1 by 5 layout units.
+    EXPECT_EQ(block->size(), QSize(10, 50));
 
     EXPECT_EQ(aligned->getShowable(), static_cast<QWidget*>(aligned));
     EXPECT_EQ(aligned->width(), 400);

@@ -38,16 +38,17 @@ QImage pictureOf(const std::string& icon) {
 }
 
 TEST(QtTitleWidget, IsAStyledLabelInAFrameOfItsAttributes) {
-    const int mPx = lightTheme().getmPx();
+    // Sizes in pixels at 10 pixels a layout unit; -1 for a size left free.
     struct Case {
         std::string text;
         float width, height;
         int alignment;
         Qt::Alignment flags;
+        int fixedWidth, fixedHeight;
     };
-    for (const Case& c : std::vector<Case>{{"Sample rate", 12.0f, 3.5f, 0, Qt::AlignLeft},
-                                           {"", -1.0f, 0.0f, 1, Qt::AlignRight},
-                                           {"µs", 0.0f, -1.0f, 7, Qt::AlignCenter}}) {
+    for (const Case& c : std::vector<Case>{{"Sample rate", 12.0f, 3.5f, 0, Qt::AlignLeft, 120, 35},
+                                           {"", -1.0f, 0.0f, 1, Qt::AlignRight, -1, -1},
+                                           {"µs", 0.0f, -1.0f, 7, Qt::AlignCenter, -1, -1}}) {
         SCOPED_TRACE(c.text);
         auto look = std::make_unique<WidgetAttributes>();
         look->foregroundColor = "text";
@@ -62,14 +63,14 @@ TEST(QtTitleWidget, IsAStyledLabelInAFrameOfItsAttributes) {
         look->paddingBottom = 0.5f;
         look->paddingRight = 0.0f;
         look->alignment = c.alignment;
-        QtTitleWidget title(c.text, std::move(look), &lightTheme());
+        QtTitleWidget title(c.text, std::move(look), &ostrel_test::lightThemeAtTenPixels());
         auto frame = adopt(title.getShowable());
 
         ASSERT_EQ(frame.get(), title.frame.data());
         EXPECT_EQ(frame->parent(), nullptr);
         EXPECT_EQ(frame->styleSheet().toStdString(), "background:#2687fb; border: 0px;");
         EXPECT_EQ(frame->cursor().shape(), Qt::ArrowCursor);
-        EXPECT_EQ(frame->layout()->contentsMargins(), QMargins(2 * mPx, mPx, 0, static_cast<int>(0.5f * mPx)));
+        EXPECT_EQ(frame->layout()->contentsMargins(), QMargins(20, 10, 0, 5));
         EXPECT_EQ(frame->layout()->spacing(), 0);
 
         ASSERT_EQ(frame->layout()->count(), 2);
@@ -78,10 +79,10 @@ TEST(QtTitleWidget, IsAStyledLabelInAFrameOfItsAttributes) {
         EXPECT_EQ(title.label->alignment(), c.flags);
         EXPECT_EQ(title.label->font().weight(), 700);
         EXPECT_EQ(title.label->styleSheet().toStdString(),
-                  "background:#DADADA; color:#4C4C4C; border-radius:" + std::to_string(mPx * 0.5) + "px;");
+                  "background:#DADADA; color:#4C4C4C; border-radius:5.000000px;");
         // Only sizes above 0 are fixed.
-        EXPECT_EQ(title.label->maximumWidth(), c.width > 0 ? static_cast<int>(c.width * mPx) : QWIDGETSIZE_MAX);
-        EXPECT_EQ(title.label->maximumHeight(), c.height > 0 ? static_cast<int>(c.height * mPx) : QWIDGETSIZE_MAX);
+        EXPECT_EQ(title.label->maximumWidth(), c.fixedWidth >= 0 ? c.fixedWidth : QWIDGETSIZE_MAX);
+        EXPECT_EQ(title.label->maximumHeight(), c.fixedHeight >= 0 ? c.fixedHeight : QWIDGETSIZE_MAX);
 
         EXPECT_EQ(frame->layout()->itemAt(1)->widget(), title.errorLabel.data());
         EXPECT_EQ(title.errorLabel->text(), "");

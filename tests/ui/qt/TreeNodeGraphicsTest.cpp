@@ -37,6 +37,12 @@ QWidget* widgetOf(IconButtonWidget& button) {
     return static_cast<QWidget*>(button.getShowable());
 }
 
+// The studio's theme at exactly 10 pixels a layout unit: sizes and style sheets read as literal numbers.
+class TenPixelClockManager : public ThemedClockManager {
+public:
+    int getmPx() const override { return 10; }
+};
+
 class ItemRowTest : public testing::Test {
 protected:
     std::string colour(const std::string& name) { return manager.getColor(name)->getRawStr(); }
@@ -52,7 +58,7 @@ protected:
         return {arrow, type, dot, "background:" + colour(background) + ";", "color:" + colour(text) + ";"};
     }
 
-    ThemedClockManager manager;
+    TenPixelClockManager manager;
 };
 
 TEST_F(ItemRowTest, ShowsTheLookOfItsSelectionAndTheArrowOfItsFold) {
@@ -112,11 +118,15 @@ TEST_F(ItemRowTest, StatusIconsGoToTheSelectedNormalAndThirdLookInThatOrder) {
 }
 
 TEST_F(ItemRowTest, RowHeightAndIndentationFollowTheLayoutUnitAndTheLevel) {
-    const int mPx = manager.getmPx();
+    // At 10 pixels a layout unit: 1.5 mPx of left padding, 2 mPx more a level.
     const struct {
         int level;
-        double indent; // mPx of the arrow's left padding
-    } cases[] = {{0, 1.5}, {1, 3.5}, {2, 5.5}, {3, 7.5}};
+        int indent; // pixels of the arrow's left padding
+        const char* padding;
+    } cases[] = {{0, 15, " padding-left: 15.000000px;"},
+                 {1, 35, " padding-left: 35.000000px;"},
+                 {2, 55, " padding-left: 55.000000px;"},
+                 {3, 75, " padding-left: 75.000000px;"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         QWidget window;
@@ -124,17 +134,16 @@ TEST_F(ItemRowTest, RowHeightAndIndentationFollowTheLayoutUnitAndTheLevel) {
         auto* row = new ItemTreeNodeGraphics(&manager, "name", projectLooks(), c.level);
         std::unique_ptr<ItemTreeNodeGraphics> owner(row);
         column->addWidget(static_cast<QWidget*>(row->getShowable()));
-        window.resize(60 * mPx, 10 * mPx);
+        window.resize(600, 100);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-        EXPECT_EQ(row->row->height(), static_cast<int>(mPx * 3.5));
+        EXPECT_EQ(row->row->height(), 35);
         // The arrow's picture starts after its left padding; the kind icon follows the arrow's right padding.
         QWidget* arrow = widgetOf(*row->foldArrow);
         EXPECT_EQ(arrow->x(), 0);
-        const auto indent = static_cast<float>(c.indent) * static_cast<float>(mPx);
-        EXPECT_EQ(arrow->contentsRect().left(), static_cast<int>(indent));
-        EXPECT_NE(arrow->styleSheet().indexOf(QString::fromStdString(" padding-left: " + std::to_string(indent))), -1);
+        EXPECT_EQ(arrow->contentsRect().left(), c.indent);
+        EXPECT_NE(arrow->styleSheet().indexOf(c.padding), -1);
         // Left to right: arrow, kind icon, name, dot; the hidden rename field takes no room.
         QWidget* type = widgetOf(*row->typeIcon);
         QWidget* dot = widgetOf(*row->statusDot);
@@ -290,23 +299,20 @@ TEST_F(ItemRowTest, ARowWithoutAKindIconLeavesNoGapForIt) {
     looks.selected.typeIcon = "none";
     ItemTreeNodeGraphics without(&manager, "a", looks, 0);
     ItemTreeNodeGraphics with(&manager, "a", projectLooks(), 0);
-    const std::string gap = " padding-right: " + std::to_string(0.8f * static_cast<float>(manager.getmPx()));
+    // 0.8 mPx at 10 pixels a layout unit.
+    const std::string gap = " padding-right: 8.000000px;";
     EXPECT_EQ(widgetOf(*without.typeIcon)->styleSheet().indexOf(QString::fromStdString(gap)), -1);
     EXPECT_NE(widgetOf(*with.typeIcon)->styleSheet().indexOf(QString::fromStdString(gap)), -1);
 }
 
 TEST(TreeRowKinds, TitleAndSpacerRowsShowTheirLabelAndRefuseClicks) {
-    ThemedClockManager manager;
-    const int mPx = manager.getmPx();
+    TenPixelClockManager manager;
     TitleTreeNodeGraphics title(&manager, "Projects");
     auto* label = static_cast<QLabel*>(title.getShowable());
     ASSERT_EQ(label, title.label.data());
     EXPECT_EQ(label->text(), "Projects");
-    char padding[32];
-    std::snprintf(padding, sizeof padding, "%f", static_cast<double>(mPx));
-    EXPECT_EQ(label->styleSheet().toStdString(),
-              std::string("background: transparent; color:#4C4C4C;padding-left:") + padding + "px;");
-    EXPECT_EQ(label->height(), static_cast<int>(mPx * 2.5));
+    EXPECT_EQ(label->styleSheet().toStdString(), "background: transparent; color:#4C4C4C;padding-left:10.000000px;");
+    EXPECT_EQ(label->height(), 25);
     EXPECT_EQ(label->font().pointSize(), 8);
 
     int pressed = 0;

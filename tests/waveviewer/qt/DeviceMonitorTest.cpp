@@ -194,7 +194,7 @@ TEST(DeviceMonitorScreenTest, StatesDriveTheSelectorAndTheView) {
     EXPECT_EQ(sorted(controller.buffers), (std::vector<std::string>{"p1", "p2"}));
     EXPECT_EQ(screen.getState().monitor, "B");
 
-    // No monitors: the selector is off and the view hidden but kept; back with the same monitor, it shows again.
+    // No monitors: the selector is off and the view hidden but kept; back without a reload, it stays hidden.
     MonitorState none;
     screen.setState(none);
     EXPECT_FALSE(screen.monitorSelector->enabled);
@@ -205,14 +205,17 @@ TEST(DeviceMonitorScreenTest, StatesDriveTheSelectorAndTheView) {
     screen.setState(back);
     EXPECT_TRUE(screen.monitorSelector->enabled);
     EXPECT_EQ(screen.monitorView.get(), first);
-    EXPECT_TRUE(shown(*screen.monitorView));
+    EXPECT_FALSE(shown(*screen.monitorView));
 
-    // Reload builds a new view and hands its names over; the old one leaves the holder.
+    // Reload builds a new view, shown, and hands its names over; the old one leaves the holder and goes.
+    QPointer<QWidget> firstArea = static_cast<QWidget*>(first->getShowable());
     MonitorState other = state;
     other.monitorData = monitorOf({{"DigitalActuator", "d", "Pulse", {}}});
     controller.calls.clear();
     screen.setState(other);
     EXPECT_NE(screen.monitorView.get(), first);
+    EXPECT_TRUE(shown(*screen.monitorView));
+    EXPECT_TRUE(firstArea.isNull());
     EXPECT_EQ(controller.calls, (std::vector<std::string>{"names"}));
     EXPECT_EQ(controller.signals, (std::vector<std::string>{"Pulse"}));
     EXPECT_TRUE(controller.buffers.empty());
@@ -228,13 +231,17 @@ namespace {
 
 class MonitorViewTest : public testing::Test {
 protected:
+    // Placed in the holder, as the monitor screen places a view: the holder keeps its widgets.
     std::unique_ptr<QtDeviceMonitorView> build(Monitor& monitor) {
-        return std::make_unique<QtDeviceMonitorView>(monitor, controller, lightTheme(), clock.now());
+        auto view = std::make_unique<QtDeviceMonitorView>(monitor, controller, lightTheme(), clock.now());
+        static_cast<QWidget*>(view->getShowable())->setParent(&holder);
+        return view;
     }
     SingleSignalWidget& only(QtDeviceMonitorView& view, const std::string& signal, std::size_t index = 0) {
         return *view.lockables.at(signal).at(index)->widget;
     }
 
+    QWidget holder;
     ManualClock clock;
     RecordingMonitorController controller;
 };
@@ -337,10 +344,12 @@ TEST_F(MonitorViewTest, ItemsArePlacedByTheirCentreAndResizedOnlyWithinTheirLimi
     EXPECT_EQ(sorted(view->getBufferNames()), (std::vector<std::string>{"big", "fits"}));
     EXPECT_EQ(view->scrollArea->widget(), view->content.data());
 
-    // The view takes its toolkit widgets with it.
+    // The view leaves its scroll area, and every toolkit widget in it, to the widget it was placed in.
     QPointer<QScrollArea> area = view->scrollArea;
     view.reset();
-    EXPECT_TRUE(area.isNull());
+    ASSERT_FALSE(area.isNull());
+    EXPECT_EQ(area->parentWidget(), &holder);
+    EXPECT_EQ(area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 3);
 }
 
 // The whole chain over a running simulated unit: the tab's monitor screen follows the unit and writes into it.

@@ -1,3 +1,4 @@
+#include "FitChecks.h"
 #include "SteppedAssets.h"
 #include "app/DefaultDeviceScreenControllerFactory.h"
 #include "app/DeviceTabController.h"
@@ -5,12 +6,14 @@
 #include "model/signals/SignalBuffers.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedAccessoryBuilder.h"
+#include "support/qt/QtDecimalCommaLocale.h"
 #include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/qt/LightThemeManager.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "ui/qt/widgets/QtTextEntryWidget.h"
 #include "waveviewer/LaneTexts.h"
+#include "waveviewer/Wave.h"
 #include "waveviewer/qt/QtWaveViewer.h"
 #include "waveviewer/qt/device/QtDeviceConfigurationScreen.h"
 #include "waveviewer/qt/device/QtDeviceMonitorScreen.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -30,7 +34,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +45,22 @@ using ScopeState = DeviceScopeScreenBase::ScopeScreenState;
 using waveviewer_test::SteppedAssets;
 
 namespace {
+
+// Replaces the entry's text as a user does: select all, then type.
+void typeInto(QtTextEntryWidget& entry, const char* text) {
+    QTest::keyClick(entry.lineEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(entry.lineEdit, text);
+}
+
+// Shows the widget in a window of its own and waits until it is on the screen.
+testing::AssertionResult showOnScreen(QWidget* widget) {
+    widget->resize(1400, 800);
+    widget->show();
+    if (QTest::qWaitForWindowExposed(widget)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the window never showed";
+}
 
 // A capture of `series` signals with `samples` samples `period` apart from `firstTime`; signal s holds s + i.
 std::unique_ptr<NamedTimedMultiSignalBuffer> captureOf(std::size_t series, std::size_t samples, double period,
@@ -71,19 +93,6 @@ QWidget* widgetOf(UIShowable& showable) {
 bool shown(UIShowable& showable) {
     QWidget* widget = widgetOf(showable);
     return widget != nullptr && !widget->isHidden();
-}
-
-// [0, 1.1 x end] in sight, and no more than one zoom step beyond it. The viewer centres on whole pixels of its
-// scene, which at a deep zoom are a little wider than a pixel of the view: two view pixels are allowed at the edges.
-testing::AssertionResult showsWhole(wave_viewer::Lane& lane, double end) {
-    const double left = lane.getXFromViewPort(0.0);
-    const double right = lane.getXFromViewPort(lane.getViewWidth());
-    const double pixel = (right - left) / lane.getViewWidth();
-    if (lane.getViewWidth() > 0.0 && left <= 2.0 * pixel && right >= 1.1 * end - 2.0 * pixel &&
-        right - left < 1.1 * end * 1.3 + pixel) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "shows [" << left << ", " << right << "] of a capture ending at " << end;
 }
 
 class ManualClock {
@@ -213,8 +222,8 @@ TEST(DeviceScopeView, ACaptureStartsAtZeroWithOneColouredLanePerSignalAndIsFitte
         assets.step();
         QApplication::processEvents();
     }
-    EXPECT_TRUE(showsWhole(viewer.timeLane, 1.0));
-    EXPECT_TRUE(showsWhole(*viewer.waveLanes.front(), 1.0));
+    EXPECT_TRUE(waveviewer_test::showsFitOf(viewer.timeLane, 1.0));
+    EXPECT_TRUE(waveviewer_test::showsFitOf(*viewer.waveLanes.front(), 1.0));
     window.release();
 }
 
@@ -374,6 +383,23 @@ TEST_F(ScopeScreenTest, EntriesAreReadAsTheNumberTheyStartWithOrReset) {
     EXPECT_DOUBLE_EQ(controller.started.timeSpan, 1.0);
     EXPECT_EQ(controller.started.rateIndex, 3);
     EXPECT_EQ(controller.started.logSetup, "run");
+}
+
+// A German user's locale has a decimal comma; the entries are read with the point the studio uses everywhere.
+TEST_F(ScopeScreenTest, TypedNumbersAreReadWithTheirPointInAGermanLocale) {
+    ostrel_test::QtDecimalCommaLocale german;
+    ASSERT_TRUE(showOnScreen(widgetOf(*screen)));
+    screen->triggerSelector->comboBox->setCurrentIndex(1);
+    ASSERT_TRUE(screen->levelEntry->enabled);
+    typeInto(*screen->timeSpanEntry, "1.5");
+    typeInto(*screen->levelEntry, "-0.25");
+    EXPECT_EQ(screen->timeSpanEntry->getText(), "1.5");
+    QLabel* button = screen->playButton->label;
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_EQ(controller.count("start"), 1);
+    EXPECT_DOUBLE_EQ(controller.started.timeSpan, 1.5);
+    EXPECT_DOUBLE_EQ(controller.started.triggerLevel, -0.25);
+    widgetOf(*screen)->hide();
 }
 
 TEST_F(ScopeScreenTest, PressesWithinATwoTenthSecondOfAHandledPressAreIgnored) {
@@ -547,6 +573,34 @@ TEST(DeviceScopeTab, ThePickerSwitchesBetweenTheThreeScreensIncludingTheScope) {
     EXPECT_FALSE(tab.monitorScreen->active);
 }
 
+// A German user types the time span with a point, as everywhere in the studio: the unit captures that span.
+TEST(DeviceScopeTab, ATimeSpanTypedInAGermanLocaleCapturesThatSpan) {
+    ostrel_test::QtDecimalCommaLocale german;
+    ScopeTab bench;
+    QtDeviceTab& tab = *bench.tab;
+    QtDeviceScopeScreen& scope = bench.scope();
+    tab.picker->click(2);
+    ASSERT_TRUE(showOnScreen(static_cast<QWidget*>(tab.getShowable())));
+    // One sample every 2^4 x 100 ns = 1.6 us for 81 us: 50 samples.
+    scope.rateSelector->comboBox->setCurrentIndex(4);
+    typeInto(*scope.timeSpanEntry, "0.000081");
+    QLabel* play = scope.playButton->label;
+    QTest::mouseClick(play, Qt::LeftButton, Qt::NoModifier, play->rect().center());
+    EXPECT_EQ(scope.playButton->getIcon(), "stop");
+    EXPECT_DOUBLE_EQ(bench.bench.configuration().scopeDuration, 81e-6);
+    ASSERT_TRUE(ostrel_test::waitFor([&] {
+        bench.bench.stack.unit->advance(std::chrono::microseconds(10));
+        bench.bench.sync([] {});
+        bench.assets.step();
+        return scope.scopeView != nullptr;
+    }));
+    ASSERT_NE(scope.scopeView->viewer, nullptr);
+    const QtWaveViewer& viewer = *scope.scopeView->viewer;
+    ASSERT_EQ(viewer.waveLanes.size(), 2u);
+    EXPECT_EQ(viewer.waveLanes[1]->waves.front()->wave->size(), 50u);
+    static_cast<QWidget*>(tab.getShowable())->hide();
+}
+
 // The whole chain over a running simulated unit: play on the scope screen captures the unit's signals, and the
 // capture is shown from 0 and fitted.
 TEST(DeviceScopeTab, PlayCapturesTheSimulatedUnitAndShowsTheCaptureFromZeroFitted) {
@@ -598,6 +652,113 @@ TEST(DeviceScopeTab, PlayCapturesTheSimulatedUnitAndShowsTheCaptureFromZeroFitte
         QApplication::processEvents();
         return viewer.fittedWidth > 0.0 && viewer.fittedWidth == viewer.timeLane.getViewWidth();
     }));
-    EXPECT_TRUE(showsWhole(viewer.timeLane, wave.times.back()));
+    EXPECT_TRUE(waveviewer_test::showsFitOf(viewer.timeLane, wave.times.back()));
     page->hide();
+}
+
+namespace {
+
+// The play button as the user presses it. A press within the button's short lock after the last one is not taken:
+// the user presses again.
+void pressPlay(QtDeviceScopeScreen& scope, const std::string& becomes) {
+    auto* button = static_cast<QWidget*>(scope.playButton->getShowable());
+    ASSERT_TRUE(ostrel_test::waitFor([&] {
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        return scope.playButton->getIcon() == becomes;
+    }));
+}
+
+// The capture's view once it replaces `previous` (null for the first one); null when none comes.
+QtDeviceScopeView* nextView(ScopeTab& bench, QWidget* previous, std::chrono::nanoseconds step) {
+    QtDeviceScopeScreen& scope = bench.scope();
+    QPointer<QWidget> old(previous);
+    const bool came = ostrel_test::waitFor([&] {
+        bench.bench.stack.unit->advance(step);
+        bench.bench.sync([] {});
+        bench.assets.step();
+        return scope.scopeView != nullptr && widgetOf(*scope.scopeView) != old.data();
+    });
+    return came ? scope.scopeView.get() : nullptr;
+}
+
+} // namespace
+
+// Every rate of the screen's list, chosen with the keyboard, the span typed and play pressed as the user does: the
+// lanes hold forty samples a rate period apart with the unit's values, the pulse among them both high and low.
+TEST(DeviceScopeTab, EveryRateOfTheListShowsTheSimulatedUnitsValues) {
+    ScopeTab bench;
+    QtDeviceTab& tab = *bench.tab;
+    QtDeviceScopeScreen& scope = bench.scope();
+    tab.picker->click(2);
+    const ostrel::DeviceImage image = ostrel_test::testImage();
+    auto model = [&](std::uint32_t address, std::uint64_t tick) {
+        return ostrel::sampleSignal(*image.find(address), tick, [](std::uint32_t) { return 0u; }) & ~1U;
+    };
+    QWidget* previous = nullptr;
+    for (int rate = 0; rate <= 8; ++rate) {
+        if (rate > 0) {
+            QTest::keyClick(scope.rateSelector->comboBox, Qt::Key_Down);
+        }
+        ASSERT_EQ(scope.rateSelector->comboBox->currentIndex(), rate);
+        const std::uint64_t period = 10ULL << rate; // ticks of 10 ns
+        // Room for forty samples: the forty-first ends the capture.
+        char span[32];
+        std::snprintf(span, sizeof span, "%.6g", 40.5 * static_cast<double>(period) * 1e-8);
+        scope.timeSpanEntry->lineEdit->selectAll();
+        QTest::keyClicks(scope.timeSpanEntry->lineEdit, span);
+        pressPlay(scope, "stop");
+        EXPECT_EQ(bench.bench.configuration().scopeDecimation, static_cast<std::uint32_t>(rate));
+
+        QtDeviceScopeView* view = nextView(bench, previous, std::chrono::nanoseconds(20 * period));
+        ASSERT_NE(view, nullptr) << "rate " << rate;
+        previous = widgetOf(*view);
+        ASSERT_NE(view->viewer, nullptr) << view->noticeText();
+        ASSERT_EQ(view->viewer->waveLanes.size(), 2u);
+        const wave_viewer::Wave& pulse = *view->viewer->waveLanes[0]->waves.front()->wave;
+        const wave_viewer::Wave& ramp = *view->viewer->waveLanes[1]->waves.front()->wave;
+        ASSERT_EQ(ramp.size(), 40u) << "rate " << rate;
+        ASSERT_EQ(pulse.size(), 40u);
+        // The view starts at 0; the ramp, one step a tick for 1 ms, says where in its period the capture began.
+        const auto first = static_cast<std::uint64_t>(ramp.values[0]);
+        std::set<double> levels;
+        for (std::size_t k = 0; k < ramp.size(); ++k) {
+            const std::uint64_t tick = first + k * period;
+            EXPECT_NEAR(ramp.times[k], static_cast<double>(k * period) * 1e-8, 1e-12) << rate << " " << k;
+            EXPECT_EQ(ramp.values[k], model(ostrel_test::kRamp, tick)) << rate << " " << k;
+            EXPECT_EQ(pulse.values[k], model(ostrel_test::kSquare, tick) != 0 ? 1.0 : 0.0) << rate << " " << k;
+            levels.insert(pulse.values[k]);
+        }
+        EXPECT_EQ(levels, (std::set<double>{0.0, 1.0})) << "rate " << rate;
+        EXPECT_TRUE(bench.dialogs.messagesOf(MessageKind::Warning).empty());
+        ASSERT_TRUE(ostrel_test::waitFor([&] {
+            bench.assets.step();
+            return scope.playButton->getIcon() == "play";
+        }));
+    }
+}
+
+// Stopped before any sample came, the capture says why it is empty, in the view and in a message.
+TEST(DeviceScopeTab, AnEmptyCaptureSaysWhyInTheViewAndInAMessage) {
+    ScopeTab bench;
+    bench.bench.sync([&] { bench.bench.controller().stopRun(); });
+    QtDeviceScopeScreen& scope = bench.scope();
+    bench.tab->picker->click(2);
+    pressPlay(scope, "stop");
+    for (int i = 0; i < 3; ++i) {
+        bench.bench.stack.unit->advance(std::chrono::microseconds(10));
+        bench.bench.sync([] {});
+        bench.assets.step();
+    }
+    EXPECT_EQ(scope.scopeView, nullptr) << "nothing to show while it waits";
+    pressPlay(scope, "play");
+    QtDeviceScopeView* view = nextView(bench, nullptr, std::chrono::nanoseconds(0));
+    ASSERT_NE(view, nullptr);
+    const std::string why =
+        "The unit is not running, so it sent no samples. Start it with the run button, then capture.";
+    EXPECT_EQ(view->noticeText(), std::string(QtDeviceScopeView::kEmptyText) + "\n" + why);
+    const auto told = bench.dialogs.messagesOf(MessageKind::Warning);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().title, "Scope");
+    EXPECT_EQ(told.front().text, why);
 }

@@ -8,6 +8,7 @@
 #include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/qt/LightThemeManager.h"
+#include "ui/qt/ThemedClockManager.h"
 #include "ui/qt/widgets/QtConfigurationWidgetBase.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
@@ -19,6 +20,8 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -183,16 +186,59 @@ TEST_F(ConfigurationScreenTest, SelectionsFollowTheStateAndTheUsersChoicesAreRea
     EXPECT_EQ(controller.calls.size(), 2u);
 }
 
-TEST_F(ConfigurationScreenTest, TheLogSizeEntryIsReadAsAWholeNumberOrKeepsTheLimitInForce) {
+TEST_F(ConfigurationScreenTest, TheLogSizeEntryStartsAtOneAndReadsAnythingButAWholeNumberAsOne) {
+    EXPECT_EQ(screen.logSizeEntry->getText(), "1");
+    EXPECT_EQ(screen.getState().logSizeLimit, 1);
     screen.setState(*std::make_unique<State>(bootedState()));
+    EXPECT_EQ(screen.logSizeEntry->getText(), "4");
     const struct {
         std::string text;
         std::int64_t limit;
-    } cases[] = {{"12", 12}, {"  7GB", 7}, {"abc", 4}, {"", 4}, {"99999999999", 4}, {"-3", -3}};
+    } cases[] = {{"12", 12}, {"  7GB", 7}, {"abc", 1}, {"", 1}, {"99999999999", 1}, {"GB 5", 1}};
     for (const auto& entry : cases) {
         screen.logSizeEntry->setText(entry.text);
         EXPECT_EQ(screen.getState().logSizeLimit, entry.limit) << entry.text;
     }
+}
+
+TEST_F(ConfigurationScreenTest, ANegativeLogSizeLimitIsRefusedWithAMessage) {
+    State logging = bootedState();
+    logging.logEnabled = true;
+    screen.setState(logging);
+    QWidget* page = static_cast<QWidget*>(screen.getShowable());
+    page->resize(800, 600);
+    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(*page));
+    QLineEdit* line = screen.logSizeEntry->lineEdit;
+    QLabel* message = screen.logSizeRow->messageLabel;
+    const auto retype = [&](const QString& text) {
+        QTest::mouseClick(line, Qt::LeftButton);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, text);
+    };
+
+    retype("-3");
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text().toStdString(), "The log size limit cannot be negative.");
+    // The controller never hears of it: the limit in force stays.
+    EXPECT_EQ(screen.getState().logSizeLimit, 4);
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(screen.logSizeEntry->getText(), "4");
+    EXPECT_TRUE(message->isVisible());
+
+    retype("6");
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_EQ(screen.getState().logSizeLimit, 6);
+
+    // An emptied entry reads as 1; the controller's answer with that limit leaves the entry as the user has it.
+    retype("");
+    QTest::keyClick(line, Qt::Key_Backspace);
+    EXPECT_EQ(screen.getState().logSizeLimit, 1);
+    State one = logging;
+    one.logSizeLimit = 1;
+    screen.setState(one);
+    EXPECT_EQ(screen.logSizeEntry->getText(), "");
+    QTest::keyClicks(line, "8");
+    EXPECT_EQ(screen.getState().logSizeLimit, 8);
 }
 
 TEST_F(ConfigurationScreenTest, ALostUnitAndARefusedImageAreSaidOnTheProjectRow) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "MouseInput.h"
+#include "support/DecimalCommaLocale.h"
+#include "support/qt/QtDecimalCommaLocale.h"
 #include "ui/qt/LightThemeManager.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
 #include "waveviewer/qt/WaveLaneControl.h"
@@ -43,7 +45,30 @@ struct Panel {
     std::vector<std::string> events;
 };
 
+// The style sheets of the panel and everything on it.
+std::vector<std::string> panelSheets() {
+    WaveLaneControl control(&lightTheme());
+    auto panel = adopt(control.getShowable());
+    std::vector<std::string> sheets{panel->styleSheet().toStdString()};
+    for (const QWidget* child : panel->findChildren<QWidget*>()) {
+        sheets.push_back(child->styleSheet().toStdString());
+    }
+    return sheets;
+}
+
 } // namespace
+
+// The labels' rounded corners: a German locale's C library would write the radius with a comma, which the
+// style-sheet parser refuses.
+TEST(WaveLaneControl, StyleSheetsAreTheSameInAGermanLocale) {
+    std::vector<std::string> inC;
+    {
+        ostrel_test::ScopedLocale c("C");
+        inC = panelSheets();
+    }
+    ostrel_test::QtDecimalCommaLocale german;
+    EXPECT_EQ(panelSheets(), inC);
+}
 
 TEST(WaveLaneControl, StartsWithAnEmptyNameAndHiddenValueLabelsAboveItsButtonsAndHandle) {
     Panel panel;

@@ -1,6 +1,8 @@
 // Include before any Qt header (see LogFixture.h).
 #include "LaneStack.h"
 
+#include "FitChecks.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -26,6 +28,7 @@ namespace {
 using wave_viewer::CursorController;
 using wave_viewer::LaneMoveEvent;
 using wave_viewer::WaveLane;
+using waveviewer_test::showsFitOf;
 
 using Signal = std::function<double(double)>;
 
@@ -87,6 +90,19 @@ struct Tab {
     CursorController& cursors() { return viewer().cursorController; }
     void move(wave_viewer::Lane& on, double time) { on.Subject<LaneMoveEvent>::notify({0.0, time, &on}); }
     void wheel(int step, double time) { viewer().zoomEvent({step, time}); }
+    // One notch of the mouse wheel (+1 away from the user) over the middle of a lane's view.
+    void turnWheel(wave_viewer::Lane& over, int notches) {
+        QWidget* viewport = over.view->viewport();
+        const QPointF at(0.5 * viewport->width(), 0.5 * viewport->height());
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    }
+    // The length of time the time lane's view spans.
+    double shownSpan() {
+        wave_viewer::TimeLane& time = viewer().timeLane;
+        return time.getXFromViewPort(time.getViewWidth()) - time.getXFromViewPort(0.0);
+    }
     std::vector<int> zoomIndices() {
         std::vector<int> indices{viewer().timeLane.getZoomIndex()};
         for (const auto& lane : viewer().waveLanes) {
@@ -122,17 +138,6 @@ std::string labelText(QLabel* label) {
 std::string deltaTimeText(QtWaveViewer& viewer) {
     auto* button = dynamic_cast<QtTextButtonWidget*>(viewer.timeLane.control.deltaTimeButton.get());
     return button != nullptr && button->label ? button->label->text().toStdString() : "";
-}
-
-// [0, 1.1 x end] in sight (to a pixel), and no more than one zoom step beyond it.
-testing::AssertionResult showsWholeLog(wave_viewer::Lane& lane, double end) {
-    const double left = lane.getXFromViewPort(0.0);
-    const double right = lane.getXFromViewPort(lane.getViewWidth());
-    const double pixel = (right - left) / lane.getViewWidth();
-    if (left <= pixel && right >= 1.1 * end - pixel && right - left < 1.1 * end * 1.3 + pixel) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "shows [" << left << ", " << right << "] of a log ending at " << end;
 }
 
 // Catches the toolkit's warnings while it lives; other messages go on to the handler before it.
@@ -230,7 +235,7 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     // Loaded before it was laid out: the fit waited for the size, and shows the whole log.
     wave_viewer::TimeLane& time = tab.viewer().timeLane;
     ASSERT_GT(time.getViewWidth(), 0.0);
-    EXPECT_TRUE(showsWholeLog(time, 1.0));
+    EXPECT_TRUE(showsFitOf(time, 1.0));
     EXPECT_TRUE(tab.sameZoomEverywhere());
     // The ruler's ticks, about scene y 0, are in sight.
     const int tickY = time.view->mapFromScene(QPointF(0.0, 0.0)).y();
@@ -238,12 +243,17 @@ TEST(LogTab, ShowsOneColouredLanePerSignalInOrderAndFitsOnceTheViewHasItsSize) {
     EXPECT_LT(tickY, time.view->viewport()->height());
     const int fitted = time.getZoomIndex();
 
-    // Showing the tab again after zooming brings the whole log back.
+    // Showing the tab again after zooming brings the fit back.
     tab.wheel(+1, 0.5);
     tab.wheel(+1, 0.5);
     EXPECT_EQ(time.getZoomIndex(), fitted + 2);
     tab.tab->loaded();
     EXPECT_EQ(time.getZoomIndex(), fitted);
+    EXPECT_TRUE(tab.sameZoomEverywhere());
+    tab.wheel(-1, 0.5);
+    tab.wheel(-1, 0.5);
+    tab.tab->loaded();
+    EXPECT_TRUE(showsFitOf(time, 1.0));
     EXPECT_TRUE(tab.sameZoomEverywhere());
 }
 
@@ -256,7 +266,7 @@ TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
     tab.widget()->resize(1600, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return time.getViewWidth() > 1000 && settled(); }));
     EXPECT_EQ(viewer.fittedWidth, time.getViewWidth());
-    EXPECT_TRUE(showsWholeLog(time, 10.0));
+    EXPECT_TRUE(showsFitOf(time, 10.0));
 
     // Once zoomed, a new size leaves the view as the user put it.
     tab.wheel(+1, 2.0);
@@ -292,41 +302,74 @@ TEST(LogTab, TheStudioBuilderMakesItForLogs) {
     EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"ramp", "level", "wave"}));
 }
 
-TEST(WaveViewer, ZoomStaysBetweenTheWholeLogAndTenPixelsPerSampleOnEveryLane) {
+TEST(WaveViewer, ZoomStaysBetweenTheWholeLogAndTenSamplesOnEveryLane) {
+    // Samples every 10 ms over 10 s.
     Tab tab(threeLaneLog());
     QtWaveViewer& viewer = tab.viewer();
     const int fitted = viewer.timeLane.getZoomIndex();
 
-    // In, one step at a time, until the limit: the last step may pass it by one factor of 1.3.
+    // In, a notch at a time, until the wheel no longer zooms: the view then spans ten sampling intervals (0.1 s) or
+    // up to one zoom step (1.3) less, the last step being taken from just above the limit.
     int steps = 0;
-    while (viewer.maxZoom() > viewer.timeLane.getZoom() && steps < 100) {
-        tab.wheel(+1, 5.0);
-        ++steps;
+    for (int before = -1; before != viewer.timeLane.getZoomIndex() && steps < 100; ++steps) {
+        before = viewer.timeLane.getZoomIndex();
+        tab.turnWheel(tab.lane(1), +1);
         ASSERT_TRUE(tab.sameZoomEverywhere());
     }
     ASSERT_LT(steps, 100);
-    EXPECT_GE(viewer.timeLane.getZoom(), viewer.maxZoom());
-    EXPECT_LT(viewer.timeLane.getZoom(), 1.3 * viewer.maxZoom());
-    const int deepest = viewer.timeLane.getZoomIndex();
-    tab.wheel(+1, 5.0);
-    EXPECT_EQ(viewer.timeLane.getZoomIndex(), deepest);
-    // At the limit one sampling interval covers at least ten pixels.
-    const double pixelsPerSample =
-        0.01 / (viewer.timeLane.getXFromViewPort(100) - viewer.timeLane.getXFromViewPort(0)) * 100;
-    EXPECT_GE(pixelsPerSample, 9.9);
+    EXPECT_LE(tab.shownSpan(), 0.1);
+    EXPECT_GT(tab.shownSpan(), 0.1 / 1.3);
 
-    // Out: steps while above the whole log, then a refit instead of a further step.
-    while (viewer.timeLane.getZoom() > viewer.minZoom()) {
-        tab.wheel(-1, 5.0);
+    // Out, a notch at a time, while the view spans less than the whole log and a tenth (11 s); the notch from there
+    // fits the log again instead of zooming further.
+    double spanBeforeRefit = 0.0;
+    steps = 0;
+    for (int before = viewer.timeLane.getZoomIndex() + 1; viewer.timeLane.getZoomIndex() < before && steps < 100;
+         ++steps) {
+        before = viewer.timeLane.getZoomIndex();
+        spanBeforeRefit = tab.shownSpan();
+        tab.turnWheel(tab.lane(0), -1);
         ASSERT_TRUE(tab.sameZoomEverywhere());
     }
-    const int lowest = viewer.timeLane.getZoomIndex();
-    tab.wheel(-1, 5.0);
-    EXPECT_EQ(viewer.timeLane.getZoomIndex(), fitted);
-    EXPECT_GE(fitted, lowest);
-    EXPECT_TRUE(tab.sameZoomEverywhere());
+    ASSERT_LT(steps, 100);
+    EXPECT_GE(spanBeforeRefit, 11.0);
+    EXPECT_LT(spanBeforeRefit, 11.0 * 1.3);
+    EXPECT_TRUE(showsFitOf(viewer.timeLane, 10.0));
+    EXPECT_GE(viewer.timeLane.getZoomIndex(), fitted - 1);
+    EXPECT_LE(viewer.timeLane.getZoomIndex(), fitted);
+    const int refitted = viewer.timeLane.getZoomIndex();
     tab.wheel(0, 5.0);
-    EXPECT_EQ(viewer.timeLane.getZoomIndex(), fitted);
+    EXPECT_EQ(viewer.timeLane.getZoomIndex(), refitted);
+}
+
+TEST(WaveViewer, AFitMovesTheZoomByWholeStepsTruncatedTowardZero) {
+    // One second of time is one pixel at zoom 1; the data run from 0 to 100 s, so the fit shows [0, 110].
+    auto axis = std::make_shared<wave_viewer::AxisAdapter>();
+    axis->dataMin = 0.0;
+    axis->dataMax = 100.0;
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    QtWaveViewer viewer(&ostrel_test::lightTheme(), axis, &builder);
+    // The viewer deletes its root widget.
+    QWidget* root = static_cast<QWidget*>(viewer.getShowable());
+    root->resize(1200, 300);
+    root->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+    wave_viewer::TimeLane& time = viewer.timeLane;
+    // A view 1000 pixels wide: 1000 / 110 = 9.09 = 1.3 to the power 8.41.
+    root->resize(root->width() + 1000 - static_cast<int>(time.getViewWidth()), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return time.getViewWidth() == 1000.0; }));
+
+    struct Case {
+        int from;
+        int fitted;
+    };
+    // From index 20 the fit is 11.59 steps out, truncated to 11; from 10, 1.59 steps out, truncated to 1.
+    for (const Case& c : std::vector<Case>{{0, 8}, {-20, 8}, {8, 8}, {9, 9}, {10, 9}, {20, 9}}) {
+        time.setZoomIndex(c.from, 0);
+        ASSERT_EQ(time.getZoomIndex(), c.from);
+        viewer.fitX();
+        EXPECT_EQ(time.getZoomIndex(), c.fitted) << "from " << c.from;
+    }
 }
 
 TEST(WaveViewer, AtTheDeepestZoomWavesAreDrawnCloseToTheViewAndReadTheirSamples) {
@@ -512,25 +555,63 @@ TEST(Cursors, TimesKeepDoublePrecisionFarIntoALog) {
 }
 
 TEST(WaveViewer, LanesAreShownAndHiddenByMenuAndWindowInTheOrderTheyWereAdded) {
-    Tab tab(threeLaneLog());
+    // Tall enough for empty space below the lanes.
+    Tab tab(threeLaneLog(), QSize(1000, 900));
     QtWaveViewer& viewer = tab.viewer();
-    // On empty viewer space only "Show/Hide"; on a lane's panel three entries.
-    viewer.contextMenu();
+    // Through the window, as the window system delivers it: a right press there also asks for a context menu.
+    const auto rightClick = [&tab](QWidget* widget, QPoint at) {
+        QWidget* top = tab.widget()->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, widget->mapTo(top, at));
+        QCoreApplication::processEvents();
+    };
+    const auto leftClick = [](QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    const auto panelOf = [&tab](std::size_t lane) {
+        return static_cast<QWidget*>(tab.lane(lane).control.getShowable());
+    };
+    // A right click on a lane's panel: the entry of the lane's menu that it opened, run as the user picks it.
+    const auto fromLaneMenu = [&](std::size_t lane, const std::string& label) {
+        const std::size_t before = tab.builder.menus.size();
+        rightClick(panelOf(lane), QPoint(panelOf(lane)->width() / 2, panelOf(lane)->height() / 2));
+        for (std::size_t m = before; m < tab.builder.menus.size(); ++m) {
+            std::vector<std::string> labels;
+            for (const ContextMenuItem& item : tab.builder.menus[m].items) {
+                labels.push_back(item.label);
+            }
+            if (labels == std::vector<std::string>{"Edit", "Hide", "Show/Hide"}) {
+                for (const ContextMenuItem& item : tab.builder.menus[m].items) {
+                    if (item.label == label) {
+                        item.action();
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    };
+
+    // On empty viewer space (below the last lane) only "Show/Hide"; on a lane's panel "Edit", "Hide", "Show/Hide".
+    QWidget* root = tab.widget();
+    QWidget* below = viewer.trailingWidget;
+    ASSERT_GT(below->height(), 0);
+    rightClick(below, below->rect().center());
+    ASSERT_EQ(tab.builder.menus.size(), 1u);
     EXPECT_EQ(tab.builder.lastMenuLabels(), (std::vector<std::string>{"Show/Hide"}));
-    tab.lane(1).Subject<wave_viewer::WaveLaneRightPressEvent>::notify({&tab.lane(1)});
-    EXPECT_EQ(tab.builder.lastMenuLabels(), (std::vector<std::string>{"Edit", "Hide", "Show/Hide"}));
-    ASSERT_TRUE(tab.builder.choose("Hide"));
+    ASSERT_TRUE(fromLaneMenu(1, "Hide"));
     EXPECT_TRUE(tab.lane(1).hidden);
-    EXPECT_FALSE(tab.lane(1).widget->isVisible());
+    EXPECT_FALSE(tab.lane(1).widget->isVisibleTo(root));
 
     // Reordered lanes are still listed in the order they were added.
     QVBoxLayout* layout = viewer.lanesLayout;
     layout->removeWidget(tab.lane(2).widget);
     layout->insertWidget(0, tab.lane(2).widget);
-    tab.lane(0).Subject<wave_viewer::WaveLaneRightPressEvent>::notify({&tab.lane(0)});
-    ASSERT_TRUE(tab.builder.choose("Show/Hide"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(fromLaneMenu(0, "Show/Hide"));
     QPointer<WaveViewConfigWindow> window = viewer.viewConfigWindow;
     ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_EQ(window->checks.size(), 3u);
     EXPECT_EQ(window->dto.entries[0].name, "ramp");
     EXPECT_EQ(window->dto.entries[1].name, "level");
@@ -538,16 +619,18 @@ TEST(WaveViewer, LanesAreShownAndHiddenByMenuAndWindowInTheOrderTheyWereAdded) {
     EXPECT_TRUE(window->checks[2]->isOn);
     EXPECT_FALSE(window->allCheck->isOn);
 
-    // Tick the hidden one, untick another, apply.
-    window->checks[1]->set(true);
-    window->checks[0]->set(false);
-    window->applyButton->leftPressCallback();
+    // Tick the hidden one, untick another, apply: each a click.
+    leftClick(window->checks[1]->switchButton->label);
+    leftClick(window->checks[0]->switchButton->label);
+    EXPECT_TRUE(window->checks[1]->isOn);
+    EXPECT_FALSE(window->checks[0]->isOn);
+    leftClick(window->applyButton->label);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
     EXPECT_FALSE(tab.lane(1).hidden);
-    EXPECT_TRUE(tab.lane(1).widget->isVisible());
+    EXPECT_TRUE(tab.lane(1).widget->isVisibleTo(root));
     EXPECT_TRUE(tab.lane(0).hidden);
-    EXPECT_FALSE(tab.lane(0).widget->isVisible());
+    EXPECT_FALSE(tab.lane(0).widget->isVisibleTo(root));
     EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"wave", "ramp", "level"}));
 }
 

@@ -4,6 +4,8 @@
 
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <memory>
@@ -113,18 +115,63 @@ TEST(ZoomableWave, TakesItsThemeColourWithCosmeticPens) {
     ASSERT_NE(wave, nullptr);
     wave->setColor("wave_studio_red");
     EXPECT_EQ(wave->colorName, "wave_studio_red");
-    const struct {
-        QGraphicsPathItem* item;
-        double width;
-    } items[] = {{wave->centralItem, 2.0}, {wave->leftItem, 1.0}, {wave->rightItem, 1.0}};
-    for (const auto& entry : items) {
-        const QPen pen = entry.item->pen();
-        EXPECT_EQ(pen.color(), QColor(255, 0, 0));
-        EXPECT_EQ(pen.widthF(), entry.width);
-        EXPECT_TRUE(pen.isCosmetic());
-        EXPECT_EQ(pen.capStyle(), Qt::RoundCap);
-        EXPECT_EQ(pen.joinStyle(), Qt::RoundJoin);
-        EXPECT_EQ(pen.style(), Qt::SolidLine);
+    ASSERT_GT(wave->centralItem->path().elementCount(), 10);
+
+    // Each item drawn alone on white with the central item's curve, around the curve's middle, at two
+    // magnifications. Ink per pixel column is the line's width across the column (a red line on white keeps red at
+    // 255 and lowers green and blue together, by how much of the pixel it covers).
+    struct Ink {
+        double perColumn = 0.0;
+        bool onlyRed = true;
+        bool fullRed = false;
+    };
+    const auto draw = [&](QGraphicsPathItem* item, double magnification) {
+        QGraphicsScene scene;
+        auto* alone = new QGraphicsPathItem(wave->centralItem->path());
+        alone->setPos(wave->centralItem->pos());
+        alone->setPen(item->pen());
+        scene.addItem(alone);
+        const QPainterPath& path = alone->path();
+        const QPointF middle = alone->mapToScene(path.elementAt(path.elementCount() / 2));
+        const double side = 200.0 / magnification;
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            scene.render(&painter, QRectF(0, 0, 200, 200),
+                         QRectF(middle - QPointF(side, side) / 2, QSizeF(side, side)));
+        }
+        Ink ink;
+        double total = 0.0;
+        for (int x = 50; x < 150; ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QRgb pixel = image.pixel(x, y);
+                if (pixel == qRgb(255, 255, 255)) {
+                    continue;
+                }
+                ink.onlyRed = ink.onlyRed && qRed(pixel) == 255 && std::abs(qGreen(pixel) - qBlue(pixel)) <= 1;
+                ink.fullRed = ink.fullRed || pixel == qRgb(255, 0, 0);
+                total += (255.0 - qGreen(pixel)) / 255.0;
+            }
+        }
+        ink.perColumn = total / 100.0;
+        return ink;
+    };
+
+    const Ink central = draw(wave->centralItem, 1.0);
+    EXPECT_TRUE(central.onlyRed);
+    EXPECT_TRUE(central.fullRed);
+    ASSERT_GT(central.perColumn, 1.0);
+    for (QGraphicsPathItem* item : {wave->centralItem, wave->leftItem, wave->rightItem}) {
+        const double width = item == wave->centralItem ? 2.0 : 1.0;
+        for (const double magnification : {1.0, 8.0}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " at x" << magnification);
+            const Ink ink = draw(item, magnification);
+            EXPECT_TRUE(ink.onlyRed);
+            // The same width across a column at any magnification: the central line twice as wide as the others.
+            EXPECT_NEAR(ink.perColumn, central.perColumn * width / 2.0, 0.15 * central.perColumn);
+        }
     }
 }
 

@@ -5,9 +5,10 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 #include <utility>
+
+#include "core/NumberText.h"
 
 namespace painting {
 
@@ -54,9 +55,7 @@ QPen roundPen(const QColor& color, double width) {
 }
 
 std::string fixed(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
+    return ostrel::number_text::fixed(value, 6);
 }
 
 } // namespace painting

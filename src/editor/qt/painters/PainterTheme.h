@@ -26,7 +26,7 @@ int textUnits(const std::string& text, double mPx);
 // A pen with round joins and caps.
 QPen roundPen(const QColor& color, double width);
 
-// A number written as printf's "%f" writes it, for the painters' trace lines.
+// A number written as printf's "%f" writes it in the C locale, for the painters' trace lines.
 std::string fixed(double value);
 
 } // namespace painting

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/parameters/NumberText.h"
+#include "core/NumberText.h"
 
 namespace ostrel {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "model/parameters/NumberText.h"
+#include "core/NumberText.h"
 
 namespace ostrel {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "core/Logger.h"
+#include "core/NumberText.h"
 #include "model/parameters/DoubleToExponential.h"
-#include "model/parameters/NumberText.h"
 
 namespace ostrel {
 

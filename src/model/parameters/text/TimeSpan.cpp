@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "core/NumberText.h"
 #include "model/parameters/DoubleToExponential.h"
-#include "model/parameters/NumberText.h"
 
 namespace ostrel {
 

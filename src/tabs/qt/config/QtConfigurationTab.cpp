@@ -6,6 +6,7 @@
 
 #include "model/resources/Configuration.h"
 #include "tabs/qt/config/SignalTablePage.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ void QtConfigurationTab::manageRemark(int row, int column) {
         cell->setValue(shown.shownValue);
         cell->setRemark(shown.differsFromDefault);
         // The table shows three digits; the exact value is one hover away.
-        cell->setToolTip(shown.value == shown.shownValue ? QString() : QString::fromStdString(shown.value));
+        cell->setToolTip(shown.value == shown.shownValue ? QString()
+                                                         : plainToolTip(QString::fromStdString(shown.value)));
     }
     if (auto* message = dynamic_cast<QtListTableTextItem*>(signal_table_page::cellAt(table, row, MESSAGE))) {
         message->setValue(shown.message);

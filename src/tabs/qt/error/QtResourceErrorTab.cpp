@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager) : page(new QW
     const std::string text = colourText(*assetManager, "text");
     page->setStyleSheet(QString::fromStdString("background-color: " + background + ";"));
 
-    auto* label = new QLabel("Error loading resource", page);
+    auto* label = new QtPlainLabel("Error loading resource", page);
     if (const auto* font = dynamic_cast<const QtFontAsset*>(assetManager->getFont("title"))) {
         label->setFont(font->getQFont(0.0));
     }

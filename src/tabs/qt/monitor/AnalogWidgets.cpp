@@ -6,11 +6,12 @@
 #include <optional>
 #include <utility>
 
+#include "core/NumberText.h"
 #include "model/parameters/DoubleToExponential.h"
-#include "model/parameters/NumberText.h"
 #include "tabs/monitor/DashboardRules.h"
 #include "tabs/qt/monitor/DashboardLook.h"
 #include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 using dashboard::px;
 
@@ -35,7 +36,7 @@ AnalogMeasurementWidget::AnalogMeasurementWidget(AssetManager& manager) : Dashbo
     fill = addBar(0, px(7, mPx()), px(15, mPx()), kBarHeight, "highlight");
     placeNameLabel();
 
-    valueText = new QLabel(root.data());
+    valueText = new QtPlainLabel(root.data());
     valueText->setFixedSize(px(15, mPx()), px(3, mPx()));
     valueText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (const auto* font = dynamic_cast<const QtFontAsset*>(manager.getFont("normal"))) {

@@ -5,6 +5,7 @@
 #include "tabs/qt/monitor/DashboardLook.h"
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 using dashboard::px;
 
@@ -14,7 +15,7 @@ DashboardSignalWidget::DashboardSignalWidget(AssetManager& manager) : manager(ma
     root->setStyleSheet("background-color: transparent;");
 
     // Not parented yet: the parts beneath it go in first.
-    name = new QLabel(nullptr);
+    name = new QtPlainLabel(nullptr);
     name->setStyleSheet(textStyle());
     name->setText(QString::fromStdString(signalName));
 }
@@ -50,7 +51,7 @@ double DashboardSignalWidget::mPx() const {
 }
 
 QLabel* DashboardSignalWidget::addBar(int x, int y, int width, int height, const std::string& colourName) {
-    auto* bar = new QLabel(root.data());
+    auto* bar = new QtPlainLabel(root.data());
     bar->setFixedSize(width, height);
     bar->setStyleSheet("background-color: " + dashboard::qColourText(manager, colourName) + ";");
     bar->move(x, y);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/parameters/NumberText.h"
+#include "core/NumberText.h"
 #include "tabs/qt/monitor/DashboardLook.h"
 #include "ui/AssetManager.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 using dashboard::px;
 
@@ -36,7 +37,7 @@ MonitorPlotWidget::MonitorPlotWidget(AssetManager& manager, std::unique_ptr<Widg
     root->setStyleSheet("#MonitorPlotContainer{background-color: " + dashboard::qColourText(manager, "separator_soft") +
                         ";" + border(separator, {"border-bottom", "border-left", "border-right", "border-top"}) + "}");
 
-    title = new QLabel(QString::fromStdString(signalName), root.data());
+    title = new QtPlainLabel(QString::fromStdString(signalName), root.data());
     title->setFixedSize(std::max(w, 0), titleHeight);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet("background-color: transparent;color: " + dashboard::qColourText(manager, "text") + ";" +

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/NumberText.h"
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtFontAsset.h"
 
@@ -13,6 +14,12 @@
 inline std::string themeColourText(const AssetManager& manager, const std::string& name) {
     const ColorAsset* colour = manager.getColor(name);
     return colour != nullptr ? colour->getRawStr() : std::string();
+}
+
+// A length for a style sheet, six decimals as "%f" writes them in the C locale ("4.000000"): the style-sheet parser
+// wants a point, whatever decimal separator the user's locale has.
+inline std::string styleNumber(double x) {
+    return ostrel::number_text::fixed(x, 6);
 }
 
 // The font; Qt's default font when no font is loaded.

@@ -4,15 +4,15 @@
 
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 QtDeviceConfigWindow::QtDeviceConfigWindow(AssetManager* manager, ApplicationConfig& config, const std::string& serial)
     : QtConfigurationWindow("Device Info", manager), serial(serial), config(config) {
     const ColorAsset* background = manager->getColor("background");
     setStyleSheet(QString::fromStdString("background: " + (background ? background->getRawStr() : "") + ";"));
 
-    auto* serialLabel = new QLabel(QString::fromStdString(serial));
+    auto* serialLabel = new QtPlainLabel(QString::fromStdString(serial));
     // A serial number is shown as it is, never read as markup.
-    serialLabel->setTextFormat(Qt::PlainText);
     auto look = std::make_unique<WidgetAttributes>();
     look->foregroundColor = "text";
     look->width = 25.0f;

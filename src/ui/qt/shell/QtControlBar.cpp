@@ -9,6 +9,7 @@
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtFontAsset.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ QtControlBar::QtControlBar(AssetManager& manager, StopTimer::Now clock)
     leftLayout->addStretch();
 
     timerIcon = std::make_unique<QtIconButtonWidget>("timer", transparentLook(0.0f, 1.0f), &manager);
-    timeLabel = new QLabel("00:00:00");
+    timeLabel = new QtPlainLabel("00:00:00");
     timeLabel->setStyleSheet(
         QString::fromStdString("background-color: transparent; color: " + rawColour(manager, "text") +
                                ";padding-right: " + std::to_string(3 * mPx) + "px;"));
@@ -83,7 +84,7 @@ QtControlBar::QtControlBar(AssetManager& manager, StopTimer::Now clock)
     rightLayout->addWidget(timeLabel);
 
     logo = std::make_unique<QtIconButtonWidget>("ostrel_gray", transparentLook(0.0f, 0.0f), &manager);
-    statusLabel = new QLabel();
+    statusLabel = new QtPlainLabel();
     statusLabel->setStyleSheet(labelStyle(statusColour));
     applyFont(manager, *statusLabel, "bar_central");
     errorLabel = new QtElidedLabel(kErrorWidthMPx * mPx);
@@ -219,8 +220,9 @@ void QtControlBar::showState(const BarState& state) {
         }
     }
     if (errorLabel != nullptr) {
-        const bool showError = !logoShown && !state.lost && !state.bootError.empty();
-        const QString full = showError ? "   " + QString::fromStdString(state.bootError) : QString();
+        const std::string& error = state.bootError.empty() ? state.writeFault : state.bootError;
+        const bool showError = !logoShown && !state.lost && !error.empty();
+        const QString full = showError ? "   " + QString::fromStdString(error) : QString();
         if (errorLabel->fullText() != full) {
             errorLabel->setFullText(full);
         }

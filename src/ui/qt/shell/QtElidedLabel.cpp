@@ -5,14 +5,13 @@
 
 #include <algorithm>
 
-QtElidedLabel::QtElidedLabel(int widthCap, QWidget* parent) : QLabel(parent), widthCap(widthCap) {
-    setTextFormat(Qt::PlainText);
+QtElidedLabel::QtElidedLabel(int widthCap, QWidget* parent) : QtPlainLabel(parent), widthCap(widthCap) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void QtElidedLabel::setFullText(const QString& text) {
     full = text;
-    setToolTip(text.trimmed());
+    setToolTip(plainToolTip(text.trimmed()));
     elide();
     updateGeometry();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QLabel>
 #include <QSize>
 #include <QString>
 
+#include "ui/qt/widgets/QtPlainLabel.h"
+
 // A one-line label that gives way to its neighbours: it asks for room up to a cap, takes as little as it is given
 // and cuts its text to fit with "…". The whole text stays in its tool tip.
-class QtElidedLabel : public QLabel {
+class QtElidedLabel : public QtPlainLabel {
 public:
     explicit QtElidedLabel(int widthCap, QWidget* parent = nullptr);
     ~QtElidedLabel() override = default;

@@ -163,8 +163,7 @@ std::string QtProjectTab::getBuildConfiguration() {
 }
 
 std::string QtProjectTab::statusLine(const ProjectTabStatusDTO& status) {
-    // Statuses beyond the known ones show no text.
-    std::string line = status.buildStatus >= 0 && status.buildStatus <= 6 ? buildStatusText(status) : std::string();
+    std::string line = buildStatusText(status);
     if (status.buildStatus != 0) {
         line += " (elapsed: " + status.elapsed + ")";
     }

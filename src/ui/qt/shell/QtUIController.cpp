@@ -5,12 +5,13 @@
 
 #include "core/Logger.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 QtUIController::QtUIController(QApplication& application, QMainWindow& window)
     : application(application), window(window), centralWidget(new QOpenGLWidget()),
       column(new QtVBoxLayoutNM(centralWidget)) {
     window.setCentralWidget(centralWidget);
-    auto* starting = new QLabel("Starting...", centralWidget);
+    auto* starting = new QtPlainLabel("Starting...", centralWidget);
     starting->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     column->addWidget(starting);
     current = starting;

@@ -47,11 +47,12 @@ QtUIMainLayout::QtUIMainLayout(AssetManager* manager, TabLayout* tabs, UIShowabl
 
     splitter->setHandleWidth(0);
     splitter->setContentsMargins(0, 0, 0, 0);
-    // The explorer starts wide enough for its names and keeps its width; the tabs take whatever the window gains.
-    const int mPx = manager->getmPx();
-    splitter->setSizes({kExplorerWidth * mPx, 90 * mPx});
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
+    // The explorer and the tabs share the width 50 : 300, as the window starts and as it grows or shrinks. The
+    // splitter shares in proportion to the sizes it holds, but first raises each to its side's minimum width (the
+    // control bar alone is wider than 300 pixels): given ten times over, the sizes keep their proportion.
+    splitter->setSizes({10 * kExplorerShare, 10 * kTabsShare});
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 6);
 }
 
 QtUIMainLayout::~QtUIMainLayout() {

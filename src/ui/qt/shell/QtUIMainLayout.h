@@ -16,8 +16,9 @@ class TabLayout;
 // widget arranged in it.
 class QtUIMainLayout : public MainLayout {
 public:
-    // The explorer's width at start, in mPx.
-    static constexpr int kExplorerWidth = 30;
+    // How the explorer and the tab side share the width.
+    static constexpr int kExplorerShare = 50;
+    static constexpr int kTabsShare = 300;
 
     // The tree is the explorer's tree widget; the control bar is taken as its toolkit class, whose widget the
     // bar's contract keeps from logic code.

@@ -3,9 +3,10 @@
 #include <QLabel>
 
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 QtUITabLayout::QtUITabLayout() : area(new QWidget(nullptr)), column(new QtVBoxLayoutNM(area)) {
-    auto* placeholder = new QLabel("Tab Layout!");
+    auto* placeholder = new QtPlainLabel("Tab Layout!");
     column->addWidget(placeholder);
     current = placeholder;
 }

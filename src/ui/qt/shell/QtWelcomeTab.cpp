@@ -65,9 +65,7 @@ QtWelcomeTab::QtWelcomeTab(std::unique_ptr<WelcomeTabControllerBase> controller,
     auto* buttonRow = new QWidget(nullptr);
     auto* buttonLayout = new QtHBoxLayoutNM(buttonRow);
 
-    // Less room above the title than the logo's height would suggest: at the main window's first size the buttons
-    // must show without scrolling.
-    title = std::make_unique<QtTextButtonWidget>("Welcome", headingLook("title", 20.0f), manager);
+    title = std::make_unique<QtTextButtonWidget>("Welcome", headingLook("title", 40.0f), manager);
     subtitle = std::make_unique<QtTextButtonWidget>("Get started", headingLook("subtitle", 10.0f), manager);
     auto logoLook = std::make_unique<WidgetAttributes>();
     logoLook->paddingTop = 10.0f;

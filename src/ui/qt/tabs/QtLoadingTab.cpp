@@ -9,6 +9,7 @@
 #include "core/LoadProgress.h"
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -35,12 +36,12 @@ QtLoadingTab::QtLoadingTab(const std::string& name, std::shared_ptr<const LoadPr
     const int mPx = assetManager->getmPx();
     page->setStyleSheet(QString::fromStdString("background-color: " + background + ";"));
 
-    nameLabel = new QLabel(QString::fromStdString(name), page);
+    nameLabel = new QtPlainLabel(QString::fromStdString(name), page);
     useFont(*nameLabel, *assetManager, "title");
     nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     nameLabel->setStyleSheet(QString::fromStdString("color: " + text + ";"));
 
-    auto* caption = new QLabel("Loading...", page);
+    auto* caption = new QtPlainLabel("Loading...", page);
     useFont(*caption, *assetManager, "normal");
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     caption->setStyleSheet(QString::fromStdString("color: " + text + ";"));

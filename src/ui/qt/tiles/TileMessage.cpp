@@ -6,6 +6,7 @@
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -52,11 +53,11 @@ TileMessage::TileMessage(AssetManager& manager, MessageType type, const std::str
     const std::string tileColour = themeColourText(manager, "tile_background");
     const QString labelSheet = QString::fromStdString("background-color: transparent; color: " + textColour + ";");
 
-    titleLabel = new QLabel(QString::fromStdString(title), this);
+    titleLabel = new QtPlainLabel(QString::fromStdString(title), this);
     titleLabel->setStyleSheet(labelSheet);
     titleLabel->setFont(themeFont(manager, "title_small"));
 
-    textLabel = new QLabel(QString::fromStdString(text), this);
+    textLabel = new QtPlainLabel(QString::fromStdString(text), this);
     textLabel->setWordWrap(true);
     textLabel->setStyleSheet(labelSheet);
     textLabel->setFont(themeFont(manager, "text"));

@@ -8,6 +8,7 @@
 #include "ui/WidgetAttributes.h"
 #include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ ItemTreeNodeGraphics::ItemTreeNodeGraphics(AssetManager* manager, const std::str
 
     row = new QWidget(nullptr);
     layout = new QtHBoxLayoutNM(row);
-    nameLabel = new QLabel(QString::fromStdString(name), nullptr);
+    nameLabel = new QtPlainLabel(QString::fromStdString(name), nullptr);
     row->setFixedHeight(static_cast<int>(mPx * 3.5));
 
     filter = new QtMouseEventsFilter(row);

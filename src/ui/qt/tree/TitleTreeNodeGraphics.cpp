@@ -1,10 +1,11 @@
 #include "ui/qt/tree/TitleTreeNodeGraphics.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/assets/QtThemeLookup.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -23,14 +24,12 @@ void deleteIfUnplaced(QPointer<QLabel>& label) {
 
 TitleTreeNodeGraphics::TitleTreeNodeGraphics(AssetManager* manager, const std::string& title) : manager(manager) {
     const int mPx = manager->getmPx();
-    label = new QLabel(QString::fromStdString(title), nullptr);
+    label = new QtPlainLabel(QString::fromStdString(title), nullptr);
     if (const auto* font = dynamic_cast<const QtFontAsset*>(manager->getFont("tree_title"))) {
         label->setFont(font->getQFont());
     }
-    char padding[64];
-    std::snprintf(padding, sizeof padding, "%f", static_cast<double>(mPx));
     label->setStyleSheet(QString::fromStdString("background: transparent; color:" + colourText(*manager, "tree_title") +
-                                                ";padding-left:" + padding + "px;"));
+                                                ";padding-left:" + styleNumber(mPx) + "px;"));
     label->setFixedHeight(static_cast<int>(mPx * 2.5));
 }
 
@@ -45,7 +44,7 @@ void TitleTreeNodeGraphics::setName(std::string name) {
 }
 
 DummyTreeNodeGraphics::DummyTreeNodeGraphics() {
-    label = new QLabel(QString(), nullptr);
+    label = new QtPlainLabel(QString(), nullptr);
 }
 
 DummyTreeNodeGraphics::~DummyTreeNodeGraphics() {

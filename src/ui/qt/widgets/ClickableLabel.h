@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLabel>
-
 #include <functional>
 
+#include "ui/qt/widgets/QtPlainLabel.h"
+
 // A label that tells its owner of a left click. Every press still reaches the label's own handling.
-class ClickableLabel : public QLabel {
+class ClickableLabel : public QtPlainLabel {
     Q_OBJECT
 
 public:

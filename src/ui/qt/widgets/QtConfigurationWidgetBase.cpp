@@ -4,8 +4,10 @@
 
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtFontAsset.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -31,8 +33,8 @@ QtConfigurationWidgetBase::QtConfigurationWidgetBase(const std::string& title,
                                                      AssetManager* manager, QPointer<QWidget> hosted)
     : buttonHeight(4.0), manager(manager), hosted(std::move(hosted)) {
     row = new QWidget(nullptr);
-    titleLabel = new QLabel(QString::fromStdString(title), nullptr);
-    messageLabel = new QLabel(row);
+    titleLabel = new QtPlainLabel(QString::fromStdString(title), nullptr);
+    messageLabel = new QtPlainLabel(row);
 
     // The status icon wears the row's own colours.
     const WidgetAttributes given = *attributes;
@@ -48,8 +50,8 @@ QtConfigurationWidgetBase::QtConfigurationWidgetBase(const std::string& title,
 
     titleLabel->setStyleSheet(QString::fromStdString(
         "background:" + look.fieldColor + "; color:" + look.foregroundColor + "; border-radius:" +
-        std::to_string(manager->getmPx() * 0.5) + "px;" + "padding-right:" + std::to_string(look.paddingRight) + ";" +
-        "padding-left:" + std::to_string(look.paddingLeft) + ";"));
+        styleNumber(manager->getmPx() * 0.5) + "px;" + "padding-right:" + styleNumber(look.paddingRight) + ";" +
+        "padding-left:" + styleNumber(look.paddingLeft) + ";"));
     if (const auto* font = dynamic_cast<const QtFontAsset*>(manager->getFont("title_small"))) {
         titleLabel->setFont(font->getQFont());
     }

@@ -6,13 +6,15 @@
 #include "core/Logger.h"
 #include "ui/AssetManager.h"
 #include "ui/qt/assets/QtIconAsset.h"
+#include "ui/qt/assets/QtThemeLookup.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 QtIconButtonWidget::QtIconButtonWidget(const std::string& iconName, std::unique_ptr<WidgetAttributes> attributes,
                                        const AssetManager* manager)
     : attributes(std::make_unique<QtWidgetAttributes>(manager, std::move(attributes))), manager(manager) {
     const QtWidgetAttributes& look = *this->attributes;
 
-    label = new QLabel(nullptr);
+    label = new QtPlainLabel(nullptr);
     label->setFont(look.font);
     // An icon sits in the middle whatever the attributes ask for.
     label->setAlignment(Qt::AlignCenter);
@@ -36,9 +38,9 @@ QtIconButtonWidget::QtIconButtonWidget(const std::string& iconName, std::unique_
 
     label->setStyleSheet(QString::fromStdString(
         "background:" + look.backgroundColor + "; color:" + look.foregroundColor + "; border-radius:" +
-        std::to_string(manager->getmPx() * 0.5) + "px;" + " padding-right: " + std::to_string(look.paddingRight) +
-        "px;" + " padding-left: " + std::to_string(look.paddingLeft) + "px;" + " padding-top: " +
-        std::to_string(look.paddingTop) + "px;" + " padding-bottom: " + std::to_string(look.paddingBottom) + "px;"));
+        styleNumber(manager->getmPx() * 0.5) + "px;" + " padding-right: " + styleNumber(look.paddingRight) + "px;" +
+        " padding-left: " + styleNumber(look.paddingLeft) + "px;" + " padding-top: " + styleNumber(look.paddingTop) +
+        "px;" + " padding-bottom: " + styleNumber(look.paddingBottom) + "px;"));
 
     enabled = true;
     label->adjustSize();

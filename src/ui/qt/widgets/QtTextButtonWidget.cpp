@@ -5,7 +5,9 @@
 
 #include "core/Logger.h"
 #include "ui/AssetManager.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ QtTextButtonWidget::QtTextButtonWidget(const std::string& text, std::unique_ptr<
     frame->setStyleSheet(QString::fromStdString("background:" + look.backgroundColor + "; border: 0px;"));
     frame->setCursor(Qt::ArrowCursor);
 
-    label = new QLabel(nullptr);
+    label = new QtPlainLabel(nullptr);
     if (look.width > 0) {
         label->setFixedWidth(static_cast<int>(look.width));
     }
@@ -51,7 +53,7 @@ QtTextButtonWidget::QtTextButtonWidget(const std::string& text, std::unique_ptr<
     enable();
     layout->addWidget(label);
 
-    errorLabel = new QLabel(frame);
+    errorLabel = new QtPlainLabel(frame);
     errorLabel->setFont(look.errorFont);
     errorLabel->setText(QString());
     errorLabel->setStyleSheet(
@@ -98,7 +100,7 @@ void QtTextButtonWidget::buttonStyleQt(const QString& background, const QString&
                                 ? QString("  padding-left: %1px;  padding-right: %2px;").arg(mPx).arg(mPx)
                                 : QString("  padding-left: 0px;  padding-right: 0px;");
     label->setStyleSheet("background:" + background + "; color:" + textColour +
-                         "; border-radius :" + QString::fromStdString(std::to_string(mPx * 0.5)) + "px;" + padding);
+                         "; border-radius :" + QString::fromStdString(styleNumber(mPx * 0.5)) + "px;" + padding);
 }
 
 void QtTextButtonWidget::handle(const Callback& callback, const char* logLine) {

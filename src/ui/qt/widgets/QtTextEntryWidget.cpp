@@ -7,6 +7,7 @@
 
 #include "ui/AssetManager.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ QtTextEntryWidget::QtTextEntryWidget(const std::string& text, std::unique_ptr<Wi
     lineEdit->setStyleSheet(lineStyle(look.fieldColor, look.foregroundColor, manager->getmPx(), line));
     layout->addWidget(lineEdit);
 
-    messageLabel = new QLabel(frame);
+    messageLabel = new QtPlainLabel(frame);
     messageLabel->setFont(look.errorFont);
     messageLabel->setText(QString());
     messageLabel->setStyleSheet(

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "ui/AssetManager.h"
+#include "ui/qt/assets/QtThemeLookup.h"
 #include "ui/qt/layout/QtHBoxLayoutNM.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 
 QtTitleWidget::QtTitleWidget(const std::string& text, std::unique_ptr<WidgetAttributes> attributes,
                              const AssetManager* manager)
@@ -18,7 +20,7 @@ QtTitleWidget::QtTitleWidget(const std::string& text, std::unique_ptr<WidgetAttr
     frame->setStyleSheet(QString::fromStdString("background:" + look.backgroundColor + "; border: 0px;"));
     frame->setCursor(Qt::ArrowCursor);
 
-    label = new QLabel(nullptr);
+    label = new QtPlainLabel(nullptr);
     if (look.width > 0) {
         label->setFixedWidth(static_cast<int>(look.width));
     }
@@ -29,10 +31,10 @@ QtTitleWidget::QtTitleWidget(const std::string& text, std::unique_ptr<WidgetAttr
     label->setAlignment(Qt::Alignment(look.alignment));
     label->setText(QString::fromStdString(text));
     label->setStyleSheet(QString::fromStdString("background:" + look.fieldColor + "; color:" + look.foregroundColor +
-                                                "; border-radius:" + std::to_string(manager->getmPx() * 0.5) + "px;"));
+                                                "; border-radius:" + styleNumber(manager->getmPx() * 0.5) + "px;"));
     layout->addWidget(label);
 
-    errorLabel = new QLabel(frame);
+    errorLabel = new QtPlainLabel(frame);
     errorLabel->setFont(look.errorFont);
     errorLabel->setText(QString());
     errorLabel->setStyleSheet(

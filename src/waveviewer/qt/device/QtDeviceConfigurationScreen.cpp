@@ -6,6 +6,7 @@
 #include "ui/qt/layout/QtVBoxLayoutNM.h"
 #include "ui/qt/widgets/QtConfigurationWidgetBase.h"
 #include "ui/qt/widgets/QtIconButtonWidget.h"
+#include "ui/qt/widgets/QtLineEdit.h"
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "ui/qt/widgets/QtSeparatorWidget.h"
 #include "ui/qt/widgets/QtTextEntryWidget.h"
@@ -37,6 +38,12 @@ bool readWholeNumber(const std::string& text, std::int64_t& value) {
     }
     value = read;
     return true;
+}
+
+// The entry's limit in GB: a whole number as readWholeNumber reads it, or 1 for any other text.
+std::int64_t readLogSizeLimit(const std::string& text) {
+    std::int64_t limit = 0;
+    return readWholeNumber(text, limit) ? limit : 1;
 }
 
 bool isOn(const std::string& icon) {
@@ -89,9 +96,16 @@ QtDeviceConfigurationScreen::QtDeviceConfigurationScreen(DeviceConfigurationScre
     auto entryLook = std::make_unique<WidgetAttributes>();
     entryLook->alignment = 0;
     entryLook->width = 15.0f;
-    // Empty until the controller sends the limit in force: an entry the user never touched changes nothing.
     logSizeEntry = std::make_unique<QtTextEntryWidget>("", std::move(entryLook), &assets);
     logSizeRow = createListedField("Log Size Limit (GB)", widgetOf(*logSizeEntry));
+    logSizeEntry->setText("1");
+    logSizeRow->setMessageColor("error");
+    logSizeRow->hideMessage();
+    if (QtLineEdit* line = logSizeEntry->lineEdit) {
+        logSizeEdited = QObject::connect(line, &QLineEdit::textEdited, line, [this] { checkLogSizeLimit(); });
+        line->confirmCallback = [this] { refuseNegativeLogSizeLimit(); };
+        line->cancelCallback = [this] { refuseNegativeLogSizeLimit(); };
+    }
 
     overwriteButton = createIconButtonItem("switch_off");
     overwriteRow = createListedField("Overwrite Log File", widgetOf(*overwriteButton));
@@ -123,6 +137,12 @@ QtDeviceConfigurationScreen::QtDeviceConfigurationScreen(DeviceConfigurationScre
 // The kit widgets' toolkit widgets belong to the page: the kit objects go first, then the page, which the tab may
 // still hold in its layout.
 QtDeviceConfigurationScreen::~QtDeviceConfigurationScreen() {
+    // The entry may hold the focus: losing it as the page goes must not reach the rows released below.
+    QObject::disconnect(logSizeEdited);
+    if (QtLineEdit* line = logSizeEntry->lineEdit) {
+        line->confirmCallback = nullptr;
+        line->cancelCallback = nullptr;
+    }
     speedRow.reset();
     speedSelector.reset();
     thirdSeparator.reset();
@@ -204,8 +224,10 @@ void QtDeviceConfigurationScreen::setState(ConfigurationScreenState& given) {
     configurationSelector->set(given.configuration);
     logSetupSelector->setValueList(given.logSetups);
     logSetupSelector->set(given.logSetup);
-    // The entry keeps what the user typed until the limit in force changes.
-    if (given.logSizeLimit > 0 && given.logSizeLimit != state.logSizeLimit) {
+    // The entry shows a new limit in force, unless what the user typed already reads as it (an emptied entry reads
+    // as 1): the text being typed is not replaced under the cursor.
+    if (given.logSizeLimit > 0 && given.logSizeLimit != state.logSizeLimit &&
+        readLogSizeLimit(logSizeEntry->getText()) != given.logSizeLimit) {
         logSizeEntry->setText(std::to_string(given.logSizeLimit));
     }
     // The unit's own speed, so that a reopened tab does not claim "Real Time" for a slowed unit.
@@ -286,11 +308,33 @@ DeviceConfigurationScreenBase::ConfigurationScreenState QtDeviceConfigurationScr
     choices.project = projectSelector->getValue();
     choices.configuration = configurationSelector->getValue();
     choices.logEnabled = isOn(loggingButton->getIcon());
-    std::int64_t limit = 0;
-    // A text that is no whole number keeps the limit in force rather than inventing one.
-    choices.logSizeLimit = readWholeNumber(logSizeEntry->getText(), limit) ? limit : state.logSizeLimit;
+    // A text that is no whole number reads as 1; a negative limit is refused, and the one in force stays.
+    const std::int64_t limit = readLogSizeLimit(logSizeEntry->getText());
+    choices.logSizeLimit = limit >= 0 ? limit : limitInForce();
     choices.logOverwrite = overwriteButton->getIcon() == "switch_on";
     const int speed = speedSelector->getIndex();
     choices.executionSpeed = static_cast<std::uint8_t>(speed < 0 ? 0 : speed);
     return choices;
+}
+
+std::int64_t QtDeviceConfigurationScreen::limitInForce() const {
+    return state.logSizeLimit > 0 ? state.logSizeLimit : 1;
+}
+
+bool QtDeviceConfigurationScreen::checkLogSizeLimit() {
+    const bool negative = readLogSizeLimit(logSizeEntry->getText()) < 0;
+    if (negative) {
+        logSizeRow->setMessage(kNegativeLogSizeLimit);
+        logSizeRow->showMessage();
+    } else {
+        logSizeRow->hideMessage();
+    }
+    return !negative;
+}
+
+void QtDeviceConfigurationScreen::refuseNegativeLogSizeLimit() {
+    if (!checkLogSizeLimit()) {
+        // The message stays until the next edit, to say why the text went back.
+        logSizeEntry->setText(std::to_string(limitInForce()));
+    }
 }

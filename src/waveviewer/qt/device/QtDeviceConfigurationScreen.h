@@ -26,6 +26,7 @@ class QtVBoxLayoutNM;
 class QtDeviceConfigurationScreen : public DeviceConfigurationScreenBase {
 public:
     static constexpr double kLoadLockSeconds = 2.0;
+    static constexpr const char* kNegativeLogSizeLimit = "The log size limit cannot be negative.";
     static const std::vector<std::string>& executionSpeeds();
 
     // The clock of the lock after a Load click; tests move theirs by hand.
@@ -70,9 +71,17 @@ public:
     bool locked = false;
 
 private:
+    QMetaObject::Connection logSizeEdited;
+
     std::unique_ptr<QtSelectorWidget> createSelectItem(int width);
     std::unique_ptr<QtIconButtonWidget> createIconButtonItem(const std::string& icon);
     std::unique_ptr<QtConfigurationWidgetBase> createListedField(const std::string& title, QWidget* hosted);
     void show(const ConfigurationScreenState& shown);
     void showUnitTrouble(const ConfigurationScreenState& shown);
+    // The log size limit last sent by the controller, 1 before it sent one.
+    std::int64_t limitInForce() const;
+    // Says under the log size entry when its text is a negative number; false then.
+    bool checkLogSizeLimit();
+    // Once the user leaves the entry: a negative limit is refused, and the entry shows the limit in force again.
+    void refuseNegativeLogSizeLimit();
 };

@@ -7,6 +7,8 @@
 #include "ui/qt/widgets/QtSelectorWidget.h"
 #include "waveviewer/qt/device/QtDeviceMonitorView.h"
 
+#include <QPointer>
+
 #include <utility>
 
 namespace {
@@ -29,10 +31,17 @@ QtDeviceMonitorScreen::QtDeviceMonitorScreen(DeviceMonitorScreenControllerBase& 
     monitorSelector->disable();
 }
 
-// The kit objects go first (their toolkit widgets belong to the root), then the view with its scroll area; the frame
-// then deletes the root, which the tab may still hold in its layout.
+// The kit objects go first (their toolkit widgets belong to the root), then the view; the frame then deletes the root
+// with the view's scroll area, which the tab may still hold in its layout.
 QtDeviceMonitorScreen::~QtDeviceMonitorScreen() {
     active = false;
+    // Hidden while its kit widgets are still there: an entry of the view that holds the focus hands it on now, not
+    // when the root goes.
+    if (monitorView) {
+        if (QWidget* view = widgetOf(*monitorView)) {
+            view->hide();
+        }
+    }
     monitorSelector.reset();
     monitorView.reset();
 }
@@ -86,13 +95,9 @@ void QtDeviceMonitorScreen::setState(MonitorScreenState& given) {
         monitorSelector->enable();
         monitorSelector->setValueList(given.monitors);
         monitorSelector->set(given.monitor);
+        // Without a reload the view stays as it is, hidden or shown.
         if (given.reload) {
             setMonitor(given.monitorData);
-        } else if (monitorView) {
-            // The monitors are back and the chosen one is unchanged: its view shows again.
-            if (QWidget* view = widgetOf(*monitorView)) {
-                view->show();
-            }
         }
     } else {
         monitorSelector->disable();
@@ -106,13 +111,16 @@ void QtDeviceMonitorScreen::setState(MonitorScreenState& given) {
 }
 
 void QtDeviceMonitorScreen::setMonitor(Monitor& monitor) {
-    if (monitorView) {
-        if (QWidget* old = widgetOf(*monitorView)) {
-            viewHolderLayout->removeWidget(old);
-            old->hide();
-        }
+    QPointer<QWidget> old = monitorView ? widgetOf(*monitorView) : nullptr;
+    if (old) {
+        viewHolderLayout->removeWidget(old);
+        old->hide();
     }
+    std::unique_ptr<DeviceMonitorViewBase> previous = std::move(monitorView);
     monitorView = std::make_unique<QtDeviceMonitorView>(monitor, *controller, *assets);
+    // The view leaves its widget to the holder it was placed in: once it has gone, its widget goes too.
+    previous.reset();
+    delete old.data();
     if (QWidget* view = widgetOf(*monitorView)) {
         view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         viewHolderLayout->addWidget(view);

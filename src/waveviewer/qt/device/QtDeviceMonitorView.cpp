@@ -1,8 +1,8 @@
 #include "waveviewer/qt/device/QtDeviceMonitorView.h"
 
+#include "core/NumberText.h"
 #include "model/AlgoConfig.h"
 #include "model/items/DesignItem.h"
-#include "model/parameters/NumberText.h"
 #include "model/resources/Monitor.h"
 #include "model/signals/SignalBuffers.h"
 #include "tabs/qt/monitor/AnalogWidgets.h"
@@ -60,13 +60,11 @@ QtDeviceMonitorView::QtDeviceMonitorView(Monitor& monitor, DeviceMonitorScreenCo
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-// Every item widget's toolkit widget is a child of the content, which the scroll area holds: deleting the scroll
-// area releases them all, so that a replaced view leaves nothing behind in the screen's widget tree.
+// The scroll area, and with it every item's toolkit widget, belongs to the widget tree it was placed in.
 QtDeviceMonitorView::~QtDeviceMonitorView() {
     plots.clear();
     lockables.clear();
     widgets.clear();
-    delete scrollArea.data();
 }
 
 void* QtDeviceMonitorView::getShowable() {

@@ -39,7 +39,8 @@ public:
     QtDeviceMonitorView(
         Monitor& monitor, DeviceMonitorScreenControllerBase& controller, AssetManager& assets,
         StopTimer::Now clock = [] { return StopTimer::Clock::now(); });
-    // The kit widgets go first, then the scroll area with every toolkit widget inside it.
+    // Releases the kit widgets; the scroll area stays with whoever placed it (every item's toolkit widget is inside
+    // it).
     ~QtDeviceMonitorView() override;
 
     QtDeviceMonitorView(const QtDeviceMonitorView&) = delete;

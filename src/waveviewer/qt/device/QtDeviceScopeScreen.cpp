@@ -1,6 +1,7 @@
 #include "waveviewer/qt/device/QtDeviceScopeScreen.h"
 
 #include "core/Logger.h"
+#include "core/NumberText.h"
 #include "ui/AssetManager.h"
 #include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
@@ -230,7 +231,7 @@ void QtDeviceScopeScreen::setState(ScopeScreenState& given) {
 double QtDeviceScopeScreen::readNumber(QtTextEntryWidget& entry) {
     const std::string text = entry.getText();
     char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
+    const double value = ostrel::number_text::cStrtod(text.c_str(), &end);
     if (end == text.c_str()) {
         entry.setText("1.0");
         return 1.0;
@@ -254,6 +255,7 @@ DeviceScopeScreenBase::ScopeScreenState QtDeviceScopeScreen::getState() {
 void QtDeviceScopeScreen::setScopeView(std::unique_ptr<NamedTimedMultiSignalBuffer> capture) {
     std::unique_ptr<TimedMultiSignalBuffer> buffer = capture ? std::move(capture->buffer) : nullptr;
     std::vector<std::string> names = capture ? capture->names : std::vector<std::string>();
+    const std::string endReason = capture ? capture->endReason : std::string();
     if (!buffer || buffer->times.size() < 2) {
         // Said in the view rather than leaving the last capture on show as if it were this one.
         ostrel::log << ostrel::ERROR << " Ignored empty scope data." << std::endl;
@@ -264,9 +266,12 @@ void QtDeviceScopeScreen::setScopeView(std::unique_ptr<NamedTimedMultiSignalBuff
             old->hide();
         }
     }
-    scopeView = std::make_unique<QtDeviceScopeView>(std::move(buffer), names, *builder, *assets);
+    scopeView = std::make_unique<QtDeviceScopeView>(std::move(buffer), names, *builder, *assets, endReason);
     if (QWidget* view = widgetOf(*scopeView)) {
         view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         viewHolderLayout->addWidget(view);
+    }
+    if (!endReason.empty()) {
+        builder->showMessage(MessageKind::Warning, "Scope", endReason);
     }
 }

@@ -68,7 +68,8 @@ public:
     std::unique_ptr<QtDeviceScopeView> scopeView;
 
 private:
-    // The number at the start of the entry's text; 1.0, written back into the entry, when there is none.
+    // The number at the start of the entry's text, with a point whatever the locale; 1.0, written back into the
+    // entry, when there is none.
     static double readNumber(QtTextEntryWidget& entry);
     bool sameAsShown(const ScopeScreenState& given) const;
     // Every setting of the capture; the play/stop button is left to the caller.

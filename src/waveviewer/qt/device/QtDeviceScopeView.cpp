@@ -3,6 +3,7 @@
 #include "model/resources/Log.h"
 #include "model/signals/SignalBuffers.h"
 #include "ui/AssetManager.h"
+#include "ui/qt/widgets/QtPlainLabel.h"
 #include "waveviewer/Canvas.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/QtWaveViewer.h"
@@ -15,11 +16,12 @@
 #include <utility>
 
 QtDeviceScopeView::QtDeviceScopeView(std::unique_ptr<TimedMultiSignalBuffer> buffer, std::vector<std::string>& names,
-                                     UIGraphicsAccesoryBuilder& builder, AssetManager& assets)
+                                     UIGraphicsAccesoryBuilder& builder, AssetManager& assets,
+                                     const std::string& endReason)
     : assets(&assets) {
     const std::size_t n = buffer ? buffer->times.size() : 0;
     if (n < 2) {
-        showNotice(kEmptyText);
+        showNotice(endReason.empty() ? std::string(kEmptyText) : std::string(kEmptyText) + "\n" + endReason);
         return;
     }
     if (buffer->values.empty()) {
@@ -98,7 +100,7 @@ std::string QtDeviceScopeView::noticeText() const {
 }
 
 void QtDeviceScopeView::showNotice(const std::string& text) {
-    notice = new QLabel(QString::fromStdString(text));
+    notice = new QtPlainLabel(QString::fromStdString(text));
     notice->setAlignment(Qt::AlignCenter);
     notice->setWordWrap(true);
     notice->setFont(wave_viewer::theme::font(assets, "normal"));

@@ -22,7 +22,7 @@ struct TimedMultiSignalBuffer;
 // copies of the samples, so the capture may go once the view is built.
 //
 // A capture of fewer than two samples, or without any signal, cannot be drawn: the view then says so in a line of
-// text instead of showing an empty viewer.
+// text instead of showing an empty viewer, followed by why the capture holds so little when that is known.
 class QtDeviceScopeView : public UIShowable {
 public:
     static constexpr const char* kEmptyText = "The scope capture is empty: it holds fewer than two samples.";
@@ -30,7 +30,7 @@ public:
     static constexpr int kFitMilliseconds = 200;
 
     QtDeviceScopeView(std::unique_ptr<TimedMultiSignalBuffer> buffer, std::vector<std::string>& names,
-                      UIGraphicsAccesoryBuilder& builder, AssetManager& assets);
+                      UIGraphicsAccesoryBuilder& builder, AssetManager& assets, const std::string& endReason = {});
     ~QtDeviceScopeView() override;
     QtDeviceScopeView(const QtDeviceScopeView&) = delete;
     QtDeviceScopeView& operator=(const QtDeviceScopeView&) = delete;

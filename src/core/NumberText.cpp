@@ -1,11 +1,12 @@
-#include "model/parameters/NumberText.h"
+#include "core/NumberText.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace ostrel::number_text {
@@ -17,13 +18,26 @@ locale_t cLocale() {
     return locale;
 }
 
+std::string written(double x, std::chars_format format, int precision) {
+    precision = std::max(precision, 0);
+    // Room for every digit of the largest double, its sign, point and exponent, and the decimals asked for.
+    std::string text(static_cast<std::size_t>(std::numeric_limits<double>::max_exponent10 + 16 + precision), '\0');
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), x, format, precision);
+    text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+    return text;
+}
+
 } // namespace
+
+double cStrtod(const char* text, char** end) {
+    return strtod_l(text, end, cLocale());
+}
 
 std::optional<double> toDouble(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    const double x = strtod_l(begin, &end, cLocale());
+    const double x = cStrtod(begin, &end);
     if (end == begin || errno == ERANGE) {
         return std::nullopt;
     }
@@ -42,9 +56,11 @@ std::optional<int> toInt(const std::string& text) {
 }
 
 std::string fixed(double x, int decimals) {
-    std::array<char, 400> buffer{};
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed, decimals);
-    return std::string(buffer.data(), result.ptr);
+    return written(x, std::chars_format::fixed, decimals);
+}
+
+std::string general(double x, int precision) {
+    return written(x, std::chars_format::general, precision);
 }
 
 } // namespace ostrel::number_text

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "StudioDriving.h"
+#include "app/NavigationService.h"
+#include "app/qt/Builder.h"
+#include "app/qt/QtUIBuilder.h"
+#include "app/qt/StudioMain.h"
+#include "compile/CloudDesignImplementer.h"
+#include "support/KillableRelay.h"
+#include "support/LocalBuildService.h"
+#include "support/TempDir.h"
+#include "ui/qt/shell/QtProjectTab.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace studio_test;
+
+constexpr int kWaitMs = 30000;
+
+// A circuit that passes its checks: a resistor between two grounds.
+const char* const kCircuit = "is_main: true\n"
+                             "widgets:\n"
+                             "  - type_: Resistor\n    x: 10\n    y: 0\n    attributes:\n"
+                             "      orient: 1.000000+0.000000j\n      Name: R1\n      Resistance: 1k\n"
+                             "      ShowValue: false\n"
+                             "  - type_: Ground\n    x: 0\n    y: 5\n    attributes:\n"
+                             "      orient: 1.000000+0.000000j\n      Name: G1\n"
+                             "  - type_: Ground\n    x: 20\n    y: 5\n    attributes:\n"
+                             "      orient: 1.000000+0.000000j\n      Name: G2\n";
+
+// The studio with one project, building on the local build service through a relay that stands for the service's
+// process, so that the service can vanish while the studio waits on it.
+class BuildServiceLossTest : public testing::Test {
+protected:
+    BuildServiceLossTest() {
+        setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
+        setenv("OSTREL_SIMULATED_UNITS", "1", 1);
+        setenv("OSTREL_BUILD_SERVICE_URL", ("https://127.0.0.1:" + std::to_string(relay.port())).c_str(), 1);
+        setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
+        ostrel_test::writeFile(projects / "alpha" / "circuit" / "main.yml", kCircuit);
+        ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
+                               "projects:\n  - " + (projects / "alpha").string() + "\ntokenId: \"" +
+                                   ostrel_test::LocalBuildService::token + "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    }
+
+    // Runs the studio until `drive` returns, then closes its window.
+    int run(const std::function<void(Builder&, QtUIBuilder&)>& drive) {
+        std::string argument = "ostrel-studio";
+        char* argv[] = {argument.data(), nullptr};
+        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
+            QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
+                drive(builder, toolkit);
+                toolkit.getMainWindow().close();
+            });
+        });
+    }
+
+    static QtProjectTab* projectTab(Builder& builder) {
+        return dynamic_cast<QtProjectTab*>(
+            builder.getNavigationService().getTabCache().get({"projects", "alpha"}).get());
+    }
+
+    static std::string statusOf(QtProjectTab* tab) { return tab->statusText->label->text().toStdString(); }
+
+    bool submitted() {
+        for (const auto& request : service->requests()) {
+            if (request.path == "/put_request.php" && !request.parts.empty()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Build pressed on the project's tab; returns once one of its status polls waits on a reply the service will
+    // never send.
+    QtProjectTab* buildUntilAPollWaits(Builder& builder, QtUIBuilder& toolkit) {
+        // The project's page, from its row in the explorer.
+        QtProjectTab* tab = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    if ((tab = projectTab(builder)) != nullptr && tab->buildButton->label->isVisible()) {
+                        return true;
+                    }
+                    QLabel* row = rowName(toolkit.getExplorerTree(), {"root", "projects", "alpha"});
+                    if (row != nullptr && row->isVisible()) {
+                        click(row);
+                    }
+                    return false;
+                },
+                kWaitMs)) {
+            ADD_FAILURE() << "the project tab did not show";
+            return nullptr;
+        }
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        if (!QTest::qWaitFor([&] { return submitted(); }, kWaitMs)) {
+            ADD_FAILURE() << "the build was not submitted: " << statusOf(tab);
+            return nullptr;
+        }
+        relay.holdReplies();
+        if (!relay.waitUntilAReplyIsHeld(std::chrono::milliseconds(kWaitMs))) {
+            ADD_FAILURE() << "no status poll came: " << statusOf(tab);
+            return nullptr;
+        }
+        return tab;
+    }
+
+    ostrel_test::TempDir configHome;
+    ostrel_test::TempDir projects;
+    ostrel_test::LocalBuildService service;
+    ostrel_test::KillableRelay relay{service->port()};
+};
+
+TEST_F(BuildServiceLossTest, AServiceThatDiesDuringAPollLeavesTheStudioRunningAndTheBuildToTheUser) {
+    // As a program starts: a write to a connection its peer has reset would end the process.
+    struct DefaultBrokenPipe {
+        DefaultBrokenPipe() : before(std::signal(SIGPIPE, SIG_DFL)) {}
+        ~DefaultBrokenPipe() { std::signal(SIGPIPE, before); }
+        void (*before)(int);
+    } asStarted;
+
+    std::string whileGone;
+    std::string afterCancel;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = buildUntilAPollWaits(builder, toolkit);
+        if (tab == nullptr) {
+            return;
+        }
+        relay.kill();
+        // The poll got no reply, and the next ones find no service: the build waits on, saying so.
+        if (!QTest::qWaitFor([&] { return statusOf(tab).find("Unknown status.") != std::string::npos; }, kWaitMs)) {
+            ADD_FAILURE() << "the lost reply is not shown: " << statusOf(tab);
+        }
+        whileGone = statusOf(tab);
+        // The user gives up on it.
+        click(tab->cancelButton->label);
+        if (!QTest::qWaitFor([&] { return statusOf(tab).rfind("Build cancelled", 0) == 0; }, kWaitMs)) {
+            ADD_FAILURE() << "the build did not end: " << statusOf(tab);
+        }
+        afterCancel = statusOf(tab);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(whileGone.rfind("Building...", 0), 0u) << whileGone;
+    EXPECT_NE(afterCancel.find("Build cancelled by the user."), std::string::npos) << afterCancel;
+}
+
+TEST_F(BuildServiceLossTest, ClosingTheWindowDuringABuildEndsItsPollBeforeTheStudioReturns) {
+    bool waiting = false;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        waiting =
+            buildUntilAPollWaits(builder, toolkit) != nullptr && CloudDesignImplementer::pollThreadsRunning() == 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(waiting) << "no poll was waiting when the window closed";
+    // The service has still not answered; the poll's thread has gone all the same.
+    EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
+}
+
+} // namespace

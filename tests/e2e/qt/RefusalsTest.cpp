@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StudioDriving.h"
+#include "ZipArchive.h"
+#include "app/NavigationService.h"
+#include "app/qt/Builder.h"
+#include "app/qt/QtUIBuilder.h"
+#include "app/qt/StudioMain.h"
+#include "core/FileSystemInterface.h"
+#include "editor/qt/CustomGraphicsView.h"
+#include "editor/qt/DesignBoardCanvas.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/files/StudioCircuitSerializer.h"
+#include "model/resources/Circuit.h"
+#include "support/LocalBuildService.h"
+#include "support/TempDir.h"
+#include "tabs/circuit/CircuitToolBarButtons.h"
+#include "tabs/qt/circuit/CircuitToolBarController.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
+#include "ui/qt/shell/QtProjectTab.h"
+#include "ui/qt/tree/QtTreeWidget.h"
+
+// What the studio refuses, told to the user in its own window: each refusal shows a message that says what happened
+// and what was kept, and the files stay as they were.
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace studio_test;
+
+constexpr int kStepTimeoutMs = 15000;
+
+const char* const kCircuit = "is_main: true\nwidgets:\n  []\n";
+
+// A message the studio showed, as "title: text".
+struct Told {
+    std::string title;
+    std::string text;
+};
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kStepTimeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Waits for the studio's next message box, notes what it says and closes it with a click on its OK button.
+bool readAndClose(Told& told) {
+    QMessageBox* box = nullptr;
+    if (!waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; })) {
+        return false;
+    }
+    told = {box->windowTitle().toStdString(), box->text().toStdString()};
+    // Kept for a look at what the user was shown.
+    static int shots = 0;
+    QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
+    box->grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/refusal-" +
+                                            std::to_string(++shots) + ".png"));
+    QPointer<QMessageBox> open(box);
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    if (ok == nullptr) {
+        return false;
+    }
+    click(ok);
+    return waitFor([&] { return open.isNull() || !open->isVisible(); });
+}
+
+// Opens the menu of an explorer row with a right click and chooses the entry with a click.
+void chooseFromRowMenu(QtTreeWidget& explorer, const std::vector<std::string>& row, const std::string& entry) {
+    QLabel* name = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (name = rowName(explorer, row)) != nullptr && name->isVisible(); }))
+        << row.back() << " is not shown";
+    ASSERT_TRUE(pointerTo(name->mapToGlobal(name->rect().center())));
+    click(name, Qt::RightButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu on " << row.back();
+    for (QAction* action : menu->actions()) {
+        if (action->text().toStdString() == entry) {
+            click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
+            return;
+        }
+    }
+    FAIL() << "no " << entry << " in the menu of " << row.back();
+}
+
+// Opens a row of the explorer with a click, once more if its child row has not shown after a while.
+void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
+    std::vector<std::string> path = parent;
+    path.push_back(child);
+    auto childShown = [&] {
+        QLabel* row = rowName(explorer, path);
+        return row != nullptr && row->isVisible();
+    };
+    for (int attempt = 0; attempt < 5 && !childShown(); ++attempt) {
+        QLabel* row = rowName(explorer, parent);
+        ASSERT_NE(row, nullptr) << parent.back() << " is not shown";
+        click(row);
+        waitFor(childShown, 2000);
+    }
+    ASSERT_TRUE(childShown()) << child << " did not show";
+}
+
+// A left click in the middle of the circuit board: the editor reads where the pointer is, so the window system's
+// pointer goes there first. (An empty board shows its origin at the very corner of its view, where the splitter's
+// handle takes the click.)
+void boardClick(QMainWindow& window, DesignBoardCanvas* board) {
+    QWidget* viewport = board->getView()->viewport();
+    const QPoint global = viewport->mapToGlobal(viewport->rect().center());
+    ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), viewport) << "the board is covered";
+    ASSERT_TRUE(pointerTo(global));
+    const QPoint at = window.mapFromGlobal(global);
+    QTest::mouseMove(window.windowHandle(), at);
+    QApplication::processEvents();
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+class RefusalsTest : public testing::Test {
+protected:
+    RefusalsTest() {
+        setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
+        setenv("OSTREL_SIMULATED_UNITS", "1", 1);
+    }
+
+    ~RefusalsTest() override {
+        // The folders the test made read-only are the test's to clean up.
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(projects.path(), ignored)) {
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::permissions(projects.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+
+    fs::path configFile() const { return configHome / "OstrelStudio" / "app_cfg.yml"; }
+
+    void listProjects(const std::vector<fs::path>& folders) {
+        std::string list;
+        for (const fs::path& folder : folders) {
+            list += "  - " + folder.string() + "\n";
+        }
+        ostrel_test::writeFile(configFile(), "projects:\n" + (list.empty() ? "  []\n" : list) +
+                                                 "tokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    }
+
+    // Runs the studio through its entry path, drives it with `steps` once its window shows, then closes it.
+    int run(const std::function<void(Builder&, QtUIBuilder&)>& steps) {
+        std::string argument = "ostrel-studio";
+        char* argv[] = {argument.data(), nullptr};
+        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
+            QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
+                QMainWindow& window = toolkit.getMainWindow();
+                window.resize(1600, 1000);
+                if (waitFor([&] { return window.isVisible(); })) {
+                    steps(builder, toolkit);
+                }
+                // A message left open would hold the window's close up.
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+                        top->close();
+                    }
+                }
+                window.close();
+            });
+        });
+    }
+
+    ostrel_test::TempDir configHome;
+    ostrel_test::TempDir projects;
+};
+
+TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
+    const fs::path alpha = projects / "alpha";
+    const fs::path circuit = alpha / "circuit" / "main.yml";
+    ostrel_test::writeFile(circuit, kCircuit);
+    fs::permissions(circuit, fs::perms(0444));
+    listProjects({alpha});
+
+    std::vector<Told> told;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        ASSERT_TRUE(waitFor([&] {
+            return rowLabel(explorer, {"root", "devices", "SIM00001"}) == "NewDevice";
+        })) << "the unit did not show";
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "log"));
+
+        // "New Log" from the log folder's menu.
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer, {"root", "projects", "alpha", "log"}, "New Log"));
+        told.emplace_back();
+        ASSERT_TRUE(readAndClose(told.back())) << "nothing was said about the new log";
+
+        // A name that cannot be a unit's, typed into the unit's row.
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer, {"root", "devices", "SIM00001"}, "Rename"));
+        QLineEdit* entry = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            TreeNode* node = explorer.findNodeById({"root", "devices", "SIM00001"});
+            auto* row = node != nullptr ? dynamic_cast<ItemTreeNodeGraphics*>(node->graphics.get()) : nullptr;
+            entry = row != nullptr ? row->renameEntry.data() : nullptr;
+            return entry != nullptr && entry->isVisible();
+        })) << "the unit's name did not open for editing";
+        click(entry);
+        entry->selectAll();
+        type(entry, "a/b");
+        key(entry, Qt::Key_Return);
+        told.emplace_back();
+        ASSERT_TRUE(readAndClose(told.back())) << "nothing was said about the unit's name";
+        EXPECT_EQ(rowLabel(explorer, {"root", "devices", "SIM00001"}), "NewDevice");
+
+        // An edit of the read-only circuit: a ground placed from the tool bar.
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
+        click(rowName(explorer, {"root", "projects", "alpha", "circuit", "main"}));
+        QtCircuitTab* tab = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tab = dynamic_cast<QtCircuitTab*>(
+                builder.getNavigationService().getTabCache().get({"projects", "alpha", "circuit", "main"}).get());
+            return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible();
+        })) << "the circuit did not open";
+        auto* ground = static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Ground).getShowable());
+        QWidget* board = tab->getBoard()->getView()->viewport();
+        // The tab may still be settling when it first shows: the click is repeated until the board is placing.
+        ASSERT_TRUE(waitFor([&] {
+            if (board->cursor().shape() == Qt::CrossCursor) {
+                return true;
+            }
+            click(ground);
+            return false;
+        })) << "the ground did not start placing";
+        ASSERT_NO_FATAL_FAILURE(boardClick(toolkit.getMainWindow(), tab->getBoard()));
+        told.emplace_back();
+        ASSERT_TRUE(readAndClose(told.back())) << "nothing was said about the refused save";
+    });
+
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].title, "Cannot create");
+    EXPECT_EQ(told[0].text, "No log was created: a log is recorded from a unit (with the scope, or a monitor's "
+                            "recording), and never starts empty. The logs of \"alpha\" are as they were.");
+    EXPECT_EQ(told[1].title, "Cannot rename the unit");
+    EXPECT_EQ(told[1].text.rfind("Cannot rename the unit \"NewDevice\" to \"a/b\": a name must be one plain", 0), 0u)
+        << told[1].text;
+    EXPECT_NE(told[1].text.find("It keeps the name \"NewDevice\"."), std::string::npos) << told[1].text;
+    EXPECT_EQ(told[2].title, "Cannot save");
+    EXPECT_EQ(told[2].text,
+              "Could not write " + circuit.string() + ": Permission denied. The file keeps its previous content.");
+
+    EXPECT_EQ(ostrel_test::readFile(circuit), kCircuit);
+    EXPECT_EQ(fs::status(circuit).permissions() & fs::perms::mask, fs::perms(0444));
+    EXPECT_TRUE(fs::is_empty(alpha / "log"));
+    EXPECT_NE(ostrel_test::readFile(configFile()).find("NewDevice"), std::string::npos);
+}
+
+TEST_F(RefusalsTest, SettingsThatCannotBeReadAreNamedAtStartWithWhereTheyWereKept) {
+    const std::string damaged = "projects: [" + (projects / "alpha").string() + "\ntokenId: tok-7\n";
+    ostrel_test::writeFile(configFile(), damaged);
+
+    Told told;
+    bool projectShown = true;
+    const int code = run([&](Builder&, QtUIBuilder& toolkit) {
+        ASSERT_TRUE(readAndClose(told)) << "nothing was said about the settings";
+        projectShown = toolkit.getExplorerTree().findNodeById({"root", "projects", "alpha"}) != nullptr;
+    });
+
+    EXPECT_EQ(code, 0);
+    const std::string backup = configFile().string() + ".bak";
+    EXPECT_EQ(told.title, "Settings not read");
+    EXPECT_EQ(told.text, "The studio's settings " + configFile().string() +
+                             " could not be read. The file was kept as " + backup +
+                             ", and the studio starts from the default settings: no project is reopened, there is no "
+                             "build token, and units take new names.");
+    EXPECT_EQ(ostrel_test::readFile(backup), damaged);
+    EXPECT_FALSE(projectShown);
+}
+
+TEST_F(RefusalsTest, AProjectWhoseMissingFoldersCannotBeMadeOpensReadOnlyAndSaysSo) {
+    const fs::path shared = projects / "shared";
+    const fs::path circuit = shared / "circuit" / "main.yml";
+    ostrel_test::writeFile(circuit, kCircuit);
+    fs::permissions(shared, fs::perms(0555));
+    listProjects({shared});
+
+    std::vector<Told> told;
+    const int code = run([&](Builder&, QtUIBuilder& toolkit) {
+        told.emplace_back();
+        ASSERT_TRUE(readAndClose(told.back())) << "nothing was said about the project";
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "shared"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "shared", "circuit"}, "main"));
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer, {"root", "projects", "shared", "circuit"}, "New Circuit"));
+        told.emplace_back();
+        ASSERT_TRUE(readAndClose(told.back())) << "nothing was said about the new circuit";
+    });
+
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].title, "Project opened read-only");
+    EXPECT_EQ(told[0].text,
+              "The project \"shared\" is opened read-only: its folder " + shared.string() +
+                  " lacks the configuration, monitor, logsetup and log folders, which cannot be made "
+                  "(the project folder is read-only). Its files can be viewed, but nothing in it is saved, "
+                  "created or renamed.");
+    EXPECT_EQ(told[1].title, "Cannot create");
+    EXPECT_EQ(told[1].text, "Cannot create \"circuit\": the project \"shared\" was opened read-only, as its folder "
+                            "cannot be written. Nothing was changed.");
+    EXPECT_EQ(ostrel_test::readFile(circuit), kCircuit);
+    EXPECT_FALSE(fs::exists(shared / "circuit" / "circuit.yml"));
+    EXPECT_FALSE(fs::exists(shared / "log"));
+    // It stays listed, to be opened again at the next start.
+    EXPECT_NE(ostrel_test::readFile(configFile()).find(shared.string()), std::string::npos);
+}
+
+// A grounded resistor and a Verilog block whose source is the given file, as the studio writes a circuit.
+std::string circuitWithBlockSource(const std::string& source) {
+    const FileSystemInterface fileSystem;
+    const CircuitItemsSpec catalogue;
+    CircuitItemFactory factory(&catalogue, &fileSystem);
+    Circuit circuit;
+    auto place = [&](const std::string& type, const std::string& name, double x, double y) -> DesignItem& {
+        DesignItem& placed = circuit.items[name] = *factory.createItem(type);
+        placed.attributes["Name"] = name;
+        placed.x = x;
+        placed.y = y;
+        return placed;
+    };
+    place("Resistor", "R1", 10, 0);
+    place("Ground", "G1", 0, 5);
+    place("Ground", "G2", 20, 5);
+    place("Block", "U1", 0, 40).attributes["FileName"] = source;
+    const std::vector<char> bytes = StudioCircuitSerializer().serialize(circuit);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Whether an upload the service received holds the marker, its archive opened.
+bool uploaded(ostrel_test::LocalBuildService& service, const std::string& marker) {
+    for (const build_service::RecordedRequest& request : service->requests()) {
+        for (const build_service::RecordedPart& part : request.parts) {
+            for (const auto& [name, content] : build_service::ZipArchive::read(part.content)) {
+                if (content.find(marker) != std::string::npos) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// A project sent by someone else names a file of the user's as a block's source: Build asks first, Cancel sends
+// nothing, and only agreeing sends the file.
+TEST_F(RefusalsTest, ABuildAsksBeforeSendingAFileFromOutsideTheProject) {
+    ostrel_test::LocalBuildService service;
+    setenv("OSTREL_BUILD_SERVICE_URL", service.url().c_str(), 1);
+    setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
+    ostrel_test::TempDir home;
+    const std::string marker = "SECRET-4711";
+    ostrel_test::writeFile(home / ".ssh" / "id_rsa.v", "// " + marker + "\nmodule secret;\nendmodule\n");
+    const fs::path alpha = projects / "alpha";
+    ostrel_test::writeFile(alpha / "circuit" / "main.yml",
+                           circuitWithBlockSource((home / ".ssh" / "id_rsa.v").string()));
+    ostrel_test::writeFile(configFile(), "projects:\n  - " + alpha.string() + "\ntokenId: \"" +
+                                             ostrel_test::LocalBuildService::token +
+                                             "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+
+    std::vector<std::string> asked;
+    std::size_t requestsBeforeAgreeing = 0;
+    std::string status;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        QLabel* project = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (project = rowName(explorer, {"root", "projects", "alpha"})) != nullptr; }));
+        click(project);
+        QtProjectTab* tab = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tab = dynamic_cast<QtProjectTab*>(
+                builder.getNavigationService().getTabCache().get({"projects", "alpha"}).get());
+            return tab != nullptr && tab->buildButton->label->isVisible();
+        })) << "the project tab did not show";
+        auto* build = static_cast<QWidget*>(tab->buildButton->getShowable());
+
+        // Asked, then cancelled; asked again, then agreed.
+        for (QMessageBox::ButtonRole choice : {QMessageBox::RejectRole, QMessageBox::AcceptRole}) {
+            click(build);
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; })) << "nothing was asked";
+            asked.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+            box->grab().save(
+                QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/refusal-outside-sources.png"));
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == choice) {
+                    chosen = button;
+                }
+            }
+            ASSERT_NE(chosen, nullptr);
+            requestsBeforeAgreeing = service->requests().size();
+            QPointer<QMessageBox> open(box);
+            click(chosen);
+            ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
+        }
+        const bool ended = waitFor(
+            [&] {
+                service.advance(std::chrono::milliseconds(50));
+                status = tab->statusText->label->text().toStdString();
+                return status.rfind("Build finished correctly", 0) == 0 || status.rfind("Build failed", 0) == 0;
+            },
+            60000);
+        ASSERT_TRUE(ended) << status;
+    });
+
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(asked.size(), 2u);
+    const std::string secret = FileSystemInterface().resolvedPath((home / ".ssh" / "id_rsa.v").string());
+    EXPECT_EQ(asked[0], "Send files from outside the project?: The circuits of alpha use a source file from outside "
+                        "the project folder " +
+                            alpha.string() + ". Building sends its whole content to the build service at " +
+                            service.url() + ":\n\n    " + secret +
+                            "\n\nBuild only if you expect the project to use these files. Cancel sends nothing.");
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(requestsBeforeAgreeing, 0u) << "the cancelled build reached the service";
+    EXPECT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
+    EXPECT_TRUE(uploaded(service, marker));
+}
+
+} // namespace
