@@ -24,4 +24,7 @@ if(OSTREL_ASAN)
     endif()
     target_sources(ostrel_warnings INTERFACE
         "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp>")
+    # Its dlclose stands in for the C library's in every library the program loads.
+    target_link_options(ostrel_warnings INTERFACE
+        "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--export-dynamic-symbol=dlclose>")
 endif()
