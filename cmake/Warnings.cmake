@@ -4,7 +4,27 @@ target_compile_options(ostrel_warnings INTERFACE -Wall -Wextra)
 if(OSTREL_WERROR)
     target_compile_options(ostrel_warnings INTERFACE -Werror)
 endif()
+if(OSTREL_TSAN AND OSTREL_ASAN)
+    message(FATAL_ERROR "OSTREL_TSAN and OSTREL_ASAN cannot be combined: use one build folder for each")
+endif()
 if(OSTREL_TSAN)
     target_compile_options(ostrel_warnings INTERFACE -fsanitize=thread -g)
     target_link_options(ostrel_warnings INTERFACE -fsanitize=thread)
+endif()
+if(OSTREL_ASAN)
+    # Every finding ends the program with a failure: undefined behaviour does not recover, and leaks are reported
+    # at exit. Each program also gets the sanitizers' defaults (options and the toolkit's own leaks at exit).
+    target_compile_options(ostrel_warnings INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer -g)
+    target_link_options(ostrel_warnings INTERFACE -fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC's flow analysis sees the checkers' extra branches and warns of uninitialised members inside the
+        # standard library (std::regex's std::function); the Release build keeps this warning.
+        target_compile_options(ostrel_warnings INTERFACE -Wno-maybe-uninitialized)
+    endif()
+    target_sources(ostrel_warnings INTERFACE
+        "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CMAKE_CURRENT_LIST_DIR}/SanitizerDefaults.cpp>")
+    # Its dlclose stands in for the C library's in every library the program loads.
+    target_link_options(ostrel_warnings INTERFACE
+        "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--export-dynamic-symbol=dlclose>")
 endif()

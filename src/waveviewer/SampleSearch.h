@@ -11,7 +11,7 @@ namespace ostrel_algo {
 
 // The index of the element of x nearest to v; the largest size_t for an empty x. On a tie the later of the two
 // neighbours wins when the probe lies before v, the earlier when it lies after. An x that is not sorted gives some
-// index in range; the search always ends.
+// index in range, as do NaN times or a NaN probe; the search always ends.
 template <typename X, typename T> std::size_t findClosestX(const X& x, T v) {
     const std::size_t n = x.size();
     if (n == 0) {
@@ -23,13 +23,19 @@ template <typename X, typename T> std::size_t findClosestX(const X& x, T v) {
     if (v >= x[n - 1]) {
         return n - 1;
     }
-    // Here x[0] < v < x[n - 1], so a probe above v is never index 0 and a probe at or below v never index n - 1.
+    // On sorted times x[0] < v < x[n - 1] here, so a probe above v is never index 0 and a probe at or below v never
+    // index n - 1. Times out of order or not numbers (a damaged log) can walk the probe to either end: the search
+    // stops there rather than look past it.
     std::size_t lo = 0;
     std::size_t hi = n - 1;
     while (lo <= hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
+        const bool above = x[mid] > v;
+        if (above ? mid == 0 : mid == n - 1) {
+            return mid;
+        }
         std::size_t other;
-        if (x[mid] > v) {
+        if (above) {
             if (!(x[mid - 1] < v)) {
                 hi = mid - 1;
                 continue;
@@ -45,8 +51,8 @@ template <typename X, typename T> std::size_t findClosestX(const X& x, T v) {
         const auto distance = [&](std::size_t i) { return std::abs(static_cast<double>(x[i]) - v); };
         return distance(mid) < distance(other) ? mid : other;
     }
-    // Only reached on unsorted input or a v that compares with nothing (NaN).
-    return lo < n ? lo : n - 1;
+    // Only reached on unsorted input or a v that compares with nothing (NaN); lo never passes n - 1.
+    return lo;
 }
 
 // The range of y over the samples whose times x lie between t0 and t1 (the samples closest to both ends included,

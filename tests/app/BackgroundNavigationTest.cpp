@@ -227,6 +227,15 @@ TEST_F(BackgroundNavigationTest, ALoadWhoseTabWasClosedIsCancelledAndItsResultDr
         c.close(h, bigLog);
         // The closed tab goes on the event loop's next turn, and the load with it.
         h.assets.runDue();
+        // A load started by the close is read from its page now: the page goes once that load is handed over, which
+        // may happen while the closed one is awaited below.
+        const std::size_t pagesAfterClose = h.factories.loadingPages.size();
+        Segments newPagePath;
+        std::shared_ptr<const LoadProgress> newProgress;
+        if (pagesAfterClose > pagesBefore + 1) {
+            newPagePath = h.factories.loadingPages.back()->path;
+            newProgress = h.factories.loadingPages.back()->progress;
+        }
         EXPECT_TRUE(progress->isCancelled());
         finishLoad(progress);
         EXPECT_EQ(resourceTabsFor(bigLog), 0u);
@@ -235,9 +244,9 @@ TEST_F(BackgroundNavigationTest, ALoadWhoseTabWasClosedIsCancelledAndItsResultDr
         const Segments renamed{"projects", "demo", "log", "renamed"};
         if (h.projectService.resourceExists(renamed)) {
             // The renamed log is read anew under its own name, and arrives as usual.
-            ASSERT_EQ(h.factories.loadingPages.size(), pagesBefore + 2);
-            EXPECT_EQ(h.factories.loadingPages.back()->path, renamed);
-            finishLoad(h.factories.loadingPages.back()->progress);
+            ASSERT_EQ(pagesAfterClose, pagesBefore + 2);
+            EXPECT_EQ(newPagePath, renamed);
+            finishLoad(newProgress);
             EXPECT_EQ(resourceTabsFor(renamed), 1u);
             EXPECT_EQ(h.tabLayout.current(), h.factories.resourceTabs.back());
         } else {

@@ -330,25 +330,25 @@ TEST_F(BuildServiceClientTest, ReadFileKeepsEveryByte) {
 TEST_F(BuildServiceClientTest, AReplyIsTakenInOnlyUpToTheCapHoweverItArrives) {
     const std::string refusal = "The build service's reply is larger than 21 MiB and was refused.";
     const std::string id = CloudClient::generateRequestID();
-    const std::string bomb = ostrel_test::gzipOfZeros(std::size_t{1024} * 1024 * 1024 / 258); // 1 GiB from 6.7 MB
+    // Every body is made before the client asks for it (see replyWithPrepared).
+    const auto overTheCap =
+        std::make_shared<const std::string>("DONE>>" + std::string(CloudClient::maxReplySize - 5, 'x'));
+    const auto bomb = std::make_shared<const std::string>(
+        ostrel_test::gzipOfZeros(std::size_t{1024} * 1024 * 1024 / 258)); // 1 GiB from 6.7 MB
+    const auto chunk = std::make_shared<const std::string>(1024 * 1024, 'c');
+    const auto atTheCapBody =
+        std::make_shared<const std::string>("DONE>>" + std::string(CloudClient::maxReplySize - 6, 'x'));
     struct Case {
         const char* what;
         ostrel_test::HostileBuildService::PollReply reply;
     };
     const std::vector<Case> cases{
         {"a plain body one byte over the cap",
-         [](httplib::Response& response) {
-             response.set_content("DONE>>" + std::string(CloudClient::maxReplySize - 5, 'x'),
-                                  "application/octet-stream");
-         }},
+         [overTheCap](httplib::Response& response) { ostrel_test::replyWithPrepared(response, overTheCap); }},
         {"a gzip body inflating far beyond it",
-         [&bomb](httplib::Response& response) {
-             response.set_header("Content-Encoding", "gzip");
-             response.set_content(bomb, "application/octet-stream");
-         }},
+         [bomb](httplib::Response& response) { ostrel_test::replyWithPrepared(response, bomb, "gzip"); }},
         {"an endless chunked body",
-         [](httplib::Response& response) {
-             auto chunk = std::make_shared<std::string>(1024 * 1024, 'c');
+         [chunk](httplib::Response& response) {
              response.set_chunked_content_provider(
                  "application/octet-stream",
                  [chunk](std::size_t, httplib::DataSink& sink) { return sink.write(chunk->data(), chunk->size()); });
@@ -368,8 +368,8 @@ TEST_F(BuildServiceClientTest, AReplyIsTakenInOnlyUpToTheCapHoweverItArrives) {
     }
 
     // A body of exactly the cap is taken in whole.
-    ostrel_test::HostileBuildService atTheCap(service, [](httplib::Response& response) {
-        response.set_content("DONE>>" + std::string(CloudClient::maxReplySize - 6, 'x'), "application/octet-stream");
+    ostrel_test::HostileBuildService atTheCap(service, [atTheCapBody](httplib::Response& response) {
+        ostrel_test::replyWithPrepared(response, atTheCapBody);
     });
     CloudClient cloud(atTheCap.url(), LocalBuildService::token, service.caFile());
     CloudClient::StatusReply reply = cloud.pollStatus(id);

@@ -460,11 +460,9 @@ TEST_F(CloudDesignImplementerTest, ResultsOverTheSizeCapsFailTheBuildWithTheReas
     expectPreviousBuildKept();
 
     // A poll reply inflating far beyond the cap is cut off: the build fails and polls no more.
-    const std::string bomb = ostrel_test::gzipOfZeros(std::size_t{1024} * mib / 258);
-    ostrel_test::HostileBuildService hostile(service, [&bomb](httplib::Response& response) {
-        response.set_header("Content-Encoding", "gzip");
-        response.set_content(bomb, "application/octet-stream");
-    });
+    const auto bomb = std::make_shared<const std::string>(ostrel_test::gzipOfZeros(std::size_t{1024} * mib / 258));
+    ostrel_test::HostileBuildService hostile(
+        service, [bomb](httplib::Response& response) { ostrel_test::replyWithPrepared(response, bomb, "gzip"); });
     build = make(LocalBuildService::token, "Default", hostile.url());
     build->start();
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;

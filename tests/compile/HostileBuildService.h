@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -34,6 +35,10 @@ public:
         });
         server.Post("/get_result.php",
                     [pollReply](const httplib::Request&, httplib::Response& response) { pollReply(response); });
+        // However slowly a busy machine lets the client take in a large reply, the server goes on writing until the
+        // client has it all or hangs up; it never gives up on a clock of its own.
+        server.set_read_timeout(std::chrono::hours(1));
+        server.set_write_timeout(std::chrono::hours(1));
         boundPort = server.bind_to_any_port("127.0.0.1");
         if (boundPort <= 0) {
             throw std::runtime_error("hostile service: cannot listen on loopback");
@@ -64,6 +69,21 @@ private:
     std::atomic<bool> ended{false};
     std::thread thread;
 };
+
+// Replies with a body made before the poll arrives, written straight from its buffer: the reply starts as soon as the
+// request is in, so the client's read timeout never runs while a large body is still being built or copied.
+inline void replyWithPrepared(httplib::Response& response, std::shared_ptr<const std::string> body,
+                              const std::string& contentEncoding = {}) {
+    if (!contentEncoding.empty()) {
+        response.set_header("Content-Encoding", contentEncoding);
+    }
+    const std::size_t size = body->size();
+    response.set_content_provider(
+        size, "application/octet-stream",
+        [body = std::move(body)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+        });
+}
 
 // The CRC-32 (as gzip keeps it) of `size` zero bytes, in steps logarithmic in the size: a zero byte changes the CRC
 // register linearly, so its operator is raised to the power `size` by squaring.

@@ -81,8 +81,14 @@ public:
     int highlights = 0;
 };
 
+// The record comes first among the bases of FakeCircuitGraphics, so that it outlives the drawings the graphics own:
+// their painters still write to it as the graphics go.
+struct DrawingsRecord {
+    Drawings drawings;
+};
+
 // The circuit graphics without a board: fake painters, and marker refreshes counted.
-class FakeCircuitGraphics : public CircuitGraphicsBase {
+class FakeCircuitGraphics : public DrawingsRecord, public CircuitGraphicsBase {
 public:
     FakeCircuitGraphics(FakeBoard& board, double* gridStep, ostrel_test::ManualAssetManager& assets,
                         ostrel_test::ScriptedAccessoryBuilder& builder, DesignItemFactory& factory)
@@ -102,7 +108,6 @@ public:
     }
 
     FakeBoard* fakeBoard;
-    Drawings drawings;
     std::vector<std::string> updated;
     int nodeRefreshes = 0;
 };

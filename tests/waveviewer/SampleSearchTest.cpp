@@ -51,13 +51,35 @@ TEST(FindClosestX, AgreesWithAScanOnEveryPointOfALongVector) {
     }
 }
 
+// Times read through at(): a look past either end fails in every build, not only under the address checker.
+struct CheckedTimes {
+    const std::vector<double>& x;
+    std::size_t size() const { return x.size(); }
+    double operator[](std::size_t i) const { return x.at(i); }
+};
+
 TEST(FindClosestX, EndsInRangeOnUnsortedInputAndNaN) {
-    const std::vector<double> unsorted = {0.0, 9.0, 1.0, 8.0, 2.0, 7.0, 3.0, 10.0};
-    for (double v = -1.0; v < 11.0; v += 0.25) {
-        EXPECT_LT(findClosestX(unsorted, v), unsorted.size());
+    const double nan = std::nan("");
+    // Times as a damaged log may hold them: out of order, or not numbers at all.
+    const std::vector<std::vector<double>> inputs = {
+        {0.0, 9.0, 1.0, 8.0, 2.0, 7.0, 3.0, 10.0},
+        {0.0, 1.0, 2.0},
+        {0.0, nan, nan},
+        {0.0, 1.0, nan},
+        {nan, 1.0, 2.0},
+        {nan, nan, nan, nan},
+        {5.0, nan, 0.0, nan, 10.0},
+    };
+    for (const std::vector<double>& times : inputs) {
+        const CheckedTimes checked{times};
+        for (double v = -1.0; v < 11.0; v += 0.25) {
+            EXPECT_LT(findClosestX(checked, v), times.size()) << "v = " << v;
+        }
+        EXPECT_LT(findClosestX(checked, nan), times.size());
+        double min = 0.0;
+        double max = 0.0;
+        findMinMax(checked, checked, -1.0, 4.0, min, max);
     }
-    EXPECT_LT(findClosestX(unsorted, std::nan("")), unsorted.size());
-    EXPECT_LT(findClosestX(std::vector<double>{0.0, 1.0, 2.0}, std::nan("")), 3u);
 }
 
 TEST(FindMinMax, RangeOverTheSamplesBetweenTwoTimes) {
