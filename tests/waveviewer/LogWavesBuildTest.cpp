@@ -80,7 +80,7 @@ TEST(LogWavesBuild, WorkersPrepareEverySignalAsThisThreadWouldInTheLogsOrderWith
         while (!build.isFinished()) {
             const double now = build.fraction();
             EXPECT_GE(now, before);
-            EXPECT_LT(now, 1.0);
+            EXPECT_LE(now, 1.0); // the build may finish between the two looks
             before = now;
             std::this_thread::yield();
         }
