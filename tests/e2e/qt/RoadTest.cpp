@@ -80,6 +80,11 @@ using namespace studio_test;
 
 constexpr int kStepTimeoutMs = 15000;
 
+// The project page has read its circuits in the background: its port counts are in.
+bool circuitsRead(const QtProjectTab& page) {
+    return page.analogOutValue->label->text().toStdString() != QtProjectTab::kReadingCircuits;
+}
+
 // One user's road through the running studio: from a new project to a value read off a recorded log. Each step
 // drives the widgets through the window and waits for what the user would see next.
 class Road {
@@ -446,7 +451,7 @@ void Road::build() {
     QtProjectTab* tab = nullptr;
     ASSERT_TRUE(waitFor([&] {
         tab = dynamic_cast<QtProjectTab*>(builder.getNavigationService().getTabCache().get({"projects", "road"}).get());
-        return tab != nullptr && tab->buildButton->label->isVisible();
+        return tab != nullptr && tab->buildButton->label->isVisible() && circuitsRead(*tab);
     })) << "the project tab did not come back";
     EXPECT_EQ(tab->analogOutValue->label->text().toStdString(), "1/32 ") << "the port is not counted";
     EXPECT_EQ(tab->lastBuildValue->label->text().toStdString(), "Not found");
@@ -851,7 +856,7 @@ void Road::importACopy() {
     QtProjectTab* page = nullptr;
     ASSERT_TRUE(waitFor([&] {
         page = cachedTab<QtProjectTab>({"projects", "trail-copy"});
-        return page != nullptr && page->buildButton->label->isVisible();
+        return page != nullptr && page->buildButton->label->isVisible() && circuitsRead(*page);
     })) << "the copy's page did not show";
     EXPECT_EQ(page->analogOutValue->label->text().toStdString(), "1/32 ");
     shot("road-10-imported.png");
