@@ -51,9 +51,11 @@ std::size_t completePrefix(const char* text, std::size_t size) {
     return size;
 }
 
-// Hands on the bytes of a source buffer once they are known to be valid UTF-8 (see isValidUtf8), a chunk at a time,
-// and raises YAML::ParserException at the first chunk that is not; a sequence cut by a chunk's end is checked with
-// the next. Reading through it costs one chunk of memory, whatever the source's length.
+// Hands on the bytes of a source buffer once they are known to be valid UTF-8 (see isValidUtf8), a chunk at a time;
+// at the first chunk that is not, the text ends there for the reader and the buffer remembers the refusal, which the
+// caller raises once the library has let go (the library's reader allocates as it is made, and leaks that memory
+// when a read in its constructor throws). A sequence cut by a chunk's end is checked with the next. Reading through
+// it costs one chunk of memory, whatever the source's length.
 class Utf8CheckingBuffer : public std::streambuf {
 public:
     explicit Utf8CheckingBuffer(std::streambuf& source) : source(source), buffer(kChunkBytes + kCarryBytes) {
@@ -68,25 +70,34 @@ public:
         }
     }
 
+    // Raises YAML::ParserException if some of the text read so far was not valid UTF-8.
+    void raiseRefusal() const {
+        if (refused) {
+            throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
+        }
+    }
+
 protected:
     int_type underflow() override {
         if (gptr() < egptr()) {
             return traits_type::to_int_type(*gptr());
         }
+        if (refused) {
+            return traits_type::eof();
+        }
         for (;;) {
             std::memmove(buffer.data(), carry, carried);
             const std::streamsize read = source.sgetn(buffer.data() + carried, kChunkBytes);
             if (read <= 0) {
-                if (carried > 0) {
-                    refuse(); // the text ends inside a sequence
-                }
+                refused = refused || carried > 0; // the text ends inside a sequence
                 // What was handed out stays in place: the library puts back the first bytes it looked at.
                 return traits_type::eof();
             }
             const std::size_t total = carried + static_cast<std::size_t>(read);
             const std::size_t complete = completePrefix(buffer.data(), total);
             if (!isValidUtf8(std::string_view(buffer.data(), complete))) {
-                refuse();
+                refused = true;
+                return traits_type::eof();
             }
             carried = total - complete;
             std::memcpy(carry, buffer.data() + complete, carried);
@@ -101,14 +112,11 @@ private:
     static constexpr std::streamsize kChunkBytes = 64 * 1024;
     static constexpr std::size_t kCarryBytes = 3;
 
-    [[noreturn]] static void refuse() {
-        throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
-    }
-
     std::streambuf& source;
     std::vector<char> buffer;
     char carry[kCarryBytes] = {};
     std::size_t carried = 0;
+    bool refused = false;
 };
 
 } // namespace
@@ -179,12 +187,18 @@ void AnchorRefusal::OnAnchor(const YAML::Mark& mark, const std::string&) {
 void parseEvents(std::istream& stream, YAML::EventHandler& handler) {
     Utf8CheckingBuffer checked(*stream.rdbuf());
     std::istream input(&checked);
-    // The library reads its first bytes through the stream, which would turn what the buffer raises into a bad bit.
-    input.exceptions(std::ios::badbit);
     AnchorRefusal refusal(&handler);
-    YAML::Parser parser(input);
-    parser.HandleNextDocument(refusal);
+    try {
+        YAML::Parser parser(input);
+        parser.HandleNextDocument(refusal);
+    } catch (const YAML::ParserException&) {
+        // A text cut short by a refusal reads as broken: the refusal is the reason to give.
+        checked.raiseRefusal();
+        throw;
+    }
+    checked.raiseRefusal();
     checked.drain();
+    checked.raiseRefusal();
 }
 
 bool readEvents(std::istream& stream, YAML::EventHandler& handler) {
