@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMainWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -54,6 +55,8 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "shell/qt/QtUIController.h"
+#include "studio/qt/ToolkitSettings.h"
 #include "tabs/qt/log/QtLogTab.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 #include "widgets/theme/AssetsLoader.h"
@@ -104,6 +107,13 @@ void writeLog(const std::filesystem::path& path, std::size_t samples) {
         std::exit(1);
     }
 }
+
+// The tab area in the main window's column.
+class AreaShowable : public UIShowable {
+public:
+    void* getShowable() override { return widget; }
+    QWidget* widget = new QWidget();
+};
 
 // Counts the paints of the widgets it watches.
 class PaintCounter : public QObject {
@@ -197,16 +207,20 @@ std::optional<std::string> checkDrawn(QtLogTab& tab, const Log& log) {
 int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     // The log writes to standard output, where the figures go: none of its lines.
     ostrel::log.setThreshold(ostrel::ERROR + 1);
+    applyToolkitSettings();
     QApplication application(argc, argv);
     QtAssetManager manager;
     AssetsLoader("light").loadAssets(&manager);
     ostrel_test::NullAccessoryBuilder dialogs;
-    // The tab area, on screen before the click.
-    QWidget area;
-    auto* layout = new QVBoxLayout(&area);
+    // The tab area, on screen before the click, in a main window made as the studio makes its own.
+    QMainWindow window;
+    window.resize(1280, 1000);
+    QtUIController controller(application, window);
+    AreaShowable area;
+    auto* layout = new QVBoxLayout(area.widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    area.resize(1280, 1000);
-    area.show();
+    controller.setShowable(&area);
+    window.show();
     for (int i = 0; i < 100; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }

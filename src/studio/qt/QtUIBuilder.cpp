@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QSurfaceFormat>
 #include <QTimer>
 
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include "shell/qt/QtUIController.h"
 #include "shell/qt/QtUIMainLayout.h"
 #include "shell/qt/QtUITabLayout.h"
+#include "studio/qt/ToolkitSettings.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
 #include "tabs/qt/config/QtConfigurationTab.h"
@@ -92,13 +92,7 @@ QtUIBuilder::QtUIBuilder(int argcIn, char** argv, AssetsLoader& loader) : argc(a
     setenv("QT_OPENGL", "desktop", 1);
     application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (application == nullptr) {
-        // These settings hold only for an application object made after them.
-        QSurfaceFormat format;
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        QSurfaceFormat::setDefaultFormat(format);
-        // Fractional scale factors are used as they are.
-        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-        QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+        applyToolkitSettings();
         // The toolkit takes its own options from the command line; the studio has none.
         ownApplication = std::make_unique<QApplication>(argc, argv);
         application = ownApplication.get();

@@ -61,7 +61,9 @@ void Lane::centreOnPixel(double pixel) {
     if (!view) {
         return;
     }
-    const double centre = view->mapToScene(view->viewport()->rect().center()).x();
+    // The viewport's exact middle (a rectangle's center() is a whole pixel left of it on an even width).
+    const double middle = 0.5 * static_cast<double>(view->viewport()->width());
+    const double centre = view->viewportTransform().inverted().map(QPointF(middle, 0.0)).x();
     view->translate(centre - pixel, 0.0);
 }
 

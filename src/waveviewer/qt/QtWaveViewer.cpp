@@ -115,8 +115,9 @@ void* QtWaveViewer::getShowable() {
     return rootWidget.data();
 }
 
-void QtWaveViewer::addWave(const std::shared_ptr<ZoomableWave>& wave, const std::string& colour) {
+WaveLane& QtWaveViewer::addWave(const std::shared_ptr<ZoomableWave>& wave, const std::string& colour) {
     auto lane = std::make_unique<WaveLane>(assetManager, xAxis);
+    WaveLane& added = *lane;
     lane->control.nameLabel->setText(QString::fromStdString(wave->name));
     lane->waves.push_back(wave);
     lane->scene->addItem(wave->leftItem);
@@ -124,6 +125,31 @@ void QtWaveViewer::addWave(const std::shared_ptr<ZoomableWave>& wave, const std:
     lane->scene->addItem(wave->rightItem);
     wave->setColor(colour);
     addWaveLane(std::move(lane));
+    return added;
+}
+
+void QtWaveViewer::holdBack(WaveLane& lane) {
+    if (lane.widget) {
+        lane.widget->hide();
+    }
+}
+
+void QtWaveViewer::reveal(WaveLane& lane) {
+    if (lane.hidden || !lane.widget || !lanesLayout) {
+        return;
+    }
+    lane.widget->show();
+    // Its width now, for the zoom and centre it takes.
+    lanesLayout->activate();
+    // As a fit of all lanes would place it, then on the time lane's zoom and centre.
+    if (fitsDataExactly) {
+        fitLaneToData(lane);
+    } else {
+        fitLane(lane);
+    }
+    lane.syncTo(&timeLane);
+    lane.refreshWaves();
+    lane.fitY();
 }
 
 void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
@@ -279,7 +305,8 @@ void QtWaveViewer::fitLaneToData(Lane& lane) {
     lane.setBaseZoom(1.0, 0);
     lane.setZoomIndex(index, 0);
     lane.setBaseZoom(zoom / std::pow(1.3, index), 0);
-    lane.setCenterPx(static_cast<std::size_t>(p1 + 0.5 * w));
+    // To the fraction of a pixel: zoomed in, a whole scene pixel spans several on screen.
+    lane.setCenter(xAxis->toValue(p1 + 0.5 * w));
     const double middle = lane.view->mapToScene(lane.view->viewport()->rect().center()).y();
     lane.view->translate(0.0, middle);
 }

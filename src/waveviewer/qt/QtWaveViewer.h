@@ -41,8 +41,13 @@ public:
     // The root widget, as a QWidget*; null once it has gone.
     void* getShowable() override;
     void addWaveLane(std::unique_ptr<wave_viewer::WaveLane> lane);
-    // A new lane showing the wave, named after it, in the colour of that name.
-    void addWave(const std::shared_ptr<wave_viewer::ZoomableWave>& wave, const std::string& colour);
+    // A new lane showing the wave, named after it, in the colour of that name; the lane is returned.
+    wave_viewer::WaveLane& addWave(const std::shared_ptr<wave_viewer::ZoomableWave>& wave, const std::string& colour);
+    // A lane's OpenGL viewport starts when the lane first shows, which takes a while without a graphics processor:
+    // a caller adding many lanes out of sight holds them back and reveals them one at a time once the viewer shows.
+    void holdBack(wave_viewer::WaveLane& lane);
+    // Shows a held-back lane (unless the user hid it) on the time lane's zoom and centre.
+    void reveal(wave_viewer::WaveLane& lane);
     // Shows [dataMin, 1.1 x dataMax] on every lane.
     void fitX();
     // Every lane on the time lane's zoom and centre, with the waves' level of detail and grids for it.

@@ -28,8 +28,10 @@ TEST_F(LoadingTabTest, TheBarFollowsTheLoadOnEachPollAndThePollingEndsWithTheLoa
     // Read half of the file: half of the read share. Nothing moves before the next poll.
     progress->reportRead(50, 100);
     EXPECT_EQ(tab.bar->value(), 0);
+    EXPECT_EQ(tab.stepLabel->text().toStdString(), "Reading the file: 0 %");
     EXPECT_EQ(clock.advance(QtLoadingTab::kPollMilliseconds), 1u);
     EXPECT_EQ(tab.bar->value(), 250);
+    EXPECT_EQ(tab.stepLabel->text().toStdString(), "Reading the file: 25 %");
     progress->reportRead(100, 100);
     clock.advance(QtLoadingTab::kPollMilliseconds);
     EXPECT_EQ(tab.bar->value(), 500);

@@ -18,7 +18,8 @@ inline testing::AssertionResult showsFitOf(wave_viewer::Lane& lane, double end) 
     const double right = lane.getXFromViewPort(width);
     const double span = right - left;
     const double pixel = span / width;
-    const double slack = 2.0 * pixel + 1.0 / lane.xAxis->scale;
+    // Within the pixels at either edge, however many screen pixels a pixel of the scene spans.
+    const double slack = 2.0 * pixel;
     const double whole = 1.1 * end;
     const bool sized = width > 0.0 && span > whole / 1.3 - pixel && span < whole * 1.3 + pixel;
     const bool fromStart = std::abs(left) <= slack && span >= whole - slack;
@@ -35,7 +36,8 @@ inline testing::AssertionResult showsExactly(wave_viewer::Lane& lane, double end
     const double left = lane.getXFromViewPort(0.0);
     const double right = lane.getXFromViewPort(width);
     const double pixel = (right - left) / width;
-    const double slack = 2.0 * pixel + 1.0 / lane.xAxis->scale;
+    // Within the pixels at either edge, however many screen pixels a pixel of the scene spans.
+    const double slack = 2.0 * pixel;
     if (width > 0.0 && std::abs(left) <= slack && std::abs(right - end) <= slack) {
         return testing::AssertionSuccess();
     }

@@ -308,12 +308,21 @@ TEST(LogTab, AFittedViewStaysFittedAsItIsResizedUntilTheUserZooms) {
 }
 
 TEST(LogTab, AFreshlyOpenedLogShowsExactlyItsRecordingAtEveryWidth) {
+    // 10 s, and 10 ms, where a pixel of the scene spans several of the screen.
+    const auto shortLog = [] {
+        return makeLog({{"ramp", [](double t) { return t; }}, {"wave", [](double t) { return std::sin(t); }}}, 1001,
+                       1e-5);
+    };
     for (const int width : {700, 1000, 1333, 1600}) {
-        Tab tab(threeLaneLog(), QSize(width, 500));
-        ASSERT_GT(tab.viewer().timeLane.getViewWidth(), 0.0);
-        EXPECT_TRUE(showsExactly(tab.viewer().timeLane, 10.0)) << width;
-        EXPECT_TRUE(showsExactly(tab.lane(0), 10.0)) << width;
-        EXPECT_TRUE(tab.sameZoomEverywhere());
+        for (const double end : {10.0, 0.01}) {
+            Tab tab(end == 10.0 ? threeLaneLog() : shortLog(), QSize(width, 500));
+            ASSERT_GT(tab.viewer().timeLane.getViewWidth(), 0.0);
+            EXPECT_TRUE(showsExactly(tab.viewer().timeLane, end)) << width;
+            for (std::size_t i = 0; i < tab.viewer().waveLanes.size(); ++i) {
+                EXPECT_TRUE(showsExactly(tab.lane(i), end)) << width << ", lane " << i;
+            }
+            EXPECT_TRUE(tab.sameZoomEverywhere());
+        }
     }
 }
 

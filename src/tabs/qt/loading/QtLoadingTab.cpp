@@ -41,10 +41,10 @@ QtLoadingTab::QtLoadingTab(const std::string& name, std::shared_ptr<const LoadPr
     nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     nameLabel->setStyleSheet(QString::fromStdString("color: " + text + ";"));
 
-    auto* caption = new QtPlainLabel("Loading...", page);
-    useFont(*caption, *assetManager, "normal");
-    caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    caption->setStyleSheet(QString::fromStdString("color: " + text + ";"));
+    stepLabel = new QtPlainLabel("", page);
+    useFont(*stepLabel, *assetManager, "normal");
+    stepLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    stepLabel->setStyleSheet(QString::fromStdString("color: " + text + ";"));
 
     bar = new QProgressBar(page);
     bar->setRange(0, kBarSteps);
@@ -59,7 +59,7 @@ QtLoadingTab::QtLoadingTab(const std::string& name, std::shared_ptr<const LoadPr
     layout->addSpacing(mPx);
     layout->addWidget(bar, 0, Qt::AlignHCenter);
     layout->addSpacing(mPx / 2);
-    layout->addWidget(caption);
+    layout->addWidget(stepLabel);
     layout->addStretch(1);
     page->setLayout(layout);
 
@@ -83,6 +83,10 @@ void QtLoadingTab::refresh() {
     }
     const double fraction = std::clamp(progress->fraction(), 0.0, 1.0);
     bar->setValue(static_cast<int>(std::lround(fraction * kBarSteps)));
+    if (stepLabel != nullptr) {
+        stepLabel->setText(QString::fromStdString(
+            "Reading the file: " + std::to_string(static_cast<int>(std::floor(fraction * 100.0))) + " %"));
+    }
 }
 
 void QtLoadingTab::schedulePoll() {

@@ -15,8 +15,8 @@ class AssetManager;
 class LoadProgress;
 
 // The page shown while the file of a resource is read in the background: the resource's name over a bar that
-// follows the load. The bar is refreshed on a timer from the GUI thread; the timer stops once the load is over or
-// the tab is gone.
+// follows the load and a line naming the step and its share done. The bar is refreshed on a timer from the GUI thread;
+// the timer stops once the load is over or the tab is gone.
 class QtLoadingTab : public ResourceTab {
 public:
     // How often the bar reads the load's progress.
@@ -41,6 +41,8 @@ public:
     QPointer<QWidget> page;
     QPointer<QLabel> nameLabel;
     QPointer<QProgressBar> bar;
+    // The step under way and how far it has got, as "Reading the file: 25 %".
+    QPointer<QLabel> stepLabel;
 
 private:
     void schedulePoll();

@@ -1,5 +1,7 @@
 #include "tabs/qt/log/QtLogTab.h"
 
+#include <QElapsedTimer>
+
 #include "core/Logger.h"
 #include "model/resources/Log.h"
 #include "waveviewer/Canvas.h"
@@ -91,22 +93,45 @@ void QtLogTab::drawNext() {
             "Drawing the waves: " + std::to_string(drawn) + " of " + std::to_string(prepared.size()) + " signals",
             kBuildShare + (1.0 - kBuildShare) * static_cast<double>(drawn) / static_cast<double>(prepared.size()));
     }
-    const std::size_t i = drawn++;
-    // A signal that cannot be shown has been reported by the factory; the others still show.
-    if (auto wave = factory->finishWave(std::move(prepared[i]), log->signals[i])) {
-        viewer->addWave(wave, palette[i % palette.size()]);
-    }
-    // The next lane on the next turn: the page paints and the window answers in between.
+    // As many lanes as a turn's share of time allows, at least one: every turn ends with a frame, which costs more
+    // than a small lane does.
+    QElapsedTimer turn;
+    turn.start();
+    do {
+        const std::size_t i = drawn++;
+        // A signal that cannot be shown has been reported by the factory; the others still show.
+        if (auto wave = factory->finishWave(std::move(prepared[i]), log->signals[i])) {
+            viewer->holdBack(viewer->addWave(wave, palette[i % palette.size()]));
+        }
+    } while (drawn < prepared.size() && turn.elapsed() < kTurnMilliseconds);
+    // The next lanes on the next turn: the page paints and the window answers in between.
     assetManager->executeAfter(0, lifetime, [this] { drawNext(); });
 }
 
 void QtLogTab::showViewer() {
-    ready = true;
-    if (view && viewer) {
-        view->setCurrentWidget(static_cast<QWidget*>(viewer->getShowable()));
+    if (!view || !viewer) {
+        return;
     }
+    view->setCurrentWidget(static_cast<QWidget*>(viewer->getShowable()));
     // A log's first view: the whole recording, once the viewer has its size.
-    if (viewer) {
-        viewer->fitWhenSized();
+    viewer->fitWhenSized();
+    // The lanes once the viewer is laid out: each takes the width it will keep.
+    assetManager->executeAfter(0, lifetime, [this] { revealNext(); });
+}
+
+void QtLogTab::revealNext() {
+    if (!viewer) {
+        return;
     }
+    // Showing a lane starts its OpenGL viewport; the lanes shown in one turn paint in one frame.
+    QElapsedTimer turn;
+    turn.start();
+    while (revealed < viewer->waveLanes.size() && turn.elapsed() < kTurnMilliseconds) {
+        viewer->reveal(*viewer->waveLanes[revealed++]);
+    }
+    if (revealed < viewer->waveLanes.size()) {
+        assetManager->executeAfter(0, lifetime, [this] { revealNext(); });
+        return;
+    }
+    ready = true;
 }

@@ -24,8 +24,9 @@
 // time axis. Each showing brings the view back to the whole log.
 //
 // The waves' levels of detail and value ranges are made on worker threads, several signals at a time, while the tab
-// shows a loading page that names the step under way; the lanes are then added one per turn of the event loop, so
-// that the window stays live however large the log, and the viewer takes the page's place, fitted to the log.
+// shows a loading page that names the step under way; the lanes are then added a few per turn of the event loop, so
+// that the window stays live however large the log, and the viewer takes the page's place, fitted to the log. The
+// lanes show a few per turn too: each lane's OpenGL viewport starts as the lane shows.
 class QtLogTab : public ResourceTab {
 public:
     QtLogTab(std::unique_ptr<ResourceTabControllerBase> controller, AssetManager* assetManager,
@@ -43,6 +44,8 @@ public:
 
     // How often the loading page looks at the workers.
     static constexpr int kPollMilliseconds = 20;
+    // The time a turn of the event loop spends adding or showing lanes, before the window gets its next frame.
+    static constexpr int kTurnMilliseconds = 20;
     // Share of the loading page's bar for the levels of detail; drawing takes the rest.
     static constexpr double kBuildShare = 0.9;
 
@@ -58,14 +61,17 @@ public:
 
 private:
     void poll();
-    // Adds the lane of the next prepared wave; the viewer shows after the last.
+    // Adds the lane of the next prepared wave, held back; the viewer shows after the last.
     void drawNext();
     void showViewer();
+    // Shows the next held-back lane; the tab is ready after the last.
+    void revealNext();
 
     Log* log = nullptr;
     std::unique_ptr<wave_viewer::LogWavesBuild> build;
     std::vector<wave_viewer::PreparedWave> prepared;
     std::size_t drawn = 0;
+    std::size_t revealed = 0;
     bool ready = false;
     // Last, so that it goes first: deferred calls of the tab die with it.
     LifetimeGuard lifetime;
