@@ -262,8 +262,10 @@ void WaveLane::fitY() {
     double min = 0.0;
     double max = 1.0;
     const WaveTimes& times = first.wave->times;
-    if (!times.empty() && times.size() == first.wave->values.size() && t0 <= times.front() && t1 >= times.back() &&
-        first.yAxis->dataMin < first.yAxis->dataMax) {
+    // A fit to the data ends within a fraction of a pixel of either end, on either side of it.
+    const double pixel = getViewWidth() > 0.0 ? (t1 - t0) / getViewWidth() : 0.0;
+    if (!times.empty() && times.size() == first.wave->values.size() && t0 <= times.front() + pixel &&
+        t1 >= times.back() - pixel && first.yAxis->dataMin < first.yAxis->dataMax) {
         // The whole wave in sight: its range was found when it was made (off the GUI thread), not scanned again.
         min = first.yAxis->dataMin;
         max = first.yAxis->dataMax;

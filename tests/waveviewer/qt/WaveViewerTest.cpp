@@ -326,6 +326,32 @@ TEST(LogTab, AFreshlyOpenedLogShowsExactlyItsRecordingAtEveryWidth) {
     }
 }
 
+TEST(LogTab, AViewOfTheWholeLogFitsItsValuesToTheRangeFoundWhenItsWavesWereMade) {
+    // 5 to 15 over 10 s, with one infinite sample: a scan of the samples in sight would find no finite range and fit
+    // 0 to 1; the range found when the wave was made is the finite one. A fit to the data may end a fraction of a
+    // pixel inside either end: the whole recording is still in sight.
+    const auto spiky = [] {
+        return makeLog({{"spiky", [](double t) { return t > 0.495 && t < 0.505 ? HUGE_VAL : 5.0 + t; }}}, 1001, 0.01);
+    };
+    for (const int width : {700, 1333}) {
+        for (const double shift : {0.0, 0.3, -0.3}) {
+            Tab tab(spiky(), QSize(width, 500));
+            WaveLane& lane = tab.lane(0);
+            // The view moved by a share of a screen pixel, and its values fitted again.
+            lane.view->translate(-shift / lane.view->transform().m11(), 0.0);
+            lane.fitY();
+            const QRect area = lane.view->viewport()->rect();
+            const auto& axis = *lane.waves.front()->yAxis;
+            const double top = axis.toValue(lane.view->mapToScene(area.topLeft()).y());
+            const double bottom = axis.toValue(lane.view->mapToScene(area.bottomLeft()).y());
+            EXPECT_LT(std::max(top, bottom), 20.0) << width << ", " << shift;
+            EXPECT_GT(std::max(top, bottom), 15.0) << width << ", " << shift;
+            EXPECT_LT(std::min(top, bottom), 5.0) << width << ", " << shift;
+            EXPECT_GT(std::min(top, bottom), 0.0) << width << ", " << shift;
+        }
+    }
+}
+
 TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThoseMadeAtOnce) {
     // Four signals of 200,000 samples.
     auto log = makeLog({{"ramp", [](double t) { return t; }},

@@ -47,10 +47,16 @@ LogLoadingPage::LogLoadingPage(const std::string& name, AssetManager* assetManag
 }
 
 void LogLoadingPage::showStep(const std::string& step, double fraction) {
-    stepLabel->setText(QString::fromStdString(step));
+    // The bar repaints itself at once when its drawn share grows.
     bar->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kBarSteps)));
-    // Now, not when the event loop next gets to it: the steps that follow may keep it busy until the page goes.
+    const QString text = QString::fromStdString(step);
+    if (text == stepLabel->text()) {
+        return;
+    }
+    stepLabel->setText(text);
+    // Now, not when the event loop next gets to it: the steps that follow may keep it busy until the page goes. Only
+    // on a change: without a graphics processor each frame of the window costs the workers a share of the processor.
     if (isVisible()) {
-        repaint();
+        stepLabel->repaint();
     }
 }

@@ -18,7 +18,7 @@ public:
 
     LogLoadingPage(const std::string& name, AssetManager* assetManager);
 
-    // The step under way, and the share of the whole work done (0 to 1), painted at once.
+    // The step under way, and the share of the whole work done (0 to 1), painted at once when what shows changes.
     void showStep(const std::string& step, double fraction);
 
     QPointer<QLabel> nameLabel;
