@@ -331,8 +331,11 @@ void QtWaveViewer::resyncWaves() {
 }
 
 void QtWaveViewer::fitY() {
+    // A hidden lane has no height of its own to fit to; it is fitted as it shows (reveal).
     for (const auto& lane : waveLanes) {
-        lane->fitY();
+        if (lane->widget && !lane->widget->isHidden()) {
+            lane->fitY();
+        }
     }
 }
 
@@ -434,8 +437,10 @@ void QtWaveViewer::hideShowWindowApplyCallback(WaveViewConfigWindowDTO& dto) {
             continue;
         }
         lane.hidden = !shown;
-        if (lane.widget) {
-            lane.widget->setVisible(shown);
+        if (shown) {
+            reveal(lane);
+        } else if (lane.widget) {
+            lane.widget->hide();
         }
     }
 }

@@ -46,7 +46,8 @@ public:
     // A lane's OpenGL viewport starts when the lane first shows, which takes a while without a graphics processor:
     // a caller adding many lanes out of sight holds them back and reveals them one at a time once the viewer shows.
     void holdBack(wave_viewer::WaveLane& lane);
-    // Shows a held-back lane (unless the user hid it) on the time lane's zoom and centre.
+    // Shows a held-back lane (unless the user hid it), or one the user shows again, on the time lane's zoom and
+    // centre, its values fitted.
     void reveal(wave_viewer::WaveLane& lane);
     // Shows [dataMin, 1.1 x dataMax] on every lane.
     void fitX();

@@ -763,6 +763,9 @@ TEST(WaveViewer, LanesAreShownAndHiddenByMenuAndWindowInTheOrderTheyWereAdded) {
     ASSERT_TRUE(fromLaneMenu(1, "Hide"));
     EXPECT_TRUE(tab.lane(1).hidden);
     EXPECT_FALSE(tab.lane(1).widget->isVisibleTo(root));
+    // While it is hidden the view is fitted again and zoomed.
+    tab.tab->loaded();
+    tab.wheel(+1, 4.0);
 
     // Reordered lanes are still listed in the order they were added.
     QVBoxLayout* layout = viewer.lanesLayout;
@@ -790,6 +793,17 @@ TEST(WaveViewer, LanesAreShownAndHiddenByMenuAndWindowInTheOrderTheyWereAdded) {
     EXPECT_FALSE(window);
     EXPECT_FALSE(tab.lane(1).hidden);
     EXPECT_TRUE(tab.lane(1).widget->isVisibleTo(root));
+    // Shown again, it is on the time lane's zoom and centre, its constant 2 in the middle of its height.
+    wave_viewer::TimeLane& time = viewer.timeLane;
+    WaveLane& shownAgain = tab.lane(1);
+    const double pixel = tab.shownSpan() / time.getViewWidth();
+    EXPECT_NEAR(shownAgain.getXFromViewPort(0.0), time.getXFromViewPort(0.0), 2.0 * pixel);
+    EXPECT_NEAR(shownAgain.getXFromViewPort(shownAgain.getViewWidth()), time.getXFromViewPort(time.getViewWidth()),
+                2.0 * pixel);
+    EXPECT_TRUE(tab.sameZoomEverywhere());
+    const QRect area = shownAgain.view->viewport()->rect();
+    const auto& axis = *shownAgain.waves.front()->yAxis;
+    EXPECT_NEAR(axis.toValue(shownAgain.view->mapToScene(area.center()).y()), 2.0, 0.1);
     EXPECT_TRUE(tab.lane(0).hidden);
     EXPECT_FALSE(tab.lane(0).widget->isVisibleTo(root));
     EXPECT_EQ(tab.laneNamesOnScreen(), (std::vector<std::string>{"wave", "ramp", "level"}));
