@@ -196,7 +196,7 @@ void parseEvents(std::istream& stream, YAML::EventHandler& handler) {
         checked.raiseRefusal();
         throw;
     }
-    checked.raiseRefusal();
+    // The rest of the file is checked too: a refusal anywhere in it refuses the file.
     checked.drain();
     checked.raiseRefusal();
 }
