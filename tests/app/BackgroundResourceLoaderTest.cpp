@@ -20,7 +20,7 @@ namespace {
 using Segments = std::vector<std::string>;
 using Loader = BackgroundResourceLoader;
 
-constexpr std::chrono::seconds WAIT_LIMIT(30);
+constexpr std::chrono::seconds LOADER_WAIT_LIMIT(30);
 
 // A reader that the test leads through its read step by step: before each step it waits for the test's leave, after
 // it reports the step as read. It notices a cancellation while it waits, and then stops.
@@ -43,7 +43,7 @@ public:
     // Waits until the reader has taken `step` steps; false when it stopped or the wait ran out first.
     bool waitTaken(int step) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, WAIT_LIMIT, [&] { return taken >= step || ended; }) && taken >= step;
+        return changed.wait_for(lock, LOADER_WAIT_LIMIT, [&] { return taken >= step || ended; }) && taken >= step;
     }
     bool stoppedEarly() const {
         std::lock_guard<std::mutex> lock(mutex);
@@ -127,7 +127,7 @@ TEST_F(BackgroundResourceLoaderTest, ALoadRunsOnAWorkerAndArrivesOnlyWhenTheEven
     }
     EXPECT_NE(stepped.readerThread(), std::this_thread::get_id());
     stepped.allowUpTo(SteppedReader::kSteps);
-    ASSERT_TRUE(progress->waitUntilFinished(WAIT_LIMIT));
+    ASSERT_TRUE(progress->waitUntilFinished(LOADER_WAIT_LIMIT));
     seen.push_back(progress->fraction());
 
     // Progress rises step by step, and only completion makes it 1.
@@ -172,11 +172,11 @@ TEST_F(BackgroundResourceLoaderTest, ACancelledLoadIsDroppedWhetherOrNotItsReadH
             ASSERT_TRUE(reader.waitTaken(c.stepsBeforeCancel));
         }
         if (c.stepsBeforeCancel == SteppedReader::kSteps) {
-            ASSERT_TRUE(progress->waitUntilFinished(WAIT_LIMIT));
+            ASSERT_TRUE(progress->waitUntilFinished(LOADER_WAIT_LIMIT));
         }
         progress->cancel();
 
-        ASSERT_TRUE(progress->waitUntilFinished(WAIT_LIMIT));
+        ASSERT_TRUE(progress->waitUntilFinished(LOADER_WAIT_LIMIT));
         EXPECT_EQ(reader.stoppedEarly(), c.stepsBeforeCancel < SteppedReader::kSteps);
         assets.advance(Loader::kPollMilliseconds);
         EXPECT_EQ(arrived.count, 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kScaleNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(PlotScale, GridStepRoundsToOneTwoOrFiveTimesAPowerOfTen) {
     struct Case {
@@ -42,7 +42,7 @@ TEST(PlotScale, GridLinesRunFromTheMultipleBelowMinUpToMaxInclusive) {
     EXPECT_EQ(plot::gridLineValues(-3, 17, 5), (std::vector<double>{-5, 0, 5, 10, 15}));
     // No step, no lines: a negative range, or bounds that are not numbers.
     EXPECT_TRUE(plot::gridLineValues(1, 0, plot::gridStep(1, 0, 300, 10)).empty());
-    EXPECT_TRUE(plot::gridLineValues(kNaN, 1, 0.2).empty());
+    EXPECT_TRUE(plot::gridLineValues(kScaleNaN, 1, 0.2).empty());
 }
 
 TEST(PlotScale, GridWalkEndsWhenTheStepIsBelowTheLastPlace) {
@@ -115,7 +115,7 @@ TEST(PlotScale, EmptyRangeWidensByOneEachWay) {
 
 TEST(PlotScale, CurvePointsMapTheWindowOntoTheArea) {
     const std::deque<double> times{0, 2, 4, 6, 8, 9, 10};
-    const std::deque<double> values{0, 0, 0, 0, 0.25, kNaN, 1.0};
+    const std::deque<double> values{0, 0, 0, 0, 0.25, kScaleNaN, 1.0};
     std::vector<plot::Point> points;
     const plot::CurveFrame frame{200, 100, 0, 1};
 

@@ -42,7 +42,7 @@ std::vector<std::uint8_t> pattern(std::size_t size) {
     return bytes;
 }
 
-std::vector<std::uint8_t> expand(const std::vector<std::uint8_t>& image) {
+std::vector<std::uint8_t> expandedImage(const std::vector<std::uint8_t>& image) {
     std::vector<std::uint8_t> words;
     for (std::uint8_t b : image) {
         words.insert(words.end(), 4, b);
@@ -73,7 +73,7 @@ TEST_F(HIL1BootloaderTest, SendsEveryByteAsFourEqualBytesInStepsBetweenThePulseA
         EXPECT_TRUE(boot.bootFinished());
         EXPECT_EQ(boot.getProgress(), 1.0);
         EXPECT_EQ(fresh.sizes(), c.steps) << c.size;
-        EXPECT_EQ(fresh.writtenBytes(), expand(image));
+        EXPECT_EQ(fresh.writtenBytes(), expandedImage(image));
         EXPECT_EQ((std::vector<std::string>{"start", "end"}), fresh.bootEvents());
         boot.periodicTask(); // nothing more after the end
         EXPECT_EQ(fresh.sizes().size(), c.steps.size());
@@ -115,7 +115,7 @@ TEST_F(HIL1BootloaderTest, CompletesAShortWriteSoThatEveryByteArrives) {
     loader.periodicTask();
     EXPECT_TRUE(loader.bootFinished());
     EXPECT_FALSE(loader.failed());
-    EXPECT_EQ(device.writtenBytes(), expand(image));
+    EXPECT_EQ(device.writtenBytes(), expandedImage(image));
     EXPECT_EQ(device.sizes(), (std::vector<std::size_t>{4000, 3900, 3899, 1399}));
 }
 

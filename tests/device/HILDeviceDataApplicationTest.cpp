@@ -31,7 +31,7 @@ std::unique_ptr<Log> readBack(const std::string& path) {
     return std::unique_ptr<Log>(dynamic_cast<Log*>(resource.release()));
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
+std::size_t countOf(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
         ++count;
@@ -206,9 +206,9 @@ TEST_P(HILDeviceDataApplicationPathTest, RecordsEverySampleAndTheLogReaderGetsEx
     }
     // A signal the unit does not stream is recorded as 0.0 and said so once, not once per sample.
     // The line is exactly the documented one, with nothing added after it.
-    EXPECT_EQ(occurrences(capture.text(), "[WARNING] trimSampleSignals: ID not found: Absent  2  0\n"), 1u)
+    EXPECT_EQ(countOf(capture.text(), "[WARNING] trimSampleSignals: ID not found: Absent  2  0\n"), 1u)
         << capture.text();
-    EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u);
+    EXPECT_EQ(countOf(capture.text(), "Error receiving multi signal sample"), 0u);
 }
 
 TEST_F(HILDeviceDataApplicationTest, TrimmingSaysWhatItCannotFindInTheDocumentedWordsOnce) {
@@ -229,9 +229,9 @@ TEST_F(HILDeviceDataApplicationTest, TrimmingSaysWhatItCannotFindInTheDocumented
         {"[WARNING] trimSampleSignals: Bad list index: Pulse  2  1\n"},
     };
     for (const auto& expected : lines) {
-        EXPECT_EQ(occurrences(capture.text(), expected.line), 1u) << expected.line << capture.text();
+        EXPECT_EQ(countOf(capture.text(), expected.line), 1u) << expected.line << capture.text();
     }
-    EXPECT_EQ(occurrences(capture.text(), "[WARNING]"), 2u) << capture.text();
+    EXPECT_EQ(countOf(capture.text(), "[WARNING]"), 2u) << capture.text();
 }
 
 TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCleanly) {
@@ -265,7 +265,7 @@ TEST_F(HILDeviceDataApplicationTest, ARecordingThatCannotStartOrContinueStopsCle
     std::unique_ptr<Log> log = readBack(path);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->signals[0].values.size(), 100u);
-    EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
+    EXPECT_EQ(countOf(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
 }
 
 TEST_F(HILDeviceDataApplicationTest, UnpluggingWhileRecordingClosesTheLogWithEveryRecordWhole) {
@@ -321,5 +321,5 @@ TEST_F(HILDeviceDataApplicationTest, StoppingWhileTheUnitStreamsNeverReportsARef
     clock.join();
     EXPECT_GT(stack.recorder.count(), 0u);
     // A sample delivered while the recording stops is simply not recorded.
-    EXPECT_EQ(occurrences(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
+    EXPECT_EQ(countOf(capture.text(), "Error receiving multi signal sample"), 0u) << capture.text();
 }

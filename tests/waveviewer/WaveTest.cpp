@@ -11,7 +11,7 @@ using wave_viewer::WaveTimes;
 
 namespace {
 
-Wave makeWave(std::vector<double> times, std::vector<double> values, double samplingTime = 1.0, double origin = 0.0) {
+Wave waveOf(std::vector<double> times, std::vector<double> values, double samplingTime = 1.0, double origin = 0.0) {
     Wave wave;
     wave.times = WaveTimes(LogColumn(std::move(times)), origin);
     wave.values = LogColumn(std::move(values));
@@ -39,20 +39,20 @@ TEST(WaveFault, NamesWhatKeepsAWaveFromBeingChunked) {
         const char* fault; // a part of the message, or null for a sound wave
     };
     const Case cases[] = {
-        {makeWave({}, {}), nullptr},
-        {makeWave({0.0}, {1.0}, 0.0), nullptr},           // too short to chunk: no period needed
-        {makeWave({0.0, 1.0}, {1.0, 2.0}, 0.0), nullptr}, // likewise
-        {makeWave({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}), nullptr},
-        {makeWave({0.0, 1.0, 2.0}, {1.0, 2.0}), "3 sample times but 2 values"},
-        {makeWave({0.0, nan, 2.0}, {1.0, 2.0, 3.0}), "Sample 1 of the signal has the time nan"},
-        {makeWave({0.0, 1.0, inf}, {1.0, 2.0, 3.0}), "Sample 2 of the signal has the time inf"},
-        {makeWave({-inf, 1.0, 2.0}, {1.0, 2.0, 3.0}), "Sample 0"},
-        {makeWave({0.0, 2.0, 1.0}, {1.0, 2.0, 3.0}), "do not increase: sample 2 (1 s) does not come after sample 1"},
-        {makeWave({0.0, 1.0, 1.0}, {1.0, 2.0, 3.0}), "do not increase"},
-        {makeWave({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, 0.0), "sampling period of the signal is 0 s"},
-        {makeWave({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, -1.0), "sampling period"},
-        {makeWave({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, nan), "sampling period"},
-        {makeWave({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, inf), "sampling period"},
+        {waveOf({}, {}), nullptr},
+        {waveOf({0.0}, {1.0}, 0.0), nullptr},           // too short to chunk: no period needed
+        {waveOf({0.0, 1.0}, {1.0, 2.0}, 0.0), nullptr}, // likewise
+        {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}), nullptr},
+        {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0}), "3 sample times but 2 values"},
+        {waveOf({0.0, nan, 2.0}, {1.0, 2.0, 3.0}), "Sample 1 of the signal has the time nan"},
+        {waveOf({0.0, 1.0, inf}, {1.0, 2.0, 3.0}), "Sample 2 of the signal has the time inf"},
+        {waveOf({-inf, 1.0, 2.0}, {1.0, 2.0, 3.0}), "Sample 0"},
+        {waveOf({0.0, 2.0, 1.0}, {1.0, 2.0, 3.0}), "do not increase: sample 2 (1 s) does not come after sample 1"},
+        {waveOf({0.0, 1.0, 1.0}, {1.0, 2.0, 3.0}), "do not increase"},
+        {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, 0.0), "sampling period of the signal is 0 s"},
+        {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, -1.0), "sampling period"},
+        {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, nan), "sampling period"},
+        {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, inf), "sampling period"},
     };
     for (const Case& c : cases) {
         const auto fault = wave_viewer::findWaveFault(c.wave);
@@ -66,7 +66,7 @@ TEST(WaveFault, NamesWhatKeepsAWaveFromBeingChunked) {
 }
 
 TEST(WaveValueAt, InterpolatesInsideAndHoldsTheEndSamplesOutside) {
-    const Wave wave = makeWave({1.0, 2.0, 4.0}, {10.0, 20.0, -20.0});
+    const Wave wave = waveOf({1.0, 2.0, 4.0}, {10.0, 20.0, -20.0});
     struct Case {
         double time, value;
     };
@@ -88,11 +88,11 @@ TEST(WaveValueAt, InterpolatesInsideAndHoldsTheEndSamplesOutside) {
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(wave_viewer::valueAt(wave, c.time), c.value) << "time " << c.time;
     }
-    EXPECT_EQ(wave_viewer::valueAt(makeWave({}, {}), 1.0), 0.0);
-    EXPECT_EQ(wave_viewer::valueAt(makeWave({3.0}, {7.0}), 100.0), 7.0);
-    EXPECT_EQ(wave_viewer::valueAt(makeWave({3.0}, {7.0}), -100.0), 7.0);
+    EXPECT_EQ(wave_viewer::valueAt(waveOf({}, {}), 1.0), 0.0);
+    EXPECT_EQ(wave_viewer::valueAt(waveOf({3.0}, {7.0}), 100.0), 7.0);
+    EXPECT_EQ(wave_viewer::valueAt(waveOf({3.0}, {7.0}), -100.0), 7.0);
     // on rebased times, the time asked for is the viewer's
-    EXPECT_DOUBLE_EQ(wave_viewer::valueAt(makeWave({101.0, 102.0}, {10.0, 20.0}, 1.0, 100.0), 1.25), 12.5);
+    EXPECT_DOUBLE_EQ(wave_viewer::valueAt(waveOf({101.0, 102.0}, {10.0, 20.0}, 1.0, 100.0), 1.25), 12.5);
 }
 
 TEST(WaveValueAt, TwoSamplesAtOneTimeGiveTheirMeanThere) {
@@ -112,7 +112,7 @@ TEST(WaveValueAt, TwoSamplesAtOneTimeGiveTheirMeanThere) {
         {{0.0, 1.0, 1.0}, {0.0, 10.0, 20.0}, 0.5, 5.0},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(wave_viewer::valueAt(makeWave(c.times, c.values), c.time), c.value)
+        EXPECT_DOUBLE_EQ(wave_viewer::valueAt(waveOf(c.times, c.values), c.time), c.value)
             << "time " << c.time << " over " << c.times.size() << " samples";
     }
 }
@@ -130,9 +130,9 @@ TEST(WaveValueAt, ReadsNoSampleOutsideAOneSidedView) {
 }
 
 TEST(WaveClosestSample, GivesTheNearestSampleAsTimeAndValue) {
-    const Wave wave = makeWave({10.0, 11.0, 12.0}, {1.0, 2.0, 3.0}, 1.0, 10.0);
+    const Wave wave = waveOf({10.0, 11.0, 12.0}, {1.0, 2.0, 3.0}, 1.0, 10.0);
     EXPECT_EQ(wave_viewer::closestSample(wave, 0.9), (wave_viewer::SamplePoint{1.0, 2.0}));
     EXPECT_EQ(wave_viewer::closestSample(wave, -4.0), (wave_viewer::SamplePoint{0.0, 1.0}));
     EXPECT_EQ(wave_viewer::closestSample(wave, 40.0), (wave_viewer::SamplePoint{2.0, 3.0}));
-    EXPECT_EQ(wave_viewer::closestSample(makeWave({}, {}), 1.0), (wave_viewer::SamplePoint{}));
+    EXPECT_EQ(wave_viewer::closestSample(waveOf({}, {}), 1.0), (wave_viewer::SamplePoint{}));
 }

@@ -4,20 +4,12 @@
 #include <QImage>
 #include <QWidget>
 
-#include "widgets/qt/assets/QtAssetManager.h"
-#include "widgets/theme/AssetsLoader.h"
+#include "widgets/qt/LightThemeManager.h"
 
 namespace dashboard_test {
 
 // The studio's own theme, loaded once for the whole program: the widgets look up real icons and colours.
-inline QtAssetManager& lightTheme() {
-    static QtAssetManager* manager = [] {
-        auto* loaded = new QtAssetManager();
-        AssetsLoader("light").loadAssets(loaded);
-        return loaded;
-    }();
-    return *manager;
-}
+using ostrel_test::lightTheme;
 
 // The pixel's colour as #rrggbb.
 inline QString colourAt(const QImage& image, int x, int y) {

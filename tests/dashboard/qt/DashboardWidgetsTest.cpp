@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kWidgetNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A shown window holding one dashboard widget at its origin.
 class Hosted {
@@ -113,7 +113,7 @@ TEST_F(DashboardWidgets, DigitalIconsShowOnFromOneHalfAndOffForNaN) {
     DigitalActuatorWidget toggle(theme);
     indicator.setValue(1.0);
     toggle.setValue(1.0);
-    indicator.setValue(kNaN);
+    indicator.setValue(kWidgetNaN);
     toggle.setValueStr("nan");
     EXPECT_TRUE(std::isnan(indicator.getValue()));
     EXPECT_EQ(indicator.indicatorButton().getIcon(), "gray_indicator");
@@ -162,7 +162,7 @@ TEST_F(DashboardWidgets, MeasurementBarShowsTheValueUnclampedWhileTheBarSaturate
                                            {1500, 0, 3000, units(15), "1.50e3V"},
                                            {5, 5, 5, 0, "5.0V"},
                                            {6, 5, 5, units(30), "6.0V"},
-                                           {kNaN, 0, 1, 0, "nanV"}}) {
+                                           {kWidgetNaN, 0, 1, 0, "nanV"}}) {
         SCOPED_TRACE(c.text);
         AnalogMeasurementWidget bar(theme);
         bar.setSignalUnits("V");
@@ -281,7 +281,7 @@ TEST_F(DashboardWidgets, TypedValuesAreReportedOnceAndNonFiniteOnesNeverReachThe
     EXPECT_EQ(reported.size(), 3u);
 
     // A value set from outside that is not a number is shown but never reported.
-    knob.setValue(kNaN);
+    knob.setValue(kWidgetNaN);
     knob.updateEvent();
     type("junk", Qt::Key_Return);
     EXPECT_EQ(reported.size(), 3u);

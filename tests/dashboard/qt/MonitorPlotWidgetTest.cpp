@@ -18,7 +18,7 @@
 
 namespace {
 
-int mPx() {
+int plotmPx() {
     return dashboard_test::lightTheme().getmPx();
 }
 
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(MonitorPlotCard, IsATitledFrameOverAPlotOfTheAttributesSize) {
     make(40, 30);
-    const int w = 40 * mPx(), h = 30 * mPx(), title = 4 * mPx();
+    const int w = 40 * plotmPx(), h = 30 * plotmPx(), title = 4 * plotmPx();
     EXPECT_EQ(card->getShowable(), card->container());
     EXPECT_EQ(card->container()->objectName(), "MonitorPlotContainer");
     EXPECT_EQ(card->container()->size(), QSize(w, h));

@@ -29,18 +29,18 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace studio_test;
 
-constexpr int kWaitMs = 30000;
+constexpr int kLossWaitMs = 30000;
 
 // A circuit that passes its checks: a resistor between two grounds.
-const char* const kCircuit = "is_main: true\n"
-                             "widgets:\n"
-                             "  - type_: Resistor\n    x: 10\n    y: 0\n    attributes:\n"
-                             "      orient: 1.000000+0.000000j\n      Name: R1\n      Resistance: 1k\n"
-                             "      ShowValue: false\n"
-                             "  - type_: Ground\n    x: 0\n    y: 5\n    attributes:\n"
-                             "      orient: 1.000000+0.000000j\n      Name: G1\n"
-                             "  - type_: Ground\n    x: 20\n    y: 5\n    attributes:\n"
-                             "      orient: 1.000000+0.000000j\n      Name: G2\n";
+const char* const kLossCircuit = "is_main: true\n"
+                                 "widgets:\n"
+                                 "  - type_: Resistor\n    x: 10\n    y: 0\n    attributes:\n"
+                                 "      orient: 1.000000+0.000000j\n      Name: R1\n      Resistance: 1k\n"
+                                 "      ShowValue: false\n"
+                                 "  - type_: Ground\n    x: 0\n    y: 5\n    attributes:\n"
+                                 "      orient: 1.000000+0.000000j\n      Name: G1\n"
+                                 "  - type_: Ground\n    x: 20\n    y: 5\n    attributes:\n"
+                                 "      orient: 1.000000+0.000000j\n      Name: G2\n";
 
 // The studio with one project, building on the local build service through a relay that stands for the service's
 // process, so that the service can vanish while the studio waits on it.
@@ -51,7 +51,7 @@ protected:
         setenv("OSTREL_SIMULATED_UNITS", "1", 1);
         setenv("OSTREL_BUILD_SERVICE_URL", ("https://127.0.0.1:" + std::to_string(relay.port())).c_str(), 1);
         setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
-        ostrel_test::writeFile(projects / "alpha" / "circuit" / "main.yml", kCircuit);
+        ostrel_test::writeFile(projects / "alpha" / "circuit" / "main.yml", kLossCircuit);
         ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
                                "projects:\n  - " + (projects / "alpha").string() + "\ntokenId: \"" +
                                    ostrel_test::LocalBuildService::token + "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
@@ -101,17 +101,17 @@ protected:
                     }
                     return false;
                 },
-                kWaitMs)) {
+                kLossWaitMs)) {
             ADD_FAILURE() << "the project tab did not show";
             return nullptr;
         }
         click(static_cast<QWidget*>(tab->buildButton->getShowable()));
-        if (!QTest::qWaitFor([&] { return submitted(); }, kWaitMs)) {
+        if (!QTest::qWaitFor([&] { return submitted(); }, kLossWaitMs)) {
             ADD_FAILURE() << "the build was not submitted: " << statusOf(tab);
             return nullptr;
         }
         relay.holdReplies();
-        if (!relay.waitUntilAReplyIsHeld(std::chrono::milliseconds(kWaitMs))) {
+        if (!relay.waitUntilAReplyIsHeld(std::chrono::milliseconds(kLossWaitMs))) {
             ADD_FAILURE() << "no status poll came: " << statusOf(tab);
             return nullptr;
         }
@@ -141,13 +141,13 @@ TEST_F(BuildServiceLossTest, AServiceThatDiesDuringAPollLeavesTheStudioRunningAn
         }
         relay.kill();
         // The poll got no reply, and the next ones find no service: the build waits on, saying so.
-        if (!QTest::qWaitFor([&] { return statusOf(tab).find("Unknown status.") != std::string::npos; }, kWaitMs)) {
+        if (!QTest::qWaitFor([&] { return statusOf(tab).find("Unknown status.") != std::string::npos; }, kLossWaitMs)) {
             ADD_FAILURE() << "the lost reply is not shown: " << statusOf(tab);
         }
         whileGone = statusOf(tab);
         // The user gives up on it.
         click(tab->cancelButton->label);
-        if (!QTest::qWaitFor([&] { return statusOf(tab).rfind("Build cancelled", 0) == 0; }, kWaitMs)) {
+        if (!QTest::qWaitFor([&] { return statusOf(tab).rfind("Build cancelled", 0) == 0; }, kLossWaitMs)) {
             ADD_FAILURE() << "the build did not end: " << statusOf(tab);
         }
         afterCancel = statusOf(tab);

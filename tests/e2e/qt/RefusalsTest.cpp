@@ -51,9 +51,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace studio_test;
 
-constexpr int kStepTimeoutMs = 15000;
+constexpr int kRefusalTimeoutMs = 15000;
 
-const char* const kCircuit = "is_main: true\nwidgets:\n  []\n";
+const char* const kEmptyCircuit = "is_main: true\nwidgets:\n  []\n";
 
 // A message the studio showed, as "title: text".
 struct Told {
@@ -61,7 +61,7 @@ struct Told {
     std::string text;
 };
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = kStepTimeoutMs) {
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kRefusalTimeoutMs) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
@@ -193,7 +193,7 @@ protected:
 TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
     const fs::path alpha = projects / "alpha";
     const fs::path circuit = alpha / "circuit" / "main.yml";
-    ostrel_test::writeFile(circuit, kCircuit);
+    ostrel_test::writeFile(circuit, kEmptyCircuit);
     fs::permissions(circuit, fs::perms(0444));
     listProjects({alpha});
 
@@ -265,7 +265,7 @@ TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
     EXPECT_EQ(told[2].text, "Could not write " + circuit.string() + ": " + std::generic_category().message(EACCES) +
                                 ". The file keeps its previous content.");
 
-    EXPECT_EQ(ostrel_test::readFile(circuit), kCircuit);
+    EXPECT_EQ(ostrel_test::readFile(circuit), kEmptyCircuit);
     EXPECT_EQ(fs::status(circuit).permissions() & fs::perms::mask, fs::perms(0444));
     EXPECT_TRUE(fs::is_empty(alpha / "log"));
     EXPECT_NE(ostrel_test::readFile(configFile()).find("NewDevice"), std::string::npos);
@@ -296,7 +296,7 @@ TEST_F(RefusalsTest, SettingsThatCannotBeReadAreNamedAtStartWithWhereTheyWereKep
 TEST_F(RefusalsTest, AProjectWhoseMissingFoldersCannotBeMadeOpensReadOnlyAndSaysSo) {
     const fs::path shared = projects / "shared";
     const fs::path circuit = shared / "circuit" / "main.yml";
-    ostrel_test::writeFile(circuit, kCircuit);
+    ostrel_test::writeFile(circuit, kEmptyCircuit);
     fs::permissions(shared, fs::perms(0555));
     listProjects({shared});
 
@@ -323,7 +323,7 @@ TEST_F(RefusalsTest, AProjectWhoseMissingFoldersCannotBeMadeOpensReadOnlyAndSays
     EXPECT_EQ(told[1].title, "Cannot create");
     EXPECT_EQ(told[1].text, "Cannot create \"circuit\": the project \"shared\" was opened read-only, as its folder "
                             "cannot be written. Nothing was changed.");
-    EXPECT_EQ(ostrel_test::readFile(circuit), kCircuit);
+    EXPECT_EQ(ostrel_test::readFile(circuit), kEmptyCircuit);
     EXPECT_FALSE(fs::exists(shared / "circuit" / "circuit.yml"));
     EXPECT_FALSE(fs::exists(shared / "log"));
     // It stays listed, to be opened again at the next start.

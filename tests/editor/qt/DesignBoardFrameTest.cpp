@@ -23,8 +23,8 @@ using board_test::WidgetRecorder;
 using board_test::WindowInput;
 using Type = BoardEventType;
 
-constexpr double kmPx = 8.0;
-const QColor kBackground("#f0f0f0");
+constexpr double kFramemPx = 8.0;
+const QColor kFrameBackground("#f0f0f0");
 const QColor kHighlight("#3080ff");
 
 std::vector<WidgetEvent> withoutMoves(const std::vector<WidgetEvent>& events) {
@@ -40,9 +40,9 @@ std::vector<WidgetEvent> withoutMoves(const std::vector<WidgetEvent>& events) {
 class DesignBoardFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        manager.loadColor("background", kBackground.name().toStdString());
+        manager.loadColor("background", kFrameBackground.name().toStdString());
         manager.loadColor("highlight_background", kHighlight.name().toStdString());
-        board = std::make_unique<DesignBoardFrame>(manager, kmPx);
+        board = std::make_unique<DesignBoardFrame>(manager, kFramemPx);
         board->resize(800, 600);
         ASSERT_TRUE(board_test::parkPointer());
         board->show();
@@ -130,7 +130,7 @@ TEST_F(DesignBoardFrameTest, MarkersSitOnTheBoxCornersAndEdgeMiddles) {
     // Shown on screen in the highlight colour.
     const QImage shot = board->grab().toImage();
     EXPECT_EQ(shot.pixelColor(64, 72), kHighlight);
-    EXPECT_EQ(shot.pixelColor(80, 80), kBackground);
+    EXPECT_EQ(shot.pixelColor(80, 80), kFrameBackground);
 
     board->showResizeMarkers({2.5, 1}, 3, 1); // truncated toward zero: 20 +- 12 minus 4, 8 +- 4 minus 4
     EXPECT_EQ(marker(Type::MarkerTopLeft)->pos(), QPoint(4, 0));
@@ -240,7 +240,7 @@ TEST_F(DesignBoardFrameTest, TheRubberBandIsOneBorderedLabelMovedByLaterCallsAnd
     const QImage shot = board->grab().toImage();
     EXPECT_EQ(shot.pixelColor(16, 20), kHighlight); // the border, 2 pixels wide
     EXPECT_EQ(shot.pixelColor(17, 20), kHighlight);
-    EXPECT_EQ(shot.pixelColor(27, 20), kBackground); // see-through inside
+    EXPECT_EQ(shot.pixelColor(27, 20), kFrameBackground); // see-through inside
 
     board->clearRectangle();
     EXPECT_EQ(board->getRubberBand(), nullptr);
@@ -253,7 +253,7 @@ TEST_F(DesignBoardFrameTest, TheRubberBandIsOneBorderedLabelMovedByLaterCallsAnd
 TEST_F(DesignBoardFrameTest, NeverZoomsMeasuresTheCanvasAndReadsTheCursorInDesignUnits) {
     board->centerAt(50, 50, 3.0);
     EXPECT_EQ(board->getZoom(), 1.0);
-    EXPECT_EQ(board->getDimensions(), (BoardDimensions{800 / kmPx, 600 / kmPx}));
+    EXPECT_EQ(board->getDimensions(), (BoardDimensions{800 / kFramemPx, 600 / kFramemPx}));
     EXPECT_EQ(board->getShowable(), static_cast<void*>(static_cast<QWidget*>(board.get())));
 
     const QPoint at(240, 164);
@@ -265,7 +265,7 @@ TEST_F(DesignBoardFrameTest, NeverZoomsMeasuresTheCanvasAndReadsTheCursorInDesig
     board->setNormalCursor();
     EXPECT_EQ(board->getCanvas()->cursor().shape(), Qt::ArrowCursor);
     // The canvas shows the theme's background.
-    EXPECT_EQ(board->grab().toImage().pixelColor(400, 300), kBackground);
+    EXPECT_EQ(board->grab().toImage().pixelColor(400, 300), kFrameBackground);
 }
 
 } // namespace

@@ -17,14 +17,14 @@ using painter_test::PainterTest;
 
 namespace {
 
-constexpr double kMPx = 8.0;
+constexpr double kFlagMPx = 8.0;
 
 // The flag's length in design units, measured independently of the painters: the text's advance in the default
 // font at point size 3 mPx, whole units, plus 8.
 int flagLength(const std::string& text) {
     QFont font = QGuiApplication::font();
-    font.setPointSize(static_cast<int>(3 * kMPx));
-    return static_cast<int>(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text)) / kMPx) + 8;
+    font.setPointSize(static_cast<int>(3 * kFlagMPx));
+    return static_cast<int>(QFontMetricsF(font).horizontalAdvance(QString::fromStdString(text)) / kFlagMPx) + 8;
 }
 
 class FlagPainterTest : public PainterTest {};
@@ -49,15 +49,15 @@ TEST_F(FlagPainterTest, FlagsAreSizedFromTheirTextUnderEachOrientation) {
             auto label = make(CircuitItemsSpec::Label);
             label->attributes["Net"] = net;
             label->orientation = kTurns[i].orientation;
-            auto painter = paintWith<LabelPainter>(*label, kMPx);
+            auto painter = paintWith<LabelPainter>(*label, kFlagMPx);
             const QRectF& e = expected[i].boundary;
             EXPECT_EQ(painter->getBoundary()->rect(),
-                      QRectF(e.x() * kMPx, e.y() * kMPx, e.width() * kMPx, e.height() * kMPx));
+                      QRectF(e.x() * kFlagMPx, e.y() * kFlagMPx, e.width() * kFlagMPx, e.height() * kFlagMPx));
             ASSERT_EQ(label->spec.texts.size(), 1u);
             EXPECT_EQ(label->spec.texts[0], expected[i].text);
             ASSERT_EQ(painter->getTextItems().size(), 1u);
             const QGraphicsPathItem* text = painter->getTextItems()[0];
-            EXPECT_EQ(text->pos(), QPointF(expected[i].text.x * kMPx, (expected[i].text.y + 1.5) * kMPx));
+            EXPECT_EQ(text->pos(), QPointF(expected[i].text.x * kFlagMPx, (expected[i].text.y + 1.5) * kFlagMPx));
             EXPECT_EQ(text->rotation(), expected[i].text.rotation);
             // The body runs from 1 - L to -2 and points at the pin.
             ASSERT_EQ(label->spec.lines.size(), 6u);
@@ -66,7 +66,8 @@ TEST_F(FlagPainterTest, FlagsAreSizedFromTheirTextUnderEachOrientation) {
             // The drawn stem ends at the pin, turned with the item.
             const QLineF stem = painter->getLineItems()[5]->line();
             EXPECT_EQ(stem.p2(), QPointF(0, 0));
-            EXPECT_EQ(stem.p1(), QPointF(-kMPx * kTurns[i].orientation.real(), -kMPx * kTurns[i].orientation.imag()));
+            EXPECT_EQ(stem.p1(),
+                      QPointF(-kFlagMPx * kTurns[i].orientation.real(), -kFlagMPx * kTurns[i].orientation.imag()));
             // The flag's text is its label: no name.
             EXPECT_EQ(painter->getNameItem(), nullptr);
             painter->erase();
@@ -82,8 +83,8 @@ TEST_F(FlagPainterTest, SheetPinIsALabelOfItsNameWithABar) {
     auto pin = make(CircuitItemsSpec::HierarchicalPin);
     pin->attributes["Name"] = "clk_in";
     pin->attributes["Net"] = "ignored";
-    auto labelPainter = paintWith<LabelPainter>(*label, kMPx);
-    auto pinPainter = paintWith<HierarchicalPinPainter>(*pin, kMPx);
+    auto labelPainter = paintWith<LabelPainter>(*label, kFlagMPx);
+    auto pinPainter = paintWith<HierarchicalPinPainter>(*pin, kFlagMPx);
 
     ASSERT_EQ(pin->spec.lines.size(), 8u);
     EXPECT_EQ(std::vector<DesignItemReprLine>(pin->spec.lines.begin(), pin->spec.lines.begin() + 6), label->spec.lines);
@@ -97,7 +98,7 @@ TEST_F(FlagPainterTest, SheetPinIsALabelOfItsNameWithABar) {
 TEST_F(FlagPainterTest, AnOrientationOffTheQuarterTurnsKeepsTheRectangleAndDrawsNoText) {
     auto label = make(CircuitItemsSpec::Label);
     label->orientation = {0.6, 0.8};
-    auto painter = paintWith<LabelPainter>(*label, kMPx);
+    auto painter = paintWith<LabelPainter>(*label, kFlagMPx);
     EXPECT_EQ(painter->getBoundary()->rect(), QRectF(-0.5, -0.5, 1, 1));
     EXPECT_TRUE(label->spec.texts.empty());
     EXPECT_EQ(label->spec.lines.size(), 6u);
@@ -122,10 +123,10 @@ TEST_F(FlagPainterTest, UnitPortsShowTheirPortInsteadOfTheirName) {
         auto port = make(c.kind);
         port->attributes["Port"] = c.port;
         port->attributes["Name"] = "never shown";
-        auto painter = paintWith<IOPortPainter>(*port, kMPx);
+        auto painter = paintWith<IOPortPainter>(*port, kFlagMPx);
         EXPECT_EQ(painter->getName(), c.shown);
         ASSERT_NE(painter->getNameItem(), nullptr);
-        EXPECT_EQ(painter->getNameItem()->path(), painting::textPath(c.shown, kMPx));
+        EXPECT_EQ(painter->getNameItem()->path(), painting::textPath(c.shown, kFlagMPx));
         painter->erase();
     }
 }

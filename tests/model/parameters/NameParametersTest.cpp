@@ -20,7 +20,7 @@ struct Step {
     const char* stored;
 };
 
-const ParameterCheckResult kOk{"", true};
+const ParameterCheckResult kNameOk{"", true};
 const ParameterCheckResult kExists{"Name already exists", false};
 const ParameterCheckResult kInvalid{"Invalid name string", false};
 
@@ -38,13 +38,13 @@ TEST(ItemName, OwnNameIsKeptAndOtherItemsNamesAreRefused) {
     ostrel::ItemName name(specWithSheets(), "main");
     EXPECT_EQ(name.getString(), "");
     runSteps(name, {
-                       {"R1", kOk, "R1"},     // the item's own stored name
+                       {"R1", kNameOk, "R1"}, // the item's own stored name
                        {"R2", kExists, "R1"}, // another item's
-                       {"R1", kOk, "R1"},     // still its own
+                       {"R1", kNameOk, "R1"}, // still its own
                        {"", kInvalid, "R1"},  // empty
-                       {"R3", kOk, "R3"},     // free
+                       {"R3", kNameOk, "R3"}, // free
                        {"R1", kExists, "R3"}, // the old name is listed in the snapshot and no longer its own
-                       {"C1", kOk, "C1"},     // used in another sheet only
+                       {"C1", kNameOk, "C1"}, // used in another sheet only
                    });
     EXPECT_EQ(name.getDouble(), 0.0);
     EXPECT_TRUE(name.getOptions().empty());
@@ -56,8 +56,8 @@ TEST(ItemName, ItemWithoutNameCannotTakeAnotherItemsName) {
                        {"", kInvalid, ""}, // the item had no name
                        {"R2", kExists, ""},
                        {"R1", kExists, ""},
-                       {"R9", kOk, "R9"},
-                       {"R9", kOk, "R9"},
+                       {"R9", kNameOk, "R9"},
+                       {"R9", kNameOk, "R9"},
                    });
 }
 
@@ -65,7 +65,7 @@ TEST(ItemName, SheetMissingFromTheProjectRefusesNewNamesAndLogs) {
     ostrel_test::LogCapture logged(ostrel::WARNING);
     ostrel::ItemName name(specWithSheets(), "unsaved");
     runSteps(name, {
-                       {"R1", kOk, "R1"}, // the item keeps its own name
+                       {"R1", kNameOk, "R1"}, // the item keeps its own name
                        {"R7", ParameterCheckResult{"Sheet not found", false}, "R1"},
                        {"", kInvalid, "R1"},
                    });
@@ -75,24 +75,24 @@ TEST(ItemName, SheetMissingFromTheProjectRefusesNewNamesAndLogs) {
 TEST(HierarchicalPinName, PinsOfBothSidesAreTaken) {
     ostrel::HierarchicalPinName pin(specWithSheets(), "sub");
     runSteps(pin, {
-                      {"in1", kOk, "in1"},
+                      {"in1", kNameOk, "in1"},
                       {"out", kExists, "in1"},
                       {"in2", kExists, "in1"},
-                      {"C1", kOk, "C1"}, // item names are not pin names
-                      {"in3", kOk, "in3"},
+                      {"C1", kNameOk, "C1"}, // item names are not pin names
+                      {"in3", kNameOk, "in3"},
                   });
 
     ostrel::HierarchicalPinName unnamed(specWithSheets(), "sub");
-    runSteps(unnamed, {{"", kInvalid, ""}, {"out", kExists, ""}, {"new", kOk, "new"}});
+    runSteps(unnamed, {{"", kInvalid, ""}, {"out", kExists, ""}, {"new", kNameOk, "new"}});
 
     ostrel::HierarchicalPinName missing(specWithSheets(), "nowhere");
-    runSteps(missing, {{"p", kOk, "p"}, {"q", ParameterCheckResult{"Sheet not found", false}, "p"}});
+    runSteps(missing, {{"p", kNameOk, "p"}, {"q", ParameterCheckResult{"Sheet not found", false}, "p"}});
 }
 
 TEST(LabelName, AnyNonEmptyTextAndNoUniqueness) {
     ostrel::LabelName a(specWithSheets());
     ostrel::LabelName b(specWithSheets());
     EXPECT_EQ(a.getString(), "Label");
-    runSteps(a, {{"net", kOk, "net"}, {"", kInvalid, "net"}, {"R1", kOk, "R1"}});
-    runSteps(b, {{"net", kOk, "net"}});
+    runSteps(a, {{"net", kNameOk, "net"}, {"", kInvalid, "net"}, {"R1", kNameOk, "R1"}});
+    runSteps(b, {{"net", kNameOk, "net"}});
 }

@@ -12,17 +12,17 @@ using ostrel::Port;
 
 namespace {
 
-struct Parsed {
+struct ParsedC {
     std::vector<Port> ports;
     std::vector<Port> inputs;
     std::vector<Port> outputs;
     std::string diagnostics;
 };
 
-Parsed parse(const std::string& source) {
+ParsedC parseC(const std::string& source) {
     testing::internal::CaptureStderr();
     const CParser parser(source);
-    return Parsed{parser.getPorts(), parser.getInputs(), parser.getOutputs(), testing::internal::GetCapturedStderr()};
+    return ParsedC{parser.getPorts(), parser.getInputs(), parser.getOutputs(), testing::internal::GetCapturedStderr()};
 }
 
 const std::string kNoPorts = "No valid enum port declarations found in the provided code.\n";
@@ -70,7 +70,7 @@ TEST(CParser, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        const Parsed parsed = parse(c.source);
+        const ParsedC parsed = parseC(c.source);
         EXPECT_EQ(parsed.ports, c.ports);
         std::vector<Port> inputs;
         std::vector<Port> outputs;
@@ -89,7 +89,7 @@ TEST(CParser, LargeCommentAndManyEnumerators) {
         source += "  P" + std::to_string(i) + ",\n";
     }
     source += "} AnalogOutputs;\n";
-    const Parsed parsed = parse(source);
+    const ParsedC parsed = parseC(source);
     ASSERT_EQ(parsed.outputs.size(), 5000u);
     EXPECT_EQ(parsed.outputs[4999], (Port{"output", "AnalogOutputs", 32, "P4999"}));
     EXPECT_TRUE(parsed.inputs.empty());
@@ -100,7 +100,7 @@ TEST(CParser, ManyUnclosedEnumerations) {
     for (int i = 0; i < 20000; ++i) {
         source += "typedef enum { A } Other; ";
     }
-    EXPECT_EQ(parse(source).diagnostics, kNoPorts);
+    EXPECT_EQ(parseC(source).diagnostics, kNoPorts);
 }
 
 TEST(CParser, AgreesWithRegularExpressionReading) {
@@ -133,7 +133,7 @@ TEST(CParser, AgreesWithRegularExpressionReading) {
             source += tokens[random() % tokens.size()];
         }
         SCOPED_TRACE(source);
-        const Parsed parsed = parse(source);
+        const ParsedC parsed = parseC(source);
         const ostrel_test::ReferenceResult expected = ostrel_test::referenceC(source);
         ASSERT_EQ(parsed.ports, expected.ports);
         ASSERT_EQ(parsed.diagnostics, expected.diagnostics);

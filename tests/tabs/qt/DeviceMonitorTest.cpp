@@ -10,6 +10,7 @@
 #include "model/resources/Monitor.h"
 #include "model/signals/SignalBuffers.h"
 #include "support/NullAccessoryBuilder.h"
+#include "tabs/qt/DeviceScreenTestSupport.h"
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 #include "tabs/qt/device/QtDeviceMonitorScreen.h"
 #include "tabs/qt/device/QtDeviceMonitorView.h"
@@ -36,6 +37,8 @@
 #include <vector>
 
 using ostrel_test::lightTheme;
+using tabs_test::ManualClock;
+using tabs_test::shown;
 using MonitorState = DeviceMonitorScreenBase::MonitorScreenState;
 using waveviewer_test::SteppedAssets;
 
@@ -88,19 +91,6 @@ Monitor monitorOf(const std::vector<Placed>& placed) {
         monitor.items[entry.name] = *item;
     }
     return monitor;
-}
-
-class ManualClock {
-public:
-    StopTimer::Now now() {
-        return [this] { return StopTimer::Clock::time_point(std::chrono::milliseconds(millis)); };
-    }
-    long long millis = 1000;
-};
-
-bool shown(UIShowable& showable) {
-    auto* widget = static_cast<QWidget*>(showable.getShowable());
-    return widget != nullptr && !widget->isHidden();
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {

@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/qt/QtDecimalCommaLocale.h"
+#include "tabs/qt/DeviceScreenTestSupport.h"
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 #include "tabs/qt/device/QtDeviceMonitorScreen.h"
 #include "tabs/qt/device/QtDeviceScopeScreen.h"
@@ -42,6 +43,8 @@
 #include <vector>
 
 using ostrel_test::lightTheme;
+using tabs_test::ManualClock;
+using tabs_test::shown;
 using ScopeState = DeviceScopeScreenBase::ScopeScreenState;
 using waveviewer_test::SteppedAssets;
 
@@ -90,19 +93,6 @@ std::unique_ptr<QtDeviceScopeView> viewOf(std::unique_ptr<NamedTimedMultiSignalB
 QWidget* widgetOf(UIShowable& showable) {
     return static_cast<QWidget*>(showable.getShowable());
 }
-
-bool shown(UIShowable& showable) {
-    QWidget* widget = widgetOf(showable);
-    return widget != nullptr && !widget->isHidden();
-}
-
-class ManualClock {
-public:
-    StopTimer::Now now() {
-        return [this] { return StopTimer::Clock::time_point(std::chrono::milliseconds(millis)); };
-    }
-    long long millis = 1000;
-};
 
 // Completes the screen's choices as the real controller does, follows a capture for `ticksPerCapture` ticks and
 // records every call.

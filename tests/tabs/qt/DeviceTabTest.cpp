@@ -3,6 +3,7 @@
 #include "device/DeviceBench.h"
 #include "model/resources/ApplicationConfig.h"
 #include "support/NullAccessoryBuilder.h"
+#include "tabs/qt/DeviceScreenTestSupport.h"
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 #include "tabs/qt/device/QtDeviceTab.h"
 #include "tabs/qt/device/QtHighlightPicker.h"
@@ -32,6 +33,8 @@
 #include <vector>
 
 using ostrel_test::lightTheme;
+using tabs_test::ManualClock;
+using tabs_test::shown;
 using State = DeviceConfigurationScreenBase::ConfigurationScreenState;
 
 namespace {
@@ -53,19 +56,6 @@ public:
     DeviceConfigurationScreenBase* screen = nullptr;
     std::vector<std::string> calls;
 };
-
-class ManualClock {
-public:
-    StopTimer::Now now() {
-        return [this] { return StopTimer::Clock::time_point(std::chrono::milliseconds(millis)); };
-    }
-    long long millis = 1000;
-};
-
-bool shown(UIShowable& showable) {
-    auto* widget = static_cast<QWidget*>(showable.getShowable());
-    return widget != nullptr && !widget->isHidden();
-}
 
 State bootedState() {
     State state;

@@ -42,7 +42,7 @@ std::string buttonFace(const std::string& background, const std::string& text) {
            "; border-radius :5.000000px;  padding-left: 10px;  padding-right: 10px;";
 }
 
-QImage pictureOf(const std::string& icon) {
+QImage configurationPictureOf(const std::string& icon) {
     return dynamic_cast<QtIconAsset*>(lightTheme().getIcon(icon))->getPixmap()->toImage();
 }
 
@@ -107,7 +107,7 @@ TEST(QtConfigurationWidgetBase, LaysOutTitleValueButtonStatusAndMessageInTheThem
 
     // The status icon wears the row's colours, not the defaults.
     EXPECT_EQ(row.statusIcon->getIcon(), "warning");
-    EXPECT_EQ(row.statusIcon->label->pixmap().toImage(), pictureOf("warning"));
+    EXPECT_EQ(row.statusIcon->label->pixmap().toImage(), configurationPictureOf("warning"));
     EXPECT_EQ(row.statusIcon->label->styleSheet().toStdString(),
               "background:#AAAAAA; color:#4C4C4C; border-radius:5.000000px; padding-right: 0.000000px; padding-left: "
               "0.000000px; padding-top: 0.000000px; "
@@ -147,7 +147,8 @@ TEST(QtConfigurationWidgetBase, ShowsTitleAndValueOnlyAndKeepsTheContentOfHidden
          }},
         {"status", statusLabel, [&] { row.showStatus(); }, [&] { row.hideStatus(); }, [&] { row.setStatusIcon("ok"); },
          [&] {
-             return row.statusIcon->getIcon() == "ok" && row.statusIcon->label->pixmap().toImage() == pictureOf("ok");
+             return row.statusIcon->getIcon() == "ok" &&
+                    row.statusIcon->label->pixmap().toImage() == configurationPictureOf("ok");
          }},
         {"message", [&] { return static_cast<QWidget*>(row.messageLabel.data()); }, [&] { row.showMessage(); },
          [&] { row.hideMessage(); },

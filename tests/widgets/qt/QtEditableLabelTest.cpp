@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/WidgetAttributes.h"
+#include "widgets/qt/ThemedClockManager.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtEditableLabel.h"
@@ -29,13 +30,6 @@ struct Journal {
 
 // Shows the window as the application's active one without asking the display for the keyboard: other test
 // programs share the display, and a keyboard taken away mid-test would end an edit through the focus loss.
-void showActive(QWidget& window) {
-    window.setAttribute(Qt::WA_ShowWithoutActivating);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(window.isActiveWindow());
-}
 
 TEST(QtLineEdit, ReturnAndEnterConfirmEscapeCancelsOtherKeysOnlyType) {
     const struct {
@@ -91,7 +85,7 @@ TEST(QtLineEdit, LosingFocusCancels) {
     layout->addWidget(other);
     Journal journal;
     journal.wire(*edit);
-    ASSERT_NO_FATAL_FAILURE(showActive(window));
+    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(window));
     edit->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(edit->hasFocus());
     QTest::keyClicks(edit, "typed");
@@ -202,7 +196,7 @@ TEST_F(QtEditableLabelTest, ClickEditsReturnKeepsEscapeDrops) {
     layout->addWidget(static_cast<QWidget*>(editable.getShowable()));
     editable.label->setText("1.5");
     EditingOwner owner(editable);
-    ASSERT_NO_FATAL_FAILURE(showActive(window));
+    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(window));
     ASSERT_FALSE(owner.editing());
 
     // A right click is not a click for the owner, and the label's own handling still sees it.

@@ -20,7 +20,7 @@
 namespace {
 
 // Counts the mouse presses and moves that get past the label to its frame.
-class PassedOn : public QObject {
+class TextPassedOn : public QObject {
 public:
     int events = 0;
     bool eventFilter(QObject*, QEvent* event) override {
@@ -126,7 +126,7 @@ TEST_F(QtTextButtonWidgetTest, DisablingRecoloursAndStopsTheCallbacks) {
     EXPECT_EQ(button.label->styleSheet().toStdString(), face("#DADADA", "#4C4C4C", "0"));
     {
         ostrel_test::LogCapture log;
-        PassedOn passed;
+        TextPassedOn passed;
         frame->installEventFilter(&passed);
         QTest::mouseClick(button.label, Qt::LeftButton);
         EXPECT_EQ(presses, 0);
@@ -150,7 +150,7 @@ TEST_F(QtTextButtonWidgetTest, PressesAndReleasesAreConsumedMovesAndTheMiddleBut
     QtTextButtonWidget button("Apply", applyLook(14.0f), &manager);
     std::unique_ptr<QWidget> frame(static_cast<QWidget*>(button.getShowable()));
     std::vector<std::string> calls;
-    PassedOn passed;
+    TextPassedOn passed;
     frame->installEventFilter(&passed);
 
     // No callbacks yet: left and right are still the button's.

@@ -33,7 +33,7 @@ public:
     }
 };
 
-QImage pictureOf(const std::string& icon) {
+QImage titlePictureOf(const std::string& icon) {
     return dynamic_cast<QtIconAsset*>(lightTheme().getIcon(icon))->getPixmap()->toImage();
 }
 
@@ -111,7 +111,7 @@ TEST(QtCheckWidget, TogglesOnEachLeftPressAndTellsItsOwner) {
     EXPECT_EQ(face->parentWidget(), container.get());
     EXPECT_FALSE(check.isOn);
     EXPECT_EQ(check.switchButton->getIcon(), "switch_off");
-    EXPECT_EQ(face->pixmap().toImage(), pictureOf("switch_off"));
+    EXPECT_EQ(face->pixmap().toImage(), titlePictureOf("switch_off"));
 
     std::vector<bool> seen;
     check.changeCallback = [&] { seen.push_back(check.isOn); };
@@ -119,7 +119,7 @@ TEST(QtCheckWidget, TogglesOnEachLeftPressAndTellsItsOwner) {
     // On the press, before the release.
     QTest::mousePress(face, Qt::LeftButton);
     EXPECT_TRUE(check.isOn);
-    EXPECT_EQ(face->pixmap().toImage(), pictureOf("switch_on"));
+    EXPECT_EQ(face->pixmap().toImage(), titlePictureOf("switch_on"));
     EXPECT_EQ(seen, std::vector<bool>{true});
     QTest::mouseRelease(face, Qt::LeftButton);
     EXPECT_TRUE(check.isOn);
@@ -152,7 +152,7 @@ TEST(QtCheckWidget, SetShowsTheStateWithoutTheCallback) {
         check.set(on);
         EXPECT_EQ(check.isOn, on);
         EXPECT_EQ(check.switchButton->getIcon(), on ? "switch_on" : "switch_off");
-        EXPECT_EQ(check.switchButton->label->pixmap().toImage(), pictureOf(on ? "switch_on" : "switch_off"));
+        EXPECT_EQ(check.switchButton->label->pixmap().toImage(), titlePictureOf(on ? "switch_on" : "switch_off"));
     }
     EXPECT_EQ(calls, 0);
 

@@ -33,7 +33,7 @@ ItemTreeNodeIconSet projectLooks() {
     };
 }
 
-QWidget* widgetOf(IconButtonWidget& button) {
+QWidget* nodeWidgetOf(IconButtonWidget& button) {
     return static_cast<QWidget*>(button.getShowable());
 }
 
@@ -140,13 +140,13 @@ TEST_F(ItemRowTest, RowHeightAndIndentationFollowTheLayoutUnitAndTheLevel) {
 
         EXPECT_EQ(row->row->height(), 35);
         // The arrow's picture starts after its left padding; the kind icon follows the arrow's right padding.
-        QWidget* arrow = widgetOf(*row->foldArrow);
+        QWidget* arrow = nodeWidgetOf(*row->foldArrow);
         EXPECT_EQ(arrow->x(), 0);
         EXPECT_EQ(arrow->contentsRect().left(), c.indent);
         EXPECT_NE(arrow->styleSheet().indexOf(c.padding), -1);
         // Left to right: arrow, kind icon, name, dot; the hidden rename field takes no room.
-        QWidget* type = widgetOf(*row->typeIcon);
-        QWidget* dot = widgetOf(*row->statusDot);
+        QWidget* type = nodeWidgetOf(*row->typeIcon);
+        QWidget* dot = nodeWidgetOf(*row->statusDot);
         EXPECT_EQ(type->x(), arrow->x() + arrow->width());
         EXPECT_EQ(row->nameLabel->x(), type->x() + type->width());
         EXPECT_EQ(dot->x(), row->nameLabel->x() + row->nameLabel->width());
@@ -173,10 +173,10 @@ TEST_F(ItemRowTest, APressAnywhereOnTheRowReachesTheSameCallback) {
         QWidget* widget;
         QPoint at;
     } parts[] = {
-        {"arrow", widgetOf(*row.foldArrow), widgetOf(*row.foldArrow)->rect().center()},
-        {"kind icon", widgetOf(*row.typeIcon), widgetOf(*row.typeIcon)->rect().center()},
+        {"arrow", nodeWidgetOf(*row.foldArrow), nodeWidgetOf(*row.foldArrow)->rect().center()},
+        {"kind icon", nodeWidgetOf(*row.typeIcon), nodeWidgetOf(*row.typeIcon)->rect().center()},
         {"name", row.nameLabel, row.nameLabel->rect().center()},
-        {"dot", widgetOf(*row.statusDot), widgetOf(*row.statusDot)->rect().center()},
+        {"dot", nodeWidgetOf(*row.statusDot), nodeWidgetOf(*row.statusDot)->rect().center()},
         {"empty part", row.row, emptyPart},
     };
     ASSERT_EQ(row.row->childAt(emptyPart), nullptr);
@@ -271,7 +271,7 @@ TEST_F(ItemRowTest, ARowThatOutlivesItsGraphicsIgnoresPresses) {
     auto* column = new QtVBoxLayoutNM(&window);
     auto row = std::make_unique<ItemTreeNodeGraphics>(&manager, "name", projectLooks(), 0);
     QWidget* rowWidget = static_cast<QWidget*>(row->getShowable());
-    QWidget* arrow = widgetOf(*row->foldArrow);
+    QWidget* arrow = nodeWidgetOf(*row->foldArrow);
     QLabel* label = row->nameLabel;
     QtLineEdit* entry = row->renameEntry;
     column->addWidget(rowWidget);
@@ -301,8 +301,8 @@ TEST_F(ItemRowTest, ARowWithoutAKindIconLeavesNoGapForIt) {
     ItemTreeNodeGraphics with(&manager, "a", projectLooks(), 0);
     // 0.8 mPx at 10 pixels a layout unit.
     const std::string gap = " padding-right: 8.000000px;";
-    EXPECT_EQ(widgetOf(*without.typeIcon)->styleSheet().indexOf(QString::fromStdString(gap)), -1);
-    EXPECT_NE(widgetOf(*with.typeIcon)->styleSheet().indexOf(QString::fromStdString(gap)), -1);
+    EXPECT_EQ(nodeWidgetOf(*without.typeIcon)->styleSheet().indexOf(QString::fromStdString(gap)), -1);
+    EXPECT_NE(nodeWidgetOf(*with.typeIcon)->styleSheet().indexOf(QString::fromStdString(gap)), -1);
 }
 
 TEST(TreeRowKinds, TitleAndSpacerRowsShowTheirLabelAndRefuseClicks) {
