@@ -548,10 +548,11 @@ TEST(UnitOverSimulatedBus, AWriteTheUnitDoesNotConfirmBecomesTheUnitsWriteFault)
 
     stack.sync([&] { stack.controller->writeRawSignal("Gain", 7 * 65535); });
     run.advance(3s);
-    ASSERT_TRUE(waitFor([&] { return stack.controller->getUnconfirmedWrites() == 2; }));
-    EXPECT_EQ(stack.controller->getDeviceState().writeFault,
-              "The unit did not confirm 2 register writes (the last: Gain); the link to it may be overloaded or "
-              "broken.");
+    const std::string second =
+        "The unit did not confirm 2 register writes (the last: Gain); the link to it may be overloaded or broken.";
+    ASSERT_TRUE(waitFor([&] { return stack.controller->getDeviceState().writeFault == second; }))
+        << stack.controller->getDeviceState().writeFault;
+    EXPECT_EQ(stack.controller->getUnconfirmedWrites(), 2u);
 
     stack.bridge->holdReads(false);
     stack.sync([&] {
