@@ -317,7 +317,7 @@ void HILDeviceController::parseThreadTask() {
 
 HILDeviceStateDTO HILDeviceController::getDeviceState() {
     HILDeviceStateDTO state;
-    if (lost) {
+    if (lost || released) {
         state.state = 0;
     } else if (booted && ready) {
         state.state = runMode == 1 ? 4 : 2;
@@ -600,6 +600,7 @@ void HILDeviceController::resumeRun() {
 }
 
 void HILDeviceController::bootImage(const std::string& path) {
+    released = false;
     booted = false;
     ready = false;
     runMode = 0;
@@ -617,6 +618,24 @@ void HILDeviceController::bootImage(const std::string& path) {
         setBootError(e.what());
         throw;
     }
+}
+
+void HILDeviceController::releaseImage() {
+    if (booted && ready) {
+        // Still booted, so that the write thread sends the stop and confirms it.
+        stopRun();
+    } else {
+        bootLoader->stop();
+        ready = false;
+        setBooted(false);
+    }
+    released = true;
+    runMode = 0;
+    timer.stop();
+    clearWriteFault();
+    setBootError("");
+    // The stop is already in frames: no name of the project let go may be written from here on.
+    changeSignalTables([](Translator& tables) { tables.clear(); });
 }
 
 void HILDeviceController::refuseImage(const std::string& message) {

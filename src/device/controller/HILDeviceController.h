@@ -148,6 +148,10 @@ public:
     // has reported that it took it. Throws what
     // the boot loader's start throws (no path, unreadable or empty file); the unit is then idle.
     void bootImage(const std::string& path);
+    // The host lets go of the unit's project: a running unit is stopped (its stop still reaches it), a boot under way
+    // is abandoned, the signal tables are emptied and the boot error and write fault cleared. The unit is then idle
+    // (state 0) until the next bootImage; nothing can start it meanwhile.
+    void releaseImage();
     // An image refused before its boot (see HIL1Bootloader::imageFault): the message becomes the boot error, and the
     // unit keeps its state and what it runs.
     void refuseImage(const std::string& message);
@@ -237,6 +241,8 @@ private:
     std::atomic<bool> booted{false};
     std::atomic<bool> ready{false};
     std::atomic<bool> lost{false};
+    // The host let go of the unit's project (releaseImage): idle until the next boot, whatever the link does.
+    std::atomic<bool> released{false};
     struct LinkLossListener {
         std::weak_ptr<void> owner;
         std::function<void()> listener;
