@@ -53,7 +53,7 @@ protected:
     bool bootUnit() {
         sync([this] { unit->changeSignalTables(ostrel_test::fillTranslator); });
         sync([this] { unit->bootImage(stack.imagePath); });
-        return waitFor([this] { return unit->getDeviceState().state == 2; }, std::chrono::seconds(30));
+        return waitFor([this] { return unit->getDeviceState().state == 2; });
     }
 
     // Every request queued on the unit so far has run.
@@ -69,7 +69,7 @@ protected:
     // Run from the control bar; true once the unit runs.
     bool run() {
         core.controlBar.clickPlayCallback();
-        return waitFor([this] { return unit->getDeviceState().state == 4; }, std::chrono::seconds(30));
+        return waitFor([this] { return unit->getDeviceState().state == 4; });
     }
 
     std::vector<ostrel_test::ShownMessage> errors() const { return accessories.messagesOf(MessageKind::Error); }
@@ -97,9 +97,8 @@ TEST_F(ProjectGoneFromUnitTest, RemovingTheRunningProjectStopsTheUnitAndLeavesIt
     assets.advance(1);
     ASSERT_EQ(workspace.projects.count("demo"), 0u);
 
-    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().state == 0; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(waitFor([this] { return !stack.unit->running(); }, std::chrono::seconds(30)))
-        << "the unit itself still runs";
+    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().state == 0; }));
+    ASSERT_TRUE(waitFor([this] { return !stack.unit->running(); })) << "the unit itself still runs";
     const ControlBar::BarState shown = refresh();
     EXPECT_EQ(shown.state, 4) << "a unit without a loaded project";
     EXPECT_EQ(shown.deviceName, "bench");
@@ -150,8 +149,7 @@ TEST_F(ProjectGoneFromUnitTest, AStopAfterTheFolderWentSaysTheLogCannotBeListed)
     fs::rename(folder, moved);
 
     core.controlBar.clickStopCallback();
-    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().state == 2; }, std::chrono::seconds(30)))
-        << "the stop goes through all the same";
+    ASSERT_TRUE(waitFor([this] { return unit->getDeviceState().state == 2; })) << "the stop goes through all the same";
     // Handed over all the same, so that the recording is closed once the unit has stopped.
     ASSERT_EQ(core.background.logs.size(), 1u);
     ASSERT_EQ(errors().size(), 1u);

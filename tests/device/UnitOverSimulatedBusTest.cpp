@@ -144,7 +144,8 @@ TEST(UnitOverSimulatedBus, AnIdleUnitsReadThreadSleepsInItsReads) {
     ASSERT_TRUE(stack.bootAndLoad());
     const std::uint64_t polls = stack.bridge->pollCount();
     const std::uint64_t ended = stack.bridge->endedReads();
-    ASSERT_TRUE(waitFor([&] { return stack.bridge->readsEndedByTimeout() >= 12; }, 10s));
+    // Each read waits out the pipe's 500 ms: 6 s at the least.
+    ASSERT_TRUE(waitFor([&] { return stack.bridge->readsEndedByTimeout() >= 12; }, 60s));
     const std::uint64_t reads = stack.bridge->endedReads() - ended;
     EXPECT_LE(stack.bridge->pollCount() - polls, 3 * reads + 3) << reads << " reads ended";
 }

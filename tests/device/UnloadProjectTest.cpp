@@ -62,9 +62,8 @@ TEST_F(UnloadProjectTest, TheUnitsThatHaveARemovedProjectLoadedAreStoppedLeftIdl
     ASSERT_TRUE(bench.projects.closeProject(DeviceBench::kProject));
 
     // The running unit: stopped on the unit itself, its recording closed, idle with no project.
-    ASSERT_TRUE(waitFor([&] { return bench.controller().getDeviceState().state == 0; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(waitFor([&] { return !bench.stack.unit->running(); }, std::chrono::seconds(30)))
-        << "the stop did not reach the unit";
+    ASSERT_TRUE(waitFor([&] { return bench.controller().getDeviceState().state == 0; }));
+    ASSERT_TRUE(waitFor([&] { return !bench.stack.unit->running(); })) << "the stop did not reach the unit";
     EXPECT_FALSE(bench.application().isLogging());
     const DeviceConfiguration& left = bench.configuration();
     EXPECT_EQ(left.projectName, "");
@@ -118,7 +117,7 @@ TEST_F(UnloadProjectTest, ALoadedButIdleUnitOrAProjectNoUnitHasSaysOnlyWhatHappe
     EXPECT_EQ(bench.units.getDevice("SIM00003")->configuration.projectName, "elsewhere");
 
     ASSERT_TRUE(bench.projects.closeProject(DeviceBench::kProject));
-    ASSERT_TRUE(waitFor([&] { return bench.controller().getDeviceState().state == 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return bench.controller().getDeviceState().state == 0; }));
     const auto told = messages.messagesOf(MessageKind::Warning);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].text, "The project \"proj\" was removed from the studio. The unit device1 had it loaded and "

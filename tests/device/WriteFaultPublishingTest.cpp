@@ -109,7 +109,7 @@ TEST(WriteFaultPublishing, TheCountAndTheTextOfUnconfirmedWritesChangeTogether) 
         stack.sync([&] { unit.writeRawSignal("Gain", static_cast<unsigned int>(writes + 4) * 65535u); });
         ASSERT_TRUE(stack.flush());
         run.advance(3s);
-        ASSERT_TRUE(waitFor([&] { return unit.getDeviceState().writeFault == faultText(writes); }, 30s))
+        ASSERT_TRUE(waitFor([&] { return unit.getDeviceState().writeFault == faultText(writes); }))
             << unit.getDeviceState().writeFault;
         EXPECT_EQ(unit.getDeviceState().unconfirmedWrites, writes);
     }
