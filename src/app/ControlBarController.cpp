@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "core/Logger.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceRunConfigurator.h"
 #include "device/DeviceService.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
+#include "project/RefusalText.h"
 #include "ui/AssetManager.h"
 #include "ui/BackgroundResourceServiceBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
@@ -80,8 +82,21 @@ void ControlBarController::tellWriteFault(const std::string& deviceName) {
 }
 
 void ControlBarController::clickPlayCallback() {
-    HILDeviceController* unit = deviceService.getDevice(currentDevice).controller;
+    const DeviceDTO device = deviceService.getDevice(currentDevice);
+    HILDeviceController* unit = device.controller;
     if (unit == nullptr) {
+        return;
+    }
+    // Its log setup, monitor and parameters cannot be read, and its log has nowhere to go: the unit is not started
+    // rather than run with what the user did not choose.
+    const std::string& project = device.configuration.projectName;
+    if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
+        tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
+             DeviceService::vanishedFolderText(project, folder) + " The unit " + unitName(device) +
+                 " was not started and no log was recorded. Put the folder back, or load another project on the "
+                 "unit's device tab.");
+        // The bar shows at once that nothing runs.
+        refresh();
         return;
     }
     if (unit->getDeviceState().state == 2) {
@@ -101,10 +116,30 @@ void ControlBarController::clickStopCallback() {
     }
     unit->addRequest([unit]() { unit->stopRun(); }, "control bar stop");
     const DeviceConfiguration configuration = deviceConfigService.getCheckedConfiguration(currentDevice);
-    if (configuration.logEnabled) {
-        backgroundResourceService.loadLogWhenDeviceStopped(currentDevice, configuration.projectName,
-                                                           configuration.logName);
+    if (!configuration.logEnabled) {
+        return;
     }
+    const std::string& project = configuration.projectName;
+    if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
+        // The recording went into the folder, wherever it is now: the studio cannot list or open it.
+        tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
+             DeviceService::vanishedFolderText(project, folder) + " The log " + quotedName(configuration.logName) +
+                 " of this run is not listed and cannot be opened here; if the folder was moved, the log is in its "
+                 "\"log\" folder.");
+    }
+    // Handed over all the same: the recording is closed once the unit has stopped, with every record it sent.
+    backgroundResourceService.loadLogWhenDeviceStopped(currentDevice, project, configuration.logName);
+}
+
+void ControlBarController::tell(MessageKind kind, const std::string& title, const std::string& text) {
+    ostrel::log << (kind == MessageKind::Error ? ostrel::ERROR : ostrel::WARNING) << text << std::endl;
+    if (messages != nullptr) {
+        messages->showMessage(kind, title, text);
+    }
+}
+
+std::string ControlBarController::unitName(const DeviceDTO& device) {
+    return device.name.empty() ? device.serialNumber : device.name;
 }
 
 void ControlBarController::setCurrentDevice(std::string serial) {

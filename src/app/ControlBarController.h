@@ -6,6 +6,7 @@
 #include "core/LifetimeGuard.h"
 #include "ui/ControlBar.h"
 #include "ui/ControlBarControllerBase.h"
+#include "ui/MessageKind.h"
 
 class AssetManager;
 class BackgroundResourceServiceBase;
@@ -13,6 +14,7 @@ class UIGraphicsAccesoryBuilder;
 class DeviceRunConfigurator;
 class DeviceService;
 class HILDeviceController;
+struct DeviceDTO;
 
 // The logic of the control bar: every 300 ms it shows the state of the unit whose device tab was shown last, and its
 // run button starts, resumes and stops that unit. The run and stop themselves are requests on the unit's write
@@ -33,9 +35,10 @@ public:
     // One refresh of the bar, then the next one 300 ms later.
     virtual void periodicTask();
     // The run button while it shows "play": prepares a ready unit and queues its start (or the resume of a paused
-    // unit).
+    // unit). A unit whose project's folder has gone is not started, and the user is told why.
     void clickPlayCallback() override;
-    // The run button while it shows "stop": queues the unit's stop and hands over the log of a logging run.
+    // The run button while it shows "stop": queues the unit's stop and hands over the log of a logging run; when the
+    // project's folder has gone, the user is also told that the log cannot be listed.
     void clickStopCallback() override;
 
     // Where the messages for the user go; none are shown without it.
@@ -69,6 +72,9 @@ private:
     void refresh();
     // Tells the user of a write fault the first time the bar shows it.
     void tellWriteFault(const std::string& deviceName);
+    // Logs the text and shows it to the user.
+    void tell(MessageKind kind, const std::string& title, const std::string& text);
+    static std::string unitName(const DeviceDTO& device);
 
     AssetManager& assetManager;
     DeviceRunConfigurator& deviceConfigService;

@@ -1,6 +1,8 @@
 #include "app/ExplorerController.h"
 
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <utility>
 
 #include "app/NavigationService.h"
@@ -14,7 +16,11 @@
 #include "device/DeviceService.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
+#include "model/resources/ProjectDTO.h"
+#include "model/resources/ResourceKinds.h"
+#include "model/resources/ResourcePath.h"
 #include "project/ApplicationConfigController.h"
+#include "project/ProjectService.h"
 #include "project/RefusalText.h"
 #include "ui/AssetManager.h"
 #include "ui/ContextMenuRequest.h"
@@ -26,6 +32,14 @@ namespace {
 
 const char* const PROJECTS = "projects";
 const char* const DEVICES = "devices";
+
+// What the user calls a resource of the kind.
+std::string kindWord(const std::string& kind) {
+    if (kind == resource_kind::LOGSETUP) {
+        return "log setup";
+    }
+    return kind;
+}
 
 } // namespace
 
@@ -64,9 +78,39 @@ void ExplorerController::select(std::vector<std::string> path) {
     for (const std::string& segment : path) {
         ostrel::log << ostrel::INFO << segment << "." << std::endl;
     }
-    if (path.size() > 2) {
-        navigation.navigateToPath(std::vector<std::string>(path.begin() + 1, path.end()));
+    if (path.size() <= 2) {
+        return;
     }
+    std::vector<std::string> target(path.begin() + 1, path.end());
+    if (target.size() == 4 && target[0] == PROJECTS && refuseVanished(target)) {
+        return;
+    }
+    navigation.navigateToPath(std::move(target));
+}
+
+bool ExplorerController::refuseVanished(const std::vector<std::string>& path) {
+    const std::string& project = path[1];
+    const std::string what = kindWord(path[2]) + " " + quotedName(path[3]);
+    std::string text;
+    if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
+        text = DeviceService::vanishedFolderText(project, folder) + " Its " + what +
+               " cannot be opened. Put the folder back, or remove the project from the studio.";
+    } else {
+        const ProjectDTO dto = projectService.getProject(project);
+        const std::string file = ResourcePath(path, dto.path.root, resource_kind::extensionOf(path[2])).getUrl();
+        std::error_code error;
+        if (!dto.path.root.empty() &&
+            std::filesystem::status(file, error).type() == std::filesystem::file_type::not_found) {
+            text = "The file " + file + " is gone: the " + what + " of the project " + quotedName(project) +
+                   " cannot be opened.";
+        }
+    }
+    if (text.empty()) {
+        return false;
+    }
+    ostrel::log << ostrel::ERROR << text << std::endl;
+    uiBuilder.showMessage(MessageKind::Error, DeviceService::kVanishedFolderTitle, text);
+    return true;
 }
 
 void ExplorerController::rightClick(std::vector<std::string> path) {

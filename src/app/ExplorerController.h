@@ -38,6 +38,8 @@ public:
     // is pushed the idle state (0) with its serial number.
     virtual void periodicTask();
 
+    // A row below a project opens its tab; a resource whose project's folder or own file has gone tells the user
+    // why it does not open instead.
     void select(std::vector<std::string> path);
     void rightClick(std::vector<std::string> path);
 
@@ -58,6 +60,9 @@ public:
     void renameDevice(const std::string& serial, const std::string& name);
 
 private:
+    // A resource row whose project's folder, or whose own file, has gone cannot open: the user is told so, and true
+    // is returned.
+    bool refuseVanished(const std::vector<std::string>& path);
     void folderMenu(std::vector<std::string> path, const std::string& label, const std::string& kind);
     void renameResourceEntry(const std::vector<std::string>& path);
     // Starts the row's name editor; the typed text reaches the action only while this controller lives.

@@ -19,6 +19,9 @@
 #include "model/resources/ResourceKinds.h"
 #include "model/signals/SignalBuffers.h"
 #include "project/ProjectService.h"
+#include "project/RefusalText.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,16 +148,21 @@ std::vector<std::string> DeviceConfigService::signalsOfLastBuild(const std::stri
 
 std::vector<std::string> DeviceConfigService::getEnabledSignals(const std::string& serial,
                                                                 const std::string& logSetupName) {
+    return enabledSignalsOf(serial, logSetupName).value_or(std::vector<std::string>{});
+}
+
+std::optional<std::vector<std::string>> DeviceConfigService::enabledSignalsOf(const std::string& serial,
+                                                                              const std::string& logSetupName) {
     const std::string projectName = getDevice(serial).configuration.projectName;
-    std::vector<std::string> enabled;
     if (projectName.empty()) {
-        return enabled;
+        return std::nullopt;
     }
     const auto logSetup =
         loadDocument<LogSetup>(projectService, resourceSegments(projectName, resource_kind::LOGSETUP, logSetupName));
     if (!logSetup) {
-        return enabled;
+        return std::nullopt;
     }
+    std::vector<std::string> enabled;
     const std::vector<std::string> known = signalsOfLastBuild(projectName);
     for (const auto& [signal, text] : logSetup->signals) {
         if (text == "1" && std::binary_search(known.begin(), known.end(), signal)) {
@@ -173,29 +181,48 @@ void DeviceConfigService::loadLogConfiguration(const std::string& serial) {
         device.application->stopLogging();
         return;
     }
-    std::vector<std::string> signals = getEnabledSignals(serial, device.configuration.logSetupName);
-    if (signals.empty()) {
+    const std::string logSetup = quotedName(device.configuration.logSetupName);
+    std::optional<std::vector<std::string>> signals = enabledSignalsOf(serial, device.configuration.logSetupName);
+    if (!signals || signals->empty()) {
         DeviceConfiguration configuration = device.configuration;
         configuration.logEnabled = false;
         storeConfiguration(serial, configuration);
+        tellNoLog(device, "its log setup " + logSetup +
+                              (signals ? " logs no signal of the project's last build" : " could not be read") +
+                              ", so logging was switched off.");
         return;
     }
     configLogUrl(serial);
     const std::string url = getDevice(serial).configuration.logFileUrl;
     // A project gets its log folder with its first recording.
     const std::string logFolder = fileSystem.getDirectoryPath(url);
+    std::string folderFault;
     try {
         if (!logFolder.empty() && !fileSystem.pathExists(logFolder)) {
             fileSystem.createDirectory(logFolder);
         }
     } catch (const std::exception& e) {
+        folderFault = e.what();
         ostrel::log << ostrel::ERROR << "Cannot create the log folder " << logFolder << ": " << e.what() << std::endl;
     }
     device.application->setLogSizeLimit(device.configuration.logSizeLimitBytes());
     // The file first: a sample meeting the logging flag before its file would be refused and reported. A log that
-    // cannot be started leaves recording off (the data application says why).
-    if (device.application->configureLogBuffer(std::move(signals), url)) {
+    // cannot be started leaves recording off (the data application logs why).
+    if (device.application->configureLogBuffer(std::move(*signals), url)) {
         device.application->startLogging();
+        return;
+    }
+    tellNoLog(device,
+              "the log file " + url + " could not be written" +
+                  (folderFault.empty() ? std::string() : " (its folder could not be made: " + folderFault + ")") + ".");
+}
+
+void DeviceConfigService::tellNoLog(const DeviceDTO& device, const std::string& why) {
+    const std::string text =
+        "The unit " + (device.name.empty() ? device.serialNumber : device.name) + " records no log in this run: " + why;
+    ostrel::log << ostrel::WARNING << text << std::endl;
+    if (messages != nullptr) {
+        messages->showMessage(MessageKind::Warning, kNoLogTitle, text);
     }
 }
 

@@ -15,6 +15,7 @@ class DeviceService;
 class FileSystemInterface;
 class HILDeviceController;
 class ProjectService;
+class UIGraphicsAccesoryBuilder;
 
 // Keeps a unit's selections (its DeviceConfiguration) consistent with its
 // project and applies them: the log setup and log path, the monitor's read list
@@ -78,8 +79,13 @@ public:
     // Signals switched on (text exactly "1") in the log setup and known to the
     // last build, ascending.
     std::vector<std::string> getEnabledSignals(const std::string& serial, const std::string& logSetup);
-    // Starts or stops signal logging as the unit's selections say.
+    // Starts or stops signal logging as the unit's selections say. Logging that is asked for and cannot start
+    // (its log setup cannot be read or logs no signal of the last build, or the log file cannot be made) leaves
+    // recording off, and the user is told why; a log setup that logs nothing also switches logging off.
     void loadLogConfiguration(const std::string& serial) override;
+    // Where the messages for the user go; none are shown without it.
+    void setMessageBuilder(UIGraphicsAccesoryBuilder* builder) { messages = builder; }
+    static constexpr const char* kNoLogTitle = "No log is recorded";
 
     // The monitor, with its bindings to signals that the last build lacks
     // cleared.
@@ -120,9 +126,14 @@ public:
 
 private:
     bool isAvailable(const std::string& serial, const std::string& kind, const std::string& name) const;
+    // The signals getEnabledSignals names; nothing when the log setup cannot be read.
+    std::optional<std::vector<std::string>> enabledSignalsOf(const std::string& serial, const std::string& logSetup);
+    // Logs and tells the user that the unit records no log in this run, and why.
+    void tellNoLog(const DeviceDTO& device, const std::string& why);
     std::vector<std::string> signalsOfLastBuild(const std::string& projectName);
 
     DeviceService& deviceService;
     ProjectService& projectService;
     FileSystemInterface& fileSystem;
+    UIGraphicsAccesoryBuilder* messages = nullptr;
 };

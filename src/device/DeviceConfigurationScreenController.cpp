@@ -49,6 +49,13 @@ DeviceConfigurationScreenBase::ConfigurationScreenState DeviceConfigurationScree
     // The limit in force, so that the entry shows it rather than an empty value.
     state.logSizeLimit = static_cast<std::int64_t>(configuration.logSizeLimitGB);
     state.projects = configService.getBuiltProjects();
+    // An open project the unit holds is named even once its build, or its whole folder, has gone: the screen shows
+    // what the unit has, as the control bar does.
+    if (!state.project.empty() && !projectService.getProject(state.project).path.segments.empty() &&
+        std::find(state.projects.begin(), state.projects.end(), state.project) == state.projects.end()) {
+        state.projects.insert(std::lower_bound(state.projects.begin(), state.projects.end(), state.project),
+                              state.project);
+    }
     state.configurations = {kDefaultConfiguration};
     for (const std::string& name : configService.getResourcesAvailable(serial, resource_kind::CONFIGURATION)) {
         state.configurations.push_back(name);

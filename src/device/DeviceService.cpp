@@ -4,13 +4,50 @@
 #include "core/Logger.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
+#include "device/HILDeviceDataApplication.h"
 #include "device/controller/HIL1Bootloader.h"
 #include "device/controller/HILDeviceController.h"
+#include "device/scope/HILDeviceScopeApplication.h"
 #include "device/signals/Translator.h"
 #include "project/ProjectService.h"
+#include "project/RefusalText.h"
+#include "project/Workspace.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+// The selections that named something of the project; the unit's own settings (speed, scope timing, log size limit
+// and overwrite) stay.
+void forgetProject(DeviceConfiguration& configuration) {
+    configuration.projectName.clear();
+    configuration.parameterConfiguration.clear();
+    configuration.monitorName.clear();
+    configuration.logSetupName.clear();
+    configuration.scopeLogSetupName.clear();
+    configuration.logFileUrl.clear();
+    configuration.logName.clear();
+    configuration.logEnabled = false;
+    configuration.monitorSelected = false;
+    configuration.scopeLogSetupSelected = false;
+}
+
+} // namespace
 
 DeviceService::DeviceService(DeviceRegistry& registry, ProjectService& projectService)
     : registry(registry), projectService(projectService) {}
@@ -69,4 +106,70 @@ void DeviceService::loadProject(const std::string& serial, const std::string& pr
             }
         },
         "load project");
+}
+
+std::vector<std::string> DeviceService::unloadProject(const std::string& projectName) {
+    std::vector<std::string> serials;
+    for (const auto& [serial, unit] : registry.devices) {
+        if (unit && !projectName.empty() && unit->configuration.projectName == projectName) {
+            serials.push_back(serial);
+        }
+    }
+    std::sort(serials.begin(), serials.end());
+    std::vector<std::string> names;
+    for (const std::string& serial : serials) {
+        Device& unit = *registry.getDevice(serial);
+        ostrel::log << ostrel::INFO << "Unit " << serial << " lets go of the project " << projectName << std::endl;
+        forgetProject(unit.configuration);
+        if (HILDeviceScopeApplication* scope = HILDeviceScopeApplication::of(unit.application.get())) {
+            scope->endCapture("The project " + quotedName(projectName) + " was taken off the unit.");
+        }
+        if (unit.application) {
+            // Closed here, so that what was recorded so far is in the file; the project's folder keeps it.
+            unit.application->stopLogging();
+            unit.application->removeAllSignalBuffers();
+        }
+        if (HILDeviceController* controller = unit.controller.get()) {
+            // After whatever the unit has queued, a load of this project included.
+            controller->addRequest([controller] { controller->releaseImage(); }, "unload project");
+        }
+        names.push_back(unit.name.empty() ? serial : unit.name);
+    }
+    return names;
+}
+
+void DeviceService::followWorkspace(Workspace& workspace, UIGraphicsAccesoryBuilder& messages) {
+    workspace.addClosedListener(alive, [this, &messages](const std::string& projectName) {
+        const std::vector<std::string> units = unloadProject(projectName);
+        if (units.empty()) {
+            return;
+        }
+        const bool one = units.size() == 1;
+        const std::string text = "The project " + quotedName(projectName) + " was removed from the studio. " +
+                                 (one ? "The unit " : "The units ") + listed(units) + " had" +
+                                 " it loaded and let go of it: " + (one ? "it is" : "they are") + " stopped and hold" +
+                                 (one ? "s" : "") + " no project now. Load a project on " +
+                                 (one ? "its device tab" : "their device tabs") + " to run " + (one ? "it" : "them") +
+                                 " again.";
+        ostrel::log << ostrel::WARNING << text << std::endl;
+        messages.showMessage(MessageKind::Warning, kProjectClosedTitle, text);
+    });
+}
+
+std::string DeviceService::vanishedProjectFolder(const std::string& projectName) const {
+    if (projectName.empty()) {
+        return {};
+    }
+    const std::string folder = projectService.getProject(projectName).path.getUrl();
+    if (folder.empty()) {
+        return {};
+    }
+    // A folder whose presence cannot be told (a permission on the way) is not called gone.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    return status.type() == std::filesystem::file_type::not_found ? folder : std::string();
+}
+
+std::string DeviceService::vanishedFolderText(const std::string& projectName, const std::string& folder) {
+    return "The folder of the project " + quotedName(projectName) + ", " + folder + ", is gone.";
 }

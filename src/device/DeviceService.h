@@ -1,12 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "device/DeviceDTO.h"
 
 class FileSystemInterface;
 class ProjectService;
 class DeviceRegistry;
+class UIGraphicsAccesoryBuilder;
+class Workspace;
 
 // The read side of the registry of connected units, and the loading of a built project onto a unit.
 class DeviceService {
@@ -25,6 +29,23 @@ public:
     // replaced by the signals of the project's last build and the build's device image is booted. Nothing happens
     // for an unknown serial number. The caller makes sure the project is open and built.
     void loadProject(const std::string& serial, const std::string& projectName);
+    // Every unit that has the project loaded lets go of it: its scope capture ends, its recording is closed, its
+    // selections of the project's resources are cleared, and the request "unload project" stops it and leaves it idle
+    // with no project (HILDeviceController::releaseImage). The names of those units (the serial number of one
+    // without a name), in serial-number order; none for an empty name.
+    std::vector<std::string> unloadProject(const std::string& projectName);
+    // From now on a project that leaves the workspace is let go of by the units that have it loaded, and the user is
+    // told which units did, through `messages`. Both must outlive this service's use of them; the workspace may
+    // outlive the service.
+    void followWorkspace(Workspace& workspace, UIGraphicsAccesoryBuilder& messages);
+    static constexpr const char* kProjectClosedTitle = "Project taken off the unit";
+
+    // The folder of an open project when it is no longer there (moved or deleted behind the studio's back); empty
+    // when it is there, or when no project of that name is open.
+    std::string vanishedProjectFolder(const std::string& projectName) const;
+    // "The folder of the project "P", F, is gone." for the user, before what could not be done.
+    static std::string vanishedFolderText(const std::string& projectName, const std::string& folder);
+    static constexpr const char* kVanishedFolderTitle = "Project folder missing";
 
     DeviceRegistry& getRegistry() const { return registry; }
     ProjectService& getProjectService() const { return projectService; }
@@ -32,4 +53,6 @@ public:
 private:
     DeviceRegistry& registry;
     ProjectService& projectService;
+    // Expires with the service: the workspace's listener does nothing afterwards.
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
 };

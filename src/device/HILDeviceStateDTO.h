@@ -23,4 +23,6 @@ struct HILDeviceStateDTO {
     // Why writes to the unit went unconfirmed since its run started (or its image was booted), written for the user;
     // empty when it confirmed them all.
     std::string writeFault;
+    // Register writes the unit did not confirm since its controller was made; read with writeFault, in one look.
+    std::uint64_t unconfirmedWrites = 0;
 };

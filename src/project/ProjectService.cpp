@@ -732,7 +732,7 @@ bool ProjectService::closeProject(const std::string& name) {
     if (const Project* project = findProject(name); project != nullptr) {
         specBuilder->forgetProject(project->path.getUrl());
     }
-    const bool closed = workspace.projects.erase(name) > 0;
+    const bool closed = workspace.closeProject(name);
     invalidateProjectSpecCache(name);
     return closed;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "UnitStack.h"
 #include "device/discovery/FT601PlugManager.h"
 #include "platform/SimulatedBus.h"
 
@@ -86,9 +87,7 @@ TEST(FT601PlugManagerThreadTest, PollsUntilStoppedAndStopsWithoutWaitingOutThePa
     std::mutex d3xxMutex;
     FT601PlugManager manager(d3xxMutex, bus, FT601PlugManager::kDefaultPeriodMs);
     manager.start();
-    for (int i = 0; i < 5000 && manager.getEnumerationCount() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(ostrel_test::waitFor([&] { return manager.getEnumerationCount() != 0; }));
     EXPECT_EQ(manager.getPluggedSerials(), Serials{"SIM00001"});
     // Joins while the thread sits in its five-second pause: the pause is cut short, not waited out.
     manager.stop();
@@ -97,8 +96,5 @@ TEST(FT601PlugManagerThreadTest, PollsUntilStoppedAndStopsWithoutWaitingOutThePa
     // A short period keeps listing.
     FT601PlugManager fast(d3xxMutex, bus, 1);
     fast.start();
-    for (int i = 0; i < 5000 && fast.getEnumerationCount() < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_GE(fast.getEnumerationCount(), 3u);
+    EXPECT_TRUE(ostrel_test::waitFor([&] { return fast.getEnumerationCount() >= 3; }));
 }

@@ -144,7 +144,8 @@ TEST(UnitOverSimulatedBus, AnIdleUnitsReadThreadSleepsInItsReads) {
     ASSERT_TRUE(stack.bootAndLoad());
     const std::uint64_t polls = stack.bridge->pollCount();
     const std::uint64_t ended = stack.bridge->endedReads();
-    ASSERT_TRUE(waitFor([&] { return stack.bridge->readsEndedByTimeout() >= 12; }, 10s));
+    // Each read waits out the pipe's 500 ms: 6 s at the least.
+    ASSERT_TRUE(waitFor([&] { return stack.bridge->readsEndedByTimeout() >= 12; }, 60s));
     const std::uint64_t reads = stack.bridge->endedReads() - ended;
     EXPECT_LE(stack.bridge->pollCount() - polls, 3 * reads + 3) << reads << " reads ended";
 }
@@ -548,10 +549,11 @@ TEST(UnitOverSimulatedBus, AWriteTheUnitDoesNotConfirmBecomesTheUnitsWriteFault)
 
     stack.sync([&] { stack.controller->writeRawSignal("Gain", 7 * 65535); });
     run.advance(3s);
-    ASSERT_TRUE(waitFor([&] { return stack.controller->getUnconfirmedWrites() == 2; }));
-    EXPECT_EQ(stack.controller->getDeviceState().writeFault,
-              "The unit did not confirm 2 register writes (the last: Gain); the link to it may be overloaded or "
-              "broken.");
+    const std::string second =
+        "The unit did not confirm 2 register writes (the last: Gain); the link to it may be overloaded or broken.";
+    ASSERT_TRUE(waitFor([&] { return stack.controller->getDeviceState().writeFault == second; }))
+        << stack.controller->getDeviceState().writeFault;
+    EXPECT_EQ(stack.controller->getUnconfirmedWrites(), 2u);
 
     stack.bridge->holdReads(false);
     stack.sync([&] {

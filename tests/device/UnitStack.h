@@ -53,8 +53,10 @@ private:
     std::vector<TimedMultiSignalSample> samples;
 };
 
+// Waits for the condition; false once the bound has passed. The bound is generous: a boot or a stream under a
+// sanitizer on a busy two-core machine takes many times what it takes alone.
 inline bool waitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+                    std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {

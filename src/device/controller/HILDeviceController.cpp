@@ -317,7 +317,7 @@ void HILDeviceController::parseThreadTask() {
 
 HILDeviceStateDTO HILDeviceController::getDeviceState() {
     HILDeviceStateDTO state;
-    if (lost) {
+    if (lost || released) {
         state.state = 0;
     } else if (booted && ready) {
         state.state = runMode == 1 ? 4 : 2;
@@ -327,7 +327,11 @@ HILDeviceStateDTO HILDeviceController::getDeviceState() {
         state.state = bootLoader->started() ? 1 : 0;
     }
     state.lost = lost.load();
-    state.writeFault = getWriteFault();
+    {
+        std::lock_guard<std::mutex> guard(writeFaultMutex);
+        state.writeFault = writeFault;
+        state.unconfirmedWrites = unconfirmedWrites;
+    }
     state.progress = bootLoader->getProgress();
     state.serialNumber = serialNumber;
     state.elapsedTime = getTimeElapsed();
@@ -422,17 +426,13 @@ void HILDeviceController::noteUnconfirmedWrites(const std::vector<std::string>& 
     if (what.empty()) {
         return;
     }
-    unconfirmedWrites.fetch_add(what.size());
-    for (const std::string& write : what) {
-        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the unit did not confirm the write"
-                    << (write.empty() ? std::string() : " of " + write) << " within "
-                    << static_cast<int>(RegisterWriter::kConfirmationTimeout) << " s" << std::endl;
-    }
     const std::string& last = what.back();
     std::string text;
     std::vector<WriteFaultListener> listeners;
     {
+        // The count and the text that tells of it are published together: the user sees both.
         std::lock_guard<std::mutex> guard(writeFaultMutex);
+        unconfirmedWrites += what.size();
         faultyWrites += what.size();
         text =
             "The unit did not confirm " +
@@ -442,11 +442,21 @@ void HILDeviceController::noteUnconfirmedWrites(const std::vector<std::string>& 
         writeFault = text;
         listeners = writeFaultListeners;
     }
+    for (const std::string& write : what) {
+        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the unit did not confirm the write"
+                    << (write.empty() ? std::string() : " of " + write) << " within "
+                    << static_cast<int>(RegisterWriter::kConfirmationTimeout) << " s" << std::endl;
+    }
     for (const WriteFaultListener& entry : listeners) {
         if (std::shared_ptr<void> owner = entry.owner.lock()) {
             entry.listener(text);
         }
     }
+}
+
+std::uint64_t HILDeviceController::getUnconfirmedWrites() const {
+    std::lock_guard<std::mutex> guard(writeFaultMutex);
+    return unconfirmedWrites;
 }
 
 std::string HILDeviceController::getWriteFault() {
@@ -590,6 +600,7 @@ void HILDeviceController::resumeRun() {
 }
 
 void HILDeviceController::bootImage(const std::string& path) {
+    released = false;
     booted = false;
     ready = false;
     runMode = 0;
@@ -607,6 +618,24 @@ void HILDeviceController::bootImage(const std::string& path) {
         setBootError(e.what());
         throw;
     }
+}
+
+void HILDeviceController::releaseImage() {
+    if (booted && ready) {
+        // Still booted, so that the write thread sends the stop and confirms it.
+        stopRun();
+    } else {
+        bootLoader->stop();
+        ready = false;
+        setBooted(false);
+    }
+    released = true;
+    runMode = 0;
+    timer.stop();
+    clearWriteFault();
+    setBootError("");
+    // The stop is already in frames: no name of the project let go may be written from here on.
+    changeSignalTables([](Translator& tables) { tables.clear(); });
 }
 
 void HILDeviceController::refuseImage(const std::string& message) {

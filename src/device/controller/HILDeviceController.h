@@ -101,8 +101,9 @@ public:
     // it runs). The unit is already idle and lost then.
     void addLinkLossListener(std::weak_ptr<void> owner, std::function<void()> listener);
     std::int32_t getRunMode() const { return runMode.load(); }
-    // Register writes the unit did not read back in time, since the controller was made.
-    std::uint64_t getUnconfirmedWrites() const { return unconfirmedWrites.load(); }
+    // Register writes the unit did not read back in time, since the controller was made. Changes together with the
+    // write fault: a reader that sees the count sees the fault text that counts them too.
+    std::uint64_t getUnconfirmedWrites() const;
     // What the user is told about writes the unit did not confirm since the last run start or boot; empty when it
     // confirmed them all.
     std::string getWriteFault();
@@ -147,6 +148,10 @@ public:
     // has reported that it took it. Throws what
     // the boot loader's start throws (no path, unreadable or empty file); the unit is then idle.
     void bootImage(const std::string& path);
+    // The host lets go of the unit's project: a running unit is stopped (its stop still reaches it), a boot under way
+    // is abandoned, the signal tables are emptied and the boot error and write fault cleared. The unit is then idle
+    // (state 0) until the next bootImage; nothing can start it meanwhile.
+    void releaseImage();
     // An image refused before its boot (see HIL1Bootloader::imageFault): the message becomes the boot error, and the
     // unit keeps its state and what it runs.
     void refuseImage(const std::string& message);
@@ -236,6 +241,8 @@ private:
     std::atomic<bool> booted{false};
     std::atomic<bool> ready{false};
     std::atomic<bool> lost{false};
+    // The host let go of the unit's project (releaseImage): idle until the next boot, whatever the link does.
+    std::atomic<bool> released{false};
     struct LinkLossListener {
         std::weak_ptr<void> owner;
         std::function<void()> listener;
@@ -254,15 +261,16 @@ private:
     std::mutex syncLock;
     std::mutex bootErrorMutex;
     std::string bootError;
-    std::atomic<std::uint64_t> unconfirmedWrites{0};
     struct WriteFaultListener {
         std::weak_ptr<void> owner;
         std::function<void(const std::string&)> listener;
     };
-    // Guards the write fault and its listeners.
-    std::mutex writeFaultMutex;
+    // Guards the write fault, the counts of unconfirmed writes and the listeners: the count and the text that tells
+    // of it change together.
+    mutable std::mutex writeFaultMutex;
     std::string writeFault;
     std::uint64_t faultyWrites = 0;
+    std::uint64_t unconfirmedWrites = 0;
     std::vector<WriteFaultListener> writeFaultListeners;
     // Write thread only.
     bool linkLossReported = false;

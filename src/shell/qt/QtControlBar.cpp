@@ -162,6 +162,7 @@ void QtControlBar::setState(BarState state) {
         return;
     }
     lastState = std::move(state);
+    ++statesTaken;
     showState(lastState);
 }
 
@@ -236,11 +237,14 @@ void QtControlBar::pressed() {
     }
     const std::string icon = runButton->getIcon();
     ControlBarControllerBase* controller = getController();
+    // A controller that shows a state while it takes the press (one that refused it) has said what is true: the
+    // expected state is not shown over it.
+    const std::uint64_t statesBefore = statesTaken;
     if (icon == "play") {
         if (controller != nullptr) {
             controller->clickPlayCallback();
         }
-        if (lastState.state == 1 || lastState.state == 2) {
+        if (statesTaken == statesBefore && (lastState.state == 1 || lastState.state == 2)) {
             BarState running = lastState;
             running.state = 0;
             setState(std::move(running));
@@ -249,7 +253,7 @@ void QtControlBar::pressed() {
         if (controller != nullptr) {
             controller->clickStopCallback();
         }
-        if (lastState.state == 0 || lastState.state == 1) {
+        if (statesTaken == statesBefore && (lastState.state == 0 || lastState.state == 1)) {
             BarState stopped = lastState;
             stopped.state = 2;
             setState(std::move(stopped));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,9 @@ class QtHBoxLayoutNM;
 
 // The strip above the tab area: the run button at the left, the logo or the selected unit's state in the middle,
 // the run time at the right. The controller pushes the unit's state every 300 ms; a press on the run button calls
-// the controller and shows the expected state at once, then ignores further presses and states for half a second,
-// so the bar does not flicker back while the unit is still reacting.
+// the controller and shows the expected state at once (unless the controller showed a state while it took the press,
+// as one that refuses it does), then ignores further presses and states for half a second, so the bar does not
+// flicker back while the unit is still reacting.
 //
 // A unit whose link broke is shown as lost, and the reason a unit refused its image or did not boot is shown beside
 // its state, so the user sees why nothing runs.
@@ -78,4 +80,6 @@ private:
     QString labelStyle(const std::string& colourName) const;
 
     std::string statusColour = "text";
+    // Counts the states shown, so that a press can tell whether its controller showed one.
+    std::uint64_t statesTaken = 0;
 };

@@ -71,7 +71,10 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     projectService = std::make_unique<ProjectService>(*fileSystem, *workspace, *resourceService, *circuitItemFactory,
                                                       *monitorItemFactory);
     deviceService = std::make_unique<DeviceService>(*deviceRegistry, *projectService);
+    // A project removed from the studio is taken off the units that have it loaded, and the user is told.
+    deviceService->followWorkspace(*workspace, *uiBuilder);
     deviceConfigService = std::make_unique<DeviceConfigService>(*deviceService, *projectService, *fileSystem);
+    deviceConfigService->setMessageBuilder(uiBuilder.get());
     screenControllerFactory =
         std::make_unique<DefaultDeviceScreenControllerFactory>(*deviceService, *deviceConfigService, *projectService);
 

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/NavigationService.h"
+#include "app/StartUpController.h"
+#include "device/DeviceService.h"
+#include "device/TestDesign.h"
+#include "device/controller/HILDeviceController.h"
+#include "device/discovery/DeviceDiscoveryController.h"
+#include "e2e/qt/StudioDriving.h"
+#include "model/files/StudioLogSetupSerializer.h"
+#include "model/resources/LogSetup.h"
+#include "platform/SimulatedBus.h"
+#include "platform/SimulatedImageUnit.h"
+#include "shell/qt/QtControlBar.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "support/TempDir.h"
+#include "tabs/qt/device/QtDeviceConfigurationScreen.h"
+#include "tabs/qt/device/QtDeviceTab.h"
+#include "widgets/qt/table/QtListTableWidget.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
+#include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
+#include "widgets/qt/widgets/QtSelectorWidget.h"
+#include "widgets/theme/AssetsLoader.h"
+
+// The project on a unit goes away under it, in the studio's own window: removed with the explorer's menu, or its
+// folder moved away behind the studio's back. The user sees the unit as it is and is told why, in a message.
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace studio_test;
+
+constexpr int kStepTimeoutMs = 30000;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kStepTimeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// A message the studio showed, as its title and text.
+struct Told {
+    std::string title;
+    std::string text;
+};
+
+class LoadedProjectGoneTest : public testing::Test {
+protected:
+    LoadedProjectGoneTest() {
+        writeBuiltProject();
+        ostrel_test::writeFile(configFile(), "projects:\n  - " + project().string() +
+                                                 "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+        // The unit boots the images the studio sends it, in real time.
+        bus.setUnitFactory(
+            [](const std::string& serial) { return std::make_unique<ostrel::platform::SimulatedImageUnit>(serial); });
+        bus.addNumberedBridges(1);
+
+        auto ui = std::make_unique<QtUIBuilder>(1, argv, loader);
+        toolkit = ui.get();
+        Builder::Options options;
+        options.driver = &bus;
+        options.pollPeriodMs = 50;
+        options.configPath = configFile().string();
+        builder = std::make_unique<Builder>(std::move(ui), options);
+        builder->getStartUpController().run();
+        builder->getDeviceDiscoveryController().periodicDiscovery();
+        window().resize(1600, 1000);
+        window().show();
+    }
+
+    ~LoadedProjectGoneTest() override {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+                top->close();
+            }
+        }
+        builder.reset();
+    }
+
+    fs::path project() const { return projects / "road"; }
+    fs::path configFile() const { return projects / "settings" / "app_cfg.yml"; }
+    QMainWindow& window() { return toolkit->getMainWindow(); }
+    QtTreeWidget& explorer() { return toolkit->getExplorerTree(); }
+    QtControlBar& bar() { return *dynamic_cast<QtControlBar*>(toolkit->getControlBar()); }
+    std::string barText() { return bar().statusLabel->text().toStdString(); }
+
+    // A project as a build leaves it: the unit's image and its interface, a circuit and a log setup of one signal.
+    void writeBuiltProject() {
+        const fs::path folder = project();
+        fs::create_directories(folder / "build");
+        const std::vector<std::uint8_t> image = ostrel_test::testImage().encode();
+        ostrel_test::writeFile(folder / "build" / "Ostrel.bin", std::string(image.begin(), image.end()));
+        std::string interface = "translators:\n";
+        for (const ostrel_test::TestSignal& signal : ostrel_test::testSignals()) {
+            interface += "  - name: " + signal.name + "\n    type: " + signal.type +
+                         "\n    address: " + std::to_string(signal.address) +
+                         "\n    default_value: 0\n    w: true\n    public: true\n";
+        }
+        ostrel_test::writeFile(folder / "build" / "interface.yml", interface);
+        ostrel_test::writeFile(folder / "circuit" / "circuit.yml", "is_main: true\nwidgets:\n  []\n");
+        LogSetup logSetup;
+        logSetup.signals = {{"Ramp", "1"}};
+        const std::vector<char> bytes = StudioLogSetupSerializer().serialize(logSetup);
+        ostrel_test::writeFile(folder / "logsetup" / "logsetup.yml", std::string(bytes.begin(), bytes.end()));
+    }
+
+    template <typename T> T* cachedTab(const std::vector<std::string>& path) {
+        return dynamic_cast<T*>(builder->getNavigationService().getTabCache().get(path).get());
+    }
+
+    // Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never shows.
+    QLabel* openRow(const std::vector<std::string>& path) {
+        QLabel* row = nullptr;
+        const bool shownRow = waitFor([&] {
+            row = rowName(explorer(), path);
+            if (row != nullptr && row->isVisible()) {
+                return true;
+            }
+            for (std::size_t length = path.size() - 1; length >= 3; --length) {
+                QLabel* parent = rowName(explorer(), std::vector<std::string>(path.begin(), path.begin() + length));
+                if (parent != nullptr && parent->isVisible()) {
+                    click(parent);
+                    break;
+                }
+            }
+            return false;
+        });
+        return shownRow ? row : nullptr;
+    }
+
+    // Picks an entry of a drop-down list from its opened list.
+    void choose(QComboBox* box, const std::string& text) {
+        const int index = box->findText(QString::fromStdString(text));
+        ASSERT_GE(index, 0) << text;
+        click(box);
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(waitFor([&] { return list->isVisible(); })) << "the list did not open";
+        const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
+        list->scrollTo(entry);
+        click(list->viewport(), Qt::LeftButton, list->visualRect(entry).center());
+        ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
+        ASSERT_EQ(box->currentText().toStdString(), text);
+    }
+
+    // The run button, pressed until its icon turns to the expected one: the bar takes no press for half a second
+    // after one, and a press it ignores leaves its icon as it was.
+    bool pressRun(const std::string& expectedIcon) {
+        auto* run = static_cast<QWidget*>(bar().runButton->getShowable());
+        return waitFor([&] {
+            if (bar().runButton->getIcon() != expectedIcon) {
+                click(run);
+            }
+            return bar().runButton->getIcon() == expectedIcon;
+        });
+    }
+
+    // One press of the run button, once the bar takes presses again.
+    void pressRunOnce() {
+        ASSERT_TRUE(
+            waitFor([&] { return !bar().cooldown || bar().clickTimer.getTimeElapsed() > bar().cooldownLength; }));
+        click(static_cast<QWidget*>(bar().runButton->getShowable()));
+    }
+
+    // Waits for the studio's next message, notes what it says and closes it with its OK button.
+    bool readAndClose(Told& told) {
+        QMessageBox* box = nullptr;
+        if (!waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; })) {
+            return false;
+        }
+        told = {box->windowTitle().toStdString(), box->text().toStdString()};
+        if (const char* folder = std::getenv("OSTREL_TEST_SHOTS")) {
+            static int shots = 0;
+            box->grab().save(QString::fromStdString(std::string(folder) + "/project-gone-message-" +
+                                                    std::to_string(++shots) + ".png"));
+        }
+        QPointer<QMessageBox> open(box);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok == nullptr) {
+            return false;
+        }
+        click(ok);
+        return waitFor([&] { return open.isNull() || !open->isVisible(); });
+    }
+
+    // A right click on an explorer row, then a click on an entry of the menu that pops up.
+    void chooseFromMenu(const std::vector<std::string>& path, const std::string& entry) {
+        QLabel* row = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (row = rowName(explorer(), path)) != nullptr && row->isVisible(); }));
+        ASSERT_TRUE(pointerTo(row->mapToGlobal(row->rect().center())));
+        click(row, Qt::RightButton);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu for " << entry;
+        for (QAction* action : menu->actions()) {
+            if (action->text().toStdString() == entry) {
+                click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        menu->hide();
+        FAIL() << "no " << entry << " in the menu";
+    }
+
+    // A picture of the window as the user sees it, into the folder OSTREL_TEST_SHOTS names (none without it).
+    void shot(const std::string& name) {
+        const char* folder = std::getenv("OSTREL_TEST_SHOTS");
+        if (folder == nullptr) {
+            return;
+        }
+        QApplication::processEvents();
+        window().screen()->grabWindow(window().winId()).save(QString::fromStdString(std::string(folder) + "/" + name));
+    }
+
+    // The unit's tab, from its row; the built project loaded from its configuration screen, logging on, and the
+    // unit running, as the control bar shows.
+    QtDeviceConfigurationScreen* loadRecordAndRun() {
+        QLabel* unit = nullptr;
+        if (!waitFor([&] { return (unit = rowName(explorer(), {"root", "devices", "SIM00001"})) != nullptr; })) {
+            ADD_FAILURE() << "the unit did not show";
+            return nullptr;
+        }
+        click(unit);
+        QtDeviceTab* tab = nullptr;
+        if (!waitFor([&] {
+                tab = cachedTab<QtDeviceTab>({"devices", "SIM00001"});
+                return tab != nullptr && tab->configurationScreen &&
+                       tab->configurationScreen->projectSelector->comboBox->isVisible() &&
+                       tab->configurationScreen->projectSelector->comboBox->findText("road") >= 0;
+            })) {
+            ADD_FAILURE() << "the unit's screen does not offer the project";
+            return nullptr;
+        }
+        QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
+        choose(screen.projectSelector->comboBox, "road");
+        click(static_cast<QWidget*>(screen.projectRow->button->getShowable()));
+        if (!waitFor([&] { return screen.state.loaded && !screen.state.booting; })) {
+            ADD_FAILURE() << "the unit did not load the project";
+            return nullptr;
+        }
+        auto* logging = static_cast<QWidget*>(screen.loggingButton->getShowable());
+        if (!waitFor([&] { return logging->isVisible(); })) {
+            ADD_FAILURE() << "no logging switch";
+            return nullptr;
+        }
+        click(logging);
+        if (!waitFor([&] { return screen.state.logEnabled; })) {
+            ADD_FAILURE() << "logging did not switch on";
+            return nullptr;
+        }
+        if (!pressRun("stop") || !waitFor([&] { return barText() == "NewDevice/road   Running"; })) {
+            ADD_FAILURE() << "the unit did not run: " << barText();
+            return nullptr;
+        }
+        return &screen;
+    }
+
+    ostrel_test::TempDir projects;
+    ostrel::platform::SimulatedBus bus;
+    AssetsLoader loader{"light"};
+    std::string argument = "studio";
+    char* argv[2] = {argument.data(), nullptr};
+    QtUIBuilder* toolkit = nullptr;
+    std::unique_ptr<Builder> builder;
+};
+
+} // namespace
+
+TEST_F(LoadedProjectGoneTest, RemovingTheRunningProjectLeavesTheUnitStoppedWithoutAProjectAndSaysSo) {
+    QtDeviceConfigurationScreen* screen = loadRecordAndRun();
+    ASSERT_NE(screen, nullptr);
+
+    // Right click on the project, Remove.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu({"root", "projects", "road"}, "Remove"));
+    Told told;
+    ASSERT_TRUE(readAndClose(told)) << "nothing was said";
+    EXPECT_EQ(told.title, DeviceService::kProjectClosedTitle);
+    EXPECT_EQ(told.text, "The project \"road\" was removed from the studio. The unit NewDevice had it loaded and let "
+                         "go of it: it is stopped and holds no project now. Load a project on its device tab to run "
+                         "it again.");
+
+    // The bar and the unit's screen show a unit without a project, which cannot be run.
+    ASSERT_TRUE(waitFor([&] { return barText() == "NewDevice/(No Project)"; })) << barText();
+    EXPECT_EQ(bar().runButton->getIcon(), "play_disabled");
+    EXPECT_FALSE(bar().runButton->enabled);
+    QLabel* unit = rowName(explorer(), {"root", "devices", "SIM00001"});
+    ASSERT_NE(unit, nullptr);
+    click(unit);
+    ASSERT_TRUE(waitFor([&] { return !screen->state.loaded && screen->state.project.empty(); }));
+    EXPECT_FALSE(static_cast<QWidget*>(screen->loggingRow->getShowable())->isVisible());
+    EXPECT_TRUE(screen->projectSelector->comboBox->isEnabled()) << "another project can be loaded";
+    shot("project-gone-removed.png");
+
+    // Run, as the user tried: the button takes no press, and nothing runs.
+    ASSERT_NO_FATAL_FAILURE(pressRunOnce());
+    EXPECT_EQ(barText(), "NewDevice/(No Project)");
+    HILDeviceController& controller = *builder->getDeviceService().getDevice("SIM00001").controller;
+    controller.runSyncRequest([] {}, "test");
+    EXPECT_EQ(controller.getDeviceState().state, 0);
+    // The project's folder stays on disk, with what was recorded until the removal.
+    EXPECT_TRUE(fs::exists(project() / "log" / "logsetup.oslog"));
+}
+
+TEST_F(LoadedProjectGoneTest, AProjectWhoseFolderWasMovedAwayTellsTheUserAtEveryStepAndRunsNothingUnseen) {
+    QtDeviceConfigurationScreen* screen = loadRecordAndRun();
+    ASSERT_NE(screen, nullptr);
+    const fs::path moved = projects / "moved-away";
+    fs::rename(project(), moved);
+
+    // Stop: the unit stops; the log of the run cannot be listed, and the user hears so.
+    ASSERT_TRUE(pressRun("play"));
+    Told told;
+    ASSERT_TRUE(readAndClose(told)) << "nothing was said at the stop";
+    EXPECT_EQ(told.title, DeviceService::kVanishedFolderTitle);
+    EXPECT_EQ(told.text, "The folder of the project \"road\", " + project().string() +
+                             ", is gone. The log \"logsetup\" of this run is not listed and cannot be opened here; if "
+                             "the folder was moved, the log is in its \"log\" folder.");
+    ASSERT_TRUE(waitFor([&] { return barText() == "NewDevice/road   Stopped"; })) << barText();
+    EXPECT_TRUE(fs::exists(moved / "log" / "logsetup.oslog"));
+
+    // A click on its circuit says why nothing opens.
+    QLabel* circuit = openRow({"root", "projects", "road", "circuit", "circuit"});
+    ASSERT_NE(circuit, nullptr);
+    click(circuit);
+    ASSERT_TRUE(readAndClose(told)) << "nothing was said at the circuit's click";
+    EXPECT_EQ(told.text, "The folder of the project \"road\", " + project().string() +
+                             ", is gone. Its circuit \"circuit\" cannot be opened. Put the folder back, or remove the "
+                             "project from the studio.");
+
+    // Run with logging on: the unit is not started, the user hears why, and the Logging switch stays as set.
+    ASSERT_NO_FATAL_FAILURE(pressRunOnce());
+    EXPECT_EQ(barText(), "NewDevice/road   Stopped") << "not even for a moment";
+    ASSERT_TRUE(readAndClose(told)) << "nothing was said at the run";
+    EXPECT_EQ(told.text, "The folder of the project \"road\", " + project().string() +
+                             ", is gone. The unit NewDevice was not started and no log was recorded. Put the folder "
+                             "back, or load another project on the unit's device tab.");
+    EXPECT_EQ(barText(), "NewDevice/road   Stopped");
+    EXPECT_EQ(bar().runButton->getIcon(), "play");
+    EXPECT_EQ(builder->getDeviceService().getDevice("SIM00001").controller->getDeviceState().state, 2);
+    QLabel* unit = rowName(explorer(), {"root", "devices", "SIM00001"});
+    ASSERT_NE(unit, nullptr);
+    click(unit);
+    ASSERT_TRUE(waitFor([&] { return screen->loggingButton->getIcon() == "switch_on"; }))
+        << screen->loggingButton->getIcon();
+    shot("project-gone-moved.png");
+}
