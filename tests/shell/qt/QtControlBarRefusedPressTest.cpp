@@ -15,7 +15,7 @@ namespace {
 
 using State = ControlBar::BarState;
 
-State barState(int state) {
+State stateOfBar(int state) {
     State s;
     s.state = state;
     s.deviceName = "dev";
@@ -61,7 +61,7 @@ TEST(QtControlBarRefusedPress, AStateTheControllerShowsWhileTakingThePressIsNotC
         std::chrono::system_clock::time_point now{std::chrono::hours(1000)};
         QtControlBar bar(ostrel_test::lightTheme(), [&now] { return now; });
         AnsweringController controller;
-        controller.state = barState(c.shownBefore);
+        controller.state = stateOfBar(c.shownBefore);
         controller.shows = c.controllerShows;
         bar.setController(&controller);
         ASSERT_EQ(bar.lastState.state, c.shownBefore);

@@ -52,7 +52,7 @@ using namespace studio_test;
 
 constexpr int kStepTimeoutMs = 30000;
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = kStepTimeoutMs) {
+bool eventually(const std::function<bool()>& condition, int timeoutMs = kStepTimeoutMs) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
@@ -129,7 +129,7 @@ protected:
     // Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never shows.
     QLabel* openRow(const std::vector<std::string>& path) {
         QLabel* row = nullptr;
-        const bool shownRow = waitFor([&] {
+        const bool shownRow = eventually([&] {
             row = rowName(explorer(), path);
             if (row != nullptr && row->isVisible()) {
                 return true;
@@ -152,11 +152,11 @@ protected:
         ASSERT_GE(index, 0) << text;
         click(box);
         QAbstractItemView* list = box->view();
-        ASSERT_TRUE(waitFor([&] { return list->isVisible(); })) << "the list did not open";
+        ASSERT_TRUE(eventually([&] { return list->isVisible(); })) << "the list did not open";
         const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
         list->scrollTo(entry);
         click(list->viewport(), Qt::LeftButton, list->visualRect(entry).center());
-        ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
+        ASSERT_TRUE(eventually([&] { return !list->isVisible(); }));
         ASSERT_EQ(box->currentText().toStdString(), text);
     }
 
@@ -164,7 +164,7 @@ protected:
     // after one, and a press it ignores leaves its icon as it was.
     bool pressRun(const std::string& expectedIcon) {
         auto* run = static_cast<QWidget*>(bar().runButton->getShowable());
-        return waitFor([&] {
+        return eventually([&] {
             if (bar().runButton->getIcon() != expectedIcon) {
                 click(run);
             }
@@ -175,14 +175,14 @@ protected:
     // One press of the run button, once the bar takes presses again.
     void pressRunOnce() {
         ASSERT_TRUE(
-            waitFor([&] { return !bar().cooldown || bar().clickTimer.getTimeElapsed() > bar().cooldownLength; }));
+            eventually([&] { return !bar().cooldown || bar().clickTimer.getTimeElapsed() > bar().cooldownLength; }));
         click(static_cast<QWidget*>(bar().runButton->getShowable()));
     }
 
     // Waits for the studio's next message, notes what it says and closes it with its OK button.
     bool readAndClose(Told& told) {
         QMessageBox* box = nullptr;
-        if (!waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; })) {
+        if (!eventually([&] { return (box = shown<QMessageBox>()) != nullptr; })) {
             return false;
         }
         told = {box->windowTitle().toStdString(), box->text().toStdString()};
@@ -197,17 +197,17 @@ protected:
             return false;
         }
         click(ok);
-        return waitFor([&] { return open.isNull() || !open->isVisible(); });
+        return eventually([&] { return open.isNull() || !open->isVisible(); });
     }
 
     // A right click on an explorer row, then a click on an entry of the menu that pops up.
     void chooseFromMenu(const std::vector<std::string>& path, const std::string& entry) {
         QLabel* row = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (row = rowName(explorer(), path)) != nullptr && row->isVisible(); }));
+        ASSERT_TRUE(eventually([&] { return (row = rowName(explorer(), path)) != nullptr && row->isVisible(); }));
         ASSERT_TRUE(pointerTo(row->mapToGlobal(row->rect().center())));
         click(row, Qt::RightButton);
         QMenu* menu = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu for " << entry;
+        ASSERT_TRUE(eventually([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu for " << entry;
         for (QAction* action : menu->actions()) {
             if (action->text().toStdString() == entry) {
                 click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
@@ -232,13 +232,13 @@ protected:
     // unit running, as the control bar shows.
     QtDeviceConfigurationScreen* loadRecordAndRun() {
         QLabel* unit = nullptr;
-        if (!waitFor([&] { return (unit = rowName(explorer(), {"root", "devices", "SIM00001"})) != nullptr; })) {
+        if (!eventually([&] { return (unit = rowName(explorer(), {"root", "devices", "SIM00001"})) != nullptr; })) {
             ADD_FAILURE() << "the unit did not show";
             return nullptr;
         }
         click(unit);
         QtDeviceTab* tab = nullptr;
-        if (!waitFor([&] {
+        if (!eventually([&] {
                 tab = cachedTab<QtDeviceTab>({"devices", "SIM00001"});
                 return tab != nullptr && tab->configurationScreen &&
                        tab->configurationScreen->projectSelector->comboBox->isVisible() &&
@@ -250,21 +250,21 @@ protected:
         QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
         choose(screen.projectSelector->comboBox, "road");
         click(static_cast<QWidget*>(screen.projectRow->button->getShowable()));
-        if (!waitFor([&] { return screen.state.loaded && !screen.state.booting; })) {
+        if (!eventually([&] { return screen.state.loaded && !screen.state.booting; })) {
             ADD_FAILURE() << "the unit did not load the project";
             return nullptr;
         }
         auto* logging = static_cast<QWidget*>(screen.loggingButton->getShowable());
-        if (!waitFor([&] { return logging->isVisible(); })) {
+        if (!eventually([&] { return logging->isVisible(); })) {
             ADD_FAILURE() << "no logging switch";
             return nullptr;
         }
         click(logging);
-        if (!waitFor([&] { return screen.state.logEnabled; })) {
+        if (!eventually([&] { return screen.state.logEnabled; })) {
             ADD_FAILURE() << "logging did not switch on";
             return nullptr;
         }
-        if (!pressRun("stop") || !waitFor([&] { return barText() == "NewDevice/road   Running"; })) {
+        if (!pressRun("stop") || !eventually([&] { return barText() == "NewDevice/road   Running"; })) {
             ADD_FAILURE() << "the unit did not run: " << barText();
             return nullptr;
         }
@@ -296,13 +296,13 @@ TEST_F(LoadedProjectGoneTest, RemovingTheRunningProjectLeavesTheUnitStoppedWitho
                          "it again.");
 
     // The bar and the unit's screen show a unit without a project, which cannot be run.
-    ASSERT_TRUE(waitFor([&] { return barText() == "NewDevice/(No Project)"; })) << barText();
+    ASSERT_TRUE(eventually([&] { return barText() == "NewDevice/(No Project)"; })) << barText();
     EXPECT_EQ(bar().runButton->getIcon(), "play_disabled");
     EXPECT_FALSE(bar().runButton->enabled);
     QLabel* unit = rowName(explorer(), {"root", "devices", "SIM00001"});
     ASSERT_NE(unit, nullptr);
     click(unit);
-    ASSERT_TRUE(waitFor([&] { return !screen->state.loaded && screen->state.project.empty(); }));
+    ASSERT_TRUE(eventually([&] { return !screen->state.loaded && screen->state.project.empty(); }));
     EXPECT_FALSE(static_cast<QWidget*>(screen->loggingRow->getShowable())->isVisible());
     EXPECT_TRUE(screen->projectSelector->comboBox->isEnabled()) << "another project can be loaded";
     shot("project-gone-removed.png");
@@ -331,7 +331,7 @@ TEST_F(LoadedProjectGoneTest, AProjectWhoseFolderWasMovedAwayTellsTheUserAtEvery
     EXPECT_EQ(told.text, "The folder of the project \"road\", " + project().string() +
                              ", is gone. The log \"logsetup\" of this run is not listed and cannot be opened here; if "
                              "the folder was moved, the log is in its \"log\" folder.");
-    ASSERT_TRUE(waitFor([&] { return barText() == "NewDevice/road   Stopped"; })) << barText();
+    ASSERT_TRUE(eventually([&] { return barText() == "NewDevice/road   Stopped"; })) << barText();
     EXPECT_TRUE(fs::exists(moved / "log" / "logsetup.oslog"));
 
     // A click on its circuit says why nothing opens.
@@ -356,7 +356,7 @@ TEST_F(LoadedProjectGoneTest, AProjectWhoseFolderWasMovedAwayTellsTheUserAtEvery
     QLabel* unit = rowName(explorer(), {"root", "devices", "SIM00001"});
     ASSERT_NE(unit, nullptr);
     click(unit);
-    ASSERT_TRUE(waitFor([&] { return screen->loggingButton->getIcon() == "switch_on"; }))
+    ASSERT_TRUE(eventually([&] { return screen->loggingButton->getIcon() == "switch_on"; }))
         << screen->loggingButton->getIcon();
     shot("project-gone-moved.png");
 }
