@@ -2,9 +2,10 @@
 // how late the window answers meanwhile.
 //
 // For each size a log of 8 signals is written once to a temporary file; each iteration is one fresh process that
-// opens it as the studio does: the loading page shows while the studio's background loader reads the file through
-// the resource service on a worker thread, then the log tab takes the page's place, makes its levels of detail on
-// workers and adds the lanes; the process waits until every lane in sight has painted its waves. That run checks
+// opens it as the studio does: above the studio's threshold (4 MB) the loading page shows while the studio's
+// background loader reads the file through the resource service on a worker thread, and the log tab takes the page's
+// place; a smaller file is read at once. The log tab makes its levels of detail on workers and adds the lanes; the
+// process waits until every lane in sight has painted its waves. That run checks
 // what it drew (8 lanes, the whole recording in sight, each column's drawn range against a direct min/max of the
 // samples in it) and prints its figures:
 //
@@ -296,22 +297,21 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
             return services.resourceService.load(parser, file, &progress);
         });
 
-    // The click: the studio shows the loading page and reads the file on a worker; once read, the log tab takes the
-    // page's place.
+    // The click: a file above the studio's threshold is read on a worker behind the loading page, and the log tab
+    // takes the page's place once it is read; a smaller one is read at once, on the GUI thread.
     LatenessProbe probe;
     QElapsedTimer clock;
     clock.start();
     probe.start();
     const std::vector<std::string> resourcePath{"projects", "bench", resource_kind::LOG, "bench"};
     std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(resourcePath);
-    auto page = std::make_unique<QtLoadingTab>("bench", progress, &manager);
-    layout->addWidget(static_cast<QWidget*>(page->getShowable()));
+    std::unique_ptr<QtLoadingTab> page;
     std::shared_ptr<Log> log;
     std::unique_ptr<QtLogTab> tab;
     double readSeconds = 0.0;
     bool delivered = false;
     qint64 readLateness = 0;
-    loader.start(resourcePath, progress, [&](std::unique_ptr<ResourceDTO> read) {
+    const auto show = [&](std::unique_ptr<ResourceDTO> read) {
         delivered = true;
         readSeconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
         readLateness = probe.endPhase();
@@ -320,10 +320,19 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
             return;
         }
         tab = std::make_unique<QtLogTab>(nullptr, &manager, std::move(read), &dialogs);
-        static_cast<QWidget*>(page->getShowable())->hide();
+        if (page) {
+            static_cast<QWidget*>(page->getShowable())->hide();
+        }
         layout->addWidget(static_cast<QWidget*>(tab->getShowable()));
         tab->loaded();
-    });
+    };
+    if (services.repository.getSize(file) > BackgroundResourceLoader::kBackgroundLoadBytes) {
+        page = std::make_unique<QtLoadingTab>("bench", progress, &manager);
+        layout->addWidget(static_cast<QWidget*>(page->getShowable()));
+        loader.start(resourcePath, progress, show);
+    } else {
+        show(services.resourceService.load(parser, file));
+    }
     while (!delivered) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -447,7 +456,8 @@ void BM_OpenLog(benchmark::State& state) {
     double peakPerValue = 0.0;
     long long worstLateness = 0;
     long long worstReadLateness = 0;
-    std::string latenesses;
+    // Each open's time, and how late the window was (while the file was read).
+    std::string opens;
     for (auto _ : state) {
         const std::string line = runOpenOnce(file);
         double seconds = 0.0;
@@ -460,8 +470,10 @@ void BM_OpenLog(benchmark::State& state) {
         }
         worstLateness = std::max(worstLateness, lateness);
         worstReadLateness = std::max(worstReadLateness, readLateness);
-        latenesses += (latenesses.empty() ? "GUI late ms per open (while read): " : ", ") + std::to_string(lateness) +
-                      " (" + std::to_string(readLateness) + ")";
+        char open[96];
+        std::snprintf(open, sizeof open, "%s%.2f s, %lld (%lld) ms", opens.empty() ? "per open: " : "; ", seconds,
+                      lateness, readLateness);
+        opens += open;
         state.SetIterationTime(seconds);
     }
     state.counters["values"] = static_cast<double>(file.samples() * SIGNALS);
@@ -469,7 +481,7 @@ void BM_OpenLog(benchmark::State& state) {
     state.counters["peak B/value"] = peakPerValue;
     state.counters["worst GUI lateness ms"] = static_cast<double>(worstLateness);
     state.counters["worst GUI lateness while read ms"] = static_cast<double>(worstReadLateness);
-    state.SetLabel(latenesses);
+    state.SetLabel(opens);
 }
 
 } // namespace
