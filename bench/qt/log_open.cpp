@@ -1,30 +1,41 @@
-// What the user waits for when opening a log: from the click to the first drawn waves, in the real log tab.
+// What the user meets when opening a log: the time from the click to the first drawn waves in the real log tab, and
+// how late the window answers meanwhile.
 //
 // For each size a log of 8 signals is written once to a temporary file; each iteration is one fresh process that
-// opens it as the studio does (the file read on a worker thread, then the log tab, which makes its levels of detail
-// on workers and adds the lanes), shows it in a window and waits until every lane has painted its waves. That run
-// checks what it drew (8 lanes, the whole recording in sight, each column's drawn range against a direct min/max of
-// the samples in it) and prints its figures:
+// opens it as the studio does: above the studio's threshold (4 MB) the loading page shows while the studio's
+// background loader reads the file through the resource service on a worker thread, and the log tab takes the page's
+// place; a smaller file is read at once. The log tab makes its levels of detail on workers and adds the lanes; the
+// process waits until every lane in sight has painted its waves. That run checks
+// what it drew (8 lanes, the whole recording in sight, each column's drawn range against a direct min/max of the
+// samples in it) and prints its figures:
 //
 //   bench_log_open --write FILE SAMPLES         writes the log of SAMPLES samples per signal
-//   bench_log_open --open-once FILE SAMPLES     prints "SECONDS READ_SECONDS PEAK_BYTES_PER_VALUE LONGEST_BLOCK_MS"
+//   bench_log_open --open-once FILE SAMPLES     prints "SECONDS READ_SECONDS PEAK_BYTES_PER_VALUE LATENESS_MS
+//                                               READ_LATENESS_MS"
 //
 // The peak resident memory is the whole process's (the toolkit's and the display's share included), per value of
-// the log. The longest block is the longest the GUI thread went without running its 5 ms timer from the click on.
+// the log. The lateness is the most that a 10 ms timer on the GUI thread ran past its due from the click to the
+// drawn waves (see LatenessProbe), and the most while the file was read; the benchmark reports the worst of its
+// opens, and each open's in its label.
 // The lanes draw on OpenGL viewports: run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
 //
-// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; GUI never blocked over 50 ms
+// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; the window never late by over 50 ms
+#include "app/BackgroundResourceLoader.h"
+#include "core/LoadProgress.h"
 #include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
+#include "model/resources/ResourceKinds.h"
 #include "support/NullAccessoryBuilder.h"
+#include "support/ProjectStack.h"
 
 #include "waveviewer/qt/DrawnColumns.h"
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,8 +48,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -51,12 +61,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/Logger.h"
 #include "shell/qt/QtUIController.h"
 #include "studio/qt/ToolkitSettings.h"
+#include "tabs/qt/loading/QtLoadingTab.h"
 #include "tabs/qt/log/QtLogTab.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 #include "widgets/theme/AssetsLoader.h"
@@ -203,6 +213,59 @@ std::optional<std::string> checkDrawn(QtLogTab& tab, const Log& log) {
     return std::nullopt;
 }
 
+// How late the GUI thread answers: a 10 ms timer on it notes each tick's lateness, the time past its due. Each tick
+// also maps and unmaps a small buffer, as the window's paints and the heap's growth do now and then: that waits for
+// the process's address-space lock, which a worker filling memory may hold, and the user then meets a window that
+// neither paints nor answers.
+class LatenessProbe {
+public:
+    static constexpr int kIntervalMilliseconds = 10;
+
+    LatenessProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kIntervalMilliseconds);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    void stop() {
+        tick();
+        timer_.stop();
+    }
+    // The longest that the GUI thread kept the timer waiting past its due, since start.
+    qint64 worstLateness() const { return worst_; }
+    // Starts a new phase: worstLateness() goes on over all of them, phaseWorst() from here on.
+    qint64 endPhase() {
+        tick();
+        const qint64 phase = phaseWorst_;
+        phaseWorst_ = 0;
+        return phase;
+    }
+
+private:
+    void tick() {
+        const qint64 now = clock_.elapsed();
+        worst_ = std::max(worst_, now - last_ - kIntervalMilliseconds);
+        phaseWorst_ = std::max(phaseWorst_, now - last_ - kIntervalMilliseconds);
+        last_ = now;
+        constexpr std::size_t bytes = 1 << 20;
+        void* buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (buffer != MAP_FAILED) {
+            static_cast<volatile char*>(buffer)[0] = 1;
+            munmap(buffer, bytes);
+        }
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+    qint64 phaseWorst_ = 0;
+};
+
 // The open-once run; 0 and one line of figures when it drew the log right.
 int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     // The log writes to standard output, where the figures go: none of its lines.
@@ -224,47 +287,60 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     for (int i = 0; i < 100; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    // The services the studio reads a log file through.
+    ostrel_test::ProjectStack services;
+    StudioLogParser parser;
+    const std::string file = path;
+    BackgroundResourceLoader loader(
+        manager, services.projectService, dialogs,
+        [&services, &parser, file](const std::vector<std::string>&, LoadProgress& progress) {
+            return services.resourceService.load(parser, file, &progress);
+        });
 
-    // The GUI thread's longest gap between the ticks of a 5 ms timer.
+    // The click: a file above the studio's threshold is read on a worker behind the loading page, and the log tab
+    // takes the page's place once it is read; a smaller one is read at once, on the GUI thread.
+    LatenessProbe probe;
     QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - lastTick);
-        lastTick = now;
-    });
-
-    // The click: the file is read on a worker, as the studio's loader reads it.
     clock.start();
-    ticker.start();
+    probe.start();
+    const std::vector<std::string> resourcePath{"projects", "bench", resource_kind::LOG, "bench"};
+    std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(resourcePath);
+    std::unique_ptr<QtLoadingTab> page;
     std::shared_ptr<Log> log;
-    std::atomic<bool> read{false};
-    std::thread reader([&] {
-        std::ifstream stream(path, std::ios::binary);
-        std::unique_ptr<Resource> resource = StudioLogParser().parse(stream, 0);
-        if (auto* parsed = dynamic_cast<Log*>(resource.get())) {
-            resource.release();
-            log.reset(parsed);
-            log->updateTiming();
+    std::unique_ptr<QtLogTab> tab;
+    double readSeconds = 0.0;
+    bool delivered = false;
+    qint64 readLateness = 0;
+    const auto show = [&](std::unique_ptr<ResourceDTO> read) {
+        delivered = true;
+        readSeconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+        readLateness = probe.endPhase();
+        log = read ? std::dynamic_pointer_cast<Log>(read->resource) : nullptr;
+        if (!log) {
+            return;
         }
-        read.store(true, std::memory_order_release);
-    });
-    while (!read.load(std::memory_order_acquire)) {
+        tab = std::make_unique<QtLogTab>(nullptr, &manager, std::move(read), &dialogs);
+        if (page) {
+            static_cast<QWidget*>(page->getShowable())->hide();
+        }
+        layout->addWidget(static_cast<QWidget*>(tab->getShowable()));
+        tab->loaded();
+    };
+    if (services.repository.getSize(file) > BackgroundResourceLoader::kBackgroundLoadBytes) {
+        page = std::make_unique<QtLoadingTab>("bench", progress, &manager);
+        layout->addWidget(static_cast<QWidget*>(page->getShowable()));
+        loader.start(resourcePath, progress, show);
+    } else {
+        show(services.resourceService.load(parser, file));
+    }
+    while (!delivered) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    reader.join();
-    const double readSeconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
     if (!log || log->signals.size() != SIGNALS || log->signals.front().values.size() != samples) {
         std::fprintf(stderr, "%s was not read whole\n", path);
         return 1;
     }
 
-    auto tab = std::make_unique<QtLogTab>(nullptr, &manager, std::make_unique<ResourceDTO>(log), &dialogs);
-    layout->addWidget(static_cast<QWidget*>(tab->getShowable()));
-    tab->loaded();
     PaintCounter counter;
     bool watching = false;
     const auto drawn = [&] {
@@ -296,7 +372,7 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
         }
     }
     const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
-    ticker.stop();
+    probe.stop();
 
     if (std::optional<std::string> wrong = checkDrawn(*tab, *log)) {
         std::fprintf(stderr, "drawn wrong: %s\n", wrong->c_str());
@@ -305,8 +381,10 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakPerValue = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(samples * SIGNALS);
-    std::printf("%.6f %.6f %.3f %lld\n", seconds, readSeconds, peakPerValue, static_cast<long long>(longestGap));
+    std::printf("%.6f %.6f %.3f %lld %lld\n", seconds, readSeconds, peakPerValue,
+                static_cast<long long>(probe.worstLateness()), static_cast<long long>(readLateness));
     tab.reset();
+    page.reset();
     return 0;
 }
 
@@ -370,38 +448,48 @@ std::string runOpenOnce(const LogFile& file) {
     return output;
 }
 
-// Argument: samples per signal (8 signals). Each iteration is one fresh process opening the log once.
+// Argument: samples per signal (8 signals). Each iteration is one fresh process opening the log once; the GUI
+// thread's lateness is the worst of them all, the read's time and the peak memory those of the last.
 void BM_OpenLog(benchmark::State& state) {
     const LogFile file(static_cast<std::size_t>(state.range(0)));
     double readSeconds = 0.0;
     double peakPerValue = 0.0;
-    long long longestBlock = 0;
+    long long worstLateness = 0;
+    long long worstReadLateness = 0;
+    // Each open's time, and how late the window was (while the file was read).
+    std::string opens;
     for (auto _ : state) {
         const std::string line = runOpenOnce(file);
         double seconds = 0.0;
-        if (std::sscanf(line.c_str(), "%lf %lf %lf %lld", &seconds, &readSeconds, &peakPerValue, &longestBlock) != 4) {
+        long long lateness = 0;
+        long long readLateness = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %lld %lld", &seconds, &readSeconds, &peakPerValue, &lateness,
+                        &readLateness) != 5) {
             state.SkipWithError("the open-once run failed or drew the log wrong");
             break;
         }
+        worstLateness = std::max(worstLateness, lateness);
+        worstReadLateness = std::max(worstReadLateness, readLateness);
+        char open[96];
+        std::snprintf(open, sizeof open, "%s%.2f s, %lld (%lld) ms", opens.empty() ? "per open: " : "; ", seconds,
+                      lateness, readLateness);
+        opens += open;
         state.SetIterationTime(seconds);
     }
     state.counters["values"] = static_cast<double>(file.samples() * SIGNALS);
     state.counters["read s"] = readSeconds;
     state.counters["peak B/value"] = peakPerValue;
-    state.counters["longest GUI block ms"] = static_cast<double>(longestBlock);
+    state.counters["worst GUI lateness ms"] = static_cast<double>(worstLateness);
+    state.counters["worst GUI lateness while read ms"] = static_cast<double>(worstReadLateness);
+    state.SetLabel(opens);
 }
 
 } // namespace
 
-// 1,000 samples; 10^7 and 10^8 values. 10^9 values (125,000,000 samples, 9 GB of file and about 11 GB of memory)
-// only when asked for, with OSTREL_BENCH_HUGE=1 in the environment.
-BENCHMARK(BM_OpenLog)
-    ->Arg(1000)
-    ->Arg(1250000)
-    ->Arg(12500000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(3);
+// 1,000 samples and 10^7 values, three opens each; 10^8 values, five opens. 10^9 values (125,000,000 samples, 9 GB
+// of file and about 11 GB of memory) only when asked for, with OSTREL_BENCH_HUGE=N in the environment: N opens.
+BENCHMARK(BM_OpenLog)->Arg(1000)->Arg(1250000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_OpenLog)->Arg(12500000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
@@ -418,12 +506,12 @@ int main(int argc, char** argv) {
                              "QT_QPA_PLATFORM=xcb\n");
         return 2;
     }
-    if (std::getenv("OSTREL_BENCH_HUGE") != nullptr) {
+    if (const char* huge = std::getenv("OSTREL_BENCH_HUGE")) {
         benchmark::RegisterBenchmark("BM_OpenLog", BM_OpenLog)
             ->Arg(125000000)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->Iterations(1);
+            ->Iterations(std::max(1L, std::strtol(huge, nullptr, 10)));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

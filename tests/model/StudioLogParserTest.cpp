@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -427,4 +432,95 @@ TEST(StudioLogParser, FileTooLargeForThisMachineIsRefusedUpFront) {
     const Lines lines = logLines(capture);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind("[ERROR] The log file is too large to open: it needs ", 0), 0u) << lines[1];
+}
+
+namespace {
+
+// The memory this process holds in RAM now, in bytes.
+std::int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0;
+    std::int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Passes a file's bytes through unchanged and notes, at each read the reader makes of it, how far the read has got
+// and how much memory the process then holds.
+class WatchedRead : public std::streambuf {
+public:
+    explicit WatchedRead(std::streambuf& file) : file_(file) {}
+
+    struct Sample {
+        std::int64_t consumed;
+        std::int64_t resident;
+    };
+    std::vector<Sample> samples;
+
+protected:
+    std::streamsize xsgetn(char* into, std::streamsize count) override {
+        samples.push_back({consumed_, residentBytes()});
+        const std::streamsize got = file_.sgetn(into, count);
+        consumed_ += got;
+        return got;
+    }
+    int_type underflow() override { return file_.sgetc(); }
+    int_type uflow() override {
+        const int_type c = file_.sbumpc();
+        consumed_ += traits_type::eq_int_type(c, traits_type::eof()) ? 0 : 1;
+        return c;
+    }
+    pos_type seekoff(off_type offset, std::ios::seekdir way, std::ios::openmode which) override {
+        const pos_type at = file_.pubseekoff(offset, way, which);
+        consumed_ = static_cast<std::int64_t>(at);
+        return at;
+    }
+    pos_type seekpos(pos_type at, std::ios::openmode which) override {
+        const pos_type to = file_.pubseekpos(at, which);
+        consumed_ = static_cast<std::int64_t>(to);
+        return to;
+    }
+
+private:
+    std::streambuf& file_;
+    std::int64_t consumed_ = 0;
+};
+
+} // namespace
+
+// Filling the whole memory of a large log before reading it kept the other threads (the window among them) from
+// mapping memory meanwhile, and the read's progress stood at 0 all the while: the memory is filled as the read goes.
+TEST(StudioLogParser, ALargeLogsMemoryIsFilledAsTheReadGoesNotAllAhead) {
+    constexpr std::int64_t FILE_BYTES = 384ll << 20;
+    ostrel_test::TempDir dir;
+    const std::filesystem::path file = dir / "zeros.oslog";
+    // Two signals whose records are all zero: the rest of a sparse file, read from the page cache.
+    ostrel_test::writeFile(file, header({"a", "b"}));
+    std::error_code error;
+    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(FILE_BYTES), error);
+    if (error) {
+        GTEST_SKIP() << "no sparse files here: " << error.message();
+    }
+    std::ifstream stream(file, std::ios::binary);
+    std::streambuf* original = stream.rdbuf();
+    WatchedRead watched(*original);
+    static_cast<std::ios&>(stream).rdbuf(&watched);
+    const std::int64_t before = residentBytes();
+    std::unique_ptr<Resource> resource = StudioLogParser().parse(stream, 0);
+    static_cast<std::ios&>(stream).rdbuf(original);
+
+    auto* log = dynamic_cast<Log*>(resource.get());
+    ASSERT_NE(log, nullptr);
+    const auto records =
+        static_cast<std::size_t>((FILE_BYTES - static_cast<std::int64_t>(header({"a", "b"}).size())) / 24);
+    ASSERT_EQ(log->signals[1].values.size(), records);
+    // The log's memory is about the file's size; a few tens of megabytes may be filled ahead of the read.
+    const std::int64_t whole = residentBytes() - before;
+    EXPECT_GT(whole, FILE_BYTES * 9 / 10);
+    ASSERT_GT(watched.samples.size(), 100u);
+    std::int64_t furthestAhead = 0;
+    for (const WatchedRead::Sample& sample : watched.samples) {
+        furthestAhead = std::max(furthestAhead, sample.resident - before - sample.consumed);
+    }
+    EXPECT_LT(furthestAhead, 96ll << 20) << "of " << (whole >> 20) << " MB in all";
 }

@@ -43,9 +43,12 @@ public:
 
 private:
 #if defined(__linux__)
-    // Mapped straight from the kernel, backed by huge pages where it allows, and populated in one call rather than
-    // one page fault per 4 KiB: hundreds of megabytes of samples otherwise cost more in page faults than in reading.
-    // The two advices are hints; nothing depends on them being taken.
+    // Mapped straight from the kernel and backed by huge pages where it allows (a hint; nothing depends on it being
+    // taken), so that the reader's writes fault the memory in 2 MiB at a time: hundreds of megabytes of samples in
+    // 4 KiB page faults would cost more than the reading. Not filled ahead of the writes (MADV_POPULATE_WRITE): that
+    // call holds the process's address-space lock until the whole block is filled, seconds for a large log, and every
+    // other thread that maps memory meanwhile (the window as it paints, a heap that grows) waits for it, while the
+    // read's progress stands still. A fault holds it, if at all, for its own page only.
     static void* allocate(std::size_t bytes) {
         void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) {
@@ -53,9 +56,6 @@ private:
         }
 #if defined(MADV_HUGEPAGE)
         madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
-#if defined(MADV_POPULATE_WRITE)
-        madvise(memory, bytes, MADV_POPULATE_WRITE);
 #endif
         return memory;
     }

@@ -19,7 +19,13 @@ Lane::Lane(std::shared_ptr<AxisAdapter>& sharedXAxis) : xAxis(sharedXAxis) {
     scene = newScene;
     view = newView;
     newView->setScene(newScene);
-    newView->setViewport(new QOpenGLWidget());
+    // The view paints its viewport in full each time (FullViewportUpdate below), so the viewport's buffer keeps what
+    // was painted rather than being emptied first. A picture taken of the lane (QWidget::render, as a drag does) reads
+    // the buffer through paintGL, which a view's viewport leaves undone: emptied first, it would come out black, and
+    // the lane would show black, without wave or grid, until something painted it again.
+    auto* glViewport = new QOpenGLWidget();
+    glViewport->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    newView->setViewport(glViewport);
     newView->setRenderHint(QPainter::Antialiasing, true);
     newView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     newView->setOptimizationFlag(QGraphicsView::DontSavePainterState, true);

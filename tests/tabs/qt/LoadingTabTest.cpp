@@ -37,10 +37,43 @@ TEST_F(LoadingTabTest, TheBarFollowsTheLoadOnEachPollAndThePollingEndsWithTheLoa
     EXPECT_EQ(tab.bar->value(), 500);
     EXPECT_EQ(clock.pending(), 1u);
 
+    // Over: the bar stays where the read left it, for the tab that takes the page's place to carry on from.
     progress->complete();
     clock.advance(QtLoadingTab::kPollMilliseconds);
-    EXPECT_EQ(tab.bar->value(), QtLoadingTab::kBarSteps);
+    EXPECT_EQ(tab.bar->value(), 500);
     EXPECT_EQ(clock.pending(), 0u) << "a finished load is polled no more";
+}
+
+TEST_F(LoadingTabTest, ATabTakingThePagesPlaceTakesItsBarOverAndThePageStandsStill) {
+    auto other = std::make_shared<LoadProgress>(0.5);
+    QtLoadingTab tab("big", progress, &clock);
+    QtLoadingTab elsewhere("small", other, &clock);
+    progress->reportRead(60, 100);
+    other->reportRead(20, 100);
+    clock.advance(QtLoadingTab::kPollMilliseconds);
+    ASSERT_EQ(tab.bar->value(), 300);
+
+    EXPECT_DOUBLE_EQ(QtLoadingTab::handOver("big"), 0.3);
+    EXPECT_DOUBLE_EQ(QtLoadingTab::handOver("none"), 0.0) << "no page of that name";
+    // Handed over, the page moves no more, not even when the load completes; the other page goes on.
+    progress->reportRead(100, 100);
+    other->reportRead(40, 100);
+    clock.advance(QtLoadingTab::kPollMilliseconds);
+    progress->complete();
+    clock.advance(QtLoadingTab::kPollMilliseconds);
+    EXPECT_EQ(tab.bar->value(), 300);
+    EXPECT_EQ(tab.stepLabel->text().toStdString(), "Reading the file: 30 %");
+    EXPECT_EQ(elsewhere.bar->value(), 200);
+}
+
+TEST_F(LoadingTabTest, APageThatHasGoneHandsNothingOver) {
+    {
+        QtLoadingTab tab("big", progress, &clock);
+        progress->reportRead(100, 100);
+        clock.advance(QtLoadingTab::kPollMilliseconds);
+        ASSERT_EQ(tab.bar->value(), 500);
+    }
+    EXPECT_DOUBLE_EQ(QtLoadingTab::handOver("big"), 0.0);
 }
 
 TEST_F(LoadingTabTest, ATabLetGoDropsItsQueuedPollAndItsUnshownPage) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/LoadProgress.h"
 #include "ui/AssetManager.h"
@@ -24,11 +25,18 @@ void useFont(QWidget& widget, const AssetManager& manager, const std::string& na
     }
 }
 
+// The pages alive now, the newest last.
+std::vector<QtLoadingTab*>& livePages() {
+    static std::vector<QtLoadingTab*> pages;
+    return pages;
+}
+
 } // namespace
 
-QtLoadingTab::QtLoadingTab(const std::string& name, std::shared_ptr<const LoadProgress> progressIn,
+QtLoadingTab::QtLoadingTab(const std::string& nameIn, std::shared_ptr<const LoadProgress> progressIn,
                            AssetManager* assetManagerIn)
-    : page(new QWidget(nullptr)), progress(std::move(progressIn)), assetManager(assetManagerIn) {
+    : page(new QWidget(nullptr)), name(nameIn), progress(std::move(progressIn)), assetManager(assetManagerIn) {
+    livePages().push_back(this);
     const std::string background = colourText(*assetManager, "background");
     const std::string text = colourText(*assetManager, "text");
     const std::string accent = colourText(*assetManager, "highlight_background");
@@ -68,6 +76,8 @@ QtLoadingTab::QtLoadingTab(const std::string& name, std::shared_ptr<const LoadPr
 }
 
 QtLoadingTab::~QtLoadingTab() {
+    std::vector<QtLoadingTab*>& pages = livePages();
+    pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
     if (page != nullptr && page->parent() == nullptr) {
         delete page.data();
     }
@@ -78,10 +88,14 @@ void* QtLoadingTab::getShowable() {
 }
 
 void QtLoadingTab::refresh() {
-    if (bar == nullptr) {
+    show(progress->fraction());
+}
+
+void QtLoadingTab::show(double fraction) {
+    if (bar == nullptr || handedOver) {
         return;
     }
-    const double fraction = std::clamp(progress->fraction(), 0.0, 1.0);
+    fraction = std::clamp(fraction, 0.0, 1.0);
     bar->setValue(static_cast<int>(std::lround(fraction * kBarSteps)));
     if (stepLabel != nullptr) {
         stepLabel->setText(QString::fromStdString(
@@ -91,10 +105,26 @@ void QtLoadingTab::refresh() {
 
 void QtLoadingTab::schedulePoll() {
     assetManager->executeAfter(kPollMilliseconds, lifetime, [this] {
-        refresh();
-        // Once the load is over the bar is full and stays so; the page is soon replaced.
-        if (!progress->isFinished() && bar != nullptr) {
-            schedulePoll();
+        // Over: the bar stays where the read left it, for the tab that takes the page's place to carry on from; the
+        // page is soon replaced. A read still going on claims at most the read's share (the completion may fall
+        // between the two looks).
+        const double fraction = progress->fraction();
+        if (progress->isFinished() || handedOver || bar == nullptr) {
+            return;
         }
+        show(std::min(fraction, LoadProgress::kMaxReadShare));
+        schedulePoll();
     });
+}
+
+double QtLoadingTab::handOver(const std::string& name) {
+    const std::vector<QtLoadingTab*>& pages = livePages();
+    const auto found =
+        std::find_if(pages.rbegin(), pages.rend(), [&name](const QtLoadingTab* tab) { return tab->name == name; });
+    if (found == pages.rend()) {
+        return 0.0;
+    }
+    QtLoadingTab& tab = **found;
+    tab.handedOver = true;
+    return tab.bar != nullptr ? static_cast<double>(tab.bar->value()) / kBarSteps : 0.0;
 }

@@ -47,8 +47,9 @@ LogLoadingPage::LogLoadingPage(const std::string& name, AssetManager* assetManag
 }
 
 void LogLoadingPage::showStep(const std::string& step, double fraction) {
-    // The bar repaints itself at once when its drawn share grows.
-    bar->setValue(static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kBarSteps)));
+    // The bar repaints itself at once when its drawn share grows; it never goes back.
+    const int value = static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kBarSteps));
+    bar->setValue(std::max(value, bar->value()));
     const QString text = QString::fromStdString(step);
     if (text == stepLabel->text()) {
         return;

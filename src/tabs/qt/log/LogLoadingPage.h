@@ -18,7 +18,8 @@ public:
 
     LogLoadingPage(const std::string& name, AssetManager* assetManager);
 
-    // The step under way, and the share of the whole work done (0 to 1), painted at once when what shows changes.
+    // The step under way, and the share of the whole work done (0 to 1), painted at once when what shows changes. The
+    // bar never moves back.
     void showStep(const std::string& step, double fraction);
 
     QPointer<QLabel> nameLabel;

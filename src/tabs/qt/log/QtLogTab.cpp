@@ -4,6 +4,7 @@
 
 #include "core/Logger.h"
 #include "model/resources/Log.h"
+#include "tabs/qt/loading/QtLoadingTab.h"
 #include "waveviewer/Canvas.h"
 
 QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, AssetManager* manager,
@@ -26,7 +27,10 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
     viewer->fitsDataExactly = true;
 
     view = new QStackedWidget();
-    loadingPage = new LogLoadingPage(log != nullptr ? log->path.getName() : std::string(), manager);
+    const std::string name = log != nullptr ? log->path.getName() : std::string();
+    // A log read in the background had a page of its own meanwhile: this tab's bar goes on from where that one stood.
+    barStart = log != nullptr ? QtLoadingTab::handOver(name) : 0.0;
+    loadingPage = new LogLoadingPage(name, manager);
     view->addWidget(loadingPage);
     view->addWidget(static_cast<QWidget*>(viewer->getShowable()));
     view->setCurrentWidget(loadingPage);
@@ -70,7 +74,7 @@ void QtLogTab::poll() {
         if (loadingPage) {
             loadingPage->showStep("Building the levels of detail: " + std::to_string(build->preparedCount()) + " of " +
                                       std::to_string(build->signalCount()) + " signals",
-                                  kBuildShare * build->fraction());
+                                  barAt(kBuildShare * build->fraction()));
         }
         assetManager->executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
         return;
@@ -82,6 +86,10 @@ void QtLogTab::poll() {
     drawNext();
 }
 
+double QtLogTab::barAt(double share) const {
+    return barStart + (1.0 - barStart) * share;
+}
+
 void QtLogTab::drawNext() {
     if (drawn >= prepared.size()) {
         prepared.clear();
@@ -89,9 +97,10 @@ void QtLogTab::drawNext() {
         return;
     }
     if (loadingPage) {
-        loadingPage->showStep(
-            "Drawing the waves: " + std::to_string(drawn) + " of " + std::to_string(prepared.size()) + " signals",
-            kBuildShare + (1.0 - kBuildShare) * static_cast<double>(drawn) / static_cast<double>(prepared.size()));
+        loadingPage->showStep("Drawing the waves: " + std::to_string(drawn) + " of " + std::to_string(prepared.size()) +
+                                  " signals",
+                              barAt(kBuildShare + (1.0 - kBuildShare) * static_cast<double>(drawn) /
+                                                      static_cast<double>(prepared.size())));
     }
     // As many lanes as a turn's share of time allows, at least one: every turn ends with a frame, which costs more
     // than a small lane does.

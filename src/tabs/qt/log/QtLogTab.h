@@ -46,7 +46,8 @@ public:
     static constexpr int kPollMilliseconds = 20;
     // The time a turn of the event loop spends adding or showing lanes, before the window gets its next frame.
     static constexpr int kTurnMilliseconds = 20;
-    // Share of the loading page's bar for the levels of detail; drawing takes the rest.
+    // Share of the loading page's bar for the levels of detail; drawing takes the rest. Both share what the page of
+    // the file's read (if any) left of the bar.
     static constexpr double kBuildShare = 0.9;
 
     AssetManager* assetManager;
@@ -64,6 +65,8 @@ private:
     // Adds the lane of the next prepared wave, held back; the viewer shows after the last.
     void drawNext();
     void showViewer();
+    // Where the bar stands when `share` of this tab's work is done.
+    double barAt(double share) const;
     // Shows the next held-back lane; the tab is ready after the last.
     void revealNext();
 
@@ -73,6 +76,8 @@ private:
     std::size_t drawn = 0;
     std::size_t revealed = 0;
     bool ready = false;
+    // The share of the bar the read's page had shown when this tab took its place.
+    double barStart = 0.0;
     // Last, so that it goes first: deferred calls of the tab die with it.
     LifetimeGuard lifetime;
 };

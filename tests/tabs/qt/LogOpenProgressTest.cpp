@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QProgressBar>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ResourceLoadingTab.h"
+#include "model/files/OslogFormat.h"
+#include "model/resources/ResourceKinds.h"
+#include "shell/qt/QtUITabLayout.h"
+#include "support/AppCoreHarness.h"
+#include "tabs/qt/loading/QtLoadingTab.h"
+#include "tabs/qt/log/QtLogTab.h"
+#include "widgets/qt/ThemedClockManager.h"
+
+namespace {
+
+using Segments = std::vector<std::string>;
+
+// A log of 8 signals, 36 MB: far above the size read in the background.
+void writeLog(const std::filesystem::path& file) {
+    constexpr std::size_t SIGNALS = 8;
+    constexpr std::size_t SAMPLES = 500000;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < SIGNALS; ++k) {
+        names.push_back("signal" + std::to_string(k));
+    }
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    std::vector<char> bytes = ostrel::oslog::encodeHeader(names);
+    std::vector<double> values(SIGNALS);
+    for (std::size_t i = 0; i < SAMPLES; ++i) {
+        for (std::size_t k = 0; k < SIGNALS; ++k) {
+            values[k] = std::sin(0.001 * static_cast<double>(i * (k + 1)));
+        }
+        ostrel::oslog::appendRecord(bytes, 1e-4 * static_cast<double>(i), values);
+        if (bytes.size() > (4u << 20)) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.clear();
+        }
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The tabs of a log's open as the studio's builder makes them, on the test's clock; the other kinds as recorded
+// doubles.
+class LogOpenTabs : public ostrel_test::RecordingTabFactories {
+public:
+    LogOpenTabs(AssetManager& assets, UIGraphicsAccesoryBuilder& accessories)
+        : assets(assets), accessories(accessories) {}
+
+    std::unique_ptr<ResourceTab> createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) override {
+        if (kind != resource_kind::LOG) {
+            return RecordingTabFactories::createResourceTab(std::move(resource), std::move(kind));
+        }
+        auto tab = std::make_unique<QtLogTab>(nullptr, &assets, std::move(resource), &accessories);
+        logTab = tab.get();
+        return tab;
+    }
+    std::unique_ptr<ResourceTab> createLoadingTab(const Segments& path,
+                                                  std::shared_ptr<const LoadProgress> progress) override {
+        return std::make_unique<QtLoadingTab>(path.back(), std::move(progress), &assets);
+    }
+
+    AssetManager& assets;
+    UIGraphicsAccesoryBuilder& accessories;
+    QtLogTab* logTab = nullptr;
+};
+
+// Notes the value of every progress bar of the application each time one paints: what the user sees of it.
+class BarWatch : public QObject {
+public:
+    BarWatch() { QApplication::instance()->installEventFilter(this); }
+    ~BarWatch() override { QApplication::instance()->removeEventFilter(this); }
+    BarWatch(const BarWatch&) = delete;
+    BarWatch& operator=(const BarWatch&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            if (auto* bar = qobject_cast<QProgressBar*>(watched); bar != nullptr && bar->value() >= bar->minimum()) {
+                // Told apart by their pages: a bar may take the memory of one deleted before it.
+                const bool logTabs = dynamic_cast<LogLoadingPage*>(bar->parentWidget()) != nullptr;
+                shown.push_back({logTabs ? "tab" : "read", bar->value()});
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    struct Shown {
+        std::string page;
+        int value;
+    };
+    std::vector<Shown> shown;
+};
+
+// The application core with the real tab area, loading page and log tab, over a project holding one large log.
+struct LogOpen : ostrel_test::ProjectStack {
+    LogOpen() {
+        navigation.setBackgroundLoader(&loader);
+        writeLog(dir / "demo" / "log" / "big.oslog");
+        EXPECT_TRUE(projectService.loadProject((dir / "demo").string()));
+        auto* area = static_cast<QWidget*>(tabLayout.getShowable());
+        area->resize(1000, 600);
+        area->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(area));
+    }
+
+    // Moves the clock on by `step` and lets the window paint, until `done` holds or 60 s have passed.
+    bool runUntil(const std::function<bool()>& done, int step) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 60000) {
+            clock.advance(step);
+            QApplication::processEvents();
+        }
+        return done();
+    }
+
+    const Segments bigLog{"projects", "demo", "log", "big"};
+    ostrel_test::TempDir dir;
+    DeviceRegistry units;
+    DeviceService deviceService{units, projectService};
+    ostrel_test::ThemedClockManager clock;
+    ostrel_test::ScriptedAccessoryBuilder accessories;
+    ostrel_test::RecordingExplorerPresenter explorer;
+    QtUITabLayout tabLayout;
+    LogOpenTabs factories{clock, accessories};
+    TabController tabController{tabLayout, clock};
+    ResourceCache<TabBase> tabCache;
+    ostrel_test::RecordingRunConfigurator runConfigurator{deviceService};
+    ostrel_test::RecordingBackgroundService background;
+    ControlBarController controlBar{clock, runConfigurator, deviceService, background};
+    NavigationService navigation{tabController, tabCache,  resourceService, projectService, deviceService, controlBar,
+                                 explorer,      factories, factories,       factories,      factories};
+    // Last: its worker is joined before anything it reads goes.
+    BackgroundResourceLoader loader{clock, projectService, accessories};
+};
+
+} // namespace
+
+// From the click to the drawn waves, the bar goes from the read's page to the log tab's own page: it never moves back,
+// whether the read's page looked at the read while it ran or only once it was over.
+TEST(LogOpenProgress, TheBarOnlyMovesForwardThroughAWholeOpenOfALargeLog) {
+    struct Case {
+        const char* name;
+        // The clock's step while the file is read: the read's page looks every 50 ms of it, the loader every 20.
+        int stepWhileReading;
+    };
+    for (const Case& c : {Case{"the page looked while the file was read", QtLoadingTab::kPollMilliseconds},
+                          Case{"the page looked only once the read was over", 0}}) {
+        SCOPED_TRACE(c.name);
+        LogOpen open;
+        BarWatch watch;
+        open.navigation.navigateToPath(open.bigLog);
+        auto loading = std::dynamic_pointer_cast<ResourceLoadingTab>(open.tabCache.get(open.bigLog));
+        ASSERT_NE(loading, nullptr) << "read in the background";
+        // The page shows before the clock moves on, as a window paints before the user's next look.
+        ASSERT_TRUE(open.runUntil([&] { return !watch.shown.empty(); }, 0));
+        if (c.stepWhileReading > 0) {
+            ASSERT_TRUE(open.runUntil([&] { return loading->isFinished(); }, c.stepWhileReading));
+        } else {
+            // The loader looks twice and finds the read going on; the page's first look comes after the read is over
+            // and before the loader's next.
+            open.clock.advance(40);
+            ASSERT_TRUE(open.runUntil([&] { return loading->isFinished(); }, 0));
+            open.clock.advance(10);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(
+            open.runUntil([&] { return open.factories.logTab != nullptr && open.factories.logTab->isReady(); }, 10));
+        ASSERT_EQ(open.factories.logTab->viewer->waveLanes.size(), 8u);
+
+        // Both pages were seen, the read's first; no value is below one shown before it.
+        std::string seen;
+        for (const BarWatch::Shown& shown : watch.shown) {
+            seen += " " + shown.page + " " + std::to_string(shown.value);
+        }
+        ASSERT_GE(watch.shown.size(), 2u);
+        EXPECT_EQ(watch.shown.front().page, "read") << seen;
+        EXPECT_EQ(watch.shown.back().page, "tab") << seen;
+        for (std::size_t i = 1; i < watch.shown.size(); ++i) {
+            EXPECT_GE(watch.shown[i].value, watch.shown[i - 1].value) << "at " << i << " of:" << seen;
+        }
+        EXPECT_GT(watch.shown.back().value, 900) << seen;
+    }
+}
