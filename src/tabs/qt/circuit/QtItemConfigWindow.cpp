@@ -15,16 +15,17 @@
 
 namespace {
 
-std::unique_ptr<ItemConfigView> makeView(ItemConfigViewKind kind, const std::string& title,
+std::unique_ptr<ItemConfigView> makeView(const std::string& type, const std::string& title,
                                          std::unique_ptr<ostrel::ConfigParameter> parameter,
                                          ItemConfigFactory& factory) {
     UIGraphicsAccesoryBuilder& builder = *factory.builder;
     AssetManager& assets = *factory.assets;
-    switch (kind) {
+    switch (itemConfigViewKind(type)) {
     case ItemConfigViewKind::Switch:
         return std::make_unique<ItemConfigSwitch>(title, std::move(parameter), builder, assets);
     case ItemConfigViewKind::TextEntry:
-        return std::make_unique<ItemConfigTextEntry>(title, std::move(parameter), builder, assets);
+        return std::make_unique<ItemConfigTextEntry>(title, std::move(parameter), builder, assets,
+                                                     typed_number_fields::fieldOf(type));
     case ItemConfigViewKind::FilePath:
         return std::make_unique<ItemConfigFilePath>(title, std::move(parameter), builder, assets);
     case ItemConfigViewKind::Select:
@@ -51,8 +52,7 @@ QtItemConfigWindow::QtItemConfigWindow(AssetManager* assets, const std::string& 
         const std::string text = parameter->getString();
         const std::string title = field.label + " " + field.unit;
 
-        std::unique_ptr<ItemConfigView> view =
-            makeView(itemConfigViewKind(field.type), title, std::move(parameter), factory);
+        std::unique_ptr<ItemConfigView> view = makeView(field.type, title, std::move(parameter), factory);
         if (!view) {
             continue;
         }
