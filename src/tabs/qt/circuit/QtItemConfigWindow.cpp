@@ -1,6 +1,9 @@
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
 
+#include <QApplication>
+#include <QHideEvent>
 #include <QIcon>
+#include <QTimer>
 
 #include <utility>
 
@@ -42,7 +45,8 @@ QtItemConfigWindow::QtItemConfigWindow(AssetManager* assets, const std::string& 
                                        ItemConfigFactory& factory, ProjectSpec& /*projectSpec*/,
                                        std::vector<ItemFieldSpec>& fields, Attributes& attributes,
                                        ParameterFactory& parameters)
-    : QtConfigurationWindow(itemName + " configuration", assets), attributes(&attributes) {
+    : QtConfigurationWindow(itemName + " configuration", assets), attributes(&attributes),
+      opener(QApplication::focusWidget()) {
     for (const ItemFieldSpec& field : fields) {
         std::unique_ptr<ostrel::ConfigParameter> parameter = parameters.createConfigParameter(field.type, sheetName);
         // Every field gets an entry, also one without a row.
@@ -91,6 +95,21 @@ ItemConfigWindow* QtItemConfigWindow::open(UIGraphicsAccesoryBuilder& builder, A
     window->setWindowIcon(QIcon(":resources/images/app.ico"));
     window->show();
     return window;
+}
+
+void QtItemConfigWindow::hideEvent(QHideEvent* event) {
+    QtConfigurationWindow::hideEvent(event);
+    // A window the system hides (minimised) is still open.
+    if (event->spontaneous() || !opener) {
+        return;
+    }
+    // Once this window is gone and no longer holds the application modal: the window system does not always give
+    // the activation back to the opener's window, and the keys would reach nothing.
+    QWidget* target = opener;
+    QTimer::singleShot(0, target, [target] {
+        target->activateWindow();
+        target->setFocus(Qt::ActiveWindowFocusReason);
+    });
 }
 
 void QtItemConfigWindow::setCallback(const std::function<void()>& newCallback) {
