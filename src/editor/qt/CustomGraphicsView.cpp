@@ -63,23 +63,7 @@ void CustomGraphicsView::publish(int type, const QPointF& viewPosition, double v
     onEvent(BoardEvent{static_cast<BoardEventType>(type), {scenePoint.x(), scenePoint.y()}, value});
 }
 
-void CustomGraphicsView::releaseHeld(Qt::MouseButtons which) {
-    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
-        if (!(held & which).testFlag(button)) {
-            continue;
-        }
-        held &= ~button;
-        // To the view's own handler: the part that took the press hears its release, the scene lets it go, and the
-        // release is published.
-        QMouseEvent release(QEvent::MouseButtonRelease, lastPosition, mapToGlobal(lastPosition), button, held,
-                            Qt::NoModifier);
-        mouseReleaseEvent(&release);
-    }
-}
-
 void CustomGraphicsView::mousePressEvent(QMouseEvent* event) {
-    held |= event->button();
-    lastPosition = event->position();
     QGraphicsView::mousePressEvent(event);
     if (event->isAccepted()) {
         return; // an item of the scene took it
@@ -90,8 +74,6 @@ void CustomGraphicsView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CustomGraphicsView::mouseReleaseEvent(QMouseEvent* event) {
-    held &= ~event->button();
-    lastPosition = event->position();
     if (event->button() == Qt::LeftButton) {
         publish(static_cast<int>(BoardEventType::LeftRelease), event->position(), 0.0);
         event->accept();
@@ -103,9 +85,6 @@ void CustomGraphicsView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CustomGraphicsView::mouseMoveEvent(QMouseEvent* event) {
-    // A held button that is up in this move was released where the view could not hear it.
-    releaseHeld(held & ~event->buttons());
-    lastPosition = event->position();
     QGraphicsView::mouseMoveEvent(event);
     publish(static_cast<int>(BoardEventType::Move), event->position(), 0.0);
     event->accept();

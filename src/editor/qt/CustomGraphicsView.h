@@ -9,11 +9,6 @@
 // a step of the wheel can always be undone by a step back; and it publishes the background's presses, releases, moves
 // and wheel turns with the scene point under the cursor. A press that an item of the scene takes is not published; its
 // release is.
-//
-// A release can be lost: a window opened mid-drag takes it, as does a window of another application. The view learns
-// of it from the next move, which comes without the button held, and makes the release up first, at the last point
-// it saw, so that no drag or rubber band of the editor, nor the part that took the press (the scene's mouse grabber),
-// outlives the press.
 class CustomGraphicsView : public QGraphicsView, public BoardEventsPublisher {
 public:
     CustomGraphicsView(QGraphicsScene* scene, QWidget* parent);
@@ -37,15 +32,10 @@ protected:
 private:
     void publish(int type, const QPointF& viewPosition, double value);
     bool applyZoomSteps(int steps);
-    // Releases each of these buttons that is held, as if the window system had delivered it.
-    void releaseHeld(Qt::MouseButtons which);
 
     double zoomBase = 1.3;
     double zoom = 1.0; // always zoomBase^zoomSteps
     int zoomSteps = 0;
     // The steps of the zoom last set from outside.
     int placedSteps = 0;
-    // The buttons pressed on the view whose release has not come, and where the pointer was last seen.
-    Qt::MouseButtons held;
-    QPointF lastPosition;
 };
