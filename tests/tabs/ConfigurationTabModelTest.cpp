@@ -210,6 +210,8 @@ TEST_F(ConfigurationTabModelTest, ARefusedTextIsNotSavedAndTheRowSaysWhy) {
         {"enable", "maybe", "Value error"},
         {"ab", "x", "\"x\" is not a number."},
         {"ab", "7.5", "\"7.5\" is not a whole number."},
+        {"ab", "-3", "The value must be a whole number from 0 to 2147483647."},
+        {"ab", "2147483648", "The value must be a whole number from 0 to 2147483647."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

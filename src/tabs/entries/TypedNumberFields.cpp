@@ -1,6 +1,8 @@
 #include "tabs/entries/TypedNumberFields.h"
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <set>
 
 #include "core/NumberText.h"
@@ -34,8 +36,17 @@ std::string refusal(Field field, const std::string& text) {
         return {};
     case Field::Decimal:
         return readTypedNumber(text).problem;
-    case Field::Whole:
-        return readTypedWholeNumber(text).problem;
+    case Field::Whole: {
+        // The register holds what its parameter reads, from 0 to the largest int; it would store a negative as 0.
+        const TypedWholeNumber whole = readTypedWholeNumber(text);
+        if (!whole.value) {
+            return whole.problem;
+        }
+        constexpr std::int64_t most = std::numeric_limits<int>::max();
+        return *whole.value >= 0 && *whole.value <= most
+                   ? std::string()
+                   : "The value must be a whole number from 0 to " + std::to_string(most) + ".";
+    }
     case Field::TimeSpan: {
         const TypedNumber span = readTypedNumber(text);
         if (!span.value) {

@@ -12,7 +12,7 @@ enum class Field {
     NotANumber,
     // A number of the parameter's quantity; its range is the parameter's.
     Decimal,
-    // A whole number.
+    // A whole number from 0 to the largest int.
     Whole,
     // A number of seconds greater than zero.
     TimeSpan,
