@@ -11,6 +11,7 @@
 namespace {
 
 const char* const SAVE_TITLE = "Cannot save";
+const char* const UNDONE = "The change was undone: the tab shows what the file holds.";
 
 } // namespace
 
@@ -32,7 +33,8 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
     const std::vector<std::string> ownPath = resource->path.segments;
     std::string refusal;
     if (!projectService.saveResource(ownPath, ResourceDTO(std::move(resource)), &refusal)) {
-        uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE, refusal);
+        // Every tab takes a refused save back at once, so that it never shows what the file does not hold.
+        uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE, refusal + " " + UNDONE);
         return false;
     }
     return true;

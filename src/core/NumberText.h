@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,24 @@ double cStrtod(const char* text, char** end);
 std::optional<double> toDouble(const std::string& text);
 // Empty when there are no digits or the number lies outside the range of int.
 std::optional<int> toInt(const std::string& text);
+
+// A number the user typed, read strictly: the whole text, white space around it aside, must be one decimal number
+// written with a point: an optional sign, digits with at most one point, an optional exponent ("2.5", "-.5",
+// "4e-3"). A unit or anything else after the number, a decimal comma, digit grouping, "inf", "nan" and hexadecimal
+// are refused, and so is a number beyond the range of a double. Files are not read this way (see toDouble).
+struct TypedNumber {
+    std::optional<double> value;
+    // Why the text was refused, written for the user; empty when it was taken.
+    std::string problem;
+};
+TypedNumber readTypedNumber(const std::string& text);
+
+// The same for a whole number: an optional sign and digits only, within the range of a 64-bit integer.
+struct TypedWholeNumber {
+    std::optional<std::int64_t> value;
+    std::string problem;
+};
+TypedWholeNumber readTypedWholeNumber(const std::string& text);
 
 // printf's "%.<decimals>f" in the C locale ("inf", "-inf", "nan" for those values).
 std::string fixed(double x, int decimals);

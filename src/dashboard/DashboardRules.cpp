@@ -59,12 +59,15 @@ bool showsOn(double value) {
     return value >= 0.5;
 }
 
-std::optional<double> typedActuatorValue(const std::string& text) {
-    const std::optional<double> parsed = ostrel::number_text::toDouble(text);
-    if (!parsed || !std::isfinite(*parsed)) {
-        return std::nullopt;
+ostrel::number_text::TypedNumber typedActuatorValue(const std::string& text, const std::string& units) {
+    std::string number = text;
+    const std::size_t end = number.find_last_not_of(" \t");
+    number.erase(end == std::string::npos ? 0 : end + 1);
+    if (!units.empty() && number.size() > units.size() &&
+        number.compare(number.size() - units.size(), units.size(), units) == 0) {
+        number.erase(number.size() - units.size());
     }
-    return parsed;
+    return ostrel::number_text::readTypedNumber(number);
 }
 
 } // namespace dashboard

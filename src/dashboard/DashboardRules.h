@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/NumberText.h"
+
 // The arithmetic of the dashboard widgets, apart from the toolkit: clamping, the bar's fill, the knob's place and
 // the value a knob position stands for, and which typed values an actuator takes. Lengths are in mPx.
 namespace dashboard {
@@ -32,8 +34,9 @@ double knobValueAt(int x, double mPx, double min, double max);
 // An indicator or switch shows "on" for a value of at least 0.5; a NaN shows "off".
 bool showsOn(double value);
 
-// A value typed for a unit: the leading number of the text when it is a finite number; empty otherwise ("nan",
-// "inf", no number, out of a double's range), so that nothing that is not a number ever reaches the unit.
-std::optional<double> typedActuatorValue(const std::string& text);
+// A value typed for a unit: the text must be wholly one number written with a point, the signal's own unit after it
+// allowed (a confirmed shown value comes back with it); anything else ("2,5", "2.5x", "nan", "inf", a number out of a
+// double's range) is refused with the reason, so that nothing the user did not type ever reaches the unit.
+ostrel::number_text::TypedNumber typedActuatorValue(const std::string& text, const std::string& units);
 
 } // namespace dashboard

@@ -92,8 +92,11 @@ void DesignEditor::setState(EditorState newState) {
 
 void DesignEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
     design = std::move(newDesign);
-    if (save) {
-        saveToDisk(design);
+    if (save && !saveToDisk(design) && history->getCurrent() != nullptr) {
+        // The file keeps what the history's current entry holds: the board goes back to it, and the refused edit
+        // is neither shown nor recorded.
+        showCurrentEntry();
+        return;
     }
     // Shared, not copied: the editor sets the document aside before it next changes it.
     history->push(std::shared_ptr<const Design>(design));
@@ -103,7 +106,7 @@ bool DesignEditor::saveToDisk(std::shared_ptr<Design> document) {
     std::vector<std::string> path = document->path.segments;
     const bool saved = resources->saveResource(std::move(path), document);
     if (!saved) {
-        // The resource controller has told the user why; the edit stays in the editor and in the history.
+        // The resource controller has told the user why, and that the tab shows what the file holds again.
         ostrel::log << ostrel::ERROR << "Could not save " << document->path.getName() << std::endl;
     }
     return saved;
@@ -113,16 +116,28 @@ bool DesignEditor::stepHistory(bool back) {
     if (!(back ? history->undo() : history->redo())) {
         return false;
     }
+    showCurrentEntry();
+    if (!saveToDisk(design)) {
+        // The file still holds the entry just left: the history and the board go back to it.
+        if (back) {
+            history->redo();
+        } else {
+            history->undo();
+        }
+        showCurrentEntry();
+    }
+    return true;
+}
+
+void DesignEditor::showCurrentEntry() {
     // The items are replaced by the entry's; the live document may itself be an entry, the one just left.
     setAside(*design, false);
     const std::shared_ptr<const Design> entry = history->getCurrentSnapshot();
     design->path = entry->path;
     design->items = entry->items;
-    saveToDisk(design);
     rebuildWidgets(*entry);
     // The pin and junction markers belong to the widgets just rebuilt.
     graphics->refreshDesign();
-    return true;
 }
 
 void DesignEditor::setAside(Design& document, bool keepItems) {

@@ -23,8 +23,9 @@ class MonitorItemFactory;
 class ResourceTabControllerBase;
 
 // The editor of one open circuit or dashboard: the document, the tab's editing modes and the current one, the undo
-// history, and the edit cycle that writes the widgets back into the document, rebuilds them, saves and records. It
-// tells its observers (the tab's tool bar) of every mode change.
+// history, and the edit cycle that writes the widgets back into the document, rebuilds them, saves and records. An
+// edit whose save fails is undone at once: the board shows what the file holds. It tells its observers (the tab's
+// tool bar) of every mode change.
 class DesignEditor : public DesignEditorBase, public Subject<EditorState> {
 public:
     // Registers itself as the graphics' editor. Everything but the document belongs to the tab and must outlive
@@ -49,7 +50,8 @@ public:
     // Saves the document through the tab's resource controller; false when the save failed (the user was told).
     bool saveToDisk(std::shared_ptr<Design> document);
     // Steps the history back (undo) or forward (redo) and puts its entry in place: the document, the file and the
-    // widgets. False when the history could not move.
+    // widgets. When the file cannot be written the history steps back again, so that the board keeps showing what
+    // the file holds. False when the history could not move.
     bool stepHistory(bool back);
     // One widget per item of the design, as if every drawing were erased and built again (see
     // DesignGraphics::rebuildWidgets); then every mode hears of it, so that a selection stays shown.
@@ -69,6 +71,8 @@ protected:
     void setAside(Design& document, bool keepItems);
     // One INFO line: the label and the seconds since the last mark.
     void logLap(const char* label);
+    // Puts the history's current entry in place of the document's items and rebuilds the widgets from it.
+    void showCurrentEntry();
 
     std::shared_ptr<Design> design;
     std::map<int, DesignEditorController*> controllers;

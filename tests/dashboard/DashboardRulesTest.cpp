@@ -96,15 +96,19 @@ TEST(DashboardRules, OnFromOneHalfInclusiveAndNaNIsOff) {
     EXPECT_FALSE(dashboard::showsOn(kNaN));
 }
 
-TEST(DashboardRules, TypedActuatorValuesMustBeFiniteNumbers) {
+TEST(DashboardRules, TypedActuatorValuesMustBeWhollyFiniteNumbers) {
     struct Case {
         std::string text;
         std::optional<double> expected;
     };
     for (const Case& c : std::vector<Case>{
              {"1.5", 1.5},
-             {"  -2e3 V", -2000.0},
-             {"+0.25", 0.25},
+             {"  -2e3 V", -2000.0}, // the signal's own unit after the number
+             {"+0.25V ", 0.25},
+             {"2,5", std::nullopt},
+             {"2.5x", std::nullopt},
+             {"2.5 mV", std::nullopt},
+             {"V", std::nullopt},
              {"nan", std::nullopt},
              {"NaN", std::nullopt},
              {"-nan(0x1)", std::nullopt},
@@ -115,8 +119,11 @@ TEST(DashboardRules, TypedActuatorValuesMustBeFiniteNumbers) {
              {"", std::nullopt},
          }) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(dashboard::typedActuatorValue(c.text), c.expected);
+        const ostrel::number_text::TypedNumber typed = dashboard::typedActuatorValue(c.text, "V");
+        EXPECT_EQ(typed.value, c.expected);
+        EXPECT_EQ(typed.problem.empty(), c.expected.has_value());
     }
+    EXPECT_EQ(dashboard::typedActuatorValue("2,5", "").problem, ostrel::number_text::readTypedNumber("2,5").problem);
 }
 
 } // namespace

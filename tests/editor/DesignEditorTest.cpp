@@ -357,12 +357,12 @@ TEST_F(DesignEditorTest, SavesPushesNamesAndOpensSheets) {
     EXPECT_TRUE(plain.saved.back().items.empty());
     EXPECT_EQ(editor.getHistory().entryCount(), 3u);
 
-    // A refused save is logged; the edit stays in the history.
+    // A refused save is logged, and the edit is taken back rather than recorded.
     plain.refuseSaves = true;
     ostrel_test::LogCapture capture;
     editor.graphicsUpdated();
     EXPECT_TRUE(capture.contains("Could not save main"));
-    EXPECT_EQ(editor.getHistory().entryCount(), 4u);
+    EXPECT_EQ(editor.getHistory().entryCount(), 3u);
 
     EXPECT_EQ(editor.getResourceName(), "main");
     const ProjectSpec spec = editor.getProjectSpec();

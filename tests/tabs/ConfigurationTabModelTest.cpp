@@ -199,11 +199,19 @@ TEST_F(ConfigurationTabModelTest, ARefusedTextIsNotSavedAndTheRowSaysWhy) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {"a", "abc", "Format error"},
+        // Typed, a number is the whole text, written with a point: its parameter alone would take 2 or 2.5.
+        {"a", "abc", "\"abc\" is not a number."},
+        {"a", "2,5",
+         "\"2,5\" is not a number: use a point as the decimal separator (as in 2.5) and no digit grouping."},
+        {"a", "2.5x", "\"2.5x\" is not a number."},
+        {"a", "nan", "\"nan\" is not a number."},
+        {"cap", "47e-9 F", "\"47e-9 F\" is not a number."},
         {"a", "1e20", "Updated to available resolution"},
         {"enable", "maybe", "Value error"},
-        // The integer kind refuses without a word of its own.
-        {"ab", "x", "Not a valid value"},
+        {"ab", "x", "\"x\" is not a number."},
+        {"ab", "7.5", "\"7.5\" is not a whole number."},
+        {"ab", "-3", "The value must be a whole number from 0 to 2147483647."},
+        {"ab", "2147483648", "The value must be a whole number from 0 to 2147483647."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

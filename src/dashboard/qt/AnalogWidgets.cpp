@@ -1,6 +1,7 @@
 #include "dashboard/qt/AnalogWidgets.h"
 
 #include <QCursor>
+#include <QToolTip>
 
 #include <cmath>
 #include <optional>
@@ -124,13 +125,15 @@ void AnalogActuatorWidget::confirmEditing() {
     editor->lineEdit->hide();
     editor->label->show();
     editor->label->setText(typed);
-    const std::string text = typed.toStdString();
-    if (ostrel::number_text::toDouble(text) && !dashboard::typedActuatorValue(text)) {
-        // A number that is not finite: refused. The current value shows again and nothing goes to the unit.
+    const ostrel::number_text::TypedNumber read = dashboard::typedActuatorValue(typed.toStdString(), signalUnits);
+    if (!read.value) {
+        // Refused: the current value shows again, with the reason under it, and nothing goes to the unit.
         showValue();
+        QToolTip::showText(editor->label->mapToGlobal(QPoint(0, editor->label->height())),
+                           QString::fromStdString(read.problem), editor->label);
         return;
     }
-    setValueStr(text);
+    setValue(*read.value);
     updateEvent();
 }
 

@@ -29,8 +29,9 @@ private:
 };
 
 // A bar with a knob to drag and a value to type. Each user action ends in one report of the new, clamped value. A
-// typed text that is not a finite number ("nan", "inf") is refused: the shown value comes back and nothing is
-// reported; nor is a value that is not a finite number ever reported, whatever set it.
+// typed text that is not wholly a number ("2,5", "2.5x", "nan") is refused: the shown value comes back with the
+// reason under it and nothing is reported; nor is a value that is not a finite number ever reported, whatever set
+// it.
 class AnalogActuatorWidget : public DashboardSignalWidget {
 public:
     explicit AnalogActuatorWidget(AssetManager& manager);

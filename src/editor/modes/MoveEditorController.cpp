@@ -397,13 +397,13 @@ void MoveEditorController::receiveEvent(std::string eventName, WidgetEvent event
             if (moved) {
                 commit();
                 refreshSelection();
-            } else {
+            } else if (!pressedName.empty()) {
                 clearSelection();
-                if (!pressedName.empty()) {
-                    selectWidget(pressedName);
-                    pressedName.clear();
-                }
+                selectWidget(pressedName);
+                pressedName.clear();
             }
+            // A release without its press (the second of a double click) leaves the selection alone: the part
+            // double-clicked stays selected for the keys that follow its window.
             dragging = false;
             moved = false;
             break;

@@ -14,6 +14,7 @@ QPoint roundedPoint(const QPointF& position) {
 }
 
 // Zoom-in stops once the zoom is above this, zoom-out once it is below the other; at the limits a step is allowed.
+// A zoom set from outside beyond them (a large circuit fitted) moves the limit out to it.
 constexpr double kZoomInLimit = 3.0;
 constexpr double kZoomOutLimit = 0.1;
 
@@ -33,6 +34,14 @@ CustomGraphicsView::CustomGraphicsView(QGraphicsScene* scene, QWidget* parent) :
 }
 
 bool CustomGraphicsView::setZoomSteps(int steps) {
+    if (!applyZoomSteps(steps)) {
+        return false;
+    }
+    placedSteps = steps;
+    return true;
+}
+
+bool CustomGraphicsView::applyZoomSteps(int steps) {
     const double newZoom = std::pow(zoomBase, steps);
     if (!std::isfinite(newZoom) || !(newZoom > 0.0)) {
         return false;
@@ -86,10 +95,12 @@ void CustomGraphicsView::wheelEvent(QWheelEvent* event) {
     const QPointF underCursor = mapToScene(cursor);
     const double delta = event->angleDelta().y();
     const int step = delta > 0 ? 1 : -1;
-    const bool refused = step > 0 ? zoom > kZoomInLimit : zoom < kZoomOutLimit;
+    // Past a limit the wheel still goes back as far as the zoom set from outside, and no further.
+    const bool refused =
+        step > 0 ? zoom > kZoomInLimit && zoomSteps >= placedSteps : zoom < kZoomOutLimit && zoomSteps <= placedSteps;
     if (!refused) {
         const QPointF before = mapToScene(cursor);
-        if (setZoomSteps(zoomSteps + step)) {
+        if (applyZoomSteps(zoomSteps + step)) {
             const QPointF after = mapToScene(cursor);
             translate(after.x() - before.x(), after.y() - before.y());
         }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "editor/qt/CustomGraphicsView.h"
+#include "editor/qt/LostReleaseGuard.h"
 #include "editor/qt/ThemeColor.h"
 
 DesignBoardCanvas::DesignBoardCanvas(AssetManager& manager, double mPx)
@@ -23,6 +24,7 @@ DesignBoardCanvas::DesignBoardCanvas(AssetManager& manager, double mPx)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view);
+    new LostReleaseGuard(view->viewport(), this);
 }
 
 DesignBoardCanvas::~DesignBoardCanvas() {

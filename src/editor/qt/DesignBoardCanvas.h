@@ -10,7 +10,8 @@ class QGraphicsRectItem;
 class QGraphicsScene;
 
 // The circuit board: a graphics scene shown through a zooming view. Scene pixels are design units times mPx,
-// whatever the zoom. The view's events come here and go on unchanged to the board's receiver.
+// whatever the zoom. The view's events come here and go on unchanged to the board's receiver. A release that another
+// window took is made up at the next move (see LostReleaseGuard).
 class DesignBoardCanvas : public QWidget, public BoardEventsController, public DesignBoard {
 public:
     DesignBoardCanvas(AssetManager& manager, double mPx);

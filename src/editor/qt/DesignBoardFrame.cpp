@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/qt/DashboardParts.h"
+#include "editor/qt/LostReleaseGuard.h"
 #include "editor/qt/ThemeColor.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
@@ -57,6 +58,7 @@ DesignBoardFrame::DesignBoardFrame(AssetManager& manager, double mPx)
 
     drawResizeMarkers();
     canvas->setController(this);
+    new LostReleaseGuard(scrollArea, this);
 }
 
 DesignBoardFrame::~DesignBoardFrame() {

@@ -15,7 +15,8 @@ class ScrollableWhiteboard;
 
 // The dashboard board: a scroll area over a plain canvas, with the dashboard widgets' frames, eight resize markers
 // and the rubber band as further children of the scroll area above the canvas. It does not zoom; one design unit is
-// mPx pixels. The canvas's and the markers' events come here and go on unchanged to the board's receiver.
+// mPx pixels. The canvas's and the markers' events come here and go on unchanged to the board's receiver. A release
+// that another window took is made up at the next move (see LostReleaseGuard).
 class DesignBoardFrame : public QWidget, public BoardEventsController, public DesignBoard {
 public:
     DesignBoardFrame(AssetManager& manager, double mPx);

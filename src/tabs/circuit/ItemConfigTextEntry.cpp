@@ -6,8 +6,9 @@
 #include "ui/UIGraphicsAccesoryBuilder.h"
 
 ItemConfigTextEntry::ItemConfigTextEntry(const std::string& title, std::unique_ptr<ostrel::ConfigParameter> parameter,
-                                         UIGraphicsAccesoryBuilder& builder, AssetManager& /*assets*/)
-    : parameter(std::move(parameter)) {
+                                         UIGraphicsAccesoryBuilder& builder, AssetManager& /*assets*/,
+                                         typed_number_fields::Field number)
+    : parameter(std::move(parameter)), number(number) {
     entry = builder.createTextEntryWidget(this->parameter->getString(), item_config::inputLook());
     row = builder.createConfigWidget(title, item_config::rowLook(), *entry);
     row->showMessage();
@@ -22,14 +23,21 @@ std::string ItemConfigTextEntry::getValue() {
 }
 
 bool ItemConfigTextEntry::fixValue() {
-    return fixEntry(*parameter, *entry, *row);
+    return fixEntry(*parameter, *entry, *row, number);
 }
 
 void ItemConfigTextEntry::setValue(const std::string& value) {
     entry->setText(value);
 }
 
-bool fixEntry(ostrel::ConfigParameter& parameter, TextEntryWidget& entry, ConfigurationWidgetBase& row) {
+bool fixEntry(ostrel::ConfigParameter& parameter, TextEntryWidget& entry, ConfigurationWidgetBase& row,
+              typed_number_fields::Field number) {
+    // The parameter would take the number a text starts with: a typed number must be the whole text.
+    if (const std::string problem = typed_number_fields::refusal(number, entry.getText()); !problem.empty()) {
+        entry.setText(parameter.getString());
+        row.setMessage(problem);
+        return false;
+    }
     const ParameterCheckResult result = parameter.setAndCheck(entry.getText());
     entry.setText(parameter.getString());
     // An accepted text shows no message, a remark included.

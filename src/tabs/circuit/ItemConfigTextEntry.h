@@ -5,6 +5,7 @@
 
 #include "model/parameters/ConfigParameter.h"
 #include "tabs/circuit/ItemConfigView.h"
+#include "tabs/entries/TypedNumberFields.h"
 #include "ui/ConfigurationWidget.h"
 #include "ui/TextEntryWidget.h"
 
@@ -14,22 +15,27 @@ class UIGraphicsAccesoryBuilder;
 // A row whose value is typed: numbers, names, ranges, time spans.
 class ItemConfigTextEntry : public ItemConfigView {
 public:
+    // `number` says whether the field takes a typed number and of which kind.
     ItemConfigTextEntry(const std::string& title, std::unique_ptr<ostrel::ConfigParameter> parameter,
-                        UIGraphicsAccesoryBuilder& builder, AssetManager& assets);
+                        UIGraphicsAccesoryBuilder& builder, AssetManager& assets,
+                        typed_number_fields::Field number = typed_number_fields::Field::NotANumber);
     ~ItemConfigTextEntry() override = default;
 
     // The settings row's widget.
     void* getShowable() override;
     std::string getValue() override;
-    // Checks the text with the parameter and shows the parameter's value in its place: the normalised text when it
-    // was accepted, the value kept so far with the reason on the row when it was not.
+    // Checks the text (wholly a number, for a number field) and then with the parameter, and shows the parameter's
+    // value in its place: the normalised text when it was accepted, the value kept so far with the reason on the row
+    // when it was not.
     bool fixValue() override;
     void setValue(const std::string& value) override;
 
     std::unique_ptr<ostrel::ConfigParameter> parameter;
     std::unique_ptr<TextEntryWidget> entry;
     std::unique_ptr<ConfigurationWidgetBase> row;
+    typed_number_fields::Field number;
 };
 
-// Checks the entry's text with the parameter as a text row does; shared by the rows that are typed into.
-bool fixEntry(ostrel::ConfigParameter& parameter, TextEntryWidget& entry, ConfigurationWidgetBase& row);
+// Checks the entry's text as a text row does; shared by the rows that are typed into.
+bool fixEntry(ostrel::ConfigParameter& parameter, TextEntryWidget& entry, ConfigurationWidgetBase& row,
+              typed_number_fields::Field number = typed_number_fields::Field::NotANumber);

@@ -6,6 +6,7 @@
 #include "model/resources/Configuration.h"
 #include "tabs/config/SignalDocument.h"
 #include "tabs/config/SignalValue.h"
+#include "tabs/entries/TypedNumberFields.h"
 
 namespace {
 
@@ -59,6 +60,16 @@ ConfigurationTabModel::Edit ConfigurationTabModel::editValue(std::size_t index, 
     // Committing the shown text unchanged must not round the stored value to what is shown.
     if (text == row.shownValue) {
         return Edit::Unchanged;
+    }
+    // Typed, the text must be wholly a number: the parameter alone would take the number it starts with.
+    const auto signal = spec->interface.signals.find(row.name);
+    if (signal != spec->interface.signals.end()) {
+        const std::string problem =
+            typed_number_fields::refusal(typed_number_fields::fieldOf(signal->second.type), text);
+        if (!problem.empty()) {
+            row.message = problem;
+            return Edit::Refused;
+        }
     }
     const ostrel_algo::SignalValueCheck typed = ostrel_algo::checkSignalValue(row.name, text, *spec);
     if (!typed.ok) {

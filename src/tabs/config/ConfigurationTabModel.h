@@ -49,7 +49,8 @@ public:
     ConfigurationTabModel(ResourceTabControllerBase& controller, std::shared_ptr<Configuration> document);
 
     const std::vector<ConfigurationRow>& rows() const { return tableRows; }
-    // The user committed text in the Value cell of data row `index` (from 0).
+    // The user committed text in the Value cell of data row `index` (from 0). For a signal that holds a number the
+    // text must be wholly one number written with a point, or it is refused before its parameter sees it.
     Edit editValue(std::size_t index, const std::string& text);
 
 private:

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 #include <limits>
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "core/NumberText.h"
 #include "dashboard/qt/AnalogWidgets.h"
 #include "dashboard/qt/DashboardTestSupport.h"
 #include "dashboard/qt/DigitalWidgets.h"
 #include "editor/qt/BoardTestSupport.h"
+#include "support/qt/QtDecimalCommaLocale.h"
 
 namespace {
 
@@ -233,7 +236,8 @@ TEST_F(DashboardWidgets, DraggingTheKnobReportsOneClampedValuePerMove) {
     QTest::mouseRelease(handle, Qt::LeftButton);
 }
 
-TEST_F(DashboardWidgets, TypedValuesAreReportedOnceAndNonFiniteOnesNeverReachTheUnit) {
+TEST_F(DashboardWidgets, TypedValuesAreReportedOnceAndAnythingButOneFiniteNumberNeverReachesTheUnit) {
+    ostrel_test::QtDecimalCommaLocale german; // a German user's studio: the typed number still takes a point
     AnalogActuatorWidget knob(theme);
     Hosted hosted(knob);
     knob.setSignalUnits("V");
@@ -248,7 +252,7 @@ TEST_F(DashboardWidgets, TypedValuesAreReportedOnceAndNonFiniteOnesNeverReachThe
         EXPECT_TRUE(editor.lineEdit->isVisible());
         EXPECT_FALSE(editor.label->isVisible());
         EXPECT_EQ(editor.lineEdit->selectedText(), editor.label->text());
-        editor.lineEdit->setText(text);
+        QTest::keyClicks(editor.lineEdit, text); // over the selected text
         QTest::keyClick(editor.lineEdit, key);
         EXPECT_FALSE(editor.lineEdit->isVisible());
         EXPECT_TRUE(editor.label->isVisible());
@@ -261,30 +265,35 @@ TEST_F(DashboardWidgets, TypedValuesAreReportedOnceAndNonFiniteOnesNeverReachThe
     EXPECT_EQ(knob.getValue(), 10.0);
     EXPECT_EQ(reported, (std::vector<double>{4.5, 10.0}));
 
-    // No number: the value stays, the typed text shows, the unchanged value is reported.
-    type("abc", Qt::Key_Return);
-    EXPECT_EQ(editor.label->text(), "abc");
-    EXPECT_EQ(reported, (std::vector<double>{4.5, 10.0, 10.0}));
-
-    // Not finite: refused, the value shows again, nothing reported.
-    for (const char* text : {"nan", "inf", "-inf", " NaN V", "infinity"}) {
+    // Not wholly a number, or not finite: refused, the value shows again with the reason under it, nothing reported.
+    for (const char* text : {"abc", "2,5", "2.5x", "nan", "inf", "-inf", " NaN V", "infinity"}) {
         SCOPED_TRACE(text);
+        QToolTip::hideText();
         type(text, Qt::Key_Return);
         EXPECT_EQ(knob.getValue(), 10.0);
         EXPECT_EQ(editor.label->text(), "10.0V");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 10000));
+        std::string stripped = text;
+        stripped.erase(stripped.find_last_not_of(' ') + 1);
+        if (stripped.size() > 1 && stripped.back() == 'V') {
+            stripped.pop_back();
+        }
+        EXPECT_EQ(QToolTip::text().toStdString(), ostrel::number_text::readTypedNumber(stripped).problem);
     }
-    EXPECT_EQ(reported.size(), 3u);
+    QToolTip::hideText();
+    EXPECT_EQ(reported, (std::vector<double>{4.5, 10.0}));
 
     // Escape leaves the value alone.
     type("3", Qt::Key_Escape);
     EXPECT_EQ(knob.getValue(), 10.0);
-    EXPECT_EQ(reported.size(), 3u);
+    EXPECT_EQ(reported.size(), 2u);
 
     // A value set from outside that is not a number is shown but never reported.
     knob.setValue(kWidgetNaN);
     knob.updateEvent();
     type("junk", Qt::Key_Return);
-    EXPECT_EQ(reported.size(), 3u);
+    QToolTip::hideText();
+    EXPECT_EQ(reported.size(), 2u);
     for (double v : reported) {
         EXPECT_TRUE(std::isfinite(v));
     }

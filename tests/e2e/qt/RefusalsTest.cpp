@@ -263,7 +263,8 @@ TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
     EXPECT_NE(told[1].text.find("It keeps the name \"NewDevice\"."), std::string::npos) << told[1].text;
     EXPECT_EQ(told[2].title, "Cannot save");
     EXPECT_EQ(told[2].text, "Could not write " + circuit.string() + ": " + std::generic_category().message(EACCES) +
-                                ". The file keeps its previous content.");
+                                ". The file keeps its previous content. The change was undone: the tab shows what the "
+                                "file holds.");
 
     EXPECT_EQ(ostrel_test::readFile(circuit), kEmptyCircuit);
     EXPECT_EQ(fs::status(circuit).permissions() & fs::perms::mask, fs::perms(0444));

@@ -50,9 +50,10 @@ using waveviewer_test::SteppedAssets;
 
 namespace {
 
-// Replaces the entry's text as a user does: select all, then type.
+// Replaces the entry's text as a user does: select all, delete, then type.
 void typeInto(QtTextEntryWidget& entry, const char* text) {
     QTest::keyClick(entry.lineEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(entry.lineEdit, Qt::Key_Backspace);
     QTest::keyClicks(entry.lineEdit, text);
 }
 
@@ -350,30 +351,61 @@ TEST_F(ScopeScreenTest, AStateDifferingOnlyInItsTriggerListLeavesTheWidgetsAlone
     EXPECT_EQ(screen->triggerSelector->getValueList(), (std::vector<std::string>{"", "Other"}));
 }
 
-TEST_F(ScopeScreenTest, EntriesAreReadAsTheNumberTheyStartWithOrReset) {
+// What the user typed is never turned into another number: a time span or trigger level that is not wholly a
+// number (a positive one, for the span) is refused under the bar, the text stays as typed, and nothing starts.
+TEST_F(ScopeScreenTest, AnEntryThatIsNotWhollyANumberIsRefusedUnderTheBarAndNothingStarts) {
+    ostrel_test::QtDecimalCommaLocale german;
+    ASSERT_TRUE(showOnScreen(widgetOf(*screen)));
+    screen->triggerSelector->comboBox->setCurrentIndex(1);
+    ASSERT_TRUE(screen->levelEntry->enabled);
+    QLabel* button = screen->playButton->label;
+    using ostrel::number_text::readTypedNumber;
+    const std::string positive = "Time span: the capture needs a number of seconds greater than zero.";
     const struct {
-        std::string typed;
-        double read;
-        std::string shownAfter;
-    } cases[] = {
-        {"abc", 1.0, "1.0"}, {"", 1.0, "1.0"}, {"2.5 s", 2.5, "2.5 s"}, {"  4e-3", 4e-3, "  4e-3"}, {"-2", -2.0, "-2"},
+        const char* span;
+        const char* level;
+        std::string message;
+    } refused[] = {
+        {"abc", "1.0", "Time span: " + readTypedNumber("abc").problem},
+        {"0", "1.0", positive},
+        {"-1", "1.0", positive},
+        {"nan", "1.0", "Time span: " + readTypedNumber("nan").problem},
+        {"2,5", "1.0", "Time span: " + readTypedNumber("2,5").problem},
+        {"2.5 s", "1.0", "Time span: " + readTypedNumber("2.5 s").problem},
+        {"", "1.0", "Time span: Enter a number."},
+        {"1e999", "1.0", "Time span: " + readTypedNumber("1e999").problem},
+        {"0.5", "0,25", "Trigger level: " + readTypedNumber("0,25").problem},
+        {"0.5", "inf", "Trigger level: " + readTypedNumber("inf").problem},
     };
-    for (const auto& entry : cases) {
-        screen->timeSpanEntry->setText(entry.typed);
-        screen->levelEntry->setText(entry.typed);
-        const ScopeState read = screen->getState();
-        EXPECT_DOUBLE_EQ(read.timeSpan, entry.read) << entry.typed;
-        EXPECT_DOUBLE_EQ(read.triggerLevel, entry.read) << entry.typed;
-        EXPECT_EQ(screen->timeSpanEntry->getText(), entry.shownAfter) << entry.typed;
-        EXPECT_EQ(screen->levelEntry->getText(), entry.shownAfter) << entry.typed;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.span) + " | " + c.level);
+        typeInto(*screen->timeSpanEntry, c.span);
+        typeInto(*screen->levelEntry, c.level);
+        EXPECT_TRUE(screen->entryMessage->isHidden()) << "a new text is not judged before the press";
+        clock.millis += 1000;
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        EXPECT_EQ(controller.count("start"), 0);
+        EXPECT_EQ(screen->playButton->getIcon(), "play");
+        EXPECT_TRUE(screen->entryMessage->isVisible());
+        EXPECT_EQ(screen->entryMessage->text().toStdString(), c.message);
+        EXPECT_EQ(screen->timeSpanEntry->getText(), c.span) << "the text stays as typed";
+        EXPECT_EQ(screen->levelEntry->getText(), c.level);
+        EXPECT_TRUE(builder.messages.empty());
+        // Under the entries, within the screen.
+        EXPECT_GE(screen->entryMessage->y(), screen->topBar->geometry().bottom());
     }
-    // The start takes the numbers as read.
-    screen->timeSpanEntry->setText("abc");
-    screen->rateSelector->comboBox->setCurrentIndex(3);
-    press();
-    EXPECT_DOUBLE_EQ(controller.started.timeSpan, 1.0);
-    EXPECT_EQ(controller.started.rateIndex, 3);
-    EXPECT_EQ(controller.started.logSetup, "run");
+
+    // A trigger level is not asked for without a trigger.
+    screen->triggerSelector->comboBox->setCurrentIndex(0);
+    ASSERT_FALSE(screen->levelEntry->enabled);
+    typeInto(*screen->timeSpanEntry, "2.5e-3");
+    EXPECT_TRUE(screen->entryMessage->isHidden()) << "the reason goes with the text it was about";
+    clock.millis += 1000;
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_EQ(controller.count("start"), 1);
+    EXPECT_DOUBLE_EQ(controller.started.timeSpan, 2.5e-3);
+    EXPECT_TRUE(screen->entryMessage->isHidden());
+    widgetOf(*screen)->hide();
 }
 
 // A German user's locale has a decimal comma; the entries are read with the point the studio uses everywhere.
@@ -471,8 +503,7 @@ TEST_F(ScopeScreenTest, ADestroyedScreenIsNotReachedByItsPendingPollOnTheRealTim
 }
 
 TEST_F(ScopeScreenTest, ARefusedStartPutsThePlayButtonBackAndTellsTheUserWhy) {
-    controller.refuseWith = "Scope capture refused: the time span 0 s is not a positive number.";
-    screen->timeSpanEntry->setText("0");
+    controller.refuseWith = "Scope capture refused: 15 signals are enabled, but the unit streams at most 14.";
     press();
     EXPECT_EQ(screen->playButton->getIcon(), "play");
     EXPECT_TRUE(screen->timeSpanEntry->enabled);

@@ -1,8 +1,10 @@
 #include "app/DefaultDeviceScreenControllerFactory.h"
 #include "app/DeviceTabController.h"
+#include "core/NumberText.h"
 #include "device/DeviceBench.h"
 #include "model/resources/ApplicationConfig.h"
 #include "support/NullAccessoryBuilder.h"
+#include "support/qt/QtDecimalCommaLocale.h"
 #include "tabs/qt/DeviceScreenTestSupport.h"
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 #include "tabs/qt/device/QtDeviceTab.h"
@@ -176,7 +178,7 @@ TEST_F(ConfigurationScreenTest, SelectionsFollowTheStateAndTheUsersChoicesAreRea
     EXPECT_EQ(controller.calls.size(), 2u);
 }
 
-TEST_F(ConfigurationScreenTest, TheLogSizeEntryStartsAtOneAndReadsAnythingButAWholeNumberAsOne) {
+TEST_F(ConfigurationScreenTest, TheLogSizeEntryStartsAtOneAndKeepsTheLimitInForceForAnythingButAWholeNumber) {
     EXPECT_EQ(screen.logSizeEntry->getText(), "1");
     EXPECT_EQ(screen.getState().logSizeLimit, 1);
     screen.setState(*std::make_unique<State>(bootedState()));
@@ -184,7 +186,9 @@ TEST_F(ConfigurationScreenTest, TheLogSizeEntryStartsAtOneAndReadsAnythingButAWh
     const struct {
         std::string text;
         std::int64_t limit;
-    } cases[] = {{"12", 12}, {"  7GB", 7}, {"abc", 1}, {"", 1}, {"99999999999", 1}, {"GB 5", 1}};
+    } cases[] = {{"12", 12},  {" 7 ", 7},         {"  7GB", 4},         {"abc", 4},
+                 {"", 4},     {"2.5", 4},         {"2,5", 4},           {"0", 4},
+                 {"GB 5", 4}, {"99999999999", 4}, {"1048576", 1048576}, {"1048577", 4}};
     for (const auto& entry : cases) {
         screen.logSizeEntry->setText(entry.text);
         EXPECT_EQ(screen.getState().logSizeLimit, entry.limit) << entry.text;
@@ -219,16 +223,57 @@ TEST_F(ConfigurationScreenTest, ANegativeLogSizeLimitIsRefusedWithAMessage) {
     EXPECT_FALSE(message->isVisible());
     EXPECT_EQ(screen.getState().logSizeLimit, 6);
 
-    // An emptied entry reads as 1; the controller's answer with that limit leaves the entry as the user has it.
+    // An emptied entry is no limit yet, and no mistake either: the limit in force stays, without a word, and the
+    // controller's answer with a new limit leaves the entry as the user has it.
     retype("");
     QTest::keyClick(line, Qt::Key_Backspace);
-    EXPECT_EQ(screen.getState().logSizeLimit, 1);
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_EQ(screen.getState().logSizeLimit, 4);
     State one = logging;
     one.logSizeLimit = 1;
     screen.setState(one);
     EXPECT_EQ(screen.logSizeEntry->getText(), "");
     QTest::keyClicks(line, "8");
     EXPECT_EQ(screen.getState().logSizeLimit, 8);
+}
+
+// What is typed is a limit only when it is wholly a whole number of GB that a unit takes, in a German user's locale
+// too; anything else is refused under the entry, and the limit in force is what the controller reads.
+TEST_F(ConfigurationScreenTest, ALogSizeLimitThatIsNotWhollyAWholeNumberIsRefusedWithAMessage) {
+    ostrel_test::QtDecimalCommaLocale german;
+    State logging = bootedState();
+    logging.logEnabled = true;
+    screen.setState(logging);
+    QWidget* page = static_cast<QWidget*>(screen.getShowable());
+    page->resize(800, 600);
+    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(*page));
+    QLineEdit* line = screen.logSizeEntry->lineEdit;
+    QLabel* message = screen.logSizeRow->messageLabel;
+    const std::string range = "The log size limit must be a whole number of GB from 1 to 1048576.";
+    const struct {
+        const char* typed;
+        std::string said;
+    } cases[] = {
+        {"2,5", ostrel::number_text::readTypedWholeNumber("2,5").problem},
+        {"2.5", "\"2.5\" is not a whole number."},
+        {"7GB", "\"7GB\" is not a number."},
+        {"0", range},
+        {"2097152", range},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::mouseClick(line, Qt::LeftButton);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, c.typed);
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->text().toStdString(), c.said);
+        EXPECT_EQ(screen.getState().logSizeLimit, 4);
+        // Confirmed, the entry shows the limit in force again; the reason stays until the next edit.
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_EQ(screen.logSizeEntry->getText(), "4");
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(screen.getState().logSizeLimit, 4);
+    }
 }
 
 TEST_F(ConfigurationScreenTest, ALostUnitAndARefusedImageAreSaidOnTheProjectRow) {

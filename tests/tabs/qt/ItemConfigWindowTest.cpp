@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -14,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/NumberText.h"
 #include "dashboard/qt/DashboardTestSupport.h"
 #include "model/ProjectSpec.h"
 #include "model/parameters/ParameterFactory.h"
+#include "support/qt/QtDecimalCommaLocale.h"
 #include "tabs/circuit/ItemConfigSelect.h"
 #include "tabs/circuit/ItemConfigTextEntry.h"
 #include "tabs/qt/KitAccessoryBuilder.h"
@@ -42,6 +45,15 @@ QtConfigurationWidgetBase& rowOf(ItemConfigView& view) {
         return dynamic_cast<QtConfigurationWidgetBase&>(*select->row);
     }
     return dynamic_cast<QtConfigurationWidgetBase&>(*dynamic_cast<ItemConfigSwitch&>(view).row);
+}
+
+// Replaces the row's text as the user does: a click in the entry, select all, the keys.
+void typeKeys(ItemConfigView& view, const std::string& text) {
+    QLineEdit* line = dynamic_cast<QtTextEntryWidget&>(*dynamic_cast<ItemConfigTextEntry&>(view).entry).lineEdit;
+    QTest::mouseClick(line, Qt::LeftButton);
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, QString::fromStdString(text));
 }
 
 void typeInto(ItemConfigView& view, const std::string& text) {
@@ -151,7 +163,7 @@ TEST_F(ItemConfigWindowTest, ApplyStaysOpenOnAnyFailureAndShowsEveryReason) {
     QPointer<QtItemConfigWindow> window = open();
     typeInto(*window->views.at("Name"), "R2"); // taken on the sheet
     typeInto(*window->views.at("TimeSpan"), "a while");
-    typeInto(*window->views.at("R"), "1k"); // fine
+    typeInto(*window->views.at("R"), "1e3"); // fine
     apply(window);
     ostrel_test::runDeferredDeletes();
 
@@ -186,8 +198,67 @@ TEST_F(ItemConfigWindowTest, ApplyStaysOpenOnAnyFailureAndShowsEveryReason) {
     EXPECT_EQ(attributes.at("Port"), "-1");
     EXPECT_EQ(attributes.at("File"), "a.v");
     EXPECT_EQ(attributes.at("Hidden"), "");
-    EXPECT_NE(attributes.at("R"), "1k") << "stored in the parameter's own form";
+    EXPECT_NE(attributes.at("R"), "1e3") << "stored in the parameter's own form";
     EXPECT_NE(attributes.at("R"), "10");
+}
+
+// A German user types numbers in their own way: what is not wholly a number written with a point is refused on its
+// row, and nothing is stored, rather than cut to the number the text starts with.
+TEST_F(ItemConfigWindowTest, ATypedNumberMustBeTheWholeTextInTheFieldsRange) {
+    ostrel_test::QtDecimalCommaLocale german;
+    fields.push_back({"Min/Max", "Range", "Range", "", "0/1"});
+    attributes["Range"] = "0/1";
+    QPointer<QtItemConfigWindow> window = open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const Attributes before = attributes;
+    using ostrel::number_text::readTypedNumber;
+    const std::string range = "Write the range as minimum/maximum, as in 0/10: ";
+    const struct {
+        std::string r, timeSpan, minMax;
+        std::string rMessage, timeSpanMessage, minMaxMessage;
+    } refused[] = {
+        {"2,5", "1,5", "0/2,5", readTypedNumber("2,5").problem, readTypedNumber("1,5").problem,
+         range + readTypedNumber("2,5").problem},
+        {"2.5x", "nan", "0/1x", "\"2.5x\" is not a number.", "\"nan\" is not a number.",
+         range + "\"1x\" is not a number."},
+        {"1k", "0", "0 10", "\"1k\" is not a number.", "The time span must be a number of seconds greater than zero.",
+         "Write the range as minimum/maximum, as in 0/10."},
+        {"", "-1", "abc/1", "Enter a number.", "The time span must be a number of seconds greater than zero.",
+         range + "\"abc\" is not a number."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.r + " | " + c.timeSpan + " | " + c.minMax);
+        typeKeys(*window->views.at("R"), c.r);
+        typeKeys(*window->views.at("TimeSpan"), c.timeSpan);
+        typeKeys(*window->views.at("Range"), c.minMax);
+        apply(window);
+        ostrel_test::runDeferredDeletes();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(callbacks, 0);
+        EXPECT_EQ(attributes, before);
+        for (const auto& [key, message] : {std::pair{"R", c.rMessage}, std::pair{"TimeSpan", c.timeSpanMessage},
+                                           std::pair{"Range", c.minMaxMessage}}) {
+            QtConfigurationWidgetBase& row = rowOf(*window->views.at(key));
+            EXPECT_TRUE(row.messageLabel->isVisible()) << key;
+            EXPECT_EQ(row.messageLabel->text().toStdString(), message) << key;
+        }
+    }
+
+    typeKeys(*window->views.at("R"), "2.5");
+    typeKeys(*window->views.at("TimeSpan"), "0.5");
+    typeKeys(*window->views.at("Range"), "-1.5/2.5");
+    apply(window);
+    ostrel_test::runDeferredDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(callbacks, 1);
+    ParameterFactory parameters(spec);
+    auto resistance = parameters.createConfigParameter("Resistance", "main");
+    resistance->setAndCheck("2.5");
+    EXPECT_EQ(attributes.at("R"), resistance->getString());
+    EXPECT_EQ(attributes.at("TimeSpan"), "0.50");
+    EXPECT_EQ(attributes.at("Range"), "-1.50/2.50");
 }
 
 TEST_F(ItemConfigWindowTest, ClosingOtherwiseDiscardsTheEdits) {

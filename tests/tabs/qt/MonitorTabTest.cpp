@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -23,6 +26,7 @@
 #include "support/AppCoreHarness.h"
 #include "tabs/qt/monitor/MonitorItemPainters.h"
 #include "widgets/qt/ThemedClockManager.h"
+#include "widgets/qt/dialogs/QtMessageWindow.h"
 
 namespace {
 
@@ -272,6 +276,40 @@ TEST_F(MonitorTabTest, AWidgetPlacedFromTheToolBarAndMovedIsSavedToTheFile) {
     saved = reread();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->items.at(placedName).x, 60.0);
+}
+
+// A message opens while a widget's frame is held: the release goes to the message, not to the board. Moving over the
+// board afterwards, with no button down, drags nothing and saves nothing.
+TEST_F(MonitorTabTest, AWindowOpenedMidDragTakesTheReleaseAndTheNextMoveDragsNothing) {
+    writeDashboard({item(MonitorItemsSpec::DigitalMeasurement, "DM1", "door_open", 20, 10)});
+    open();
+    root()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root()));
+    const std::string before = fileText();
+    const double mPx = assets.getmPx();
+    WindowInput input(root());
+    const QPoint grab = centreOf(painterOf("DM1")->getContent());
+    moveTo(input, grab);
+    press(input, grab);
+
+    QPointer<QMessageBox> box = showQtMessage(MessageKind::Error, "Cannot save", "The file is read-only.");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    box->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    input.release(grab);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, 10000));
+    root()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root()));
+    assets.advance(0);
+
+    for (int step = 1; step <= 3; ++step) {
+        moveTo(input, grab + QPoint(static_cast<int>(4 * step * mPx), static_cast<int>(2 * step * mPx)));
+    }
+    const DesignItem& placed = tab->getGraphics()->getWidgetByName("DM1")->item;
+    EXPECT_EQ(placed.x, 20.0);
+    EXPECT_EQ(placed.y, 10.0);
+    EXPECT_EQ(fileText(), before);
 }
 
 // Counts the mouse buttons that reach the widgets it watches.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWidget>
 
 #include <functional>
@@ -176,6 +180,51 @@ TEST_F(QtProjectTabTest, BuildStatesSetTheStatusLineAndTheButtons) {
         EXPECT_EQ(tab->cancelButton->enabled, c.cancelEnabled);
         EXPECT_EQ(cancelShown(), c.cancelShown);
     }
+}
+
+// A build's message can be long and hold long paths; shown on a page narrower than it, it wraps (within the paths
+// too) and every character stays on the page, at any width the user gives the window.
+TEST_F(QtProjectTabTest, ALongBuildMessageWrapsWithinThePage) {
+    ProjectTabStatusDTO status;
+    status.buildStatus = 6;
+    status.elapsed = "00:00:09";
+    status.message = "Error generating build files: the block source "
+                     "/home/someone/work/projects/motor-drive-controller/verilog/sources/pulse_width_modulation_stage_"
+                     "with_dead_time_insertion_and_fault_latch.v could not be read, and the build of the circuit "
+                     "\"main\" was stopped before anything was sent to the build service.";
+    show(status);
+    QLabel* label = tab->statusText->label;
+    const QString text = label->text();
+    ASSERT_EQ(text.toStdString(), QtProjectTab::statusLine(status));
+    QWidget* viewport = static_cast<QScrollArea*>(page.get())->viewport();
+    for (const int width : {1600, 1000, 700}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 700);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        QApplication::processEvents();
+        // The label ends within the page's visible width...
+        const QRect box(label->mapTo(viewport, QPoint(0, 0)), label->size());
+        EXPECT_LE(box.right(), viewport->width() - 1);
+        // ...and is tall enough for the lines its text takes in its width, breaking between words or inside a path.
+        const QRect area = label->contentsRect();
+        QTextLayout layout(text, label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0;
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(area.width());
+            height += line.height();
+            ++lines;
+        }
+        layout.endLayout();
+        EXPECT_GT(lines, 1);
+        EXPECT_LE(height, area.height() + 1);
+    }
+    page->hide();
 }
 
 TEST_F(QtProjectTabTest, PressesReachTheControllerOnlyWhileTheButtonsAreEnabled) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/NumberText.h"
+#include "support/qt/QtDecimalCommaLocale.h"
 #include "tabs/SignalTablesFixture.h"
 #include "tabs/qt/config/QtConfigurationTab.h"
 #include "tabs/qt/config/QtLogSetupTab.h"
@@ -129,16 +131,49 @@ TEST_F(SignalTabsTest, AnEditIsSavedARefusedOneIsUndoneAndSaysWhy) {
 
     const std::string before = text("configuration", "c1");
     ASSERT_NO_FATAL_FAILURE(type(2, "3 volts?"));
+    EXPECT_EQ(cell(configurationTab->table, 2, QtConfigurationTab::MESSAGE)->getValue(),
+              "\"3 volts?\" is not a number.");
     ASSERT_NO_FATAL_FAILURE(type(2, "abc"));
     EXPECT_EQ(valueCell(2)->getValue(), "3.0");
-    EXPECT_EQ(cell(configurationTab->table, 2, QtConfigurationTab::MESSAGE)->getValue(), "Format error");
+    EXPECT_EQ(cell(configurationTab->table, 2, QtConfigurationTab::MESSAGE)->getValue(), "\"abc\" is not a number.");
     EXPECT_EQ(text("configuration", "c1"), before);
-    // "3 volts?" reads as 3, the value already held; "abc" is refused.
     EXPECT_EQ(entries("configuration", "c1").at("a"), "3");
 
     ASSERT_NO_FATAL_FAILURE(type(2, "4"));
     EXPECT_EQ(cell(configurationTab->table, 2, QtConfigurationTab::MESSAGE)->getValue(), "");
     EXPECT_EQ(entries("configuration", "c1").at("a"), "4");
+    EXPECT_TRUE(core.accessories.messages.empty());
+}
+
+// A German user's decimal comma, a unit or a second number after the value: the text is refused in the row with
+// the reason, and the file keeps its value; nothing is cut to the number the text starts with.
+TEST_F(SignalTabsTest, ATypedValueMustBeWhollyANumberWrittenWithAPoint) {
+    ostrel_test::QtDecimalCommaLocale german;
+    ASSERT_NO_FATAL_FAILURE(openConfigurationTab("signals:\n  a: 3\n"));
+    const std::string before = text("configuration", "c1");
+    const struct {
+        int row;
+        const char* typed;
+        std::string said;
+    } refused[] = {
+        {2, "2,5", ostrel::number_text::readTypedNumber("2,5").problem},
+        {2, "2.5x", "\"2.5x\" is not a number."},
+        {2, "1/2", "\"1/2\" is not a number."},
+        {2, "-inf", "\"-inf\" is not a number."},
+        {3, "7.9", "\"7.9\" is not a whole number."}, // the integer signal "ab"
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        const std::string shown = valueCell(c.row)->getValue();
+        ASSERT_NO_FATAL_FAILURE(type(c.row, c.typed));
+        EXPECT_EQ(cell(configurationTab->table, c.row, QtConfigurationTab::MESSAGE)->getValue(), c.said);
+        EXPECT_TRUE(cell(configurationTab->table, c.row, QtConfigurationTab::MESSAGE)->isVisible());
+        EXPECT_EQ(valueCell(c.row)->getValue(), shown);
+        EXPECT_EQ(text("configuration", "c1"), before);
+    }
+    ASSERT_NO_FATAL_FAILURE(type(2, "2.5"));
+    EXPECT_EQ(cell(configurationTab->table, 2, QtConfigurationTab::MESSAGE)->getValue(), "");
+    EXPECT_NEAR(ostrel_test::leadingNumber(entries("configuration", "c1").at("a")), 2.5, 1e-4);
     EXPECT_TRUE(core.accessories.messages.empty());
 }
 

@@ -1,6 +1,9 @@
 #include "tabs/qt/circuit/QtItemConfigWindow.h"
 
+#include <QApplication>
+#include <QHideEvent>
 #include <QIcon>
+#include <QTimer>
 
 #include <utility>
 
@@ -15,16 +18,17 @@
 
 namespace {
 
-std::unique_ptr<ItemConfigView> makeView(ItemConfigViewKind kind, const std::string& title,
+std::unique_ptr<ItemConfigView> makeView(const std::string& type, const std::string& title,
                                          std::unique_ptr<ostrel::ConfigParameter> parameter,
                                          ItemConfigFactory& factory) {
     UIGraphicsAccesoryBuilder& builder = *factory.builder;
     AssetManager& assets = *factory.assets;
-    switch (kind) {
+    switch (itemConfigViewKind(type)) {
     case ItemConfigViewKind::Switch:
         return std::make_unique<ItemConfigSwitch>(title, std::move(parameter), builder, assets);
     case ItemConfigViewKind::TextEntry:
-        return std::make_unique<ItemConfigTextEntry>(title, std::move(parameter), builder, assets);
+        return std::make_unique<ItemConfigTextEntry>(title, std::move(parameter), builder, assets,
+                                                     typed_number_fields::fieldOf(type));
     case ItemConfigViewKind::FilePath:
         return std::make_unique<ItemConfigFilePath>(title, std::move(parameter), builder, assets);
     case ItemConfigViewKind::Select:
@@ -41,7 +45,8 @@ QtItemConfigWindow::QtItemConfigWindow(AssetManager* assets, const std::string& 
                                        ItemConfigFactory& factory, ProjectSpec& /*projectSpec*/,
                                        std::vector<ItemFieldSpec>& fields, Attributes& attributes,
                                        ParameterFactory& parameters)
-    : QtConfigurationWindow(itemName + " configuration", assets), attributes(&attributes) {
+    : QtConfigurationWindow(itemName + " configuration", assets), attributes(&attributes),
+      opener(QApplication::focusWidget()) {
     for (const ItemFieldSpec& field : fields) {
         std::unique_ptr<ostrel::ConfigParameter> parameter = parameters.createConfigParameter(field.type, sheetName);
         // Every field gets an entry, also one without a row.
@@ -51,8 +56,7 @@ QtItemConfigWindow::QtItemConfigWindow(AssetManager* assets, const std::string& 
         const std::string text = parameter->getString();
         const std::string title = field.label + " " + field.unit;
 
-        std::unique_ptr<ItemConfigView> view =
-            makeView(itemConfigViewKind(field.type), title, std::move(parameter), factory);
+        std::unique_ptr<ItemConfigView> view = makeView(field.type, title, std::move(parameter), factory);
         if (!view) {
             continue;
         }
@@ -91,6 +95,21 @@ ItemConfigWindow* QtItemConfigWindow::open(UIGraphicsAccesoryBuilder& builder, A
     window->setWindowIcon(QIcon(":resources/images/app.ico"));
     window->show();
     return window;
+}
+
+void QtItemConfigWindow::hideEvent(QHideEvent* event) {
+    QtConfigurationWindow::hideEvent(event);
+    // A window the system hides (minimised) is still open.
+    if (event->spontaneous() || !opener) {
+        return;
+    }
+    // Once this window is gone and no longer holds the application modal: the window system does not always give
+    // the activation back to the opener's window, and the keys would reach nothing.
+    QWidget* target = opener;
+    QTimer::singleShot(0, target, [target] {
+        target->activateWindow();
+        target->setFocus(Qt::ActiveWindowFocusReason);
+    });
 }
 
 void QtItemConfigWindow::setCallback(const std::function<void()>& newCallback) {

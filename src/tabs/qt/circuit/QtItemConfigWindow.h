@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,7 +22,9 @@ struct ProjectSpec;
 // The dialog that edits the fields of one placed item: one row per field, chosen by the field's parameter type and
 // validated by that parameter. Apply checks every row, so that each failing row shows its reason, and only when all
 // pass writes every row's value into the item's attributes and runs the callback. The window deletes itself when it
-// closes; whoever opened it holds a pointer that dies with it.
+// closes; whoever opened it holds a pointer that dies with it. However it closes, the widget that had the keyboard
+// when it opened (the board the item was double-clicked on) gets it back, with its window active again, so that the
+// next shortcut reaches the board.
 class QtItemConfigWindow : public QtConfigurationWindow, public ItemConfigWindow {
     Q_OBJECT
 
@@ -50,4 +55,11 @@ public:
     // By field key; Apply visits them in this order.
     std::map<std::string, std::unique_ptr<ItemConfigView>> views;
     std::function<void()> callback;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // The focus widget when the window was made.
+    QPointer<QWidget> opener;
 };

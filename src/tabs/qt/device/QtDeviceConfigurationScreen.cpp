@@ -1,5 +1,8 @@
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 
+#include "core/NumberText.h"
+#include "device/DeviceConfiguration.h"
+
 #include "ui/AssetManager.h"
 #include "ui/DeviceConfigurationScreenControllerBase.h"
 #include "ui/WidgetAttributes.h"
@@ -11,9 +14,7 @@
 #include "widgets/qt/widgets/QtSeparatorWidget.h"
 #include "widgets/qt/widgets/QtTextEntryWidget.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -28,22 +29,21 @@ void setShown(UIShowable& showable, bool shown) {
     }
 }
 
-// A base-10 whole number in the int range, leading white space allowed and trailing characters ignored.
-bool readWholeNumber(const std::string& text, std::int64_t& value) {
-    errno = 0;
-    char* end = nullptr;
-    const long long read = std::strtoll(text.c_str(), &end, 10);
-    if (end == text.c_str() || errno == ERANGE || read < INT_MIN || read > INT_MAX) {
-        return false;
+// The entry's limit in GB when its text is wholly a whole number of the limits a unit takes; otherwise why not.
+ostrel::number_text::TypedWholeNumber readLogSizeLimit(const std::string& text) {
+    ostrel::number_text::TypedWholeNumber typed = ostrel::number_text::readTypedWholeNumber(text);
+    if (!typed.value) {
+        return typed;
     }
-    value = read;
-    return true;
-}
-
-// The entry's limit in GB: a whole number as readWholeNumber reads it, or 1 for any other text.
-std::int64_t readLogSizeLimit(const std::string& text) {
-    std::int64_t limit = 0;
-    return readWholeNumber(text, limit) ? limit : 1;
+    if (*typed.value < 0) {
+        return {std::nullopt, QtDeviceConfigurationScreen::kNegativeLogSizeLimit};
+    }
+    constexpr std::int64_t most = static_cast<std::int64_t>(DeviceConfiguration::kMaxLogSizeLimitGB);
+    if (*typed.value < 1 || *typed.value > most) {
+        return {std::nullopt,
+                "The log size limit must be a whole number of GB from 1 to " + std::to_string(most) + "."};
+    }
+    return typed;
 }
 
 bool isOn(const std::string& icon) {
@@ -103,8 +103,8 @@ QtDeviceConfigurationScreen::QtDeviceConfigurationScreen(DeviceConfigurationScre
     logSizeRow->hideMessage();
     if (QtLineEdit* line = logSizeEntry->lineEdit) {
         logSizeEdited = QObject::connect(line, &QLineEdit::textEdited, line, [this] { checkLogSizeLimit(); });
-        line->confirmCallback = [this] { refuseNegativeLogSizeLimit(); };
-        line->cancelCallback = [this] { refuseNegativeLogSizeLimit(); };
+        line->confirmCallback = [this] { refuseLogSizeLimit(); };
+        line->cancelCallback = [this] { refuseLogSizeLimit(); };
     }
 
     overwriteButton = createIconButtonItem("switch_off");
@@ -224,10 +224,10 @@ void QtDeviceConfigurationScreen::setState(ConfigurationScreenState& given) {
     configurationSelector->set(given.configuration);
     logSetupSelector->setValueList(given.logSetups);
     logSetupSelector->set(given.logSetup);
-    // The entry shows a new limit in force, unless what the user typed already reads as it (an emptied entry reads
-    // as 1): the text being typed is not replaced under the cursor.
-    if (given.logSizeLimit > 0 && given.logSizeLimit != state.logSizeLimit &&
-        readLogSizeLimit(logSizeEntry->getText()) != given.logSizeLimit) {
+    // The entry shows a new limit in force, unless what the user typed already reads as it or is not a limit yet:
+    // the text being typed is not replaced under the cursor.
+    const std::optional<std::int64_t> typed = readLogSizeLimit(logSizeEntry->getText()).value;
+    if (given.logSizeLimit > 0 && given.logSizeLimit != state.logSizeLimit && typed && *typed != given.logSizeLimit) {
         logSizeEntry->setText(std::to_string(given.logSizeLimit));
     }
     // The unit's own speed, so that a reopened tab does not claim "Real Time" for a slowed unit.
@@ -308,9 +308,8 @@ DeviceConfigurationScreenBase::ConfigurationScreenState QtDeviceConfigurationScr
     choices.project = projectSelector->getValue();
     choices.configuration = configurationSelector->getValue();
     choices.logEnabled = isOn(loggingButton->getIcon());
-    // A text that is no whole number reads as 1; a negative limit is refused, and the one in force stays.
-    const std::int64_t limit = readLogSizeLimit(logSizeEntry->getText());
-    choices.logSizeLimit = limit >= 0 ? limit : limitInForce();
+    // A text that is not wholly a limit is refused: the one in force stays.
+    choices.logSizeLimit = readLogSizeLimit(logSizeEntry->getText()).value.value_or(limitInForce());
     choices.logOverwrite = overwriteButton->getIcon() == "switch_on";
     const int speed = speedSelector->getIndex();
     choices.executionSpeed = static_cast<std::uint8_t>(speed < 0 ? 0 : speed);
@@ -322,17 +321,19 @@ std::int64_t QtDeviceConfigurationScreen::limitInForce() const {
 }
 
 bool QtDeviceConfigurationScreen::checkLogSizeLimit() {
-    const bool negative = readLogSizeLimit(logSizeEntry->getText()) < 0;
-    if (negative) {
-        logSizeRow->setMessage(kNegativeLogSizeLimit);
-        logSizeRow->showMessage();
-    } else {
+    const std::string text = logSizeEntry->getText();
+    const std::string problem = readLogSizeLimit(text).problem;
+    // An entry emptied to type a new limit is no mistake yet.
+    if (problem.empty() || text.find_first_not_of(" \t") == std::string::npos) {
         logSizeRow->hideMessage();
+    } else {
+        logSizeRow->setMessage(problem);
+        logSizeRow->showMessage();
     }
-    return !negative;
+    return problem.empty();
 }
 
-void QtDeviceConfigurationScreen::refuseNegativeLogSizeLimit() {
+void QtDeviceConfigurationScreen::refuseLogSizeLimit() {
     if (!checkLogSizeLimit()) {
         // The message stays until the next edit, to say why the text went back.
         logSizeEntry->setText(std::to_string(limitInForce()));

@@ -80,8 +80,10 @@ private:
     void showUnitTrouble(const ConfigurationScreenState& shown);
     // The log size limit last sent by the controller, 1 before it sent one.
     std::int64_t limitInForce() const;
-    // Says under the log size entry when its text is a negative number; false then.
+    // Says under the log size entry why its text is not a limit (not wholly a whole number, negative, out of the
+    // range a unit takes); false then. An emptied entry is refused without a word.
     bool checkLogSizeLimit();
-    // Once the user leaves the entry: a negative limit is refused, and the entry shows the limit in force again.
-    void refuseNegativeLogSizeLimit();
+    // Once the user leaves the entry: a text that is not a limit is refused, and the entry shows the limit in force
+    // again.
+    void refuseLogSizeLimit();
 };

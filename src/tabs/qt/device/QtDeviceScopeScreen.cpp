@@ -8,19 +8,26 @@
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/WidgetAttributes.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
 #include "widgets/qt/widgets/QtTextEntryWidget.h"
 #include "widgets/qt/widgets/QtTitleWidget.h"
+#include "widgets/qt/widgets/QtWidgetAttributes.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 namespace {
 
 QWidget* widgetOf(UIShowable& showable) {
     return static_cast<QWidget*>(showable.getShowable());
+}
+
+// Two numbers read from the entries are the same, both unreadable included.
+bool sameNumber(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) < 1e-6;
 }
 
 std::unique_ptr<WidgetAttributes> look(std::int32_t alignment, float width, float paddingLeft,
@@ -81,6 +88,21 @@ QtDeviceScopeScreen::QtDeviceScopeScreen(DeviceScopeScreenControllerBase& contro
         topBarLayout->addWidget(widgetOf(*input));
     }
 
+    const QtWidgetAttributes messageLook(&assets, look(0, -1.0f, 3.0f));
+    entryMessage = new QtPlainLabel(root.data());
+    entryMessage->setFont(messageLook.errorFont);
+    entryMessage->setWordWrap(true);
+    entryMessage->setStyleSheet(QString::fromStdString("color:" + messageLook.errorColor + ";"));
+    entryMessage->setContentsMargins(static_cast<int>(messageLook.paddingLeft), 0, 0, assets.getmPx());
+    entryMessage->hide();
+    rootLayout->insertWidget(1, entryMessage);
+    // A new text is judged when the user presses play again; the old reason goes as soon as the text changes.
+    for (QtTextEntryWidget* entry : {timeSpanEntry.get(), levelEntry.get()}) {
+        if (entry->lineEdit) {
+            QObject::connect(entry->lineEdit, &QLineEdit::textEdited, entryMessage, [this] { showEntryMessage({}); });
+        }
+    }
+
     // A new log setup brings its own trigger signals: the controller's tick ends with a fresh state.
     logSetupSelector->changeCallback = [this] { this->controller->periodicUpdate(); };
     rateSelector->changeCallback = [this] { this->controller->periodicUpdate(); };
@@ -125,6 +147,12 @@ void QtDeviceScopeScreen::playPressed() {
         }
     }
     if (playButton->getIcon() == "play") {
+        // A refused entry starts nothing: the controller never sees a number the user did not type.
+        const std::string refusal = entryRefusal();
+        showEntryMessage(refusal);
+        if (!refusal.empty()) {
+            return;
+        }
         playButton->setIcon("stop");
         controller->startCapture();
         if (!state.running) {
@@ -181,8 +209,8 @@ void QtDeviceScopeScreen::disableSettings() {
 
 bool QtDeviceScopeScreen::sameAsShown(const ScopeScreenState& given) const {
     return given.logSetups == state.logSetups && given.logSetup == state.logSetup &&
-           given.rateIndex == state.rateIndex && std::fabs(given.timeSpan - state.timeSpan) < 1e-6 &&
-           given.edge == state.edge && given.triggerLevel == state.triggerLevel &&
+           given.rateIndex == state.rateIndex && sameNumber(given.timeSpan, state.timeSpan) &&
+           given.edge == state.edge && sameNumber(given.triggerLevel, state.triggerLevel) &&
            given.triggerSignal == state.triggerSignal && given.running == state.running &&
            given.enabled == state.enabled;
 }
@@ -229,14 +257,32 @@ void QtDeviceScopeScreen::setState(ScopeScreenState& given) {
 }
 
 double QtDeviceScopeScreen::readNumber(QtTextEntryWidget& entry) {
-    const std::string text = entry.getText();
-    char* end = nullptr;
-    const double value = ostrel::number_text::cStrtod(text.c_str(), &end);
-    if (end == text.c_str()) {
-        entry.setText("1.0");
-        return 1.0;
+    return ostrel::number_text::readTypedNumber(entry.getText()).value.value_or(std::nan(""));
+}
+
+std::string QtDeviceScopeScreen::entryRefusal() {
+    const ostrel::number_text::TypedNumber span = ostrel::number_text::readTypedNumber(timeSpanEntry->getText());
+    if (!span.value) {
+        return "Time span: " + span.problem;
     }
-    return value;
+    if (!(*span.value > 0.0)) {
+        return "Time span: the capture needs a number of seconds greater than zero.";
+    }
+    if (levelEntry->enabled) {
+        const ostrel::number_text::TypedNumber level = ostrel::number_text::readTypedNumber(levelEntry->getText());
+        if (!level.value) {
+            return "Trigger level: " + level.problem;
+        }
+    }
+    return {};
+}
+
+void QtDeviceScopeScreen::showEntryMessage(const std::string& message) {
+    if (!entryMessage) {
+        return;
+    }
+    entryMessage->setText(QString::fromStdString(message));
+    entryMessage->setVisible(!message.empty());
 }
 
 DeviceScopeScreenBase::ScopeScreenState QtDeviceScopeScreen::getState() {

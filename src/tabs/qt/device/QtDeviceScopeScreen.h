@@ -5,6 +5,9 @@
 #include "tabs/qt/device/QtDeviceScreenFrame.h"
 #include "ui/DeviceScopeScreenBase.h"
 
+#include <QLabel>
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +64,8 @@ public:
     std::unique_ptr<QtSelectorWidget> triggerSelector;
     std::unique_ptr<QtSelectorWidget> edgeSelector;
     std::unique_ptr<QtTextEntryWidget> levelEntry;
+    // Under the bar: why a typed time span or trigger level was refused; hidden while there is nothing to say.
+    QPointer<QLabel> entryMessage;
     ScopeScreenState state;
     StopTimer pressLockTimer;
     double pressLockTime = 0.0;
@@ -68,9 +73,13 @@ public:
     std::unique_ptr<QtDeviceScopeView> scopeView;
 
 private:
-    // The number at the start of the entry's text, with a point whatever the locale; 1.0, written back into the
-    // entry, when there is none.
+    // The entry's text when it is wholly a number written with a point, whatever the locale; NaN otherwise. The
+    // text is left as the user typed it.
     static double readNumber(QtTextEntryWidget& entry);
+    // Why the capture cannot start with what the entries hold (the time span, and the trigger level when a trigger
+    // is chosen); empty when it can.
+    std::string entryRefusal();
+    void showEntryMessage(const std::string& message);
     bool sameAsShown(const ScopeScreenState& given) const;
     // Every setting of the capture; the play/stop button is left to the caller.
     void disableSettings();

@@ -83,15 +83,16 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
 
     buildButton = std::make_unique<QtTextButtonWidget>("Build", buttonLook("button"), manager);
     buildButton->SetLeftPressCallback([this] { this->controller->clickBuildButton(); });
+    // A build's messages can be long and hold paths: the status takes the width the page has and wraps within it.
     auto statusLook = std::make_unique<WidgetAttributes>();
-    statusLook->width = 100.0f;
-    statusLook->height = 4.0f;
+    statusLook->width = -1.0f;
+    statusLook->height = -1.0f;
     statusLook->font = "normal";
     statusLook->alignment = 0;
-    statusText = std::make_unique<QtTextButtonWidget>("", std::move(statusLook), manager);
-    // On the Build button's line, not above it.
+    statusText = std::make_unique<QtTextButtonWidget>("", std::move(statusLook), manager, true);
     if (statusText->label != nullptr) {
-        statusText->label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // At least the Build button's height, so that a one-line status sits on the button's line.
+        statusText->label->setMinimumHeight(4 * mPx);
     }
     cancelButton = std::make_unique<QtTextButtonWidget>("Cancel", buttonLook("error"), manager);
     cancelButton->SetLeftPressCallback([this] { this->controller->clickCancellButton(); });

@@ -8,6 +8,7 @@
 #include "widgets/qt/assets/QtThemeLookup.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
+#include "widgets/qt/widgets/QtWrappingLabel.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ QString colourText(const AssetManager& manager, const std::string& name) {
 } // namespace
 
 QtTextButtonWidget::QtTextButtonWidget(const std::string& text, std::unique_ptr<WidgetAttributes> attributes,
-                                       const AssetManager* manager)
+                                       const AssetManager* manager, bool wrapping)
     : attributes(std::make_unique<QtWidgetAttributes>(manager, std::move(attributes))), manager(manager) {
     enabled = true;
     const QtWidgetAttributes& look = *this->attributes;
@@ -32,7 +33,7 @@ QtTextButtonWidget::QtTextButtonWidget(const std::string& text, std::unique_ptr<
     frame->setStyleSheet(QString::fromStdString("background:" + look.backgroundColor + "; border: 0px;"));
     frame->setCursor(Qt::ArrowCursor);
 
-    label = new QtPlainLabel(nullptr);
+    label = wrapping ? new QtWrappingLabel(nullptr) : new QtPlainLabel(nullptr);
     if (look.width > 0) {
         label->setFixedWidth(static_cast<int>(look.width));
     }

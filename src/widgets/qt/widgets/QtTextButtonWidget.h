@@ -20,8 +20,10 @@ class AssetManager;
 // through. The frame and labels are made without a parent and belong to whatever widget takes the frame.
 class QtTextButtonWidget : public TextButtonWidget {
 public:
+    // A `wrapping` face breaks its text into as many lines as the width it gets needs (see QtWrappingLabel), for a
+    // message of any length; its attributes should then fix no width.
     QtTextButtonWidget(const std::string& text, std::unique_ptr<WidgetAttributes> attributes,
-                       const AssetManager* manager);
+                       const AssetManager* manager, bool wrapping = false);
     // Detaches the mouse filter, so no event reaches the button after it has gone; the widgets stay with their
     // parent.
     ~QtTextButtonWidget() override;

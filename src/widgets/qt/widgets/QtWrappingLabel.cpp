@@ -1,0 +1,86 @@
+#include "widgets/qt/widgets/QtWrappingLabel.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QTextOption wrapping() {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+// Lays the text out in lines of that width; returns the height they take.
+qreal layOut(QTextLayout& layout, qreal width) {
+    layout.setTextOption(wrapping());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+} // namespace
+
+QtWrappingLabel::QtWrappingLabel(QWidget* parent) : QtPlainLabel(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize QtWrappingLabel::chrome() const {
+    const QMargins margins = contentsMargins();
+    return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+}
+
+int QtWrappingLabel::textHeight(int textWidth) const {
+    QTextLayout layout(text(), font());
+    return static_cast<int>(std::ceil(layOut(layout, std::max(textWidth, 1))));
+}
+
+QSize QtWrappingLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    const int oneLine = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    return QSize(oneLine, std::max(textHeight(std::max(oneLine, 1)), metrics.height())) + chrome();
+}
+
+QSize QtWrappingLabel::minimumSizeHint() const {
+    // A few characters wide: a narrow column takes more lines, never a cut.
+    const QFontMetrics metrics(font());
+    return QSize(metrics.averageCharWidth() * 8, metrics.height()) + chrome();
+}
+
+int QtWrappingLabel::heightForWidth(int width) const {
+    const QSize room = chrome();
+    return std::max(textHeight(width - room.width()), QFontMetrics(font()).height()) + room.height();
+}
+
+void QtWrappingLabel::paintEvent(QPaintEvent* event) {
+    // The frame and the style sheet's background, without the label's own one-line text.
+    QFrame::paintEvent(event);
+    const QRect area = contentsRect();
+    QTextLayout layout(text(), font());
+    const qreal height = layOut(layout, area.width());
+    // Centred in a taller box, as the label's other texts are.
+    const qreal top = area.top() + std::max<qreal>(0, (area.height() - height) / 2);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    layout.draw(&painter, QPointF(area.left(), top));
+}
+
+void QtWrappingLabel::changeEvent(QEvent* event) {
+    QtPlainLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+    }
+}
