@@ -200,6 +200,11 @@ TEST_F(CircuitStreamReadingTest, EveryShapeAndDamageEndsAlike) {
         "widgets:\n  - type_: Ground\n    x: .inf\n    y: -.Inf\n    attributes: {orient: 1+0j}\n",
         "widgets:\n  - type_: Ground\n    x: .nan\n    y: 0x1F\n    attributes: {orient: 1+0j}\n",
         "widgets:\n  - type_: Ground\n    x: 1e999\n    y: 2\n    attributes: {orient: 1+0j}\n",
+        // Positions off the board, named and unnamed, and one at the bound.
+        "widgets:\n  - type_: Ground\n    x: 1e300\n    y: 2\n    attributes: {orient: 1+0j, Name: G}\n",
+        "widgets:\n  - type_: Ground\n    x: 2\n    y: -1000000.5\n    attributes: {orient: 1+0j}\n",
+        "widgets:\n  - type_: Ground\n    x: -1e6\n    y: 1e6\n    attributes: {orient: 1+0j, Name: G}\n",
+        "widgets:\n  - type_: Ground\n    x: .nan\n    y: 2\n    attributes: {orient: 90, Name: G}\n",
         "widgets:\n  - type_: Ground\n    x: ' 1'\n    y: '2 '\n    attributes: {orient: 1+0j}\n",
         "widgets:\n  - type_: Ground\n    x: +1.5e-3\n    y: .5\n    attributes: {orient: 1+0j}\n",
         "widgets:\n  - type_: Ground\n    x: 1\n    x: one\n    y: 2\n    attributes: {orient: 1+0j}\n",
