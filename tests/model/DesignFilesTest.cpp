@@ -524,7 +524,9 @@ TEST_F(DesignFilesTest, TheResourceServiceReportsDamagedFilesAndKeepsNoDocument)
     {
         ostrel_test::LogCapture log;
         EXPECT_EQ(service.load(circuitParser, path), nullptr);
-        EXPECT_TRUE(log.contains("Error loading resource: Invalid format for complex number.")) << log.text();
+        EXPECT_TRUE(log.contains(
+            "Error loading resource: yaml-cpp: error at line 6, column 15: Invalid format for complex number."))
+            << log.text();
     }
     ostrel_test::writeFile(path, "widgets: [\n");
     {

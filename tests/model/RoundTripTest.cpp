@@ -489,7 +489,8 @@ TEST_F(RoundTripTest, WhatCannotComeBackIsRefused) {
     for (ResourceParser* reader : std::initializer_list<ResourceParser*>{&circuitReader, &configurationReader}) {
         ostrel_test::LogCapture log;
         EXPECT_EQ(ostrel_test::parseBytes(*reader, "signals:\n  a: \xE9t\xE9\n"), nullptr);
-        EXPECT_TRUE(log.contains("[ERROR] Parsing error: \n")) << log.text();
+        EXPECT_TRUE(log.contains("[ERROR] Parsing error: line 2, column 6: the file is not valid UTF-8\n"))
+            << log.text();
     }
     EXPECT_THROW(ostrel_test::parseBytes(settingsReader, "tokenId: \xE9\n"), YAML::ParserException);
 }

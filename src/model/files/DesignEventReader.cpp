@@ -326,7 +326,7 @@ void DesignEventReader::readWidget() {
         const std::size_t attributes = required(run, widget, "attributes", where);
         // A key written twice: the orientation comes from the first, the attribute map keeps the last.
         const Value& orient = run[required(run, attributes, "orient", "\"attributes\" of " + where)];
-        item->orientation = parseOrientation(yaml_file::checkedText(textOf(orient), orient.mark));
+        item->orientation = orientationAt(yaml_file::checkedText(textOf(orient), orient.mark), orient.mark);
         for (std::size_t at = attributes + 1; at < run[attributes].end;) {
             const Value& key = run[at];
             const Value& entry = run[key.end];

@@ -119,6 +119,14 @@ std::complex<double> parseOrientation(const std::string& text) {
     throw std::runtime_error(kBadOrientation);
 }
 
+std::complex<double> orientationAt(const std::string& text, const YAML::Mark& mark) {
+    try {
+        return parseOrientation(text);
+    } catch (const std::runtime_error& error) {
+        throw YAML::Exception(mark, error.what());
+    }
+}
+
 YAML::Node topLevelOf(const YAML::Node& document) {
     if (!document.IsNull() && !document.IsMap()) {
         malformed(document, "a design file holds a mapping at its top level");
@@ -162,8 +170,8 @@ void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& make
 
         const YAML::Node attributes = required(widget, "attributes", where);
         // A key written twice: the orientation comes from the first, the attribute map keeps the last.
-        item->orientation =
-            parseOrientation(yaml_file::toText(required(attributes, "orient", "\"attributes\" of " + where)));
+        const YAML::Node orient = required(attributes, "orient", "\"attributes\" of " + where);
+        item->orientation = orientationAt(yaml_file::toText(orient), orient.Mark());
         for (YAML::const_iterator entry = attributes.begin(); entry != attributes.end(); ++entry) {
             // Scalar() is empty for a null, a list or a mapping.
             const std::string& value = entry->second.Scalar();

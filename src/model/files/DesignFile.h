@@ -24,6 +24,9 @@ std::string formatOrientation(const std::complex<double>& orientation);
 // number." when there is none or a part does not fit a double. Linear in the text's length.
 std::complex<double> parseOrientation(const std::string& text);
 
+// parseOrientation of a text read at `mark`: its failure is raised as a YAML::Exception there, with the same message.
+std::complex<double> orientationAt(const std::string& text, const YAML::Mark& mark);
+
 // The top-level mapping of a design file, or a null node for an empty file. Raises a YAML::Exception when the
 // document holds something else.
 YAML::Node topLevelOf(const YAML::Node& document);

@@ -10,6 +10,7 @@
 
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
+#include "model/files/YamlFile.h"
 
 namespace ostrel::yaml_file {
 
@@ -70,10 +71,10 @@ public:
         }
     }
 
-    // Raises YAML::ParserException if some of the text read so far was not valid UTF-8.
+    // Raises YAML::ParserException, at the first byte that is not valid UTF-8, if some of the text read so far was not.
     void raiseRefusal() const {
         if (refused) {
-            throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
+            throw YAML::ParserException(refusedAt, "the file is not valid UTF-8");
         }
     }
 
@@ -89,16 +90,20 @@ protected:
             std::memmove(buffer.data(), carry, carried);
             const std::streamsize read = source.sgetn(buffer.data() + carried, kChunkBytes);
             if (read <= 0) {
-                refused = refused || carried > 0; // the text ends inside a sequence
+                if (carried > 0) { // the text ends inside a sequence
+                    refuseAt(0);
+                }
                 // What was handed out stays in place: the library puts back the first bytes it looked at.
                 return traits_type::eof();
             }
             const std::size_t total = carried + static_cast<std::size_t>(read);
             const std::size_t complete = completePrefix(buffer.data(), total);
-            if (!isValidUtf8(std::string_view(buffer.data(), complete))) {
-                refused = true;
+            const std::string_view checked(buffer.data(), complete);
+            if (!isValidUtf8(checked)) {
+                refuseAt(firstInvalidUtf8(checked));
                 return traits_type::eof();
             }
+            advanceMark(handedOut, checked);
             carried = total - complete;
             std::memcpy(carry, buffer.data() + complete, carried);
             if (complete > 0) {
@@ -109,6 +114,13 @@ protected:
     }
 
 private:
+    // Remembers the refusal at a byte of the buffer, which follows all that was handed out.
+    void refuseAt(std::size_t offset) {
+        refused = true;
+        refusedAt = handedOut;
+        advanceMark(refusedAt, std::string_view(buffer.data(), offset));
+    }
+
     static constexpr std::streamsize kChunkBytes = 64 * 1024;
     static constexpr std::size_t kCarryBytes = 3;
 
@@ -117,6 +129,8 @@ private:
     char carry[kCarryBytes] = {};
     std::size_t carried = 0;
     bool refused = false;
+    YAML::Mark handedOut; // the place behind the last byte handed out
+    YAML::Mark refusedAt;
 };
 
 } // namespace
@@ -201,7 +215,7 @@ void parseEvents(std::istream& stream, YAML::EventHandler& handler) {
     checked.raiseRefusal();
 }
 
-bool readEvents(std::istream& stream, YAML::EventHandler& handler) {
+bool readEvents(std::istream& stream, YAML::EventHandler& handler, std::string* refusal) {
     if (stream.fail()) { // fail() covers the bad bit as well; end-of-file alone does not count
         log << ERROR << "Error with stream state before parsing." << std::endl;
         stream.clear();
@@ -210,10 +224,8 @@ bool readEvents(std::istream& stream, YAML::EventHandler& handler) {
     try {
         parseEvents(stream, handler);
         return true;
-    } catch (const YAML::ParserException&) {
-        log << ERROR << "Parsing error: " << std::endl;
-    } catch (const YAML::Exception&) {
-        log << ERROR << "General YAML Exception: " << std::endl;
+    } catch (const YAML::Exception& error) {
+        reportRefusal(error, refusal);
     }
     return false;
 }
