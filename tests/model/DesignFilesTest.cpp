@@ -521,12 +521,14 @@ TEST_F(DesignFilesTest, TheResourceServiceReportsDamagedFilesAndKeepsNoDocument)
 
     ostrel_test::writeFile(path,
                            "widgets:\n  - type_: Ground\n    x: 1\n    y: 2\n    attributes:\n      orient: 90\n");
+    // Content the reader cannot turn into a document is refused as broken syntax is, with its reason and place.
     {
         ostrel_test::LogCapture log;
-        EXPECT_EQ(service.load(circuitParser, path), nullptr);
-        EXPECT_TRUE(log.contains(
-            "Error loading resource: yaml-cpp: error at line 6, column 15: Invalid format for complex number."))
-            << log.text();
+        const auto handle = service.load(circuitParser, path);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->resource, nullptr);
+        EXPECT_EQ(handle->refusal, "line 6, column 15: Invalid format for complex number.");
+        EXPECT_TRUE(log.contains("The file " + path + " was not read: " + handle->refusal + "\n")) << log.text();
     }
     ostrel_test::writeFile(path, "widgets: [\n");
     {
@@ -534,7 +536,8 @@ TEST_F(DesignFilesTest, TheResourceServiceReportsDamagedFilesAndKeepsNoDocument)
         const auto handle = service.load(monitorParser, path);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(handle->resource, nullptr);
-        EXPECT_TRUE(log.contains("Parsing error: ")) << log.text();
+        EXPECT_EQ(handle->refusal, "line 2, column 1: end of sequence flow not found");
+        EXPECT_TRUE(log.contains("Parsing error: " + handle->refusal)) << log.text();
     }
 }
 

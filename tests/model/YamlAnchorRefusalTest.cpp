@@ -135,8 +135,9 @@ TEST_F(YamlAnchorRefusalTest, TheResourceServiceNamesTheRefusedFile) {
     const auto handle = service.load(configuration, path);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->resource, nullptr);
-    EXPECT_EQ(
-        ostrel_test::logLines(log),
-        (std::vector<std::string>{"[ERROR] Parsing error: line 2, column 11: anchors and aliases are not accepted",
-                                  "[WARNING] The file " + path + " was not read."}));
+    const std::string reason = "line 2, column 11: anchors and aliases are not accepted";
+    EXPECT_EQ(handle->refusal, reason);
+    EXPECT_EQ(ostrel_test::logLines(log),
+              (std::vector<std::string>{"[ERROR] Parsing error: " + reason,
+                                        "[WARNING] The file " + path + " was not read: " + reason}));
 }
