@@ -109,8 +109,14 @@ void BackgroundResourceLoader::reportFailure(const std::vector<std::string>& pat
     const std::string name = quotedName(path.empty() ? std::string() : path.back());
     const std::string project = path.size() > 1 ? " of the project " + quotedName(path[1]) : std::string();
     const std::string kind = path.size() > 2 ? kindName(path[2]) : std::string("resource");
-    const std::string cause =
-        resource == nullptr ? "its file could not be read." : "its file is damaged or is not a " + kind + " file.";
+    std::string cause;
+    if (resource == nullptr) {
+        cause = "its file could not be read.";
+    } else if (resource->refusal.empty()) {
+        cause = "its file is damaged or is not a " + kind + " file.";
+    } else {
+        cause = "its file is damaged or is not a " + kind + " file (" + resource->refusal + ").";
+    }
     uiBuilder.showMessage(MessageKind::Error, OPEN_TITLE, "Cannot open " + name + project + ": " + cause);
 }
 

@@ -55,7 +55,7 @@ public:
     // complete, unless the progress was cancelled before; never inside this call.
     void start(std::vector<std::string> path, std::shared_ptr<LoadProgress> progress, Completion done);
     // Tells the user that the load of a resource gave no document: its file could not be read (`resource` null) or
-    // its reader rejected it.
+    // its reader rejected it (the reader's reason, with its line and column, is given when it has one).
     void reportFailure(const std::vector<std::string>& path, const ResourceDTO* resource);
 
     // Loads whose worker has not been joined yet, cancelled ones among them.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -100,11 +101,12 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
         }
         const std::int64_t size = repository.getSize(path);
         std::unique_ptr<Resource> parsed;
+        std::string refusal;
         if (progress != nullptr) {
             ProgressReading reading(*stream, *progress, size < 0 ? 0 : static_cast<std::uint64_t>(size));
-            parsed = parser.parse(*stream, static_cast<std::uint64_t>(size));
+            parsed = parser.read(*stream, static_cast<std::uint64_t>(size), refusal);
         } else {
-            parsed = parser.parse(*stream, static_cast<std::uint64_t>(size));
+            parsed = parser.read(*stream, static_cast<std::uint64_t>(size), refusal);
         }
         if (progress != nullptr && progress->isCancelled()) {
             // A reader that swallowed the cancellation as a read error gave what it had: not wanted.
@@ -112,10 +114,18 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
             return nullptr;
         }
         if (!parsed) {
-            // The reader's own line says what was wrong but not where: its stream has no name.
-            ostrel::log << ostrel::WARNING << "The file " << path << " was not read." << std::endl;
+            // The reader's own line says what was wrong but not in which file: its stream has no name.
+            if (refusal.empty()) {
+                ostrel::log << ostrel::WARNING << "The file " << path << " was not read." << std::endl;
+            } else {
+                ostrel::log << ostrel::WARNING << "The file " << path << " was not read: " << refusal << std::endl;
+            }
         }
-        return std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(parsed)));
+        auto loaded = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(parsed)));
+        if (!loaded->resource) {
+            loaded->refusal = std::move(refusal);
+        }
+        return loaded;
     } catch (const LoadCancelled&) {
         ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
     } catch (const std::exception& error) {

@@ -22,7 +22,8 @@ public:
     ResourceService& operator=(const ResourceService&) = delete;
 
     // Three outcomes: a handle with a document; a handle without one (the reader rejected the file and logged why,
-    // and a WARNING "The file <path> was not read." names it);
+    // and a WARNING "The file <path> was not read: <reason>." names it; the handle's `refusal` holds the reason when
+    // the reader gave one);
     // no handle (the file could not be opened, or an error escaped the reader; "Error loading resource: " logged).
     // With `progress`, reading reports how far into the file it has got, and a cancelled load stops at the reader's
     // next refill and gives no handle (logged at INFO); the progress is not completed here.

@@ -3,10 +3,13 @@
 // same refusal with the same log lines, or the same error with the same message and place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -18,9 +21,11 @@
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
+#include "model/files/DesignEventReader.h"
 #include "model/files/DesignFile.h"
 #include "model/files/StudioCircuitParser.h"
 #include "model/files/StudioCircuitSerializer.h"
+#include "model/files/YamlEvents.h"
 #include "model/files/YamlFile.h"
 #include "model/resources/Circuit.h"
 #include "support/LogCapture.h"
@@ -200,6 +205,11 @@ TEST_F(CircuitStreamReadingTest, EveryShapeAndDamageEndsAlike) {
         "widgets:\n  - type_: Ground\n    x: .inf\n    y: -.Inf\n    attributes: {orient: 1+0j}\n",
         "widgets:\n  - type_: Ground\n    x: .nan\n    y: 0x1F\n    attributes: {orient: 1+0j}\n",
         "widgets:\n  - type_: Ground\n    x: 1e999\n    y: 2\n    attributes: {orient: 1+0j}\n",
+        // Positions off the board, named and unnamed, and one at the bound.
+        "widgets:\n  - type_: Ground\n    x: 1e300\n    y: 2\n    attributes: {orient: 1+0j, Name: G}\n",
+        "widgets:\n  - type_: Ground\n    x: 2\n    y: -1000000.5\n    attributes: {orient: 1+0j}\n",
+        "widgets:\n  - type_: Ground\n    x: -1e6\n    y: 1e6\n    attributes: {orient: 1+0j, Name: G}\n",
+        "widgets:\n  - type_: Ground\n    x: .nan\n    y: 2\n    attributes: {orient: 90, Name: G}\n",
         "widgets:\n  - type_: Ground\n    x: ' 1'\n    y: '2 '\n    attributes: {orient: 1+0j}\n",
         "widgets:\n  - type_: Ground\n    x: +1.5e-3\n    y: .5\n    attributes: {orient: 1+0j}\n",
         "widgets:\n  - type_: Ground\n    x: 1\n    x: one\n    y: 2\n    attributes: {orient: 1+0j}\n",
@@ -292,4 +302,53 @@ TEST_F(CircuitStreamReadingTest, LargeFilesReadTheSameAcrossTheReadersChunks) {
     expectAgreement(text + "\n...\n--- \xC0\xAF\n");
     expectAgreement(text.substr(0, text.size() / 2) + "\xED\xA0\x80" + text.substr(text.size() / 2));
     expectAgreement(text + "\n  - broken: [\n");
+}
+
+namespace {
+
+// A file whose reading fails after some bytes, as a cancelled load's buffer does: its exception is what the reader
+// raises, whichever byte it comes at, and the YAML reader is let go before (under the address checker, a reader left
+// half made by an exception from its first read shows as a leak).
+class FailingBuffer : public std::streambuf {
+public:
+    FailingBuffer(std::string text, std::size_t failAt) : text(std::move(text)), failAt(failAt) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        if (given >= failAt) {
+            throw std::length_error("the source failed");
+        }
+        const std::size_t step = std::min<std::size_t>({7, failAt - given, text.size() - given});
+        if (step == 0) {
+            return traits_type::eof();
+        }
+        setg(text.data() + given, text.data() + given, text.data() + given + step);
+        given += step;
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string text;
+    std::size_t failAt;
+    std::size_t given = 0;
+};
+
+} // namespace
+
+TEST_F(CircuitStreamReadingTest, AFailingSourceGivesItsOwnErrorAfterTheReaderIsLetGo) {
+    const std::string golden = goldenDesign("circuit_mixed.yml");
+    for (const std::size_t failAt : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{100}, golden.size()}) {
+        SCOPED_TRACE(failAt);
+        FailingBuffer source(golden + "\xFF", failAt);
+        std::istream stream(&source);
+        Circuit circuit;
+        df::DesignEventReader reader(
+            circuit, &circuit.is_main, [this](const std::string& type) { return factory.createItem(type); },
+            [](DesignItem&) {});
+        ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
+        EXPECT_THROW(ostrel::yaml_file::readEvents(stream, reader), std::length_error);
+    }
 }

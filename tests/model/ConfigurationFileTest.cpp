@@ -98,14 +98,16 @@ TEST(ConfigurationFile, ExtraTopLevelKeysAreDroppedOnRewrite) {
     EXPECT_EQ(text(StudioConfigurationSerializer().serialize(*configuration)), "signals:\n  a: 1\n  b: 2");
 }
 
-TEST(ConfigurationFile, SyntaxErrorsGiveNoDocumentAndOneLine) {
-    const std::vector<std::string> damaged = {"signals: [a, b\n", "signals:\n  a: b: c\n",
-                                              "signals: " + std::string(100000, '[') + std::string(100000, ']')};
-    for (const std::string& bytes : damaged) {
+TEST(ConfigurationFile, SyntaxErrorsGiveNoDocumentAndOneLineWithTheReason) {
+    const std::vector<std::pair<std::string, std::string>> damaged = {
+        {"signals: [a, b\n", "line 2, column 1: end of sequence flow not found"},
+        {"signals:\n  a: b: c\n", "line 2, column 7: illegal map value"},
+        {"signals: " + std::string(100000, '[') + std::string(100000, ']'), "line 1, column 200010: bad file"}};
+    for (const auto& [bytes, reason] : damaged) {
         StudioConfigurationParser parser;
         ostrel_test::LogCapture capture;
         EXPECT_FALSE(ostrel_test::parseBytes(parser, bytes)) << bytes.substr(0, 40);
-        EXPECT_EQ(ostrel_test::logLines(capture), std::vector<std::string>{"[ERROR] Parsing error: "});
+        EXPECT_EQ(ostrel_test::logLines(capture), std::vector<std::string>{"[ERROR] Parsing error: " + reason});
     }
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/FileSystemInterface.h"
@@ -53,6 +54,16 @@ protected:
     }
     std::unique_ptr<Monitor> readMonitor(const std::string& text) {
         return std::unique_ptr<Monitor>(static_cast<Monitor*>(parseText(monitorParser, text).release()));
+    }
+
+    // Why the reader refused the text; empty when it gave a document.
+    std::string refusalOf(ResourceParser& parser, const std::string& text) {
+        ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
+        try {
+            return parseText(parser, text) ? std::string() : std::string("(no reason)");
+        } catch (const std::exception& error) {
+            return error.what();
+        }
     }
 
     DesignItem circuitItem(const std::string& kind, const std::string& name) {
@@ -217,13 +228,11 @@ TEST_F(DesignFilesTest, WrittenCircuitReadsBackTheSame) {
         double y;
         std::complex<double> orientation;
     };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
     for (const Placement& p : std::vector<Placement>{{"Resistor", "R1", 0.1, -7.5, {0, -1}},
-                                                     {"Capacitor", "C1", 1e300, -1e-300, {-1, 0}},
+                                                     {"Capacitor", "C1", 1e-300, -1e-300, {-1, 0}},
                                                      {"Ground", "GND", 1.0 / 3.0, 2e-5, {0, 1}},
-                                                     {"Label", "odd", inf, -inf, {1, 0}},
-                                                     {"Diode", "D1", nan, 0.0, {1, 0}}}) {
+                                                     {"Label", "edge", 1e6, -1e6, {1, 0}},
+                                                     {"Diode", "D1", -0.0, 123456.789, {1, 0}}}) {
         DesignItem item = circuitItem(p.kind, p.name);
         item.x = p.x;
         item.y = p.y;
@@ -234,9 +243,6 @@ TEST_F(DesignFilesTest, WrittenCircuitReadsBackTheSame) {
     const std::string text = textOf(circuitWriter.serialize(circuit));
     EXPECT_NE(text.find("orient: 0.000000+-1.000000j"), std::string::npos);
     EXPECT_EQ(text.find("stale"), std::string::npos);
-    EXPECT_NE(text.find("x: .nan"), std::string::npos);
-    EXPECT_NE(text.find("x: .inf"), std::string::npos);
-    EXPECT_NE(text.find("y: -.inf"), std::string::npos);
 
     const auto back = readCircuit(text);
     ASSERT_NE(back, nullptr);
@@ -246,11 +252,8 @@ TEST_F(DesignFilesTest, WrittenCircuitReadsBackTheSame) {
         const DesignItem& read = back->items.at(name);
         SCOPED_TRACE(name);
         EXPECT_EQ(read.spec.typeName, item.spec.typeName);
-        if (std::isnan(item.x)) {
-            EXPECT_TRUE(std::isnan(read.x));
-        } else {
-            EXPECT_EQ(read.x, item.x); // 17 digits keep every double
-        }
+        EXPECT_EQ(read.x, item.x); // 17 digits keep every double
+        EXPECT_EQ(std::signbit(read.x), std::signbit(item.x));
         EXPECT_EQ(read.y, item.y);
         EXPECT_EQ(read.orientation, item.orientation);
         auto expected = item.attributes;
@@ -259,6 +262,78 @@ TEST_F(DesignFilesTest, WrittenCircuitReadsBackTheSame) {
     }
     // Writing what was read gives the same bytes again.
     EXPECT_EQ(textOf(circuitWriter.serialize(*back)), text);
+}
+
+TEST_F(DesignFilesTest, PositionsOffTheBoardAreWrittenAsTheyAreAndRefusedOnReading) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [x, y, written] :
+         std::vector<std::tuple<double, double, std::string>>{{nan, 0.0, "x: .nan"},
+                                                              {inf, 0.0, "x: .inf"},
+                                                              {0.0, -inf, "y: -.inf"},
+                                                              {1e300, 0.0, "x: 1.0000000000000001e+300"}}) {
+        Circuit circuit;
+        DesignItem item = circuitItem("Diode", "D1");
+        item.x = x;
+        item.y = y;
+        circuit.items["D1"] = item;
+        const std::string text = textOf(circuitWriter.serialize(circuit));
+        EXPECT_NE(text.find(written), std::string::npos) << text;
+        EXPECT_NE(refusalOf(circuitParser, text).find("of widget 1 (\"D1\") is " + written.substr(3)),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// A position that is not a finite number, or that lies beyond the board's bound, blanks the whole board: the readers
+// refuse it, naming the item and where it stands in the file.
+TEST_F(DesignFilesTest, PositionsOffTheBoardAreRefusedNamingTheItem) {
+    struct Reader {
+        const char* name;
+        ResourceParser& parser;
+        const char* firstKind;
+        const char* secondKind;
+    };
+    const std::vector<Reader> readers = {{"circuit", circuitParser, "Ground", "Resistor"},
+                                         {"monitor", monitorParser, "AnalogActuator", "Plot"}};
+    struct Position {
+        const char* written;
+        bool onBoard;
+    };
+    const std::vector<Position> positions = {{"120", true},    {"-0.5", true},       {"1000000", true},
+                                             {"-1e6", true},   {"1000000.5", false}, {"-1e7", false},
+                                             {"1e300", false}, {"-1e300", false},    {".inf", false},
+                                             {"-.inf", false}, {".nan", false},      {".NaN", false}};
+    const auto document = [](const Reader& reader, const std::string& x, const std::string& y) {
+        return std::string("widgets:\n") + "  - type_: " + reader.firstKind +
+               "\n    x: 0\n    y: 0\n    attributes:\n      orient: 1+0j\n      Name: first\n" +
+               "  - type_: " + reader.secondKind + "\n    x: " + x + "\n    y: " + y +
+               "\n    attributes:\n      orient: 1+0j\n      Name: R9\n";
+    };
+    for (const Reader& reader : readers) {
+        for (const Position& position : positions) {
+            for (const bool inX : {true, false}) {
+                SCOPED_TRACE(std::string(reader.name) + (inX ? " x: " : " y: ") + position.written);
+                const std::string text =
+                    inX ? document(reader, position.written, "5") : document(reader, "5", position.written);
+                const std::string refusal = refusalOf(reader.parser, text);
+                if (position.onBoard) {
+                    EXPECT_EQ(refusal, "");
+                    continue;
+                }
+                const std::string key = inX ? "x" : "y";
+                EXPECT_NE(refusal.find("\"" + key + "\" of widget 2 (\"R9\") is " + position.written +
+                                       ", which is no position on the board"),
+                          std::string::npos)
+                    << refusal;
+                EXPECT_NE(refusal.find(inX ? "line 9, column 8" : "line 10, column 8"), std::string::npos) << refusal;
+            }
+        }
+    }
+    // An item without a name is named by its place alone.
+    const std::string unnamed =
+        "widgets:\n  - type_: Ground\n    x: .inf\n    y: 0\n    attributes:\n      orient: 1+0j\n";
+    EXPECT_NE(refusalOf(circuitParser, unnamed).find("\"x\" of widget 1 is .inf"), std::string::npos);
 }
 
 TEST_F(DesignFilesTest, AttributeTextsSurviveWhateverTheyHold) {
@@ -446,10 +521,14 @@ TEST_F(DesignFilesTest, TheResourceServiceReportsDamagedFilesAndKeepsNoDocument)
 
     ostrel_test::writeFile(path,
                            "widgets:\n  - type_: Ground\n    x: 1\n    y: 2\n    attributes:\n      orient: 90\n");
+    // Content the reader cannot turn into a document is refused as broken syntax is, with its reason and place.
     {
         ostrel_test::LogCapture log;
-        EXPECT_EQ(service.load(circuitParser, path), nullptr);
-        EXPECT_TRUE(log.contains("Error loading resource: Invalid format for complex number.")) << log.text();
+        const auto handle = service.load(circuitParser, path);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->resource, nullptr);
+        EXPECT_EQ(handle->refusal, "line 6, column 15: Invalid format for complex number.");
+        EXPECT_TRUE(log.contains("The file " + path + " was not read: " + handle->refusal + "\n")) << log.text();
     }
     ostrel_test::writeFile(path, "widgets: [\n");
     {
@@ -457,7 +536,8 @@ TEST_F(DesignFilesTest, TheResourceServiceReportsDamagedFilesAndKeepsNoDocument)
         const auto handle = service.load(monitorParser, path);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(handle->resource, nullptr);
-        EXPECT_TRUE(log.contains("Parsing error: ")) << log.text();
+        EXPECT_EQ(handle->refusal, "line 2, column 1: end of sequence flow not found");
+        EXPECT_TRUE(log.contains("Parsing error: " + handle->refusal)) << log.text();
     }
 }
 

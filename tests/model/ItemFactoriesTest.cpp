@@ -105,7 +105,10 @@ TEST_F(CircuitFactoryTest, WireTakesItsLengthFromItsAttribute) {
                                            {"0.5", 0.5},
                                            {"nan", 1},
                                            {"-inf", 1},
-                                           {"1e999", 1}}) {
+                                           {"1e999", 1},
+                                           {"1e300", 1}, // would reach far beyond the board
+                                           {"-2e6", 1},
+                                           {"1e6", 1e6}}) {
         DesignItem wire = make("Wire");
         if (c.length != nullptr) {
             wire.attributes["length"] = c.length;

@@ -109,5 +109,6 @@ TEST(ProjectInterfaceParser, SyntaxErrorGivesNoDocument) {
     ProjectInterfaceParser parser;
     ostrel_test::LogCapture capture;
     EXPECT_FALSE(ostrel_test::parseBytes(parser, "translators: [{name: s"));
-    EXPECT_EQ(ostrel_test::logLines(capture), std::vector<std::string>{"[ERROR] Parsing error: "});
+    EXPECT_EQ(ostrel_test::logLines(capture),
+              std::vector<std::string>{"[ERROR] Parsing error: line 1, column 1: end of map flow not found"});
 }

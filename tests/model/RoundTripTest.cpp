@@ -24,6 +24,7 @@
 #include "model/files/ApplicationConfigParser.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/DesignFile.h"
+#include "model/files/ItemPositions.h"
 #include "model/files/StudioCircuitParser.h"
 #include "model/files/StudioCircuitSerializer.h"
 #include "model/files/StudioConfigurationParser.h"
@@ -148,7 +149,7 @@ public:
         case 1:
             return (static_cast<double>(below(1000000)) - 500000.0) / 7.0;
         case 2:
-            return std::numeric_limits<double>::max() * (chance(50) ? 1 : -1);
+            return ostrel::kMaxItemCoordinate * (chance(50) ? 1 : -1); // the farthest a file may place an item
         case 3:
             return std::numeric_limits<double>::denorm_min();
         case 4:
@@ -488,7 +489,8 @@ TEST_F(RoundTripTest, WhatCannotComeBackIsRefused) {
     for (ResourceParser* reader : std::initializer_list<ResourceParser*>{&circuitReader, &configurationReader}) {
         ostrel_test::LogCapture log;
         EXPECT_EQ(ostrel_test::parseBytes(*reader, "signals:\n  a: \xE9t\xE9\n"), nullptr);
-        EXPECT_TRUE(log.contains("[ERROR] Parsing error: \n")) << log.text();
+        EXPECT_TRUE(log.contains("[ERROR] Parsing error: line 2, column 6: the file is not valid UTF-8\n"))
+            << log.text();
     }
     EXPECT_THROW(ostrel_test::parseBytes(settingsReader, "tokenId: \xE9\n"), YAML::ParserException);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,12 @@ TEST_F(YamlAnchorRefusalTest, EveryReaderRefusesAnchorsAndAliasesAsAParsingError
             SCOPED_TRACE(std::string(reader.name) + ": " + document.substr(0, 40));
             ostrel_test::LogCapture log;
             EXPECT_EQ(ostrel_test::parseBytes(reader.parser, document), nullptr);
-            EXPECT_EQ(ostrel_test::logLines(log), std::vector<std::string>{"[ERROR] Parsing error: "});
+            const std::vector<std::string> lines = ostrel_test::logLines(log);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(std::regex_match(
+                lines[0],
+                std::regex(R"(\[ERROR\] Parsing error: line \d+, column \d+: anchors and aliases are not accepted)")))
+                << lines[0];
         }
     }
     // The settings reader raises its errors for the resource service to report.
@@ -129,6 +135,9 @@ TEST_F(YamlAnchorRefusalTest, TheResourceServiceNamesTheRefusedFile) {
     const auto handle = service.load(configuration, path);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->resource, nullptr);
+    const std::string reason = "line 2, column 11: anchors and aliases are not accepted";
+    EXPECT_EQ(handle->refusal, reason);
     EXPECT_EQ(ostrel_test::logLines(log),
-              (std::vector<std::string>{"[ERROR] Parsing error: ", "[WARNING] The file " + path + " was not read."}));
+              (std::vector<std::string>{"[ERROR] Parsing error: " + reason,
+                                        "[WARNING] The file " + path + " was not read: " + reason}));
 }

@@ -88,12 +88,15 @@ TEST(YamlFile, LoadParsesAWholeStream) {
     EXPECT_TRUE(emptyTree->IsNull());
 }
 
-TEST(YamlFile, SyntaxErrorIsLoggedWithoutTheLibraryMessage) {
+TEST(YamlFile, SyntaxErrorIsLoggedAndGivenWithItsPlaceAndReason) {
     std::istringstream stream("signals: [a, b\n");
     ostrel_test::LogCapture log;
-    EXPECT_FALSE(yf::load(stream).has_value());
+    std::string refusal;
+    EXPECT_FALSE(yf::load(stream, &refusal).has_value());
+    EXPECT_EQ(refusal, "line 2, column 1: end of sequence flow not found");
     const std::string text = log.text();
-    ASSERT_NE(text.find("[ERROR] Parsing error: \n"), std::string::npos) << text;
+    ASSERT_NE(text.find("[ERROR] Parsing error: " + refusal + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("yaml-cpp"), std::string::npos);
     EXPECT_EQ(text.find("General YAML Exception"), std::string::npos);
 }
 

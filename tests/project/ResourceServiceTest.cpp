@@ -149,7 +149,8 @@ TEST_F(ResourceServiceTest, YamlReaderOutcomes) {
         std::unique_ptr<ResourceDTO> handle = service.load(yamlParser, file("broken.yml"));
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(handle->resource, nullptr);
-        EXPECT_TRUE(log.contains("[ERROR] Parsing error: \n"));
+        EXPECT_TRUE(log.contains("[ERROR] Parsing error: line 2, column 1: end of sequence flow not found\n"))
+            << log.text();
         EXPECT_FALSE(log.contains("Error loading resource"));
     }
     for (const char* content : {"count: ten\n", "other: 1\n", "count: {a: 1}\n"}) {

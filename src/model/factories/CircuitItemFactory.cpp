@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
 
 #include "model/AlgoConfig.h"
+#include "model/files/ItemPositions.h"
 #include "model/sources/BlockSourceReader.h"
 #include "model/sources/CPortParser.h"
 #include "model/sources/VerilogPortParser.h"
@@ -83,8 +83,9 @@ void failBlock(DesignItem& item, const char* message) {
 
 void updateWireSpec(DesignItem& item) {
     double length = ostrel_algo::getDoubleConfig(item.attributes, "length", kDefaultWireLength);
-    // "nan" and "inf" read as numbers, but give no geometry the board or the netlist could use.
-    if (!std::isfinite(length)) {
+    // "nan", "inf" and lengths that reach beyond the board read as numbers, but give no geometry the board or the
+    // netlist could use.
+    if (!ostrel::onBoard(length)) {
         length = kDefaultWireLength;
     }
     DesignItemSpec& spec = item.spec;

@@ -10,6 +10,7 @@
 #include <yaml-cpp/node/node.h>
 
 #include "core/PathSegmentName.h"
+#include "model/files/ItemPositions.h"
 #include "model/files/YamlFile.h"
 
 namespace ostrel::design_file {
@@ -317,13 +318,15 @@ void DesignEventReader::readWidget() {
         if (!item) {
             malformed(typeNode, "unknown item type \"" + typeName + "\"");
         }
-        item->x = numberOf(run[required(run, widget, "x", where)], "x", where);
-        item->y = numberOf(run[required(run, widget, "y", where)], "y", where);
+        const Value& x = run[required(run, widget, "x", where)];
+        item->x = numberOf(x, "x", where);
+        const Value& y = run[required(run, widget, "y", where)];
+        item->y = numberOf(y, "y", where);
 
         const std::size_t attributes = required(run, widget, "attributes", where);
         // A key written twice: the orientation comes from the first, the attribute map keeps the last.
         const Value& orient = run[required(run, attributes, "orient", "\"attributes\" of " + where)];
-        item->orientation = parseOrientation(yaml_file::checkedText(textOf(orient), orient.mark));
+        item->orientation = orientationAt(yaml_file::checkedText(textOf(orient), orient.mark), orient.mark);
         for (std::size_t at = attributes + 1; at < run[attributes].end;) {
             const Value& key = run[at];
             const Value& entry = run[key.end];
@@ -338,6 +341,12 @@ void DesignEventReader::readWidget() {
             name != item->attributes.end() && !isPlainText(name->second)) {
             malformed(run[attributes], "the item name \"" + yaml_file::printable(name->second) +
                                            "\" holds a control character or invalid UTF-8");
+        }
+        if (!onBoard(item->x)) {
+            malformed(x, offBoardReason("x", where, *item, scalarOf(x)));
+        }
+        if (!onBoard(item->y)) {
+            malformed(y, offBoardReason("y", where, *item, scalarOf(y)));
         }
 
         fitItem(*item);

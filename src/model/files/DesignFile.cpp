@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/PathSegmentName.h"
+#include "model/files/ItemPositions.h"
 #include "model/files/YamlFile.h"
 
 namespace ostrel::design_file {
@@ -118,11 +119,29 @@ std::complex<double> parseOrientation(const std::string& text) {
     throw std::runtime_error(kBadOrientation);
 }
 
+std::complex<double> orientationAt(const std::string& text, const YAML::Mark& mark) {
+    try {
+        return parseOrientation(text);
+    } catch (const std::runtime_error& error) {
+        throw YAML::Exception(mark, error.what());
+    }
+}
+
 YAML::Node topLevelOf(const YAML::Node& document) {
     if (!document.IsNull() && !document.IsMap()) {
         malformed(document, "a design file holds a mapping at its top level");
     }
     return document;
+}
+
+std::string offBoardReason(const char* key, const std::string& where, const DesignItem& item,
+                           std::string_view written) {
+    const auto name = item.attributes.find("Name");
+    const std::string named =
+        name == item.attributes.end() ? std::string() : " (\"" + yaml_file::printable(name->second) + "\")";
+    const std::string limit = std::to_string(static_cast<long long>(kMaxItemCoordinate));
+    return "\"" + std::string(key) + "\" of " + where + named + " is " + yaml_file::printable(written) +
+           ", which is no position on the board: a coordinate is a number from -" + limit + " to " + limit;
 }
 
 void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& makeItem, const ItemFitter& fitItem) {
@@ -144,13 +163,15 @@ void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& make
         if (!item) {
             malformed(typeNode, "unknown item type \"" + typeName + "\"");
         }
-        item->x = numberOf(required(widget, "x", where), "x", where);
-        item->y = numberOf(required(widget, "y", where), "y", where);
+        const YAML::Node x = required(widget, "x", where);
+        item->x = numberOf(x, "x", where);
+        const YAML::Node y = required(widget, "y", where);
+        item->y = numberOf(y, "y", where);
 
         const YAML::Node attributes = required(widget, "attributes", where);
         // A key written twice: the orientation comes from the first, the attribute map keeps the last.
-        item->orientation =
-            parseOrientation(yaml_file::toText(required(attributes, "orient", "\"attributes\" of " + where)));
+        const YAML::Node orient = required(attributes, "orient", "\"attributes\" of " + where);
+        item->orientation = orientationAt(yaml_file::toText(orient), orient.Mark());
         for (YAML::const_iterator entry = attributes.begin(); entry != attributes.end(); ++entry) {
             // Scalar() is empty for a null, a list or a mapping.
             const std::string& value = entry->second.Scalar();
@@ -164,6 +185,12 @@ void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& make
             name != item->attributes.end() && !isPlainText(name->second)) {
             malformed(attributes, "the item name \"" + yaml_file::printable(name->second) +
                                       "\" holds a control character or invalid UTF-8");
+        }
+        if (!onBoard(item->x)) {
+            malformed(x, offBoardReason("x", where, *item, x.Scalar()));
+        }
+        if (!onBoard(item->y)) {
+            malformed(y, offBoardReason("y", where, *item, y.Scalar()));
         }
 
         fitItem(*item);

@@ -24,6 +24,9 @@ std::string formatOrientation(const std::complex<double>& orientation);
 // number." when there is none or a part does not fit a double. Linear in the text's length.
 std::complex<double> parseOrientation(const std::string& text);
 
+// parseOrientation of a text read at `mark`: its failure is raised as a YAML::Exception there, with the same message.
+std::complex<double> orientationAt(const std::string& text, const YAML::Mark& mark);
+
 // The top-level mapping of a design file, or a null node for an empty file. Raises a YAML::Exception when the
 // document holds something else.
 YAML::Node topLevelOf(const YAML::Node& document);
@@ -35,8 +38,12 @@ using ItemFitter = std::function<void(DesignItem&)>;
 
 // Reads every element of `widgets` into the design's items, keyed by the "Name" attribute (added empty when absent);
 // a later item with the same name replaces an earlier one. Malformed content raises a std::exception naming what is
-// wrong and where; an unknown kind is malformed content.
+// wrong and where; an unknown kind, and a position off the board (see onBoard), are malformed content.
 void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& makeItem, const ItemFitter& fitItem);
+
+// Why a coordinate read as `written` under `key` is refused (see onBoard in ItemPositions.h), naming the item by its
+// place in the list and by its name.
+std::string offBoardReason(const char* key, const std::string& where, const DesignItem& item, std::string_view written);
 
 // Writes `widgets` and its items. Items are written in name order and attributes in key order, so that the same
 // design always gives the same bytes.

@@ -3,8 +3,8 @@
 #include "model/files/SignalMapFile.h"
 #include "model/resources/LogSetup.h"
 
-std::unique_ptr<Resource> StudioLogSetupParser::parse(std::ifstream& stream, std::uint64_t /*size*/) {
-    std::optional<ostrel::signal_map_file::SignalMap> signals = ostrel::signal_map_file::read(stream);
+std::unique_ptr<Resource> StudioLogSetupParser::readDocument(std::ifstream& stream, std::string* refusal) {
+    std::optional<ostrel::signal_map_file::SignalMap> signals = ostrel::signal_map_file::read(stream, refusal);
     if (!signals) {
         return nullptr;
     }

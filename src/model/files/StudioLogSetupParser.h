@@ -1,10 +1,12 @@
 #pragma once
 
-#include "model/files/ResourceParser.h"
+#include "model/files/YamlDocumentParser.h"
 
 // Reader of log-setup files into a `LogSetup`. The size argument is not used.
-class StudioLogSetupParser : public ResourceParser {
+class StudioLogSetupParser : public YamlDocumentParser {
 public:
     ~StudioLogSetupParser() override = default;
-    std::unique_ptr<Resource> parse(std::ifstream& stream, std::uint64_t size) override;
+
+protected:
+    std::unique_ptr<Resource> readDocument(std::ifstream& stream, std::string* refusal) override;
 };

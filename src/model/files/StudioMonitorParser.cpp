@@ -21,8 +21,8 @@ void applyStoredSize(DesignItem& item) {
 
 } // namespace
 
-std::unique_ptr<Resource> StudioMonitorParser::parse(std::ifstream& stream, std::uint64_t /*size*/) {
-    const std::optional<YAML::Node> document = ostrel::yaml_file::load(stream);
+std::unique_ptr<Resource> StudioMonitorParser::readDocument(std::ifstream& stream, std::string* refusal) {
+    const std::optional<YAML::Node> document = ostrel::yaml_file::load(stream, refusal);
     if (!document) {
         return nullptr;
     }

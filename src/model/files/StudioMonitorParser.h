@@ -1,16 +1,17 @@
 #pragma once
 
 #include "model/factories/MonitorItemFactory.h"
-#include "model/files/ResourceParser.h"
+#include "model/files/YamlDocumentParser.h"
 
 // Reads a monitor file into a Monitor. A resizable widget takes the size stored in its "dim_x" and "dim_y"
 // attributes where it lies within its kind's limits.
-class StudioMonitorParser : public ResourceParser {
+class StudioMonitorParser : public YamlDocumentParser {
 public:
     explicit StudioMonitorParser(MonitorItemFactory* factory) : factory(factory) {}
     ~StudioMonitorParser() override = default;
 
-    std::unique_ptr<Resource> parse(std::ifstream& stream, std::uint64_t size) override;
+protected:
+    std::unique_ptr<Resource> readDocument(std::ifstream& stream, std::string* refusal) override;
 
 private:
     MonitorItemFactory* factory;

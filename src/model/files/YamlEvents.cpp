@@ -1,6 +1,7 @@
 #include "model/files/YamlEvents.h"
 
 #include <cstring>
+#include <exception>
 #include <streambuf>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
+#include "model/files/YamlFile.h"
 
 namespace ostrel::yaml_file {
 
@@ -53,9 +55,9 @@ std::size_t completePrefix(const char* text, std::size_t size) {
 
 // Hands on the bytes of a source buffer once they are known to be valid UTF-8 (see isValidUtf8), a chunk at a time;
 // at the first chunk that is not, the text ends there for the reader and the buffer remembers the refusal, which the
-// caller raises once the library has let go (the library's reader allocates as it is made, and leaks that memory
-// when a read in its constructor throws). A sequence cut by a chunk's end is checked with the next. Reading through
-// it costs one chunk of memory, whatever the source's length.
+// caller raises once the library has let go (the library's reader leaks memory when a read inside it throws). A
+// failure of the source itself, such as a cancelled load's, is kept and raised the same way. A sequence cut by a
+// chunk's end is checked with the next. Reading through it costs one chunk of memory, whatever the source's length.
 class Utf8CheckingBuffer : public std::streambuf {
 public:
     explicit Utf8CheckingBuffer(std::streambuf& source) : source(source), buffer(kChunkBytes + kCarryBytes) {
@@ -70,10 +72,19 @@ public:
         }
     }
 
-    // Raises YAML::ParserException if some of the text read so far was not valid UTF-8.
+    // Raises what the source raised, if it failed.
+    void raiseSourceFailure() const {
+        if (sourceFailure) {
+            std::rethrow_exception(sourceFailure);
+        }
+    }
+
+    // Raises what the source raised, if it failed; else YAML::ParserException, at the first byte that is not valid
+    // UTF-8, if some of the text read so far was not.
     void raiseRefusal() const {
+        raiseSourceFailure();
         if (refused) {
-            throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
+            throw YAML::ParserException(refusedAt, "the file is not valid UTF-8");
         }
     }
 
@@ -82,23 +93,33 @@ protected:
         if (gptr() < egptr()) {
             return traits_type::to_int_type(*gptr());
         }
-        if (refused) {
+        if (refused || sourceFailure) {
             return traits_type::eof();
         }
         for (;;) {
             std::memmove(buffer.data(), carry, carried);
-            const std::streamsize read = source.sgetn(buffer.data() + carried, kChunkBytes);
+            std::streamsize read = 0;
+            try {
+                read = source.sgetn(buffer.data() + carried, kChunkBytes);
+            } catch (...) {
+                sourceFailure = std::current_exception();
+                return traits_type::eof();
+            }
             if (read <= 0) {
-                refused = refused || carried > 0; // the text ends inside a sequence
+                if (carried > 0) { // the text ends inside a sequence
+                    refuseAt(0);
+                }
                 // What was handed out stays in place: the library puts back the first bytes it looked at.
                 return traits_type::eof();
             }
             const std::size_t total = carried + static_cast<std::size_t>(read);
             const std::size_t complete = completePrefix(buffer.data(), total);
-            if (!isValidUtf8(std::string_view(buffer.data(), complete))) {
-                refused = true;
+            const std::string_view checked(buffer.data(), complete);
+            if (!isValidUtf8(checked)) {
+                refuseAt(firstInvalidUtf8(checked));
                 return traits_type::eof();
             }
+            advanceMark(handedOut, checked);
             carried = total - complete;
             std::memcpy(carry, buffer.data() + complete, carried);
             if (complete > 0) {
@@ -109,6 +130,13 @@ protected:
     }
 
 private:
+    // Remembers the refusal at a byte of the buffer, which follows all that was handed out.
+    void refuseAt(std::size_t offset) {
+        refused = true;
+        refusedAt = handedOut;
+        advanceMark(refusedAt, std::string_view(buffer.data(), offset));
+    }
+
     static constexpr std::streamsize kChunkBytes = 64 * 1024;
     static constexpr std::size_t kCarryBytes = 3;
 
@@ -117,6 +145,9 @@ private:
     char carry[kCarryBytes] = {};
     std::size_t carried = 0;
     bool refused = false;
+    std::exception_ptr sourceFailure;
+    YAML::Mark handedOut; // the place behind the last byte handed out
+    YAML::Mark refusedAt;
 };
 
 } // namespace
@@ -192,8 +223,11 @@ void parseEvents(std::istream& stream, YAML::EventHandler& handler) {
         YAML::Parser parser(input);
         parser.HandleNextDocument(refusal);
     } catch (const YAML::ParserException&) {
-        // A text cut short by a refusal reads as broken: the refusal is the reason to give.
+        // A text cut short by a refusal or a failed source reads as broken: that is the reason to give.
         checked.raiseRefusal();
+        throw;
+    } catch (...) {
+        checked.raiseSourceFailure();
         throw;
     }
     // The rest of the file is checked too: a refusal anywhere in it refuses the file.
@@ -201,7 +235,7 @@ void parseEvents(std::istream& stream, YAML::EventHandler& handler) {
     checked.raiseRefusal();
 }
 
-bool readEvents(std::istream& stream, YAML::EventHandler& handler) {
+bool readEvents(std::istream& stream, YAML::EventHandler& handler, std::string* refusal) {
     if (stream.fail()) { // fail() covers the bad bit as well; end-of-file alone does not count
         log << ERROR << "Error with stream state before parsing." << std::endl;
         stream.clear();
@@ -210,10 +244,8 @@ bool readEvents(std::istream& stream, YAML::EventHandler& handler) {
     try {
         parseEvents(stream, handler);
         return true;
-    } catch (const YAML::ParserException&) {
-        log << ERROR << "Parsing error: " << std::endl;
-    } catch (const YAML::Exception&) {
-        log << ERROR << "General YAML Exception: " << std::endl;
+    } catch (const YAML::Exception& error) {
+        reportRefusal(error, refusal);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <string>
 
 #include <yaml-cpp/eventhandler.h>
 
@@ -35,13 +36,15 @@ private:
 
 // Streams the first document of the rest of the stream to `handler`, refusing what `parse` (YamlFile.h) refuses:
 // a stream that is not valid UTF-8 (checked to its very end, past the document too) and any anchor or alias, both
-// with YAML::ParserException. Other errors raise the library's exceptions; an exception the stream's buffer or the
-// handler raises passes through as it is. Nothing of the document is kept here: memory stays what the handler keeps.
+// with YAML::ParserException at the place of the fault. Other errors raise the library's exceptions; an exception
+// the stream's buffer or the handler raises passes through as it is. Nothing of the document is kept here: memory
+// stays what the handler keeps.
 void parseEvents(std::istream& stream, YAML::EventHandler& handler);
 
 // `parseEvents`, reporting failures as `load` (YamlFile.h) does: a stream left failed is reported, cleared and read
-// from its start; a syntax error logs "Parsing error: ", any other YAML library error "General YAML Exception: ";
-// both give false. Exceptions of other kinds pass through.
-bool readEvents(std::istream& stream, YAML::EventHandler& handler);
+// from its start; a syntax error logs "Parsing error: ", any other YAML library error "General YAML Exception: ",
+// each followed by the reason; both give false and, with `refusal`, put the reason there. Exceptions of other kinds
+// pass through.
+bool readEvents(std::istream& stream, YAML::EventHandler& handler, std::string* refusal = nullptr);
 
 } // namespace ostrel::yaml_file

@@ -1,7 +1,9 @@
 #include "model/files/YamlFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -17,7 +19,9 @@ namespace ostrel::yaml_file {
 YAML::Node parse(std::istream& stream) {
     const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     if (!isValidUtf8(text)) {
-        throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
+        YAML::Mark mark;
+        advanceMark(mark, std::string_view(text).substr(0, firstInvalidUtf8(text)));
+        throw YAML::ParserException(mark, "the file is not valid UTF-8");
     }
     // Every anchor starts with '&' and every alias with '*'; a text without either needs no first pass.
     if (text.find_first_of("&*") != std::string::npos) {
@@ -29,7 +33,7 @@ YAML::Node parse(std::istream& stream) {
     return YAML::Load(text);
 }
 
-std::optional<YAML::Node> load(std::istream& stream) {
+std::optional<YAML::Node> load(std::istream& stream, std::string* refusal) {
     if (stream.fail()) { // fail() covers the bad bit as well; end-of-file alone does not count
         log << ERROR << "Error with stream state before parsing." << std::endl;
         stream.clear();
@@ -37,12 +41,69 @@ std::optional<YAML::Node> load(std::istream& stream) {
     }
     try {
         return parse(stream);
-    } catch (const YAML::ParserException&) {
-        log << ERROR << "Parsing error: " << std::endl;
-    } catch (const YAML::Exception&) {
-        log << ERROR << "General YAML Exception: " << std::endl;
+    } catch (const YAML::Exception& error) {
+        reportRefusal(error, refusal);
     }
     return std::nullopt;
+}
+
+std::string reasonOf(const YAML::Exception& error) {
+    if (error.mark.is_null()) {
+        return error.msg;
+    }
+    return "line " + std::to_string(static_cast<long long>(error.mark.line) + 1) + ", column " +
+           std::to_string(static_cast<long long>(error.mark.column) + 1) + ": " + error.msg;
+}
+
+std::string refuseContent(const YAML::Exception& error) {
+    std::string reason = reasonOf(error);
+    log << ERROR << "Invalid content: " << reason << std::endl;
+    return reason;
+}
+
+void reportRefusal(const YAML::Exception& error, std::string* refusal) {
+    const bool syntax = dynamic_cast<const YAML::ParserException*>(&error) != nullptr;
+    const std::string reason = reasonOf(error);
+    log << ERROR << (syntax ? "Parsing error: " : "General YAML Exception: ") << reason << std::endl;
+    if (refusal != nullptr) {
+        *refusal = reason;
+    }
+}
+
+std::size_t firstInvalidUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 1;
+        if (lead >= 0xF0) {
+            length = 4;
+        } else if (lead >= 0xE0) {
+            length = 3;
+        } else if (lead >= 0xC0) {
+            length = 2;
+        }
+        // A sequence the text's end cuts short is invalid, and so is the substring that holds it.
+        if (!isValidUtf8(text.substr(at, length))) {
+            return at;
+        }
+        at += length;
+    }
+    return text.size();
+}
+
+void advanceMark(YAML::Mark& mark, std::string_view text) {
+    const auto moved = [](int from, std::size_t by) {
+        constexpr int most = std::numeric_limits<int>::max();
+        return by >= static_cast<std::size_t>(most - from) ? most : from + static_cast<int>(by);
+    };
+    mark.pos = moved(mark.pos, text.size());
+    const std::size_t lastBreak = text.rfind('\n');
+    if (lastBreak == std::string_view::npos) {
+        mark.column = moved(mark.column, text.size());
+        return;
+    }
+    mark.line = moved(mark.line, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    mark.column = moved(0, text.size() - lastBreak - 1);
 }
 
 std::vector<char> bytesOf(const YAML::Emitter& emitter) {

@@ -13,15 +13,36 @@
 namespace ostrel::yaml_file {
 
 // Reads the rest of the stream into a node tree (the first document; an empty stream gives a null tree). A stream
-// that is not valid UTF-8, or a document holding an anchor or an alias, raises YAML::ParserException: the writers
-// only write UTF-8, our files never use anchors, and the library would copy each alias out whole, so a small file
-// could need unbounded memory. Other errors raise the library's exceptions.
+// that is not valid UTF-8, or a document holding an anchor or an alias, raises YAML::ParserException at the place of
+// the fault: the writers only write UTF-8, our files never use anchors, and the library would copy each alias out
+// whole, so a small file could need unbounded memory. Other errors raise the library's exceptions.
 YAML::Node parse(std::istream& stream);
 
 // Reads a whole stream with `parse`, reporting failures instead of raising them. A stream left failed or bad is
 // reported, cleared and read from its start. A syntax error (an anchor or alias included) logs "Parsing error: ", any
-// other YAML library error "General YAML Exception: "; both give none. An empty stream gives a null tree.
-std::optional<YAML::Node> load(std::istream& stream);
+// other YAML library error "General YAML Exception: ", each followed by the reason (see reasonOf); both give none and,
+// with `refusal`, put the reason there. An empty stream gives a null tree.
+std::optional<YAML::Node> load(std::istream& stream, std::string* refusal = nullptr);
+
+// Why the YAML library refused something, as a message shows it: "line L, column C: " (both counted from 1) and what
+// is wrong; only what is wrong when the error has no place.
+std::string reasonOf(const YAML::Exception& error);
+
+// What `load` and `readEvents` (YamlEvents.h) do with a document the library refuses: log "Parsing error: " for a
+// syntax error (a YAML::ParserException), "General YAML Exception: " for any other, and the reason; with `refusal`,
+// put the reason there.
+void reportRefusal(const YAML::Exception& error, std::string* refusal);
+
+// Logs content of a document that a reader refuses (a value of the wrong kind, a missing key): "Invalid content: " and
+// the reason. Gives the reason.
+std::string refuseContent(const YAML::Exception& error);
+
+// The offset of the first byte of the text that is not valid UTF-8 (see isValidUtf8); the text's size when there is
+// none.
+std::size_t firstInvalidUtf8(std::string_view text);
+// Moves a place in a file over the text that follows it, as the YAML library counts places: a line feed starts the
+// next line, every other byte is a column. Saturates instead of overflowing.
+void advanceMark(YAML::Mark& mark, std::string_view text);
 
 // The emitter's finished text, byte for byte, without a terminating zero.
 std::vector<char> bytesOf(const YAML::Emitter& emitter);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "model/resources/Resource.h"
 
-// Handle on an open document. `resource` is empty when the file could not be parsed.
+// Handle on an open document. `resource` is empty when the file could not be parsed; `refusal` then says why, as the
+// user is to read it (with the line and column of the fault where the reader knows them), or is empty when the reader
+// gave no reason.
 class ResourceDTO {
 public:
     ResourceDTO() = default;
@@ -13,4 +16,5 @@ public:
     virtual ~ResourceDTO() = default;
 
     std::shared_ptr<Resource> resource;
+    std::string refusal;
 };

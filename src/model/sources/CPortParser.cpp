@@ -44,7 +44,7 @@ CParser::CParser(const std::string& source) {
 }
 
 void CParser::parse(const std::string& source) {
-    const std::string stripped = source_scan::stripComments(source);
+    const std::string stripped = source_scan::stripComments(source, source_scan::Quotes::DoubleAndSingle);
     const std::string_view text = stripped;
     // Each body is the shortest text up to a closing brace that names one of the four types, so an enumeration of
     // another type in front of a port enumeration is read as part of its body.
@@ -56,6 +56,9 @@ void CParser::parse(const std::string& source) {
             break;
         }
         from = keyword + 1;
+        if (keyword > 0 && source_scan::isWord(text[keyword - 1])) {
+            continue; // the end of a longer word
+        }
         const std::size_t enumAt = skipSpace(text, keyword + 7);
         if (enumAt == keyword + 7 || !startsWithAt(text, enumAt, "enum")) {
             continue;

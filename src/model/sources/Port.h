@@ -8,7 +8,7 @@ namespace ostrel {
 // One port of a Verilog or C block, as its parser read it.
 struct Port {
     std::string direction; // "input", "output" or "inout"
-    std::string kind;      // net type as written (may be empty), or the C enumeration's type name
+    std::string kind;      // the type keywords as written, one blank apart (may be empty), or the C enumeration's name
     int64_t width = 1;     // bits
     std::string name;
 

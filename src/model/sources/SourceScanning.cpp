@@ -20,36 +20,95 @@ bool startsWithAt(std::string_view text, std::size_t at, std::string_view word) 
     return at <= text.size() && text.substr(at).starts_with(word);
 }
 
-std::string stripComments(std::string_view text) {
-    std::string withoutLines;
-    withoutLines.reserve(text.size());
+namespace {
+
+bool isLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// Past the backslash at `at` and the character it escapes; a carriage return and line feed count as one break.
+std::size_t pastEscape(std::string_view text, std::size_t at) {
+    if (at + 1 >= text.size()) {
+        return text.size();
+    }
+    if (text[at + 1] == '\r' && at + 2 < text.size() && text[at + 2] == '\n') {
+        return at + 3;
+    }
+    return at + 2;
+}
+
+// Past the literal whose quote is at `at`: after its closing quote, or at the unescaped line break or the end that
+// cuts it short.
+std::size_t pastLiteral(std::string_view text, std::size_t at) {
+    const char quote = text[at];
+    std::size_t pos = at + 1;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == quote) {
+            return pos + 1;
+        }
+        if (isLineBreak(c)) {
+            return pos;
+        }
+        pos = c == '\\' ? pastEscape(text, pos) : pos + 1;
+    }
+    return text.size();
+}
+
+// Where the line comment that starts at `at` ends: at its line break, which stays. With `spliced`, a backslash right
+// before a break joins the next line to this one (a carriage return and line feed count as one break).
+std::size_t lineCommentEnd(std::string_view text, std::size_t at, bool spliced) {
+    std::size_t pos = at + 2;
+    while (true) {
+        pos = text.find_first_of("\n\r", pos);
+        if (pos == std::string_view::npos) {
+            return text.size();
+        }
+        if (!spliced || text[pos - 1] != '\\') {
+            return pos;
+        }
+        pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+    }
+}
+
+} // namespace
+
+std::string stripComments(std::string_view text, Quotes quotes) {
+    const bool cRules = quotes == Quotes::DoubleAndSingle; // character literals, spliced lines
+    std::string result;
+    result.reserve(text.size());
+    // Once a search for a star-slash has failed, every later one fails too: remembered, so that many unclosed
+    // openers cost one search.
+    bool closerAhead = true;
+    std::size_t copied = 0; // text before this is in the result or dropped
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t start = text.find("//", pos);
-        if (start == std::string_view::npos) {
-            withoutLines.append(text.substr(pos));
-            break;
+        const char c = text[pos];
+        if (c == '"' || (cRules && c == '\'')) {
+            pos = pastLiteral(text, pos);
+            continue;
         }
-        withoutLines.append(text.substr(pos, start - pos));
-        const std::size_t end = text.find_first_of("\n\r", start + 2);
-        pos = end == std::string_view::npos ? text.size() : end;
-    }
-
-    const std::string_view rest = withoutLines;
-    std::string result;
-    result.reserve(rest.size());
-    pos = 0;
-    while (pos < rest.size()) {
-        const std::size_t start = rest.find("/*", pos);
-        const std::size_t end = start == std::string_view::npos ? start : rest.find("*/", start + 2);
-        // Without a closing star-slash behind the first opener, no later opener has one either.
+        if (c != '/' || pos + 1 >= text.size()) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = std::string_view::npos;
+        if (text[pos + 1] == '/') {
+            end = lineCommentEnd(text, pos, cRules);
+        } else if (text[pos + 1] == '*' && closerAhead) {
+            const std::size_t closer = text.find("*/", pos + 2);
+            closerAhead = closer != std::string_view::npos;
+            end = closerAhead ? closer + 2 : end;
+        }
         if (end == std::string_view::npos) {
-            result.append(rest.substr(pos));
-            break;
+            ++pos;
+            continue;
         }
-        result.append(rest.substr(pos, start - pos));
-        pos = end + 2;
+        result.append(text.substr(copied, pos - copied));
+        copied = end;
+        pos = end;
     }
+    result.append(text.substr(copied));
     return result;
 }
 

@@ -173,116 +173,103 @@ std::vector<std::string_view> splitPorts(std::string_view text) {
     return pieces;
 }
 
+// A type keyword a port may be declared with, and the width in bits of its type where the type has one of its own
+// (0 where the width comes from a range, or is one bit).
+struct TypeKeyword {
+    std::string_view word;
+    int64_t width;
+};
+
+// The net types, the variable keyword and the data types of Verilog and SystemVerilog ports, as in
+// "input wire logic [7:0] a", "input bit valid_i" or "inout tri scl".
+constexpr std::array<TypeKeyword, 25> kTypeKeywords = {{
+    {"wire", 0},  {"wand", 0},       {"wor", 0},   {"tri", 0},       {"tri0", 0},    {"tri1", 0},     {"triand", 0},
+    {"trior", 0}, {"trireg", 0},     {"uwire", 0}, {"supply0", 0},   {"supply1", 0}, {"var", 0},      {"reg", 0},
+    {"logic", 0}, {"bit", 0},        {"byte", 8},  {"shortint", 16}, {"int", 32},    {"longint", 64}, {"integer", 32},
+    {"time", 64}, {"shortreal", 32}, {"real", 64}, {"realtime", 64},
+}};
+constexpr std::array<std::string_view, 3> kDirections = {"input", "output", "inout"};
+constexpr std::array<std::string_view, 2> kSignings = {"signed", "unsigned"};
+
+const TypeKeyword* typeKeyword(std::string_view word) {
+    for (const TypeKeyword& keyword : kTypeKeywords) {
+        if (keyword.word == word) {
+            return &keyword;
+        }
+    }
+    return nullptr;
+}
+
+template <std::size_t n> bool isOneOf(std::string_view word, const std::array<std::string_view, n>& words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// Keywords are never port names.
+bool isKeyword(std::string_view word) {
+    return isOneOf(word, kDirections) || isOneOf(word, kSignings) || typeKeyword(word) != nullptr;
+}
+
+// The whole word that starts at `at`; empty when none does.
+std::string_view wordAt(std::string_view text, std::size_t at) {
+    return text.substr(at, skipWord(text, at) - at);
+}
+
+bool isNameListChar(char c) {
+    return isWord(c) || isSpace(c) || c == ',';
+}
+
 struct Declaration {
     std::string_view direction;
-    std::optional<std::string_view> kind;
+    std::string kind;      // the type keywords as written, one blank apart; empty when none is written
+    int64_t typeWidth = 0; // of the last type written that has a width of its own; 0 when none has
     std::optional<std::string_view> range;
     std::string_view names;
 };
 
-// Full match of one port piece against
-//   ws (input|output|inout) ws (wire|reg|logic)? ws ((signed|unsigned) before ws or "[")? ws ("[" not-"]"+ "]")?
-//   ws [word, ws, comma]+
-// choosing, like a backtracking matcher, the first alternative that lets the whole piece match. Each optional part
-// is tried before it is skipped and white space is taken greedily; a shorter run of white space matters only when
-// the name list can start inside it, which is checked directly instead of by trying every split of the run.
-class DeclarationMatcher {
-public:
-    explicit DeclarationMatcher(std::string_view piece) : piece_(piece) {
-        namesFrom_ = piece.size();
-        while (namesFrom_ > 0 && isNameChar(piece[namesFrom_ - 1])) {
-            --namesFrom_;
-        }
-    }
-
-    std::optional<Declaration> match() {
-        const std::size_t at = skipSpace(piece_, 0);
-        for (std::string_view direction : {"input", "output", "inout"}) {
-            if (startsWithAt(piece_, at, direction)) {
-                result_.direction = direction;
-                if (run(Stage::SpaceBeforeKind, at + direction.size())) {
-                    return result_;
-                }
-                return std::nullopt;
-            }
-        }
+// Reads one port piece as: optional white space, a direction, any number of type keywords, "signed" or "unsigned",
+// one range "[...]" that is not empty, and the name list, each part but the direction optional and white space
+// between them optional. Keywords are whole words, so "input reg_we" declares reg_we. The name list is the rest of
+// the piece, white space included: not empty, only words, white space and commas, and no keyword among its words.
+// Nothing when the piece is no declaration.
+std::optional<Declaration> matchDeclaration(std::string_view piece) {
+    Declaration declaration;
+    std::size_t pos = skipSpace(piece, 0);
+    declaration.direction = wordAt(piece, pos);
+    if (!isOneOf(declaration.direction, kDirections)) {
         return std::nullopt;
     }
-
-private:
-    enum class Stage { SpaceBeforeKind, Kind, SpaceBeforeSign, Sign, SpaceBeforeRange, Range, SpaceBeforeNames, Names };
-
-    static bool isNameChar(char c) { return isWord(c) || isSpace(c) || c == ','; }
-    static Stage after(Stage s) { return static_cast<Stage>(static_cast<int>(s) + 1); }
-    bool namesFit(std::size_t pos) const { return pos >= namesFrom_; }
-
-    bool run(Stage stage, std::size_t pos) {
-        switch (stage) {
-        case Stage::SpaceBeforeKind:
-        case Stage::SpaceBeforeSign:
-        case Stage::SpaceBeforeRange:
-        case Stage::SpaceBeforeNames: {
-            const std::size_t end = skipSpace(piece_, pos);
-            if (run(after(stage), end)) {
-                return true;
-            }
-            // With part of the run left over, only the name list can go on, starting inside the run.
-            if (end > pos && namesFit(end)) {
-                result_.names = piece_.substr(end);
-                return true;
-            }
-            return false;
+    pos += declaration.direction.size();
+    for (std::size_t at = skipSpace(piece, pos); const TypeKeyword* type = typeKeyword(wordAt(piece, at));
+         at = skipSpace(piece, pos)) {
+        if (!declaration.kind.empty()) {
+            declaration.kind += ' ';
         }
-        case Stage::Kind:
-            for (std::string_view kind : {"wire", "reg", "logic"}) {
-                if (startsWithAt(piece_, pos, kind)) {
-                    result_.kind = kind;
-                    if (run(after(stage), pos + kind.size())) {
-                        return true;
-                    }
-                    result_.kind.reset();
-                    break;
-                }
-            }
-            return run(after(stage), pos);
-        case Stage::Sign:
-            for (std::string_view sign : {"signed", "unsigned"}) {
-                const std::size_t end = pos + sign.size();
-                if (startsWithAt(piece_, pos, sign) && end < piece_.size() &&
-                    (isSpace(piece_[end]) || piece_[end] == '[')) {
-                    if (run(after(stage), end)) {
-                        return true;
-                    }
-                    break;
-                }
-            }
-            return run(after(stage), pos);
-        case Stage::Range:
-            if (pos < piece_.size() && piece_[pos] == '[') {
-                const std::size_t close = piece_.find(']', pos + 1);
-                if (close != npos && close > pos + 1) {
-                    result_.range = piece_.substr(pos, close + 1 - pos);
-                    if (run(after(stage), close + 1)) {
-                        return true;
-                    }
-                    result_.range.reset();
-                }
-            }
-            return run(after(stage), pos);
-        case Stage::Names:
-            if (pos < piece_.size() && namesFit(pos)) {
-                result_.names = piece_.substr(pos);
-                return true;
-            }
-            return false;
-        }
-        return false;
+        declaration.kind += type->word;
+        declaration.typeWidth = type->width != 0 ? type->width : declaration.typeWidth;
+        pos = at + type->word.size();
     }
-
-    std::string_view piece_;
-    std::size_t namesFrom_; // the name list may start at or after this position
-    Declaration result_;
-};
+    if (const std::size_t at = skipSpace(piece, pos); isOneOf(wordAt(piece, at), kSignings)) {
+        pos = skipWord(piece, at);
+    }
+    if (const std::size_t at = skipSpace(piece, pos); at < piece.size() && piece[at] == '[') {
+        const std::size_t close = piece.find(']', at + 1);
+        if (close != npos && close > at + 1) {
+            declaration.range = piece.substr(at, close + 1 - at);
+            pos = close + 1;
+        }
+    }
+    declaration.names = piece.substr(pos);
+    if (declaration.names.empty() ||
+        !std::all_of(declaration.names.begin(), declaration.names.end(), &isNameListChar)) {
+        return std::nullopt;
+    }
+    for (std::string_view name : source_scan::words(declaration.names)) {
+        if (isKeyword(name)) {
+            return std::nullopt;
+        }
+    }
+    return declaration;
+}
 
 struct BoundReader {
     std::string_view text;
@@ -369,7 +356,7 @@ VerilogParser::VerilogParser(const std::string& source) {
 }
 
 void VerilogParser::parse(const std::string& source) {
-    const std::string text = source_scan::stripComments(source);
+    const std::string text = source_scan::stripComments(source, source_scan::Quotes::Double);
     const std::optional<ModuleHeader> header = findModuleHeader(text);
     if (!header) {
         log << WARNING << "Module not found in the provided code." << std::endl;
@@ -440,14 +427,16 @@ void VerilogParser::readParameters(std::string_view text) {
 }
 
 bool VerilogParser::readDeclaration(std::string_view piece) {
-    const std::optional<Declaration> declaration = DeclarationMatcher(piece).match();
+    const std::optional<Declaration> declaration = matchDeclaration(piece);
     if (!declaration) {
         return false;
     }
-    const int64_t width = declaration->range ? evaluateRange(std::string(*declaration->range)) : 1;
+    int64_t width = declaration->typeWidth != 0 ? declaration->typeWidth : 1;
+    if (declaration->range) {
+        width = evaluateRange(std::string(*declaration->range));
+    }
     for (std::string_view name : source_scan::words(declaration->names)) {
-        addPort(Port{std::string(declaration->direction), std::string(declaration->kind.value_or("")), width,
-                     std::string(name)});
+        addPort(Port{std::string(declaration->direction), declaration->kind, width, std::string(name)});
     }
     return true;
 }

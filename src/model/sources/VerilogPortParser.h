@@ -11,10 +11,12 @@
 namespace ostrel {
 
 // Reads the header of the first Verilog module in a source: its name, its header parameters (for widths) and its
-// ANSI-style ports. Parsing happens once, in the constructor; malformed text never throws and whatever could be
-// read is kept. It is reported through the log at WARNING, once per source: "Module not found in the provided
-// code.", or one entry listing the first 20 port pieces that matched no declaration, one "Unmatched declaration: "
-// line each (a piece cut after 200 bytes), followed by how many more were left out.
+// ANSI-style ports, after comments are removed in one pass that tells string literals apart (see stripComments).
+// Keywords are whole words, and type keywords (wire, logic, bit, tri, integer, ...) are never port names. Parsing
+// happens once, in the constructor; malformed text never throws and whatever could be read is kept. It is reported
+// through the log at WARNING, once per source: "Module not found in the provided code.", or one entry listing the
+// first 20 port pieces that matched no declaration, one "Unmatched declaration: " line each (a piece cut after 200
+// bytes), followed by how many more were left out.
 class VerilogParser {
 public:
     explicit VerilogParser(const std::string& source);

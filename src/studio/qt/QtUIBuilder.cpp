@@ -280,7 +280,8 @@ std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<Reso
         return std::make_unique<QtLogTab>(std::move(tabController), assetManager.get(), std::move(resource), this);
     }
     if (kind == "error") {
-        return std::make_unique<QtResourceErrorTab>(assetManager.get());
+        return std::make_unique<QtResourceErrorTab>(assetManager.get(),
+                                                    resource != nullptr ? resource->refusal : std::string());
     }
     if (kind == resource_kind::CONFIGURATION) {
         return std::make_unique<QtConfigurationTab>(std::move(tabController), assetManager.get(), std::move(resource),

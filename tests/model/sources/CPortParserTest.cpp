@@ -124,7 +124,10 @@ TEST(CParser, AgreesWithRegularExpressionReading) {
                                              "//",
                                              "/*",
                                              "*/",
-                                             "x"};
+                                             "x",
+                                             "\"",
+                                             "'",
+                                             "\\"};
     std::mt19937 random(4242);
     for (int round = 0; round < 3000; ++round) {
         std::string source;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "model/sources/Port.h"
+#include "model/sources/SourceScanning.h"
 
 namespace ostrel {
 inline void PrintTo(const Port& port, std::ostream* out) {
@@ -23,10 +25,27 @@ struct ReferenceResult {
     std::string diagnostics;
 };
 
-inline std::string referenceStripComments(const std::string& text) {
-    const std::regex line("//.*?$", std::regex::ECMAScript | std::regex::multiline);
-    const std::regex block(R"(/\*[\s\S]*?\*/)");
-    return std::regex_replace(std::regex_replace(text, line, ""), block, "");
+// One pass over the text: at each place the first of a literal, a line comment or a block comment that matches there
+// is taken; comments are dropped, literals kept.
+inline std::string referenceStripComments(const std::string& text, ostrel::source_scan::Quotes quotes) {
+    const std::string literal = R"("(?:[^"\\\n\r]|\\(?:\r\n|[\s\S])?)*"?)";
+    const std::string character = R"('(?:[^'\\\n\r]|\\(?:\r\n|[\s\S])?)*'?)";
+    const std::string block = R"(/\*[\s\S]*?\*/)";
+    const bool c = quotes == ostrel::source_scan::Quotes::DoubleAndSingle;
+    const std::string line = c ? R"(//(?:\\(?:\r\n|[\n\r])|[^\n\r])*)" : R"(//[^\n\r]*)";
+    const std::regex pieces(literal + (c ? "|" + character : std::string()) + "|" + line + "|" + block);
+    std::string result;
+    auto from = text.cbegin();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pieces); it != std::sregex_iterator(); ++it) {
+        const std::string piece = it->str();
+        result.append(from, (*it)[0].first);
+        if (!(piece.size() >= 2 && piece[0] == '/' && (piece[1] == '/' || piece[1] == '*'))) {
+            result += piece;
+        }
+        from = (*it)[0].second;
+    }
+    result.append(from, text.cend());
+    return result;
 }
 
 inline std::vector<std::string> referenceWords(const std::string& text) {
@@ -43,7 +62,7 @@ template <typename RangeWidth>
 ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidth,
                                  std::vector<std::pair<std::string, int>>* parameters = nullptr) {
     ReferenceResult result;
-    const std::string text = referenceStripComments(source);
+    const std::string text = referenceStripComments(source, ostrel::source_scan::Quotes::Double);
     const std::regex header(R"(\bmodule\s+(\w+)\s*(#\s*\(([\s\S]*?)\)\s*)?\s*\(([\s\S]*?)\)\s*;)");
     std::smatch m;
     if (!std::regex_search(text, m, header)) {
@@ -84,17 +103,38 @@ ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidt
     if (!current.empty()) {
         pieces.push_back(current);
     }
-    const std::regex declaration(
-        R"(\s*(input|output|inout)\s*(wire|reg|logic)?\s*((?:signed|unsigned)(?=[\s\[]))?\s*(\[[^\]]+\])?\s*([\w\s,]+))");
+    const std::string types = "wire|wand|wor|tri|tri0|tri1|triand|trior|trireg|uwire|supply0|supply1|var|reg|logic|bit|"
+                              "byte|shortint|int|longint|integer|time|shortreal|real|realtime";
+    const std::regex declaration(R"(\s*(input|output|inout)(?!\w)((?:\s*(?:)" + types +
+                                 R"()(?!\w))*)\s*((?:signed|unsigned)(?!\w))?\s*(\[[^\]]+\])?([\w\s,]+))");
+    const std::regex keyword("input|output|inout|signed|unsigned|" + types);
+    const std::map<std::string, int64_t> typeWidths = {{"byte", 8},       {"shortint", 16}, {"int", 32},
+                                                       {"longint", 64},   {"integer", 32},  {"time", 64},
+                                                       {"shortreal", 32}, {"real", 64},     {"realtime", 64}};
     for (const std::string& piece : pieces) {
         std::smatch d;
-        if (!std::regex_match(piece, d, declaration)) {
+        bool matched = std::regex_match(piece, d, declaration);
+        const std::vector<std::string> names = matched ? referenceWords(d[5].str()) : std::vector<std::string>();
+        for (const std::string& name : names) {
+            matched = matched && !std::regex_match(name, keyword);
+        }
+        if (!matched) {
             result.diagnostics += "Unmatched declaration: " + piece + "\n";
             continue;
         }
-        const int64_t width = d[4].matched ? rangeWidth(d[4].str()) : 1;
-        for (const std::string& name : referenceWords(d[5].str())) {
-            result.ports.push_back(ostrel::Port{d[1].str(), d[2].matched ? d[2].str() : "", width, name});
+        std::string kind;
+        int64_t width = 1;
+        for (const std::string& type : referenceWords(d[2].str())) {
+            kind += (kind.empty() ? "" : " ") + type;
+            if (const auto own = typeWidths.find(type); own != typeWidths.end()) {
+                width = own->second;
+            }
+        }
+        if (d[4].matched) {
+            width = rangeWidth(d[4].str());
+        }
+        for (const std::string& name : names) {
+            result.ports.push_back(ostrel::Port{d[1].str(), kind, width, name});
         }
     }
     return result;
@@ -102,9 +142,9 @@ ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidt
 
 inline ReferenceResult referenceC(const std::string& source) {
     ReferenceResult result;
-    const std::string text = referenceStripComments(source);
+    const std::string text = referenceStripComments(source, ostrel::source_scan::Quotes::DoubleAndSingle);
     const std::regex enumeration(
-        R"(typedef\s+enum\s*\{([\s\S]*?)\}\s*(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\s*;)");
+        R"(\btypedef\s+enum\s*\{([\s\S]*?)\}\s*(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\s*;)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), enumeration); it != std::sregex_iterator(); ++it) {
         const std::string type = (*it)[2].str();
         const bool analog = type.rfind("Analog", 0) == 0;

@@ -7,36 +7,67 @@
 #include "PortParserReference.h"
 #include "model/sources/SourceScanning.h"
 
+using ostrel::source_scan::Quotes;
 using ostrel::source_scan::stripComments;
 
 TEST(SourceScanning, CommentRemoval) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"a/*x*/b", "ab"},
-        {"a // c\nb", "a \nb"},
-        {"a // c\rb", "a \rb"},
-        {"a // to the end", "a "},
-        {"x /* a // */ y\n z */ w", "x  w"}, // the line comment eats the first closer
-        {"/*/ x */y", "y"},
-        {"/* never closed", "/* never closed"},
-        {"a /* b */ c /* d", "a  c /* d"},
-        {"///", ""},
-        {"", ""},
+    struct Case {
+        std::string text;
+        std::string verilog; // with double-quoted literals only
+        std::string c;       // with character literals and spliced lines too
     };
-    for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(stripComments(text), expected) << text;
+    const std::vector<Case> cases = {
+        {"a/*x*/b", "ab", "ab"},
+        {"a // c\nb", "a \nb", "a \nb"},
+        {"a // c\rb", "a \rb", "a \rb"},
+        {"a // to the end", "a ", "a "},
+        // A double slash inside a block comment is part of it: a licence header's URL keeps its comment's end.
+        {"x /* see http://a.b/c */ y\n z */ w", "x  y\n z */ w", "x  y\n z */ w"},
+        {"/* http://a */ keep /* b */", " keep ", " keep "},
+        // A slash-star inside a line comment opens nothing.
+        {"a // b /* c\nd */ e", "a \nd */ e", "a \nd */ e"},
+        {"/*/ x */y", "y", "y"},
+        {"/* never closed", "/* never closed", "/* never closed"},
+        {"a /* b */ c /* d", "a  c /* d", "a  c /* d"},
+        {"/* never closed // x\ny", "/* never closed \ny", "/* never closed \ny"},
+        {"///", "", ""},
+        {"", "", ""},
+        // Literals keep their comment markers, escaped quotes included; one cut short ends at its line break.
+        {"s = \"http://a\"; // c", "s = \"http://a\"; ", "s = \"http://a\"; "},
+        {"s = \"/*\" b /* c */ d", "s = \"/*\" b  d", "s = \"/*\" b  d"},
+        {"s = \"x\\\"//y\" // z", "s = \"x\\\"//y\" ", "s = \"x\\\"//y\" "},
+        {"s = \"a\\\\\" // z", "s = \"a\\\\\" ", "s = \"a\\\\\" "},
+        {"s = \"open // x\ny // z", "s = \"open // x\ny ", "s = \"open // x\ny "},
+        {"s = \"two\\\nlines // x\" // z", "s = \"two\\\nlines // x\" ", "s = \"two\\\nlines // x\" "},
+        {"/* \" */ a // \"", " a ", " a "},
+        // An apostrophe opens a literal in C only: in Verilog it starts a number's base.
+        {"8'h0F // '", "8'h0F ", "8'h0F // '"},
+        {"q = '\"'; // \"", "q = '\"'; // \"", "q = '\"'; "},
+        {"q = '/'; /* c */", "q = '/'; ", "q = '/'; "},
+        // A backslash at a line comment's end joins the next line to it in C.
+        {"// a \\\nb\nc", "\nb\nc", "\nc"},
+        {"// a \\\r\nb\nc", "\r\nb\nc", "\nc"},
+        {"// a \\\\\nb", "\nb", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stripComments(c.text, Quotes::Double), c.verilog) << c.text;
+        EXPECT_EQ(stripComments(c.text, Quotes::DoubleAndSingle), c.c) << c.text;
     }
 }
 
 TEST(SourceScanning, CommentRemovalAgreesWithRegularExpressions) {
-    const std::vector<std::string> tokens = {"/", "*", "a", " ", "\n", "\r", "//", "/*", "*/"};
+    const std::vector<std::string> tokens = {"/",  "*",  "a", " ",  "\n",   "\r",   "//", "/*",
+                                             "*/", "\"", "'", "\\", "\\\n", "\r\n", "x"};
     std::mt19937 random(99);
-    for (int round = 0; round < 5000; ++round) {
-        std::string text;
-        const int length = static_cast<int>(random() % 20);
-        for (int i = 0; i < length; ++i) {
-            text += tokens[random() % tokens.size()];
+    for (const Quotes quotes : {Quotes::Double, Quotes::DoubleAndSingle}) {
+        for (int round = 0; round < 5000; ++round) {
+            std::string text;
+            const int length = static_cast<int>(random() % 20);
+            for (int i = 0; i < length; ++i) {
+                text += tokens[random() % tokens.size()];
+            }
+            ASSERT_EQ(stripComments(text, quotes), ostrel_test::referenceStripComments(text, quotes)) << text;
         }
-        ASSERT_EQ(stripComments(text), ostrel_test::referenceStripComments(text)) << text;
     }
 }
 

@@ -87,8 +87,9 @@ TEST(VerilogParser, HeaderCases) {
          "Unmatched declaration: \n"},
         // Piece reported exactly as split, leading line break included.
         {"module m(\n  wire x,\n  input y\n);", "m", {{"input", "", 1, "y"}}, "Unmatched declaration: \n  wire x\n"},
-        // A net type with nothing behind it is read as a name.
-        {"module m(input wire);", "m", {{"input", "", 1, "wire"}}, ""},
+        // A net type with nothing behind it declares nothing: a keyword is never a name.
+        {"module m(input wire);", "m", {}, "Unmatched declaration: input wire\n"},
+        {"module m(input [3:0] logic);", "m", {}, "Unmatched declaration: input [3:0] logic\n"},
         // Commas inside a range do not split.
         {"module m(input [2,1:0] a);", "m", {{"input", "", 1, "a"}}, ""},
         {"module m;", "", {}, "Module not found in the provided code.\n"},
@@ -280,10 +281,11 @@ TEST(VerilogParser, DigitNamedParametersCannotBlowUpARange) {
 // Random headers built from the pieces the grammar cares about, checked against the standard matcher.
 TEST(VerilogParser, AgreesWithRegularExpressionReading) {
     const std::vector<std::string> tokens = {
-        "module", "m",       " ", "  ",    "\n",     "\r",    "\t",   "(",   ")",     "[",      "]",
-        "#",      ";",       ",", "input", "output", "inout", "wire", "reg", "logic", "signed", "unsigned",
-        "[3:0]",  "[W-1:0]", "a", "b1",    "_c",     "//",    "/*",   "*/",  "*",     "/",      "parameter",
-        "W",      "=",       "8", "-",     "+",      "x",     ":",    "%"};
+        "module", "m",        " ",         "  ",      "\n",    "\r",     "\t",    "(",    ")",   "[",
+        "]",      "#",        ";",         ",",       "input", "output", "inout", "wire", "reg", "logic",
+        "signed", "unsigned", "[3:0]",     "[W-1:0]", "a",     "b1",     "_c",    "//",   "/*",  "*/",
+        "*",      "/",        "parameter", "W",       "=",     "8",      "-",     "+",    "x",   ":",
+        "%",      "bit",      "tri",       "integer", "byte",  "var",    "\"",    "'",    "\\"};
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {
         std::string source = round % 2 == 0 ? "module m #(parameter W = 4) (" : "";

@@ -88,6 +88,22 @@ TEST_F(QtUIBuilderTabsTest, AnUnreadableResourceGetsTheErrorTabWithoutAMessage) 
     EXPECT_EQ(visibleMessageBoxes(), 0);
 }
 
+TEST_F(QtUIBuilderTabsTest, ARefusedResourceShowsTheReadersReasonUnderTheErrorLine) {
+    auto refused = std::make_unique<ResourceDTO>();
+    refused->refusal = "line 2, column 3: illegal map value <b>";
+    std::unique_ptr<ResourceTab> tab = builder.createResourceTab(controller(), std::move(refused), "error");
+    ASSERT_NE(dynamic_cast<QtResourceErrorTab*>(tab.get()), nullptr);
+    auto* page = static_cast<QWidget*>(tab->getShowable());
+    ASSERT_NE(page, nullptr);
+    const QList<QLabel*> labels = page->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text().toStdString(), "Error loading resource");
+    EXPECT_EQ(labels[1]->text().toStdString(), "The file was not read: line 2, column 3: illegal map value <b>");
+    EXPECT_EQ(labels[1]->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(labels[1]->wordWrap());
+    EXPECT_EQ(visibleMessageBoxes(), 0);
+}
+
 TEST_F(QtUIBuilderTabsTest, TheItemWindowIsShownUnownedAppliesIntoTheAttributesAndDeletesItselfOnClose) {
     ProjectSpec spec;
     spec.sheets["main"].name = "main";

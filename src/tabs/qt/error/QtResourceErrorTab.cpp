@@ -17,7 +17,8 @@ std::string colourText(const AssetManager& manager, const std::string& name) {
 
 } // namespace
 
-QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager) : page(new QWidget(nullptr)) {
+QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager, const std::string& refusal)
+    : page(new QWidget(nullptr)) {
     const std::string background = colourText(*assetManager, "background");
     const std::string text = colourText(*assetManager, "text");
     page->setStyleSheet(QString::fromStdString("background-color: " + background + ";"));
@@ -31,6 +32,16 @@ QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager) : page(new QW
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(label);
+    if (!refusal.empty()) {
+        // Plain text, as the reason quotes the file; wrapped, as it may be longer than the tab is wide.
+        auto* reason = new QtPlainLabel(QString::fromStdString("The file was not read: " + refusal), page);
+        reason->setObjectName("refusal");
+        reason->setWordWrap(true);
+        reason->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        reason->setStyleSheet(label->styleSheet());
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        layout->addWidget(reason);
+    }
     page->setLayout(layout);
 }
 

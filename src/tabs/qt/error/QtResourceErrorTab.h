@@ -3,14 +3,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+
 #include "ui/AssetManager.h"
 #include "ui/ResourceTab.h"
 
-// Shown in place of a project resource whose file could not be read: one centred line, whatever the resource and
-// the reason (the reason has already been logged).
+// Shown in place of a project resource whose file could not be read: one centred line, and under it the reader's
+// reason, with the line and column of the fault, when there is one.
 class QtResourceErrorTab : public ResourceTab {
 public:
-    explicit QtResourceErrorTab(AssetManager* assetManager);
+    explicit QtResourceErrorTab(AssetManager* assetManager, const std::string& refusal = std::string());
     // The page belongs to the tab area that showed it; one never shown is deleted here.
     ~QtResourceErrorTab() override;
 
