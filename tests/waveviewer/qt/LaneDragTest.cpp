@@ -63,8 +63,8 @@ QImage onScreen(WaveLane& lane) {
 }
 
 // A log tab of four signals, every lane in sight.
-struct Tab {
-    Tab() {
+struct DragTab {
+    DragTab() {
         auto dto =
             std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(lane_stack::recordedLog(4, 4001, 0.0025, 0.0)));
         tab = std::make_unique<QtLogTab>(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
@@ -137,7 +137,7 @@ void dragLane(WaveLane& lane, int places, const std::function<void()>& during) {
 // A drag takes a picture of the lane for the pointer to carry; that picture once emptied the lane's OpenGL buffer,
 // and the lane showed black, without wave or grid, until the next zoom repainted it.
 TEST(LaneDrag, EveryLaneShowsItsWaveAndGridAfterEachDragAndThePictureCarriedShowsTheDraggedOnes) {
-    Tab tab;
+    DragTab tab;
     ASSERT_EQ(tab.lanesOnScreen().size(), 4u);
     ASSERT_EQ(tab.emptyLanes(), std::vector<std::string>{});
 
