@@ -18,7 +18,7 @@ namespace {
 using Segments = std::vector<std::string>;
 using Loader = BackgroundResourceLoader;
 
-constexpr std::chrono::seconds WAIT_LIMIT(60);
+constexpr std::chrono::seconds REFUSAL_WAIT_LIMIT(60);
 
 struct DamagedFile {
     std::string kind;
@@ -75,7 +75,7 @@ TEST_F(FileRefusalShownTest, ALargeDamagedFileReadInTheBackgroundNamesTheReasonI
     core.navigation.navigateToPath(path);
     ASSERT_FALSE(core.factories.loadingPages.empty());
     const std::shared_ptr<const LoadProgress> progress = core.factories.loadingPages.back()->progress;
-    EXPECT_TRUE(progress->waitUntilFinished(WAIT_LIMIT));
+    EXPECT_TRUE(progress->waitUntilFinished(REFUSAL_WAIT_LIMIT));
     core.assets.advance(Loader::kPollMilliseconds);
     ASSERT_EQ(core.accessories.messages.size(), 1u);
     EXPECT_EQ(core.accessories.messages[0].kind, MessageKind::Error);
