@@ -308,7 +308,9 @@ TEST_F(StudioStartTest, ALargeProjectIsReadWhileTheWindowAnswersAndItsTabShowsTh
     std::string circuit = "widgets:\n";
     for (int i = 0; i < 100000; ++i) {
         const std::string name = "DI" + std::to_string(i);
-        circuit += "  - type_: DigitalInput\n    x: 0\n    y: " + std::to_string(20 * i) +
+        // Laid out in rows of 400 so that every part stands on the board.
+        circuit += "  - type_: DigitalInput\n    x: " + std::to_string(20 * (i % 400)) +
+                   "\n    y: " + std::to_string(20 * (i / 400)) +
                    "\n    attributes:\n      orient: 1.000000+0.000000j\n      Name: " + name +
                    "\n      Port: " + std::to_string(i % 40) + "\n";
     }
