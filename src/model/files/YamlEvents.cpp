@@ -1,6 +1,7 @@
 #include "model/files/YamlEvents.h"
 
 #include <cstring>
+#include <exception>
 #include <streambuf>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,9 @@ std::size_t completePrefix(const char* text, std::size_t size) {
 // Hands on the bytes of a source buffer once they are known to be valid UTF-8 (see isValidUtf8), a chunk at a time;
 // at the first chunk that is not, the text ends there for the reader and the buffer remembers the refusal, which the
 // caller raises once the library has let go (the library's reader allocates as it is made, and leaks that memory
-// when a read in its constructor throws). A sequence cut by a chunk's end is checked with the next. Reading through
-// it costs one chunk of memory, whatever the source's length.
+// when a read in its constructor throws). What the source raises (a cancelled load) is held back the same way. A
+// sequence cut by a chunk's end is checked with the next. Reading through it costs one chunk of memory, whatever the
+// source's length.
 class Utf8CheckingBuffer : public std::streambuf {
 public:
     explicit Utf8CheckingBuffer(std::streambuf& source) : source(source), buffer(kChunkBytes + kCarryBytes) {
@@ -70,8 +72,16 @@ public:
         }
     }
 
-    // Raises YAML::ParserException if some of the text read so far was not valid UTF-8.
+    // Raises again what the source raised, if it did.
+    void raiseSourceFailure() const {
+        if (sourceFailure) {
+            std::rethrow_exception(sourceFailure);
+        }
+    }
+
+    // Raises what the source raised, else YAML::ParserException if some of the text read so far was not valid UTF-8.
     void raiseRefusal() const {
+        raiseSourceFailure();
         if (refused) {
             throw YAML::ParserException(YAML::Mark::null_mark(), "the file is not valid UTF-8");
         }
@@ -82,12 +92,18 @@ protected:
         if (gptr() < egptr()) {
             return traits_type::to_int_type(*gptr());
         }
-        if (refused) {
+        if (refused || sourceFailure) {
             return traits_type::eof();
         }
         for (;;) {
             std::memmove(buffer.data(), carry, carried);
-            const std::streamsize read = source.sgetn(buffer.data() + carried, kChunkBytes);
+            std::streamsize read = 0;
+            try {
+                read = source.sgetn(buffer.data() + carried, kChunkBytes);
+            } catch (...) {
+                sourceFailure = std::current_exception();
+                return traits_type::eof();
+            }
             if (read <= 0) {
                 refused = refused || carried > 0; // the text ends inside a sequence
                 // What was handed out stays in place: the library puts back the first bytes it looked at.
@@ -117,6 +133,7 @@ private:
     char carry[kCarryBytes] = {};
     std::size_t carried = 0;
     bool refused = false;
+    std::exception_ptr sourceFailure;
 };
 
 } // namespace
@@ -194,6 +211,10 @@ void parseEvents(std::istream& stream, YAML::EventHandler& handler) {
     } catch (const YAML::ParserException&) {
         // A text cut short by a refusal reads as broken: the refusal is the reason to give.
         checked.raiseRefusal();
+        throw;
+    } catch (...) {
+        // So does a text cut short by its source: the handler may have refused what was left of it.
+        checked.raiseSourceFailure();
         throw;
     }
     // The rest of the file is checked too: a refusal anywhere in it refuses the file.
