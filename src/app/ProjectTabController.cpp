@@ -77,25 +77,28 @@ bool ProjectTabController::buildActive() const {
 }
 
 void ProjectTabController::guiLoaded() {
-    if (specReader.isReading()) {
+    if (specReader.answersCurrentFiles()) {
         guiPeriodicUpdate(); // the port use follows once the circuits have been read
         return;
     }
+    // Nothing is read, or what is read began before a file changed: the port use must be the files' as they are.
     requestSpec();
 }
 
-void ProjectTabController::requestSpec() {
-    specReader.request([this](std::shared_ptr<const ProjectSpec> spec) { specRead(spec); });
+void ProjectTabController::requestSpec(std::uint64_t forBuild) {
+    specReader.request([this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
     if (specReader.isReading()) {
         status.readingCircuits = true;
         guiPeriodicUpdate();
     }
 }
 
-void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec) {
-    status.readingCircuits = false;
+void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild) {
+    // A spec asked for before a file changed may arrive while the files are read again for a later request.
+    status.readingCircuits = specReader.isReading();
     showPortUse(*spec);
-    if (buildPending) {
+    // Only the spec asked for by the pending Build press is built: one asked for earlier may predate a save.
+    if (buildPending && forBuild != 0 && forBuild == buildSpecRequest) {
         startBuild(spec);
         return;
     }
@@ -238,7 +241,7 @@ void ProjectTabController::queueBuild() {
 
 void ProjectTabController::startPendingBuild() {
     if (buildPending) {
-        requestSpec(); // the build starts once the spec is there
+        requestSpec(++buildSpecRequest); // the build starts once the spec is there
     }
 }
 
