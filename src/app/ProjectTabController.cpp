@@ -263,23 +263,26 @@ void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build could not start: " << error.what() << std::endl;
         build.reset();
-        status.buildStatus = 6;
-        status.message = "The build could not be started.";
-        guiPeriodicUpdate();
+        refuseBuild("The build could not be started.");
         return;
     }
 
     if (!build) {
-        status.buildStatus = 6;
-        status.message = "The build could not be started.";
+        refuseBuild("The build could not be started.");
     } else if (ImplementationStatus started = build->getStatus(); started.state == 1) {
         periodicCallback();
-        return;
     } else {
-        status.buildStatus = 6;
-        status.message = started.message;
+        refuseBuild(started.message);
     }
+}
+
+void ProjectTabController::refuseBuild(const std::string& why) {
+    status.buildStatus = 6;
+    status.message = why;
     guiPeriodicUpdate();
+    // Pressed a moment ago and over at once: the user is told, not left to find the status line.
+    uiBuilder.showMessage(MessageKind::Error, kBuildRefusedTitle,
+                          why.empty() ? "The build could not be started." : why);
 }
 
 void ProjectTabController::periodicCallback() {

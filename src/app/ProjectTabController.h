@@ -37,6 +37,8 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr int pollPeriodMs = 1000;
+    // The title of the message that tells why a Build press did not start a build.
+    static constexpr const char* kBuildRefusedTitle = "Cannot build";
 
     // Builds on the build service named by the environment (see buildServiceUrl).
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
@@ -90,6 +92,8 @@ private:
     void specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild);
     void showPortUse(const ProjectSpec& spec);
     void startBuild(std::shared_ptr<const ProjectSpec> spec);
+    // A build that ended before it began: shown failed with the reason, and the reason told to the user.
+    void refuseBuild(const std::string& why);
 
     ProjectDTO project;
     ProjectTab* tab = nullptr;
