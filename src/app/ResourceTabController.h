@@ -1,5 +1,11 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ProjectSpecReader.h"
 #include "ui/ResourceTabControllerBase.h"
 
 class NavigationService;
@@ -17,6 +23,9 @@ public:
     // leaves the file as it was and is shown to the user as an error that names the file and the cause.
     bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override;
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override;
+    // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled and its worker
+    // joined when the controller goes, with its tab.
+    void requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
 
@@ -25,4 +34,6 @@ private:
     ProjectService& projectService;
     NavigationService& navigation;
     UIGraphicsAccesoryBuilder& uiBuilder;
+    // One per project path asked for; last, so that no read outlives what it reports to.
+    std::map<std::vector<std::string>, std::unique_ptr<ProjectSpecReader>> specReaders;
 };
