@@ -1,5 +1,6 @@
 #include "app/ProjectSpecReader.h"
 
+#include <cstdint>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "ui/AssetManager.h"
 
 struct ProjectSpecReader::Build {
+    // The service's spec generation when the build began: a file changed since then may be missing from its spec.
+    std::uint64_t generation = 0;
     // Cancelled when the reader goes; completed by the worker once `spec` is written.
     LoadProgress progress;
     std::shared_ptr<const ProjectSpec> spec;
@@ -30,21 +33,29 @@ ProjectSpecReader::~ProjectSpecReader() {
 }
 
 void ProjectSpecReader::request(Completion done) {
-    if (!reading) {
-        if (std::shared_ptr<const ProjectSpec> cached = projectService.findProjectSpec(path)) {
-            done(std::move(cached));
-            return;
-        }
+    if (reading) {
+        // The running build may have looked at the files before they changed: it does not answer for them.
+        (build->generation == projectService.specGeneration() ? waiting : afterChange).push_back(std::move(done));
+        return;
+    }
+    // A cached spec is dropped whenever a file changes: it describes the files as they are.
+    if (std::shared_ptr<const ProjectSpec> cached = projectService.findProjectSpec(path)) {
+        done(std::move(cached));
+        return;
     }
     waiting.push_back(std::move(done));
-    if (!reading) {
-        start();
-    }
+    start();
+}
+
+bool ProjectSpecReader::answersCurrentFiles() const {
+    return reading && (!afterChange.empty() || build->generation == projectService.specGeneration());
 }
 
 void ProjectSpecReader::start() {
     reading = true;
     build = std::make_shared<Build>();
+    // Taken before the worker looks at any file, so that a change it might miss always moves the generation on.
+    build->generation = projectService.specGeneration();
     auto work = [&service = projectService, path = path, build = build] {
         try {
             build->spec = service.getProjectSpec(path, &build->progress);
@@ -82,6 +93,13 @@ void ProjectSpecReader::poll() {
     reading = false;
     std::vector<Completion> done = std::move(waiting);
     waiting.clear();
+    if (!afterChange.empty()) {
+        // Started before the answers go out, so that they see the files being read again and can never be followed
+        // by an older spec.
+        waiting = std::move(afterChange);
+        afterChange.clear();
+        start();
+    }
     // A completion may ask again, or let the reader go.
     const std::weak_ptr<void> alive = lifetime.watch();
     for (Completion& completion : done) {

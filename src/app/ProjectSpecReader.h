@@ -35,11 +35,17 @@ public:
     ProjectSpecReader& operator=(const ProjectSpecReader&) = delete;
 
     // Hands the spec to `done`: within this call when the service has it cached and nothing is being read, else
-    // once the worker has built it (never within this call). Every request made while a build runs is answered by
-    // that build, in the order they were made.
+    // once the worker has built it (never within this call). The spec handed over was read after the request was
+    // made or describes the files as they were then: a request made while a build runs is answered by that build
+    // only while no file has changed since it began (see ProjectService::specGeneration); one made after a change
+    // waits for a build started once the running one has ended. Requests answered by one build are answered in the
+    // order they were made.
     void request(Completion done);
     // Whether a build runs whose spec has not been handed over yet.
     bool isReading() const { return reading; }
+    // Whether a request made now would be answered by a build under way or already due, without starting another:
+    // a build runs that began after the files last changed, or requests wait for the build that follows it.
+    bool answersCurrentFiles() const;
 
 private:
     struct Build;
@@ -50,7 +56,10 @@ private:
     AssetManager& assetManager;
     ProjectService& projectService;
     std::vector<std::string> path;
+    // Answered by the running build.
     std::vector<Completion> waiting;
+    // Made after the files changed during the running build: answered by a build started once it has ended.
+    std::vector<Completion> afterChange;
     std::shared_ptr<Build> build;
     std::thread worker;
     bool reading = false;

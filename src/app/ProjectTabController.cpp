@@ -77,25 +77,28 @@ bool ProjectTabController::buildActive() const {
 }
 
 void ProjectTabController::guiLoaded() {
-    if (specReader.isReading()) {
+    if (specReader.answersCurrentFiles()) {
         guiPeriodicUpdate(); // the port use follows once the circuits have been read
         return;
     }
+    // Nothing is read, or what is read began before a file changed: the port use must be the files' as they are.
     requestSpec();
 }
 
-void ProjectTabController::requestSpec() {
-    specReader.request([this](std::shared_ptr<const ProjectSpec> spec) { specRead(spec); });
+void ProjectTabController::requestSpec(std::uint64_t forBuild) {
+    specReader.request([this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
     if (specReader.isReading()) {
         status.readingCircuits = true;
         guiPeriodicUpdate();
     }
 }
 
-void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec) {
-    status.readingCircuits = false;
+void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild) {
+    // A spec asked for before a file changed may arrive while the files are read again for a later request.
+    status.readingCircuits = specReader.isReading();
     showPortUse(*spec);
-    if (buildPending) {
+    // Only the spec asked for by the pending Build press is built: one asked for earlier may predate a save.
+    if (buildPending && forBuild != 0 && forBuild == buildSpecRequest) {
         startBuild(spec);
         return;
     }
@@ -238,7 +241,7 @@ void ProjectTabController::queueBuild() {
 
 void ProjectTabController::startPendingBuild() {
     if (buildPending) {
-        requestSpec(); // the build starts once the spec is there
+        requestSpec(++buildSpecRequest); // the build starts once the spec is there
     }
 }
 
@@ -260,23 +263,26 @@ void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build could not start: " << error.what() << std::endl;
         build.reset();
-        status.buildStatus = 6;
-        status.message = "The build could not be started.";
-        guiPeriodicUpdate();
+        refuseBuild("The build could not be started.");
         return;
     }
 
     if (!build) {
-        status.buildStatus = 6;
-        status.message = "The build could not be started.";
+        refuseBuild("The build could not be started.");
     } else if (ImplementationStatus started = build->getStatus(); started.state == 1) {
         periodicCallback();
-        return;
     } else {
-        status.buildStatus = 6;
-        status.message = started.message;
+        refuseBuild(started.message);
     }
+}
+
+void ProjectTabController::refuseBuild(const std::string& why) {
+    status.buildStatus = 6;
+    status.message = why;
     guiPeriodicUpdate();
+    // Pressed a moment ago and over at once: the user is told, not left to find the status line.
+    uiBuilder.showMessage(MessageKind::Error, kBuildRefusedTitle,
+                          why.empty() ? "The build could not be started." : why);
 }
 
 void ProjectTabController::periodicCallback() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr int pollPeriodMs = 1000;
+    // The title of the message that tells why a Build press did not start a build.
+    static constexpr const char* kBuildRefusedTitle = "Cannot build";
 
     // Builds on the build service named by the environment (see buildServiceUrl).
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
@@ -83,11 +86,14 @@ private:
     bool buildActive() const;
     // Runs the function later unless this controller has been destroyed by then.
     void defer(int milliseconds, void (ProjectTabController::*step)());
-    // Asks for the project's spec; `specRead` takes it, now or once it has been read.
-    void requestSpec();
-    void specRead(const std::shared_ptr<const ProjectSpec>& spec);
+    // Asks for the project's spec; `specRead` takes it, now or once it has been read. `forBuild` names the Build
+    // press the spec is asked for (see buildSpecRequest); 0 for the port use alone.
+    void requestSpec(std::uint64_t forBuild = 0);
+    void specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild);
     void showPortUse(const ProjectSpec& spec);
     void startBuild(std::shared_ptr<const ProjectSpec> spec);
+    // A build that ended before it began: shown failed with the reason, and the reason told to the user.
+    void refuseBuild(const std::string& why);
 
     ProjectDTO project;
     ProjectTab* tab = nullptr;
@@ -105,6 +111,8 @@ private:
     std::string pendingBuildMode;
     // A Build press whose build has not been made yet: it waits for its turn, or for the project's spec.
     bool buildPending = false;
+    // Numbers the spec requests of Build presses; the latest is the pending press's.
+    std::uint64_t buildSpecRequest = 0;
     std::vector<std::string> pendingOutsideSources;
     // The user is being asked whether the build may send files from outside the project.
     bool askingAboutOutsideSources = false;

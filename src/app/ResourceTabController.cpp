@@ -44,6 +44,14 @@ std::shared_ptr<const ProjectSpec> ResourceTabController::getProjectSpec(std::ve
     return projectService.getProjectSpec(path);
 }
 
+void ResourceTabController::requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) {
+    std::unique_ptr<ProjectSpecReader>& reader = specReaders[path];
+    if (!reader) {
+        reader = std::make_unique<ProjectSpecReader>(gui, projectService, std::move(path));
+    }
+    reader->request(std::move(done));
+}
+
 void ResourceTabController::browseToResource(std::vector<std::string> path) {
     if (projectService.resourceExists(path)) {
         navigation.navigateToPath(path);

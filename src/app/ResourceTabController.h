@@ -1,5 +1,11 @@
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ProjectSpecReader.h"
 #include "ui/ResourceTabControllerBase.h"
 
 class NavigationService;
@@ -18,6 +24,9 @@ public:
     // that the change was undone: every tab takes back an edit whose save failed.
     bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override;
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override;
+    // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled and its worker
+    // joined when the controller goes, with its tab.
+    void requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
 
@@ -26,4 +35,6 @@ private:
     ProjectService& projectService;
     NavigationService& navigation;
     UIGraphicsAccesoryBuilder& uiBuilder;
+    // One per project path asked for; last, so that no read outlives what it reports to.
+    std::map<std::vector<std::string>, std::unique_ptr<ProjectSpecReader>> specReaders;
 };

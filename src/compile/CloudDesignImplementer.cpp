@@ -7,12 +7,16 @@
 
 #include <cctype>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,6 +25,15 @@ constexpr const char* studioConfigFolder = "OstrelStudio";
 
 constexpr const char* generationFailure = "Error generating build files. Verify your circuits.";
 constexpr const char* receptionFailure = "Error receiving the files.";
+
+// A path the build would create, write or delete that does not lie below the project folder.
+class OutsideProjectFolder : public std::runtime_error {
+public:
+    OutsideProjectFolder(const std::string& path, const std::string& folder)
+        : std::runtime_error(path + " lies outside the project folder " + folder), path(path) {}
+
+    std::string path;
+};
 
 std::atomic<std::size_t> runningPolls{0};
 
@@ -82,7 +95,32 @@ void CloudDesignImplementer::enableUploadEncryption(std::string folder) {
 }
 
 std::string CloudDesignImplementer::projectPath(const std::string& relative) const {
-    return projectSpec->projectUrl + "/" + relative;
+    const std::string& folder = projectSpec->projectUrl;
+    const std::string path = folder + "/" + relative;
+    // Everything the build makes or removes is below the project folder, however the folder's name or a link in it
+    // might lead elsewhere: a spec without a folder would otherwise name the system's own folders.
+    if (folder.empty() || !fileSystem.liesInside(path, folder) ||
+        fileSystem.resolvedPath(path) == fileSystem.resolvedPath(folder)) {
+        throw OutsideProjectFolder(path, folder);
+    }
+    return path;
+}
+
+std::string CloudDesignImplementer::projectFolderProblem() const {
+    const std::string& folder = projectSpec->projectUrl;
+    if (folder.empty()) {
+        return "the build names no project folder to work in. The project may have been closed or removed, or its "
+               "circuits could not be read; open the project and build again.";
+    }
+    std::error_code error;
+    const fs::path resolved(fileSystem.resolvedPath(folder));
+    if (!resolved.has_relative_path()) {
+        return folder + " is not a project folder.";
+    }
+    if (!fs::is_directory(resolved, error)) {
+        return "the project folder " + folder + " does not exist any more (it may have been moved or deleted).";
+    }
+    return {};
 }
 
 void CloudDesignImplementer::fail(std::string message) {
@@ -94,6 +132,12 @@ std::string CloudDesignImplementer::unreachableMessage() const {
 }
 
 void CloudDesignImplementer::start() {
+    // Before anything is created, deleted or sent: the build's scratch and result folders lie inside this one.
+    if (const std::string problem = projectFolderProblem(); !problem.empty()) {
+        ostrel::log << ostrel::ERROR << "Build refused: " << problem << std::endl;
+        fail("Nothing was built: " + problem);
+        return;
+    }
     if (!client->addressProblem().empty()) {
         fail(client->addressProblem());
         return;
@@ -136,6 +180,11 @@ void CloudDesignImplementer::start() {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail("The build would send " + error.file() +
              ", which lies outside the project folder and was not agreed to. Nothing was sent.");
+        return;
+    } catch (const OutsideProjectFolder& error) {
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        fail("Nothing was built: the build's files would go to " + error.path +
+             ", which lies outside the project folder " + projectSpec->projectUrl + ".");
         return;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
@@ -302,6 +351,14 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
 }
 
 bool CloudDesignImplementer::unpackResult(const std::string& payload, std::string* refusal) {
+    // The folder may have gone while the service built: it is not made again for the result.
+    if (const std::string problem = projectFolderProblem(); !problem.empty()) {
+        ostrel::log << ostrel::ERROR << "Build result not kept: " << problem << std::endl;
+        if (refusal != nullptr) {
+            *refusal = "The result was not kept: " + problem;
+        }
+        return false;
+    }
     try {
         std::string scratch = projectPath("tmp");
         fileSystem.createDirectory(scratch);
@@ -375,5 +432,7 @@ void CloudDesignImplementer::stop() {
 }
 
 void CloudDesignImplementer::generateNetlist() {
+    // The netlist's folders are made as it is written: checked first.
+    projectPath(std::string(ostrel_algo::NETLIST_FILE).substr(1));
     ostrel_algo::generateNetlist(*projectSpec, resourceService, allowedOutsideSources);
 }

@@ -40,6 +40,8 @@ public:
     static std::string buildModeFor(const std::string& buildConfiguration);
 
     // Submits the build synchronously; leaves the state at 1 (first poll running) or 6 (failed, nothing polling).
+    // A spec that names no project folder, or one that does not exist, is refused with the reason before anything
+    // is created, deleted or sent; the build never creates or deletes anything outside the project folder.
     void start() override;
     // Sends the cancellation and reports the build cancelled. The build takes no further answers: a poll in flight
     // runs to its end unheard, and no other poll starts.
@@ -59,7 +61,7 @@ public:
     // Takes the device image and the interface description out of a received archive and makes them the project's
     // build folder. False, with the previous build left as it was, when the archive is unreadable or hostile or
     // holds no device image, or when the folder cannot be replaced. When the archive is over the size caps (see
-    // ZipFile) and refusal is given, it receives the reason for the user.
+    // ZipFile) or the project folder is gone, and refusal is given, it receives the reason for the user.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
     // Writes the netlist of the top circuit; throws on a circuit that fails its checks, and on a source outside the
     // project folder that allowSourcesOutsideProject did not name.
@@ -89,7 +91,11 @@ private:
 
     void fail(std::string message);
     std::string unreachableMessage() const;
+    // The path below the project folder; throws when it would lie outside it (symbolic links followed), which is
+    // always the case for a spec without a project folder.
     std::string projectPath(const std::string& relative) const;
+    // Why the build cannot work in the spec's project folder, for the user; empty when it can.
+    std::string projectFolderProblem() const;
     void replaceBuildFolder(const std::string& newBuild);
     static std::string newArchiveName();
 

@@ -48,15 +48,21 @@ void DesignEditor::graphicsUpdated() {
     logLap("updateDesign : ");
 }
 
-ProjectSpec DesignEditor::getProjectSpec() {
+std::vector<std::string> DesignEditor::projectPath() const {
     const std::vector<std::string>& segments = design->path.segments;
-    std::vector<std::string> projectPath(segments.begin(),
-                                         segments.begin() + std::min<std::size_t>(2, segments.size()));
-    std::shared_ptr<const ProjectSpec> shared = resources->getProjectSpec(projectPath);
-    ProjectSpec spec = shared ? *shared : ProjectSpec{};
-    spec.currentSheet = design->path.getName();
-    cachedSpec = std::make_unique<ProjectSpec>(spec);
-    return spec;
+    return std::vector<std::string>(segments.begin(), segments.begin() + std::min<std::size_t>(2, segments.size()));
+}
+
+ProjectSpec DesignEditor::getProjectSpec() {
+    std::shared_ptr<const ProjectSpec> shared = resources->getProjectSpec(projectPath());
+    useProjectSpec(shared ? *shared : ProjectSpec{});
+    return *cachedSpec;
+}
+
+void DesignEditor::useProjectSpec(const ProjectSpec& project) {
+    auto spec = std::make_unique<ProjectSpec>(project);
+    spec->currentSheet = design->path.getName();
+    cachedSpec = std::move(spec);
 }
 
 ProjectSpec* DesignEditor::getCachedProjectSpec() {

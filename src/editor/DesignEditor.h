@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Observer.h"
 #include "device/controller/StopTimer.h"
@@ -42,6 +43,11 @@ public:
     void graphicsUpdated() override;
     ProjectSpec getProjectSpec() override;
     ProjectSpec* getCachedProjectSpec() override;
+    // Takes the project's spec as read elsewhere (in the background, say) as the one the editor's items are made
+    // from, as getProjectSpec would take it.
+    void useProjectSpec(const ProjectSpec& project);
+    // The project path ("projects", P) of the document.
+    std::vector<std::string> projectPath() const;
     void specialEvent(WidgetBase* widget, WidgetEvent event) override;
     std::string getResourceName() override;
     void setState(EditorState state) override;

@@ -703,6 +703,11 @@ std::shared_ptr<const ProjectSpec> ProjectService::findProjectSpec(const std::ve
     return projectSpecCache->get(segments);
 }
 
+std::uint64_t ProjectService::specGeneration() const {
+    auto lock = lockRegistry();
+    return cacheGeneration;
+}
+
 std::shared_ptr<const ProjectInterface> ProjectService::getProjectSignals(const std::string& projectName) {
     std::string url;
     {

@@ -112,6 +112,9 @@ public:
                                                       LoadProgress* progress = nullptr);
     // The cached spec; null when none is cached. Reads nothing.
     std::shared_ptr<const ProjectSpec> findProjectSpec(const std::vector<std::string>& segments) const;
+    // Moves on whenever cached specs are dropped because files changed (of any project). A spec read while it stood
+    // still describes the files as they are; one whose read began before it last moved may not.
+    std::uint64_t specGeneration() const;
     // The signals of the project's last build, as its spec holds them: the cached spec's, else read from the build's
     // interface description alone, without reading a circuit. Empty for an unknown project (logged at WARNING as
     // `getProjectSpec` logs it) or a project without a build. Never null.

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/ProjectSpec.h"
 
+class AssetManager;
 class Resource;
 class ResourceTab;
 
@@ -17,6 +19,17 @@ public:
     virtual void setTab(ResourceTab* tab) = 0;
     // True when the document is on disk as given; false when the save failed, which the user has been told.
     virtual bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) = 0;
+    // Takes a project's spec on the GUI thread; never null.
+    using SpecCompletion = std::function<void(std::shared_ptr<const ProjectSpec>)>;
+
+    // The project's spec, read on the calling thread if it is not at hand: waits for any read of it under way.
     virtual std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) = 0;
+    // The project's spec without keeping the GUI thread waiting while the project's circuits are read: handed to
+    // `done` within this call when it is at hand, else later, on the GUI thread, through `gui`'s timer; never once
+    // the controller is gone. A request made after a file changed gets a spec that sees the change. This default
+    // reads within the call.
+    virtual void requestProjectSpec(std::vector<std::string> path, AssetManager& /*gui*/, SpecCompletion done) {
+        done(getProjectSpec(std::move(path)));
+    }
     virtual void browseToResource(std::vector<std::string> path) = 0;
 };

@@ -227,6 +227,7 @@ void parseEvents(std::istream& stream, YAML::EventHandler& handler) {
         checked.raiseRefusal();
         throw;
     } catch (...) {
+        // So does a text cut short by its source: the handler may have refused what was left of it.
         checked.raiseSourceFailure();
         throw;
     }

@@ -17,8 +17,12 @@ const char* const REFUSED = "Not a valid value";
 
 ConfigurationTabModel::ConfigurationTabModel(ResourceTabControllerBase& controller,
                                              std::shared_ptr<Configuration> document)
-    : controller(controller), document(std::move(document)),
-      spec(signal_document::projectSpecOf(controller, this->document.get())) {
+    : ConfigurationTabModel(controller, document, signal_document::projectSpecOf(controller, document.get())) {}
+
+ConfigurationTabModel::ConfigurationTabModel(ResourceTabControllerBase& controller,
+                                             std::shared_ptr<Configuration> document,
+                                             std::shared_ptr<const ProjectSpec> projectSpec)
+    : controller(controller), document(std::move(document)), spec(std::move(projectSpec)) {
     if (!this->document) {
         return;
     }

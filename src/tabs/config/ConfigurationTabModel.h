@@ -47,6 +47,9 @@ public:
 
     // Reads the project's spec through the controller once. A missing document gives no rows.
     ConfigurationTabModel(ResourceTabControllerBase& controller, std::shared_ptr<Configuration> document);
+    // With the project's spec as read already (never null).
+    ConfigurationTabModel(ResourceTabControllerBase& controller, std::shared_ptr<Configuration> document,
+                          std::shared_ptr<const ProjectSpec> spec);
 
     const std::vector<ConfigurationRow>& rows() const { return tableRows; }
     // The user committed text in the Value cell of data row `index` (from 0). For a signal that holds a number the

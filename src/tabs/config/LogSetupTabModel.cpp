@@ -6,8 +6,11 @@
 #include "tabs/config/SignalDocument.h"
 
 LogSetupTabModel::LogSetupTabModel(ResourceTabControllerBase& controller, std::shared_ptr<LogSetup> document)
-    : controller(controller), document(std::move(document)),
-      spec(signal_document::projectSpecOf(controller, this->document.get())) {
+    : LogSetupTabModel(controller, document, signal_document::projectSpecOf(controller, document.get())) {}
+
+LogSetupTabModel::LogSetupTabModel(ResourceTabControllerBase& controller, std::shared_ptr<LogSetup> document,
+                                   std::shared_ptr<const ProjectSpec> projectSpec)
+    : controller(controller), document(std::move(document)), spec(std::move(projectSpec)) {
     if (!this->document) {
         return;
     }

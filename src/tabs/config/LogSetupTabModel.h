@@ -25,6 +25,9 @@ class LogSetupTabModel {
 public:
     // Reads the project's spec through the controller once. A missing document gives no rows.
     LogSetupTabModel(ResourceTabControllerBase& controller, std::shared_ptr<LogSetup> document);
+    // With the project's spec as read already (never null).
+    LogSetupTabModel(ResourceTabControllerBase& controller, std::shared_ptr<LogSetup> document,
+                     std::shared_ptr<const ProjectSpec> spec);
 
     const std::vector<LogSetupRow>& rows() const { return tableRows; }
     // The user switched data row `index` (from 0) on or off: the row holds "1" or "0". False when the document

@@ -1,6 +1,7 @@
 #include "tabs/config/SignalDocument.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "model/resources/Resource.h"
 #include "ui/ResourceTabControllerBase.h"
@@ -8,13 +9,19 @@
 namespace signal_document {
 
 std::shared_ptr<const ProjectSpec> projectSpecOf(ResourceTabControllerBase& controller, const Resource* document) {
-    if (document != nullptr && document->path.segments.size() >= 2) {
-        const std::vector<std::string> project(document->path.segments.begin(), document->path.segments.begin() + 2);
-        if (std::shared_ptr<const ProjectSpec> spec = controller.getProjectSpec(project)) {
+    if (std::vector<std::string> project = projectPathOf(document); !project.empty()) {
+        if (std::shared_ptr<const ProjectSpec> spec = controller.getProjectSpec(std::move(project))) {
             return spec;
         }
     }
     return std::make_shared<const ProjectSpec>();
+}
+
+std::vector<std::string> projectPathOf(const Resource* document) {
+    if (document == nullptr || document->path.segments.size() < 2) {
+        return {};
+    }
+    return std::vector<std::string>(document->path.segments.begin(), document->path.segments.begin() + 2);
 }
 
 std::vector<ProjectSignal> shownSignals(const ProjectSpec& spec, bool writableOnly) {

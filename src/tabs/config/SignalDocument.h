@@ -20,6 +20,10 @@ namespace signal_document {
 // no document or no spec.
 std::shared_ptr<const ProjectSpec> projectSpecOf(ResourceTabControllerBase& controller, const Resource* document);
 
+// The path ("projects", P) of the project the document belongs to; empty when there is no document or it names no
+// project.
+std::vector<std::string> projectPathOf(const Resource* document);
+
 // The public signals of the build (only the writable ones when asked), ordered by name byte by byte.
 std::vector<ProjectSignal> shownSignals(const ProjectSpec& spec, bool writableOnly);
 

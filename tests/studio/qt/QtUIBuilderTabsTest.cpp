@@ -57,14 +57,14 @@ TEST_F(QtUIBuilderTabsTest, TheSignalTabsAreMadeOverTheLastBuildAndSaveThroughTh
     auto* configurationTab = dynamic_cast<QtConfigurationTab*>(configuration.get());
     ASSERT_NE(configurationTab, nullptr);
     EXPECT_EQ(configurationTab->accessoryBuilder, &builder);
-    // The header and the five writable public signals of the build.
-    ASSERT_NE(configurationTab->table, nullptr);
+    // The header and the five writable public signals of the build, once the project's circuits have been read.
+    ASSERT_TRUE(QTest::qWaitFor([configurationTab] { return configurationTab->table != nullptr; }, 30000));
     EXPECT_EQ(configurationTab->table->rows.size(), 6u);
 
     std::unique_ptr<ResourceTab> logSetup = builder.createResourceTab(controller(), load("logsetup", "l1"), "logsetup");
     auto* logSetupTab = dynamic_cast<QtLogSetupTab*>(logSetup.get());
     ASSERT_NE(logSetupTab, nullptr);
-    ASSERT_NE(logSetupTab->table, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([logSetupTab] { return logSetupTab->table != nullptr; }, 30000));
     EXPECT_EQ(logSetupTab->table->rows.size(), 7u);
     // A switch reaches the file through the controller the builder handed over.
     auto* logged =

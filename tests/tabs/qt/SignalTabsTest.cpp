@@ -58,12 +58,17 @@ protected:
         configurationTab = std::make_unique<QtConfigurationTab>(controller(), &lightTheme(),
                                                                 load("configuration", "c1"), &core.accessories);
         ASSERT_NO_FATAL_FAILURE(show(configurationTab->getShowable()));
+        // The rows come once the project's circuits have been read, in the background.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return configurationTab->table != nullptr && configurationTab->table->isVisible(); }, 30000));
     }
     void openLogSetupTab(const std::string& logSetup) {
         ASSERT_NO_FATAL_FAILURE(openProject("signals: {}\n", logSetup));
         logSetupTab =
             std::make_unique<QtLogSetupTab>(controller(), &lightTheme(), load("logsetup", "l1"), &core.accessories);
         ASSERT_NO_FATAL_FAILURE(show(logSetupTab->getShowable()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return logSetupTab->table != nullptr && logSetupTab->table->isVisible(); },
+                                    30000));
     }
 
     static QtListTableItem* cell(QtListTableWidget* table, int row, int column) {

@@ -4,6 +4,7 @@
 
 #include "core/Logger.h"
 #include "model/factories/CircuitItemFactory.h"
+#include "tabs/qt/SpecReadingNote.h"
 #include "ui/AssetManager.h"
 
 QtCircuitTab::QtCircuitTab(std::unique_ptr<ResourceTabControllerBase> tabController, AssetManager* assetManager,
@@ -50,6 +51,31 @@ QtCircuitTab::QtCircuitTab(std::unique_ptr<ResourceTabControllerBase> tabControl
     }
     root->resizeHook = [this]() { onResize(); };
 
+    // The items of a circuit are made from the project's spec (a sheet's pins from its circuit, a block's from its
+    // source): the board waits for it, and the window does not.
+    readingNote = spec_reading_note::make(*assets);
+    rootLayout->addWidget(readingNote);
+    toolBarRow->hide();
+    boardRow->hide();
+    heldKeys = std::move(root->keyHandler);
+    root->keyHandler = nullptr;
+    controller->requestProjectSpec(editor->projectPath(), *assets,
+                                   [this, alive = alive.watch(), circuit](std::shared_ptr<const ProjectSpec> spec) {
+                                       if (!alive.expired()) {
+                                           showCircuit(circuit, *spec);
+                                       }
+                                   });
+}
+
+void QtCircuitTab::showCircuit(const std::shared_ptr<Circuit>& circuit, const ProjectSpec& spec) {
+    if (!editor || !root) {
+        return;
+    }
+    editor->useProjectSpec(spec);
+    delete readingNote.data();
+    root->keyHandler = std::move(heldKeys);
+    toolBarRow->show();
+    boardRow->show();
     editor->updateDesign(circuit, false);
     // Guarded: a tab closed within the delay is never reached.
     assets->executeAfter(100, alive, [this]() {
@@ -57,6 +83,10 @@ QtCircuitTab::QtCircuitTab(std::unique_ptr<ResourceTabControllerBase> tabControl
             editor->setState({3, 0});
         }
     });
+}
+
+bool QtCircuitTab::isReadingSpec() const {
+    return !readingNote.isNull();
 }
 
 QtCircuitTab::~QtCircuitTab() {
@@ -76,9 +106,16 @@ void QtCircuitTab::releaseExtraModes() {
 }
 
 void QtCircuitTab::loaded() {
-    if (editor) {
-        editor->getProjectSpec();
+    if (!editor || isReadingSpec()) {
+        return; // the board is drawn from the spec being read
     }
+    // Other circuits may have changed since: the spec is read again in the background, as on opening.
+    controller->requestProjectSpec(editor->projectPath(), *assets,
+                                   [this, alive = alive.watch()](std::shared_ptr<const ProjectSpec> spec) {
+                                       if (!alive.expired() && editor) {
+                                           editor->useProjectSpec(*spec);
+                                       }
+                                   });
 }
 
 void QtCircuitTab::onResize() {

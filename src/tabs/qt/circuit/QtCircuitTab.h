@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "core/LifetimeGuard.h"
@@ -29,7 +31,8 @@ class UIGraphicsAccesoryBuilder;
 
 // The tab in which a circuit is edited: tool bar above the board, the component library floating over the board's
 // left, the message tiles over its right; it builds and owns the whole editing stack. Opening a circuit normalises
-// its wires for display but saves nothing; the view is fitted to the items shortly after.
+// its wires for display but saves nothing; the view is fitted to the items shortly after. The items are made from
+// the project's spec: while it is read in the background, the tab says so in place of the tool bar and the board.
 class QtCircuitTab : public QtDesignTab<Circuit, DesignBoardCanvas, CircuitGraphics, MoveEditorController,
                                         CircuitEditor, CircuitEditorAdapter, CircuitToolBarController> {
 public:
@@ -39,8 +42,10 @@ public:
     // Takes the editing stack down, then the root widget with the board.
     ~QtCircuitTab() override;
 
-    // Refreshes the editor's project facts.
+    // Refreshes the editor's project facts, in the background.
     void loaded() override;
+    // Whether the tab still waits for the project's spec, showing that it is being read.
+    bool isReadingSpec() const;
     // Keeps the tile column at the board row's right edge.
     void onResize();
 
@@ -52,6 +57,13 @@ protected:
     void releaseExtraModes() override;
 
 private:
+    // Makes the circuit's items from the spec and shows the tool bar and the board in place of the note.
+    void showCircuit(const std::shared_ptr<Circuit>& circuit, const ProjectSpec& spec);
+
+    // Shown while the spec is read; gone once the board shows.
+    QPointer<QLabel> readingNote;
+    // The board's keys, held back while there is no board to act on.
+    std::function<void(KeyEvent)> heldKeys;
     std::unique_ptr<TileColumn> tileColumn;
     std::unique_ptr<WireEditorController> wire;
     std::unique_ptr<VerifyEditorController> verify;

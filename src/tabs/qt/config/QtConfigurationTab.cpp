@@ -31,10 +31,19 @@ QtConfigurationTab::QtConfigurationTab(std::unique_ptr<ResourceTabControllerBase
       accessoryBuilder(accessoryBuilder) {
     controller->setTab(this);
     signal_table_page::makePage(page, pageLayout);
+    scrollArea = signal_table_page::wrap(page);
 
     std::shared_ptr<Configuration> configuration =
         resource ? std::dynamic_pointer_cast<Configuration>(resource->resource) : nullptr;
-    model = std::make_unique<ConfigurationTabModel>(*controller, std::move(configuration));
+    const Configuration* document = configuration.get();
+    signal_table_page::readSpecThen(
+        *controller, *assetManager, document, pageLayout, alive.watch(),
+        [this, configuration](std::shared_ptr<const ProjectSpec> spec) { showTable(configuration, std::move(spec)); });
+}
+
+void QtConfigurationTab::showTable(std::shared_ptr<Configuration> configuration,
+                                   std::shared_ptr<const ProjectSpec> spec) {
+    model = std::make_unique<ConfigurationTabModel>(*controller, std::move(configuration), std::move(spec));
 
     std::vector<QtListTableRowValue> rows;
     for (const ConfigurationRow& row : model->rows()) {
@@ -46,7 +55,9 @@ QtConfigurationTab::QtConfigurationTab(std::unique_ptr<ResourceTabControllerBase
         manageRemark(static_cast<int>(k) + 1, VALUE);
     }
     pageLayout->addWidget(table);
-    scrollArea = signal_table_page::wrap(page);
+    if (page->isVisible()) {
+        table->show(); // in place of the note at once
+    }
 }
 
 QtConfigurationTab::~QtConfigurationTab() {
@@ -59,7 +70,7 @@ void* QtConfigurationTab::getShowable() {
 
 void QtConfigurationTab::onEdit(int row, int column) {
     QtListTableItem* cell = signal_table_page::cellAt(table, row, column);
-    if (column != VALUE || row < 1 || cell == nullptr) {
+    if (!model || column != VALUE || row < 1 || cell == nullptr) {
         return;
     }
     model->editValue(static_cast<std::size_t>(row - 1), cell->getValue());
@@ -67,7 +78,7 @@ void QtConfigurationTab::onEdit(int row, int column) {
 }
 
 void QtConfigurationTab::manageRemark(int row, int column) {
-    if (row < 1 || static_cast<std::size_t>(row) > model->rows().size()) {
+    if (!model || row < 1 || static_cast<std::size_t>(row) > model->rows().size()) {
         return;
     }
     const ConfigurationRow& shown = model->rows()[static_cast<std::size_t>(row - 1)];

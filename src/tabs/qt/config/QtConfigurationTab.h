@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "core/LifetimeGuard.h"
 #include "model/resources/ResourceDTO.h"
 #include "tabs/config/ConfigurationTabModel.h"
 #include "ui/AssetManager.h"
@@ -18,6 +19,7 @@
 // The tab of a parameter configuration: one row per writable public signal of the project's last build, with its
 // value, default value and unit. A value is edited in place; each accepted value saves the whole configuration.
 // A value that the signal's parameter refuses is not taken: the cell goes back to its value and the row shows why.
+// The rows come from the project's spec: while it is read in the background, the page says so instead.
 class QtConfigurationTab : public ResourceTab {
 public:
     // Columns of the table, in order.
@@ -34,6 +36,8 @@ public:
     void* getShowable() override;
     // The spec stays the one read when the tab was made.
     void loaded() override {}
+    // Whether the project's spec has not arrived yet: no model, no table.
+    bool isReadingSpec() const { return !model; }
 
     // The table's edit callback: (table row, the header being row 0; column).
     void onEdit(int row, int column);
@@ -50,4 +54,11 @@ public:
     QPointer<QVBoxLayout> pageLayout;
     QPointer<QtListTableWidget> table;
     QPointer<QScrollArea> scrollArea;
+
+private:
+    // Makes the model and the table once the spec is there.
+    void showTable(std::shared_ptr<Configuration> configuration, std::shared_ptr<const ProjectSpec> spec);
+
+    // Last: the spec's arrival finds the tab gone.
+    LifetimeGuard alive;
 };

@@ -24,9 +24,17 @@ QtLogSetupTab::QtLogSetupTab(std::unique_ptr<ResourceTabControllerBase> tabContr
       accessoryBuilder(accessoryBuilder) {
     controller->setTab(this);
     signal_table_page::makePage(page, pageLayout);
+    scrollArea = signal_table_page::wrap(page);
 
     std::shared_ptr<LogSetup> logSetup = resource ? std::dynamic_pointer_cast<LogSetup>(resource->resource) : nullptr;
-    model = std::make_unique<LogSetupTabModel>(*controller, std::move(logSetup));
+    const LogSetup* document = logSetup.get();
+    signal_table_page::readSpecThen(
+        *controller, *assetManager, document, pageLayout, alive.watch(),
+        [this, logSetup](std::shared_ptr<const ProjectSpec> spec) { showTable(logSetup, std::move(spec)); });
+}
+
+void QtLogSetupTab::showTable(std::shared_ptr<LogSetup> logSetup, std::shared_ptr<const ProjectSpec> spec) {
+    model = std::make_unique<LogSetupTabModel>(*controller, std::move(logSetup), std::move(spec));
 
     std::vector<QtListTableRowValue> rows;
     for (const LogSetupRow& row : model->rows()) {
@@ -35,7 +43,9 @@ QtLogSetupTab::QtLogSetupTab(std::unique_ptr<ResourceTabControllerBase> tabContr
     table = new QtListTableWidget(page, columns(), rows, *assetManager);
     table->editCallback = [this](int row, int column) { onEdit(row, column); };
     pageLayout->addWidget(table);
-    scrollArea = signal_table_page::wrap(page);
+    if (page->isVisible()) {
+        table->show(); // in place of the note at once
+    }
 }
 
 QtLogSetupTab::~QtLogSetupTab() {
@@ -48,7 +58,7 @@ void* QtLogSetupTab::getShowable() {
 
 void QtLogSetupTab::onEdit(int row, int column) {
     QtListTableItem* cell = signal_table_page::cellAt(table, row, column);
-    if (column != LOGGED || row < 1 || cell == nullptr) {
+    if (!model || column != LOGGED || row < 1 || cell == nullptr) {
         return;
     }
     const auto index = static_cast<std::size_t>(row - 1);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "core/LifetimeGuard.h"
 #include "model/resources/ResourceDTO.h"
 #include "tabs/config/LogSetupTabModel.h"
 #include "ui/AssetManager.h"
@@ -16,7 +17,8 @@
 #include "widgets/qt/table/QtListTableWidget.h"
 
 // The tab of a log setup: one row per public signal of the project's last build, with a switch that says whether
-// the unit records it. Each switch saves the whole log setup.
+// the unit records it. Each switch saves the whole log setup. The rows come from the project's spec: while it is
+// read in the background, the page says so instead.
 class QtLogSetupTab : public ResourceTab {
 public:
     enum Column { SIGNAL = 0, LOGGED = 1, FILLER = 2 };
@@ -32,6 +34,8 @@ public:
     void* getShowable() override;
     // The spec stays the one read when the tab was made.
     void loaded() override {}
+    // Whether the project's spec has not arrived yet: no model, no table.
+    bool isReadingSpec() const { return !model; }
 
     // The table's edit callback, after each click on a switch: (table row, the header being row 0; column).
     void onEdit(int row, int column);
@@ -46,4 +50,11 @@ public:
     QPointer<QVBoxLayout> pageLayout;
     QPointer<QtListTableWidget> table;
     QPointer<QScrollArea> scrollArea;
+
+private:
+    // Makes the model and the table once the spec is there.
+    void showTable(std::shared_ptr<LogSetup> logSetup, std::shared_ptr<const ProjectSpec> spec);
+
+    // Last: the spec's arrival finds the tab gone.
+    LifetimeGuard alive;
 };

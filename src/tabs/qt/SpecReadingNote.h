@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QLabel>
+
+class AssetManager;
+
+// What a tab shows in place of what it draws from the project's spec while the project's circuits are being read
+// for it in the background: the words the project tab's port use shows meanwhile.
+namespace spec_reading_note {
+
+inline constexpr const char* kText = "Reading the circuits...";
+
+// A parentless label saying so, centred, in the theme's text font and colour.
+QLabel* make(const AssetManager& assets);
+
+} // namespace spec_reading_note

@@ -1,0 +1,65 @@
+// A Build pressed for a project whose folder has gone since its circuits were read: the user is told why nothing
+// was built, and the folder is not made again.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ControllerFixture.h"
+#include "app/ProjectTabController.h"
+#include "compile/CloudDesignImplementer.h"
+#include "support/LocalBuildService.h"
+#include "ui/ProjectTab.h"
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+namespace {
+
+class LastStatus : public ProjectTab {
+public:
+    void* getShowable() override { return this; }
+    void setStatus(ProjectTabStatusDTO status) override { last = std::move(status); }
+    std::string getBuildConfiguration() override { return "Default"; }
+
+    ProjectTabStatusDTO last;
+};
+
+class BuildWithoutFolderTest : public controller_fixture::ServicesTest {};
+
+TEST_F(BuildWithoutFolderTest, ABuildOfAProjectWhoseFolderHasGoneIsRefusedAndTheUserToldWhy) {
+    const fs::path folder = loadProject("demo");
+    ostrel_test::LocalBuildService service;
+    appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
+    ostrel_test::ScriptedAccessoryBuilder accessories;
+    LastStatus tab;
+    ProjectTabController controller(
+        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
+            return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
+                                                            service.url(), token, mode, service.caFile());
+        });
+    controller.setTab(&tab);
+    // The spec is read while the folder is there.
+    projectService.getProjectSpec({"projects", "demo"});
+    controller.guiLoaded();
+    ASSERT_FALSE(tab.last.readingCircuits);
+
+    fs::remove_all(folder);
+    controller.clickBuildButton();
+    assets.advance(1);
+
+    const std::string why = "the project folder " + folder.string() + " does not exist any more";
+    EXPECT_EQ(tab.last.buildStatus, 6);
+    EXPECT_THAT(tab.last.message, HasSubstr(why));
+    ASSERT_EQ(accessories.messagesOf(MessageKind::Error).size(), 1u);
+    const ostrel_test::ShownMessage told = accessories.messagesOf(MessageKind::Error)[0];
+    EXPECT_EQ(told.title, ProjectTabController::kBuildRefusedTitle);
+    EXPECT_EQ(told.text, tab.last.message);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(service->requests().empty());
+}
+
+} // namespace
