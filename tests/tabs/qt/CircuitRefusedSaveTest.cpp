@@ -100,6 +100,12 @@ TEST_F(CircuitRefusedSaveTest, ARefusedDeleteIsTakenBackOnTheBoardAndSaidSo) {
     // A board built from the file now.
     ostrel_test::ScriptedAccessoryBuilder otherBuilder;
     std::unique_ptr<QtCircuitTab> fromFile = openTab(otherBuilder);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            assets.advance(20);
+            return !fromFile->isReadingSpec();
+        },
+        30000));
     EXPECT_EQ(placesOf(*tab->getGraphics()), placesOf(*fromFile->getGraphics()));
     fromFile.reset();
 

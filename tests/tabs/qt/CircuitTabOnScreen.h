@@ -43,6 +43,13 @@ public:
         root()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(root()));
         assets.advance(100);
+        // The tab reads its project's spec on a worker and takes edits once the spec is there.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                assets.advance(20);
+                return !tab->isReadingSpec();
+            },
+            30000));
         QApplication::processEvents();
     }
 
