@@ -53,7 +53,9 @@ bool LostReleaseGuard::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (!inArea(widget)) {
+    const bool mouseEvent = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                            type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
+    if (!mouseEvent || !inArea(widget)) {
         return false;
     }
     const auto* mouse = static_cast<const QMouseEvent*>(event);
