@@ -155,9 +155,12 @@ private:
     // A left click, or a double click, on the board at a design point: the editor reads where the pointer is, so the
     // window system's pointer goes there first, then the press and release go through the window.
     void boardClick(DesignBoardCanvas* board, double x, double y, bool twice = false) {
+        // A newly opened circuit's board is covered by its note until the project's circuits are read.
+        ASSERT_TRUE(waitFor([&] {
+            return window.childAt(window.mapFromGlobal(boardPoint(board, x, y))) == board->getView()->viewport();
+        })) << "("
+            << x << ", " << y << ") is off the board or covered";
         const QPoint global = boardPoint(board, x, y);
-        ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), board->getView()->viewport())
-            << "(" << x << ", " << y << ") is off the board or covered";
         pointAndClick(global, twice);
     }
 
