@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/resources/ProjectDTO.h"
+#include "tabs/qt/SpecReadingNote.h"
 #include "ui/ProjectTab.h"
 #include "ui/ProjectTabControllerBase.h"
 #include "ui/ProjectTabStatusDTO.h"
@@ -44,7 +45,7 @@ public:
 
     static constexpr const char* kPerformanceNote = "*Performance builds may take more time to complete";
     // What the port-use rows show while the project's circuits are being read.
-    static constexpr const char* kReadingCircuits = "Reading the circuits...";
+    static constexpr const char* kReadingCircuits = spec_reading_note::kText;
 
     std::unique_ptr<ProjectTabControllerBase> controller;
     AssetManager* manager;
