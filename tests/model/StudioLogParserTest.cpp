@@ -11,6 +11,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileTestHelpers.h"
@@ -445,6 +446,68 @@ std::int64_t residentBytes() {
     return resident * static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Serves a log of `total` bytes without a file: the header, then one record again and again. Its values are not
+// zero, so the kernel cannot take any page of the log's memory back as a page of zeros while the test measures it.
+class RepeatedRecords : public std::streambuf {
+public:
+    RepeatedRecords(std::string header, const std::string& record, std::int64_t total)
+        : header_(std::move(header)), total_(total) {
+        while (pattern_.size() + record.size() <= 64 * 1024) {
+            pattern_ += record;
+        }
+    }
+
+protected:
+    std::streamsize xsgetn(char* into, std::streamsize count) override {
+        std::streamsize copied = 0;
+        while (copied < count && at_ < total_) {
+            const std::string& source = at_ < headerSize() ? header_ : pattern_;
+            const std::int64_t offset = at_ < headerSize() ? at_ : (at_ - headerSize()) % patternSize();
+            const std::int64_t take = std::min({static_cast<std::int64_t>(source.size()) - offset,
+                                                static_cast<std::int64_t>(count - copied), total_ - at_});
+            std::memcpy(into + copied, source.data() + offset, static_cast<std::size_t>(take));
+            copied += take;
+            at_ += take;
+        }
+        return copied;
+    }
+    int_type underflow() override {
+        if (at_ >= total_) {
+            return traits_type::eof();
+        }
+        char c = 0;
+        const std::int64_t at = at_;
+        xsgetn(&c, 1);
+        at_ = at;
+        return traits_type::to_int_type(c);
+    }
+    int_type uflow() override {
+        const int_type c = underflow();
+        at_ += traits_type::eq_int_type(c, traits_type::eof()) ? 0 : 1;
+        return c;
+    }
+    pos_type seekoff(off_type offset, std::ios::seekdir way, std::ios::openmode which) override {
+        const std::int64_t from = way == std::ios::beg ? 0 : way == std::ios::cur ? at_ : total_;
+        return seekpos(pos_type(from + offset), which);
+    }
+    pos_type seekpos(pos_type to, std::ios::openmode) override {
+        if (to < 0 || static_cast<std::int64_t>(to) > total_) {
+            return pos_type(off_type(-1));
+        }
+        at_ = static_cast<std::int64_t>(to);
+        return to;
+    }
+
+private:
+    std::int64_t headerSize() const { return static_cast<std::int64_t>(header_.size()); }
+    std::int64_t patternSize() const { return static_cast<std::int64_t>(pattern_.size()); }
+
+    std::string header_;
+    std::string pattern_;
+    std::int64_t total_;
+    std::int64_t at_ = 0;
+};
+
 // Passes a file's bytes through unchanged and notes, at each read the reader makes of it, how far the read has got
 // and how much memory the process then holds.
 class WatchedRead : public std::streambuf {
@@ -492,28 +555,20 @@ private:
 // mapping memory meanwhile, and the read's progress stood at 0 all the while: the memory is filled as the read goes.
 TEST(StudioLogParser, ALargeLogsMemoryIsFilledAsTheReadGoesNotAllAhead) {
     constexpr std::int64_t FILE_BYTES = 384ll << 20;
-    ostrel_test::TempDir dir;
-    const std::filesystem::path file = dir / "zeros.oslog";
-    // Two signals whose records are all zero: the rest of a sparse file, read from the page cache.
-    ostrel_test::writeFile(file, header({"a", "b"}));
-    std::error_code error;
-    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(FILE_BYTES), error);
-    if (error) {
-        GTEST_SKIP() << "no sparse files here: " << error.message();
-    }
-    std::ifstream stream(file, std::ios::binary);
-    std::streambuf* original = stream.rdbuf();
-    WatchedRead watched(*original);
+    RepeatedRecords source(header({"a", "b"}), record(0.5, {1.5, -2.5}), FILE_BYTES);
+    std::ifstream stream;
+    WatchedRead watched(source);
     static_cast<std::ios&>(stream).rdbuf(&watched);
     const std::int64_t before = residentBytes();
     std::unique_ptr<Resource> resource = StudioLogParser().parse(stream, 0);
-    static_cast<std::ios&>(stream).rdbuf(original);
 
     auto* log = dynamic_cast<Log*>(resource.get());
     ASSERT_NE(log, nullptr);
     const auto records =
         static_cast<std::size_t>((FILE_BYTES - static_cast<std::int64_t>(header({"a", "b"}).size())) / 24);
     ASSERT_EQ(log->signals[1].values.size(), records);
+    EXPECT_EQ(log->signals[1].values[records - 1], -2.5);
+    EXPECT_EQ(log->signals[0].times[records / 2], 0.5);
     // The log's memory is about the file's size; a few tens of megabytes may be filled ahead of the read.
     const std::int64_t whole = residentBytes() - before;
     EXPECT_GT(whole, FILE_BYTES * 9 / 10);

@@ -384,7 +384,9 @@ void Road::drawCircuit() {
     ASSERT_TRUE(waitFor([&] {
         tab = dynamic_cast<QtCircuitTab*>(
             builder.getNavigationService().getTabCache().get({"projects", "road", "circuit", "circuit"}).get());
-        return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible();
+        // Drawn once the project's circuits are read, and taking edits once it has set its first mode.
+        return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
+               tab->getEditor()->getCurrentController() != nullptr;
     })) << "the new circuit did not open";
     DesignBoardCanvas* board = tab->getBoard();
     CircuitToolBarController& tools = *tab->getToolBarController();
