@@ -183,17 +183,17 @@ TEST_F(SpecReadingTabsTest, ATabOpenedWhileTheCircuitsAreReadSaysSoAndTheWindowG
             fired = true;
             servedWhenFired = gate->isServed();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(fired, 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, 30000));
         EXPECT_FALSE(servedWhenFired);
         EXPECT_TRUE(c.reading(*tab));
         EXPECT_FALSE(projectReadOver);
 
         // The read goes on and ends: the tab shows its content in place of the note.
         gate->serve();
-        QTRY_VERIFY_WITH_TIMEOUT(!c.reading(*tab), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.reading(*tab); }, 30000));
         EXPECT_EQ(shownReadingNotes(*window), 0);
         c.expectContent(*tab);
-        QTRY_VERIFY_WITH_TIMEOUT(projectReadOver, 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return projectReadOver; }, 30000));
 
         // The tab goes first, as the tab cache drops it first; its widget then belongs to the window.
         tab.reset();
@@ -206,7 +206,7 @@ TEST_F(SpecReadingTabsTest, ATabOpenedWhileTheCircuitsAreReadSaysSoAndTheWindowG
 TEST_F(SpecReadingTabsTest, ATabOpenedWithTheSpecAtHandShowsItsContentAtOnce) {
     ASSERT_NO_FATAL_FAILURE(startProjectRead());
     gate->serve();
-    QTRY_VERIFY_WITH_TIMEOUT(projectReadOver, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return projectReadOver; }, 30000));
     ASSERT_NE(core.projectService.findProjectSpec({"projects", "demo"}), nullptr);
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
