@@ -77,7 +77,9 @@ std::vector<std::string> labelsTakingMarkup() {
 TEST(PlainTextNamesTest, NamesThatLookLikeMarkupShowAsWrittenInTheExplorerTheProjectPageAndTheTables) {
     const ostrel_test::TempDir configHome;
     setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
-    setenv("OSTREL_SIMULATED_UNITS", "0", 1);
+    // The bus of the process is filled once, by the first studio started in it: the same one unit as the other
+    // tests of this program ask for, whichever of them runs first.
+    setenv("OSTREL_SIMULATED_UNITS", "1", 1);
     const ostrel_test::TempDir projects;
     const fs::path folder = projects / kProject;
     ostrel_test::writeFile(folder / "configuration" / "c1.yml", "signals:\n  \"" + kSignal + "\": 2\n");
