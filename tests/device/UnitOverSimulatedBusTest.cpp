@@ -542,6 +542,11 @@ TEST(UnitOverSimulatedBus, AWriteTheUnitDoesNotConfirmBecomesTheUnitsWriteFault)
     EXPECT_TRUE(log.contains("[ERROR] Unit SIM00001: the unit did not confirm the write of Gain = " +
                              std::to_string(6 * 65535) + " within 2 s\n"))
         << log.text();
+    // The listeners hear of it once it is published.
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> guard(heardMutex);
+        return !heard.empty();
+    }));
     {
         std::lock_guard<std::mutex> guard(heardMutex);
         EXPECT_EQ(heard, std::vector<std::string>{fault});

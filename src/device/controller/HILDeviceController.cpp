@@ -426,6 +426,12 @@ void HILDeviceController::noteUnconfirmedWrites(const std::vector<std::string>& 
     if (what.empty()) {
         return;
     }
+    // Logged before the fault is published, so that whoever sees the fault finds its writes in the log.
+    for (const std::string& write : what) {
+        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the unit did not confirm the write"
+                    << (write.empty() ? std::string() : " of " + write) << " within "
+                    << static_cast<int>(RegisterWriter::kConfirmationTimeout) << " s" << std::endl;
+    }
     const std::string& last = what.back();
     std::string text;
     std::vector<WriteFaultListener> listeners;
@@ -441,11 +447,6 @@ void HILDeviceController::noteUnconfirmedWrites(const std::vector<std::string>& 
             "; the link to it may be overloaded or broken.";
         writeFault = text;
         listeners = writeFaultListeners;
-    }
-    for (const std::string& write : what) {
-        ostrel::log << ostrel::ERROR << "Unit " << serialNumber << ": the unit did not confirm the write"
-                    << (write.empty() ? std::string() : " of " + write) << " within "
-                    << static_cast<int>(RegisterWriter::kConfirmationTimeout) << " s" << std::endl;
     }
     for (const WriteFaultListener& entry : listeners) {
         if (std::shared_ptr<void> owner = entry.owner.lock()) {
