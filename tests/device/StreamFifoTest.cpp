@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "device/protocol/StreamFifo.h"
+#include "support/MappedMemory.h"
 
-#include <fstream>
 #include <numeric>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -15,15 +14,6 @@ Bytes counting(std::size_t n, std::uint8_t start = 0) {
     Bytes b(n);
     std::iota(b.begin(), b.end(), start);
     return b;
-}
-
-// Resident memory of this process in bytes.
-std::uint64_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t size = 0;
-    std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 } // namespace
@@ -70,23 +60,23 @@ TEST(StreamFifo, OverflowKeepsTheNewestBytes) {
 }
 
 TEST(StreamFifo, TheRingIsReservedNotResident) {
-    const std::uint64_t before = residentBytes();
     StreamFifo fifo;
+    const auto ringInRam = [&] { return ostrel_test::residentBytes(fifo.buffer.data(), fifo.buffer.size()); };
     const Bytes chunk(0x40000, 0x5A);
     for (int i = 0; i < 8; ++i) {
         fifo.append(chunk.data(), chunk.size());
     }
     // 2 GiB of capacity, 2 MiB of content: the cost is the content, give or take.
-    EXPECT_LT(residentBytes() - before, 64ULL << 20);
+    EXPECT_LT(ringInRam(), 64LL << 20);
 
     // A large backlog is handed back once it has been read.
     for (int i = 0; i < 512; ++i) {
         fifo.append(chunk.data(), chunk.size());
     }
-    const std::uint64_t withBacklog = residentBytes();
-    EXPECT_GT(withBacklog - before, 100ULL << 20);
+    const std::int64_t withBacklog = ringInRam();
+    EXPECT_GT(withBacklog, 100LL << 20);
     Bytes out(0x100000);
     while (fifo.take(out.data(), out.size()) != 0) {
     }
-    EXPECT_LT(residentBytes(), withBacklog - (100ULL << 20));
+    EXPECT_LT(ringInRam(), withBacklog - (100LL << 20));
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
+#include "support/MappedMemory.h"
 
 using ostrel_test::LogCapture;
 using ostrel_test::logLines;
@@ -437,15 +437,6 @@ TEST(StudioLogParser, FileTooLargeForThisMachineIsRefusedUpFront) {
 
 namespace {
 
-// The memory this process holds in RAM now, in bytes.
-std::int64_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0;
-    std::int64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
-}
-
 // Serves a log of `total` bytes without a file: the header, then one record again and again. Its values are not
 // zero, so the kernel cannot take any page of the log's memory back as a page of zeros while the test measures it.
 class RepeatedRecords : public std::streambuf {
@@ -509,20 +500,30 @@ private:
 };
 
 // Passes a file's bytes through unchanged and notes, at each read the reader makes of it, how far the read has got
-// and how much memory the process then holds.
+// and how much of the log's memory is then filled: the log's columns are one block the reader maps once it knows the
+// file's size, the one new mapping of at least `blockBytes` that overlaps none the process had before.
 class WatchedRead : public std::streambuf {
 public:
-    explicit WatchedRead(std::streambuf& file) : file_(file) {}
+    WatchedRead(std::streambuf& file, std::size_t blockBytes)
+        : file_(file), blockBytes_(blockBytes), before_(ostrel_test::memoryMappings()) {}
 
     struct Sample {
         std::int64_t consumed;
-        std::int64_t resident;
+        std::int64_t filled;
     };
     std::vector<Sample> samples;
+    std::optional<ostrel_test::MemoryMapping> block;
+
+    std::int64_t filled() const {
+        return block ? ostrel_test::residentBytes(reinterpret_cast<const void*>(block->begin), block->size()) : 0;
+    }
 
 protected:
     std::streamsize xsgetn(char* into, std::streamsize count) override {
-        samples.push_back({consumed_, residentBytes()});
+        if (!block) {
+            findBlock();
+        }
+        samples.push_back({consumed_, filled()});
         const std::streamsize got = file_.sgetn(into, count);
         consumed_ += got;
         return got;
@@ -545,7 +546,22 @@ protected:
     }
 
 private:
+    // A mapping that grew or was split (an allocator's reserve, say) overlaps one it was before; a new block does not.
+    void findBlock() {
+        for (const ostrel_test::MemoryMapping& mapping : ostrel_test::memoryMappings()) {
+            const bool overlapsAnOldOne = std::any_of(before_.begin(), before_.end(), [&](const auto& old) {
+                return old.begin < mapping.end && mapping.begin < old.end;
+            });
+            if (mapping.size() >= blockBytes_ && !overlapsAnOldOne) {
+                block = mapping;
+                return;
+            }
+        }
+    }
+
     std::streambuf& file_;
+    std::size_t blockBytes_;
+    std::vector<ostrel_test::MemoryMapping> before_;
     std::int64_t consumed_ = 0;
 };
 
@@ -557,9 +573,8 @@ TEST(StudioLogParser, ALargeLogsMemoryIsFilledAsTheReadGoesNotAllAhead) {
     constexpr std::int64_t FILE_BYTES = 384ll << 20;
     RepeatedRecords source(header({"a", "b"}), record(0.5, {1.5, -2.5}), FILE_BYTES);
     std::ifstream stream;
-    WatchedRead watched(source);
+    WatchedRead watched(source, FILE_BYTES / 2);
     static_cast<std::ios&>(stream).rdbuf(&watched);
-    const std::int64_t before = residentBytes();
     std::unique_ptr<Resource> resource = StudioLogParser().parse(stream, 0);
 
     auto* log = dynamic_cast<Log*>(resource.get());
@@ -569,13 +584,19 @@ TEST(StudioLogParser, ALargeLogsMemoryIsFilledAsTheReadGoesNotAllAhead) {
     ASSERT_EQ(log->signals[1].values.size(), records);
     EXPECT_EQ(log->signals[1].values[records - 1], -2.5);
     EXPECT_EQ(log->signals[0].times[records / 2], 0.5);
+    // The block watched is the log's: every column lies in it.
+    ASSERT_TRUE(watched.block.has_value());
+    for (const LogColumn* column : {&log->signals[0].times, &log->signals[0].values, &log->signals[1].values}) {
+        EXPECT_GE(reinterpret_cast<std::uintptr_t>(column->begin()), watched.block->begin);
+        EXPECT_LE(reinterpret_cast<std::uintptr_t>(column->end()), watched.block->end);
+    }
     // The log's memory is about the file's size; a few tens of megabytes may be filled ahead of the read.
-    const std::int64_t whole = residentBytes() - before;
-    EXPECT_GT(whole, FILE_BYTES * 9 / 10);
+    const std::int64_t whole = watched.filled();
+    EXPECT_GT(whole, FILE_BYTES * 9 / 10) << (whole >> 20) << " MB";
     ASSERT_GT(watched.samples.size(), 100u);
     std::int64_t furthestAhead = 0;
     for (const WatchedRead::Sample& sample : watched.samples) {
-        furthestAhead = std::max(furthestAhead, sample.resident - before - sample.consumed);
+        furthestAhead = std::max(furthestAhead, sample.filled - sample.consumed);
     }
     EXPECT_LT(furthestAhead, 96ll << 20) << "of " << (whole >> 20) << " MB in all";
 }

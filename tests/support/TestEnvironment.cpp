@@ -4,11 +4,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "core/BrokenPipes.h"
 #include "core/Logger.h"
 
 namespace ostrel_test {
+
+namespace {
+
+// The configuration folder this program made, and the process that made it: a forked child that exits before it
+// starts another program runs the exit handlers too, and must not take the folder from its parent.
+std::string configFolder;
+pid_t configFolderOwner = 0;
+
+void removeConfigFolder() {
+    if (getpid() == configFolderOwner) {
+        std::error_code ignored;
+        std::filesystem::remove_all(configFolder, ignored);
+    }
+}
+
+} // namespace
 
 void useTheEnvironmentsLocale() {
     // The locale the environment names, as the toolkit sets it in the studio: CI runs every program a second time
@@ -23,6 +42,10 @@ void prepareTestEnvironment() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-config-XXXXXX").string();
     if (char* dir = mkdtemp(pattern.data())) {
         setenv("XDG_CONFIG_HOME", dir, 1);
+        // A thousand test programs a run would otherwise leave a thousand folders behind.
+        configFolder = dir;
+        configFolderOwner = getpid();
+        std::atexit(removeConfigFolder);
     }
     ostrel::log.setThreshold(ostrel::PEEK);
     // Test programs run build services and their clients in-process, as the studio and the service do.
