@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,7 +34,17 @@ void useTheEnvironmentsLocale() {
     // The locale the environment names, as the toolkit sets it in the studio: CI runs every program a second time
     // with a decimal comma. The system's own reasons ("Permission denied") stay in the language the tests expect
     // them in; the studio passes them on in the user's.
-    std::setlocale(LC_ALL, "");
+    if (std::setlocale(LC_ALL, "") == nullptr) {
+        // The program would go on in the "C" locale, and a run meant to check the decimal comma would pass
+        // without one.
+        const char* all = std::getenv("LC_ALL");
+        const char* lang = std::getenv("LANG");
+        std::fprintf(stderr,
+                     "*** the locale the environment names cannot be set (LC_ALL=%s, LANG=%s): generate it "
+                     "or name one this machine has\n",
+                     all ? all : "", lang ? lang : "");
+        std::exit(EXIT_FAILURE);
+    }
     std::setlocale(LC_MESSAGES, "C");
 }
 
