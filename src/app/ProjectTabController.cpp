@@ -291,6 +291,7 @@ void ProjectTabController::periodicCallback() {
     }
     build->update();
     const ImplementationStatus current = build->getStatus();
+    const bool wasRunning = status.buildStatus == 1 || status.buildStatus == 2;
     status.progress = current.progress;
     if (cancelFlag) {
         status.buildStatus = 5;
@@ -305,6 +306,12 @@ void ProjectTabController::periodicCallback() {
     }
     status.elapsed = formatElapsed(now() - buildStart);
     guiPeriodicUpdate();
+    // A build runs for a while, and the user may be elsewhere by the time it fails (its result refused, say): told,
+    // not left to find the status line of this tab.
+    if (wasRunning && status.buildStatus == 6) {
+        uiBuilder.showMessage(MessageKind::Error, kBuildFailedTitle,
+                              current.message.empty() ? "The build failed." : current.message);
+    }
 }
 
 void ProjectTabController::clickCancellButton() {

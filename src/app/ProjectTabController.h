@@ -39,6 +39,8 @@ public:
     static constexpr int pollPeriodMs = 1000;
     // The title of the message that tells why a Build press did not start a build.
     static constexpr const char* kBuildRefusedTitle = "Cannot build";
+    // The title of the message that tells why a running build failed.
+    static constexpr const char* kBuildFailedTitle = "Build failed";
 
     // Builds on the build service named by the environment (see buildServiceUrl).
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,

@@ -234,8 +234,11 @@ CloudClient::TokenCheck CloudClient::checkToken() {
 }
 
 std::string CloudClient::requestImplementation(const std::string& filePath, const std::string& mode) {
+    return requestImplementationOf(readFile(filePath), mode);
+}
+
+std::string CloudClient::requestImplementationOf(std::string content, const std::string& mode) {
     std::string requestId = generateRequestID();
-    std::string content = readFile(filePath);
     std::string requestType = mode.empty() ? std::string("IMPLEMENT") : "IMPLEMENT_" + mode;
     std::string target = "/put_request.php?id=" + token + "&req_id=" + requestId + "&req_type=" + requestType +
                          "&proto=" + protocolVersion;

@@ -77,6 +77,9 @@ public:
     // Uploads the file and returns the new request identifier. Throws std::runtime_error when the file cannot be
     // read (nothing is sent) and NoReplyError when the service did not reply.
     std::string requestImplementation(const std::string& filePath, const std::string& mode);
+    // Uploads the bytes given, as requestImplementation uploads a file's: what is sent is what the caller holds, not
+    // whatever the file's name leads to by the time it is read.
+    std::string requestImplementationOf(std::string upload, const std::string& mode);
 
     // (status text, payload); two empty texts when no reply came.
     std::pair<std::string, std::string> updateRequestStatus(const std::string& requestId);

@@ -2,13 +2,12 @@
 
 #include "compile/NetlistGenerator.h"
 #include "compile/ZipFile.h"
+#include "core/ConfinedFolder.h"
 #include "core/Logger.h"
-#include "project/ResourceService.h"
 
 #include <cctype>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -26,6 +25,15 @@ constexpr const char* studioConfigFolder = "OstrelStudio";
 constexpr const char* generationFailure = "Error generating build files. Verify your circuits.";
 constexpr const char* receptionFailure = "Error receiving the files.";
 
+// The build's own entries: the scratch folder below the project folder and what it keeps there.
+constexpr const char* scratchFolder = "tmp";
+constexpr const char* netlistFolder = "netlist";
+constexpr const char* netlistFileName = "netlist.yml";
+constexpr const char* receivedArchiveName = "build.zip";
+constexpr const char* unpackedBuildName = "build.new";
+constexpr const char* previousBuildName = "build.old";
+constexpr const char* buildFolder = "build";
+
 // A path the build would create, write or delete that does not lie below the project folder.
 class OutsideProjectFolder : public std::runtime_error {
 public:
@@ -36,18 +44,6 @@ public:
 };
 
 std::atomic<std::size_t> runningPolls{0};
-
-std::vector<char> bytesOf(const std::string& text) {
-    return std::vector<char>(text.begin(), text.end());
-}
-
-// Writes a scratch file straight from the text, without a copy of it; throws when it cannot.
-void writeScratchFile(const std::string& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file.write(content.data(), static_cast<std::streamsize>(content.size())) || !file.flush()) {
-        throw std::runtime_error("Could not write " + path);
-    }
-}
 
 // Logs why a poll failed. Runs on the poll thread: nothing may escape it.
 void logPollFailure(std::exception_ptr failure) noexcept {
@@ -64,13 +60,12 @@ void logPollFailure(std::exception_ptr failure) noexcept {
 } // namespace
 
 CloudDesignImplementer::CloudDesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec,
-                                               SpecCacheInvalidator invalidateProjectSpecCache,
-                                               ResourceService& resourceService, FileSystemInterface& fileSystem,
-                                               std::string baseUrl, std::string token, std::string buildMode,
-                                               const std::string& caFile)
+                                               SpecCacheInvalidator invalidateProjectSpecCache, ResourceService&,
+                                               FileSystemInterface& fileSystem, std::string baseUrl, std::string token,
+                                               std::string buildMode, const std::string& caFile)
     : DesignImplementer(std::move(projectSpec)), invalidateProjectSpecCache(std::move(invalidateProjectSpecCache)),
-      resourceService(resourceService), fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)),
-      buildMode(std::move(buildMode)), client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)) {}
+      fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)), buildMode(std::move(buildMode)),
+      client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)) {}
 
 CloudDesignImplementer::~CloudDesignImplementer() {
     // The poll thread uses the client and what the whole process shares (the log, the TLS library): it must not
@@ -104,6 +99,20 @@ std::string CloudDesignImplementer::projectPath(const std::string& relative) con
         throw OutsideProjectFolder(path, folder);
     }
     return path;
+}
+
+std::string CloudDesignImplementer::leadsOutside(const std::string& path) const {
+    return path + " leads to " + fileSystem.resolvedPath(path) + ", outside the project folder " +
+           projectSpec->projectUrl + ". The build writes nothing outside the project folder.";
+}
+
+ConfinedFolder CloudDesignImplementer::openProjectFolder() const {
+    return ConfinedFolder(projectSpec->projectUrl);
+}
+
+ConfinedFolder CloudDesignImplementer::openScratchFolder(const ConfinedFolder& project) const {
+    projectPath(scratchFolder);
+    return project.openFolder(scratchFolder);
 }
 
 std::string CloudDesignImplementer::projectFolderProblem() const {
@@ -166,10 +175,9 @@ void CloudDesignImplementer::start() {
     }
 
     try {
-        std::string scratch = projectPath("tmp");
-        if (fileSystem.pathExists(scratch) && !fileSystem.deleteRecursively(scratch)) {
-            throw std::runtime_error("Could not clear " + scratch);
-        }
+        // Cleared without following any link in it: whatever was left or planted there goes, and nothing else.
+        projectPath(scratchFolder);
+        openProjectFolder().removeAll(scratchFolder);
         generateNetlist();
         packAndSendSourceFiles();
     } catch (const CloudClient::NoReplyError& error) {
@@ -185,6 +193,10 @@ void CloudDesignImplementer::start() {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail("Nothing was built: the build's files would go to " + error.path +
              ", which lies outside the project folder " + projectSpec->projectUrl + ".");
+        return;
+    } catch (const ConfinedFolder::Refused& error) {
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        fail(std::string("Nothing was built: ") + error.what());
         return;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
@@ -207,20 +219,22 @@ std::string CloudDesignImplementer::newArchiveName() {
 }
 
 void CloudDesignImplementer::packAndSendSourceFiles() {
-    std::string archive = projectPath("tmp/" + newArchiveName() + ".zip");
-    ZipFile::createFromFolder(archive, projectPath("tmp/netlist"));
-
-    std::string upload = archive;
+    if (netlistText.empty()) {
+        throw std::runtime_error("No netlist to send: it was not generated");
+    }
+    // What is sent is what was packed here, never whatever the stored files' names lead to when read back.
+    std::string upload = ZipFile::packFiles({{netlistFileName, netlistText}});
+    const std::string archive = newArchiveName() + ".zip";
+    const ConfinedFolder folder = openScratchFolder(openProjectFolder());
+    folder.createFile(archive, upload);
     if (encryptUpload) {
         if (!encryption) {
             throw std::runtime_error("Upload encryption is on but was not set up");
         }
-        upload = archive + "_encrypted";
-        if (!fileSystem.writeBinFile(upload, bytesOf(encryption->encrypt(CloudClient::readFile(archive))))) {
-            throw std::runtime_error("Could not write " + upload);
-        }
+        upload = encryption->encrypt(upload);
+        folder.createFile(archive + "_encrypted", upload);
     }
-    requestId = client->requestImplementation(upload, buildMode);
+    requestId = client->requestImplementationOf(std::move(upload), buildMode);
 }
 
 void CloudDesignImplementer::updateRequest() {
@@ -359,39 +373,45 @@ bool CloudDesignImplementer::unpackResult(const std::string& payload, std::strin
         }
         return false;
     }
+    std::string reason;
     try {
-        std::string scratch = projectPath("tmp");
-        fileSystem.createDirectory(scratch);
-        std::string archive = scratch + "/build.zip";
-        writeScratchFile(archive, payload);
-
-        std::map<std::string, std::vector<char>> files =
-            ZipFile::extractFiles(archive, {imageFileName, interfaceFileName});
+        // Every file and folder below is made new, without following a link: one planted while the service built
+        // cannot lead the result anywhere else.
+        const ConfinedFolder project = openProjectFolder();
+        const ConfinedFolder folder = openScratchFolder(project);
+        folder.removeLeftover(receivedArchiveName);
+        folder.createFile(receivedArchiveName, payload);
+        std::map<std::string, std::vector<char>> files = ZipFile::extractFilesFromBytes(
+            payload, folder.pathOf(receivedArchiveName), {imageFileName, interfaceFileName});
         auto image = files.find(imageFileName);
         if (image == files.end() || image->second.empty()) {
             throw std::runtime_error(std::string("The received build holds no device image ") + imageFileName);
         }
 
         // Unpack beside the build folder and swap it in only once everything is written.
-        std::string newBuild = scratch + "/build.new";
-        if (fileSystem.pathExists(newBuild) && !fileSystem.deleteRecursively(newBuild)) {
-            throw std::runtime_error("Could not clear " + newBuild);
-        }
-        fileSystem.createDirectory(newBuild);
+        folder.removeLeftover(unpackedBuildName);
+        const ConfinedFolder newBuild = folder.createFolder(unpackedBuildName);
         for (const auto& [name, content] : files) {
-            if (!fileSystem.writeBinFile(newBuild + "/" + name, content)) {
-                throw std::runtime_error("Could not write " + newBuild + "/" + name);
-            }
+            newBuild.createFile(name, std::string_view(content.data(), content.size()));
         }
-        replaceBuildFolder(newBuild);
+        replaceBuildFolder(project, folder);
     } catch (const ZipFile::TooLargeError& error) {
-        ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << error.what() << std::endl;
-        if (refusal != nullptr) {
-            *refusal = error.what();
-        }
-        return false;
+        reason = error.what();
+    } catch (const OutsideProjectFolder& error) {
+        reason = "The result was not kept: " + leadsOutside(error.path);
+    } catch (const ConfinedFolder::Refused& error) {
+        reason = std::string("The result was not kept: ") + error.what() + " Remove it and build again.";
+    } catch (const std::system_error& error) {
+        reason = std::string("The result could not be stored: ") + error.what() + ".";
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << error.what() << std::endl;
+        return false;
+    }
+    if (!reason.empty()) {
+        ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << reason << std::endl;
+        if (refusal != nullptr) {
+            *refusal = reason;
+        }
         return false;
     }
     if (invalidateProjectSpecCache) {
@@ -400,24 +420,34 @@ bool CloudDesignImplementer::unpackResult(const std::string& payload, std::strin
     return true;
 }
 
-void CloudDesignImplementer::replaceBuildFolder(const std::string& newBuild) {
-    std::string build = projectPath("build");
-    std::string previous = projectPath("tmp/build.old");
-    if (fileSystem.pathExists(previous) && !fileSystem.deleteRecursively(previous)) {
-        throw std::runtime_error("Could not clear " + previous);
+void CloudDesignImplementer::replaceBuildFolder(const ConfinedFolder& project, const ConfinedFolder& folder) {
+    // A build folder that leads elsewhere is not replaced: named, rather than swapped for a folder of our own.
+    projectPath(buildFolder);
+    folder.removeLeftover(previousBuildName);
+    const bool hadBuild = project.has(buildFolder);
+    if (hadBuild) {
+        project.move(buildFolder, folder, previousBuildName);
     }
-    bool hadBuild = fileSystem.pathExists(build);
-    if (hadBuild && !fileSystem.renameFile(build, previous)) {
-        throw std::runtime_error("Could not move the previous build aside: " + build);
-    }
-    if (!fileSystem.renameFile(newBuild, build)) {
-        if (hadBuild && !fileSystem.renameFile(previous, build)) {
-            ostrel::log << ostrel::ERROR << "The previous build remains in " << previous << std::endl;
+    try {
+        folder.move(unpackedBuildName, project, buildFolder);
+    } catch (const std::exception&) {
+        try {
+            if (hadBuild) {
+                folder.move(previousBuildName, project, buildFolder);
+            }
+        } catch (const std::exception& error) {
+            ostrel::log << ostrel::ERROR << "The previous build remains in " << folder.pathOf(previousBuildName) << ": "
+                        << error.what() << std::endl;
         }
-        throw std::runtime_error("Could not move the new build into " + build);
+        throw;
     }
-    if (hadBuild && !fileSystem.deleteRecursively(previous)) {
-        ostrel::log << ostrel::WARNING << "Could not remove the previous build from " << previous << std::endl;
+    if (hadBuild) {
+        try {
+            folder.removeAll(previousBuildName);
+        } catch (const std::exception& error) {
+            ostrel::log << ostrel::WARNING << "Could not remove the previous build from "
+                        << folder.pathOf(previousBuildName) << ": " << error.what() << std::endl;
+        }
     }
 }
 
@@ -434,5 +464,9 @@ void CloudDesignImplementer::stop() {
 void CloudDesignImplementer::generateNetlist() {
     // The netlist's folders are made as it is written: checked first.
     projectPath(std::string(ostrel_algo::NETLIST_FILE).substr(1));
-    ostrel_algo::generateNetlist(*projectSpec, resourceService, allowedOutsideSources);
+    const std::vector<char> content = ostrel_algo::netlistFileContent(*projectSpec, allowedOutsideSources);
+    const ConfinedFolder folder = openScratchFolder(openProjectFolder()).openFolder(netlistFolder);
+    folder.removeLeftover(netlistFileName);
+    folder.createFile(netlistFileName, std::string_view(content.data(), content.size()));
+    netlistText.assign(content.begin(), content.end());
 }

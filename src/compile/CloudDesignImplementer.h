@@ -9,6 +9,7 @@
 #include "compile/BuildServiceClient.h"
 #include "compile/DesignImplementer.h"
 #include "compile/UploadEncryption.h"
+#include "core/ConfinedFolder.h"
 #include "core/FileSystemInterface.h"
 
 class ResourceService;
@@ -18,6 +19,10 @@ class ResourceService;
 // image and the interface description into the project's build folder. A poll thread holds only what it shares with
 // the build (its slot and the client), and never outlives the build: it is joined before the next poll starts and
 // when the build is destroyed.
+//
+// Every file and folder the build writes is made new inside a folder opened once, never through a link: a link (or a
+// hard link) planted in the project while the service builds cannot lead the result, or anything else, outside the
+// project folder. What is in the way is refused, and the refusal names it.
 class CloudDesignImplementer : public DesignImplementer {
 public:
     // Called with the project's name once a new build has replaced the build folder, so that the project's cached
@@ -27,7 +32,8 @@ public:
     static constexpr const char* imageFileName = "Ostrel.bin";
     static constexpr const char* interfaceFileName = "interface.yml";
 
-    // buildMode as buildModeFor gives it. caFile is an extra CA trusted for the service (see CloudClient).
+    // buildMode as buildModeFor gives it. caFile is an extra CA trusted for the service (see CloudClient). The
+    // resource service is not used: the build writes its netlist itself, into its own scratch folder.
     CloudDesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec,
                            SpecCacheInvalidator invalidateProjectSpecCache, ResourceService& resourceService,
                            FileSystemInterface& fileSystem, std::string baseUrl, std::string token,
@@ -56,15 +62,19 @@ public:
 
     // Starts one status poll on a new thread; the previous poll has finished by then.
     void updateRequest();
-    // Packs the netlist folder, encrypts the archive when asked to, submits it and keeps the request identifier.
+    // Packs the netlist generateNetlist wrote, encrypts the archive when asked to, keeps both in the scratch folder,
+    // submits the upload as packed and keeps the request identifier.
     void packAndSendSourceFiles();
     // Takes the device image and the interface description out of a received archive and makes them the project's
     // build folder. False, with the previous build left as it was, when the archive is unreadable or hostile or
     // holds no device image, or when the folder cannot be replaced. When the archive is over the size caps (see
-    // ZipFile) or the project folder is gone, and refusal is given, it receives the reason for the user.
+    // ZipFile), the project folder is gone, something on the way leads outside the project folder or is a link or
+    // anything else the build did not make, or a file cannot be written, and refusal is given, it receives the
+    // reason for the user.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
-    // Writes the netlist of the top circuit; throws on a circuit that fails its checks, and on a source outside the
-    // project folder that allowSourcesOutsideProject did not name.
+    // Writes the netlist of the top circuit to tmp/netlist/netlist.yml and keeps it for packAndSendSourceFiles;
+    // throws on a circuit that fails its checks, on a source outside the project folder that
+    // allowSourcesOutsideProject did not name, and with ConfinedFolder::Refused on a link in the way.
     void generateNetlist();
 
     bool isPollOutstanding() const { return !poll->requestDone.load(); }
@@ -96,19 +106,25 @@ private:
     std::string projectPath(const std::string& relative) const;
     // Why the build cannot work in the spec's project folder, for the user; empty when it can.
     std::string projectFolderProblem() const;
-    void replaceBuildFolder(const std::string& newBuild);
+    // Why a path that projectPath refused leads outside, for the user.
+    std::string leadsOutside(const std::string& path) const;
+    ConfinedFolder openProjectFolder() const;
+    // The project's scratch folder, opened (made when missing) without following a link.
+    ConfinedFolder openScratchFolder(const ConfinedFolder& project) const;
+    // Swaps the build folder unpacked into the scratch folder for the project's build folder.
+    void replaceBuildFolder(const ConfinedFolder& project, const ConfinedFolder& scratchFolder);
     static std::string newArchiveName();
 
     SpecCacheInvalidator invalidateProjectSpecCache;
     // Set once the build has ended, by the service's final answer or by a cancellation; nothing is polled or
     // consumed afterwards.
     bool ended = false;
-    ResourceService& resourceService;
     FileSystemInterface& fileSystem;
     std::string baseUrl;
     std::string token; // secret: never logged
     std::string buildMode;
     std::string requestId;
+    std::string netlistText; // as generateNetlist wrote it
     bool encryptUpload = false;
     std::string keyFolder;
     std::string keyFileName = "_pub.pem";

@@ -34,6 +34,15 @@ IntermediateNetlist flattenTop(const ProjectSpec& projectSpec) {
     return _getHierarchicalNetlist(circuit, projectSpec.circuits, projectSpec, solved);
 }
 
+// The netlist of the top circuit once it passes its checks.
+Netlist checkedNetlist(const ProjectSpec& projectSpec, const std::vector<std::string>& allowedOutside) {
+    const IntermediateNetlist flattened = flattenTop(projectSpec);
+    if (hasErrors(checkCircuit(flattened))) {
+        throw std::runtime_error("Incorrect circuit.");
+    }
+    return buildNetlist(flattened, projectSpec.projectUrl, allowedOutside);
+}
+
 } // namespace
 
 SourceOutsideProject::SourceOutsideProject(const std::string& file)
@@ -95,14 +104,13 @@ Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& pr
     return netlist;
 }
 
+std::vector<char> netlistFileContent(const ProjectSpec& projectSpec, const std::vector<std::string>& allowedOutside) {
+    return NetlistSerializer().serialize(checkedNetlist(projectSpec, allowedOutside));
+}
+
 void generateNetlist(const ProjectSpec& projectSpec, ResourceService& resourceService,
                      const std::vector<std::string>& allowedOutside) {
-    const IntermediateNetlist flattened = flattenTop(projectSpec);
-    if (hasErrors(checkCircuit(flattened))) {
-        throw std::runtime_error("Incorrect circuit.");
-    }
-    const ResourceDTO netlist(
-        std::make_shared<Netlist>(buildNetlist(flattened, projectSpec.projectUrl, allowedOutside)));
+    const ResourceDTO netlist(std::make_shared<Netlist>(checkedNetlist(projectSpec, allowedOutside)));
     NetlistSerializer serializer;
     const std::string path = projectSpec.projectUrl + NETLIST_FILE;
     // The build would otherwise submit a missing or stale netlist as if all were well.

@@ -40,6 +40,11 @@ Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& pr
 // (see FileSystemInterface::resolvedPath), sorted and each once. Reads no file.
 std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec);
 
+// The netlist file of the project's top circuit, as generateNetlist writes it, for the caller to store. Fails as
+// generateNetlist does, and writes nothing.
+std::vector<char> netlistFileContent(const ProjectSpec& projectSpec,
+                                     const std::vector<std::string>& allowedOutside = {});
+
 // Flattens the project's top circuit (an empty one when the project has none of that name), checks it and writes
 // its netlist to the project folder's tmp/netlist/netlist.yml. Fails with std::runtime_error "Incorrect circuit."
 // when the checks find an error, writing nothing, with SourceOutsideProject for a source outside the project that

@@ -22,6 +22,10 @@ struct FileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
+struct SourceFreer {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+
 using Archive = std::unique_ptr<zip_t, ArchiveDiscarder>;
 
 std::string archiveError(zip_t* archive) {
@@ -41,6 +45,75 @@ bool isPlainEntry(zip_t* archive, zip_uint64_t index) {
     mode_t mode = static_cast<mode_t>(attributes >> 16);
     mode_t type = mode & S_IFMT;
     return type == 0 || type == S_IFREG || type == S_IFDIR;
+}
+
+ZipFile::Error unreadable(const std::string& label) {
+    std::cerr << "Could not initialize ZIP reader for file: " << label << std::endl;
+    return ZipFile::Error("Could not initialize ZIP reader for file: " + label);
+}
+
+// The wanted entries' contents (see ZipFile::extractFiles), every entry judged first.
+std::map<std::string, std::vector<char>> extractWanted(zip_t* archive, const std::set<std::string>& wanted,
+                                                       std::size_t maxSize, std::size_t maxTotal) {
+    // Judge every entry before taking anything out, so that a hostile archive yields nothing at all.
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::set<std::string> seen;
+    std::vector<std::pair<zip_uint64_t, std::string>> chosen;
+    std::size_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_uint64_t index = static_cast<zip_uint64_t>(i);
+        zip_stat_t stat;
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
+            (stat.valid & ZIP_STAT_SIZE) == 0) {
+            std::cerr << "Failed to get file stat for file " << i << std::endl;
+            throw ZipFile::Error("Failed to get file stat for file " + std::to_string(i));
+        }
+        std::string name = stat.name;
+        if (!ZipFile::isSafeEntryName(name)) {
+            throw ZipFile::Error("Refused archive entry with an unsafe name: " + name);
+        }
+        if (!isPlainEntry(archive, index)) {
+            throw ZipFile::Error("Refused archive entry that is a link or special file: " + name);
+        }
+        if (!seen.insert(name).second) {
+            throw ZipFile::Error("Refused archive with two entries named " + name);
+        }
+        // Every entry counts, wanted or not: a real result holds nothing else of any size.
+        if (stat.size > maxSize) {
+            throw ZipFile::TooLargeError("The received build's " + name + " is larger than " +
+                                         ZipFile::describeSize(maxSize) + ".");
+        }
+        total += static_cast<std::size_t>(stat.size);
+        if (total > maxTotal) {
+            throw ZipFile::TooLargeError("The received build is larger than " + ZipFile::describeSize(maxTotal) +
+                                         " in all.");
+        }
+        if (name.back() == '/' || wanted.count(name) == 0) {
+            continue;
+        }
+        chosen.emplace_back(index, name);
+    }
+
+    std::map<std::string, std::vector<char>> contents;
+    for (const auto& [index, name] : chosen) {
+        zip_stat_t stat;
+        zip_stat_index(archive, index, 0, &stat);
+        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, index, 0));
+        if (!file) {
+            std::cerr << "Failed to extract file: " << name << std::endl;
+            throw ZipFile::Error("Failed to extract file: " + name + ": " + archiveError(archive));
+        }
+        std::vector<char> content(static_cast<std::size_t>(stat.size));
+        zip_int64_t got = content.empty() ? 0 : zip_fread(file.get(), content.data(), content.size());
+        char extra = 0;
+        // The declared size must be the whole entry: a longer stream means a lying directory.
+        if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size || zip_fread(file.get(), &extra, 1) != 0) {
+            std::cerr << "Failed to extract file: " << name << std::endl;
+            throw ZipFile::Error("Failed to extract file: " + name);
+        }
+        contents.emplace(name, std::move(content));
+    }
+    return contents;
 }
 
 } // namespace
@@ -128,65 +201,75 @@ std::map<std::string, std::vector<char>> ZipFile::extractFiles(const std::string
     bool empty = fs::file_size(archivePath, sizeError) == 0 || sizeError;
     Archive archive(empty ? nullptr : zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!archive) {
-        std::cerr << "Could not initialize ZIP reader for file: " << archivePath << std::endl;
-        throw Error("Could not initialize ZIP reader for file: " + archivePath);
+        throw unreadable(archivePath);
     }
+    return extractWanted(archive.get(), wanted, maxSize, maxTotal);
+}
 
-    // Judge every entry before taking anything out, so that a hostile archive yields nothing at all.
-    zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    std::set<std::string> seen;
-    std::vector<std::pair<zip_uint64_t, std::string>> chosen;
-    std::size_t total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_uint64_t index = static_cast<zip_uint64_t>(i);
-        zip_stat_t stat;
-        if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
-            (stat.valid & ZIP_STAT_SIZE) == 0) {
-            std::cerr << "Failed to get file stat for file " << i << std::endl;
-            throw Error("Failed to get file stat for file " + std::to_string(i));
-        }
-        std::string name = stat.name;
-        if (!isSafeEntryName(name)) {
-            throw Error("Refused archive entry with an unsafe name: " + name);
-        }
-        if (!isPlainEntry(archive.get(), index)) {
-            throw Error("Refused archive entry that is a link or special file: " + name);
-        }
-        if (!seen.insert(name).second) {
-            throw Error("Refused archive with two entries named " + name);
-        }
-        // Every entry counts, wanted or not: a real result holds nothing else of any size.
-        if (stat.size > maxSize) {
-            throw TooLargeError("The received build's " + name + " is larger than " + describeSize(maxSize) + ".");
-        }
-        total += static_cast<std::size_t>(stat.size);
-        if (total > maxTotal) {
-            throw TooLargeError("The received build is larger than " + describeSize(maxTotal) + " in all.");
-        }
-        if (name.back() == '/' || wanted.count(name) == 0) {
-            continue;
-        }
-        chosen.emplace_back(index, name);
+std::map<std::string, std::vector<char>> ZipFile::extractFilesFromBytes(const std::string& bytes,
+                                                                        const std::string& label,
+                                                                        const std::set<std::string>& wanted,
+                                                                        std::size_t maxSize, std::size_t maxTotal) {
+    if (bytes.empty()) {
+        throw unreadable(label);
     }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    Archive archive(source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    zip_error_fini(&error);
+    if (!archive) {
+        if (source != nullptr) {
+            zip_source_free(source);
+        }
+        throw unreadable(label);
+    }
+    return extractWanted(archive.get(), wanted, maxSize, maxTotal);
+}
 
-    std::map<std::string, std::vector<char>> contents;
-    for (const auto& [index, name] : chosen) {
-        zip_stat_t stat;
-        zip_stat_index(archive.get(), index, 0, &stat);
-        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive.get(), index, 0));
-        if (!file) {
-            std::cerr << "Failed to extract file: " << name << std::endl;
-            throw Error("Failed to extract file: " + name + ": " + archiveError(archive.get()));
-        }
-        std::vector<char> content(static_cast<std::size_t>(stat.size));
-        zip_int64_t got = content.empty() ? 0 : zip_fread(file.get(), content.data(), content.size());
-        char extra = 0;
-        // The declared size must be the whole entry: a longer stream means a lying directory.
-        if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size || zip_fread(file.get(), &extra, 1) != 0) {
-            std::cerr << "Failed to extract file: " << name << std::endl;
-            throw Error("Failed to extract file: " + name);
-        }
-        contents.emplace(name, std::move(content));
+std::string ZipFile::packFiles(const std::map<std::string, std::string>& files) {
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, SourceFreer> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    Archive archive(buffer ? zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error) : nullptr);
+    if (!archive) {
+        const std::string reason = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw Error("Could not initialize ZIP writer in memory: " + reason);
     }
-    return contents;
+    zip_error_fini(&error);
+    // The archive took the buffer over; kept, it outlives the close that fills it.
+    zip_source_keep(buffer.get());
+
+    for (const auto& [name, content] : files) {
+        zip_source_t* source = zip_source_buffer(archive.get(), content.data(), content.size(), 0);
+        zip_int64_t index = source == nullptr ? -1 : zip_file_add(archive.get(), name.c_str(), source, 0);
+        if (index < 0) {
+            if (source != nullptr) {
+                zip_source_free(source);
+            }
+            throw Error("Could not add file to ZIP: " + name + ": " + archiveError(archive.get()));
+        }
+        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0) {
+            throw Error("Could not compress " + name + ": " + archiveError(archive.get()));
+        }
+    }
+    if (zip_close(archive.get()) != 0) {
+        throw Error("Could not finalize ZIP archive in memory: " + archiveError(archive.get()));
+    }
+    archive.release(); // closed: nothing left to discard
+
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(buffer.get(), &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+        zip_source_open(buffer.get()) != 0) {
+        throw Error("Could not read the ZIP archive made in memory");
+    }
+    std::string packed(static_cast<std::size_t>(stat.size), '\0');
+    const zip_int64_t got = packed.empty() ? 0 : zip_source_read(buffer.get(), packed.data(), packed.size());
+    zip_source_close(buffer.get());
+    if (got < 0 || static_cast<std::size_t>(got) != packed.size()) {
+        throw Error("Could not read the ZIP archive made in memory");
+    }
+    return packed;
 }

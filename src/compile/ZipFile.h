@@ -33,6 +33,9 @@ public:
     // relative to the folder, deflated at level 9. Throws Error, leaving no archive behind, when the folder is
     // missing or an entry cannot be added or the archive cannot be finished.
     static void createFromFolder(const std::string& archivePath, const std::string& sourceFolder);
+    // A new archive, in memory, holding each content under its name, deflated at level 9. Throws Error when it cannot
+    // be made.
+    static std::string packFiles(const std::map<std::string, std::string>& files);
 
     // The content of each wanted file entry, by name. Every entry is checked before anything is read: an archive
     // with an entry whose name is empty, absolute, holds a backslash or a ".." component, with a link, or with
@@ -43,6 +46,10 @@ public:
                                                                  const std::set<std::string>& wanted,
                                                                  std::size_t maxSize = maxEntrySize,
                                                                  std::size_t maxTotal = maxArchiveSize);
+    // The same for an archive held in memory: nothing is read from the disk. `label` names the archive in messages.
+    static std::map<std::string, std::vector<char>>
+    extractFilesFromBytes(const std::string& bytes, const std::string& label, const std::set<std::string>& wanted,
+                          std::size_t maxSize = maxEntrySize, std::size_t maxTotal = maxArchiveSize);
 
     // A size as the messages give it: whole MiB when it is a multiple of one, else bytes.
     static std::string describeSize(std::size_t bytes);

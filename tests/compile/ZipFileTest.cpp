@@ -56,6 +56,28 @@ TEST_F(ZipFileTest, PackingAMissingOrEmptyFolderFailsWithoutLeavingAnArchive) {
     EXPECT_FALSE(std::filesystem::exists(dir / "b.zip"));
 }
 
+// The upload is packed in memory and the result taken out of the received bytes: nothing is read back from a name
+// that could have been swapped for a link in between.
+TEST_F(ZipFileTest, ArchivesInMemoryPackAndUnpackWithoutTheDisk) {
+    const std::string packed =
+        ZipFile::packFiles({{"netlist.yml", "nets: {}\n"}, {"Ostrel.bin", std::string("\x7f\0image", 7)}});
+    EXPECT_EQ(build_service::ZipArchive::read(packed),
+              (std::map<std::string, std::string>{{"netlist.yml", "nets: {}\n"},
+                                                  {"Ostrel.bin", std::string("\x7f\0image", 7)}}));
+    EXPECT_EQ(asText(ZipFile::extractFilesFromBytes(packed, "received", {"Ostrel.bin", "absent.txt"})),
+              (std::map<std::string, std::string>{{"Ostrel.bin", std::string("\x7f\0image", 7)}}));
+
+    craftZip(path("h.zip"), {{"Ostrel.bin", "image"}, {"../escaped.txt", "outside"}});
+    EXPECT_THROW(ZipFile::extractFilesFromBytes(ostrel_test::readFile(dir / "h.zip"), "received", {"Ostrel.bin"}),
+                 ZipFile::Error);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(ZipFile::extractFilesFromBytes("", "tmp/build.zip", {"Ostrel.bin"}), ZipFile::Error);
+    EXPECT_THROW(ZipFile::extractFilesFromBytes(packed.substr(0, packed.size() / 2), "tmp/build.zip", {"Ostrel.bin"}),
+                 ZipFile::Error);
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("Could not initialize ZIP reader for file: tmp/build.zip"));
+}
+
 TEST_F(ZipFileTest, TakesOutOnlyTheWantedFilesOfASoundArchive) {
     craftZip(path("r.zip"), {{"build/", ""},
                              {"Ostrel.bin", std::string("\x7f\0image", 7)},

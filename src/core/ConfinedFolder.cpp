@@ -1,0 +1,276 @@
+#include "core/ConfinedFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::system_error systemError(int error, const std::string& what) {
+    return std::system_error(error, std::generic_category(), what);
+}
+
+void checkEntryName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+        throw std::invalid_argument("Not the name of a folder entry: " + name);
+    }
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// The names in the open folder, "." and ".." left out. Takes its own descriptor, so `fd` stays open.
+std::vector<std::string> entriesOf(int fd, const std::string& path) {
+    const int own = ::dup(fd);
+    if (own < 0) {
+        throw systemError(errno, "Could not read the folder " + path);
+    }
+    std::unique_ptr<DIR, DirectoryCloser> directory(::fdopendir(own));
+    if (!directory) {
+        const int error = errno;
+        ::close(own);
+        throw systemError(error, "Could not read the folder " + path);
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        throw systemError(errno, "Could not read the folder " + path);
+    }
+    return names;
+}
+
+// Removes the entry of the open folder and, for a folder, all below it, following no link. False when absent.
+bool removeTree(int parentFd, const std::string& name, const std::string& path) {
+    struct stat status {};
+    if (::fstatat(parentFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw systemError(errno, "Could not remove " + path);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            try {
+                for (const std::string& entry : entriesOf(fd, path)) {
+                    removeTree(fd, entry, path + "/" + entry);
+                }
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            ::close(fd);
+            if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
+                return true;
+            }
+            throw systemError(errno, "Could not remove " + path);
+        }
+        if (errno != ELOOP && errno != ENOTDIR) {
+            throw systemError(errno, "Could not remove " + path);
+        }
+        // Swapped for a link or a file since it was looked at: that is removed itself, below.
+    }
+    if (::unlinkat(parentFd, name.c_str(), 0) == 0 || errno == ENOENT) {
+        return true;
+    }
+    throw systemError(errno, "Could not remove " + path);
+}
+
+int writeAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+} // namespace
+
+ConfinedFolder::ConfinedFolder(const std::string& path) : folderPath(path) {
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw systemError(errno, "Could not open the folder " + path);
+    }
+}
+
+ConfinedFolder::ConfinedFolder(int fd, std::string path) : fd(fd), folderPath(std::move(path)) {}
+
+ConfinedFolder::~ConfinedFolder() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+ConfinedFolder::ConfinedFolder(ConfinedFolder&& other) noexcept
+    : fd(std::exchange(other.fd, -1)), folderPath(std::move(other.folderPath)) {}
+
+ConfinedFolder& ConfinedFolder::operator=(ConfinedFolder&& other) noexcept {
+    if (this != &other) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = std::exchange(other.fd, -1);
+        folderPath = std::move(other.folderPath);
+    }
+    return *this;
+}
+
+std::string ConfinedFolder::pathOf(const std::string& name) const {
+    return folderPath + "/" + name;
+}
+
+bool ConfinedFolder::has(const std::string& name) const {
+    checkEntryName(name);
+    struct stat status {};
+    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return true;
+    }
+    if (errno == ENOENT) {
+        return false;
+    }
+    throw systemError(errno, "Could not look at " + pathOf(name));
+}
+
+std::string ConfinedFolder::obstacle(const std::string& name) const {
+    const std::string path = pathOf(name);
+    struct stat status {};
+    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return path + " is in the way";
+    }
+    if (S_ISLNK(status.st_mode)) {
+        std::string target(4096, '\0');
+        const ssize_t length = ::readlinkat(fd, name.c_str(), target.data(), target.size());
+        target.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+        return path + " is a link" + (target.empty() ? std::string() : " to " + target);
+    }
+    if (S_ISREG(status.st_mode) && status.st_nlink > 1) {
+        return path + " is a hard link (one file under several names, which may lie anywhere)";
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return path + " is a folder";
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return path + " is not a plain file";
+    }
+    return path + " is a file";
+}
+
+ConfinedFolder ConfinedFolder::openFolder(const std::string& name) const {
+    checkEntryName(name);
+    if (::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        throw systemError(errno, "Could not create the folder " + pathOf(name));
+    }
+    const int opened = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            throw Refused(obstacle(name) + ", not a folder: nothing is written through it.");
+        }
+        throw systemError(errno, "Could not open the folder " + pathOf(name));
+    }
+    return ConfinedFolder(opened, pathOf(name));
+}
+
+ConfinedFolder ConfinedFolder::createFolder(const std::string& name) const {
+    checkEntryName(name);
+    if (::mkdirat(fd, name.c_str(), 0777) != 0) {
+        if (errno == EEXIST) {
+            throw Refused(obstacle(name) + "; nothing is written through it or over it.");
+        }
+        throw systemError(errno, "Could not create the folder " + pathOf(name));
+    }
+    return openFolder(name);
+}
+
+void ConfinedFolder::createFile(const std::string& name, std::string_view content, mode_t mode) const {
+    checkEntryName(name);
+    const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (file < 0) {
+        if (errno == EEXIST) {
+            throw Refused(obstacle(name) + "; nothing is written through it or over it.");
+        }
+        throw systemError(errno, "Could not create " + pathOf(name));
+    }
+    int error = writeAll(file, content);
+    if (!error && ::fsync(file) != 0) {
+        error = errno;
+    }
+    if (::close(file) != 0 && !error) {
+        error = errno;
+    }
+    if (error) {
+        // Ours, made above: nothing half-written stays behind.
+        ::unlinkat(fd, name.c_str(), 0);
+        throw systemError(error, "Could not write " + pathOf(name));
+    }
+}
+
+void ConfinedFolder::removeLeftover(const std::string& name) const {
+    checkEntryName(name);
+    struct stat status {};
+    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw systemError(errno, "Could not look at " + pathOf(name));
+    }
+    const bool plainFile = S_ISREG(status.st_mode) && status.st_nlink == 1;
+    if (!plainFile && !S_ISDIR(status.st_mode)) {
+        throw Refused(obstacle(name) +
+                      ". It was not made here: it is left as it is, and nothing is written through it.");
+    }
+    removeAll(name);
+}
+
+bool ConfinedFolder::removeAll(const std::string& name) const {
+    checkEntryName(name);
+    return removeTree(fd, name, pathOf(name));
+}
+
+void ConfinedFolder::move(const std::string& name, const ConfinedFolder& target, const std::string& newName) const {
+    checkEntryName(name);
+    checkEntryName(newName);
+    int error = 0;
+    if (::renameat2(fd, name.c_str(), target.fd, newName.c_str(), RENAME_NOREPLACE) != 0) {
+        error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            // A file system without the no-replace rename: the look and the move are apart, as for any other tool.
+            error = target.has(newName) ? EEXIST : 0;
+            if (!error && ::renameat(fd, name.c_str(), target.fd, newName.c_str()) != 0) {
+                error = errno;
+            }
+        }
+    }
+    if (error == EEXIST) {
+        throw Refused(target.obstacle(newName) + "; " + pathOf(name) + " is not moved over it.");
+    }
+    if (error) {
+        throw systemError(error, "Could not move " + pathOf(name) + " to " + target.pathOf(newName));
+    }
+    ::fsync(target.fd);
+    if (target.fd != fd) {
+        ::fsync(fd);
+    }
+}

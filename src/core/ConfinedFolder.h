@@ -1,0 +1,65 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A folder opened once, in which files and folders are made new, moved and removed without following any link: a
+// symbolic link or a hard link planted in it, or a folder swapped for a link after it was checked, cannot lead a
+// write, a move or a removal to anything outside it. Every name given is one entry of the folder (no '/', not "."
+// nor ".."). Files are created with O_CREAT | O_EXCL | O_NOFOLLOW, so whatever is already at a name is refused rather
+// than written through; a removal unlinks the entry itself, never what a link leads to.
+class ConfinedFolder {
+public:
+    // Something in the way that is not written through, moved or removed: the message names it and says why, for the
+    // user.
+    class Refused : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Opens the folder at path; links on the way to it are followed, since the caller has checked where it is.
+    // Throws std::system_error naming the path when it cannot be opened as a folder.
+    explicit ConfinedFolder(const std::string& path);
+    ~ConfinedFolder();
+    ConfinedFolder(ConfinedFolder&& other) noexcept;
+    ConfinedFolder& operator=(ConfinedFolder&& other) noexcept;
+    ConfinedFolder(const ConfinedFolder&) = delete;
+    ConfinedFolder& operator=(const ConfinedFolder&) = delete;
+
+    // The path the folder was opened by, and that of one of its entries: for messages.
+    const std::string& path() const { return folderPath; }
+    std::string pathOf(const std::string& name) const;
+
+    // Whether anything, a link included, is at the entry.
+    bool has(const std::string& name) const;
+
+    // The sub-folder `name`, made when missing. Refuses a link and anything else that is not a folder.
+    ConfinedFolder openFolder(const std::string& name) const;
+    // A new, empty sub-folder `name`. Refuses anything already there.
+    ConfinedFolder createFolder(const std::string& name) const;
+    // A new file `name` holding the content, on disk when this returns. Refuses anything already there, a link above
+    // all; a file left half-written by a failure is removed again.
+    void createFile(const std::string& name, std::string_view content, mode_t mode = 0666) const;
+
+    // Clears the way for a new entry `name`: removes what the caller left there before, a plain file or a folder with
+    // everything in it. Refuses a symbolic link, a file that has other names as well (a hard link, which may be a
+    // file anywhere) and a special file: the caller never makes these, so someone else put them there.
+    void removeLeftover(const std::string& name) const;
+    // Removes the entry, a folder with everything in it, without following any link: a link is removed, what it
+    // leads to is kept. False when nothing was there. Throws std::system_error when something cannot be removed.
+    bool removeAll(const std::string& name) const;
+    // Moves the entry `name` to `newName` in `target` (on the same file system); whatever the entry is, a link is
+    // moved itself. Never replaces anything: refuses when `newName` is taken.
+    void move(const std::string& name, const ConfinedFolder& target, const std::string& newName) const;
+
+private:
+    ConfinedFolder(int fd, std::string path);
+    // Why the entry stands in the way of something new, for the user.
+    std::string obstacle(const std::string& name) const;
+
+    int fd = -1;
+    std::string folderPath;
+};

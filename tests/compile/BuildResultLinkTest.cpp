@@ -1,0 +1,213 @@
+// A link planted in the project while the service builds cannot lead the build's result outside the project folder:
+// nothing outside is written or made, the build fails, and its message names what was in the way.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "CircuitFixture.h"
+#include "HoldingRelay.h"
+#include "compile/CloudDesignImplementer.h"
+#include "core/FileSystemInterface.h"
+#include "project/ResourceRepository.h"
+#include "project/ResourceService.h"
+#include "support/LocalBuildService.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+using ostrel_test::LocalBuildService;
+using testing::HasSubstr;
+using testing::StartsWith;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every file below the folder, links not followed, with its content (a link's target for a link).
+std::map<std::string, std::string> everythingBelow(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            found[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            // Short enough to show in a failure, whatever was written over it.
+            const std::string content = ostrel_test::readFile(entry.path());
+            found[name] = content.size() <= 100 ? content : std::to_string(content.size()) + " bytes";
+        } else {
+            found[name] = "folder";
+        }
+    }
+    return found;
+}
+
+class BuildResultLinkTest : public testing::Test {
+protected:
+    BuildResultLinkTest() {
+        Circuit circuit;
+        circuit_fixture::add(circuit, circuit_fixture::item("Resistor", "R1", 10, 0));
+        circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G1", 0, 5));
+        circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G2", 20, 5));
+        spec.projectName = "demo";
+        spec.projectUrl = project.string();
+        spec.topSheet = "main";
+        spec.circuits["main"] = std::make_shared<const Circuit>(circuit);
+    }
+
+    ~BuildResultLinkTest() override {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
+    }
+
+    // A project with a previous build, and beside it an outside folder with a file of its own.
+    void freshFolders() {
+        fs::remove_all(project);
+        fs::remove_all(outside);
+        ostrel_test::writeFile(project / "build" / "Ostrel.bin", "previous image");
+        ostrel_test::writeFile(project / "build" / "interface.yml", "previous interface");
+        ostrel_test::writeFile(outside / "marker.txt", "outside, not to be touched");
+    }
+
+    // Starts a build whose first status poll the relay holds: the service is building while the test acts.
+    std::unique_ptr<CloudDesignImplementer> startHeld(ostrel_test::HoldingRelay& relay) {
+        auto build = std::make_unique<CloudDesignImplementer>(
+            std::make_shared<const ProjectSpec>(spec), [this](const std::string& name) { invalidated.push_back(name); },
+            resources, files, "https://127.0.0.1:" + std::to_string(relay.port()), LocalBuildService::token, "",
+            service.caFile());
+        build->start();
+        EXPECT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+        EXPECT_TRUE(relay.waitUntilHeld(30s));
+        return build;
+    }
+
+    // Lets the held poll through once the service has finished, and takes in its answer.
+    ImplementationStatus finish(CloudDesignImplementer& build, ostrel_test::HoldingRelay& relay) {
+        service.advance(30s);
+        relay.release();
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (build.isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_FALSE(build.isPollOutstanding());
+        build.update();
+        return build.getStatus();
+    }
+
+    ostrel_test::LogCapture log{ostrel::DEBUG};
+    LocalBuildService service;
+    ostrel_test::TempDir dir;
+    fs::path project = dir / "demo";
+    fs::path outside = dir / "outside";
+    ProjectSpec spec;
+    FileSystemInterface files;
+    ResourceRepository repository{files};
+    ResourceService resources{repository};
+    std::vector<std::string> invalidated;
+};
+
+TEST_F(BuildResultLinkTest, ALinkPlantedWhileTheServiceBuildsLeadsNothingOutsideAndTheBuildSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& project, const fs::path& outside)> plant;
+        std::string planted; // below the project folder
+        std::string reason;  // what the message says about it
+        bool buildKept;      // the previous build is still in place
+    };
+    const std::vector<Case> cases{
+        {"the received archive's name links to an outside file",
+         [](const fs::path& p, const fs::path& o) { fs::create_symlink(o / "marker.txt", p / "tmp" / "build.zip"); },
+         "tmp/build.zip", "is a link to " + outside.string() + "/marker.txt", true},
+        {"the received archive's name is a dangling link",
+         [](const fs::path& p, const fs::path& o) { fs::create_symlink(o / "made.txt", p / "tmp" / "build.zip"); },
+         "tmp/build.zip", "is a link to " + outside.string() + "/made.txt", true},
+        {"the received archive's name is a hard link to an outside file",
+         [](const fs::path& p, const fs::path& o) { fs::create_hard_link(o / "marker.txt", p / "tmp" / "build.zip"); },
+         "tmp/build.zip", "is a hard link", true},
+        {"the scratch folder leads outside",
+         [](const fs::path& p, const fs::path& o) {
+             fs::remove_all(p / "tmp");
+             fs::create_directory_symlink(o, p / "tmp");
+         },
+         "tmp", "leads to " + outside.string() + ", outside the project folder", true},
+        {"the unpacking folder leads outside",
+         [](const fs::path& p, const fs::path& o) { fs::create_directory_symlink(o, p / "tmp" / "build.new"); },
+         "tmp/build.new", "is a link to " + outside.string(), true},
+        {"the previous build's place leads outside",
+         [](const fs::path& p, const fs::path& o) { fs::create_directory_symlink(o, p / "tmp" / "build.old"); },
+         "tmp/build.old", "is a link to " + outside.string(), true},
+        {"the build folder leads outside",
+         [](const fs::path& p, const fs::path& o) {
+             fs::remove_all(p / "build");
+             fs::create_directory_symlink(o, p / "build");
+         },
+         "build", "leads to " + outside.string() + ", outside the project folder", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshFolders();
+        invalidated.clear();
+        const std::map<std::string, std::string> outsideBefore = everythingBelow(outside);
+        // Connections: token check, submission, then the first poll, held.
+        ostrel_test::HoldingRelay relay(service->port(), 3);
+        auto build = startHeld(relay);
+        c.plant(project, outside);
+
+        testing::internal::CaptureStderr();
+        const ImplementationStatus status = finish(*build, relay);
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(status.state, 6);
+        EXPECT_THAT(status.message, StartsWith("Error receiving the files. The result was not kept: " +
+                                               (project / c.planted).string() + " "));
+        EXPECT_THAT(status.message, HasSubstr(c.reason));
+        EXPECT_EQ(everythingBelow(outside), outsideBefore);
+        std::error_code gone;
+        EXPECT_TRUE(fs::is_symlink(project / c.planted, gone) || fs::hard_link_count(project / c.planted, gone) == 2)
+            << "what was planted is left for the user to see";
+        if (c.buildKept) {
+            EXPECT_EQ(ostrel_test::readFile(project / "build" / "Ostrel.bin"), "previous image");
+            EXPECT_EQ(ostrel_test::readFile(project / "build" / "interface.yml"), "previous interface");
+        }
+        EXPECT_TRUE(invalidated.empty());
+        EXPECT_TRUE(log.contains("Build result refused, previous build kept: "));
+    }
+
+    // Nothing planted: the same road ends with the result in the build folder.
+    freshFolders();
+    ostrel_test::HoldingRelay relay(service->port(), 3);
+    auto build = startHeld(relay);
+    const ImplementationStatus status = finish(*build, relay);
+    EXPECT_EQ(status.state, 3) << status.message;
+    EXPECT_NE(ostrel_test::readFile(project / "build" / "Ostrel.bin"), "previous image");
+    EXPECT_FALSE(fs::exists(project / "tmp" / "build.old"));
+    EXPECT_FALSE(fs::exists(project / "tmp" / "build.new"));
+    EXPECT_EQ(invalidated, std::vector<std::string>{"demo"});
+}
+
+// A previous build folder that is a link within the project is replaced as before: the link goes, what it leads to
+// stays.
+TEST_F(BuildResultLinkTest, ABuildFolderLinkedWithinTheProjectIsReplacedAndItsTargetKept) {
+    freshFolders();
+    fs::rename(project / "build", project / "kept");
+    fs::create_directory_symlink(project / "kept", project / "build");
+    ostrel_test::HoldingRelay relay(service->port(), 3);
+    auto build = startHeld(relay);
+    const ImplementationStatus status = finish(*build, relay);
+    EXPECT_EQ(status.state, 3) << status.message;
+    EXPECT_FALSE(fs::is_symlink(project / "build"));
+    EXPECT_NE(ostrel_test::readFile(project / "build" / "Ostrel.bin"), "previous image");
+    EXPECT_EQ(ostrel_test::readFile(project / "kept" / "Ostrel.bin"), "previous image");
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "core/ConfinedFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+namespace {
+
+// Every entry below the folder, links not followed, with its content (a link's target for a link).
+std::map<std::string, std::string> entriesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            found[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            found[name] = ostrel_test::readFile(entry.path());
+        } else {
+            found[name] = entry.is_directory() ? "folder" : "special";
+        }
+    }
+    return found;
+}
+
+class ConfinedFolderTest : public testing::Test {
+protected:
+    ConfinedFolderTest() {
+        ostrel_test::writeFile(outside / "marker.txt", "outside");
+        ostrel_test::writeFile(outside / "deeper" / "kept.txt", "outside too");
+        fs::create_directories(inside);
+    }
+
+    ostrel_test::TempDir dir;
+    fs::path inside = dir / "inside";
+    fs::path outside = dir / "outside";
+};
+
+// What someone may put at a name before the folder writes there.
+struct Planted {
+    const char* what;
+    std::function<void(const fs::path& at, const fs::path& outside)> plant;
+    const char* reason;
+};
+
+std::vector<Planted> plantedThings() {
+    return {
+        {"a link to an outside file",
+         [](const fs::path& at, const fs::path& o) { fs::create_symlink(o / "marker.txt", at); }, "is a link to "},
+        {"a dangling link", [](const fs::path& at, const fs::path& o) { fs::create_symlink(o / "made.txt", at); },
+         "is a link to "},
+        {"a link to an outside folder",
+         [](const fs::path& at, const fs::path& o) { fs::create_directory_symlink(o / "deeper", at); },
+         "is a link to "},
+        {"a hard link to an outside file",
+         [](const fs::path& at, const fs::path& o) { fs::create_hard_link(o / "marker.txt", at); }, "is a hard link"},
+        {"a pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "is not a plain file"},
+    };
+}
+
+TEST_F(ConfinedFolderTest, NothingIsWrittenThroughOrOverWhatIsInTheWay) {
+    std::vector<Planted> cases = plantedThings();
+    cases.push_back(
+        {"a file", [](const fs::path& at, const fs::path&) { ostrel_test::writeFile(at, "earlier"); }, "is a file"});
+    cases.push_back({"a folder", [](const fs::path& at, const fs::path&) { fs::create_directory(at); }, "is a folder"});
+    const ConfinedFolder folder(inside.string());
+    for (const Planted& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(inside / "result.zip");
+        c.plant(inside / "result.zip", outside);
+        const auto outsideBefore = entriesBelow(outside);
+        const auto insideBefore = entriesBelow(inside);
+        try {
+            folder.createFile("result.zip", "the result");
+            ADD_FAILURE() << "written";
+        } catch (const ConfinedFolder::Refused& refused) {
+            EXPECT_THAT(refused.what(), HasSubstr((inside / "result.zip").string() + " "));
+            EXPECT_THAT(refused.what(), HasSubstr(c.reason));
+        }
+        EXPECT_EQ(entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(entriesBelow(inside), insideBefore);
+        EXPECT_THROW(folder.createFolder("result.zip"), ConfinedFolder::Refused);
+        EXPECT_EQ(entriesBelow(outside), outsideBefore);
+    }
+    fs::remove_all(inside / "result.zip");
+    folder.createFile("result.zip", "the result");
+    EXPECT_EQ(ostrel_test::readFile(inside / "result.zip"), "the result");
+}
+
+TEST_F(ConfinedFolderTest, LeftoversAreRemovedAndWhatWasPlantedIsRefusedAndLeft) {
+    const ConfinedFolder folder(inside.string());
+    const auto outsideBefore = entriesBelow(outside);
+    for (const Planted& c : plantedThings()) {
+        SCOPED_TRACE(c.what);
+        c.plant(inside / "build.old", outside);
+        const auto insideBefore = entriesBelow(inside);
+        try {
+            folder.removeLeftover("build.old");
+            ADD_FAILURE() << "removed";
+        } catch (const ConfinedFolder::Refused& refused) {
+            EXPECT_THAT(refused.what(), HasSubstr((inside / "build.old").string() + " "));
+            EXPECT_THAT(refused.what(), HasSubstr(c.reason));
+        }
+        EXPECT_EQ(entriesBelow(inside), insideBefore);
+        EXPECT_EQ(entriesBelow(outside), outsideBefore);
+        // Taken away on purpose, a link goes and what it leads to stays.
+        EXPECT_TRUE(folder.removeAll("build.old"));
+        EXPECT_FALSE(folder.has("build.old"));
+        EXPECT_EQ(entriesBelow(outside), outsideBefore);
+    }
+
+    // A folder of one's own goes with everything in it, links inside it removed, not followed.
+    ostrel_test::writeFile(inside / "build.old" / "Ostrel.bin", "old image");
+    fs::create_directory_symlink(outside, inside / "build.old" / "elsewhere");
+    fs::create_hard_link(outside / "marker.txt", inside / "build.old" / "linked.txt");
+    folder.removeLeftover("build.old");
+    EXPECT_FALSE(fs::exists(inside / "build.old"));
+    ostrel_test::writeFile(inside / "build.zip", "old archive");
+    folder.removeLeftover("build.zip");
+    EXPECT_FALSE(fs::exists(inside / "build.zip"));
+    EXPECT_EQ(entriesBelow(outside), outsideBefore);
+    EXPECT_FALSE(folder.removeAll("build.old"));
+    EXPECT_NO_THROW(folder.removeLeftover("build.old"));
+}
+
+TEST_F(ConfinedFolderTest, SubFoldersAreOpenedOnlyWhenTheyAreFoldersAndStayTheFoldersOpened) {
+    const ConfinedFolder folder(inside.string());
+    const ConfinedFolder scratch = folder.openFolder("tmp");
+    EXPECT_TRUE(fs::is_directory(inside / "tmp"));
+    EXPECT_EQ(scratch.path(), (inside / "tmp").string());
+    fs::create_directory_symlink(outside, inside / "linked");
+    EXPECT_THROW(folder.openFolder("linked"), ConfinedFolder::Refused);
+    fs::create_directory(inside / "real");
+    fs::create_directory_symlink(inside / "real", inside / "linkedWithin");
+    EXPECT_THROW(folder.openFolder("linkedWithin"), ConfinedFolder::Refused);
+    ostrel_test::writeFile(inside / "plain", "a file");
+    EXPECT_THROW(folder.openFolder("plain"), ConfinedFolder::Refused);
+    EXPECT_THROW(folder.createFolder("real"), ConfinedFolder::Refused);
+    EXPECT_THROW(folder.openFolder("../outside"), std::invalid_argument);
+
+    // The scratch folder swapped for a link after it was opened: what is written still goes into the folder opened.
+    fs::rename(inside / "tmp", inside / "moved");
+    fs::create_directory_symlink(outside, inside / "tmp");
+    const auto outsideBefore = entriesBelow(outside);
+    scratch.createFile("netlist.yml", "netlist");
+    EXPECT_EQ(ostrel_test::readFile(inside / "moved" / "netlist.yml"), "netlist");
+    EXPECT_EQ(entriesBelow(outside), outsideBefore);
+}
+
+TEST_F(ConfinedFolderTest, MovesNeverReplaceAndMoveALinkItself) {
+    const ConfinedFolder folder(inside.string());
+    const ConfinedFolder scratch = folder.openFolder("tmp");
+    ostrel_test::writeFile(inside / "tmp" / "build.new" / "Ostrel.bin", "new image");
+    ostrel_test::writeFile(inside / "build" / "Ostrel.bin", "old image");
+    EXPECT_THROW(scratch.move("build.new", folder, "build"), ConfinedFolder::Refused);
+    EXPECT_EQ(ostrel_test::readFile(inside / "build" / "Ostrel.bin"), "old image");
+
+    folder.move("build", scratch, "build.old");
+    scratch.move("build.new", folder, "build");
+    EXPECT_EQ(ostrel_test::readFile(inside / "build" / "Ostrel.bin"), "new image");
+    EXPECT_EQ(ostrel_test::readFile(inside / "tmp" / "build.old" / "Ostrel.bin"), "old image");
+
+    fs::create_directory_symlink(outside, inside / "linked");
+    const auto outsideBefore = entriesBelow(outside);
+    folder.move("linked", scratch, "linked");
+    EXPECT_TRUE(fs::is_symlink(inside / "tmp" / "linked"));
+    EXPECT_EQ(entriesBelow(outside), outsideBefore);
+}
+
+} // namespace
