@@ -83,6 +83,16 @@ protected:
     }
 
     void show(ProjectTabStatusDTO status) { static_cast<ProjectTab&>(*tab).setStatus(std::move(status)); }
+    // Puts the page on the screen at a width, as the user sizes the window; false when it did not show.
+    bool showAtWidth(int width) {
+        page->resize(width, 700);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) {
+            return false;
+        }
+        QApplication::processEvents();
+        return true;
+    }
     bool cancelShown() const {
         return static_cast<QWidget*>(tab->cancelButton->getShowable())->isVisibleTo(page.get());
     }
@@ -184,6 +194,29 @@ TEST_F(QtProjectTabTest, BuildStatesSetTheStatusLineAndTheButtons) {
     }
 }
 
+// A label's text laid out in lines of a width, broken as the page breaks it: between words, or inside a word (a path)
+// wider than the line.
+struct LaidOutText {
+    int lines = 0;
+    qreal height = 0;
+};
+
+LaidOutText layOutText(const QLabel& label, int width) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    LaidOutText laidOut;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        laidOut.height += line.height();
+        ++laidOut.lines;
+    }
+    layout.endLayout();
+    return laidOut;
+}
+
 // A build's message can be long and hold long paths; shown on a page narrower than it, it wraps (within the paths
 // too) and every character stays on the page, at any width the user gives the window.
 TEST_F(QtProjectTabTest, ALongBuildMessageWrapsWithinThePage) {
@@ -201,30 +234,15 @@ TEST_F(QtProjectTabTest, ALongBuildMessageWrapsWithinThePage) {
     QWidget* viewport = static_cast<QScrollArea*>(page.get())->viewport();
     for (const int width : {1600, 1000, 700}) {
         SCOPED_TRACE(width);
-        page->resize(width, 700);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        QApplication::processEvents();
+        ASSERT_TRUE(showAtWidth(width));
         // The label ends within the page's visible width...
         const QRect box(label->mapTo(viewport, QPoint(0, 0)), label->size());
         EXPECT_LE(box.right(), viewport->width() - 1);
         // ...and is tall enough for the lines its text takes in its width, breaking between words or inside a path.
         const QRect area = label->contentsRect();
-        QTextLayout layout(text, label->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        qreal height = 0;
-        int lines = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(area.width());
-            height += line.height();
-            ++lines;
-        }
-        layout.endLayout();
-        EXPECT_GT(lines, 1);
-        EXPECT_LE(height, area.height() + 1);
+        const LaidOutText laidOut = layOutText(*label, area.width());
+        EXPECT_GT(laidOut.lines, 1);
+        EXPECT_LE(laidOut.height, area.height() + 1);
     }
     page->hide();
 }
@@ -236,27 +254,6 @@ std::vector<std::string> noteLinesOf(const QtProjectTab& tab) {
         lines.push_back(line->label->text().toStdString());
     }
     return lines;
-}
-
-// How many lines a label's text takes at a width of text, broken as the page breaks it.
-int linesAt(const QLabel& label, int width) {
-    QTextLayout layout(label.text(), label.font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
-
-// How many lines a label's text takes at the width it has.
-int linesTaken(const QLabel& label) {
-    return linesAt(label, label.contentsRect().width());
 }
 
 // Pixels of the label drawn in its text colour: none when its text is not drawn.
@@ -302,10 +299,7 @@ TEST_F(QtProjectTabTest, CircuitsLeftOutAreNamedUnderThePortUseEachOnItsOwnLine)
     QWidget* viewport = static_cast<QScrollArea*>(page.get())->viewport();
     for (const int width : {1600, 1000, 700}) {
         SCOPED_TRACE(width);
-        page->resize(width, 700);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        QApplication::processEvents();
+        ASSERT_TRUE(showAtWidth(width));
         ASSERT_EQ(tab->circuitNoteLines.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             SCOPED_TRACE(expected[i]);
@@ -314,19 +308,22 @@ TEST_F(QtProjectTabTest, CircuitsLeftOutAreNamedUnderThePortUseEachOnItsOwnLine)
             // Within the page's width, tall enough for every line its text takes there, and drawn.
             const QRect box(label->mapTo(viewport, QPoint(0, 0)), label->size());
             EXPECT_LE(box.right(), viewport->width() - 1);
-            EXPECT_LE(linesTaken(*label) * label->fontMetrics().lineSpacing(), label->contentsRect().height() + 1);
+            const QRect area = label->contentsRect();
+            const LaidOutText laidOut = layOutText(*label, area.width());
+            EXPECT_LE(laidOut.height, area.height() + 1);
             EXPECT_GT(textPixels(*label), 0);
             // Where the page has room, a short note keeps to one line: no word of it is broken off, not even at
             // the very width the note asks for.
             if (width == 1600 && i > 0) {
-                EXPECT_EQ(linesTaken(*label), 1);
+                EXPECT_EQ(laidOut.lines, 1);
                 const QMargins margins = label->contentsMargins();
-                EXPECT_EQ(linesAt(*label, label->sizeHint().width() - margins.left() - margins.right()), 1);
+                EXPECT_EQ(layOutText(*label, label->sizeHint().width() - margins.left() - margins.right()).lines, 1);
             }
         }
         // The long one wraps once the page is narrower than it.
         if (width == 700) {
-            EXPECT_GT(linesTaken(*tab->circuitNoteLines[0]->label), 1);
+            QLabel* longest = tab->circuitNoteLines[0]->label;
+            EXPECT_GT(layOutText(*longest, longest->contentsRect().width()).lines, 1);
         }
     }
 
