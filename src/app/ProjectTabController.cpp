@@ -8,6 +8,7 @@
 #include "compile/NetlistGenerator.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "device/DeviceService.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"
@@ -77,6 +78,16 @@ bool ProjectTabController::buildActive() const {
 }
 
 void ProjectTabController::guiLoaded() {
+    if (!status.folderGoneNote.empty() || folderGone()) {
+        // Nothing there to count; a folder just back is read again by the update (see followFolder).
+        guiPeriodicUpdate();
+        return;
+    }
+    if (!status.leftOutCircuits.empty()) {
+        // The files left out last time may have been mended since, outside the studio, which saves nothing then:
+        // the cached spec is dropped so that they are read again (the circuits that were read are kept).
+        projectService.invalidateProjectSpecCache(status.projectName);
+    }
     if (specReader.answersCurrentFiles()) {
         guiPeriodicUpdate(); // the port use follows once the circuits have been read
         return;
@@ -129,12 +140,56 @@ void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     status.analogOutputs = spec.analogOutputCount;
     status.analogInputsUsed = countUsed(spec.analogInputsUsed, spec.analogInputCount);
     status.analogInputs = spec.analogInputCount;
+    status.leftOutCircuits = spec.leftOutCircuits;
 }
 
 void ProjectTabController::guiPeriodicUpdate() {
     ostrel::log << ostrel::DEBUG << "Periodic project update" << std::endl;
+    followFolder();
     updateLastBuild();
     pushStatus();
+}
+
+bool ProjectTabController::folderGone() const {
+    try {
+        return !fileSystem.pathExists(status.projectFolder);
+    } catch (const std::exception&) {
+        return false; // a folder whose presence cannot be told (a permission on the way) is not called gone
+    }
+}
+
+void ProjectTabController::followFolder() {
+    if (folderGone()) {
+        if (status.folderGoneNote.empty()) {
+            ostrel::log << ostrel::WARNING << "The folder " << status.projectFolder << " of the project "
+                        << status.projectName << " is gone; its page counts nothing." << std::endl;
+        }
+        status.folderGoneNote =
+            DeviceService::vanishedFolderText(status.projectName, status.projectFolder) + " " + kFolderGoneConsequence;
+        // What was counted before describes files that are not there.
+        status.digitalOutputsUsed = 0;
+        status.digitalInputsUsed = 0;
+        status.analogOutputsUsed = 0;
+        status.analogInputsUsed = 0;
+        status.leftOutCircuits.clear();
+        return;
+    }
+    if (status.folderGoneNote.empty()) {
+        return;
+    }
+    // Back, perhaps with other files than it had: counted afresh. Deferred, as this runs within an update.
+    status.folderGoneNote.clear();
+    status.readingCircuits = true;
+    defer(1, &ProjectTabController::readFolderBack);
+}
+
+void ProjectTabController::readFolderBack() {
+    if (!status.folderGoneNote.empty()) {
+        return; // gone again meanwhile
+    }
+    // A spec read while the folder was away left every circuit out.
+    projectService.invalidateProjectSpecCache(status.projectName);
+    requestSpec();
 }
 
 void ProjectTabController::updateLastBuild() {

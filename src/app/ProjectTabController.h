@@ -41,6 +41,8 @@ public:
     static constexpr const char* kBuildRefusedTitle = "Cannot build";
     // The title of the message that tells why a running build failed.
     static constexpr const char* kBuildFailedTitle = "Build failed";
+    // Follows the note that the project's folder is gone, on the page.
+    static constexpr const char* kFolderGoneConsequence = "Its circuits are not counted until it is back.";
 
     // Builds on the build service named by the environment (see buildServiceUrl).
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
@@ -92,7 +94,13 @@ private:
     // press the spec is asked for (see buildSpecRequest); 0 for the port use alone.
     void requestSpec(std::uint64_t forBuild = 0);
     void specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild);
+    // The port use and the circuits left out of it.
     void showPortUse(const ProjectSpec& spec);
+    // Whether the project's folder is gone (not merely out of reach).
+    bool folderGone() const;
+    // Notes that the project's folder has gone, dropping what was counted of it, or that it is back, reading it then.
+    void followFolder();
+    void readFolderBack();
     void startBuild(std::shared_ptr<const ProjectSpec> spec);
     // A build that ended before it began: shown failed with the reason, and the reason told to the user.
     void refuseBuild(const std::string& why);

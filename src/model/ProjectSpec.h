@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/LeftOutCircuit.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ProjectInterface.h"
 
@@ -39,4 +40,6 @@ struct ProjectSpec {
     std::vector<int> digitalPortStates; // 0 free, 1 used by a digital output, 2 used by a digital input
     std::vector<bool> analogInputsUsed;
     std::vector<bool> analogOutputsUsed;
+    // The circuits whose files could not be read, in name order: nothing above comes from them.
+    std::vector<LeftOutCircuit> leftOutCircuits;
 };

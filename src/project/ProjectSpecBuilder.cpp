@@ -1,5 +1,6 @@
 #include "project/ProjectSpecBuilder.h"
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 #include <utility>
@@ -105,7 +106,16 @@ std::optional<ProjectSpec> ProjectSpecBuilder::build(const Sources& sources, Loa
     }
     const std::unique_ptr<ResourceDTO> interfaceDTO = readInterface(sources.url);
     const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
-    return ProjectSpecFactory().assemble(sources.name, sources.url, placed, interface);
+    ProjectSpec spec = ProjectSpecFactory().assemble(sources.name, sources.url, placed, interface);
+    // Named in the spec, so that whoever shows what it counts can say what it does not.
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        if (!work[i].kept.part) {
+            spec.leftOutCircuits.push_back({sources.circuits[i].getName(), work[i].kept.refusal});
+        }
+    }
+    std::sort(spec.leftOutCircuits.begin(), spec.leftOutCircuits.end(),
+              [](const LeftOutCircuit& a, const LeftOutCircuit& b) { return a.name < b.name; });
+    return spec;
 }
 
 ProjectInterface ProjectSpecBuilder::readSignals(const std::string& projectUrl) const {
@@ -165,8 +175,13 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
     // spec shares it.
     std::shared_ptr<Circuit> read = dto ? std::dynamic_pointer_cast<Circuit>(dto->resource) : nullptr;
     if (read == nullptr) {
+        if (!dto) {
+            kept.refusal = kUnopenedCircuit;
+        } else {
+            kept.refusal = dto->refusal.empty() ? kUnreadCircuit : dto->refusal;
+        }
         ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << projectName
-                    << " could not be read; the project's spec leaves it out." << std::endl;
+                    << " could not be read; the project's spec leaves it out: " << kept.refusal << std::endl;
         return kept;
     }
     for (std::string& source : blockSourcesOf(*read, fileSystem)) {

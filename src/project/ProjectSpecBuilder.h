@@ -42,10 +42,15 @@ public:
     ProjectSpecBuilder(const ProjectSpecBuilder&) = delete;
     ProjectSpecBuilder& operator=(const ProjectSpecBuilder&) = delete;
 
-    // The spec of the files as they are now. A circuit that cannot be read is left out, and so is an interface
-    // description that cannot be read; both are logged at ERROR. Parts of circuits no longer among the sources are
-    // let go. With `progress`, reading stops once it is cancelled and gives nothing, keeping nothing it read; only
-    // its cancellation counts here, not its fraction. Raises only what allocation raises.
+    // Why a circuit was left out when its file could not be opened, or its reader gave no reason.
+    static constexpr const char* kUnopenedCircuit = "the file could not be opened";
+    static constexpr const char* kUnreadCircuit = "the file is damaged or is not a circuit file";
+
+    // The spec of the files as they are now. A circuit that cannot be read is left out, named with why in the spec's
+    // left-out circuits, and so is an interface description that cannot be read; both are logged at ERROR. Parts of
+    // circuits no longer among the sources are let go. With `progress`, reading stops once it is cancelled and gives
+    // nothing, keeping nothing it read; only its cancellation counts here, not its fraction. Raises only what
+    // allocation raises.
     std::optional<ProjectSpec> build(const Sources& sources, LoadProgress* progress = nullptr);
     // The signals of the last build of the project in the folder at `projectUrl`, as `build` reads them into a
     // spec: empty when there is no build or its interface description cannot be read (logged as `build` does).
@@ -67,6 +72,8 @@ private:
         // Every block source the circuit's items read while it was parsed, as seen after the parse.
         std::vector<std::pair<std::string, Seen>> sources;
         std::shared_ptr<const CircuitSpecPart> part;
+        // Why there is no part, for the user; empty when the read was cancelled.
+        std::string refusal;
     };
 
     Seen look(const std::string& path) const;

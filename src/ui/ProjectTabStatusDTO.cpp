@@ -38,3 +38,7 @@ std::string buildStatusText(const ProjectTabStatusDTO& status) {
         return {};
     }
 }
+
+std::string leftOutText(const LeftOutCircuit& circuit) {
+    return "Left out: " + circuit.name + ": " + circuit.reason;
+}

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "model/LeftOutCircuit.h"
 
 // What the project tab shows: the project, its port use, the freshness of its last build and the running build.
 struct ProjectTabStatusDTO {
@@ -26,6 +29,11 @@ struct ProjectTabStatusDTO {
     double progress = 0.0;
     // The project's circuits are being read: the port use is not known yet.
     bool readingCircuits = false;
+    // The circuits whose files could not be read, with why: the port use counts only the others.
+    std::vector<LeftOutCircuit> leftOutCircuits;
+    // Empty while the project's folder is there. Once it has gone, what the page says in place of the port use, which
+    // is not counted then.
+    std::string folderGoneNote;
 };
 
 // "Up to date", "Obsolete" or "Not found".
@@ -33,3 +41,5 @@ std::string lastBuildStateText(std::int32_t lastBuildState);
 // The text of a build status: "Build queued", "Building... 42%", ...; empty for status 0 and for any status beyond
 // the known ones. A negative progress (an unreadable answer) shows no percentage.
 std::string buildStatusText(const ProjectTabStatusDTO& status);
+// "Left out: <circuit>: <reason>": how the page names a circuit that its port use does not count.
+std::string leftOutText(const LeftOutCircuit& circuit);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -81,6 +83,16 @@ protected:
     }
 
     void show(ProjectTabStatusDTO status) { static_cast<ProjectTab&>(*tab).setStatus(std::move(status)); }
+    // Puts the page on the screen at a width, as the user sizes the window; false when it did not show.
+    bool showAtWidth(int width) {
+        page->resize(width, 700);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) {
+            return false;
+        }
+        QApplication::processEvents();
+        return true;
+    }
     bool cancelShown() const {
         return static_cast<QWidget*>(tab->cancelButton->getShowable())->isVisibleTo(page.get());
     }
@@ -182,6 +194,29 @@ TEST_F(QtProjectTabTest, BuildStatesSetTheStatusLineAndTheButtons) {
     }
 }
 
+// A label's text laid out in lines of a width, broken as the page breaks it: between words, or inside a word (a path)
+// wider than the line.
+struct LaidOutText {
+    int lines = 0;
+    qreal height = 0;
+};
+
+LaidOutText layOutText(const QLabel& label, int width) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    LaidOutText laidOut;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        laidOut.height += line.height();
+        ++laidOut.lines;
+    }
+    layout.endLayout();
+    return laidOut;
+}
+
 // A build's message can be long and hold long paths; shown on a page narrower than it, it wraps (within the paths
 // too) and every character stays on the page, at any width the user gives the window.
 TEST_F(QtProjectTabTest, ALongBuildMessageWrapsWithinThePage) {
@@ -199,32 +234,153 @@ TEST_F(QtProjectTabTest, ALongBuildMessageWrapsWithinThePage) {
     QWidget* viewport = static_cast<QScrollArea*>(page.get())->viewport();
     for (const int width : {1600, 1000, 700}) {
         SCOPED_TRACE(width);
-        page->resize(width, 700);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        QApplication::processEvents();
+        ASSERT_TRUE(showAtWidth(width));
         // The label ends within the page's visible width...
         const QRect box(label->mapTo(viewport, QPoint(0, 0)), label->size());
         EXPECT_LE(box.right(), viewport->width() - 1);
         // ...and is tall enough for the lines its text takes in its width, breaking between words or inside a path.
         const QRect area = label->contentsRect();
-        QTextLayout layout(text, label->font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        qreal height = 0;
-        int lines = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(area.width());
-            height += line.height();
-            ++lines;
-        }
-        layout.endLayout();
-        EXPECT_GT(lines, 1);
-        EXPECT_LE(height, area.height() + 1);
+        const LaidOutText laidOut = layOutText(*label, area.width());
+        EXPECT_GT(laidOut.lines, 1);
+        EXPECT_LE(laidOut.height, area.height() + 1);
     }
     page->hide();
+}
+
+// The lines the page shows under the port use, in order.
+std::vector<std::string> noteLinesOf(const QtProjectTab& tab) {
+    std::vector<std::string> lines;
+    for (const auto& line : tab.circuitNoteLines) {
+        lines.push_back(line->label->text().toStdString());
+    }
+    return lines;
+}
+
+// Pixels of the label drawn in its text colour: none when its text is not drawn.
+int textPixels(QLabel& label) {
+    const QImage image = label.grab().toImage();
+    const QColor ink = label.palette().color(label.foregroundRole());
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += image.pixelColor(x, y) == ink ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Six of seven circuits refused, one of them with a long name and a long reason, and then many: each is named on a
+// line of its own under the port use, in full, readable at any width the user gives the window.
+TEST_F(QtProjectTabTest, CircuitsLeftOutAreNamedUnderThePortUseEachOnItsOwnLine) {
+    ProjectTabStatusDTO status;
+    status.digitalOutputsUsed = 1;
+    status.digitalInputsUsed = 1;
+    status.analogOutputsUsed = 1;
+    status.leftOutCircuits = {
+        {"a_circuit_with_a_rather_long_name_for_its_pulse_width_modulation_stage",
+         "line 5, column 1: end of sequence flow not found, where the list of widgets opened on line 3 was never "
+         "closed"},
+        {"broken_yaml", "line 2, column 1: end of sequence flow not found"},
+        {"latin1", "line 3, column 8: the file is not valid UTF-8"},
+        {"number", "line 3, column 5: widget 1 is not a mapping"},
+        {"text", "line 1, column 1: a design file holds a mapping at its top level"},
+        {"zz_map", "line 2, column 10: \"widgets\" is not a list"},
+    };
+    std::vector<std::string> expected;
+    for (const LeftOutCircuit& circuit : status.leftOutCircuits) {
+        expected.push_back("Left out: " + circuit.name + ": " + circuit.reason);
+    }
+    show(status);
+    EXPECT_EQ(noteLinesOf(*tab), expected);
+    // What was read is counted as ever.
+    EXPECT_EQ(textOf(tab->digitalValue), "2/40 (1 In and 1 Out)");
+    EXPECT_EQ(textOf(tab->analogOutValue), "1/32 ");
+
+    QWidget* viewport = static_cast<QScrollArea*>(page.get())->viewport();
+    for (const int width : {1600, 1000, 700}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(showAtWidth(width));
+        ASSERT_EQ(tab->circuitNoteLines.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(expected[i]);
+            QLabel* label = tab->circuitNoteLines[i]->label;
+            ASSERT_TRUE(label->isVisibleTo(page.get()));
+            // Within the page's width, tall enough for every line its text takes there, and drawn.
+            const QRect box(label->mapTo(viewport, QPoint(0, 0)), label->size());
+            EXPECT_LE(box.right(), viewport->width() - 1);
+            const QRect area = label->contentsRect();
+            const LaidOutText laidOut = layOutText(*label, area.width());
+            EXPECT_LE(laidOut.height, area.height() + 1);
+            EXPECT_GT(textPixels(*label), 0);
+            // Where the page has room, a short note keeps to one line: no word of it is broken off, not even at
+            // the very width the note asks for.
+            if (width == 1600 && i > 0) {
+                EXPECT_EQ(laidOut.lines, 1);
+                const QMargins margins = label->contentsMargins();
+                EXPECT_EQ(layOutText(*label, label->sizeHint().width() - margins.left() - margins.right()).lines, 1);
+            }
+        }
+        // The long one wraps once the page is narrower than it.
+        if (width == 700) {
+            QLabel* longest = tab->circuitNoteLines[0]->label;
+            EXPECT_GT(layOutText(*longest, longest->contentsRect().width()).lines, 1);
+        }
+    }
+
+    // Many: every one is listed, below the port use and above the last build, and the page scrolls to them.
+    const std::string notADesign = "line 1, column 1: a design file holds a mapping at its top level";
+    for (int i = 0; i < 60; ++i) {
+        status.leftOutCircuits.push_back({"extra_" + std::to_string(i), notADesign});
+    }
+    show(status);
+    ASSERT_EQ(tab->circuitNoteLines.size(), status.leftOutCircuits.size());
+    EXPECT_EQ(noteLinesOf(*tab).back(), "Left out: extra_59: " + notADesign);
+    QWidget* content = static_cast<QScrollArea*>(page.get())->widget();
+    QLabel* last = tab->circuitNoteLines.back()->label;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() > viewport->height() && last->isVisible(); }));
+    const int lastBottom = last->mapTo(content, QPoint(0, last->height())).y();
+    EXPECT_LT(lastBottom, tab->lastBuildValue->label->mapTo(content, QPoint(0, 0)).y());
+    EXPECT_GT(last->mapTo(content, QPoint(0, 0)).y(),
+              tab->analogInValue->label->mapTo(content, QPoint(0, tab->analogInValue->label->height())).y());
+    page->hide();
+
+    // All read again: the notes go.
+    status.leftOutCircuits.clear();
+    show(status);
+    EXPECT_TRUE(noteLinesOf(*tab).empty());
+    EXPECT_FALSE(tab->circuitNoteBox->isVisibleTo(page.get()));
+}
+
+// A folder that has gone is not counted: the port rows say so and the note says why; while circuits are read nothing
+// is listed yet; once counted again the page is as before.
+TEST_F(QtProjectTabTest, AGoneFolderShowsNoCountsAndSaysWhy) {
+    ProjectTabStatusDTO status;
+    status.digitalInputsUsed = 3;
+    status.analogOutputsUsed = 2;
+    status.leftOutCircuits = {{"broken", "line 2, column 1: end of sequence flow not found"}};
+    status.folderGoneNote = "The folder of the project \"demo\", /home/u/demo, is gone. Its circuits are not counted "
+                            "until it is back.";
+    show(status);
+    for (const auto* value : {&tab->digitalValue, &tab->analogOutValue, &tab->analogInValue}) {
+        EXPECT_EQ(textOf(*value), "Not counted");
+    }
+    EXPECT_EQ(noteLinesOf(*tab), std::vector<std::string>{status.folderGoneNote});
+    EXPECT_TRUE(tab->circuitNoteBox->isVisibleTo(page.get()));
+
+    status.folderGoneNote.clear();
+    status.readingCircuits = true;
+    show(status);
+    EXPECT_EQ(textOf(tab->digitalValue), "Reading the circuits...");
+    EXPECT_TRUE(noteLinesOf(*tab).empty());
+    EXPECT_FALSE(tab->circuitNoteBox->isVisibleTo(page.get()));
+
+    status.readingCircuits = false;
+    status.leftOutCircuits.clear();
+    show(status);
+    EXPECT_EQ(textOf(tab->digitalValue), "3/40 (3 In and 0 Out)");
+    EXPECT_EQ(textOf(tab->analogOutValue), "2/32 ");
+    EXPECT_TRUE(noteLinesOf(*tab).empty());
+    EXPECT_FALSE(tab->circuitNoteBox->isVisibleTo(page.get()));
 }
 
 TEST_F(QtProjectTabTest, PressesReachTheControllerOnlyWhileTheButtonsAreEnabled) {

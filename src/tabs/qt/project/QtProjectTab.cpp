@@ -7,6 +7,7 @@
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
 
 namespace {
 
@@ -18,6 +19,16 @@ std::unique_ptr<WidgetAttributes> rowLook() {
     look->height = 4.0f;
     look->paddingTop = 2.0f;
     look->paddingBottom = 2.0f;
+    return look;
+}
+
+// A message that may be long and hold paths: it takes the width the page has and wraps within it.
+std::unique_ptr<WidgetAttributes> wrappingTextLook() {
+    auto look = std::make_unique<WidgetAttributes>();
+    look->width = -1.0f;
+    look->height = -1.0f;
+    look->font = "normal";
+    look->alignment = 0;
     return look;
 }
 
@@ -83,13 +94,7 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
 
     buildButton = std::make_unique<QtTextButtonWidget>("Build", buttonLook("button"), manager);
     buildButton->SetLeftPressCallback([this] { this->controller->clickBuildButton(); });
-    // A build's messages can be long and hold paths: the status takes the width the page has and wraps within it.
-    auto statusLook = std::make_unique<WidgetAttributes>();
-    statusLook->width = -1.0f;
-    statusLook->height = -1.0f;
-    statusLook->font = "normal";
-    statusLook->alignment = 0;
-    statusText = std::make_unique<QtTextButtonWidget>("", std::move(statusLook), manager, true);
+    statusText = std::make_unique<QtTextButtonWidget>("", wrappingTextLook(), manager, true);
     if (statusText->label != nullptr) {
         // At least the Build button's height, so that a one-line status sits on the button's line.
         statusText->label->setMinimumHeight(4 * mPx);
@@ -97,11 +102,18 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
     cancelButton = std::make_unique<QtTextButtonWidget>("Cancel", buttonLook("error"), manager);
     cancelButton->SetLeftPressCallback([this] { this->controller->clickCancellButton(); });
 
+    circuitNoteBox = new QWidget(nullptr);
+    circuitNoteLayout = new QtVBoxLayoutNM(circuitNoteBox);
+    circuitNoteLayout->setContentsMargins(0, mPx, 0, 2 * mPx);
+    circuitNoteLayout->setSpacing(mPx);
+    circuitNoteBox->hide();
+
     contentLayout->addWidget(widgetOf(*space));
-    for (ConfigurationWidgetBase* row :
-         {pathRow.get(), digitalRow.get(), analogOutRow.get(), analogInRow.get(), lastBuildRow.get()}) {
+    for (ConfigurationWidgetBase* row : {pathRow.get(), digitalRow.get(), analogOutRow.get(), analogInRow.get()}) {
         contentLayout->addWidget(widgetOf(*row));
     }
+    contentLayout->addWidget(circuitNoteBox);
+    contentLayout->addWidget(widgetOf(*lastBuildRow));
     contentLayout->addWidget(widgetOf(*buildSeparator));
     lastBuildRow->showStatus();
     contentLayout->addWidget(widgetOf(*configurationRow));
@@ -127,6 +139,7 @@ QtProjectTab::~QtProjectTab() {
     buildSeparator.reset();
     lastBuildRow.reset();
     lastBuildValue.reset();
+    circuitNoteLines.clear();
     analogInRow.reset();
     analogInValue.reset();
     analogOutRow.reset();
@@ -171,14 +184,47 @@ std::string QtProjectTab::statusLine(const ProjectTabStatusDTO& status) {
     return line + " " + status.message;
 }
 
+std::vector<std::string> QtProjectTab::circuitNotes(const ProjectTabStatusDTO& status) {
+    if (!status.folderGoneNote.empty()) {
+        return {status.folderGoneNote};
+    }
+    std::vector<std::string> notes;
+    if (!status.readingCircuits) {
+        for (const LeftOutCircuit& circuit : status.leftOutCircuits) {
+            notes.push_back(leftOutText(circuit));
+        }
+    }
+    return notes;
+}
+
+void QtProjectTab::showCircuitNotes(const std::vector<std::string>& notes) {
+    // A build's progress updates the page every second, mostly with the same notes.
+    if (notes == shownCircuitNotes) {
+        return;
+    }
+    for (std::unique_ptr<QtTextButtonWidget>& line : circuitNoteLines) {
+        QWidget* frame = widgetOf(*line);
+        line.reset();
+        delete frame;
+    }
+    circuitNoteLines.clear();
+    for (const std::string& note : notes) {
+        circuitNoteLines.push_back(std::make_unique<QtTextButtonWidget>(note, wrappingTextLook(), manager, true));
+        circuitNoteLayout->addWidget(widgetOf(*circuitNoteLines.back()));
+    }
+    shownCircuitNotes = notes;
+    circuitNoteBox->setVisible(!notes.empty());
+}
+
 void QtProjectTab::setStatus(ProjectTabStatusDTO status) {
     title->setText(status.projectName);
     pathValue->setText(status.projectFolder);
 
     const auto text = [](std::int32_t n) { return std::to_string(n); };
-    if (status.readingCircuits) {
+    if (!status.folderGoneNote.empty() || status.readingCircuits) {
+        const char* why = status.folderGoneNote.empty() ? kReadingCircuits : kNotCounted;
         for (QtTextButtonWidget* value : {digitalValue.get(), analogOutValue.get(), analogInValue.get()}) {
-            value->setText(kReadingCircuits);
+            value->setText(why);
         }
     } else {
         digitalValue->setText(text(status.digitalInputsUsed + status.digitalOutputsUsed) + "/" +
@@ -187,6 +233,7 @@ void QtProjectTab::setStatus(ProjectTabStatusDTO status) {
         analogOutValue->setText(text(status.analogOutputsUsed) + "/" + text(status.analogOutputs) + " ");
         analogInValue->setText(text(status.analogInputsUsed) + "/" + text(status.analogInputs) + " ");
     }
+    showCircuitNotes(circuitNotes(status));
 
     lastBuildRow->setStatusIcon(lastBuildIcon(status.lastBuildState));
     std::string lastBuild = lastBuildStateText(status.lastBuildState);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/resources/ProjectDTO.h"
 #include "tabs/qt/SpecReadingNote.h"
@@ -14,6 +15,9 @@
 #include "widgets/qt/widgets/QtSelectorWidget.h"
 #include "widgets/qt/widgets/QtSeparatorWidget.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"
+
+class QVBoxLayout;
+class QWidget;
 
 class AssetManager;
 
@@ -39,13 +43,20 @@ public:
     void createListedField(const std::string& label, const std::string& value,
                            std::unique_ptr<QtTextButtonWidget>& valueText,
                            std::unique_ptr<QtConfigurationWidgetBase>& row);
+    // Shows exactly these notes under the port use.
+    void showCircuitNotes(const std::vector<std::string>& notes);
 
     // The status line's text for a status (the table of build states, the elapsed time and the message).
     static std::string statusLine(const ProjectTabStatusDTO& status);
+    // What the page says under the port use of a status, one line each: that the folder is gone, or which circuits
+    // were left out and why; nothing while the circuits are read.
+    static std::vector<std::string> circuitNotes(const ProjectTabStatusDTO& status);
 
     static constexpr const char* kPerformanceNote = "*Performance builds may take more time to complete";
     // What the port-use rows show while the project's circuits are being read.
     static constexpr const char* kReadingCircuits = spec_reading_note::kText;
+    // What the port-use rows show while the project's folder is gone.
+    static constexpr const char* kNotCounted = "Not counted";
 
     std::unique_ptr<ProjectTabControllerBase> controller;
     AssetManager* manager;
@@ -58,6 +69,11 @@ public:
     std::unique_ptr<QtConfigurationWidgetBase> analogOutRow;
     std::unique_ptr<QtTextButtonWidget> analogInValue;
     std::unique_ptr<QtConfigurationWidgetBase> analogInRow;
+    // Under the port use: one wrapping line per note (see circuitNotes), hidden when there is none.
+    QWidget* circuitNoteBox = nullptr;
+    QVBoxLayout* circuitNoteLayout = nullptr;
+    std::vector<std::unique_ptr<QtTextButtonWidget>> circuitNoteLines;
+    std::vector<std::string> shownCircuitNotes;
     std::unique_ptr<QtTextButtonWidget> lastBuildValue;
     std::unique_ptr<QtConfigurationWidgetBase> lastBuildRow;
     std::unique_ptr<QtSeparatorWidget> buildSeparator;

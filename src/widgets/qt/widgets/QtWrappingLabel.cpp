@@ -48,9 +48,25 @@ int QtWrappingLabel::textHeight(int textWidth) const {
     return static_cast<int>(std::ceil(layOut(layout, std::max(textWidth, 1))));
 }
 
+int QtWrappingLabel::oneLineWidth() const {
+    if (text().isEmpty()) {
+        return 0;
+    }
+    // As the layout that draws the text measures it: the font's advance can fall short of that by a fraction of a
+    // pixel, which would break the last word off at the very width asked for.
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? static_cast<int>(std::ceil(line.naturalTextWidth())) : 0;
+}
+
 QSize QtWrappingLabel::sizeHint() const {
     const QFontMetrics metrics(font());
-    const int oneLine = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    const int oneLine = oneLineWidth();
     return QSize(oneLine, std::max(textHeight(std::max(oneLine, 1)), metrics.height())) + chrome();
 }
 

@@ -29,6 +29,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The width the text takes on one line, without margins.
+    int oneLineWidth() const;
     // The horizontal and vertical room the contents margins and the frame take.
     QSize chrome() const;
 };

@@ -1,0 +1,194 @@
+// A project page counts the ports of the circuits it could read and names the others with why; a project whose
+// folder has gone is not counted at all, and the page says so. Mended files and a folder put back count again at the
+// page's next showing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ControllerFixture.h"
+#include "app/ProjectTabController.h"
+#include "project/ProjectSpecBuilder.h"
+#include "ui/ProjectTab.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LeftOutRecordingTab : public ProjectTab {
+public:
+    void* getShowable() override { return this; }
+    void setStatus(ProjectTabStatusDTO status) override { shown.push_back(std::move(status)); }
+    std::string getBuildConfiguration() override { return "Default"; }
+
+    std::vector<ProjectTabStatusDTO> shown;
+};
+
+// A circuit file damaged in one way, and the reason the page gives for leaving it out.
+struct DamagedCircuit {
+    std::string name;
+    std::string bytes;
+    std::string reason;
+};
+
+const std::vector<DamagedCircuit>& damagedCircuits() {
+    static const std::vector<DamagedCircuit> table{
+        {"not_yaml", "is_main: true\nwidgets: [unclosed\n", "line 3, column 1: end of sequence flow not found"},
+        {"not_utf8", "is_main: false\nwidgets:\n  # caf\xe9\n  []\n", "line 3, column 8: the file is not valid UTF-8"},
+        {"wrong_item", "is_main: false\nwidgets:\n  - 5\n", "line 3, column 5: widget 1 is not a mapping"},
+        {"not_a_design", "just some words\n", "line 1, column 1: a design file holds a mapping at its top level"},
+        {"widgets_not_a_list", "is_main: false\nwidgets: {a: 1}\n", "line 2, column 10: \"widgets\" is not a list"},
+    };
+    return table;
+}
+
+class ProjectTabLeftOutTest : public controller_fixture::ServicesTest {
+protected:
+    void SetUp() override {
+        folder = dir / "demo";
+        // Two digital outputs, a digital input and an analog output, in the one circuit that reads.
+        writeCircuit(folder / "circuit" / "main.yml",
+                     {item("DigitalOutput", "DO1", 0, 0, "3"), item("DigitalOutput", "DO2", 0, 20, "4"),
+                      item("DigitalInput", "DI1", 0, 40, "5"), item("AnalogOutput", "AO1", 0, 60, "31")});
+        for (const DamagedCircuit& damaged : damagedCircuits()) {
+            ostrel_test::writeFile(folder / "circuit" / (damaged.name + ".yml"), damaged.bytes);
+        }
+        // Deleted behind the studio's back once the project is open.
+        ostrel_test::writeFile(folder / "circuit" / "vanished.yml", "is_main: false\nwidgets:\n  []\n");
+        ASSERT_TRUE(projectService.loadProject(folder.string()));
+        fs::remove(folder / "circuit" / "vanished.yml");
+
+        controller = std::make_unique<ProjectTabController>(
+            projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
+            accessories, [](std::shared_ptr<const ProjectSpec>, const std::string&, const std::string&) {
+                return std::unique_ptr<DesignImplementer>();
+            });
+        controller->setTab(&tab);
+    }
+
+    // Shows the page, as its tab does each time it comes to the front, and lets the circuits be read in the
+    // background as in the studio. False when that does not end within a generous bound.
+    bool showPage() {
+        controller->guiLoaded();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (controller->getStatus().readingCircuits && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+            assets.advance(ProjectSpecReader::kPollMilliseconds);
+        }
+        return !tab.shown.empty() && !tab.shown.back().readingCircuits;
+    }
+
+    static std::vector<LeftOutCircuit> expectedLeftOut() {
+        std::vector<LeftOutCircuit> expected;
+        for (const DamagedCircuit& damaged : damagedCircuits()) {
+            expected.push_back({damaged.name, damaged.reason});
+        }
+        expected.push_back({"vanished", ProjectSpecBuilder::kUnopenedCircuit});
+        std::sort(expected.begin(), expected.end(),
+                  [](const LeftOutCircuit& a, const LeftOutCircuit& b) { return a.name < b.name; });
+        return expected;
+    }
+
+    static void expectMainCountedAlone(const ProjectTabStatusDTO& shown) {
+        EXPECT_EQ(shown.digitalOutputsUsed, 2);
+        EXPECT_EQ(shown.digitalInputsUsed, 1);
+        EXPECT_EQ(shown.analogOutputsUsed, 1);
+        EXPECT_EQ(shown.analogInputsUsed, 0);
+        EXPECT_EQ(shown.digitalPorts, 40);
+    }
+
+    fs::path folder;
+    ostrel_test::ScriptedAccessoryBuilder accessories;
+    LeftOutRecordingTab tab;
+    std::unique_ptr<ProjectTabController> controller;
+};
+
+} // namespace
+
+TEST_F(ProjectTabLeftOutTest, EachRefusedCircuitIsNamedWithItsReasonAndOnlyTheReadOnesAreCounted) {
+    ASSERT_TRUE(showPage());
+    const ProjectTabStatusDTO& shown = tab.shown.back();
+    expectMainCountedAlone(shown);
+    EXPECT_EQ(shown.leftOutCircuits, expectedLeftOut());
+    EXPECT_TRUE(shown.folderGoneNote.empty());
+    for (const LeftOutCircuit& circuit : shown.leftOutCircuits) {
+        EXPECT_EQ(leftOutText(circuit), "Left out: " + circuit.name + ": " + circuit.reason);
+    }
+
+    // The build's polls refresh the page with the same facts.
+    controller->guiPeriodicUpdate();
+    EXPECT_EQ(tab.shown.back().leftOutCircuits, expectedLeftOut());
+    expectMainCountedAlone(tab.shown.back());
+}
+
+TEST_F(ProjectTabLeftOutTest, MendedFilesAreCountedAtTheNextShowing) {
+    ASSERT_TRUE(showPage());
+    ASSERT_EQ(tab.shown.back().leftOutCircuits.size(), damagedCircuits().size() + 1);
+
+    // Mended outside the studio, which therefore saved nothing: one of them now uses an analog input.
+    for (const DamagedCircuit& damaged : damagedCircuits()) {
+        writeCircuit(folder / "circuit" / (damaged.name + ".yml"), {});
+    }
+    writeCircuit(folder / "circuit" / "not_yaml.yml", {item("AnalogInput", "AI1", 0, 0, "2")});
+    writeCircuit(folder / "circuit" / "vanished.yml", {});
+    ASSERT_TRUE(showPage());
+    const ProjectTabStatusDTO& shown = tab.shown.back();
+    EXPECT_TRUE(shown.leftOutCircuits.empty());
+    EXPECT_EQ(shown.analogInputsUsed, 1);
+    EXPECT_EQ(shown.digitalOutputsUsed, 2);
+    EXPECT_EQ(shown.digitalInputsUsed, 1);
+    EXPECT_EQ(shown.analogOutputsUsed, 1);
+
+    // All read: the next showing takes the spec at hand, reading nothing again.
+    controller->guiLoaded();
+    EXPECT_FALSE(tab.shown.back().readingCircuits);
+    EXPECT_TRUE(tab.shown.back().leftOutCircuits.empty());
+    EXPECT_EQ(assets.pending(), 0u);
+}
+
+TEST_F(ProjectTabLeftOutTest, AFolderThatHasGoneIsNotCountedAndCountsAgainOnceItIsBack) {
+    ASSERT_TRUE(showPage());
+    expectMainCountedAlone(tab.shown.back());
+    const fs::path moved = dir / "demo-moved";
+    fs::rename(folder, moved);
+
+    const std::string note = "The folder of the project \"demo\", " + folder.string() +
+                             ", is gone. Its circuits are not counted until it is back.";
+    // Noticed when the page is shown again, and by the build's polls alike.
+    for (const bool polled : {false, true}) {
+        SCOPED_TRACE(polled ? "polled" : "shown");
+        const std::size_t before = tab.shown.size();
+        if (polled) {
+            controller->guiPeriodicUpdate();
+        } else {
+            controller->guiLoaded();
+        }
+        ASSERT_GT(tab.shown.size(), before);
+        const ProjectTabStatusDTO& shown = tab.shown.back();
+        EXPECT_EQ(shown.folderGoneNote, note);
+        EXPECT_FALSE(shown.readingCircuits);
+        EXPECT_EQ(shown.digitalOutputsUsed, 0);
+        EXPECT_EQ(shown.digitalInputsUsed, 0);
+        EXPECT_EQ(shown.analogOutputsUsed, 0);
+        EXPECT_EQ(shown.analogInputsUsed, 0);
+        EXPECT_TRUE(shown.leftOutCircuits.empty());
+    }
+
+    // Back, with a circuit mended meanwhile: read afresh, not taken from what was counted before it went.
+    fs::rename(moved, folder);
+    writeCircuit(folder / "circuit" / "wrong_item.yml", {item("AnalogInput", "AI1", 0, 0, "2")});
+    ASSERT_TRUE(showPage());
+    const ProjectTabStatusDTO& shown = tab.shown.back();
+    EXPECT_TRUE(shown.folderGoneNote.empty());
+    EXPECT_EQ(shown.analogInputsUsed, 1);
+    EXPECT_EQ(shown.digitalOutputsUsed, 2);
+    ASSERT_EQ(shown.leftOutCircuits.size(), damagedCircuits().size());
+    for (const LeftOutCircuit& circuit : shown.leftOutCircuits) {
+        EXPECT_NE(circuit.name, "wrong_item");
+    }
+}
