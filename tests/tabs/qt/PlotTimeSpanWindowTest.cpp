@@ -41,26 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The kit's rows and the studio's own item window, as the studio's builder opens it on a double click.
-class PlotSpanItemWindows : public tabs_test::KitAccessoryBuilder {
-public:
-    using KitAccessoryBuilder::KitAccessoryBuilder;
-
-    ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,
-                                             std::vector<ItemFieldSpec>& fields,
-                                             std::unordered_map<std::string, std::string>& attributes,
-                                             std::unique_ptr<ParameterFactory> parameterFactory) override {
-        parameters = std::move(parameterFactory);
-        ItemConfigWindow* opened =
-            QtItemConfigWindow::open(*this, assets, name, itemName, spec, fields, attributes, *parameters);
-        window = dynamic_cast<QtItemConfigWindow*>(opened);
-        return opened;
-    }
-
-    std::unique_ptr<ParameterFactory> parameters;
-    QPointer<QtItemConfigWindow> window;
-};
-
 class PlotTimeSpanWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -136,7 +116,7 @@ protected:
     ostrel_test::AppCoreHarness core;
     ostrel_test::ThemedClockManager assets;
     DesignClipboard clipboard;
-    PlotSpanItemWindows windows{assets};
+    tabs_test::KitItemWindowBuilder windows{assets};
     std::unique_ptr<QtMonitorTab> tab;
 };
 
