@@ -6,6 +6,7 @@
 #include "device/signals/SignalReadListeners.h"
 #include "device/signals/TimedSignalSample.h"
 #include "device/transport/Spinlock.h"
+#include "model/signals/PlotHistoryBudget.h"
 #include "model/signals/SignalBuffers.h"
 
 #include <atomic>
@@ -84,7 +85,7 @@ protected:
     std::atomic<bool> scopeMode{false};
     std::atomic<bool> logging{false};
     std::uint32_t scopeDecimationExponent = 0;
-    std::uint32_t statusDecimation = 8;
+    std::uint32_t statusDecimation = ostrel::plot_history::kStatusDecimation;
     std::vector<std::string> readList;
     std::unordered_map<std::string, std::uint64_t> readListIndex;
     std::unordered_map<std::string, double> statusValues;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "model/signals/PlotHistoryBudget.h"
+
 SignalBufferController::SignalBufferController(const SignalBufferConfiguration& configuration)
     : configuration(configuration) {
     window.name = configuration.name;
@@ -21,10 +23,11 @@ void SignalBufferController::append(double value, double time) {
         started = true;
         firstTime = time;
     }
-    if (time - firstTime > configuration.timeSpan) {
+    if (time - firstTime > configuration.timeSpan || taken >= ostrel::plot_history::kMaxSamples) {
         full = true;
         return;
     }
+    ++taken;
     fresh.values.push_back(value);
     fresh.times.push_back(time);
 }

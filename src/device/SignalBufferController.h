@@ -3,6 +3,7 @@
 #include "device/transport/Spinlock.h"
 #include "model/signals/SignalBuffers.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,8 @@ private:
     // A one-shot window is judged from its first sample, which `fresh` may no longer hold.
     bool started = false;
     double firstTime = 0.0;
+    // Samples a one-shot window has taken: it is full at the budget's count, whatever its span.
+    std::size_t taken = 0;
     bool full = false;
 
     std::mutex readerMutex;

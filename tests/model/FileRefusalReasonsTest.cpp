@@ -103,6 +103,14 @@ TEST_F(FileRefusalReasonsTest, DamagedFilesSayWhyAndWhere) {
         {"monitor, a position of the wrong type", monitor,
          "widgets:\n  - type_: Plot\n    x: 1\n    y: [2]\n    attributes:\n      orient: 1+0j\n",
          "line 4, column 8: \"y\" of widget 1 is not a number", content},
+        {"monitor, a plot's time span longer than a plot holds", monitor,
+         kPlot + "      Name: P1\n      TimeSpan: 1e300\n",
+         "line 8, column 17: \"TimeSpan\" of widget 1 (\"P1\") is 1e300, which a plot cannot hold: a time span is at "
+         "most 100 s",
+         content},
+        {"monitor, a plot's time span that is no number", monitor, kPlot + "      TimeSpan: nan\n",
+         "line 7, column 17: \"TimeSpan\" of widget 1 is nan, which a plot cannot hold: a time span is at most 100 s",
+         content},
         {"monitor, not UTF-8", monitor, kPlot + "      Name: \xFF\n", "line 7, column 13: the file is not valid UTF-8",
          syntax},
         {"configuration, broken YAML", configuration, "signals:\n  a: b: c\n", "line 2, column 7: illegal map value",
@@ -143,6 +151,8 @@ TEST_F(FileRefusalReasonsTest, GoodFilesGiveTheirDocumentAndNoReason) {
     for (const auto& [parser, bytes] :
          std::vector<std::pair<ResourceParser*, std::string>>{{&circuit, kGround + "      Name: G1\n"},
                                                               {&monitor, kPlot + "      Name: p\n"},
+                                                              {&monitor, kPlot + "      TimeSpan: 100\n"},
+                                                              {&monitor, kPlot + "      TimeSpan: a while\n"},
                                                               {&configuration, "signals:\n  a: 1\n"},
                                                               {&logSetup, "signals:\n  x: 1\n"},
                                                               {&circuit, ""}}) {

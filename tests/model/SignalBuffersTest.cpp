@@ -2,10 +2,12 @@
 
 #include "device/DeviceDTO.h"
 #include "device/HILDeviceStateDTO.h"
+#include "model/signals/PlotHistoryBudget.h"
 #include "model/signals/SignalBuffers.h"
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -44,6 +46,32 @@ TEST(SignalBuffers, RollingAndOneShotWindows) {
         bool full = false;
         EXPECT_EQ(feed(configuration, c.times, full), c.kept) << (c.rolling ? "rolling" : "one-shot");
         EXPECT_EQ(full, c.full);
+    }
+}
+
+// Whatever span a window is given, it keeps no more samples than a plot's budget holds: the status stream's samples
+// of a span no plot takes, or not a number at all, would otherwise pile up for as long as the unit runs.
+TEST(SignalBuffers, AWindowOfAnySpanKeepsWithinThePlotBudget) {
+    using namespace ostrel::plot_history;
+    const std::size_t offered = kMaxSamples + 1000;
+    const double period = 1.0 / kStatusSampleRate;
+    for (const double span : {1e300, std::nan("")}) {
+        for (const bool rolling : {true, false}) {
+            SCOPED_TRACE(std::string(std::isnan(span) ? "nan" : "1e300") + (rolling ? " rolling" : " one-shot"));
+            const SignalBufferConfiguration configuration{"plot", "Vout", span, rolling};
+            TimedSignalBuffer buffer;
+            bool full = false;
+            for (std::size_t i = 0; i < offered; ++i) {
+                appendToSignalBuffer(buffer, configuration, full, static_cast<double>(i),
+                                     static_cast<double>(i) * period);
+            }
+            ASSERT_EQ(buffer.times.size(), kMaxSamples);
+            ASSERT_EQ(buffer.values.size(), kMaxSamples);
+            EXPECT_LE(buffer.times.size() * kBytesPerSample, kBudgetBytes);
+            // A rolling window keeps the newest samples, a one-shot one the first and is full.
+            EXPECT_EQ(buffer.values.back(), static_cast<double>(rolling ? offered - 1 : kMaxSamples - 1));
+            EXPECT_EQ(full, !rolling);
+        }
     }
 }
 

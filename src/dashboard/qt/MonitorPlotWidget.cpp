@@ -5,6 +5,7 @@
 
 #include "core/NumberText.h"
 #include "dashboard/qt/DashboardLook.h"
+#include "model/signals/PlotHistoryBudget.h"
 #include "ui/AssetManager.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
@@ -88,7 +89,7 @@ void MonitorPlotWidget::setMax(double value) {
 }
 
 void MonitorPlotWidget::setTimeSpan(double seconds) {
-    SingleSignalWidget::setTimeSpan(seconds);
+    SingleSignalWidget::setTimeSpan(ostrel::plot_history::heldTimeSpan(seconds));
     if (plot) {
         plot->timeSpan = timeSpan;
     }

@@ -28,6 +28,7 @@ public:
 
     // The container, as a QWidget*; whoever embeds it becomes its owner. Null once its Qt parent destroyed it.
     void* getShowable() override;
+    // Takes at most the longest span a plot holds (plot_history::heldTimeSpan), which the title then shows.
     void setTimeSpan(double seconds) override;
     void setMax(double value) override;
     void setMin(double value) override;

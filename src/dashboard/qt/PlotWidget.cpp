@@ -10,9 +10,11 @@
 #include <QPolygonF>
 #include <QResizeEvent>
 
+#include <iterator>
 #include <optional>
 
 #include "dashboard/DashboardRules.h"
+#include "model/signals/PlotHistoryBudget.h"
 
 PlotWidget::PlotWidget(QWidget* parent, double mPx, bool showLabels, const QString& gridLineColour,
                        const QString& backgroundColour, const QString& labelBackgroundColour,
@@ -58,14 +60,23 @@ void PlotWidget::redrawSignal() {
 }
 
 void PlotWidget::takeHistory(const TimedSignalBuffer& source) {
+    constexpr std::size_t most = ostrel::plot_history::kMaxSamples;
     buffer.name = source.name;
     if (const std::optional<std::size_t> dropped = followSignalBuffer(buffer, source)) {
         bufferFront += *dropped;
     } else {
-        // assign reuses the deques' blocks.
-        buffer.values.assign(source.values.begin(), source.values.end());
-        buffer.times.assign(source.times.begin(), source.times.end());
+        // Only the newest samples the budget holds; assign reuses the deques' blocks.
+        const auto skipped = static_cast<std::ptrdiff_t>(source.times.size() > most ? source.times.size() - most : 0);
+        buffer.values.assign(std::next(source.values.begin(), skipped), source.values.end());
+        buffer.times.assign(std::next(source.times.begin(), skipped), source.times.end());
         columns.clear();
+    }
+    // A source that keeps more than the budget (a followed one grows by what is new) gives up its oldest samples.
+    if (buffer.times.size() > most) {
+        const auto over = static_cast<std::ptrdiff_t>(buffer.times.size() - most);
+        buffer.times.erase(buffer.times.begin(), buffer.times.begin() + over);
+        buffer.values.erase(buffer.values.begin(), buffer.values.begin() + over);
+        bufferFront += static_cast<std::uint64_t>(over);
     }
     drawCurve();
 }

@@ -46,7 +46,8 @@ public:
     void redrawSignal();
     // Brings the buffer up to source (only read during the call) and redraws the curve. A source that continues the
     // buffer, its oldest samples gone from the front and new ones appended, costs what is new: only the new samples
-    // are copied and reduced. Any other source is copied whole, as updateSignal would take it.
+    // are copied and reduced. Any other source is copied whole, as updateSignal would take it. Either way the buffer
+    // keeps at most the newest plot_history::kMaxSamples, whatever the source holds.
     void takeHistory(const TimedSignalBuffer& source);
     // Rebuilds the grid lines and labels.
     void updateGrid();

@@ -134,17 +134,28 @@ YAML::Node topLevelOf(const YAML::Node& document) {
     return document;
 }
 
-std::string offBoardReason(const char* key, const std::string& where, const DesignItem& item,
-                           std::string_view written) {
+namespace {
+
+// "<key>" of <where> ("<name>") is <written>
+std::string valueOfItem(std::string_view key, const std::string& where, const DesignItem& item,
+                        std::string_view written) {
     const auto name = item.attributes.find("Name");
     const std::string named =
         name == item.attributes.end() ? std::string() : " (\"" + yaml_file::printable(name->second) + "\")";
+    return "\"" + std::string(key) + "\" of " + where + named + " is " + yaml_file::printable(written);
+}
+
+} // namespace
+
+std::string offBoardReason(const char* key, const std::string& where, const DesignItem& item,
+                           std::string_view written) {
     const std::string limit = std::to_string(static_cast<long long>(kMaxItemCoordinate));
-    return "\"" + std::string(key) + "\" of " + where + named + " is " + yaml_file::printable(written) +
+    return valueOfItem(key, where, item, written) +
            ", which is no position on the board: a coordinate is a number from -" + limit + " to " + limit;
 }
 
-void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& makeItem, const ItemFitter& fitItem) {
+void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& makeItem, const ItemFitter& fitItem,
+               const AttributeCheck& checkAttribute) {
     const YAML::Node widgets = topLevel["widgets"];
     if (!widgets.IsDefined() || widgets.IsNull()) {
         return;
@@ -191,6 +202,14 @@ void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& make
         }
         if (!onBoard(item->y)) {
             malformed(y, offBoardReason("y", where, *item, y.Scalar()));
+        }
+        // Once the item's name is known, so that a refusal names it.
+        for (YAML::const_iterator entry = attributes.begin(); checkAttribute && entry != attributes.end(); ++entry) {
+            const std::string key = yaml_file::toName(entry->first, "attribute name");
+            const std::string& value = entry->second.Scalar();
+            if (const std::string reason = checkAttribute(*item, key, value); !reason.empty()) {
+                malformed(entry->second, valueOfItem(key, where, *item, value) + ", " + reason);
+            }
         }
 
         fitItem(*item);

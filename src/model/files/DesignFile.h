@@ -35,11 +35,17 @@ YAML::Node topLevelOf(const YAML::Node& document);
 using ItemMaker = std::function<std::unique_ptr<DesignItem>(const std::string& typeName)>;
 // Adapts a freshly read item to its instance.
 using ItemFitter = std::function<void(DesignItem&)>;
+// Why the value read for one attribute of an item cannot be taken, written to follow "<key> of <item> is <value>, "
+// ("which a plot cannot hold: ..."); empty when it can.
+using AttributeCheck =
+    std::function<std::string(const DesignItem& item, const std::string& key, const std::string& value)>;
 
 // Reads every element of `widgets` into the design's items, keyed by the "Name" attribute (added empty when absent);
 // a later item with the same name replaces an earlier one. Malformed content raises a std::exception naming what is
-// wrong and where; an unknown kind, and a position off the board (see onBoard), are malformed content.
-void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& makeItem, const ItemFitter& fitItem);
+// wrong and where; an unknown kind, a position off the board (see onBoard) and an attribute value that checkAttribute
+// refuses are malformed content.
+void readItems(const YAML::Node& topLevel, Design& design, const ItemMaker& makeItem, const ItemFitter& fitItem,
+               const AttributeCheck& checkAttribute = {});
 
 // Why a coordinate read as `written` under `key` is refused (see onBoard in ItemPositions.h), naming the item by its
 // place in the list and by its name.

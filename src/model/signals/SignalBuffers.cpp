@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/signals/PlotHistoryBudget.h"
+
 namespace {
 
 // Equal, a NaN counting as equal to a NaN.
@@ -18,18 +20,19 @@ bool appendToSignalBuffer(TimedSignalBuffer& buffer, const SignalBufferConfigura
         return false;
     }
     const double window = configuration.timeSpan;
+    constexpr std::size_t most = ostrel::plot_history::kMaxSamples;
     if (configuration.rolling) {
         buffer.values.push_back(value);
         buffer.times.push_back(time);
         // A sample exactly one window older than the newest stays.
-        while (!buffer.times.empty() && time - buffer.times.front() > window) {
+        while (!buffer.times.empty() && (time - buffer.times.front() > window || buffer.times.size() > most)) {
             buffer.times.pop_front();
             buffer.values.pop_front();
         }
         return true;
     }
     const double first = buffer.times.empty() ? time : buffer.times.front();
-    if (time - first > window) {
+    if (time - first > window || buffer.times.size() >= most) {
         full = true;
         return false;
     }

@@ -26,7 +26,9 @@ struct SignalBufferConfiguration {
 };
 
 // Appends a sample under the buffer's window rule. full starts false for a new buffer; a one-shot buffer sets it
-// when a sample would overrun its window, and from then on nothing is appended. Returns true when stored.
+// when a sample would overrun its window, and from then on nothing is appended. Returns true when stored. Whatever
+// the span and the rate, a window holds at most plot_history::kMaxSamples: a rolling one drops its oldest samples
+// beyond them, and a one-shot one is full with them.
 bool appendToSignalBuffer(TimedSignalBuffer& buffer, const SignalBufferConfiguration& configuration, bool& full,
                           double value, double time);
 

@@ -44,8 +44,8 @@ CParser::CParser(const std::string& source) {
 }
 
 void CParser::parse(const std::string& source) {
-    const std::string stripped = source_scan::stripComments(source, source_scan::Quotes::DoubleAndSingle);
-    const std::string_view text = stripped;
+    const std::string blanked = source_scan::blankComments(source, source_scan::Quotes::DoubleAndSingle);
+    const std::string_view text = blanked;
     // Each body is the shortest text up to a closing brace that names one of the four types, so an enumeration of
     // another type in front of a port enumeration is read as part of its body.
     source_scan::AnchorFinder bodyEnd(text, '}', &closesPortEnumeration);

@@ -9,8 +9,8 @@
 namespace ostrel {
 
 // Reads the ports of a C block: every enumerator of a typedef enum named AnalogInputs, DigitalInputs,
-// AnalogOutputs or DigitalOutputs is one port (analog 32 bits, digital 1 bit). Comments are removed first, in one pass
-// that tells string and character literals apart (see stripComments). Parsing happens once, in the constructor; a
+// AnalogOutputs or DigitalOutputs is one port (analog 32 bits, digital 1 bit). Comments become blanks first, in one
+// pass that tells string and character literals apart (see blankComments). Parsing happens once, in the constructor; a
 // source without ports is reported on standard error.
 class CParser {
 public:

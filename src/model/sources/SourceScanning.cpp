@@ -71,9 +71,20 @@ std::size_t lineCommentEnd(std::string_view text, std::size_t at, bool spliced) 
     }
 }
 
+// A comment parts the words around it as a blank does. The line breaks inside it stay, so that the text behind it
+// keeps its line numbers.
+void appendCommentBlank(std::string_view comment, std::string& result) {
+    result += ' ';
+    for (const char c : comment) {
+        if (isLineBreak(c)) {
+            result += c;
+        }
+    }
+}
+
 } // namespace
 
-std::string stripComments(std::string_view text, Quotes quotes) {
+std::string blankComments(std::string_view text, Quotes quotes) {
     const bool cRules = quotes == Quotes::DoubleAndSingle; // character literals, spliced lines
     std::string result;
     result.reserve(text.size());
@@ -105,6 +116,7 @@ std::string stripComments(std::string_view text, Quotes quotes) {
             continue;
         }
         result.append(text.substr(copied, pos - copied));
+        appendCommentBlank(text.substr(pos, end - pos), result);
         copied = end;
         pos = end;
     }

@@ -30,8 +30,8 @@ bool startsWithAt(std::string_view text, std::size_t at, std::string_view word);
 // base, as in 8'hFF); C also has character literals in single quotes.
 enum class Quotes { Double, DoubleAndSingle };
 
-// Removes comments in one pass from left to right, so that whichever of a comment or a literal opens first decides
-// what the text behind it is:
+// Replaces comments by blanks in one pass from left to right, so that whichever of a comment or a literal opens first
+// decides what the text behind it is:
 // - a line comment is a double slash up to, not including, the next line feed or carriage return; with
 //   Quotes::DoubleAndSingle (C), a backslash right before the line break continues it on the next line;
 // - a block comment is slash-star up to the first star-slash behind it; without one behind it, the slash is plain
@@ -40,8 +40,9 @@ enum class Quotes { Double, DoubleAndSingle };
 //   line break included), or else up to the next unescaped line break or the end; it is kept as it is, and comment
 //   markers inside it are text.
 // So a double slash inside a block comment or a literal starts no line comment, and a slash-star inside a literal or a
-// line comment starts no block comment. Comments are removed, not replaced by a blank.
-std::string stripComments(std::string_view text, Quotes quotes);
+// line comment starts no block comment. Each comment becomes one blank, as the languages read it (`a/*x*/b` is two
+// words), followed by the line breaks it spanned, so that line numbers behind it stay as in the source.
+std::string blankComments(std::string_view text, Quotes quotes);
 
 // Every maximal run of word characters, left to right.
 std::vector<std::string_view> words(std::string_view text);

@@ -173,20 +173,24 @@ std::vector<std::string_view> splitPorts(std::string_view text) {
     return pieces;
 }
 
-// A type keyword a port may be declared with, and the width in bits of its type where the type has one of its own
-// (0 where the width comes from a range, or is one bit).
+// A type keyword a port may be declared with, the width in bits of its type where the type has one of its own (0
+// where the width comes from a range, or is one bit), and whether Verilog-2001 leaves the word free as a name.
 struct TypeKeyword {
     std::string_view word;
     int64_t width;
+    bool verilogName;
 };
 
 // The net types, the variable keyword and the data types of Verilog and SystemVerilog ports, as in
 // "input wire logic [7:0] a", "input bit valid_i" or "inout tri scl".
 constexpr std::array<TypeKeyword, 25> kTypeKeywords = {{
-    {"wire", 0},  {"wand", 0},       {"wor", 0},   {"tri", 0},       {"tri0", 0},    {"tri1", 0},     {"triand", 0},
-    {"trior", 0}, {"trireg", 0},     {"uwire", 0}, {"supply0", 0},   {"supply1", 0}, {"var", 0},      {"reg", 0},
-    {"logic", 0}, {"bit", 0},        {"byte", 8},  {"shortint", 16}, {"int", 32},    {"longint", 64}, {"integer", 32},
-    {"time", 64}, {"shortreal", 32}, {"real", 64}, {"realtime", 64},
+    {"wire", 0, false},      {"wand", 0, false},     {"wor", 0, false},       {"tri", 0, false},
+    {"tri0", 0, false},      {"tri1", 0, false},     {"triand", 0, false},    {"trior", 0, false},
+    {"trireg", 0, false},    {"uwire", 0, true},     {"supply0", 0, false},   {"supply1", 0, false},
+    {"var", 0, true},        {"reg", 0, false},      {"logic", 0, true},      {"bit", 0, true},
+    {"byte", 8, true},       {"shortint", 16, true}, {"int", 32, true},       {"longint", 64, true},
+    {"integer", 32, false},  {"time", 64, false},    {"shortreal", 32, true}, {"real", 64, false},
+    {"realtime", 64, false},
 }};
 constexpr std::array<std::string_view, 3> kDirections = {"input", "output", "inout"};
 constexpr std::array<std::string_view, 2> kSignings = {"signed", "unsigned"};
@@ -204,14 +208,27 @@ template <std::size_t n> bool isOneOf(std::string_view word, const std::array<st
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// Keywords are never port names.
-bool isKeyword(std::string_view word) {
-    return isOneOf(word, kDirections) || isOneOf(word, kSignings) || typeKeyword(word) != nullptr;
-}
-
 // The whole word that starts at `at`; empty when none does.
 std::string_view wordAt(std::string_view text, std::size_t at) {
     return text.substr(at, skipWord(text, at) - at);
+}
+
+// Whether the word at `at` of the piece names a port: a keyword does not, except a type word that Verilog-2001
+// leaves free when a comma, a closing parenthesis or the end of the piece follows it ("input [7:0] byte").
+bool namesPort(std::string_view piece, std::size_t at) {
+    const std::string_view word = wordAt(piece, at);
+    if (isOneOf(word, kDirections) || isOneOf(word, kSignings)) {
+        return false;
+    }
+    const TypeKeyword* type = typeKeyword(word);
+    if (type == nullptr) {
+        return true;
+    }
+    if (!type->verilogName) {
+        return false;
+    }
+    const std::size_t next = skipSpace(piece, at + word.size());
+    return next == piece.size() || piece[next] == ',' || piece[next] == ')';
 }
 
 bool isNameListChar(char c) {
@@ -228,8 +245,9 @@ struct Declaration {
 
 // Reads one port piece as: optional white space, a direction, any number of type keywords, "signed" or "unsigned",
 // one range "[...]" that is not empty, and the name list, each part but the direction optional and white space
-// between them optional. Keywords are whole words, so "input reg_we" declares reg_we. The name list is the rest of
-// the piece, white space included: not empty, only words, white space and commas, and no keyword among its words.
+// between them optional. Keywords are whole words, so "input reg_we" declares reg_we, and a type word that names the
+// port (see namesPort) ends the types. The name list is the rest of the piece, white space included: not empty, only
+// words, white space and commas, and each of its words names a port.
 // Nothing when the piece is no declaration.
 std::optional<Declaration> matchDeclaration(std::string_view piece) {
     Declaration declaration;
@@ -241,6 +259,9 @@ std::optional<Declaration> matchDeclaration(std::string_view piece) {
     pos += declaration.direction.size();
     for (std::size_t at = skipSpace(piece, pos); const TypeKeyword* type = typeKeyword(wordAt(piece, at));
          at = skipSpace(piece, pos)) {
+        if (namesPort(piece, at)) {
+            break;
+        }
         if (!declaration.kind.empty()) {
             declaration.kind += ' ';
         }
@@ -264,7 +285,7 @@ std::optional<Declaration> matchDeclaration(std::string_view piece) {
         return std::nullopt;
     }
     for (std::string_view name : source_scan::words(declaration.names)) {
-        if (isKeyword(name)) {
+        if (!namesPort(piece, static_cast<std::size_t>(name.data() - piece.data()))) {
             return std::nullopt;
         }
     }
@@ -356,7 +377,7 @@ VerilogParser::VerilogParser(const std::string& source) {
 }
 
 void VerilogParser::parse(const std::string& source) {
-    const std::string text = source_scan::stripComments(source, source_scan::Quotes::Double);
+    const std::string text = source_scan::blankComments(source, source_scan::Quotes::Double);
     const std::optional<ModuleHeader> header = findModuleHeader(text);
     if (!header) {
         log << WARNING << "Module not found in the provided code." << std::endl;

@@ -11,8 +11,11 @@
 namespace ostrel {
 
 // Reads the header of the first Verilog module in a source: its name, its header parameters (for widths) and its
-// ANSI-style ports, after comments are removed in one pass that tells string literals apart (see stripComments).
-// Keywords are whole words, and type keywords (wire, logic, bit, tri, integer, ...) are never port names. Parsing
+// ANSI-style ports, after comments have become blanks in one pass that tells string literals apart (see
+// blankComments). Keywords are whole words. Verilog's own keywords (wire, reg, tri, integer, ...) are never port
+// names; the words that only SystemVerilog reserves (logic, bit, byte, int, ...) may be names in Verilog-2001, so one
+// of them is the port's name when a comma, a closing parenthesis or the end of its piece follows it, and a type
+// otherwise ("input bit" declares bit, "input bit a" declares a of type bit). Parsing
 // happens once, in the constructor; malformed text never throws and whatever could be read is kept. It is reported
 // through the log at WARNING, once per source: "Module not found in the provided code.", or one entry listing the
 // first 20 port pieces that matched no declaration, one "Unmatched declaration: " line each (a piece cut after 200

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/NumberText.h"
+#include "model/signals/PlotHistoryBudget.h"
 
 namespace typed_number_fields {
 
@@ -52,7 +53,10 @@ std::string refusal(Field field, const std::string& text) {
         if (!span.value) {
             return span.problem;
         }
-        return *span.value > 0.0 ? std::string() : "The time span must be a number of seconds greater than zero.";
+        if (!(*span.value > 0.0)) {
+            return "The time span must be a number of seconds greater than zero.";
+        }
+        return ostrel::plot_history::timeSpanRefusal(*span.value);
     }
     case Field::Range: {
         const std::size_t slash = text.find('/');

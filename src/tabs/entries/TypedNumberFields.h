@@ -14,7 +14,7 @@ enum class Field {
     Decimal,
     // A whole number from 0 to the largest int.
     Whole,
-    // A number of seconds greater than zero.
+    // A number of seconds greater than zero, and no longer than a plot holds (plot_history::kMaxTimeSpan).
     TimeSpan,
     // Two numbers as "min/max".
     Range,

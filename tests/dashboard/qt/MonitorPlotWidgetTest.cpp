@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dashboard/PlotScale.h"
+#include "model/signals/PlotHistoryBudget.h"
 
 #include "dashboard/qt/DashboardTestSupport.h"
 #include "dashboard/qt/PlotTestSupport.h"
@@ -91,6 +92,43 @@ TEST_F(MonitorPlotCard, TitleNamesTheSignalAndTheTimeSpan) {
     card->setSignalName("motor_current");
     card->setTimeSpan(0.25);
     EXPECT_EQ(card->titleLabel()->text(), "motor_current (0.2s)");
+}
+
+// A plot on screen given a span no plot takes, or no number at all, shows and keeps the longest it takes, and its
+// copy of the history stays within the budget however much its source holds.
+TEST_F(MonitorPlotCard, AHugeTimeSpanKeepsThePlotWithinItsBudget) {
+    using namespace ostrel::plot_history;
+    make(40, 30);
+    card->setTimeSpan(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(card->plotWidget()->timeSpan, kMaxTimeSpan);
+    card->setTimeSpan(1e300);
+    EXPECT_EQ(card->plotWidget()->timeSpan, kMaxTimeSpan);
+    EXPECT_EQ(card->titleLabel()->text(), "... (100.0s)");
+
+    // A source that keeps every sample it was given, beyond what a plot may hold, and goes on growing.
+    TimedSignalBuffer source;
+    source.name = "unbounded";
+    const auto grow = [&source](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto k = static_cast<double>(source.times.size());
+            source.times.push_back(k / kStatusSampleRate);
+            source.values.push_back(std::fmod(k, 7.0));
+        }
+    };
+    grow(kMaxSamples + 500);
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        SCOPED_TRACE(refresh);
+        card->setBuffer(source);
+        const TimedSignalBuffer& held = card->plotWidget()->buffer;
+        ASSERT_EQ(held.times.size(), kMaxSamples);
+        ASSERT_EQ(held.values.size(), kMaxSamples);
+        EXPECT_LE(held.times.size() * kBytesPerSample, kBudgetBytes);
+        // The newest samples, in their places.
+        EXPECT_EQ(held.times.back(), source.times.back());
+        EXPECT_EQ(held.times.front(), source.times[source.times.size() - kMaxSamples]);
+        EXPECT_EQ(held.values.front(), source.values[source.values.size() - kMaxSamples]);
+        grow(1000);
+    }
 }
 
 TEST_F(MonitorPlotCard, RangeComesFromTheCardsBoundsAfterThePlotWidenedIt) {

@@ -1,5 +1,6 @@
 // The pins that ordinary Verilog and C block sources give: licence headers with URLs, comment markers in strings,
-// names that begin with a keyword and SystemVerilog types.
+// comments between words, names that begin with a keyword, SystemVerilog types and the names Verilog-2001 allows
+// where SystemVerilog has types.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +104,22 @@ TEST(BlockSourcePins, OrdinarySources) {
          Language::Verilog,
          "module m(input integer count, output int unsigned total, input byte b, output longint l);\n",
          {{"count", "input", 32}, {"total", "output", 32}, {"b", "input", 8}, {"l", "output", 64}}},
+        {"names that Verilog-2001 allows and SystemVerilog reserves",
+         Language::Verilog,
+         "module v(input [7:0] byte, output bit, input int);\n",
+         {{"byte", "input", 8}, {"bit", "output", 1}, {"int", "input", 1}}},
+        {"a SystemVerilog type followed by a name is a type, also where the name is the same word",
+         Language::Verilog,
+         "module v(input bit a, output logic [3:0] logic , input var int\n, output byte b);\n",
+         {{"a", "input", 1}, {"logic", "output", 4}, {"int", "input", 1}, {"b", "output", 8}}},
+        {"a comment between two words parts them",
+         Language::Verilog,
+         "module/**/m(input/*c*/a, output wire/**/b, inout/* x */[3:0]/* y */c// z\n);\n",
+         {{"a", "input", 1}, {"b", "output", 1}, {"c", "inout", 4}}},
+        {"a comment parts a type keyword from a name that is one",
+         Language::Verilog,
+         "module v(input/*c*/byte, output bit/* the flag */, input wire/**/int// last\n, output bit/**/q);\n",
+         {{"byte", "input", 1}, {"bit", "output", 1}, {"int", "input", 1}, {"q", "output", 1}}},
         {"a name beginning with a direction is no direction",
          Language::Verilog,
          "module m(input_a, input b);\n",
@@ -129,6 +146,10 @@ TEST(BlockSourcePins, OrdinarySources) {
          Language::C,
          "// removed \\\ntypedef enum { GONE } DigitalInputs;\ntypedef enum { KEPT } DigitalInputs;\n",
          {{"KEPT", "input", 1}}},
+        {"a comment parts typedef from enum",
+         Language::C,
+         "typedef/* ports */enum { A/**/B } DigitalInputs;\n",
+         {{"A", "input", 1}, {"B", "input", 1}}},
         {"a word ending in typedef is no typedef",
          Language::C,
          "my_typedef enum { X } AnalogInputs; typedef enum { A } AnalogInputs;\n",

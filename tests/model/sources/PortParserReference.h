@@ -26,8 +26,8 @@ struct ReferenceResult {
 };
 
 // One pass over the text: at each place the first of a literal, a line comment or a block comment that matches there
-// is taken; comments are dropped, literals kept.
-inline std::string referenceStripComments(const std::string& text, ostrel::source_scan::Quotes quotes) {
+// is taken; literals are kept, and each comment becomes a blank followed by the line breaks it holds.
+inline std::string referenceBlankComments(const std::string& text, ostrel::source_scan::Quotes quotes) {
     const std::string literal = R"("(?:[^"\\\n\r]|\\(?:\r\n|[\s\S])?)*"?)";
     const std::string character = R"('(?:[^'\\\n\r]|\\(?:\r\n|[\s\S])?)*'?)";
     const std::string block = R"(/\*[\s\S]*?\*/)";
@@ -41,6 +41,8 @@ inline std::string referenceStripComments(const std::string& text, ostrel::sourc
         result.append(from, (*it)[0].first);
         if (!(piece.size() >= 2 && piece[0] == '/' && (piece[1] == '/' || piece[1] == '*'))) {
             result += piece;
+        } else {
+            result += ' ' + std::regex_replace(piece, std::regex(R"([^\n\r])"), "");
         }
         from = (*it)[0].second;
     }
@@ -62,7 +64,7 @@ template <typename RangeWidth>
 ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidth,
                                  std::vector<std::pair<std::string, int>>* parameters = nullptr) {
     ReferenceResult result;
-    const std::string text = referenceStripComments(source, ostrel::source_scan::Quotes::Double);
+    const std::string text = referenceBlankComments(source, ostrel::source_scan::Quotes::Double);
     const std::regex header(R"(\bmodule\s+(\w+)\s*(#\s*\(([\s\S]*?)\)\s*)?\s*\(([\s\S]*?)\)\s*;)");
     std::smatch m;
     if (!std::regex_search(text, m, header)) {
@@ -103,20 +105,33 @@ ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidt
     if (!current.empty()) {
         pieces.push_back(current);
     }
-    const std::string types = "wire|wand|wor|tri|tri0|tri1|triand|trior|trireg|uwire|supply0|supply1|var|reg|logic|bit|"
-                              "byte|shortint|int|longint|integer|time|shortreal|real|realtime";
-    const std::regex declaration(R"(\s*(input|output|inout)(?!\w)((?:\s*(?:)" + types +
-                                 R"()(?!\w))*)\s*((?:signed|unsigned)(?!\w))?\s*(\[[^\]]+\])?([\w\s,]+))");
-    const std::regex keyword("input|output|inout|signed|unsigned|" + types);
+    // Verilog's own type keywords, and those only SystemVerilog reserves, which name a port where a comma, a closing
+    // parenthesis or the end of the piece follows them.
+    const std::string verilogTypes =
+        "wire|wand|wor|tri|tri0|tri1|triand|trior|trireg|supply0|supply1|reg|integer|time|real|realtime";
+    const std::string freeTypes = "uwire|var|logic|bit|byte|shortint|int|longint|shortreal";
+    const std::string lastInPiece = R"(\s*(?:[,)][\s\S]*)?)";
+    const std::regex declaration(R"(\s*(input|output|inout)(?!\w)((?:\s*(?:(?:)" + verilogTypes + R"()(?!\w)|(?:)" +
+                                 freeTypes + R"()(?!\w)(?!)" + lastInPiece +
+                                 R"($)))*)\s*((?:signed|unsigned)(?!\w))?\s*(\[[^\]]+\])?([\w\s,]+))");
+    const std::regex keyword("input|output|inout|signed|unsigned|" + verilogTypes);
+    const std::regex freeType(freeTypes);
+    const std::regex endOfName(lastInPiece);
     const std::map<std::string, int64_t> typeWidths = {{"byte", 8},       {"shortint", 16}, {"int", 32},
                                                        {"longint", 64},   {"integer", 32},  {"time", 64},
                                                        {"shortreal", 32}, {"real", 64},     {"realtime", 64}};
     for (const std::string& piece : pieces) {
         std::smatch d;
         bool matched = std::regex_match(piece, d, declaration);
-        const std::vector<std::string> names = matched ? referenceWords(d[5].str()) : std::vector<std::string>();
-        for (const std::string& name : names) {
-            matched = matched && !std::regex_match(name, keyword);
+        std::vector<std::string> names;
+        const std::string nameList = matched ? d[5].str() : std::string();
+        const std::regex word(R"(\b\w+\b)");
+        for (auto it = std::sregex_iterator(nameList.begin(), nameList.end(), word); it != std::sregex_iterator();
+             ++it) {
+            const std::string name = it->str();
+            names.push_back(name);
+            matched = matched && !std::regex_match(name, keyword) &&
+                      (!std::regex_match(name, freeType) || std::regex_match(it->suffix().str(), endOfName));
         }
         if (!matched) {
             result.diagnostics += "Unmatched declaration: " + piece + "\n";
@@ -142,7 +157,7 @@ ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidt
 
 inline ReferenceResult referenceC(const std::string& source) {
     ReferenceResult result;
-    const std::string text = referenceStripComments(source, ostrel::source_scan::Quotes::DoubleAndSingle);
+    const std::string text = referenceBlankComments(source, ostrel::source_scan::Quotes::DoubleAndSingle);
     const std::regex enumeration(
         R"(\btypedef\s+enum\s*\{([\s\S]*?)\}\s*(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\s*;)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), enumeration); it != std::sregex_iterator(); ++it) {

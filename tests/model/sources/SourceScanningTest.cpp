@@ -7,55 +7,58 @@
 #include "PortParserReference.h"
 #include "model/sources/SourceScanning.h"
 
+using ostrel::source_scan::blankComments;
 using ostrel::source_scan::Quotes;
-using ostrel::source_scan::stripComments;
 
-TEST(SourceScanning, CommentRemoval) {
+TEST(SourceScanning, CommentsBecomeBlanks) {
     struct Case {
         std::string text;
         std::string verilog; // with double-quoted literals only
         std::string c;       // with character literals and spliced lines too
     };
     const std::vector<Case> cases = {
-        {"a/*x*/b", "ab", "ab"},
-        {"a // c\nb", "a \nb", "a \nb"},
-        {"a // c\rb", "a \rb", "a \rb"},
-        {"a // to the end", "a ", "a "},
+        // A comment parts the words around it as a blank does.
+        {"a/*x*/b", "a b", "a b"},
+        {"a // c\nb", "a  \nb", "a  \nb"},
+        {"a // c\rb", "a  \rb", "a  \rb"},
+        {"a // to the end", "a  ", "a  "},
+        // The line breaks a comment spans stay, so that the lines behind it keep their numbers.
+        {"a/*1\n2\r\n3*/b\nc", "a \n\r\nb\nc", "a \n\r\nb\nc"},
         // A double slash inside a block comment is part of it: a licence header's URL keeps its comment's end.
-        {"x /* see http://a.b/c */ y\n z */ w", "x  y\n z */ w", "x  y\n z */ w"},
-        {"/* http://a */ keep /* b */", " keep ", " keep "},
+        {"x /* see http://a.b/c */ y\n z */ w", "x   y\n z */ w", "x   y\n z */ w"},
+        {"/* http://a */ keep /* b */", "  keep  ", "  keep  "},
         // A slash-star inside a line comment opens nothing.
-        {"a // b /* c\nd */ e", "a \nd */ e", "a \nd */ e"},
-        {"/*/ x */y", "y", "y"},
+        {"a // b /* c\nd */ e", "a  \nd */ e", "a  \nd */ e"},
+        {"/*/ x */y", " y", " y"},
         {"/* never closed", "/* never closed", "/* never closed"},
-        {"a /* b */ c /* d", "a  c /* d", "a  c /* d"},
-        {"/* never closed // x\ny", "/* never closed \ny", "/* never closed \ny"},
-        {"///", "", ""},
+        {"a /* b */ c /* d", "a   c /* d", "a   c /* d"},
+        {"/* never closed // x\ny", "/* never closed  \ny", "/* never closed  \ny"},
+        {"///", " ", " "},
         {"", "", ""},
         // Literals keep their comment markers, escaped quotes included; one cut short ends at its line break.
-        {"s = \"http://a\"; // c", "s = \"http://a\"; ", "s = \"http://a\"; "},
-        {"s = \"/*\" b /* c */ d", "s = \"/*\" b  d", "s = \"/*\" b  d"},
-        {"s = \"x\\\"//y\" // z", "s = \"x\\\"//y\" ", "s = \"x\\\"//y\" "},
-        {"s = \"a\\\\\" // z", "s = \"a\\\\\" ", "s = \"a\\\\\" "},
-        {"s = \"open // x\ny // z", "s = \"open // x\ny ", "s = \"open // x\ny "},
-        {"s = \"two\\\nlines // x\" // z", "s = \"two\\\nlines // x\" ", "s = \"two\\\nlines // x\" "},
-        {"/* \" */ a // \"", " a ", " a "},
+        {"s = \"http://a\"; // c", "s = \"http://a\";  ", "s = \"http://a\";  "},
+        {"s = \"/*\" b /* c */ d", "s = \"/*\" b   d", "s = \"/*\" b   d"},
+        {"s = \"x\\\"//y\" // z", "s = \"x\\\"//y\"  ", "s = \"x\\\"//y\"  "},
+        {"s = \"a\\\\\" // z", "s = \"a\\\\\"  ", "s = \"a\\\\\"  "},
+        {"s = \"open // x\ny // z", "s = \"open // x\ny  ", "s = \"open // x\ny  "},
+        {"s = \"two\\\nlines // x\" // z", "s = \"two\\\nlines // x\"  ", "s = \"two\\\nlines // x\"  "},
+        {"/* \" */ a // \"", "  a  ", "  a  "},
         // An apostrophe opens a literal in C only: in Verilog it starts a number's base.
-        {"8'h0F // '", "8'h0F ", "8'h0F // '"},
-        {"q = '\"'; // \"", "q = '\"'; // \"", "q = '\"'; "},
-        {"q = '/'; /* c */", "q = '/'; ", "q = '/'; "},
+        {"8'h0F // '", "8'h0F  ", "8'h0F // '"},
+        {"q = '\"'; // \"", "q = '\"'; // \"", "q = '\"';  "},
+        {"q = '/'; /* c */", "q = '/';  ", "q = '/';  "},
         // A backslash at a line comment's end joins the next line to it in C.
-        {"// a \\\nb\nc", "\nb\nc", "\nc"},
-        {"// a \\\r\nb\nc", "\r\nb\nc", "\nc"},
-        {"// a \\\\\nb", "\nb", ""},
+        {"// a \\\nb\nc", " \nb\nc", " \n\nc"},
+        {"// a \\\r\nb\nc", " \r\nb\nc", " \r\n\nc"},
+        {"// a \\\\\nb", " \nb", " \n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(stripComments(c.text, Quotes::Double), c.verilog) << c.text;
-        EXPECT_EQ(stripComments(c.text, Quotes::DoubleAndSingle), c.c) << c.text;
+        EXPECT_EQ(blankComments(c.text, Quotes::Double), c.verilog) << c.text;
+        EXPECT_EQ(blankComments(c.text, Quotes::DoubleAndSingle), c.c) << c.text;
     }
 }
 
-TEST(SourceScanning, CommentRemovalAgreesWithRegularExpressions) {
+TEST(SourceScanning, CommentBlankingAgreesWithRegularExpressions) {
     const std::vector<std::string> tokens = {"/",  "*",  "a", " ",  "\n",   "\r",   "//", "/*",
                                              "*/", "\"", "'", "\\", "\\\n", "\r\n", "x"};
     std::mt19937 random(99);
@@ -66,7 +69,7 @@ TEST(SourceScanning, CommentRemovalAgreesWithRegularExpressions) {
             for (int i = 0; i < length; ++i) {
                 text += tokens[random() % tokens.size()];
             }
-            ASSERT_EQ(stripComments(text, quotes), ostrel_test::referenceStripComments(text, quotes)) << text;
+            ASSERT_EQ(blankComments(text, quotes), ostrel_test::referenceBlankComments(text, quotes)) << text;
         }
     }
 }

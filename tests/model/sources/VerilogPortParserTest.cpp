@@ -87,9 +87,10 @@ TEST(VerilogParser, HeaderCases) {
          "Unmatched declaration: \n"},
         // Piece reported exactly as split, leading line break included.
         {"module m(\n  wire x,\n  input y\n);", "m", {{"input", "", 1, "y"}}, "Unmatched declaration: \n  wire x\n"},
-        // A net type with nothing behind it declares nothing: a keyword is never a name.
+        // Verilog's own net type with nothing behind it declares nothing: it is never a name. A word that only
+        // SystemVerilog reserves is a name there, as Verilog-2001 allows.
         {"module m(input wire);", "m", {}, "Unmatched declaration: input wire\n"},
-        {"module m(input [3:0] logic);", "m", {}, "Unmatched declaration: input [3:0] logic\n"},
+        {"module m(input [3:0] logic);", "m", {{"input", "", 4, "logic"}}, ""},
         // Commas inside a range do not split.
         {"module m(input [2,1:0] a);", "m", {{"input", "", 1, "a"}}, ""},
         {"module m;", "", {}, "Module not found in the provided code.\n"},

@@ -24,26 +24,6 @@ namespace {
 
 using circuit_tab_test::part;
 
-// The kit's rows, and the studio's own item window, as the studio's builder opens it.
-class ItemWindows : public tabs_test::KitAccessoryBuilder {
-public:
-    using KitAccessoryBuilder::KitAccessoryBuilder;
-
-    ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,
-                                             std::vector<ItemFieldSpec>& fields,
-                                             std::unordered_map<std::string, std::string>& attributes,
-                                             std::unique_ptr<ParameterFactory> parameterFactory) override {
-        parameters = std::move(parameterFactory);
-        ItemConfigWindow* opened =
-            QtItemConfigWindow::open(*this, assets, name, itemName, spec, fields, attributes, *parameters);
-        window = dynamic_cast<QtItemConfigWindow*>(opened);
-        return opened;
-    }
-
-    std::unique_ptr<ParameterFactory> parameters;
-    QPointer<QtItemConfigWindow> window;
-};
-
 class ItemWindowFocusTest : public testing::Test, public circuit_tab_test::CircuitTabOnScreen {
 protected:
     std::unique_ptr<QtCircuitTab> openTab() {
@@ -64,7 +44,7 @@ protected:
     CircuitItemsSpec catalogue;
     FileSystemInterface fileSystem;
     CircuitItemFactory factory{&catalogue, &fileSystem};
-    ItemWindows builder{assets};
+    tabs_test::KitItemWindowBuilder builder{assets};
 };
 
 // The user double-clicks a part, closes its window (Apply, or Escape to cancel) and presses Control+R at once: the

@@ -5,8 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "model/parameters/ParameterFactory.h"
 #include "support/ScriptedAccessoryBuilder.h"
+#include "tabs/qt/circuit/QtItemConfigWindow.h"
 #include "ui/AssetManager.h"
 #include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
@@ -36,6 +40,27 @@ public:
     }
 
     AssetManager* assets;
+};
+
+// The kit's rows, and the studio's own item window, as the studio's builder opens it on a double click.
+class KitItemWindowBuilder : public KitAccessoryBuilder {
+public:
+    using KitAccessoryBuilder::KitAccessoryBuilder;
+
+    ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,
+                                             std::vector<ItemFieldSpec>& fields,
+                                             std::unordered_map<std::string, std::string>& attributes,
+                                             std::unique_ptr<ParameterFactory> parameterFactory) override {
+        parameters = std::move(parameterFactory);
+        ItemConfigWindow* opened =
+            QtItemConfigWindow::open(*this, assets, name, itemName, spec, fields, attributes, *parameters);
+        window = dynamic_cast<QtItemConfigWindow*>(opened);
+        return opened;
+    }
+
+    std::unique_ptr<ParameterFactory> parameters;
+    // The window opened last; null once it is gone.
+    QPointer<QtItemConfigWindow> window;
 };
 
 } // namespace tabs_test
