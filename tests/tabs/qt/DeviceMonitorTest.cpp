@@ -350,6 +350,25 @@ TEST_F(MonitorViewTest, ItemsArePlacedByTheirCentreAndResizedOnlyWithinTheirLimi
     EXPECT_EQ(area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 3);
 }
 
+namespace {
+
+// The device tab of the bench's unit, with the tab's own controller; its dialogs are answered by nobody.
+struct UnitTab {
+    explicit UnitTab(ostrel_test::DeviceBench& bench)
+        : factory(bench.devices, bench.service, bench.projects), device(bench.device->toDTO()),
+          tab(std::make_unique<QtDeviceTab>(device,
+                                            std::make_unique<DeviceTabController>(
+                                                device, bench.devices, bench.resourceService, lightTheme(), factory),
+                                            dialogs, &lightTheme())) {}
+
+    DefaultDeviceScreenControllerFactory factory;
+    DeviceDTO device;
+    ostrel_test::NullAccessoryBuilder dialogs;
+    std::unique_ptr<QtDeviceTab> tab;
+};
+
+} // namespace
+
 // The whole chain over a running simulated unit: the tab's monitor screen follows the unit and writes into it.
 TEST(DeviceMonitorTabTest, TheMonitorScreenFollowsARunningUnitAndWritesIntoIt) {
     ostrel_test::DeviceBench bench;
@@ -358,12 +377,8 @@ TEST(DeviceMonitorTabTest, TheMonitorScreenFollowsARunningUnitAndWritesIntoIt) {
                             {"AnalogMeasurement", "echo", "GainEcho", {{"Min/Max", "0/10"}}},
                             {"Plot", "ramp", "Ramp", {{"TimeSpan", "1"}}}});
     bench.sync([&] { bench.controller().startRun(); });
-    DefaultDeviceScreenControllerFactory factory(bench.devices, bench.service, bench.projects);
-    const DeviceDTO device = bench.device->toDTO();
-    auto controller =
-        std::make_unique<DeviceTabController>(device, bench.devices, bench.resourceService, lightTheme(), factory);
-    ostrel_test::NullAccessoryBuilder dialogs;
-    auto tab = std::make_unique<QtDeviceTab>(device, std::move(controller), dialogs, &lightTheme());
+    UnitTab unitTab(bench);
+    std::unique_ptr<QtDeviceTab>& tab = unitTab.tab;
     ASSERT_NE(tab->monitorScreen, nullptr);
     tab->picker->click(1);
     EXPECT_EQ(tab->picker->getSelectedName(), "Monitor");
@@ -410,14 +425,10 @@ TEST(DeviceMonitorTabTest, ARefusedTypedValueIsToldInReadableTextAndNeverWritten
     bench.saveMonitor("A", {{"AnalogActuator", "knob", "Gain", {{"Min/Max", "0/10"}}},
                             {"AnalogMeasurement", "echo", "GainEcho", {{"Min/Max", "0/10"}}}});
     bench.sync([&] { bench.controller().startRun(); });
-    DefaultDeviceScreenControllerFactory factory(bench.devices, bench.service, bench.projects);
-    const DeviceDTO device = bench.device->toDTO();
-    auto controller =
-        std::make_unique<DeviceTabController>(device, bench.devices, bench.resourceService, lightTheme(), factory);
-    ostrel_test::NullAccessoryBuilder dialogs;
     // Made before the tab, so that the tab goes first, as the tab area drops it before its widget.
     QWidget window;
-    auto tab = std::make_unique<QtDeviceTab>(device, std::move(controller), dialogs, &lightTheme());
+    UnitTab unitTab(bench);
+    std::unique_ptr<QtDeviceTab>& tab = unitTab.tab;
     auto* column = new QVBoxLayout(&window);
     column->addWidget(static_cast<QWidget*>(tab->getShowable()));
     window.resize(800, 500);

@@ -98,6 +98,16 @@ protected:
         return window;
     }
 
+    // With a range field too, the window active for the keys.
+    QtItemConfigWindow* openWithRange() {
+        fields.push_back({"Min/Max", "Range", "Range", "", "0/1"});
+        attributes["Range"] = "0/1";
+        QtItemConfigWindow* window = open();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return window;
+    }
+
     static void apply(QtItemConfigWindow* window) { QTest::mouseClick(window->applyButton->label, Qt::LeftButton); }
 
     ProjectSpec spec;
@@ -207,11 +217,8 @@ TEST_F(ItemConfigWindowTest, ApplyStaysOpenOnAnyFailureAndShowsEveryReason) {
 // row, and nothing is stored, rather than cut to the number the text starts with.
 TEST_F(ItemConfigWindowTest, ATypedNumberMustBeTheWholeTextInTheFieldsRange) {
     ostrel_test::QtDecimalCommaLocale german;
-    fields.push_back({"Min/Max", "Range", "Range", "", "0/1"});
-    attributes["Range"] = "0/1";
-    QPointer<QtItemConfigWindow> window = open();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPointer<QtItemConfigWindow> window = openWithRange();
+    ASSERT_TRUE(window->isActiveWindow());
     const Attributes before = attributes;
     using ostrel::number_text::readTypedNumber;
     const std::string range = "Write the range as minimum/maximum, as in 0/10: ";
@@ -266,11 +273,8 @@ TEST_F(ItemConfigWindowTest, ATypedNumberMustBeTheWholeTextInTheFieldsRange) {
 // the pointer, and every line of the reason shows.
 TEST_F(ItemConfigWindowTest, ALongReasonWrapsAndTheWindowKeepsItsWidth) {
     ostrel_test::QtDecimalCommaLocale german;
-    fields.push_back({"Min/Max", "Range", "Range", "", "0/1"});
-    attributes["Range"] = "0/1";
-    QPointer<QtItemConfigWindow> window = open();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPointer<QtItemConfigWindow> window = openWithRange();
+    ASSERT_TRUE(window->isActiveWindow());
     const int width = window->width();
     QWidget* applyFace = window->applyButton->label;
     const QPoint applyAt = applyFace->mapToGlobal(applyFace->rect().center());
