@@ -127,10 +127,11 @@ void AnalogActuatorWidget::confirmEditing() {
     editor->label->setText(typed);
     const ostrel::number_text::TypedNumber read = dashboard::typedActuatorValue(typed.toStdString(), signalUnits);
     if (!read.value) {
-        // Refused: the current value shows again, with the reason under it, and nothing goes to the unit.
+        // Refused: the current value shows again, with the reason under it, and nothing goes to the unit. The reason
+        // quotes what was typed, which is shown as written.
         showValue();
         QToolTip::showText(editor->label->mapToGlobal(QPoint(0, editor->label->height())),
-                           QString::fromStdString(read.problem), editor->label);
+                           plainToolTip(QString::fromStdString(read.problem)), editor->label);
         return;
     }
     setValue(*read.value);

@@ -5,6 +5,7 @@
 #include "dashboard/qt/DashboardLook.h"
 #include "ui/AssetManager.h"
 #include "ui/WidgetAttributes.h"
+#include "widgets/qt/assets/QtThemeLookup.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
 using dashboard::px;
@@ -12,7 +13,7 @@ using dashboard::px;
 DashboardSignalWidget::DashboardSignalWidget(AssetManager& manager) : manager(manager) {
     root = new QWidget(nullptr);
     root->setFixedSize(px(30, mPx()), px(10, mPx()));
-    root->setStyleSheet("background-color: transparent;");
+    root->setStyleSheet(insideWindowStyle("background-color: transparent;"));
 
     // Not parented yet: the parts beneath it go in first.
     name = new QtPlainLabel(nullptr);
@@ -43,7 +44,7 @@ void DashboardSignalWidget::setSignalName(std::string text) {
 }
 
 QString DashboardSignalWidget::textStyle() const {
-    return "background-color: transparent; color: " + dashboard::qColourText(manager, "text") + ";";
+    return insideWindowStyle("background-color: transparent; color: " + themeColourText(manager, "text") + ";");
 }
 
 double DashboardSignalWidget::mPx() const {

@@ -34,7 +34,8 @@ public:
 protected:
     explicit DashboardSignalWidget(AssetManager& manager);
 
-    // "background-color: transparent; color: <text>;", the look of the name and value texts.
+    // "background-color: transparent; color: <text>;" for the widget and those inside it, but for no window shown for
+    // them (see insideWindowStyle): the look of the name and value texts.
     QString textStyle() const;
     double mPx() const;
     // A plain label of the given look, child of the container, at (x, y) pixels, shown.

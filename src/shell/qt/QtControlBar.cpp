@@ -8,6 +8,7 @@
 #include "ui/ControlBarControllerBase.h"
 #include "ui/WidgetAttributes.h"
 #include "widgets/qt/assets/QtFontAsset.h"
+#include "widgets/qt/assets/QtThemeLookup.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
@@ -111,7 +112,8 @@ void* QtControlBar::getShowable() {
 }
 
 QString QtControlBar::labelStyle(const std::string& colourName) const {
-    return QString::fromStdString("background-color: transparent; color: " + rawColour(manager, colourName) + ";");
+    // Not for the error line's tool tip, which would be drawn black.
+    return insideWindowStyle("background-color: transparent; color: " + rawColour(manager, colourName) + ";");
 }
 
 bool QtControlBar::acceptCall() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
@@ -18,6 +19,7 @@
 #include "dashboard/qt/DigitalWidgets.h"
 #include "editor/qt/BoardTestSupport.h"
 #include "support/qt/QtDecimalCommaLocale.h"
+#include "widgets/qt/ShownToolTip.h"
 
 namespace {
 
@@ -266,19 +268,29 @@ TEST_F(DashboardWidgets, TypedValuesAreReportedOnceAndAnythingButOneFiniteNumber
     EXPECT_EQ(reported, (std::vector<double>{4.5, 10.0}));
 
     // Not wholly a number, or not finite: refused, the value shows again with the reason under it, nothing reported.
-    for (const char* text : {"abc", "2,5", "2.5x", "nan", "inf", "-inf", " NaN V", "infinity"}) {
+    // The reason is drawn as readable text on the screen (not as a black box: the widget's transparent look must not
+    // reach the tool tip, a window of its own), and reads as written, even where the typed text looks like markup.
+    for (const char* text : {"abc", "2,5", "2.5x", "nan", "inf", "-inf", " NaN V", "infinity", "<b>2</b>"}) {
         SCOPED_TRACE(text);
         QToolTip::hideText();
         type(text, Qt::Key_Return);
         EXPECT_EQ(knob.getValue(), 10.0);
         EXPECT_EQ(editor.label->text(), "10.0V");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                QLabel* tip = shown_tool_tip::tip();
+                return tip != nullptr && shown_tool_tip::readsAsText(*tip);
+            },
+            30000))
+            << "the reason is not drawn as readable text";
         std::string stripped = text;
         stripped.erase(stripped.find_last_not_of(' ') + 1);
         if (stripped.size() > 1 && stripped.back() == 'V') {
             stripped.pop_back();
         }
-        EXPECT_EQ(QToolTip::text().toStdString(), ostrel::number_text::readTypedNumber(stripped).problem);
+        EXPECT_EQ(shown_tool_tip::text(), ostrel::number_text::readTypedNumber(stripped).problem);
+        // Under the value.
+        EXPECT_GE(shown_tool_tip::tip()->geometry().top(), editor.label->mapToGlobal(QPoint(0, 0)).y());
     }
     QToolTip::hideText();
     EXPECT_EQ(reported, (std::vector<double>{4.5, 10.0}));

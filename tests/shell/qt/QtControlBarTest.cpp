@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 
 #include <chrono>
@@ -14,6 +17,7 @@
 #include "shell/qt/QtControlBar.h"
 #include "ui/ControlBarControllerBase.h"
 #include "widgets/qt/LightThemeManager.h"
+#include "widgets/qt/ShownToolTip.h"
 
 namespace {
 
@@ -196,6 +200,23 @@ TEST_F(QtControlBarTest, ALostUnitAndARefusedImageAreShownToTheUser) {
     EXPECT_LE(bar.errorLabel->fontMetrics().horizontalAdvance(bar.errorLabel->text()), bar.errorLabel->width());
     EXPECT_TRUE(bar.errorLabel->text().endsWith(QString::fromUtf8("\u2026")));
     EXPECT_EQ(bar.errorLabel->toolTip().size(), 400);
+
+    // Hovered, the cut reason's tool tip reads on the screen: the line's transparent look does not reach it.
+    refused.bootError = "The image was built for another kind of unit, and the unit refused it at the boot line: " +
+                        std::string(60, 'x');
+    bar.setState(refused);
+    const QPoint at = bar.errorLabel->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, bar.errorLabel->mapToGlobal(at));
+    QApplication::sendEvent(bar.errorLabel, &hover);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            QLabel* tip = shown_tool_tip::tip();
+            return tip != nullptr && shown_tool_tip::readsAsText(*tip);
+        },
+        30000))
+        << "the tool tip is not drawn as readable text";
+    EXPECT_EQ(shown_tool_tip::text(), refused.bootError);
+    QToolTip::hideText();
     root->hide();
 
     bar.setState(barState(2));

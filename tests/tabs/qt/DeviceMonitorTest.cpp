@@ -1,5 +1,6 @@
 #include "app/DefaultDeviceScreenControllerFactory.h"
 #include "app/DeviceTabController.h"
+#include "core/NumberText.h"
 #include "dashboard/qt/AnalogWidgets.h"
 #include "dashboard/qt/DigitalWidgets.h"
 #include "dashboard/qt/MonitorPlotWidget.h"
@@ -10,6 +11,7 @@
 #include "model/resources/Monitor.h"
 #include "model/signals/SignalBuffers.h"
 #include "support/NullAccessoryBuilder.h"
+#include "support/qt/QtDecimalCommaLocale.h"
 #include "tabs/qt/DeviceScreenTestSupport.h"
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 #include "tabs/qt/device/QtDeviceMonitorScreen.h"
@@ -20,11 +22,17 @@
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "waveviewer/qt/SteppedAssets.h"
 #include "widgets/qt/LightThemeManager.h"
+#include "widgets/qt/ShownToolTip.h"
+#include "widgets/qt/ThemedClockManager.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QScrollArea>
+#include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -342,6 +350,25 @@ TEST_F(MonitorViewTest, ItemsArePlacedByTheirCentreAndResizedOnlyWithinTheirLimi
     EXPECT_EQ(area->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 3);
 }
 
+namespace {
+
+// The device tab of the bench's unit, with the tab's own controller; its dialogs are answered by nobody.
+struct UnitTab {
+    explicit UnitTab(ostrel_test::DeviceBench& bench)
+        : factory(bench.devices, bench.service, bench.projects), device(bench.device->toDTO()),
+          tab(std::make_unique<QtDeviceTab>(device,
+                                            std::make_unique<DeviceTabController>(
+                                                device, bench.devices, bench.resourceService, lightTheme(), factory),
+                                            dialogs, &lightTheme())) {}
+
+    DefaultDeviceScreenControllerFactory factory;
+    DeviceDTO device;
+    ostrel_test::NullAccessoryBuilder dialogs;
+    std::unique_ptr<QtDeviceTab> tab;
+};
+
+} // namespace
+
 // The whole chain over a running simulated unit: the tab's monitor screen follows the unit and writes into it.
 TEST(DeviceMonitorTabTest, TheMonitorScreenFollowsARunningUnitAndWritesIntoIt) {
     ostrel_test::DeviceBench bench;
@@ -350,12 +377,8 @@ TEST(DeviceMonitorTabTest, TheMonitorScreenFollowsARunningUnitAndWritesIntoIt) {
                             {"AnalogMeasurement", "echo", "GainEcho", {{"Min/Max", "0/10"}}},
                             {"Plot", "ramp", "Ramp", {{"TimeSpan", "1"}}}});
     bench.sync([&] { bench.controller().startRun(); });
-    DefaultDeviceScreenControllerFactory factory(bench.devices, bench.service, bench.projects);
-    const DeviceDTO device = bench.device->toDTO();
-    auto controller =
-        std::make_unique<DeviceTabController>(device, bench.devices, bench.resourceService, lightTheme(), factory);
-    ostrel_test::NullAccessoryBuilder dialogs;
-    auto tab = std::make_unique<QtDeviceTab>(device, std::move(controller), dialogs, &lightTheme());
+    UnitTab unitTab(bench);
+    std::unique_ptr<QtDeviceTab>& tab = unitTab.tab;
     ASSERT_NE(tab->monitorScreen, nullptr);
     tab->picker->click(1);
     EXPECT_EQ(tab->picker->getSelectedName(), "Monitor");
@@ -390,5 +413,66 @@ TEST(DeviceMonitorTabTest, TheMonitorScreenFollowsARunningUnitAndWritesIntoIt) {
     // Back to the configuration screen: the refresh stops.
     tab->picker->click(0);
     EXPECT_FALSE(screen.active);
+    tab.reset();
+}
+
+// The user types what is not a number into an actuator of a running unit's dashboard, as a German user may: the
+// reason shows under the value as readable text, and nothing is written to the unit.
+TEST(DeviceMonitorTabTest, ARefusedTypedValueIsToldInReadableTextAndNeverWritten) {
+    ostrel_test::QtDecimalCommaLocale german;
+    ostrel_test::DeviceBench bench;
+    ASSERT_TRUE(bench.bootAndLoad());
+    bench.saveMonitor("A", {{"AnalogActuator", "knob", "Gain", {{"Min/Max", "0/10"}}},
+                            {"AnalogMeasurement", "echo", "GainEcho", {{"Min/Max", "0/10"}}}});
+    bench.sync([&] { bench.controller().startRun(); });
+    // Made before the tab, so that the tab goes first, as the tab area drops it before its widget.
+    QWidget window;
+    UnitTab unitTab(bench);
+    std::unique_ptr<QtDeviceTab>& tab = unitTab.tab;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(static_cast<QWidget*>(tab->getShowable()));
+    window.resize(800, 500);
+    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(window));
+    tab->picker->click(1);
+    auto* view = dynamic_cast<QtDeviceMonitorView*>(tab->monitorScreen->monitorView.get());
+    ASSERT_NE(view, nullptr);
+    auto* knob = dynamic_cast<AnalogActuatorWidget*>(view->lockables.at("Gain").front()->widget.get());
+    ASSERT_NE(knob, nullptr);
+    SingleSignalWidget& echo = *view->lockables.at("GainEcho").front()->widget;
+    // Items sit by their centre: this one at the dashboard's corner, half out of sight.
+    knob->container()->move(0, 0);
+    const auto follow = [&](const std::function<bool()>& condition) {
+        return ostrel_test::waitFor([&] {
+            bench.stack.unit->advance(std::chrono::microseconds(20));
+            QApplication::processEvents();
+            return condition();
+        });
+    };
+    ASSERT_TRUE(follow([&] { return knob->getValue() == 2.0 && echo.getValue() == 2.0; }));
+
+    QtEditableLabel& editor = knob->valueEditor();
+    for (const char* typed : {"2,5", "2.5x", "abc"}) {
+        SCOPED_TRACE(typed);
+        QToolTip::hideText();
+        QTest::mouseClick(editor.label, Qt::LeftButton);
+        ASSERT_TRUE(editor.lineEdit->hasFocus());
+        QTest::keyClicks(editor.lineEdit, typed);
+        QTest::keyClick(editor.lineEdit, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                QLabel* tip = shown_tool_tip::tip();
+                return tip != nullptr && shown_tool_tip::readsAsText(*tip);
+            },
+            30000))
+            << "the reason is not drawn as readable text";
+        EXPECT_EQ(shown_tool_tip::text(), ostrel::number_text::readTypedNumber(typed).problem);
+        EXPECT_FALSE(view->lockables.at("Gain").front()->locked) << "nothing was written";
+        EXPECT_EQ(knob->getValue(), 2.0);
+    }
+    QToolTip::hideText();
+    // The unit still holds its value: a write the user makes next is the first to reach it.
+    knob->setValue(4.0);
+    knob->updateEvent();
+    EXPECT_TRUE(follow([&] { return echo.getValue() == 4.0; }));
     tab.reset();
 }

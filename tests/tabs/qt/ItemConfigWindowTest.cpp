@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegion>
 #include <QTest>
 #include <QWidget>
 
@@ -94,6 +95,16 @@ protected:
         EXPECT_NE(window, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         window->setCallback([this] { ++callbacks; });
+        return window;
+    }
+
+    // With a range field too, the window active for the keys.
+    QtItemConfigWindow* openWithRange() {
+        fields.push_back({"Min/Max", "Range", "Range", "", "0/1"});
+        attributes["Range"] = "0/1";
+        QtItemConfigWindow* window = open();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         return window;
     }
 
@@ -206,11 +217,8 @@ TEST_F(ItemConfigWindowTest, ApplyStaysOpenOnAnyFailureAndShowsEveryReason) {
 // row, and nothing is stored, rather than cut to the number the text starts with.
 TEST_F(ItemConfigWindowTest, ATypedNumberMustBeTheWholeTextInTheFieldsRange) {
     ostrel_test::QtDecimalCommaLocale german;
-    fields.push_back({"Min/Max", "Range", "Range", "", "0/1"});
-    attributes["Range"] = "0/1";
-    QPointer<QtItemConfigWindow> window = open();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPointer<QtItemConfigWindow> window = openWithRange();
+    ASSERT_TRUE(window->isActiveWindow());
     const Attributes before = attributes;
     using ostrel::number_text::readTypedNumber;
     const std::string range = "Write the range as minimum/maximum, as in 0/10: ";
@@ -259,6 +267,51 @@ TEST_F(ItemConfigWindowTest, ATypedNumberMustBeTheWholeTextInTheFieldsRange) {
     EXPECT_EQ(attributes.at("R"), resistance->getString());
     EXPECT_EQ(attributes.at("TimeSpan"), "0.50");
     EXPECT_EQ(attributes.at("Range"), "-1.50/2.50");
+}
+
+// A refusal's reason, however long, wraps within the window: the window keeps its width, so that Apply stays under
+// the pointer, and every line of the reason shows.
+TEST_F(ItemConfigWindowTest, ALongReasonWrapsAndTheWindowKeepsItsWidth) {
+    ostrel_test::QtDecimalCommaLocale german;
+    QPointer<QtItemConfigWindow> window = openWithRange();
+    ASSERT_TRUE(window->isActiveWindow());
+    const int width = window->width();
+    QWidget* applyFace = window->applyButton->label;
+    const QPoint applyAt = applyFace->mapToGlobal(applyFace->rect().center());
+
+    using ostrel::number_text::readTypedNumber;
+    const std::string longest = "1.234.567,89012345678901234567890123456789";
+    const struct {
+        std::string key, typed, said;
+    } refused[] = {
+        {"R", "2,5", readTypedNumber("2,5").problem},
+        {"Range", "0/" + longest,
+         "Write the range as minimum/maximum, as in 0/10: " + readTypedNumber(longest).problem},
+        {"R", longest, readTypedNumber(longest).problem},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        typeKeys(*window->views.at(c.key), c.typed);
+        apply(window);
+        ASSERT_FALSE(window.isNull());
+        QLabel* message = rowOf(*window->views.at(c.key)).messageLabel;
+        EXPECT_EQ(message->text().toStdString(), c.said);
+        // Once the window has laid the reason out and taken the size its layout asks for, the reason has the room it
+        // asks for: as many lines as it takes at its width, all inside the window.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QSize least = message->minimumSizeHint();
+                return window->width() >= window->minimumWidth() && window->height() >= window->minimumHeight() &&
+                       message->width() >= least.width() && message->height() >= least.height() &&
+                       message->height() >= message->heightForWidth(message->width()) &&
+                       QRegion(message->rect()).subtracted(message->visibleRegion()).isEmpty();
+            },
+            30000))
+            << "the reason is cut";
+        EXPECT_EQ(window->width(), width);
+        EXPECT_EQ(applyFace->mapToGlobal(applyFace->rect().center()).x(), applyAt.x());
+    }
+    window->close();
 }
 
 TEST_F(ItemConfigWindowTest, ClosingOtherwiseDiscardsTheEdits) {

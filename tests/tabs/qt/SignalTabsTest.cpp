@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QRegion>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +87,44 @@ protected:
     }
     QtListTableTextItem* valueCell(int row) {
         return dynamic_cast<QtListTableTextItem*>(cell(configurationTab->table, row, QtConfigurationTab::VALUE));
+    }
+
+    // The row's reason is drawn whole: its label is as wide as its text, the text is drawn to its end, and once the
+    // user has scrolled to it nothing of it is cut off by the cell, the row, the table or the view.
+    void expectWholeMessage(int row) {
+        auto* message =
+            dynamic_cast<QtListTableTextItem*>(cell(configurationTab->table, row, QtConfigurationTab::MESSAGE));
+        ASSERT_NE(message, nullptr);
+        QLabel* label = message->label->label;
+        const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+        ASSERT_GE(label->contentsRect().width(), textWidth);
+
+        // Scrolled to the right end, once the table has taken its new width.
+        auto* area = static_cast<QScrollArea*>(configurationTab->getShowable());
+        QScrollBar* across = area->horizontalScrollBar();
+        const QRect text(label->contentsRect().topLeft(), QSize(textWidth, label->contentsRect().height()));
+        const auto cut = [&] { return QRegion(text).subtracted(label->visibleRegion()); };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                across->setValue(across->maximum());
+                return cut().isEmpty();
+            },
+            30000))
+            << "cut off in the view";
+
+        // The last letter is drawn: ink reaches the text's end.
+        const QImage drawn = label->grab().toImage();
+        const QRgb background = drawn.pixel(drawn.width() - 1, 0);
+        int inkEnd = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) != background) {
+                    inkEnd = std::max(inkEnd, x + 1);
+                }
+            }
+        }
+        EXPECT_GE(inkEnd, label->contentsRect().left() + textWidth - label->fontMetrics().averageCharWidth());
+        area->horizontalScrollBar()->setValue(0);
     }
 
     // Types into a value cell as the user does: a click opens it, the text replaces what it holds, Return keeps it.
@@ -173,6 +215,7 @@ TEST_F(SignalTabsTest, ATypedValueMustBeWhollyANumberWrittenWithAPoint) {
         ASSERT_NO_FATAL_FAILURE(type(c.row, c.typed));
         EXPECT_EQ(cell(configurationTab->table, c.row, QtConfigurationTab::MESSAGE)->getValue(), c.said);
         EXPECT_TRUE(cell(configurationTab->table, c.row, QtConfigurationTab::MESSAGE)->isVisible());
+        ASSERT_NO_FATAL_FAILURE(expectWholeMessage(c.row));
         EXPECT_EQ(valueCell(c.row)->getValue(), shown);
         EXPECT_EQ(text("configuration", "c1"), before);
     }

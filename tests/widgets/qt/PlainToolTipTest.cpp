@@ -4,33 +4,15 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTest>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <string>
 #include <vector>
 
+#include "widgets/qt/ShownToolTip.h"
 #include "widgets/qt/widgets/QtElidedLabel.h"
 
 namespace {
-
-// What the shown tool tip reads: the toolkit draws a text it takes for markup as formatted text.
-std::string shownToolTip() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* tip = qobject_cast<QLabel*>(top);
-        if (tip == nullptr || !tip->isVisible() || std::string(tip->metaObject()->className()) != "QTipLabel") {
-            continue;
-        }
-        if (tip->textFormat() == Qt::PlainText ||
-            (tip->textFormat() == Qt::AutoText && !Qt::mightBeRichText(tip->text()))) {
-            return tip->text().toStdString();
-        }
-        QTextDocument document;
-        document.setHtml(tip->text());
-        return document.toPlainText().toStdString();
-    }
-    return "no tool tip";
-}
 
 // The control bar's error line keeps its whole text in its tool tip: shown on hover, it reads as written.
 TEST(PlainToolTipTest, ACutLabelsToolTipReadsItsTextAsWritten) {
@@ -46,8 +28,8 @@ TEST(PlainToolTipTest, ACutLabelsToolTipReadsItsTextAsWritten) {
         const QPoint at = label.rect().center();
         QHelpEvent hover(QEvent::ToolTip, at, label.mapToGlobal(at));
         QApplication::sendEvent(&label, &hover);
-        ASSERT_TRUE(QTest::qWaitFor([] { return shownToolTip() != "no tool tip"; }));
-        EXPECT_EQ(shownToolTip(), text);
+        ASSERT_TRUE(QTest::qWaitFor([] { return shown_tool_tip::tip() != nullptr; }));
+        EXPECT_EQ(shown_tool_tip::text(), text);
     }
     QToolTip::hideText();
 }

@@ -137,7 +137,8 @@ TEST_F(QtEditableLabelTest, StartsShowingAnEmptyLabelWithTheEditStackedOnIt) {
     EXPECT_EQ(editable.label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_EQ(editable.lineEdit->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_EQ(editable.label->text(), "");
-    EXPECT_EQ(editable.label->styleSheet(), "color:#4C4C4C; background-color: transparent;");
+    // For the label, not for its tool tips: a window with a transparent background is drawn black.
+    EXPECT_EQ(editable.label->styleSheet(), "*:!window { color:#4C4C4C; background-color: transparent; }");
     EXPECT_FALSE(editable.label->isHidden());
     EXPECT_TRUE(editable.lineEdit->isHidden());
     EXPECT_FALSE(editable.label->clickCallback);

@@ -16,8 +16,8 @@ QtListTableSpec columns() {
         {"Value", "editable_text", "right", 20},
         {"Default Value", "text", "right", 20},
         {"Units", "text", "right", 8},
-        // Why the parameter refused a value; wide enough for the parameters' own words.
-        {"", "text", "left", 30},
+        // Why the parameter refused a value, whole: what to type instead comes last.
+        {"", "widening_text", "left", 30},
         {"", "text", "right", -1},
     }};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 #include <string>
 
@@ -20,6 +21,12 @@ inline std::string themeColourText(const AssetManager& manager, const std::strin
 // wants a point, whatever decimal separator the user's locale has.
 inline std::string styleNumber(double x) {
     return ostrel::number_text::fixed(x, 6);
+}
+
+// A style sheet of these declarations for the widget and the widgets inside it, but for no window: a tool tip takes
+// the style sheets of the widget it is shown for, and a window with a transparent background is drawn black.
+inline QString insideWindowStyle(const std::string& declarations) {
+    return QString::fromStdString("*:!window { " + declarations + " }");
 }
 
 // The font; Qt's default font when no font is loaded.

@@ -1,5 +1,6 @@
 #include "widgets/qt/table/QtListTableItem.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/AssetManager.h"
@@ -119,8 +120,8 @@ std::string QtListTableTitleItem::getValue() {
 }
 
 QtListTableTextItem::QtListTableTextItem(QWidget* parent, AssetManager& manager, const std::string& alignment,
-                                         int width, bool editable)
-    : QtListTableItem(parent, manager) {
+                                         int width, bool editable, bool widening)
+    : QtListTableItem(parent, manager), columnWidth(width), widening(widening) {
     layout = new QtHBoxLayoutNM(this);
     label = std::make_unique<QtEditableLabel>(manager, labelAttributes(alignment, width, 3.0f, "table_text"));
     frame(*layout, static_cast<QWidget*>(label->getShowable()), alignment, width);
@@ -138,6 +139,7 @@ QtListTableTextItem::~QtListTableTextItem() {
 void QtListTableTextItem::setValue(const std::string& value) {
     if (label->label) {
         label->label->setText(QString::fromStdString(value));
+        fitText();
     }
 }
 
@@ -152,6 +154,22 @@ void QtListTableTextItem::setRemark(bool remark) {
     auto attributes = std::make_unique<WidgetAttributes>();
     attributes->font = remark ? "table_remark" : "table_text";
     label->label->setFont(QtWidgetAttributes(manager, std::move(attributes)).font);
+    fitText();
+}
+
+void QtListTableTextItem::fitText() {
+    if (!widening || columnWidth < 0 || !label->label || !label->container) {
+        return;
+    }
+    const int mPx = manager->getmPx();
+    // The label is two units narrower than the cell, for the margins.
+    const int labelWidth = std::max((columnWidth - 2) * mPx, label->label->sizeHint().width());
+    label->label->setFixedWidth(labelWidth);
+    if (label->lineEdit) {
+        label->lineEdit->setFixedWidth(labelWidth);
+    }
+    label->container->setFixedWidth(labelWidth);
+    setFixedWidth(labelWidth + 2 * mPx);
 }
 
 void QtListTableTextItem::openEditor() {

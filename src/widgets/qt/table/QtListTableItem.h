@@ -56,12 +56,14 @@ public:
 };
 
 // A text cell. An editable one opens its line edit on a left click; Return or Enter keeps the text and reports the
-// edit, Escape or leaving the field drops what was typed.
+// edit, Escape or leaving the field drops what was typed. A widening one is at least its column's width and widens to
+// show its whole text, for the last column of text in a row, where nothing after it has to line up.
 class QtListTableTextItem : public QtListTableItem {
     Q_OBJECT
 
 public:
-    QtListTableTextItem(QWidget* parent, AssetManager& manager, const std::string& alignment, int width, bool editable);
+    QtListTableTextItem(QWidget* parent, AssetManager& manager, const std::string& alignment, int width, bool editable,
+                        bool widening = false);
     ~QtListTableTextItem() override;
 
     void setValue(const std::string& value) override;
@@ -76,6 +78,11 @@ private:
     void openEditor();
     void closeEditor();
     void confirmEdit();
+    // A widening cell's width for its text: the column's, or more.
+    void fitText();
+
+    int columnWidth;
+    bool widening;
 };
 
 // An on/off cell: "1" or "true" is on, anything else off. A left press flips it and reports the edit.

@@ -96,6 +96,8 @@ QtListTableItem* QtListTableWidget::createRowItem(const std::string& kind, const
         cell = new QtListTableTextItem(this, *manager, alignment, width, false);
     } else if (kind == "editable_text") {
         cell = new QtListTableTextItem(this, *manager, alignment, width, true);
+    } else if (kind == "widening_text") {
+        cell = new QtListTableTextItem(this, *manager, alignment, width, false, true);
     } else if (kind == "title") {
         cell = new QtListTableTitleItem(this, *manager, alignment, width, titleSeen);
         titleSeen = true;

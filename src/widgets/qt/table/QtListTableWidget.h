@@ -17,7 +17,8 @@ class AssetManager;
 // One column of a list table.
 struct QtListTableRowSpec {
     std::string title;
-    // The kind of the column's data cells: "text", "editable_text" or "switch".
+    // The kind of the column's data cells: "text", "editable_text", "widening_text" (a text that widens its cell to
+    // show all of it, for the last column of text) or "switch".
     std::string kind;
     // "left", "right", anything else centred.
     std::string alignment;
@@ -80,8 +81,8 @@ public:
     // The table itself, as a QWidget*.
     void* getShowable() override;
 
-    // A new cell of the kind ("title", "text", "editable_text", "switch") holding the value; null for any other
-    // kind.
+    // A new cell of the kind ("title", "text", "editable_text", "widening_text", "switch") holding the value; null
+    // for any other kind.
     QtListTableItem* createRowItem(const std::string& kind, const std::string& alignment, int width,
                                    const std::string& value);
     // Wires the row's cells to editCallback and puts the row below the others.

@@ -8,6 +8,7 @@
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
+#include "widgets/qt/widgets/QtWrappingLabel.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ QtConfigurationWidgetBase::QtConfigurationWidgetBase(const std::string& title,
     : buttonHeight(4.0), manager(manager), hosted(std::move(hosted)) {
     row = new QWidget(nullptr);
     titleLabel = new QtPlainLabel(QString::fromStdString(title), nullptr);
-    messageLabel = new QtPlainLabel(row);
+    messageLabel = new QtWrappingLabel(row);
 
     // The status icon wears the row's own colours.
     const WidgetAttributes given = *attributes;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "widgets/qt/assets/QtThemeLookup.h"
+
 QtEditableLabel::QtEditableLabel(AssetManager& manager, std::unique_ptr<WidgetAttributes> attributes)
     : manager(&manager), attributes(std::make_unique<QtWidgetAttributes>(&manager, std::move(attributes))) {
     const int w = static_cast<int>(this->attributes->width);
@@ -23,8 +25,9 @@ QtEditableLabel::QtEditableLabel(AssetManager& manager, std::unique_ptr<WidgetAt
     label->setText(QString());
     label->setFixedSize(fixedW, fixedH);
     label->setFont(this->attributes->font);
+    // Not for the label's tool tips, which would be drawn black.
     label->setStyleSheet(
-        QString::fromStdString("color:" + this->attributes->foregroundColor + "; background-color: transparent;"));
+        insideWindowStyle("color:" + this->attributes->foregroundColor + "; background-color: transparent;"));
 
     lineEdit = new QtLineEdit(nullptr);
     lineEdit->setAlignment(alignment);

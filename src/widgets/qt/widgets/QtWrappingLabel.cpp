@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -71,9 +72,11 @@ QSize QtWrappingLabel::sizeHint() const {
 }
 
 QSize QtWrappingLabel::minimumSizeHint() const {
-    // A few characters wide: a narrow column takes more lines, never a cut.
+    // A few characters wide: a narrow column takes more lines, never a cut. Until a layout has given it a width, the
+    // one its text asks for.
     const QFontMetrics metrics(font());
-    return QSize(metrics.averageCharWidth() * 8, metrics.height()) + chrome();
+    const int width = testAttribute(Qt::WA_Resized) ? this->width() : sizeHint().width();
+    return QSize(metrics.averageCharWidth() * 8 + chrome().width(), heightForWidth(width));
 }
 
 int QtWrappingLabel::heightForWidth(int width) const {
@@ -92,6 +95,14 @@ void QtWrappingLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     layout.draw(&painter, QPointF(area.left(), top));
+}
+
+void QtWrappingLabel::resizeEvent(QResizeEvent* event) {
+    QtPlainLabel::resizeEvent(event);
+    // Another width may take another number of lines: the minimum height follows.
+    if (heightForWidth(event->size().width()) != heightForWidth(event->oldSize().width())) {
+        updateGeometry();
+    }
 }
 
 void QtWrappingLabel::changeEvent(QEvent* event) {
