@@ -59,6 +59,39 @@ ProjectSpec DesignEditor::getProjectSpec() {
     return *cachedSpec;
 }
 
+void DesignEditor::requestProjectSpec(SpecHandler done) {
+    // Whether the answer came within the call, and whether the request was counted as waiting.
+    struct Wait {
+        bool answered = false;
+        bool counted = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    resources->requestProjectSpec(
+        projectPath(), *assetManager,
+        [this, alive = lifetime.watch(), wait, done = std::move(done)](std::shared_ptr<const ProjectSpec> spec) {
+            wait->answered = true;
+            if (alive.expired()) {
+                return;
+            }
+            if (wait->counted && --specWaits == 0 && specWaitListener) {
+                specWaitListener(false);
+            }
+            // Every project the service reads is named: a spec without a name stands for one it could not read.
+            if (!spec || spec->projectName.empty()) {
+                done(nullptr);
+                return;
+            }
+            useProjectSpec(*spec);
+            done(cachedSpec.get());
+        });
+    if (!wait->answered) {
+        wait->counted = true;
+        if (specWaits++ == 0 && specWaitListener) {
+            specWaitListener(true);
+        }
+    }
+}
+
 void DesignEditor::useProjectSpec(const ProjectSpec& project) {
     auto spec = std::make_unique<ProjectSpec>(project);
     spec->currentSheet = design->path.getName();

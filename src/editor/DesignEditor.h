@@ -1,10 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/LifetimeGuard.h"
 #include "core/Observer.h"
 #include "device/controller/StopTimer.h"
 #include "editor/DesignEditorBase.h"
@@ -43,6 +45,14 @@ public:
     void graphicsUpdated() override;
     ProjectSpec getProjectSpec() override;
     ProjectSpec* getCachedProjectSpec() override;
+    // Asks the tab's resource controller, which reads a spec that is not at hand on a worker. A spec that names no
+    // project (the project is no longer open, or its read failed) is handed over as null and leaves the cache alone.
+    void requestProjectSpec(SpecHandler done) override;
+    // Whether a request waits for the project's circuits to be read.
+    bool isWaitingForSpec() const { return specWaits > 0; }
+    // Told when the first request starts waiting (true) and when the last one waiting is answered (false), so that
+    // the tab can say why nothing has happened yet.
+    void setSpecWaitListener(std::function<void(bool waiting)> listener) { specWaitListener = std::move(listener); }
     // Takes the project's spec as read elsewhere (in the background, say) as the one the editor's items are made
     // from, as getProjectSpec would take it.
     void useProjectSpec(const ProjectSpec& project);
@@ -92,6 +102,13 @@ protected:
     std::unique_ptr<ProjectSpec> cachedSpec;
     double lapMark = 0.0;
     StopTimer stopwatch;
+
+private:
+    // Requests made through requestProjectSpec and not answered yet.
+    int specWaits = 0;
+    std::function<void(bool waiting)> specWaitListener;
+    // Last, so that a spec arriving once the editor is gone reaches nothing of it.
+    LifetimeGuard lifetime;
 };
 
 // The circuit editor: normalises the wires after each edit, relays node events to the wire mode and opens the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,16 @@ public:
     virtual ProjectSpec getProjectSpec() = 0;
     // The cached project spec, fetched first when there is none yet; never null.
     virtual ProjectSpec* getCachedProjectSpec() = 0;
+    // Takes the spec on the GUI thread: the editor's cached one, or null when the project's circuits could not be
+    // read (the user has not been told).
+    using SpecHandler = std::function<void(const ProjectSpec* spec)>;
+    // The document's project spec as getProjectSpec gives it, also cached, without keeping the GUI thread waiting
+    // while the project's circuits are read: handed to `done` within this call when it is at hand, else later, and
+    // never once the editor is gone. This default reads within the call.
+    virtual void requestProjectSpec(SpecHandler done) {
+        getProjectSpec();
+        done(getCachedProjectSpec());
+    }
     // A request of a widget that no editing mode handles (the corner of a hierarchical sheet).
     virtual void specialEvent(WidgetBase* widget, WidgetEvent event) = 0;
     // The name of the edited document, taken from its path.

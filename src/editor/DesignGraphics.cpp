@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "model/parameters/ParameterFactory.h"
 #include "model/resources/Design.h"
 #include "ui/AssetManager.h"
+#include "ui/MessageKind.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 
 namespace {
@@ -190,7 +192,30 @@ void DesignGraphics::editItemProperties(std::string name) {
     if (widget == nullptr || !widget->item.spec.editable || editor == nullptr) {
         return;
     }
-    ProjectSpec spec = editor->getProjectSpec();
+    // The window is drawn from the project's spec, which may have to be read first: the board goes on taking input
+    // meanwhile, and only the part asked for last gets its window.
+    const std::uint64_t request = ++itemWindowRequests;
+    editor->requestProjectSpec([this, alive = alive.watch(), name, request](const ProjectSpec* spec) {
+        if (alive.expired() || request != itemWindowRequests) {
+            return;
+        }
+        if (spec == nullptr) {
+            accessoryBuilder->showMessage(MessageKind::Error, "Cannot edit the part",
+                                          "Cannot open the window of " + name +
+                                              ": the project's circuits, which it is drawn from, could not be "
+                                              "read. The log names the cause.");
+            return;
+        }
+        openItemWindow(name, *spec);
+    });
+}
+
+void DesignGraphics::openItemWindow(const std::string& name, ProjectSpec spec) {
+    // Looked up again: the part may have gone, or been replaced, while the spec was read.
+    WidgetBase* widget = getWidgetByName(name);
+    if (widget == nullptr || !widget->item.spec.editable || editor == nullptr) {
+        return;
+    }
     auto parameters = std::make_unique<ParameterFactory>(spec);
     ItemConfigWindow* window =
         accessoryBuilder->createItemConfigWindow(name, editor->getResourceName(), spec, widget->item.spec.fieldSpecs,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 class AssetManager;
 class Design;
 class DesignEditorBase;
+struct ProjectSpec;
 class DesignItemFactory;
 class UIGraphicsAccesoryBuilder;
 
@@ -94,6 +96,9 @@ public:
     WidgetBase* createWidget(unsigned index);
     WidgetBase* getWidgetByName(const std::string& name);
     // Opens the item configuration window on the widget filed under that name; its confirmation runs the edit cycle.
+    // The window needs the project's spec: while it is read the call returns, and the window opens once it is there,
+    // for the part then filed under the name (none if it has gone), unless another part was asked for meanwhile. A
+    // spec that could not be read is shown to the user instead.
     void editItemProperties(std::string name);
 
     // Takes every drawing off the board and empties the table.
@@ -113,6 +118,8 @@ public:
     bool removeWidget(const std::string& name);
     Widgets& getWidgets() { return widgets; }
 
+    // What the modes show their windows and messages with.
+    UIGraphicsAccesoryBuilder& getAccessoryBuilder() const { return *accessoryBuilder; }
     void setEditor(DesignEditorBase* designEditor) { editor = designEditor; }
     DesignEditorBase* getEditor() const { return editor; }
     // The current mode's receivers, as the editor sets them on a mode change; null detaches.
@@ -138,6 +145,11 @@ protected:
     DesignItemFactory* itemFactory;
     Widgets widgets;
     DesignEditorBase* editor = nullptr;
+    // Counts editItemProperties calls: a spec that arrives for an earlier one opens nothing.
+    std::uint64_t itemWindowRequests = 0;
     // Last, so that it goes first: deliveries still queued then are dropped.
     LifetimeGuard alive;
+
+private:
+    void openItemWindow(const std::string& name, ProjectSpec spec);
 };

@@ -154,9 +154,15 @@ public:
         }
         return !refuseSaves;
     }
+    // The test's spec, named after the project asked for when the test named none, as the service names every
+    // project it reads.
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override {
         specRequests.push_back(path);
-        return std::make_shared<const ProjectSpec>(spec);
+        auto answer = std::make_shared<ProjectSpec>(spec);
+        if (answer->projectName.empty() && path.size() > 1) {
+            answer->projectName = path[1];
+        }
+        return answer;
     }
     void browseToResource(std::vector<std::string> path) override { browsed.push_back(path); }
 

@@ -211,12 +211,12 @@ TEST_F(VerifyTest, TheDrawnCircuitIsCheckedWithUncommittedEdits) {
         return out;
     };
     load({});
-    EXPECT_EQ(texts(verifyDrawnCircuit(graphics, *editor)), (Texts{"0 The Circuit is not grounded."}));
+    EXPECT_EQ(texts(verifyDrawnCircuit(graphics, editor->getProjectSpec())), (Texts{"0 The Circuit is not grounded."}));
 
     // A lone resistor drawn but not yet committed: both pins open, and no ground.
     DesignItem r1 = resistor("R1", 0, 0);
     graphics.buildWidgetFromItem(r1);
-    Texts found = texts(verifyDrawnCircuit(graphics, *editor));
+    Texts found = texts(verifyDrawnCircuit(graphics, editor->getProjectSpec()));
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found.back(), "0 The Circuit is not grounded."); // after the pins, whose nets come in any order
     std::sort(found.begin(), found.end() - 1);
@@ -229,14 +229,14 @@ TEST_F(VerifyTest, TheDrawnCircuitIsCheckedWithUncommittedEdits) {
     ground.x = pin0.x - ground.spec.pads[0].x;
     ground.y = pin0.y - ground.spec.pads[0].y;
     graphics.buildWidgetFromItem(ground);
-    EXPECT_EQ(texts(verifyDrawnCircuit(graphics, *editor)), (Texts{"0 R1 pin 1 is unconnected."}));
+    EXPECT_EQ(texts(verifyDrawnCircuit(graphics, editor->getProjectSpec())), (Texts{"0 R1 pin 1 is unconnected."}));
 
     DesignItem second = item(CircuitItemsSpec::Ground, "G2", 0, 0);
     const DesignItemPad pin1 = graphics.getWidgetByName("R1")->item.spec.pads[1];
     second.x = pin1.x - second.spec.pads[0].x;
     second.y = pin1.y - second.spec.pads[0].y;
     graphics.buildWidgetFromItem(second);
-    EXPECT_EQ(texts(verifyDrawnCircuit(graphics, *editor)), (Texts{"3 The circuit is correct."}));
+    EXPECT_EQ(texts(verifyDrawnCircuit(graphics, editor->getProjectSpec())), (Texts{"3 The circuit is correct."}));
     EXPECT_TRUE(resources.saved.empty());
 }
 

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "compile/NetlistFlattener.h"
-#include "editor/DesignEditorBase.h"
 #include "editor/DesignGraphics.h"
+#include "model/ProjectSpec.h"
 #include "model/resources/Circuit.h"
 
-std::vector<ostrel_algo::CircuitMessage> verifyDrawnCircuit(DesignGraphics& graphics, DesignEditorBase& editor) {
+std::vector<ostrel_algo::CircuitMessage> verifyDrawnCircuit(DesignGraphics& graphics, const ProjectSpec& spec) {
     std::unique_ptr<Design> drawn = graphics.getDesign();
     Circuit circuit;
     circuit.items = drawn->items;
-    const ProjectSpec spec = editor.getProjectSpec();
     std::map<std::string, ostrel_algo::IntermediateNetlist> solved;
     try {
         const ostrel_algo::IntermediateNetlist netlist =

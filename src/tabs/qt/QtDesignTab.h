@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -7,10 +8,12 @@
 #include <memory>
 #include <utility>
 
+#include "core/LifetimeGuard.h"
 #include "editor/DesignEditor.h"
 #include "editor/modes/PlaceEditorController.h"
 #include "model/resources/ResourceDTO.h"
 #include "tabs/qt/QtDesignTabWidget.h"
+#include "tabs/qt/SpecReadingNote.h"
 #include "tabs/qt/circuit/QtToolBar.h"
 #include "ui/AssetManager.h"
 #include "ui/ResourceTab.h"
@@ -84,6 +87,27 @@ protected:
         toolBarRowLayout->addWidget(static_cast<QWidget*>(toolBar->getShowable()));
         boardRowLayout->addWidget(board);
         root->endHook = [this]() { tearDownStack(); };
+        editor->setSpecWaitListener([this](bool waiting) { showSpecWait(waiting); });
+    }
+
+    // While a part's window or a check waits for the project's circuits to be read, a note over the board's top
+    // says so; the board goes on taking input. Most reads are over at once (a saved circuit is read again): the
+    // note shows only for one that is not, so that it does not flicker.
+    void showSpecWait(bool waiting) {
+        if (!waiting) {
+            delete specWaitNote.data();
+            return;
+        }
+        assets->executeAfter(spec_reading_note::kWaitShownAfterMilliseconds, specWaitLifetime, [this] {
+            if (editor && editor->isWaitingForSpec() && !specWaitNote && boardRow) {
+                specWaitNote = spec_reading_note::make(*assets);
+                specWaitNote->setParent(boardRow);
+                specWaitNote->adjustSize();
+                specWaitNote->move((boardRow->width() - specWaitNote->width()) / 2, assets->getmPx());
+                specWaitNote->raise();
+                specWaitNote->show();
+            }
+        });
     }
 
     // Takes the stack down, then the root widget with the board; safe to run twice.
@@ -123,6 +147,10 @@ protected:
     std::unique_ptr<Adapter> adapter;
     std::unique_ptr<QtToolBar> toolBar;
     std::unique_ptr<ToolBarController> toolBarController;
+    // Shown over the board while the editor waits for the project's spec; belongs to the board row.
+    QPointer<QLabel> specWaitNote;
+    // Drops the note's deferred showing once the tab has gone.
+    LifetimeGuard specWaitLifetime;
 
 private:
     // Destroys the editing stack, newest first; safe to run twice.

@@ -9,6 +9,8 @@ class AssetManager;
 namespace spec_reading_note {
 
 inline constexpr const char* kText = "Reading the circuits...";
+// How long a wait for the spec lasts before a note over a board says so.
+inline constexpr int kWaitShownAfterMilliseconds = 300;
 
 // A parentless label saying so, centred, in the theme's text font and colour.
 QLabel* make(const AssetManager& assets);

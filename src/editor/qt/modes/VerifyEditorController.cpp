@@ -1,19 +1,54 @@
 #include "editor/qt/modes/VerifyEditorController.h"
 
+#include "editor/DesignEditorBase.h"
+#include "editor/DesignGraphics.h"
 #include "editor/EditorAdapters.h"
 #include "editor/modes/CircuitVerification.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 #include "widgets/qt/tiles/TileColumn.h"
 
 void VerifyEditorController::start(EditorState) {
-    if (editor != nullptr) {
-        const std::vector<ostrel_algo::CircuitMessage> messages = verifyDrawnCircuit(graphics, *editor);
-        tileColumn.removeAllMessages();
-        for (const ostrel_algo::CircuitMessage& message : messages) {
-            tileColumn.addMessage(static_cast<TileMessage::MessageType>(tileTypeOfLevel(message.level)), "",
-                                  message.text);
-        }
+    if (editor != nullptr && !waitingForSpec) {
+        waitingForSpec = true;
+        // Answered within the call when the spec is at hand, so that the findings are shown before the mode ends.
+        editor->requestProjectSpec([this, alive = lifetime.watch()](const ProjectSpec* spec) {
+            if (!alive.expired()) {
+                waitingForSpec = false;
+                showFindings(spec);
+            }
+        });
     }
     if (adapter != nullptr) {
         adapter->setState({0, 0});
     }
+}
+
+void VerifyEditorController::showFindings(const ProjectSpec* spec) {
+    if (spec == nullptr) {
+        graphics.getAccessoryBuilder().showMessage(
+            MessageKind::Error, "Cannot verify the circuit",
+            "The circuit was not checked: the project's circuits, which its sheets are checked with, could not be "
+            "read. The log names the cause.");
+        return;
+    }
+    const std::vector<ostrel_algo::CircuitMessage> messages = verifyDrawnCircuit(graphics, *spec);
+    tileColumn.removeAllMessages();
+    correctNotices.clear();
+    for (const ostrel_algo::CircuitMessage& message : messages) {
+        TileMessage* tile = tileColumn.addMessage(static_cast<TileMessage::MessageType>(tileTypeOfLevel(message.level)),
+                                                  "", message.text);
+        if (tile != nullptr && message.level == ostrel_algo::CircuitMessage::SUCCESS) {
+            correctNotices.emplace_back(tile);
+        }
+    }
+}
+
+void VerifyEditorController::widgetsRebuilt() {
+    for (const QPointer<TileMessage>& notice : correctNotices) {
+        if (notice) {
+            tileColumn.removeMessage(notice.data());
+        }
+    }
+    correctNotices.clear();
 }

@@ -1,14 +1,23 @@
 #pragma once
 
+#include <QPointer>
+
+#include <vector>
+
+#include "core/LifetimeGuard.h"
 #include "editor/DesignEditorController.h"
+#include "widgets/qt/tiles/TileMessage.h"
 
 class CircuitEditorAdapter;
 class DesignEditorBase;
 class DesignGraphics;
 class TileColumn;
+struct ProjectSpec;
 
 // The one-shot verify mode of the circuit editor: checks the circuit as drawn, replaces the tab's message tiles
-// with the findings and hands back to the move mode at once.
+// with the findings and hands back to the move mode at once. The check needs the project's spec: while it is read
+// the editor is already back in the move mode, and the findings follow once it is there, for the circuit as drawn
+// then. The notice that the circuit is correct goes as soon as the circuit changes.
 class VerifyEditorController : public CircuitEditorController {
 public:
     VerifyEditorController(DesignGraphics& graphics, TileColumn& tileColumn)
@@ -17,13 +26,27 @@ public:
 
     void start(EditorState state) override;
     void stop() override {}
+    // Every change of the circuit rebuilds the widgets: the notice that it is correct was true of it as it was.
+    void widgetsRebuilt() override;
 
     void setAdapter(CircuitEditorAdapter* editorAdapter) { adapter = editorAdapter; }
     void setEditor(DesignEditorBase* designEditor) { editor = designEditor; }
+    // Whether a check waits for the project's spec.
+    bool isWaitingForSpec() const { return waitingForSpec; }
 
 private:
+    // The findings of the circuit as drawn now, in place of the tiles; a spec that could not be read is shown to
+    // the user instead, and the tiles stay.
+    void showFindings(const ProjectSpec* spec);
+
     DesignGraphics& graphics;
     TileColumn& tileColumn;
     CircuitEditorAdapter* adapter = nullptr;
     DesignEditorBase* editor = nullptr;
+    // A press while a check waits asks for nothing more: that check shows the circuit as drawn when it runs.
+    bool waitingForSpec = false;
+    // The tiles saying that the circuit is correct; they go when it changes or the user closes them.
+    std::vector<QPointer<TileMessage>> correctNotices;
+    // Last, so that a spec arriving once the mode is gone reaches nothing of it.
+    LifetimeGuard lifetime;
 };

@@ -33,15 +33,16 @@ void* TileColumn::getShowable() {
     return static_cast<QWidget*>(container.data());
 }
 
-void TileColumn::addMessage(TileMessage::MessageType type, const std::string& title, const std::string& text) {
+TileMessage* TileColumn::addMessage(TileMessage::MessageType type, const std::string& title, const std::string& text) {
     if (!container || !layout) {
-        return;
+        return nullptr;
     }
     auto* tile = new TileMessage(*manager, type, title, text);
     layout->addWidget(tile);
     tiles.push_back(tile);
     tile->closeCallback = lifetime.wrap([this, tile] { removeMessage(tile); });
     resize();
+    return tile;
 }
 
 void TileColumn::removeAllMessages() {

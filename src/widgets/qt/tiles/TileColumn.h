@@ -28,8 +28,10 @@ public:
     // The container, as a QWidget*.
     void* getShowable() override;
 
-    // Adds a tile at the bottom of the column.
-    void addMessage(TileMessage::MessageType type, const std::string& title, const std::string& text);
+    // Adds a tile at the bottom of the column and returns it; null when the column's container has gone.
+    TileMessage* addMessage(TileMessage::MessageType type, const std::string& title, const std::string& text);
+    // Takes that tile away, as its close control does; nothing when it is no longer in the column.
+    void removeMessage(TileMessage* tile);
     // Takes every tile away at once, as before a new round of findings.
     void removeAllMessages();
 
@@ -40,7 +42,6 @@ public:
     std::list<TileMessage*> tiles;
 
 private:
-    void removeMessage(TileMessage* tile);
     // Takes the tile off the layout and out of sight at once; its memory goes on a later turn of the event loop,
     // since the press that closes it is still being handled inside it.
     void dispose(TileMessage* tile);
