@@ -75,18 +75,27 @@ public:
         return pings_;
     }
 
-    // The longest a ping sent from `from` to `to` waited for its answer, in milliseconds; one still unanswered counts
-    // until `now`.
+    // The longest the window left a ping sent from `from` to `to` unanswered, in milliseconds: until it answered that
+    // ping or a later one (a ping the toolkit let drop is no lateness when it answered the next at once). Until `now`
+    // when it answered none of them.
     static double longestWait(const std::vector<Ping>& pings, std::int64_t from, std::int64_t to, std::int64_t now) {
         double longest = 0.0;
-        for (const Ping& ping : pings) {
-            if (ping.sent < from || ping.sent > to) {
-                continue;
+        std::int64_t nextAnswer = now;
+        for (auto ping = pings.rbegin(); ping != pings.rend(); ++ping) {
+            if (ping->answered >= 0) {
+                nextAnswer = std::min(nextAnswer, ping->answered);
             }
-            const std::int64_t answered = ping.answered >= 0 ? ping.answered : now;
-            longest = std::max(longest, static_cast<double>(answered - ping.sent) * 1e-6);
+            if (ping->sent >= from && ping->sent <= to) {
+                longest = std::max(longest, static_cast<double>(nextAnswer - ping->sent) * 1e-6);
+            }
         }
         return longest;
+    }
+    // How many pings sent from `from` to `to` had no answer of their own.
+    static int unanswered(const std::vector<Ping>& pings, std::int64_t from, std::int64_t to) {
+        return static_cast<int>(std::count_if(pings.begin(), pings.end(), [&](const Ping& ping) {
+            return ping.sent >= from && ping.sent <= to && ping.answered < 0;
+        }));
     }
 
 private:

@@ -472,6 +472,8 @@ private:
 struct OpenRun {
     std::string figures;
     double longestPingWait = -1.0;
+    // Pings of the open that the window never answered, one by one (a later answer covered them).
+    int unansweredPings = 0;
 };
 
 // Runs this program with --open-once, pinging its window from the click until the waves have settled.
@@ -545,7 +547,9 @@ OpenRun runOpenOnce(const LogFile& file) {
     if (pinger && pinger->ok() &&
         std::sscanf(run.figures.c_str(), "%lf %lf %lf %lld %lld %lld %lld", &ignored, &ignored, &ignored, &ignoredWhole,
                     &ignoredWhole, &clickedAt, &settledAt) == 7) {
-        run.longestPingWait = bench_ping::WindowPinger::longestWait(pinger->pings(), clickedAt, settledAt, ended);
+        const std::vector<bench_ping::WindowPinger::Ping> pings = pinger->pings();
+        run.longestPingWait = bench_ping::WindowPinger::longestWait(pings, clickedAt, settledAt, ended);
+        run.unansweredPings = bench_ping::WindowPinger::unanswered(pings, clickedAt, settledAt);
     }
     return run;
 }
@@ -579,8 +583,9 @@ void BM_OpenLog(benchmark::State& state) {
         worstReadLateness = std::max(worstReadLateness, readLateness);
         worstPingWait = std::max(worstPingWait, run.longestPingWait);
         char open[128];
-        std::snprintf(open, sizeof open, "%s%.2f s, ping %.0f ms, timer %lld (%lld) ms",
-                      opens.empty() ? "per open: " : "; ", seconds, run.longestPingWait, lateness, readLateness);
+        std::snprintf(open, sizeof open, "%s%.2f s, ping %.0f ms (%d unanswered), timer %lld (%lld) ms",
+                      opens.empty() ? "per open: " : "; ", seconds, run.longestPingWait, run.unansweredPings, lateness,
+                      readLateness);
         opens += open;
         state.SetIterationTime(seconds);
     }
@@ -617,10 +622,11 @@ int openRepeatedly(const char* path, std::size_t samples, int opens) {
             std::fprintf(stderr, "open %d failed\n", i + 1);
             return 1;
         }
-        std::printf("open %d: %.2f s to drawn waves (read %.2f s), peak %.2f B/value; longest ping wait %.0f ms; "
+        std::printf("open %d: %.2f s to drawn waves (read %.2f s), peak %.2f B/value; longest ping wait %.0f ms "
+                    "(%d pings unanswered); "
                     "GUI timer late by %lld ms (%lld ms while read); clicked at %lld ns, settled at %lld ns\n",
-                    i + 1, seconds, readSeconds, peakPerValue, run.longestPingWait, lateness, readLateness, clickedAt,
-                    settledAt);
+                    i + 1, seconds, readSeconds, peakPerValue, run.longestPingWait, run.unansweredPings, lateness,
+                    readLateness, clickedAt, settledAt);
         std::fflush(stdout);
     }
     return 0;

@@ -71,16 +71,19 @@ void QtLogTab::loaded() {
 }
 
 void QtLogTab::poll() {
-    if (viewer) {
-        viewer->timeLane.labelNextGroove();
-    }
     if (build && !build->isFinished()) {
         if (loadingPage) {
             loadingPage->showStep("Building the levels of detail: " + std::to_string(build->preparedCount()) + " of " +
                                       std::to_string(build->signalCount()) + " signals",
                                   barAt(kBuildShare * build->fraction()));
         }
-        assetManager->executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
+        assetManager->executeAfter(kPollMilliseconds, lifetime, [this] {
+            // A group of the ruler's labels per look, not in the turn that made the tab.
+            if (viewer) {
+                viewer->timeLane.labelNextGroove();
+            }
+            poll();
+        });
         return;
     }
     if (build) {
