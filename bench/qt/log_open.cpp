@@ -23,7 +23,7 @@
 // run first prints "window ID" and waits for a line on standard input before the click: the pinger's start.
 // The lanes draw on OpenGL viewports: run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
 //
-// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; the window never late by over 50 ms
+// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; every ping answered within 100 ms
 #include "app/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
 #include "model/files/OslogFormat.h"
@@ -600,9 +600,16 @@ void BM_OpenLog(benchmark::State& state) {
 
 } // namespace
 
-// 1,000 samples and 10^7 values, three opens each; 10^8 values, five opens. 10^9 values (125,000,000 samples, 9 GB
-// of file and about 11 GB of memory) only when asked for, with OSTREL_BENCH_HUGE=N in the environment: N opens.
-BENCHMARK(BM_OpenLog)->Arg(1000)->Arg(1250000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// 1,000 samples, 10^7 and 8 x 10^7 values, three opens each; 10^8 values, five opens. 10^9 values (125,000,000
+// samples, 9 GB of file and about 11 GB of memory) only when asked for, with OSTREL_BENCH_HUGE=N in the environment:
+// N opens.
+BENCHMARK(BM_OpenLog)
+    ->Arg(1000)
+    ->Arg(1250000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_OpenLog)->Arg(12500000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // Opens an existing log in fresh processes, one line of figures per open (see the comment at the top).
