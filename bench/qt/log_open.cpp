@@ -268,6 +268,9 @@ private:
 
 // How long the open-once run goes on after the waves are drawn, still answering pings and ticking.
 constexpr int kSettleMilliseconds = 1000;
+// And then, answering the pings sent meanwhile, before it checks what it drew (which keeps the window busy for a
+// while).
+constexpr int kAnswerMilliseconds = 200;
 
 // Run by the benchmark, which pings the window: it says when to click through standard input.
 bool pacedByParent() {
@@ -415,6 +418,11 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     }
     const std::int64_t settledAt = bench_ping::monotonicNanoseconds();
     probe.stop();
+    // The pings sent up to now get their answers before the checks below keep the window busy.
+    settling.restart();
+    while (settling.elapsed() < kAnswerMilliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     // A picture of the window as the open left it, to look at.
     if (const char* picture = std::getenv("OSTREL_BENCH_PICTURE")) {
         window.grab().save(QString::fromUtf8(picture));
