@@ -10,16 +10,20 @@
 // samples in it) and prints its figures:
 //
 //   bench_log_open --write FILE SAMPLES         writes the log of SAMPLES samples per signal
+//   bench_log_open --open FILE SAMPLES [OPENS]  opens that log in OPENS fresh processes (1), a line of figures each
 //   bench_log_open --open-once FILE SAMPLES     prints "SECONDS READ_SECONDS PEAK_BYTES_PER_VALUE LATENESS_MS
-//                                               READ_LATENESS_MS"
+//                                               READ_LATENESS_MS CLICK_NS SETTLED_NS"
 //
 // The peak resident memory is the whole process's (the toolkit's and the display's share included), per value of
-// the log. The lateness is the most that a 10 ms timer on the GUI thread ran past its due from the click to the
-// drawn waves (see LatenessProbe), and the most while the file was read; the benchmark reports the worst of its
-// opens, and each open's in its label.
+// the log. How late the window answers is seen from outside the process, as the user meets it: the benchmark pings
+// the open's window every 10 ms as a window manager does (see WindowPinger) from the click until a second after the
+// waves are drawn, and takes the longest that a ping waited for its answer. Inside, a 10 ms timer on the GUI thread
+// notes how far it ran past its due over the same span (see LatenessProbe), and while the file was read. The
+// benchmark reports the worst of its opens, and each open's in its label. With standard input a pipe, the open-once
+// run first prints "window ID" and waits for a line on standard input before the click: the pinger's start.
 // The lanes draw on OpenGL viewports: run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
 //
-// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; the window never late by over 50 ms
+// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; every ping answered within 100 ms
 #include "app/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
 #include "model/files/OslogFormat.h"
@@ -32,11 +36,14 @@
 
 #include "waveviewer/qt/DrawnColumns.h"
 
+#include "WindowPinger.h"
+
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,10 +220,9 @@ std::optional<std::string> checkDrawn(QtLogTab& tab, const Log& log) {
     return std::nullopt;
 }
 
-// How late the GUI thread answers: a 10 ms timer on it notes each tick's lateness, the time past its due. Each tick
-// also maps and unmaps a small buffer, as the window's paints and the heap's growth do now and then: that waits for
-// the process's address-space lock, which a worker filling memory may hold, and the user then meets a window that
-// neither paints nor answers.
+// How late the GUI thread gets to its timers: a 10 ms timer on it notes each tick's lateness, the time past its due.
+// It does nothing else: work of its own (it once mapped memory on each tick, to meet a worker holding the
+// address-space lock) would make the window it measures slower than the user's. The pings see the window as it is.
 class LatenessProbe {
 public:
     static constexpr int kIntervalMilliseconds = 10;
@@ -251,12 +257,6 @@ private:
         worst_ = std::max(worst_, now - last_ - kIntervalMilliseconds);
         phaseWorst_ = std::max(phaseWorst_, now - last_ - kIntervalMilliseconds);
         last_ = now;
-        constexpr std::size_t bytes = 1 << 20;
-        void* buffer = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (buffer != MAP_FAILED) {
-            static_cast<volatile char*>(buffer)[0] = 1;
-            munmap(buffer, bytes);
-        }
     }
 
     QTimer timer_;
@@ -265,6 +265,35 @@ private:
     qint64 worst_ = 0;
     qint64 phaseWorst_ = 0;
 };
+
+// How long the open-once run goes on after the waves are drawn, still answering pings and ticking.
+constexpr int kSettleMilliseconds = 1000;
+// And then, answering the pings sent meanwhile, before it checks what it drew (which keeps the window busy for a
+// while).
+constexpr int kAnswerMilliseconds = 200;
+
+// Run by the benchmark, which pings the window: it says when to click through standard input.
+bool pacedByParent() {
+    struct stat input {};
+    return fstat(STDIN_FILENO, &input) == 0 && S_ISFIFO(input.st_mode);
+}
+
+// Lets the window answer until a line arrives on standard input; false after 60 s or at its end.
+bool waitForGo() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 0) > 0) {
+            char byte = 0;
+            while (read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
+            }
+            return byte == '\n';
+        }
+    }
+    return false;
+}
 
 // The open-once run; 0 and one line of figures when it drew the log right.
 int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
@@ -287,6 +316,14 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     for (int i = 0; i < 100; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    if (pacedByParent()) {
+        std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
+        std::fflush(stdout);
+        if (!waitForGo()) {
+            std::fprintf(stderr, "no word to start from the benchmark\n");
+            return 1;
+        }
+    }
     // The services the studio reads a log file through.
     ostrel_test::ProjectStack services;
     StudioLogParser parser;
@@ -302,6 +339,7 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     LatenessProbe probe;
     QElapsedTimer clock;
     clock.start();
+    const std::int64_t clickedAt = bench_ping::monotonicNanoseconds();
     probe.start();
     const std::vector<std::string> resourcePath{"projects", "bench", resource_kind::LOG, "bench"};
     std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(resourcePath);
@@ -372,7 +410,23 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
         }
     }
     const double seconds = static_cast<double>(clock.nsecsElapsed()) * 1e-9;
+    // The waves settle: whatever the open left for later (a refit on the last size, lanes painted again) runs now.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < kSettleMilliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const std::int64_t settledAt = bench_ping::monotonicNanoseconds();
     probe.stop();
+    // The pings sent up to now get their answers before the checks below keep the window busy.
+    settling.restart();
+    while (settling.elapsed() < kAnswerMilliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // A picture of the window as the open left it, to look at.
+    if (const char* picture = std::getenv("OSTREL_BENCH_PICTURE")) {
+        window.grab().save(QString::fromUtf8(picture));
+    }
 
     if (std::optional<std::string> wrong = checkDrawn(*tab, *log)) {
         std::fprintf(stderr, "drawn wrong: %s\n", wrong->c_str());
@@ -381,8 +435,9 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakPerValue = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(samples * SIGNALS);
-    std::printf("%.6f %.6f %.3f %lld %lld\n", seconds, readSeconds, peakPerValue,
-                static_cast<long long>(probe.worstLateness()), static_cast<long long>(readLateness));
+    std::printf("%.6f %.6f %.3f %lld %lld %lld %lld\n", seconds, readSeconds, peakPerValue,
+                static_cast<long long>(probe.worstLateness()), static_cast<long long>(readLateness),
+                static_cast<long long>(clickedAt), static_cast<long long>(settledAt));
     tab.reset();
     page.reset();
     return 0;
@@ -402,8 +457,12 @@ public:
     }
     ~LogFile() {
         std::error_code error;
-        std::filesystem::remove_all(folder_, error);
+        if (!folder_.empty()) {
+            std::filesystem::remove_all(folder_, error);
+        }
     }
+    // A log written before, left where it is.
+    LogFile(const std::filesystem::path& path, std::size_t samples) : samples_(samples), path_(path) {}
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
@@ -416,16 +475,33 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs this program with --open-once and gives its output line; empty when it failed.
-std::string runOpenOnce(const LogFile& file) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
+// What one open-once run gave: its line of figures (empty when it failed) and how long the window kept the pings of
+// the open waiting, at most, in milliseconds (-1 when it could not be pinged).
+struct OpenRun {
+    std::string figures;
+    double longestPingWait = -1.0;
+    // Pings of the open that the window never answered, one by one (a later answer covered them).
+    int unansweredPings = 0;
+};
+
+// Runs this program with --open-once, pinging its window from the click until the waves have settled.
+OpenRun runOpenOnce(const LogFile& file) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0) {
+        return {};
+    }
+    if (pipe(fromChild) != 0) {
+        close(toChild[0]);
+        close(toChild[1]);
         return {};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+    posix_spawn_file_actions_addclose(&actions, toChild[1]);
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string mode = "--open-once";
     std::string path = file.path().string();
@@ -434,64 +510,147 @@ std::string runOpenOnce(const LogFile& file) {
     pid_t child = 0;
     const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[256];
-    for (ssize_t n; spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        output.append(buffer, static_cast<std::size_t>(n));
+    close(fromChild[1]);
+    close(toChild[0]);
+    OpenRun run;
+    std::unique_ptr<bench_ping::WindowPinger> pinger;
+    FILE* output = spawned == 0 ? fdopen(fromChild[0], "r") : nullptr;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    while (output != nullptr && getline(&line, &capacity, output) > 0) {
+        unsigned long long window = 0;
+        if (std::sscanf(line, "window %llu", &window) == 1) {
+            // The click once the window answers the pinger.
+            pinger = std::make_unique<bench_ping::WindowPinger>(static_cast<std::uint32_t>(window), 10);
+            for (int waited = 0; pinger->ok() && !pinger->answeredOnce() && waited < 30000; waited += 5) {
+                usleep(5000);
+            }
+            if (write(toChild[1], "go\n", 3) != 3) {
+                break;
+            }
+            continue;
+        }
+        run.figures = line;
+        break;
     }
-    close(pipeEnds[0]);
+    std::free(line);
+    const std::int64_t ended = bench_ping::monotonicNanoseconds();
+    if (pinger) {
+        pinger->stop();
+    }
+    close(toChild[1]);
+    if (output != nullptr) {
+        std::fclose(output);
+    } else {
+        close(fromChild[0]);
+    }
     int status = 0;
     if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return {};
     }
-    return output;
+    long long clickedAt = 0;
+    long long settledAt = 0;
+    double ignored = 0.0;
+    long long ignoredWhole = 0;
+    if (pinger && pinger->ok() &&
+        std::sscanf(run.figures.c_str(), "%lf %lf %lf %lld %lld %lld %lld", &ignored, &ignored, &ignored, &ignoredWhole,
+                    &ignoredWhole, &clickedAt, &settledAt) == 7) {
+        const std::vector<bench_ping::WindowPinger::Ping> pings = pinger->pings();
+        run.longestPingWait = bench_ping::WindowPinger::longestWait(pings, clickedAt, settledAt, ended);
+        run.unansweredPings = bench_ping::WindowPinger::unanswered(pings, clickedAt, settledAt);
+    }
+    return run;
 }
 
-// Argument: samples per signal (8 signals). Each iteration is one fresh process opening the log once; the GUI
-// thread's lateness is the worst of them all, the read's time and the peak memory those of the last.
+// Argument: samples per signal (8 signals). Each iteration is one fresh process opening the log once; the window's
+// lateness is the worst of them all, the read's time and the peak memory those of the last.
 void BM_OpenLog(benchmark::State& state) {
     const LogFile file(static_cast<std::size_t>(state.range(0)));
     double readSeconds = 0.0;
     double peakPerValue = 0.0;
     long long worstLateness = 0;
     long long worstReadLateness = 0;
-    // Each open's time, and how late the window was (while the file was read).
+    double worstPingWait = 0.0;
+    // Each open's time, and how late the window was: pinged from outside, the GUI thread's timer, the same while
+    // the file was read.
     std::string opens;
     for (auto _ : state) {
-        const std::string line = runOpenOnce(file);
+        const OpenRun run = runOpenOnce(file);
         double seconds = 0.0;
         long long lateness = 0;
         long long readLateness = 0;
-        if (std::sscanf(line.c_str(), "%lf %lf %lf %lld %lld", &seconds, &readSeconds, &peakPerValue, &lateness,
-                        &readLateness) != 5) {
-            state.SkipWithError("the open-once run failed or drew the log wrong");
+        long long clickedAt = 0;
+        long long settledAt = 0;
+        if (std::sscanf(run.figures.c_str(), "%lf %lf %lf %lld %lld %lld %lld", &seconds, &readSeconds, &peakPerValue,
+                        &lateness, &readLateness, &clickedAt, &settledAt) != 7 ||
+            run.longestPingWait < 0.0) {
+            state.SkipWithError("the open-once run failed, drew the log wrong or could not be pinged");
             break;
         }
         worstLateness = std::max(worstLateness, lateness);
         worstReadLateness = std::max(worstReadLateness, readLateness);
-        char open[96];
-        std::snprintf(open, sizeof open, "%s%.2f s, %lld (%lld) ms", opens.empty() ? "per open: " : "; ", seconds,
-                      lateness, readLateness);
+        worstPingWait = std::max(worstPingWait, run.longestPingWait);
+        char open[128];
+        std::snprintf(open, sizeof open, "%s%.2f s, ping %.0f ms (%d unanswered), timer %lld (%lld) ms",
+                      opens.empty() ? "per open: " : "; ", seconds, run.longestPingWait, run.unansweredPings, lateness,
+                      readLateness);
         opens += open;
         state.SetIterationTime(seconds);
     }
     state.counters["values"] = static_cast<double>(file.samples() * SIGNALS);
     state.counters["read s"] = readSeconds;
     state.counters["peak B/value"] = peakPerValue;
-    state.counters["worst GUI lateness ms"] = static_cast<double>(worstLateness);
-    state.counters["worst GUI lateness while read ms"] = static_cast<double>(worstReadLateness);
+    state.counters["longest ping wait ms"] = worstPingWait;
+    state.counters["worst GUI timer lateness ms"] = static_cast<double>(worstLateness);
+    state.counters["worst GUI timer lateness while read ms"] = static_cast<double>(worstReadLateness);
     state.SetLabel(opens);
 }
 
 } // namespace
 
-// 1,000 samples and 10^7 values, three opens each; 10^8 values, five opens. 10^9 values (125,000,000 samples, 9 GB
-// of file and about 11 GB of memory) only when asked for, with OSTREL_BENCH_HUGE=N in the environment: N opens.
-BENCHMARK(BM_OpenLog)->Arg(1000)->Arg(1250000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// 1,000 samples, 10^7 and 8 x 10^7 values, three opens each; 10^8 values, five opens. 10^9 values (125,000,000
+// samples, 9 GB of file and about 11 GB of memory) only when asked for, with OSTREL_BENCH_HUGE=N in the environment:
+// N opens.
+BENCHMARK(BM_OpenLog)
+    ->Arg(1000)
+    ->Arg(1250000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_OpenLog)->Arg(12500000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+// Opens an existing log in fresh processes, one line of figures per open (see the comment at the top).
+int openRepeatedly(const char* path, std::size_t samples, int opens) {
+    const LogFile file(path, samples);
+    for (int i = 0; i < opens; ++i) {
+        const OpenRun run = runOpenOnce(file);
+        double seconds = 0.0;
+        double readSeconds = 0.0;
+        double peakPerValue = 0.0;
+        long long lateness = 0;
+        long long readLateness = 0;
+        long long clickedAt = 0;
+        long long settledAt = 0;
+        if (std::sscanf(run.figures.c_str(), "%lf %lf %lf %lld %lld %lld %lld", &seconds, &readSeconds, &peakPerValue,
+                        &lateness, &readLateness, &clickedAt, &settledAt) != 7) {
+            std::fprintf(stderr, "open %d failed\n", i + 1);
+            return 1;
+        }
+        std::printf("open %d: %.2f s to drawn waves (read %.2f s), peak %.2f B/value; longest ping wait %.0f ms "
+                    "(%d pings unanswered); "
+                    "GUI timer late by %lld ms (%lld ms while read); clicked at %lld ns, settled at %lld ns\n",
+                    i + 1, seconds, readSeconds, peakPerValue, run.longestPingWait, run.unansweredPings, lateness,
+                    readLateness, clickedAt, settledAt);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--open") == 0) {
+        return openRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10), argc == 5 ? std::atoi(argv[4]) : 1);
+    }
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
         writeLog(argv[2], std::strtoull(argv[3], nullptr, 10));
         return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/BackgroundPriority.h"
 #include "waveviewer/LogWaves.h"
 
 namespace wave_viewer {
@@ -59,6 +60,8 @@ LogWavesBuild::~LogWavesBuild() {
 }
 
 void LogWavesBuild::work() {
+    // The build takes every processor for seconds; the window must still answer at once meanwhile.
+    lowerThisThreadBelowTheWindow();
     for (;;) {
         const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
         if (index >= waves_.size() || control_.stopRequested()) {

@@ -1,14 +1,13 @@
 #include "shell/qt/QtUIController.h"
 
 #include <QLabel>
-#include <QOpenGLWidget>
 
 #include "core/Logger.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
 QtUIController::QtUIController(QApplication& application, QMainWindow& window)
-    : application(application), window(window), centralWidget(new QOpenGLWidget()),
+    : application(application), window(window), centralWidget(new QWidget()),
       column(new QtVBoxLayoutNM(centralWidget)) {
     window.setCentralWidget(centralWidget);
     auto* starting = new QtPlainLabel("Starting...", centralWidget);

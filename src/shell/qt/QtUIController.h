@@ -7,12 +7,13 @@
 
 #include "ui/UIController.h"
 
-class QOpenGLWidget;
 class QtVBoxLayoutNM;
 
-// The main window's content holder: an OpenGL central widget with one column that shows "Starting..." until the
-// application hands it the main layout. Every widget it shows stays a child of the central widget; the main window
-// owns them all, so the controller deletes nothing.
+// The main window's content holder: a central widget with one column that shows "Starting..." until the
+// application hands it the main layout. A plain widget: an OpenGL one, even empty, would make the window compose
+// every frame through OpenGL, whole, which without a graphics processor costs each repaint tens of milliseconds. Every
+// widget it shows stays a child of the central widget; the main window owns them all, so the controller deletes
+// nothing.
 class QtUIController : public UIController {
 public:
     QtUIController(QApplication& application, QMainWindow& window);
@@ -28,7 +29,7 @@ public:
 
     QApplication& application;
     QMainWindow& window;
-    QOpenGLWidget* centralWidget;
+    QWidget* centralWidget;
     QtVBoxLayoutNM* column;
     QPointer<QWidget> current;
 };

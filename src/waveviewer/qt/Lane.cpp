@@ -1,7 +1,5 @@
 #include "waveviewer/qt/Lane.h"
 
-#include <QOpenGLWidget>
-
 #include <limits>
 
 namespace wave_viewer {
@@ -19,13 +17,9 @@ Lane::Lane(std::shared_ptr<AxisAdapter>& sharedXAxis) : xAxis(sharedXAxis) {
     scene = newScene;
     view = newView;
     newView->setScene(newScene);
-    // The view paints its viewport in full each time (FullViewportUpdate below), so the viewport's buffer keeps what
-    // was painted rather than being emptied first. A picture taken of the lane (QWidget::render, as a drag does) reads
-    // the buffer through paintGL, which a view's viewport leaves undone: emptied first, it would come out black, and
-    // the lane would show black, without wave or grid, until something painted it again.
-    auto* glViewport = new QOpenGLWidget();
-    glViewport->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-    newView->setViewport(glViewport);
+    // The viewport is a plain widget, drawn by the toolkit's raster painter into the window's buffer. An OpenGL
+    // viewport would make the window compose every frame through OpenGL, copying and uploading the whole window for
+    // any change however small; without a graphics processor that costs more than drawing the lanes themselves.
     newView->setRenderHint(QPainter::Antialiasing, true);
     newView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     newView->setOptimizationFlag(QGraphicsView::DontSavePainterState, true);

@@ -48,12 +48,13 @@ private:
 } // namespace
 
 QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXAxis,
-                           UIGraphicsAccesoryBuilder* builder)
+                           UIGraphicsAccesoryBuilder* builder, bool deferRulerLabels)
     : assetManager(manager), xAxis(sharedXAxis), uiBuilder(builder), rootWidget(new QtBackgroundWidget()),
       lanesContainer(new QWidget()), contentWidget(new QWidget(rootWidget)), trailingWidget(new QWidget()),
       rootLayout(new QVBoxLayout(rootWidget)), lanesLayout(new QVBoxLayout(lanesContainer)),
       contentLayout(new QVBoxLayout(contentWidget)), trailingLayout(new QVBoxLayout(trailingWidget)),
-      scrollArea(new QScrollArea()), timeLane(manager, xAxis), cursorController(manager, xAxis.get(), &timeLane),
+      scrollArea(new QScrollArea()), timeLane(manager, xAxis, deferRulerLabels),
+      cursorController(manager, xAxis.get(), &timeLane),
       dragController(lanesLayout.data(), theme::colourText(manager, "highlight_background")) {
     for (QVBoxLayout* layout : {rootLayout.data(), lanesLayout.data(), contentLayout.data(), trailingLayout.data()}) {
         layout->setContentsMargins(0, 0, 0, 0);

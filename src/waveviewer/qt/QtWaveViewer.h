@@ -32,8 +32,9 @@
 // out). GUI thread only.
 class QtWaveViewer : public UIShowable {
 public:
+    // With `deferRulerLabels`, the caller labels the ruler's tick groups later (TimeLane::labelNextGroove).
     QtWaveViewer(AssetManager* manager, std::shared_ptr<wave_viewer::AxisAdapter>& xAxis,
-                 UIGraphicsAccesoryBuilder* builder);
+                 UIGraphicsAccesoryBuilder* builder, bool deferRulerLabels = false);
     ~QtWaveViewer() override;
     QtWaveViewer(const QtWaveViewer&) = delete;
     QtWaveViewer& operator=(const QtWaveViewer&) = delete;
@@ -43,8 +44,8 @@ public:
     void addWaveLane(std::unique_ptr<wave_viewer::WaveLane> lane);
     // A new lane showing the wave, named after it, in the colour of that name; the lane is returned.
     wave_viewer::WaveLane& addWave(const std::shared_ptr<wave_viewer::ZoomableWave>& wave, const std::string& colour);
-    // A lane's OpenGL viewport starts when the lane first shows, which takes a while without a graphics processor:
-    // a caller adding many lanes out of sight holds them back and reveals them one at a time once the viewer shows.
+    // A lane is laid out, fitted and drawn when it first shows: a caller adding many lanes out of sight holds them
+    // back and reveals a few at a time once the viewer shows, so that no turn of the window does them all.
     void holdBack(wave_viewer::WaveLane& lane);
     // Shows a held-back lane (unless the user hid it), or one the user shows again, on the time lane's zoom and
     // centre, its values fitted.

@@ -23,9 +23,9 @@ constexpr double SCENE_TOP = -1e6;
 
 } // namespace
 
-TimeLane::TimeLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXAxis)
+TimeLane::TimeLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXAxis, bool deferLabels)
     : Lane(sharedXAxis), assetManager(manager), layout(new QtHBoxLayoutNM(widget)),
-      groovePen(theme::colour(manager, "wave_studio_groove")), control(manager) {
+      groovePen(theme::colour(manager, "wave_studio_groove")), control(manager), labelsLater(deferLabels) {
     const QString background = theme::colourText(manager, "wave_studio_background");
     const QString controlBackground = theme::colourText(manager, "wave_studio_control_background");
     const QString separator = theme::colourText(manager, "wave_studio_separator");
@@ -72,43 +72,70 @@ void TimeLane::createTimeGrooves() {
     grooves.clear();
     currentGroove = nullptr;
     const double unit = xAxis->toPixel(1e-8);
-    const QColor textColour = theme::colour(assetManager, "wave_studio_text");
-    const double mPx = assetManager->getmPx();
-    for (int e = -8; e <= GROUPS - 9; ++e) {
-        const int d = e + 8;
+    for (int d = 0; d < GROUPS; ++d) {
         auto* group = new QGraphicsItemGroup();
         auto* lines = new GridPathItem();
         lines->setPen(groovePen);
         QPainterPath path;
-        TimeLaneGroove groove{this, group, nullptr};
         const double spacing = std::pow(10.0, d) * unit;
         for (int k = -TICKS_EACH_SIDE; k < TICKS_EACH_SIDE; ++k) {
-            const double x = k * spacing;
-            path.moveTo(x, 100.0);
-            path.lineTo(x, -100.0);
-            auto* label = new QGraphicsTextItem();
-            label->setPlainText(QString::fromStdString(timeToStr(std::pow(10.0, e) * k, true)));
-            label->setDefaultTextColor(textColour);
-            label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
-            if (k != 0) {
-                label->setPos(x, -1.5 * mPx);
-            } else {
-                QFont bold = label->font();
-                bold.setWeight(QFont::Bold);
-                label->setFont(bold);
-                label->setPos(x, -2.5 * mPx);
-                groove.zeroLabel = label;
-            }
-            group->addToGroup(label);
+            path.moveTo(k * spacing, 100.0);
+            path.lineTo(k * spacing, -100.0);
         }
         lines->setPath(path);
         group->addToGroup(lines);
         scene->addItem(group);
         group->hide();
-        grooves.push_back(groove);
+        grooves.push_back(TimeLaneGroove{this, group, nullptr});
+    }
+    if (!labelsLater) {
+        while (labelNextGroove()) {
+        }
     }
     currentGroove = &grooves.front();
     currentGroove->group->show();
+}
+
+bool TimeLane::labelNextGroove() {
+    if (currentGroove != nullptr && !currentGroove->labelled) {
+        labelGroove(*currentGroove);
+    } else {
+        for (TimeLaneGroove& groove : grooves) {
+            if (!groove.labelled) {
+                labelGroove(groove);
+                break;
+            }
+        }
+    }
+    return std::any_of(grooves.begin(), grooves.end(), [](const TimeLaneGroove& groove) { return !groove.labelled; });
+}
+
+void TimeLane::labelGroove(TimeLaneGroove& groove) {
+    if (groove.labelled) {
+        return;
+    }
+    groove.labelled = true;
+    const int d = static_cast<int>(&groove - grooves.data());
+    const int e = d - 8;
+    const double spacing = std::pow(10.0, d) * xAxis->toPixel(1e-8);
+    const QColor textColour = theme::colour(assetManager, "wave_studio_text");
+    const double mPx = assetManager->getmPx();
+    for (int k = -TICKS_EACH_SIDE; k < TICKS_EACH_SIDE; ++k) {
+        const double x = k * spacing;
+        auto* label = new QGraphicsTextItem();
+        label->setPlainText(QString::fromStdString(timeToStr(std::pow(10.0, e) * k, true)));
+        label->setDefaultTextColor(textColour);
+        label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+        if (k == 0) {
+            QFont bold = label->font();
+            bold.setWeight(QFont::Bold);
+            label->setFont(bold);
+            groove.zeroLabel = label;
+        }
+        groove.group->addToGroup(label);
+        // In the group's own coordinates, wherever the group stands now.
+        label->setPos(x, (k == 0 ? -2.5 : -1.5) * mPx);
+    }
 }
 
 void TimeLane::updateGrooves() {
@@ -124,6 +151,7 @@ void TimeLane::updateGrooves() {
     }
     currentGroove->group->hide();
     currentGroove = &grooves[static_cast<std::size_t>(d)];
+    labelGroove(*currentGroove);
     if (currentGroove->zeroLabel) {
         currentGroove->zeroLabel->setPlainText(QString::fromStdString(timeToStr(origin, false)));
     }

@@ -28,6 +28,8 @@ struct TimeLaneGroove {
     TimeLane* lane = nullptr;
     QGraphicsItemGroup* group = nullptr; // owned by the scene
     QPointer<QGraphicsTextItem> zeroLabel;
+    // Whether its labels are made (see TimeLane's deferLabels).
+    bool labelled = false;
 };
 
 // The time ruler on top of the viewer: a low lane with its panel (time between the flags, measurement switch) and a
@@ -36,7 +38,10 @@ struct TimeLaneGroove {
 // MeasurementButtonPressEvent.
 class TimeLane : public UIShowable, public WaveGraphicsEventPassThrough, public TimeLaneEventSubject, public Lane {
 public:
-    TimeLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& xAxis);
+    // With `deferLabels`, a group is labelled when it is first shown for a zoom (updateGrooves): the caller labels
+    // the others a group at a time (labelNextGroove), each about a hundredth of a second of work, where the window
+    // can spare it; a thousand labels at once would hold the window for a third of a second.
+    TimeLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& xAxis, bool deferLabels = false);
     ~TimeLane() override;
 
     // The root widget, as a QWidget*.
@@ -49,6 +54,8 @@ public:
     // time at the centre.
     void updateGrooves();
     void createTimeGrooves();
+    // Labels the next group still without labels; whether any group is still without them.
+    bool labelNextGroove();
 
     AssetManager* assetManager;
     QPointer<QtHBoxLayoutNM> layout;
@@ -58,6 +65,11 @@ public:
     int controlWidthUnits = 35;
     QPen groovePen;
     TimeLaneControl control;
+
+private:
+    void labelGroove(TimeLaneGroove& groove);
+
+    bool labelsLater = false;
 };
 
 } // namespace wave_viewer

@@ -28,15 +28,39 @@ public:
 
     // Stroked in device pixels. The lanes scale their views unequally (time across, values up), and under such a
     // transform the toolkit strokes a path by outlining and triangulating it, which costs many times the stroke
-    // itself; the pens are cosmetic, so the lines come out the same.
+    // itself; the pens are cosmetic, so the lines come out the same. Drawn without antialiasing, as OpenGL viewports
+    // without multisampling drew them: solid pixels of the wave's colour. A line wider than a pixel is drawn as two
+    // one-pixel lines a pixel apart across and down: the raster painter draws those on its fast path, where a wider
+    // pen is outlined with its round joins and filled, which costs a dense wave four to ten times as much.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const QTransform toDevice = painter->worldTransform();
+        const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
         painter->setWorldTransform(QTransform());
-        painter->setPen(pen());
+        painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(toDevice.map(path()));
+        const QPainterPath onDevice = toDevice.map(path());
+        if (pen().widthF() > 1.0) {
+            QPen thin = pen();
+            thin.setWidthF(1.0);
+            painter->setPen(thin);
+            painter->drawPath(onDevice);
+            painter->drawPath(onDevice.translated(1.0, 1.0));
+        } else {
+            painter->setPen(pen());
+            painter->drawPath(onDevice);
+        }
         // The views do not save the painter's state around each item.
         painter->setWorldTransform(toDevice);
+        painter->setRenderHint(QPainter::Antialiasing, antialiased);
+    }
+
+    // The path's extent with room for the pen. The toolkit's own would outline the whole path with the pen on every
+    // new path, which costs a dense wave more than drawing it; cosmetic pens keep their width on screen whatever the
+    // scale, which a rectangle in item units cannot follow, and the views repaint whole, so room for two pixels at
+    // the scale of one unit is enough.
+    QRectF boundingRect() const override {
+        const double room = pen().widthF() + 1.0;
+        return path().controlPointRect().adjusted(-room, -room, room, room);
     }
 
 private:

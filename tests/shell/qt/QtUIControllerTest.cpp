@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QOpenGLWidget>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -41,7 +40,7 @@ int occurrences(QLayout* layout, QWidget* widget) {
 TEST(QtUIControllerTest, ShowsStartingUntilTheMainLayoutReplacesIt) {
     QMainWindow window;
     QtUIController controller(application(), window);
-    auto* central = qobject_cast<QOpenGLWidget*>(window.centralWidget());
+    QWidget* central = window.centralWidget();
     ASSERT_NE(central, nullptr);
     EXPECT_EQ(central->layout(), controller.column);
     auto* starting = qobject_cast<QLabel*>(controller.current.data());

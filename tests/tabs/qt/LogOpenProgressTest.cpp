@@ -193,5 +193,13 @@ TEST(LogOpenProgress, TheBarOnlyMovesForwardThroughAWholeOpenOfALargeLog) {
             EXPECT_GE(watch.shown[i].value, watch.shown[i - 1].value) << "at " << i << " of:" << seen;
         }
         EXPECT_GT(watch.shown.back().value, 900) << seen;
+        // The read's page stops at the read's share: the log tab's levels of detail take about as long as the read
+        // (seconds each for 10^8 values and more), so they have a large part of the bar left to move through, not
+        // the last few thousandths.
+        for (const BarWatch::Shown& shown : watch.shown) {
+            if (shown.page == "read") {
+                EXPECT_LE(shown.value, 600) << seen;
+            }
+        }
     }
 }

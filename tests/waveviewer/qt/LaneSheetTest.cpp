@@ -32,7 +32,7 @@ int pixelsOf(const QImage& image, const QRect& area, QColor colour) {
 TEST(LaneSheet, ATimeRulerAndTwoSignalLanesOfARecordingAreDrawnInTheirColoursOnTheirGrids) {
     lane_stack::Stack stack(lane_stack::recordedLog(2, 20001, 1e-3, 37.25), 1200);
     ASSERT_EQ(stack.waveLanes.size(), 2u);
-    // The views draw through OpenGL into the window: the picture is read back from the screen, once drawn.
+    // The picture is read back from the screen, as the user sees it, once drawn.
     const auto picture = [&stack] { return stack.column->screen()->grabWindow(stack.column->winId()).toImage(); };
     const auto waveShown = [&](const QImage& image, const wave_viewer::WaveLane& lane) {
         const QRect viewArea(lane.view->mapTo(stack.column.get(), QPoint(0, 0)), lane.view->size());

@@ -5,9 +5,11 @@
 #include <QGraphicsTextItem>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MouseInput.h"
@@ -112,6 +114,50 @@ TEST(TimeLane, ElevenTickGroupsOfHundredTicksLabelledWithTheirOffset) {
     const auto last = labelsOf(lane.grooves[10].group);
     for (const char* label : {"+100s", "+4900s", "-5000s"}) {
         EXPECT_NE(std::find(last.begin(), last.end(), label), last.end()) << label;
+    }
+}
+
+// A ruler whose labels are made later (as the log tab makes them, a group per turn while the waves are made) shows
+// labels for every zoom it is shown at, and ends with the very labels of one made at once.
+TEST(TimeLane, LabelsMadeAGroupAtATimeAreThoseMadeAtOnce) {
+    const auto axis = axisWith(3e-3, 10.0);
+    ShownLane eager(axis);
+    auto later = std::make_unique<TimeLane>(&lightTheme(), eager.axis, true);
+    later->widget->resize(800, later->widget->height());
+    later->widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(later->widget));
+    ASSERT_EQ(later->grooves.size(), 11u);
+    for (const auto& groove : later->grooves) {
+        EXPECT_TRUE(labelsOf(groove.group).empty());
+    }
+    // The group a zoom shows has its labels as it shows.
+    later->updateGrooves();
+    EXPECT_EQ(labelsOf(later->currentGroove->group).size(), 100u);
+    later->setZoomIndex(9, 0);
+    later->updateGrooves();
+    EXPECT_EQ(labelsOf(later->currentGroove->group).size(), 100u);
+    // The rest a group per call, then none is left.
+    int calls = 0;
+    while (later->labelNextGroove()) {
+        ASSERT_LT(++calls, 11);
+    }
+    // Each label where the eager ruler has it, with its text; the origin's label bold.
+    const auto placed = [](const wave_viewer::TimeLaneGroove& groove) {
+        std::vector<std::pair<std::string, double>> labels;
+        for (QGraphicsItem* item : groove.group->childItems()) {
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text != nullptr && text != groove.zeroLabel) {
+                labels.emplace_back(text->toPlainText().toStdString(), text->pos().x());
+            }
+        }
+        std::sort(labels.begin(), labels.end());
+        return labels;
+    };
+    for (std::size_t d = 0; d < 11; ++d) {
+        const wave_viewer::TimeLaneGroove& made = later->grooves[d];
+        ASSERT_TRUE(made.zeroLabel) << d;
+        EXPECT_EQ(made.zeroLabel->font().weight(), QFont::Bold);
+        EXPECT_EQ(made.zeroLabel->pos(), eager.lane->grooves[d].zeroLabel->pos()) << d;
+        EXPECT_EQ(placed(made), placed(eager.lane->grooves[d])) << d;
     }
 }
 

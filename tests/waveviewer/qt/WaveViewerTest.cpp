@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -361,11 +363,23 @@ TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThose
                        200000, 1e-4);
     ASSERT_TRUE(log);
     Log& logRef = *log;
-    // A timer of the GUI thread, counting its ticks until every lane is there.
-    int ticks = 0;
+    // A timer of the GUI thread: the longest it went without a tick while the tab opened is the longest the window
+    // did not answer. Frames and lanes take their hundredths of a second; a freeze (the waves made on this thread,
+    // a worker holding what the window waits for) takes seconds.
+    QElapsedTimer clock;
+    clock.start();
+    bool opening = false;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
     QTimer timer;
     timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (opening) {
+            longestGap = std::max(longestGap, now - lastTick);
+        }
+        lastTick = now;
+    });
     timer.start();
 
     // The tab area, on screen before the tab is made.
@@ -377,6 +391,8 @@ TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThose
 
     ostrel_test::ScriptedAccessoryBuilder builder;
     auto dto = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(log)));
+    opening = true;
+    lastTick = clock.elapsed();
     QtLogTab tab(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
     // Made, the tab shows its loading page at the first step; the workers go on.
     ASSERT_FALSE(tab.isReady());
@@ -393,18 +409,13 @@ TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThose
     });
     areaLayout->addWidget(static_cast<QWidget*>(tab.getShowable()));
     tab.loaded();
-    const int ticksAtOpen = ticks;
-    int ticksWhileOpening = -1;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (ticksWhileOpening < 0 && tab.viewer->waveLanes.size() == 4) {
-                ticksWhileOpening = ticks - ticksAtOpen;
-            }
-            return tab.isReady() && tab.viewer->fittedWidth == tab.viewer->timeLane.getViewWidth();
-        },
-        60000));
-    // The timer ticked while the waves were made: the GUI thread was free; the page named the steps it went through.
-    EXPECT_GT(ticksWhileOpening, 0);
+        [&] { return tab.isReady() && tab.viewer->fittedWidth == tab.viewer->timeLane.getViewWidth(); }, 60000));
+    opening = false;
+    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+    // The window answered all through the open: no freeze, however busy the machine (the bound is about freezes,
+    // not speed); the page named the steps it went through.
+    EXPECT_LT(longestGap, 3000) << "the window did not answer for " << longestGap << " ms";
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().rfind("Drawing the waves: ", 0), 0u) << steps.back();
     EXPECT_EQ(tab.view->currentWidget(), tab.viewer->getShowable());

@@ -23,7 +23,8 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
     factory->uiBuilder = builder;
     factory->canvas = std::make_shared<wave_viewer::Canvas>(wave_viewer::Canvas{3840, 150});
     factory->setUpAxes();
-    viewer = std::make_unique<QtWaveViewer>(manager, factory->xAxis, builder);
+    // The ruler's labels a group at a time while the waves are made (poll), not all at once now.
+    viewer = std::make_unique<QtWaveViewer>(manager, factory->xAxis, builder, true);
     viewer->fitsDataExactly = true;
 
     view = new QStackedWidget();
@@ -76,7 +77,13 @@ void QtLogTab::poll() {
                                       std::to_string(build->signalCount()) + " signals",
                                   barAt(kBuildShare * build->fraction()));
         }
-        assetManager->executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
+        assetManager->executeAfter(kPollMilliseconds, lifetime, [this] {
+            // A group of the ruler's labels per look, not in the turn that made the tab.
+            if (viewer) {
+                viewer->timeLane.labelNextGroove();
+            }
+            poll();
+        });
         return;
     }
     if (build) {
@@ -132,7 +139,7 @@ void QtLogTab::revealNext() {
     if (!viewer) {
         return;
     }
-    // Showing a lane starts its OpenGL viewport; the lanes shown in one turn paint in one frame.
+    // Showing a lane lays it out, fits it and makes its value grid; the lanes shown in one turn paint in one frame.
     QElapsedTimer turn;
     turn.start();
     while (revealed < viewer->waveLanes.size() && turn.elapsed() < kTurnMilliseconds) {

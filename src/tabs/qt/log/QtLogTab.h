@@ -26,7 +26,7 @@
 // The waves' levels of detail and value ranges are made on worker threads, several signals at a time, while the tab
 // shows a loading page that names the step under way; the lanes are then added a few per turn of the event loop, so
 // that the window stays live however large the log, and the viewer takes the page's place, fitted to the log. The
-// lanes show a few per turn too: each lane's OpenGL viewport starts as the lane shows.
+// lanes show a few per turn too: each is laid out, fitted and drawn as it shows.
 class QtLogTab : public ResourceTab {
 public:
     QtLogTab(std::unique_ptr<ResourceTabControllerBase> controller, AssetManager* assetManager,
