@@ -213,8 +213,7 @@ void BM_Frame(benchmark::State& state) {
             fail(state, "visible range");
         }
         // The three chunks shown cover the view (as far as the recording goes).
-        const wave_viewer::ChunkChoice choice =
-            wave_viewer::chooseChunks(waves[3].levels, 3.0, zoom, centre, wave.times.front(), wave.times.back());
+        const wave_viewer::ChunkChoice choice = wave_viewer::chooseChunks(waves[3].levels, 3.0, zoom, centre);
         const wave_viewer::Level& level = waves[3].levels[static_cast<std::size_t>(choice.level)];
         const wave_viewer::Chunk& first =
             level.chunks[static_cast<std::size_t>(choice.left >= 0 ? choice.left : choice.central)];
@@ -234,8 +233,7 @@ void BM_Frame(benchmark::State& state) {
         const double centre = centres[frames++ % centres.size()];
         for (const Built& built : waves) {
             const wave_viewer::Wave& wave = *built.wave;
-            const wave_viewer::ChunkChoice choice =
-                wave_viewer::chooseChunks(built.levels, 3.0, zoom, centre, wave.times.front(), wave.times.back());
+            const wave_viewer::ChunkChoice choice = wave_viewer::chooseChunks(built.levels, 3.0, zoom, centre);
             const wave_viewer::Level& level = built.levels[static_cast<std::size_t>(choice.level)];
             for (const int k : {choice.left, choice.central, choice.right}) {
                 if (k < 0) {
@@ -252,7 +250,7 @@ void BM_Frame(benchmark::State& state) {
         fail(state, "no point drawn");
     }
     state.counters["points_per_frame"] = static_cast<double>(points) / static_cast<double>(frames);
-    state.counters["level"] = wave_viewer::chooseChunks(waves[0].levels, 3.0, zoom, duration, 0.0, duration).level;
+    state.counters["level"] = wave_viewer::chooseChunks(waves[0].levels, 3.0, zoom, duration).level;
 
     // Precision of the last chunk of level 0 as floats: measured from its first point, and as absolute scene x.
     const Built& built = waves[0];

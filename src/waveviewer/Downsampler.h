@@ -26,6 +26,7 @@ struct Level {
     std::shared_ptr<const std::vector<std::uint32_t>> samples; // null: every sample of the wave
     std::size_t sampleCount = 0;
     std::vector<Chunk> chunks;
+    double chunkSpan = 0.0; // seconds: chunk k belongs to the times k * chunkSpan up to (k + 1) * chunkSpan
 
     // The wave's index of the sample at this position of the level.
     std::size_t sampleIndex(std::size_t position) const { return samples ? (*samples)[position] : position; }
@@ -152,9 +153,10 @@ struct ChunkChoice {
     bool operator==(const ChunkChoice&) const = default;
 };
 
-// The level that suits `zoom` (level l from factor^-l down to just above factor^-(l+1), level 0 above 1) and the
-// chunks around `centre`, placed in proportion between the first and last sample times t0 and tN. The coarsest
-// level always shows its first three chunks. Any zoom, centre and time range give a choice within the levels.
-ChunkChoice chooseChunks(const Levels& levels, double factor, double zoom, double centre, double t0, double tN);
+// The level that suits `zoom` (level l from factor^-l down to just above factor^-(l+1), level 0 above 1) and, on it,
+// the chunk whose span holds `centre` (the first or the last where the centre lies beyond them) with its two
+// neighbours: each reaches a whole chunk span beyond the centre, more than the view that suits the level spans. The
+// coarsest level always shows its first three chunks. Any zoom and centre give a choice within the levels.
+ChunkChoice chooseChunks(const Levels& levels, double factor, double zoom, double centre);
 
 } // namespace wave_viewer

@@ -123,9 +123,7 @@ bool ZoomableWave::keepWindow(double centre, double span) {
 }
 
 void ZoomableWave::refresh(double zoom, double centre) {
-    const double t0 = wave->times.empty() ? 0.0 : wave->times.front();
-    const double tN = wave->times.empty() ? 0.0 : wave->times.back();
-    const ChunkChoice choice = chooseChunks(levels, downsampler->factor, zoom, centre, t0, tN);
+    const ChunkChoice choice = chooseChunks(levels, downsampler->factor, zoom, centre);
     ostrel::log << ostrel::DEBUG << "raw i: " << -std::trunc(std::log(zoom) / std::log(downsampler->factor))
                 << std::endl;
     ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
