@@ -194,36 +194,6 @@ ChunkPoints chunkPoints(const Wave& wave, const Level& level, std::size_t chunk,
     return points;
 }
 
-std::optional<Chunk> chunkPart(const Wave& wave, const Level& level, std::size_t chunk, double from, double to) {
-    const Chunk& range = level.chunks.at(chunk);
-    if (range.last <= range.first) {
-        return std::nullopt;
-    }
-    const LevelTimes t{wave, level};
-    // Positions in range.first .. range.last + 1; times rise with the position.
-    const auto firstWhere = [&](auto&& after) {
-        std::size_t lo = range.first;
-        std::size_t hi = static_cast<std::size_t>(range.last) + 1;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (after(t[mid])) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        return lo;
-    };
-    const std::size_t inside = firstWhere([from](double time) { return time >= from; });
-    const std::size_t beyond = firstWhere([to](double time) { return time > to; });
-    const std::size_t first = inside > range.first ? inside - 1 : range.first;
-    const std::size_t last = std::min<std::size_t>(beyond, range.last);
-    if (last <= first) {
-        return std::nullopt;
-    }
-    return Chunk{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
-}
-
 ChunkChoice chooseChunks(const Levels& levels, double factor, double zoom, double centre) {
     ChunkChoice choice;
     const int levelCount = static_cast<int>(levels.size());
