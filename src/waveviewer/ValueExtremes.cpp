@@ -104,13 +104,19 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
     Best highest;
     // The run is read through the middle and then at its ends: an equal value counts when it comes first. Blocks never
     // overlap, so a block's first index orders it among the others.
+    const auto takeLow = [&](double low, std::size_t at, bool inBlock) {
+        if (!lowest.found || lower(low, lowest.value) || (!lower(lowest.value, low) && at < lowest.at)) {
+            lowest = {low, at, inBlock, true};
+        }
+    };
+    const auto takeHigh = [&](double high, std::size_t at, bool inBlock) {
+        if (!highest.found || higher(high, highest.value) || (!higher(highest.value, high) && at < highest.at)) {
+            highest = {high, at, inBlock, true};
+        }
+    };
     const auto take = [&](double low, std::size_t lowAt, double high, std::size_t highAt, bool inBlock) {
-        if (!lowest.found || lower(low, lowest.value) || (!lower(lowest.value, low) && lowAt < lowest.at)) {
-            lowest = {low, lowAt, inBlock, true};
-        }
-        if (!highest.found || higher(high, highest.value) || (!higher(highest.value, high) && highAt < highest.at)) {
-            highest = {high, highAt, inBlock, true};
-        }
+        takeLow(low, lowAt, inBlock);
+        takeHigh(high, highAt, inBlock);
     };
     const auto scan = [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
@@ -156,21 +162,35 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
         }
         unitSize = nextSize;
     }
-    // The values before and after the middle, in part of a block each. They are read only where their block's range
-    // could hold a new extreme: mostly not, where a run spans many blocks, so that its ends cost no read of values.
-    // Those before come first (an equal value counts), those after last (only a lower or higher one counts).
-    const auto mayHold = [&](std::size_t block, bool before) {
+    // The values before and after the middle, in part of a block each. Where the block's own extreme lies in that part,
+    // it is the part's; otherwise the part is read only where the block's range could hold a new extreme, which is
+    // seldom where a run spans many blocks. So the ends of a long run mostly cost no read of values. Those before the
+    // middle come first (an equal value counts), those after it last (only a lower or higher one counts).
+    const auto readPart = [&](std::size_t first, std::size_t end, bool before) {
+        const std::size_t block = first / BLOCK;
         const Range& range = blocks_[block];
-        if (before) {
-            return !lower(lowest.value, range.low) || !higher(highest.value, range.high);
+        const std::size_t lowAt = block * BLOCK + offsets_[block].lowest;
+        const std::size_t highAt = block * BLOCK + offsets_[block].highest;
+        const bool lowInside = lowAt >= first && lowAt < end;
+        const bool highInside = highAt >= first && highAt < end;
+        const bool mayBeLowest = before ? !lower(lowest.value, range.low) : lower(range.low, lowest.value);
+        const bool mayBeHighest = before ? !higher(highest.value, range.high) : higher(range.high, highest.value);
+        if ((!lowInside && mayBeLowest) || (!highInside && mayBeHighest)) {
+            scan(first, end);
+            return;
         }
-        return lower(range.low, lowest.value) || higher(range.high, highest.value);
+        if (lowInside) {
+            takeLow(range.low, lowAt, false);
+        }
+        if (highInside) {
+            takeHigh(range.high, highAt, false);
+        }
     };
-    if (from < middleFrom && mayHold(from / BLOCK, true)) {
-        scan(from, middleFrom);
+    if (from < middleFrom) {
+        readPart(from, middleFrom, true);
     }
-    if (middleTo < to && mayHold(middleTo / BLOCK, false)) {
-        scan(middleTo, to);
+    if (middleTo < to) {
+        readPart(middleTo, to, false);
     }
     const std::size_t lowestAt = lowest.inBlock ? lowest.at + offsets_[lowest.at / BLOCK].lowest : lowest.at;
     const std::size_t highestAt = highest.inBlock ? highest.at + offsets_[highest.at / BLOCK].highest : highest.at;
