@@ -3,12 +3,16 @@
 // Build: one signal of 10^6, 10^7 and 10^8 samples, chunked as the wave factory does for a log of 15 signals
 // (about 667 samples per level-0 chunk); ns per sample and pyramid bytes per sample. Every level's chunk count is
 // checked against one chunk per span up to the last sample, and every level keeps the recording's extremes.
+// Extremes: the tables of the same signals' value extremes, which the columns of a frame are drawn from; ns and bytes
+// per sample, checked against a plain scan of a few hundred runs.
 // Whole log: 15 signals x 10^7 records on one shared time column, as a log read from a file holds them; the time to
-// build all 15 pyramids and the bytes per value of columns and pyramids together.
-// Frame: at several zooms and centres, the chunk choice and the points of the three chunks of 15 waves (one frame of
-// a 15-lane viewer); checked first: the chunks cover the view, and the visible value range equals a plain scan.
-// Fit: the visible value range of 15 lanes, which a fit computes from the raw samples. The points far
-// along the recording are measured from their chunk's first point, so that their error as floats is reported
+// build all 15 pyramids with their tables of extremes and the bytes per value of columns, pyramids and tables.
+// Frame: at several zooms and centres, the chunk choice and the points of the three chunks of 15 waves within the
+// window a lane keeps (a view of 1000 columns and a quarter of one either side), each column drawn from its first,
+// lowest, highest and last sample, as a lane makes them when its view changes zoom (one frame of a 15-lane viewer);
+// checked first: the chunks cover the view, each column of the view draws its samples' range, and the visible value
+// range equals a plain scan. Fit: the visible value range of 15 lanes, which a fit computes from the raw samples. The
+// points far along the recording are measured from their chunk's first point, so that their error as floats is reported
 // against the error of absolute scene coordinates (the jitter a deep zoom at the end of a long log would show).
 #include <benchmark/benchmark.h>
 
@@ -16,14 +20,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Logger.h"
 #include "model/resources/Log.h"
+#include "waveviewer/ColumnPoints.h"
 #include "waveviewer/Downsampler.h"
 #include "waveviewer/LogWaves.h"
 #include "waveviewer/SampleSearch.h"
+#include "waveviewer/ValueExtremes.h"
 
 namespace {
 
@@ -85,6 +93,7 @@ struct Built {
     std::shared_ptr<wave_viewer::AxisAdapter> xAxis;
     std::unique_ptr<wave_viewer::AxisAdapter> yAxis;
     wave_viewer::Levels levels;
+    wave_viewer::ValueExtremes extremes;
     double chunkSpan = 0.0;
 };
 
@@ -98,6 +107,13 @@ Built build(const Log& log, const LogSignal& signal) {
     built.yAxis = wave_viewer::makeValueAxis(canvas, built.wave->values);
     wave_viewer::Downsampler downsampler(3.0, built.chunkSpan);
     downsampler.createZ(*built.wave, built.xAxis.get(), built.yAxis.get(), built.levels);
+    return built;
+}
+
+// The same with the tables of its value extremes, as a log's wave is prepared.
+Built buildWithExtremes(const Log& log, const LogSignal& signal) {
+    Built built = build(log, signal);
+    built.extremes = wave_viewer::ValueExtremes(built.wave->values);
     return built;
 }
 
@@ -146,6 +162,35 @@ void BM_BuildPyramid(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildPyramid)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
 
+void BM_BuildExtremes(benchmark::State& state) {
+    ostrel::log.setThreshold(ostrel::ERROR);
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const Log log = makeLog(n, 1);
+    const LogColumn& values = log.signals[0].values;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const wave_viewer::ValueExtremes extremes(values);
+        state.PauseTiming();
+        std::uint32_t seed = 5;
+        for (int run = 0; run < 300; ++run) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t from = seed % n;
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t to = from + 1 + seed % std::min<std::size_t>(n - from, 5000000);
+            const auto [lowest, highest] = std::minmax_element(values.begin() + from, values.begin() + to);
+            const wave_viewer::ValueExtremes::Found found = extremes.find(values, from, to);
+            if (values[found.lowest] != *lowest || values[found.highest] != *highest) {
+                fail(state, "extremes of a run");
+            }
+        }
+        bytes = extremes.bytes();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+    state.counters["extremes_bytes_per_sample"] = static_cast<double>(bytes) / static_cast<double>(n);
+}
+BENCHMARK(BM_BuildExtremes)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Unit(benchmark::kMillisecond);
+
 void BM_BuildWholeLog(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::ERROR);
     const auto records = static_cast<std::size_t>(state.range(0));
@@ -154,14 +199,14 @@ void BM_BuildWholeLog(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Built> waves;
         for (const LogSignal& signal : log.signals) {
-            waves.push_back(build(log, signal));
+            waves.push_back(buildWithExtremes(log, signal));
         }
         state.PauseTiming();
         std::size_t bytes = records * sizeof(double); // the shared time column
         for (const Built& built : waves) {
             check(state, built);
-            bytes += built.wave->values.size() * sizeof(double) + pyramidBytes(built.levels) + sizeof(Built) +
-                     sizeof(wave_viewer::Wave) + 2 * sizeof(wave_viewer::AxisAdapter);
+            bytes += built.wave->values.size() * sizeof(double) + pyramidBytes(built.levels) + built.extremes.bytes() +
+                     sizeof(Built) + sizeof(wave_viewer::Wave) + 2 * sizeof(wave_viewer::AxisAdapter);
         }
         bytesPerValue = static_cast<double>(bytes) / static_cast<double>(records * SIGNALS);
         state.ResumeTiming();
@@ -171,6 +216,74 @@ void BM_BuildWholeLog(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildWholeLog)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The points a lane draws a chunk with in a view of 1000 columns about `centre`: its part of the window the lane
+// keeps, a quarter of a view wider than the view on either side.
+wave_viewer::ChunkPoints framePoints(const Built& built, const wave_viewer::Level& level, int chunk, double zoom,
+                                     double centre) {
+    const wave_viewer::Chunk& range = level.chunks[static_cast<std::size_t>(chunk)];
+    const wave_viewer::ColumnGrid grid{centre, 1.0 / (built.xAxis->scale * zoom)};
+    const double visible = 1000.0 * grid.width;
+    return wave_viewer::columnPoints(*built.wave, built.extremes, level.sampleIndex(range.first),
+                                     level.sampleIndex(range.last), grid, centre - 0.75 * visible,
+                                     centre + 0.75 * visible, *built.xAxis, *built.yAxis);
+}
+
+// Whether every column of the view about `centre` draws its samples' range: the lowest and highest points of each
+// column are those of its samples (a sample within a millionth of a column of an edge may count for either side).
+bool drawsEachColumnsRange(const Built& built, double zoom, double centre) {
+    const wave_viewer::Wave& wave = *built.wave;
+    const double width = 1.0 / (built.xAxis->scale * zoom);
+    const wave_viewer::ChunkChoice choice = wave_viewer::chooseChunks(built.levels, 3.0, zoom, centre);
+    const wave_viewer::Level& level = built.levels[static_cast<std::size_t>(choice.level)];
+    constexpr int COLUMNS = 1000;
+    const double left = centre - 0.5 * COLUMNS * width;
+    const auto columnOf = [&](double time) { return (time - left) / width; };
+    using Range = std::pair<double, double>;
+    const Range none{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    std::vector<Range> drawn(COLUMNS, none);
+    std::vector<Range> sampled(COLUMNS, none);
+    std::vector<bool> unsure(COLUMNS, false);
+    const auto add = [&](std::vector<Range>& ranges, double time, double value) {
+        const double place = columnOf(time);
+        if (place < 0.0 || place >= COLUMNS) {
+            return;
+        }
+        const auto c = static_cast<std::size_t>(place);
+        const double inside = place - std::floor(place);
+        if (inside < 1e-6 || inside > 1.0 - 1e-6) {
+            unsure[c] = true;
+            unsure[std::min<std::size_t>(c + 1, COLUMNS - 1)] = true;
+            unsure[c > 0 ? c - 1 : 0] = true;
+        }
+        ranges[c] = {std::min(ranges[c].first, value), std::max(ranges[c].second, value)};
+    };
+    for (const int k : {choice.left, choice.central, choice.right}) {
+        if (k < 0) {
+            continue;
+        }
+        const wave_viewer::ChunkPoints points = framePoints(built, level, k, zoom, centre);
+        for (std::size_t p = 0; p < points.xs.size(); ++p) {
+            add(drawn, built.xAxis->toValue(points.originX + points.xs[p]), built.yAxis->toValue(points.ys[p]));
+        }
+    }
+    const std::size_t first = ostrel_algo::findClosestX(wave.times, left);
+    for (std::size_t i = first > 0 ? first - 1 : 0; i < wave.size() && wave.times[i] < left + COLUMNS * width; ++i) {
+        add(sampled, wave.times[i], wave.values[i]);
+    }
+    for (int c = 0; c < COLUMNS; ++c) {
+        const auto column = static_cast<std::size_t>(c);
+        // The points' values went through pixels and back: equal to a millionth.
+        const double slack = 1e-6 * (built.yAxis->max - built.yAxis->min);
+        if (!unsure[column] && (std::abs(drawn[column].first - sampled[column].first) > slack ||
+                                std::abs(drawn[column].second - sampled[column].second) > slack)) {
+            if (sampled[column].first <= sampled[column].second || drawn[column].first <= drawn[column].second) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // One frame of 15 lanes at a zoom: every lane picks its chunks, makes their points and finds its visible range.
 void BM_Frame(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::ERROR);
@@ -179,7 +292,7 @@ void BM_Frame(benchmark::State& state) {
     static std::vector<Built> waves = [] {
         std::vector<Built> built;
         for (const LogSignal& signal : log.signals) {
-            built.push_back(build(log, signal));
+            built.push_back(buildWithExtremes(log, signal));
         }
         return built;
     }();
@@ -213,8 +326,7 @@ void BM_Frame(benchmark::State& state) {
             fail(state, "visible range");
         }
         // The three chunks shown cover the view (as far as the recording goes).
-        const wave_viewer::ChunkChoice choice =
-            wave_viewer::chooseChunks(waves[3].levels, 3.0, zoom, centre, wave.times.front(), wave.times.back());
+        const wave_viewer::ChunkChoice choice = wave_viewer::chooseChunks(waves[3].levels, 3.0, zoom, centre);
         const wave_viewer::Level& level = waves[3].levels[static_cast<std::size_t>(choice.level)];
         const wave_viewer::Chunk& first =
             level.chunks[static_cast<std::size_t>(choice.left >= 0 ? choice.left : choice.central)];
@@ -223,6 +335,9 @@ void BM_Frame(benchmark::State& state) {
         if (wave.times[level.sampleIndex(first.first)] > std::max(centre - visible / 2, 0.0) ||
             wave.times[level.sampleIndex(last.last)] < std::min(centre + visible / 2, duration)) {
             fail(state, "the chunks shown do not cover the view");
+        }
+        if (!drawsEachColumnsRange(waves[3], zoom, centre)) {
+            fail(state, "a column does not draw its samples' range");
         }
     }
 
@@ -233,17 +348,15 @@ void BM_Frame(benchmark::State& state) {
     for (auto _ : state) {
         const double centre = centres[frames++ % centres.size()];
         for (const Built& built : waves) {
-            const wave_viewer::Wave& wave = *built.wave;
-            const wave_viewer::ChunkChoice choice =
-                wave_viewer::chooseChunks(built.levels, 3.0, zoom, centre, wave.times.front(), wave.times.back());
+            const wave_viewer::ChunkChoice choice = wave_viewer::chooseChunks(built.levels, 3.0, zoom, centre);
             const wave_viewer::Level& level = built.levels[static_cast<std::size_t>(choice.level)];
             for (const int k : {choice.left, choice.central, choice.right}) {
                 if (k < 0) {
                     continue;
                 }
-                chunk = wave_viewer::chunkPoints(wave, level, static_cast<std::size_t>(k), *built.xAxis, *built.yAxis);
+                chunk = framePoints(built, level, k, zoom, centre);
                 points += chunk.xs.size();
-                checksum += chunk.ys.back();
+                checksum += chunk.ys.empty() ? 0.0 : chunk.ys.back();
             }
         }
     }
@@ -252,7 +365,7 @@ void BM_Frame(benchmark::State& state) {
         fail(state, "no point drawn");
     }
     state.counters["points_per_frame"] = static_cast<double>(points) / static_cast<double>(frames);
-    state.counters["level"] = wave_viewer::chooseChunks(waves[0].levels, 3.0, zoom, duration, 0.0, duration).level;
+    state.counters["level"] = wave_viewer::chooseChunks(waves[0].levels, 3.0, zoom, duration).level;
 
     // Precision of the last chunk of level 0 as floats: measured from its first point, and as absolute scene x.
     const Built& built = waves[0];

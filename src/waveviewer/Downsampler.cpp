@@ -88,6 +88,7 @@ void Downsampler::addPolygons(std::size_t sampleCount, std::size_t start, std::s
 }
 
 void Downsampler::chunk(const Wave& wave, Level& level) const {
+    level.chunkSpan = chunkSpan;
     const std::size_t n = level.sampleCount;
     if (n <= 2) {
         return;
@@ -193,37 +194,7 @@ ChunkPoints chunkPoints(const Wave& wave, const Level& level, std::size_t chunk,
     return points;
 }
 
-std::optional<Chunk> chunkPart(const Wave& wave, const Level& level, std::size_t chunk, double from, double to) {
-    const Chunk& range = level.chunks.at(chunk);
-    if (range.last <= range.first) {
-        return std::nullopt;
-    }
-    const LevelTimes t{wave, level};
-    // Positions in range.first .. range.last + 1; times rise with the position.
-    const auto firstWhere = [&](auto&& after) {
-        std::size_t lo = range.first;
-        std::size_t hi = static_cast<std::size_t>(range.last) + 1;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (after(t[mid])) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        return lo;
-    };
-    const std::size_t inside = firstWhere([from](double time) { return time >= from; });
-    const std::size_t beyond = firstWhere([to](double time) { return time > to; });
-    const std::size_t first = inside > range.first ? inside - 1 : range.first;
-    const std::size_t last = std::min<std::size_t>(beyond, range.last);
-    if (last <= first) {
-        return std::nullopt;
-    }
-    return Chunk{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
-}
-
-ChunkChoice chooseChunks(const Levels& levels, double factor, double zoom, double centre, double t0, double tN) {
+ChunkChoice chooseChunks(const Levels& levels, double factor, double zoom, double centre) {
     ChunkChoice choice;
     const int levelCount = static_cast<int>(levels.size());
     // Worked in double and limited before any conversion: a zoom of 0, NaN or infinity still picks a level.
@@ -236,13 +207,16 @@ ChunkChoice chooseChunks(const Levels& levels, double factor, double zoom, doubl
         choice.chunk = 0;
         return choice;
     }
-    const int n = static_cast<int>(levels[static_cast<std::size_t>(choice.level)].chunks.size());
+    const Level& shown = levels[static_cast<std::size_t>(choice.level)];
+    const int n = static_cast<int>(shown.chunks.size());
     if (n == 0) {
         choice.chunk = 0;
         return choice;
     }
-    const double place = (centre - t0) / (tN - t0) * n;
-    double k = std::isnan(place) ? 0.0 : std::trunc(place);
+    // The chunk of the centre's own span. A chunk found in proportion to the recording's length instead can be the
+    // next one, which starts up to a chunk after the centre: the view left of it then showed nothing.
+    const double place = shown.chunkSpan > 0.0 ? centre / shown.chunkSpan : 0.0;
+    double k = std::isnan(place) ? 0.0 : std::floor(place);
     k = std::max(std::min(k, static_cast<double>(n - 1)), 0.0);
     const int chunk = static_cast<int>(k);
 

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <utility>
 #include <vector>
 
 #include "waveviewer/AxisAdapter.h"
@@ -26,6 +24,7 @@ struct Level {
     std::shared_ptr<const std::vector<std::uint32_t>> samples; // null: every sample of the wave
     std::size_t sampleCount = 0;
     std::vector<Chunk> chunks;
+    double chunkSpan = 0.0; // seconds: chunk k belongs to the times k * chunkSpan up to (k + 1) * chunkSpan
 
     // The wave's index of the sample at this position of the level.
     std::size_t sampleIndex(std::size_t position) const { return samples ? (*samples)[position] : position; }
@@ -95,52 +94,6 @@ double forEachChunkPoint(const Wave& wave, const Level& level, std::size_t chunk
 ChunkPoints chunkPoints(const Wave& wave, const Level& level, std::size_t chunk, const AxisAdapter& xAxis,
                         const AxisAdapter& yAxis);
 
-// The part of chunk `chunk` of `level` that shows in the time window from..to: the positions of its samples in the
-// window and of one sample either side (within the chunk), so that lines enter and leave the window. Nothing when
-// fewer than two samples of the chunk take part.
-std::optional<Chunk> chunkPart(const Wave& wave, const Level& level, std::size_t chunk, double from, double to);
-
-// Calls `point(x - originX, y)` for every point of the chunk's part in the window from..to (see chunkPart), the
-// outer two moved along their lines onto the window's edges where they lie beyond them: however far apart the
-// samples, no point lies further out than the window. Returns originX, the first point's x, or nothing when no part
-// shows.
-template <typename Point>
-std::optional<double> forEachPointIn(const Wave& wave, const Level& level, std::size_t chunk, const AxisAdapter& xAxis,
-                                     const AxisAdapter& yAxis, double from, double to, Point&& point) {
-    const std::optional<Chunk> part = chunkPart(wave, level, chunk, from, to);
-    if (!part) {
-        return std::nullopt;
-    }
-    const double left = xAxis.toPixel(from);
-    const double right = xAxis.toPixel(to);
-    const auto at = [&](std::size_t position) {
-        const std::size_t i = level.sampleIndex(position);
-        return std::pair<double, double>{xAxis.toPixel(wave.times[i]), yAxis.toPixel(wave.values[i])};
-    };
-    // The point of the line a..b at x, for an x between them.
-    const auto onLine = [](std::pair<double, double> a, std::pair<double, double> b, double x) {
-        return std::pair<double, double>{x, a.second + (b.second - a.second) * ((x - a.first) / (b.first - a.first))};
-    };
-    auto first = at(part->first);
-    const auto second = at(part->first + 1);
-    if (first.first < left && second.first > first.first) {
-        first = onLine(first, second, left);
-    }
-    auto last = at(part->last);
-    const auto beforeLast = at(part->last - 1);
-    if (last.first > right && last.first > beforeLast.first) {
-        last = onLine(beforeLast, last, right);
-    }
-    const double originX = first.first;
-    point(0.0, first.second);
-    for (std::size_t position = part->first + 1; position < part->last; ++position) {
-        const auto p = at(position);
-        point(p.first - originX, p.second);
-    }
-    point(last.first - originX, last.second);
-    return originX;
-}
-
 // What a wave shows for a zoom and a centre time: the level, the chunk it counts as current, and the chunks of its
 // left, central and right item, -1 where an item shows nothing.
 struct ChunkChoice {
@@ -152,9 +105,10 @@ struct ChunkChoice {
     bool operator==(const ChunkChoice&) const = default;
 };
 
-// The level that suits `zoom` (level l from factor^-l down to just above factor^-(l+1), level 0 above 1) and the
-// chunks around `centre`, placed in proportion between the first and last sample times t0 and tN. The coarsest
-// level always shows its first three chunks. Any zoom, centre and time range give a choice within the levels.
-ChunkChoice chooseChunks(const Levels& levels, double factor, double zoom, double centre, double t0, double tN);
+// The level that suits `zoom` (level l from factor^-l down to just above factor^-(l+1), level 0 above 1) and, on it,
+// the chunk whose span holds `centre` (the first or the last where the centre lies beyond them) with its two
+// neighbours: each reaches a whole chunk span beyond the centre, more than the view that suits the level spans. The
+// coarsest level always shows its first three chunks. Any zoom and centre give a choice within the levels.
+ChunkChoice chooseChunks(const Levels& levels, double factor, double zoom, double centre);
 
 } // namespace wave_viewer

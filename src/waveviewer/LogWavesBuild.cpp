@@ -10,10 +10,10 @@ namespace wave_viewer {
 
 namespace {
 
-// Work units of one signal: a scan of its values, and about three positions per sample for the pyramid (see
-// Downsampler::control).
+// Work units of one signal: a scan of its values, about three positions per sample for the pyramid (see
+// Downsampler::control) and a scan for the tables of extremes.
 std::uint64_t unitsOf(const LogSignal& signal) {
-    return 4 * static_cast<std::uint64_t>(signal.values.size());
+    return 5 * static_cast<std::uint64_t>(signal.values.size());
 }
 
 } // namespace
@@ -31,6 +31,7 @@ PreparedWave prepareWave(const Log& log, const LogSignal& signal, const WaveReci
         prepared.downsampler->control = control;
         prepared.downsampler->createZ(*prepared.wave, recipe.xAxis.get(), prepared.yAxis.get(), prepared.levels);
         prepared.downsampler->control = nullptr;
+        prepared.extremes = ValueExtremes(prepared.wave->values, control);
     } catch (const WaveRefusal& refusal) {
         prepared.refusal = refusal.what();
     } catch (const std::bad_alloc&) {

@@ -14,6 +14,7 @@
 #include "waveviewer/BuildControl.h"
 #include "waveviewer/Canvas.h"
 #include "waveviewer/Downsampler.h"
+#include "waveviewer/ValueExtremes.h"
 #include "waveviewer/Wave.h"
 
 namespace wave_viewer {
@@ -27,12 +28,14 @@ struct WaveRecipe {
 };
 
 // Everything a wave of one signal needs before it is shown, the costly parts made already: the wave on the log's
-// columns, its value axis (a scan of every value) and its pyramid. Made on any thread; shown on the GUI thread.
+// columns, its value axis (a scan of every value), its pyramid and the tables of its values' extremes. Made on any
+// thread; shown on the GUI thread.
 struct PreparedWave {
     std::unique_ptr<Wave> wave;
     std::unique_ptr<AxisAdapter> yAxis;
     std::unique_ptr<Downsampler> downsampler;
     Levels levels;
+    ValueExtremes extremes;
     // Why the signal cannot be shown (for the user), instead of the above.
     std::optional<std::string> refusal;
 };

@@ -243,49 +243,87 @@ TEST(Downsampler, AllowsAsManyChunksAsSamplesPlusTheSlack) {
 }
 
 TEST(ChooseChunks, PicksTheLevelForTheZoomAndTheChunksAroundTheCentre) {
-    const auto levelsOf = [](std::vector<std::size_t> counts) {
+    // Chunk counts with their spans, as a recording up to 9.5 s in chunks of 1 s makes them.
+    const auto levelsOf = [](std::vector<std::pair<std::size_t, double>> counts) {
         Levels levels;
-        for (const std::size_t count : counts) {
+        for (const auto& [count, span] : counts) {
             Level level;
             level.chunks.resize(count);
+            level.chunkSpan = span;
             levels.push_back(level);
         }
         return levels;
     };
-    const Levels pyramid = levelsOf({10, 4, 2});
+    const Levels pyramid = levelsOf({{10, 1.0}, {4, 3.0}, {2, 9.0}});
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::nan("");
     struct Case {
         const char* what;
         Levels levels;
-        double zoom, centre, t0, tN;
+        double zoom, centre;
         ChunkChoice choice; // level, chunk, left, central, right
     };
     const Case cases[] = {
-        {"zoom 1, middle", pyramid, 1.0, 4.75, 0.0, 9.5, {0, 5, 4, 5, 6}},
-        {"zoom 5 shows level 0", pyramid, 5.0, 4.75, 0.0, 9.5, {0, 5, 4, 5, 6}},
-        {"zoom 0.2 shows level 1", pyramid, 0.2, 4.75, 0.0, 9.5, {1, 2, 1, 2, 3}},
-        {"zoom 0.3 shows level 1", pyramid, 0.3, 9.5, 0.0, 9.5, {1, 3, 2, 3, -1}},
-        {"centre before the first sample", pyramid, 1.0, -3.0, 0.0, 9.5, {0, 0, -1, 0, 1}},
-        {"centre after the last sample", pyramid, 1.0, 100.0, 0.0, 9.5, {0, 9, 8, 9, -1}},
-        {"coarsest of two", pyramid, 0.1, 0.0, 0.0, 9.5, {2, 1, 0, 1, -1}},
-        {"beyond the coarsest", pyramid, 1e-9, 9.0, 0.0, 9.5, {2, 1, 0, 1, -1}},
-        {"zoom 0", pyramid, 0.0, 9.0, 0.0, 9.5, {2, 1, 0, 1, -1}},
-        {"zoom NaN", pyramid, nan, 4.75, 0.0, 9.5, {0, 5, 4, 5, 6}},
-        {"zoom infinite", pyramid, inf, 4.75, 0.0, 9.5, {0, 5, 4, 5, 6}},
-        {"negative zoom", pyramid, -1.0, 4.75, 0.0, 9.5, {0, 5, 4, 5, 6}},
-        {"centre NaN", pyramid, 1.0, nan, 0.0, 9.5, {0, 0, -1, 0, 1}},
-        {"centre infinite", pyramid, 1.0, inf, 0.0, 9.5, {0, 9, 8, 9, -1}},
-        {"no time range", pyramid, 1.0, 1.0, 2.0, 2.0, {0, 0, -1, 0, 1}},
-        {"one level of three", levelsOf({3}), 1.0, 0.0, 0.0, 9.5, {0, 1, 0, 1, 2}},
-        {"one level of one", levelsOf({1}), 1.0, 5.0, 0.0, 9.5, {0, 0, -1, 0, -1}},
-        {"no chunk", levelsOf({0}), 1.0, 5.0, 0.0, 9.5, {0, 0, -1, -1, -1}},
-        {"no level", levelsOf({}), 1.0, 5.0, 0.0, 9.5, {0, 0, -1, -1, -1}},
+        {"zoom 1, middle", pyramid, 1.0, 4.75, {0, 4, 3, 4, 5}},
+        {"zoom 5 shows level 0", pyramid, 5.0, 4.75, {0, 4, 3, 4, 5}},
+        {"zoom 0.2 shows level 1", pyramid, 0.2, 4.75, {1, 1, 0, 1, 2}},
+        {"zoom 0.3 shows level 1", pyramid, 0.3, 9.5, {1, 3, 2, 3, -1}},
+        {"centre on a chunk's edge", pyramid, 1.0, 5.0, {0, 5, 4, 5, 6}},
+        {"centre before the first sample", pyramid, 1.0, -3.0, {0, 0, -1, 0, 1}},
+        {"centre after the last sample", pyramid, 1.0, 100.0, {0, 9, 8, 9, -1}},
+        {"coarsest of two", pyramid, 0.1, 0.0, {2, 1, 0, 1, -1}},
+        {"beyond the coarsest", pyramid, 1e-9, 9.0, {2, 1, 0, 1, -1}},
+        {"zoom 0", pyramid, 0.0, 9.0, {2, 1, 0, 1, -1}},
+        {"zoom NaN", pyramid, nan, 4.75, {0, 4, 3, 4, 5}},
+        {"zoom infinite", pyramid, inf, 4.75, {0, 4, 3, 4, 5}},
+        {"negative zoom", pyramid, -1.0, 4.75, {0, 4, 3, 4, 5}},
+        {"centre NaN", pyramid, 1.0, nan, {0, 0, -1, 0, 1}},
+        {"centre infinite", pyramid, 1.0, inf, {0, 9, 8, 9, -1}},
+        {"a level without a span", levelsOf({{10, 0.0}, {2, 0.0}}), 1.0, 4.0, {0, 0, -1, 0, 1}},
+        {"one level of three", levelsOf({{3, 1.0}}), 1.0, 0.0, {0, 1, 0, 1, 2}},
+        {"one level of one", levelsOf({{1, 1.0}}), 1.0, 5.0, {0, 0, -1, 0, -1}},
+        {"no chunk", levelsOf({{0, 1.0}}), 1.0, 5.0, {0, 0, -1, -1, -1}},
+        {"no level", levelsOf({}), 1.0, 5.0, {0, 0, -1, -1, -1}},
     };
     for (const Case& c : cases) {
-        const ChunkChoice choice = wave_viewer::chooseChunks(c.levels, 3.0, c.zoom, c.centre, c.t0, c.tN);
+        const ChunkChoice choice = wave_viewer::chooseChunks(c.levels, 3.0, c.zoom, c.centre);
         EXPECT_EQ(choice, c.choice) << c.what << ": " << choice.level << " " << choice.chunk << " " << choice.left
                                     << " " << choice.central << " " << choice.right;
+    }
+}
+
+TEST(ChooseChunks, TheChunksShownReachAChunkSpanEitherSideOfTheCentreAlongTheWholeRecording) {
+    // Recordings that end just past a whole number of chunk spans of some level, and others: a chunk counted in
+    // proportion to the recording's length lands a chunk late towards their end.
+    for (const std::size_t samples : {std::size_t{903}, std::size_t{950}, std::size_t{2710}, std::size_t{2702}}) {
+        const Wave wave = uniformWave(samples, 0.01);
+        const Levels levels = build(wave, 1.0);
+        ASSERT_GE(levels.size(), 3u);
+        const double end = wave.times.back();
+        for (std::size_t l = 0; l + 1 < levels.size(); ++l) {
+            const Level& level = levels[l];
+            const double zoom = std::pow(3.0, -static_cast<double>(l)) * 0.9;
+            int short_ = 0;
+            std::string first;
+            for (int step = 0; step * 0.01 <= end; ++step) {
+                const double centre = step * 0.01;
+                const ChunkChoice choice = wave_viewer::chooseChunks(levels, 3.0, zoom, centre);
+                ASSERT_EQ(choice.level, static_cast<int>(l));
+                const int leftmost = choice.left >= 0 ? choice.left : choice.central;
+                const int rightmost = choice.right >= 0 ? choice.right : choice.central;
+                const double from =
+                    wave.times[level.sampleIndex(level.chunks[static_cast<std::size_t>(leftmost)].first)];
+                const double to = wave.times[level.sampleIndex(level.chunks[static_cast<std::size_t>(rightmost)].last)];
+                if (from > std::max(centre - level.chunkSpan, 0.0) || to < std::min(centre + level.chunkSpan, end)) {
+                    if (short_++ == 0) {
+                        first = "centre " + std::to_string(centre) + " shows " + std::to_string(from) + " to " +
+                                std::to_string(to);
+                    }
+                }
+            }
+            EXPECT_EQ(short_, 0) << samples << " samples, level " << l << " of span " << level.chunkSpan
+                                 << "; the first: " << first;
+        }
     }
 }
 
@@ -318,64 +356,6 @@ TEST(ChunkPoints, MapsTheChunksSamplesToPixelsFromTheChunksFirstPoint) {
             const std::size_t i = level.sampleIndex(range.first + j);
             EXPECT_DOUBLE_EQ(points.originX + points.xs[j], 10.0 * static_cast<double>(i));
             EXPECT_DOUBLE_EQ(points.ys[j], -4.0 * values[i]);
-        }
-    }
-}
-
-TEST(ChunkPoints, WithinAWindowKeepOneSampleEitherSideMovedOntoItsEdges) {
-    // A value that doubles its time, with a gap from 4 s to 20 s; 10 pixels per second, value v at y = -v.
-    const std::vector<double> times = {0, 1, 2, 3, 4, 20, 21, 22};
-    std::vector<double> values;
-    for (const double t : times) {
-        values.push_back(2.0 * t);
-    }
-    const Wave wave = makeWave(times, values, 1.0);
-    wave_viewer::AxisAdapter x;
-    x.scale = 10.0;
-    wave_viewer::AxisAdapter y;
-    y.inverted = true;
-    y.negate = true;
-    y.scale = 1.0;
-    Level level{nullptr, times.size(), {Chunk{0, 7}, Chunk{2, 6}}};
-    const double inf = std::numeric_limits<double>::infinity();
-    using Points = std::vector<std::pair<double, double>>;
-    struct Case {
-        const char* what;
-        std::size_t chunk;
-        double from;
-        double to;
-        Points points; // in scene pixels; none when the chunk shows nothing in the window
-    };
-    const Case cases[] = {
-        {"inside, both neighbours cut at the edges", 0, 1.5, 2.5, {{15, -3}, {20, -4}, {25, -5}}},
-        {"within a gap: the line across it, cut at both edges", 0, 10.0, 12.0, {{100, -20}, {120, -24}}},
-        {"ends on samples: nothing to cut",
-         0,
-         0.0,
-         22.0,
-         {{0, 0}, {10, -2}, {20, -4}, {30, -6}, {40, -8}, {200, -40}, {210, -42}, {220, -44}}},
-        {"unbounded: the whole chunk", 1, -inf, inf, {{20, -4}, {30, -6}, {40, -8}, {200, -40}, {210, -42}}},
-        {"no neighbour taken from outside the chunk", 1, 0.0, 2.5, {{20, -4}, {25, -5}}},
-        {"before the chunk", 1, -5.0, 1.5, {}},
-        {"before the wave", 0, -5.0, -1.0, {}},
-        {"after the wave", 0, 30.0, 40.0, {}},
-        {"not a window", 0, std::nan(""), 3.0, {}},
-    };
-    for (const Case& c : cases) {
-        Points drawn;
-        const std::optional<double> origin = wave_viewer::forEachPointIn(
-            wave, level, c.chunk, x, y, c.from, c.to, [&](double px, double py) { drawn.emplace_back(px, py); });
-        EXPECT_EQ(origin.has_value(), !c.points.empty()) << c.what;
-        EXPECT_EQ(wave_viewer::chunkPart(wave, level, c.chunk, c.from, c.to).has_value(), !c.points.empty()) << c.what;
-        if (!origin) {
-            EXPECT_TRUE(drawn.empty()) << c.what;
-            continue;
-        }
-        ASSERT_EQ(drawn.size(), c.points.size()) << c.what;
-        EXPECT_EQ(drawn.front().first, 0.0) << c.what << ": laid out from its first point";
-        for (std::size_t i = 0; i < drawn.size(); ++i) {
-            EXPECT_DOUBLE_EQ(*origin + drawn[i].first, c.points[i].first) << c.what << ", point " << i;
-            EXPECT_DOUBLE_EQ(drawn[i].second, c.points[i].second) << c.what << ", point " << i;
         }
     }
 }

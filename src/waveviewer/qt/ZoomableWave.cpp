@@ -67,8 +67,10 @@ private:
     QGraphicsPathItem** owner_;
 };
 
-QPen wavePen(const QColor& color, double width) {
-    QPen pen(QBrush(color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+// The one pen of a wave's three items: a wave looks the same in every chunk.
+QPen wavePen(const QColor& color) {
+    constexpr double WIDTH = 1.0;
+    QPen pen(QBrush(color), WIDTH, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setCosmetic(true);
     return pen;
 }
@@ -79,17 +81,17 @@ ZoomableWave::ZoomableWave(std::unique_ptr<Wave> newWave, std::shared_ptr<AxisAd
                            std::unique_ptr<AxisAdapter> newYAxis, std::unique_ptr<Downsampler> newDownsampler,
                            AssetManager* manager)
     : wave(std::move(newWave)), xAxis(sharedXAxis), yAxis(std::move(newYAxis)), downsampler(std::move(newDownsampler)),
-      assetManager(manager), centralPen(wavePen(QColor(), 2.0)), leftPen(wavePen(QColor(), 1.0)),
-      rightPen(wavePen(QColor(), 1.0)) {
+      assetManager(manager), pen(wavePen(QColor())) {
     // The pyramid first: a refusal then leaves no item behind.
     downsampler->createZ(*wave, xAxis.get(), yAxis.get(), levels);
+    extremes = ValueExtremes(wave->values);
     createItems();
 }
 
 ZoomableWave::ZoomableWave(PreparedWave prepared, std::shared_ptr<AxisAdapter>& sharedXAxis, AssetManager* manager)
     : wave(std::move(prepared.wave)), xAxis(sharedXAxis), yAxis(std::move(prepared.yAxis)),
-      downsampler(std::move(prepared.downsampler)), assetManager(manager), centralPen(wavePen(QColor(), 2.0)),
-      leftPen(wavePen(QColor(), 1.0)), rightPen(wavePen(QColor(), 1.0)), levels(std::move(prepared.levels)) {
+      downsampler(std::move(prepared.downsampler)), assetManager(manager), pen(wavePen(QColor())),
+      levels(std::move(prepared.levels)), extremes(std::move(prepared.extremes)) {
     downsampler->xAxis = xAxis.get();
     downsampler->yAxis = yAxis.get();
     createItems();
@@ -100,7 +102,7 @@ void ZoomableWave::createItems() {
     leftItem = new ChunkItem(&leftItem);
     rightItem = new ChunkItem(&rightItem);
     for (QGraphicsPathItem* item : {centralItem, leftItem, rightItem}) {
-        item->setPen(centralPen);
+        item->setPen(pen);
     }
     refresh(1.0, 0.5 * xAxis->max);
 }
@@ -122,14 +124,21 @@ void ZoomableWave::refresh(double zoom, double centre, double viewWidth) {
     refresh(zoom, centre);
 }
 
-bool ZoomableWave::keepWindow(double centre, double span) {
-    constexpr double VIEWS_EACH_SIDE = 1.0; // window beyond the view on either side, in view widths
-    constexpr double MOST_VIEWS = 6.0;      // widest window, in view widths, before it is cut again
+bool ZoomableWave::keepWindow(double centre, double span, double columnWidth) {
+    // Window beyond the view on either side, in view widths: a new zoom makes the paths again whatever the window
+    // (their columns change), so a wide one would only make more columns each time.
+    constexpr double VIEWS_EACH_SIDE = 0.25;
+    constexpr double MOST_VIEWS = 6.0; // widest window, in view widths, before it is cut again
+    // A share of a column by which the view's column edges may differ from the paths' before they are made again.
+    constexpr double COLUMN_SLACK = 1e-3;
     double from = -std::numeric_limits<double>::infinity();
     double to = std::numeric_limits<double>::infinity();
-    const bool bounded = std::isfinite(span) && span > 0.0 && std::isfinite(centre);
+    const bool bounded =
+        std::isfinite(span) && span > 0.0 && std::isfinite(centre) && std::isfinite(columnWidth) && columnWidth > 0.0;
     if (bounded) {
-        const bool serves = centre - 0.5 * span >= windowFrom_ && centre + 0.5 * span <= windowTo_ &&
+        const double shift = (centre - columns_.origin) / columnWidth;
+        const bool sameColumns = columnWidth == columns_.width && std::abs(shift - std::round(shift)) <= COLUMN_SLACK;
+        const bool serves = sameColumns && centre - 0.5 * span >= windowFrom_ && centre + 0.5 * span <= windowTo_ &&
                             windowTo_ - windowFrom_ <= MOST_VIEWS * span;
         if (serves) {
             return true;
@@ -137,8 +146,11 @@ bool ZoomableWave::keepWindow(double centre, double span) {
         const double half = (0.5 + VIEWS_EACH_SIDE) * span;
         from = centre - half;
         to = centre + half;
+        columns_ = ColumnGrid{centre, columnWidth};
     } else if (std::isinf(windowFrom_) && std::isinf(windowTo_)) {
         return true;
+    } else {
+        columns_ = ColumnGrid{};
     }
     windowFrom_ = from;
     windowTo_ = to;
@@ -147,15 +159,14 @@ bool ZoomableWave::keepWindow(double centre, double span) {
 }
 
 void ZoomableWave::refresh(double zoom, double centre) {
-    const double t0 = wave->times.empty() ? 0.0 : wave->times.front();
-    const double tN = wave->times.empty() ? 0.0 : wave->times.back();
-    const ChunkChoice choice = chooseChunks(levels, downsampler->factor, zoom, centre, t0, tN);
+    const ChunkChoice choice = chooseChunks(levels, downsampler->factor, zoom, centre);
     ostrel::log << ostrel::DEBUG << "raw i: " << -std::trunc(std::log(zoom) / std::log(downsampler->factor))
                 << std::endl;
     ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
-    // The seconds the view spans: the window the paths are cut to must hold them.
-    const double span = viewWidth_ > 0.0 ? viewWidth_ / (zoom * xAxis->scale) : 0.0;
-    const bool sameWindow = keepWindow(centre, span);
+    // The seconds a column of the view spans, and the view: the window the paths are cut to must hold it.
+    const double columnWidth = viewWidth_ > 0.0 ? 1.0 / (zoom * xAxis->scale) : 0.0;
+    const double span = viewWidth_ * columnWidth;
+    const bool sameWindow = keepWindow(centre, span, columnWidth);
     if (choice.level == currentLevel && choice.chunk == currentChunk && sameWindow) {
         return;
     }
@@ -203,9 +214,15 @@ int ZoomableWave::show(QGraphicsPathItem* item, int level, int k, std::map<std::
                 polygon.reserve(static_cast<qsizetype>(range.last - range.first + 1));
                 chunk.originX = forEachChunkPoint(*wave, chosen, chunkIndex, *xAxis, *yAxis, append);
             } else {
-                chunk.originX =
-                    forEachPointIn(*wave, chosen, chunkIndex, *xAxis, *yAxis, windowFrom_, windowTo_, append)
-                        .value_or(0.0);
+                const Chunk& range = chosen.chunks[chunkIndex];
+                const ChunkPoints points =
+                    columnPoints(*wave, extremes, chosen.sampleIndex(range.first), chosen.sampleIndex(range.last),
+                                 columns_, windowFrom_, windowTo_, *xAxis, *yAxis);
+                polygon.reserve(static_cast<qsizetype>(points.xs.size()));
+                for (std::size_t p = 0; p < points.xs.size(); ++p) {
+                    append(points.xs[p], points.ys[p]);
+                }
+                chunk.originX = points.originX;
             }
             chunk.path.addPolygon(polygon);
             found = kept.emplace(key, std::move(chunk)).first;
@@ -227,17 +244,11 @@ void ZoomableWave::setColor(const std::string& newName) {
     } else if (asset != nullptr) {
         color = QColor::fromString(QString::fromStdString(asset->getRawStr()));
     }
-    centralPen = wavePen(color, 2.0);
-    leftPen = wavePen(color, 1.0);
-    rightPen = wavePen(color, 1.0);
-    if (centralItem != nullptr) {
-        centralItem->setPen(centralPen);
-    }
-    if (leftItem != nullptr) {
-        leftItem->setPen(leftPen);
-    }
-    if (rightItem != nullptr) {
-        rightItem->setPen(rightPen);
+    pen = wavePen(color);
+    for (QGraphicsPathItem* item : {centralItem, leftItem, rightItem}) {
+        if (item != nullptr) {
+            item->setPen(pen);
+        }
     }
 }
 

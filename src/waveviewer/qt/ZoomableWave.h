@@ -11,8 +11,10 @@
 
 #include "ui/AssetManager.h"
 #include "waveviewer/AxisAdapter.h"
+#include "waveviewer/ColumnPoints.h"
 #include "waveviewer/Downsampler.h"
 #include "waveviewer/LogWavesBuild.h"
+#include "waveviewer/ValueExtremes.h"
 #include "waveviewer/Wave.h"
 
 class QGraphicsPathItem;
@@ -20,16 +22,21 @@ class QGraphicsPathItem;
 namespace wave_viewer {
 
 // A wave drawn from its level-of-detail pyramid: three path items show the chunk at the centre of the view and its
-// two neighbours, of the level that suits the zoom. `refresh` only swaps paths when the level or chunk changes.
+// two neighbours, of the level that suits the zoom. `refresh` only swaps paths when the level, the chunk or the
+// columns it draws on change. All three are drawn with one pen, so that the wave looks the same wherever it lies.
 //
 // The paths of the chunks shown are made from the wave's samples when they are first shown (and kept while they
 // stay shown), so a pyramid costs indices, not points. Each path is laid out from its chunk's first point and its
 // item placed there, so that points far along a long recording keep their precision when drawn with floats.
 //
 // Once the wave knows the width of the view it is drawn in, its paths hold only the part of each chunk within a
-// window of three view widths about the centre: a chunk spans thousands of pixels at zoom 1 and far more zoomed in,
-// beyond what the toolkit's painters take, and the samples out of sight would only cost frames. The window is made
-// again when the view leaves it or has zoomed in so far that it spans more than six view widths.
+// window a quarter of a view wider than the view on either side: a chunk spans thousands of pixels at zoom 1 and far
+// more zoomed in, beyond what the toolkit's painters take, and the samples out of sight would only cost frames. Within
+// the window each pixel column of the view is drawn from all of its samples, by their first, lowest, highest and last
+// (see columnPoints), whatever the level: the decimated samples of a level miss the extremes of every column narrower
+// than the level's decimation windows. The window is made again when the view leaves it, when the view's columns no
+// longer fall where the paths' columns do (a new zoom, or a move by a share of a pixel), and when it spans more than
+// six view widths.
 //
 // The items are made without parent; whoever puts the wave into a lane adds them to the lane's scene, which then owns
 // them. Items that never joined a scene go with the wave.
@@ -47,11 +54,13 @@ public:
     ZoomableWave& operator=(const ZoomableWave&) = delete;
 
     // Shows the level for `zoom` (the lane view's horizontal scale) and the chunks around `centre` (seconds), for a
-    // view `viewWidth` pixels wide (0: not known, whole chunks are shown).
+    // view `viewWidth` pixels wide (0: not known, whole chunks of the level's samples are shown). With a width, the
+    // view's pixel columns are taken to be 1 / (zoom x time scale) seconds wide with an edge at `centre`, as the lane
+    // gives it: the time at the left edge of its middle column.
     void refresh(double zoom, double centre, double viewWidth);
     // The same for the view width last given.
     void refresh(double zoom, double centre);
-    // Draws the wave in that theme colour: width 2 in the centre, 1 on the sides, cosmetic.
+    // Draws the wave in that theme colour, width 1, cosmetic, in all three items.
     void setColor(const std::string& name);
 
     std::unique_ptr<Wave> wave;
@@ -59,9 +68,7 @@ public:
     std::unique_ptr<AxisAdapter> yAxis;
     std::unique_ptr<Downsampler> downsampler;
     AssetManager* assetManager;
-    QPen centralPen;
-    QPen leftPen;
-    QPen rightPen;
+    QPen pen;
     QGraphicsPathItem* centralItem = nullptr;
     QGraphicsPathItem* leftItem = nullptr;
     QGraphicsPathItem* rightItem = nullptr;
@@ -69,6 +76,7 @@ public:
     int currentLevel = -1000;
     int currentChunk = -1000;
     Levels levels;
+    ValueExtremes extremes;
     std::string name;
     std::string unit;
     std::string colorName;
@@ -87,14 +95,15 @@ private:
     };
     // Gives the item chunk k of the level (nothing for k < 0), cut to the window; returns the path's element count.
     int show(QGraphicsPathItem* item, int level, int k, std::map<std::pair<int, int>, ShownChunk>& kept);
-    // Whether the window still serves a view of `span` seconds about `centre`; if not, a new one is set and the
-    // paths made for the old one are dropped.
-    bool keepWindow(double centre, double span);
+    // Whether the window still serves a view of `span` seconds about `centre` whose columns are `columnWidth`
+    // seconds wide; if not, a new one is set on the view's columns and the paths made for the old one are dropped.
+    bool keepWindow(double centre, double span, double columnWidth);
 
     std::map<std::pair<int, int>, ShownChunk> shown_;
     double viewWidth_ = 0.0;
     double windowFrom_ = -std::numeric_limits<double>::infinity();
     double windowTo_ = std::numeric_limits<double>::infinity();
+    ColumnGrid columns_;
 };
 
 } // namespace wave_viewer

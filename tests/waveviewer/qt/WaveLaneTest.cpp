@@ -181,8 +181,7 @@ TEST(WaveLane, FollowsTheRulersZoomAndCentreWithItsLevelOfDetailAndTimeGrid) {
     EXPECT_NEAR(centre, 150.0, 3.0 / (stack.factory.xAxis->scale * lane.getZoom())) << "to whole pixels";
     const auto& wave = *lane.waves.front();
     const wave_viewer::ChunkChoice expected =
-        wave_viewer::chooseChunks(wave.levels, wave.downsampler->factor, lane.getZoom(), centre,
-                                  wave.wave->times.front(), wave.wave->times.back());
+        wave_viewer::chooseChunks(wave.levels, wave.downsampler->factor, lane.getZoom(), centre);
     EXPECT_EQ(wave.currentLevel, expected.level);
     EXPECT_EQ(wave.currentChunk, expected.chunk);
     // The same spacing as the ruler, placed on the same round time.

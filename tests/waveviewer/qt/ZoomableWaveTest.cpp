@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -108,7 +109,7 @@ TEST(ZoomableWave, ShowsTheChunksAroundTheCentreOfTheLevelForTheZoom) {
     EXPECT_EQ(wave->rightItem->path().elementCount(), 0);
 }
 
-TEST(ZoomableWave, TakesItsThemeColourWithCosmeticPens) {
+TEST(ZoomableWave, TakesItsThemeColourWithOneCosmeticPenInEveryItem) {
     Viewer viewer(makeLog(2, 100, 1e-3));
     viewer.assets.loadColor("wave_studio_red", "#ff0000");
     const auto wave = viewer.factory.createWave(signalOf(*viewer.log, 1));
@@ -123,7 +124,7 @@ TEST(ZoomableWave, TakesItsThemeColourWithCosmeticPens) {
     struct Ink {
         double perColumn = 0.0;
         bool onlyRed = true;
-        bool fullRed = false;
+        double deepest = 0.0; // the most of a pixel the line covers
     };
     const auto draw = [&](QGraphicsPathItem* item, double magnification) {
         QGraphicsScene scene;
@@ -151,7 +152,7 @@ TEST(ZoomableWave, TakesItsThemeColourWithCosmeticPens) {
                     continue;
                 }
                 ink.onlyRed = ink.onlyRed && qRed(pixel) == 255 && std::abs(qGreen(pixel) - qBlue(pixel)) <= 1;
-                ink.fullRed = ink.fullRed || pixel == qRgb(255, 0, 0);
+                ink.deepest = std::max(ink.deepest, (255.0 - qGreen(pixel)) / 255.0);
                 total += (255.0 - qGreen(pixel)) / 255.0;
             }
         }
@@ -161,16 +162,19 @@ TEST(ZoomableWave, TakesItsThemeColourWithCosmeticPens) {
 
     const Ink central = draw(wave->centralItem, 1.0);
     EXPECT_TRUE(central.onlyRed);
-    EXPECT_TRUE(central.fullRed);
-    ASSERT_GT(central.perColumn, 1.0);
+    // The theme's red itself where the line covers most of a pixel, a line one pixel wide.
+    EXPECT_GT(central.deepest, 0.75);
+    EXPECT_GT(central.perColumn, 0.7);
+    EXPECT_LT(central.perColumn, 1.6);
     for (QGraphicsPathItem* item : {wave->centralItem, wave->leftItem, wave->rightItem}) {
-        const double width = item == wave->centralItem ? 2.0 : 1.0;
         for (const double magnification : {1.0, 8.0}) {
-            SCOPED_TRACE(testing::Message() << "width " << width << " at x" << magnification);
+            SCOPED_TRACE(testing::Message()
+                         << (item == wave->centralItem ? "central" : "side") << " item at x" << magnification);
             const Ink ink = draw(item, magnification);
             EXPECT_TRUE(ink.onlyRed);
-            // The same width across a column at any magnification: the central line twice as wide as the others.
-            EXPECT_NEAR(ink.perColumn, central.perColumn * width / 2.0, 0.15 * central.perColumn);
+            // The same width across a column at any magnification, in every item: a wave is drawn alike in each of
+            // its chunks.
+            EXPECT_NEAR(ink.perColumn, central.perColumn, 0.15 * central.perColumn);
         }
     }
 }

@@ -1,0 +1,209 @@
+#include "waveviewer/ValueExtremes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wave_viewer {
+
+namespace {
+
+// Whether a counts as lower than b: a number is lower than anything that is not one.
+bool lower(double a, double b) {
+    return a < b || (std::isnan(b) && !std::isnan(a));
+}
+
+bool higher(double a, double b) {
+    return a > b || (std::isnan(b) && !std::isnan(a));
+}
+
+} // namespace
+
+ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : size_(values.size()) {
+    constexpr std::size_t REPORT_EVERY = std::size_t{1} << 18;
+    std::size_t reported = 0;
+    if (size_ > BLOCK) {
+        blocks_.reserve((size_ + BLOCK - 1) / BLOCK);
+        offsets_.reserve(blocks_.capacity());
+        for (std::size_t first = 0; first < size_; first += BLOCK) {
+            const std::size_t end = std::min(first + BLOCK, size_);
+            std::size_t lowest = first;
+            std::size_t highest = first;
+            // In order: only a strictly lower or higher value is a later first extreme.
+            for (std::size_t i = first + 1; i < end; ++i) {
+                if (lower(values[i], values[lowest])) {
+                    lowest = i;
+                }
+                if (higher(values[i], values[highest])) {
+                    highest = i;
+                }
+            }
+            blocks_.push_back(Range{values[lowest], values[highest]});
+            offsets_.push_back(
+                Offsets{static_cast<std::uint8_t>(lowest - first), static_cast<std::uint8_t>(highest - first)});
+            if (control != nullptr && end >= reported + REPORT_EVERY) {
+                control->advance(end - reported);
+                reported = end;
+                control->check();
+            }
+        }
+    }
+    if (control != nullptr) {
+        control->advance(size_ - reported);
+        control->check();
+    }
+    if (blocks_.size() <= GROUP) {
+        return;
+    }
+    // Groups of blocks with the indices of their extremes, in order, as above.
+    const auto group = [](std::size_t count, auto&& entryOf) {
+        std::vector<Extremes> tier;
+        tier.reserve((count + GROUP - 1) / GROUP);
+        for (std::size_t first = 0; first < count; first += GROUP) {
+            const std::size_t end = std::min(first + GROUP, count);
+            Extremes entry = entryOf(first);
+            for (std::size_t k = first + 1; k < end; ++k) {
+                const Extremes next = entryOf(k);
+                if (lower(next.low, entry.low)) {
+                    entry.lowest = next.lowest;
+                    entry.low = next.low;
+                }
+                if (higher(next.high, entry.high)) {
+                    entry.highest = next.highest;
+                    entry.high = next.high;
+                }
+            }
+            tier.push_back(entry);
+        }
+        return tier;
+    };
+    tiers_.push_back(group(blocks_.size(), [&](std::size_t k) {
+        const auto first = static_cast<std::uint32_t>(k * BLOCK);
+        return Extremes{first + offsets_[k].lowest, first + offsets_[k].highest, blocks_[k].low, blocks_[k].high};
+    }));
+    while (tiers_.back().size() > GROUP) {
+        const std::vector<Extremes>& below = tiers_.back();
+        std::vector<Extremes> next = group(below.size(), [&below](std::size_t k) { return below[k]; });
+        tiers_.push_back(std::move(next));
+    }
+}
+
+ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t from, std::size_t to) const {
+    to = std::min(to, size_);
+    if (from >= to) {
+        return {from, from};
+    }
+    // An extreme so far: its value and where it lies, its index or, for a block of values, the block's first index
+    // (its offset in the block is read once, for the extreme that remains).
+    struct Best {
+        double value = 0.0;
+        std::size_t at = 0;
+        bool inBlock = false;
+        bool found = false;
+    };
+    Best lowest;
+    Best highest;
+    // The run is read through the middle and then at its ends: an equal value counts when it comes first. Blocks never
+    // overlap, so a block's first index orders it among the others.
+    const auto takeLow = [&](double low, std::size_t at, bool inBlock) {
+        if (!lowest.found || lower(low, lowest.value) || (!lower(lowest.value, low) && at < lowest.at)) {
+            lowest = {low, at, inBlock, true};
+        }
+    };
+    const auto takeHigh = [&](double high, std::size_t at, bool inBlock) {
+        if (!highest.found || higher(high, highest.value) || (!higher(highest.value, high) && at < highest.at)) {
+            highest = {high, at, inBlock, true};
+        }
+    };
+    const auto take = [&](double low, std::size_t lowAt, double high, std::size_t highAt, bool inBlock) {
+        takeLow(low, lowAt, inBlock);
+        takeHigh(high, highAt, inBlock);
+    };
+    const auto scan = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            take(values[i], i, values[i], i, false);
+        }
+    };
+    // The whole blocks of the run: its middle, from the first block edge to the last (or the end of the values).
+    const std::size_t middleFrom = (from + BLOCK - 1) / BLOCK * BLOCK;
+    const std::size_t middleTo = to == size_ ? to : to / BLOCK * BLOCK;
+    if (blocks_.empty() || middleFrom >= middleTo) {
+        scan(from, to);
+        return {lowest.at, highest.at};
+    }
+    std::size_t lo = middleFrom;
+    std::size_t hi = middleTo;
+    std::size_t unitSize = BLOCK; // values per unit read at this step: blocks of values, then of each tier
+    const std::size_t steps = 1 + tiers_.size();
+    for (std::size_t step = 0; lo < hi; ++step) {
+        // Every unit of this step starts at lo or hi, both unit edges here (or the end of the values).
+        const auto read = [&](std::size_t start) {
+            if (step == 0) {
+                const Range& range = blocks_[start / BLOCK];
+                take(range.low, start, range.high, start, true);
+            } else {
+                const Extremes& entry = tiers_[step - 1][start / unitSize];
+                take(entry.low, entry.lowest, entry.high, entry.highest, false);
+            }
+        };
+        if (step + 1 == steps) {
+            for (; lo < hi; lo = std::min(lo + unitSize, size_)) {
+                read(lo);
+            }
+            break;
+        }
+        const std::size_t nextSize = unitSize * GROUP;
+        while (lo < hi && lo % nextSize != 0) {
+            read(lo);
+            lo = std::min(lo + unitSize, size_);
+        }
+        while (lo < hi && hi % nextSize != 0 && hi != size_) {
+            hi -= unitSize;
+            read(hi);
+        }
+        unitSize = nextSize;
+    }
+    // The values before and after the middle, in part of a block each. Where the block's own extreme lies in that part,
+    // it is the part's; otherwise the part is read only where the block's range could hold a new extreme, which is
+    // seldom where a run spans many blocks. So the ends of a long run mostly cost no read of values. Those before the
+    // middle come first (an equal value counts), those after it last (only a lower or higher one counts).
+    const auto readPart = [&](std::size_t first, std::size_t end, bool before) {
+        const std::size_t block = first / BLOCK;
+        const Range& range = blocks_[block];
+        const std::size_t lowAt = block * BLOCK + offsets_[block].lowest;
+        const std::size_t highAt = block * BLOCK + offsets_[block].highest;
+        const bool lowInside = lowAt >= first && lowAt < end;
+        const bool highInside = highAt >= first && highAt < end;
+        const bool mayBeLowest = before ? !lower(lowest.value, range.low) : lower(range.low, lowest.value);
+        const bool mayBeHighest = before ? !higher(highest.value, range.high) : higher(range.high, highest.value);
+        if ((!lowInside && mayBeLowest) || (!highInside && mayBeHighest)) {
+            scan(first, end);
+            return;
+        }
+        if (lowInside) {
+            takeLow(range.low, lowAt, false);
+        }
+        if (highInside) {
+            takeHigh(range.high, highAt, false);
+        }
+    };
+    if (from < middleFrom) {
+        readPart(from, middleFrom, true);
+    }
+    if (middleTo < to) {
+        readPart(middleTo, to, false);
+    }
+    const std::size_t lowestAt = lowest.inBlock ? lowest.at + offsets_[lowest.at / BLOCK].lowest : lowest.at;
+    const std::size_t highestAt = highest.inBlock ? highest.at + offsets_[highest.at / BLOCK].highest : highest.at;
+    return {lowestAt, highestAt};
+}
+
+std::size_t ValueExtremes::bytes() const {
+    std::size_t total = blocks_.capacity() * sizeof(Range) + offsets_.capacity() * sizeof(Offsets) +
+                        tiers_.capacity() * sizeof(std::vector<Extremes>);
+    for (const std::vector<Extremes>& tier : tiers_) {
+        total += tier.capacity() * sizeof(Extremes);
+    }
+    return total;
+}
+
+} // namespace wave_viewer

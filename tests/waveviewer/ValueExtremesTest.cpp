@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "waveviewer/BuildControl.h"
+#include "waveviewer/ValueExtremes.h"
+
+using wave_viewer::ValueExtremes;
+
+namespace {
+
+// The first lowest and first highest of values[from .. to) by a plain scan, numbers before anything that is not one.
+ValueExtremes::Found scanExtremes(const std::vector<double>& values, std::size_t from, std::size_t to) {
+    ValueExtremes::Found found{from, from};
+    for (std::size_t i = from + 1; i < to; ++i) {
+        const double low = values[found.lowest];
+        const double high = values[found.highest];
+        if (values[i] < low || (std::isnan(low) && !std::isnan(values[i]))) {
+            found.lowest = i;
+        }
+        if (values[i] > high || (std::isnan(high) && !std::isnan(values[i]))) {
+            found.highest = i;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(ValueExtremes, FindsTheFirstLowestAndHighestOfEveryRunAsAScanDoes) {
+    std::mt19937 random(7);
+    const std::size_t block = ValueExtremes::BLOCK;
+    const std::size_t group = block * ValueExtremes::GROUP;
+    for (const std::size_t n : {std::size_t{1}, block - 1, block, block + 1, group - 1, group, group + 1,
+                                group * ValueExtremes::GROUP + 5, std::size_t{300007}}) {
+        // Few distinct values, so that runs hold ties, and now and then a value that is not a number.
+        std::vector<double> values(n);
+        for (double& value : values) {
+            value = random() % 40 == 0 ? std::nan("") : static_cast<double>(random() % 9);
+        }
+        const LogColumn column(values);
+        const ValueExtremes extremes(column);
+        EXPECT_EQ(extremes.valueCount(), n);
+        std::vector<std::pair<std::size_t, std::size_t>> runs{{0, n}, {n - 1, n}};
+        for (std::size_t edge = 0; edge <= n; edge += block) {
+            for (const std::size_t from : {edge, edge + 1, edge >= 1 ? edge - 1 : 0}) {
+                for (const std::size_t length : {std::size_t{1}, block, group + 3, n}) {
+                    runs.emplace_back(from, from + length);
+                }
+            }
+            if (edge > 4 * group) {
+                edge += 97 * block; // long arrays: a sample of the block edges is enough
+            }
+        }
+        for (int r = 0; r < 300; ++r) {
+            const std::size_t from = random() % n;
+            runs.emplace_back(from, from + 1 + random() % (n - from));
+        }
+        for (auto [from, to] : runs) {
+            if (from >= n) {
+                continue;
+            }
+            to = std::min(to, n);
+            ASSERT_EQ(extremes.find(column, from, to), scanExtremes(values, from, to))
+                << n << " values, run " << from << " to " << to;
+        }
+    }
+}
+
+TEST(ValueExtremes, NumbersComeBeforeWhatIsNotOneAndAnEmptyRunGivesItsStart) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values(200, nan);
+    values[150] = 4.0;
+    values[170] = -inf;
+    values[171] = inf;
+    const LogColumn column(values);
+    const ValueExtremes extremes(column);
+    EXPECT_EQ(extremes.find(column, 0, 200), (ValueExtremes::Found{170, 171}));
+    EXPECT_EQ(extremes.find(column, 0, 160), (ValueExtremes::Found{150, 150}));
+    EXPECT_EQ(extremes.find(column, 3, 100), (ValueExtremes::Found{3, 3})) << "only NaN: the first";
+    EXPECT_EQ(extremes.find(column, 40, 40), (ValueExtremes::Found{40, 40}));
+    EXPECT_EQ(extremes.find(column, 172, 900), (ValueExtremes::Found{172, 172})) << "a run past the end is cut";
+}
+
+TEST(ValueExtremes, CountsItsBuildAndStopsWhenAsked) {
+    std::vector<double> numbers(1000000);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        numbers[i] = std::sin(0.001 * static_cast<double>(i));
+    }
+    const LogColumn values(numbers);
+    wave_viewer::BuildControl control;
+    const ValueExtremes extremes(values, &control);
+    EXPECT_EQ(control.done(), numbers.size());
+    // About a quarter of a byte per value.
+    EXPECT_LT(extremes.bytes(), numbers.size() * 3 / 10);
+
+    wave_viewer::BuildControl stopped;
+    stopped.stop();
+    EXPECT_THROW(ValueExtremes(values, &stopped), wave_viewer::BuildControl::Stopped);
+}
