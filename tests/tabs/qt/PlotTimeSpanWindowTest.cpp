@@ -81,8 +81,14 @@ protected:
         ASSERT_TRUE(board_test::pointerTo(root()->mapToGlobal(at)));
         QApplication::processEvents();
         board_test::WindowInput(root()).doubleClick(at);
-        assets.advance(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !windows.window.isNull(); }, 30000)) << "no item window opened";
+        // The window opens once the project's spec is at hand, which the tab's reader looks for on the clock.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                assets.advance(20);
+                return !windows.window.isNull();
+            },
+            30000))
+            << "no item window opened";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.window));
         windows.window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(windows.window));

@@ -99,6 +99,12 @@ double QtLogTab::barAt(double share) const {
 
 void QtLogTab::drawNext() {
     if (drawn >= prepared.size()) {
+        // The bar ends full however few turns the drawing took.
+        if (loadingPage) {
+            loadingPage->showStep("Drawing the waves: " + std::to_string(drawn) + " of " +
+                                      std::to_string(prepared.size()) + " signals",
+                                  barAt(1.0));
+        }
         prepared.clear();
         showViewer();
         return;
