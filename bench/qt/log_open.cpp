@@ -475,10 +475,30 @@ private:
     std::filesystem::path path_;
 };
 
-// What one open-once run gave: its line of figures (empty when it failed) and how long the window kept the pings of
-// the open waiting, at most, in milliseconds (-1 when it could not be pinged).
+// The line of figures an open-once run prints.
+struct OpenFigures {
+    double seconds = 0.0;
+    double readSeconds = 0.0;
+    double peakPerValue = 0.0;
+    long long lateness = 0;     // ms, the GUI thread's timer
+    long long readLateness = 0; // ms, the same while the file was read
+    long long clickedAt = 0;    // ns on the monotonic clock
+    long long settledAt = 0;
+
+    static std::optional<OpenFigures> read(const char* line) {
+        OpenFigures f;
+        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld %lld", &f.seconds, &f.readSeconds, &f.peakPerValue,
+                        &f.lateness, &f.readLateness, &f.clickedAt, &f.settledAt) != 7) {
+            return std::nullopt;
+        }
+        return f;
+    }
+};
+
+// What one open-once run gave: its figures (none when it failed) and how long the window kept the pings of the open
+// waiting, at most, in milliseconds (-1 when it could not be pinged).
 struct OpenRun {
-    std::string figures;
+    std::optional<OpenFigures> figures;
     double longestPingWait = -1.0;
     // Pings of the open that the window never answered, one by one (a later answer covered them).
     int unansweredPings = 0;
@@ -530,7 +550,7 @@ OpenRun runOpenOnce(const LogFile& file) {
             }
             continue;
         }
-        run.figures = line;
+        run.figures = OpenFigures::read(line);
         break;
     }
     std::free(line);
@@ -548,16 +568,12 @@ OpenRun runOpenOnce(const LogFile& file) {
     if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return {};
     }
-    long long clickedAt = 0;
-    long long settledAt = 0;
-    double ignored = 0.0;
-    long long ignoredWhole = 0;
-    if (pinger && pinger->ok() &&
-        std::sscanf(run.figures.c_str(), "%lf %lf %lf %lld %lld %lld %lld", &ignored, &ignored, &ignored, &ignoredWhole,
-                    &ignoredWhole, &clickedAt, &settledAt) == 7) {
+    if (pinger && pinger->ok() && run.figures) {
         const std::vector<bench_ping::WindowPinger::Ping> pings = pinger->pings();
-        run.longestPingWait = bench_ping::WindowPinger::longestWait(pings, clickedAt, settledAt, ended);
-        run.unansweredPings = bench_ping::WindowPinger::unanswered(pings, clickedAt, settledAt);
+        run.longestPingWait =
+            bench_ping::WindowPinger::longestWait(pings, run.figures->clickedAt, run.figures->settledAt, ended);
+        run.unansweredPings =
+            bench_ping::WindowPinger::unanswered(pings, run.figures->clickedAt, run.figures->settledAt);
     }
     return run;
 }
@@ -576,26 +592,22 @@ void BM_OpenLog(benchmark::State& state) {
     std::string opens;
     for (auto _ : state) {
         const OpenRun run = runOpenOnce(file);
-        double seconds = 0.0;
-        long long lateness = 0;
-        long long readLateness = 0;
-        long long clickedAt = 0;
-        long long settledAt = 0;
-        if (std::sscanf(run.figures.c_str(), "%lf %lf %lf %lld %lld %lld %lld", &seconds, &readSeconds, &peakPerValue,
-                        &lateness, &readLateness, &clickedAt, &settledAt) != 7 ||
-            run.longestPingWait < 0.0) {
+        if (!run.figures || run.longestPingWait < 0.0) {
             state.SkipWithError("the open-once run failed, drew the log wrong or could not be pinged");
             break;
         }
-        worstLateness = std::max(worstLateness, lateness);
-        worstReadLateness = std::max(worstReadLateness, readLateness);
+        const OpenFigures& figures = *run.figures;
+        readSeconds = figures.readSeconds;
+        peakPerValue = figures.peakPerValue;
+        worstLateness = std::max(worstLateness, figures.lateness);
+        worstReadLateness = std::max(worstReadLateness, figures.readLateness);
         worstPingWait = std::max(worstPingWait, run.longestPingWait);
         char open[128];
         std::snprintf(open, sizeof open, "%s%.2f s, ping %.0f ms (%d unanswered), timer %lld (%lld) ms",
-                      opens.empty() ? "per open: " : "; ", seconds, run.longestPingWait, run.unansweredPings, lateness,
-                      readLateness);
+                      opens.empty() ? "per open: " : "; ", figures.seconds, run.longestPingWait, run.unansweredPings,
+                      figures.lateness, figures.readLateness);
         opens += open;
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(figures.seconds);
     }
     state.counters["values"] = static_cast<double>(file.samples() * SIGNALS);
     state.counters["read s"] = readSeconds;
@@ -625,23 +637,16 @@ int openRepeatedly(const char* path, std::size_t samples, int opens) {
     const LogFile file(path, samples);
     for (int i = 0; i < opens; ++i) {
         const OpenRun run = runOpenOnce(file);
-        double seconds = 0.0;
-        double readSeconds = 0.0;
-        double peakPerValue = 0.0;
-        long long lateness = 0;
-        long long readLateness = 0;
-        long long clickedAt = 0;
-        long long settledAt = 0;
-        if (std::sscanf(run.figures.c_str(), "%lf %lf %lf %lld %lld %lld %lld", &seconds, &readSeconds, &peakPerValue,
-                        &lateness, &readLateness, &clickedAt, &settledAt) != 7) {
+        if (!run.figures) {
             std::fprintf(stderr, "open %d failed\n", i + 1);
             return 1;
         }
+        const OpenFigures& f = *run.figures;
         std::printf("open %d: %.2f s to drawn waves (read %.2f s), peak %.2f B/value; longest ping wait %.0f ms "
                     "(%d pings unanswered); "
                     "GUI timer late by %lld ms (%lld ms while read); clicked at %lld ns, settled at %lld ns\n",
-                    i + 1, seconds, readSeconds, peakPerValue, run.longestPingWait, run.unansweredPings, lateness,
-                    readLateness, clickedAt, settledAt);
+                    i + 1, f.seconds, f.readSeconds, f.peakPerValue, run.longestPingWait, run.unansweredPings,
+                    f.lateness, f.readLateness, f.clickedAt, f.settledAt);
         std::fflush(stdout);
     }
     return 0;
@@ -661,8 +666,9 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
     if (offscreen || (platform == nullptr && std::getenv("DISPLAY") == nullptr)) {
-        std::fprintf(stderr, "bench_log_open needs a display for its OpenGL lanes: run it under xvfb-run -a with "
-                             "QT_QPA_PLATFORM=xcb\n");
+        std::fprintf(stderr,
+                     "bench_log_open needs a display, where its window is pinged: run it under xvfb-run -a with "
+                     "QT_QPA_PLATFORM=xcb\n");
         return 2;
     }
     if (const char* huge = std::getenv("OSTREL_BENCH_HUGE")) {

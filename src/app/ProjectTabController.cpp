@@ -18,18 +18,17 @@
 
 namespace {
 
-ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectService, ResourceService& resourceService,
-                                                     FileSystemInterface& fileSystem,
+ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectService, FileSystemInterface& fileSystem,
                                                      ApplicationConfigController& appConfigController) {
-    return [&projectService, &resourceService, &fileSystem, &appConfigController](
+    return [&projectService, &fileSystem, &appConfigController](
                std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& buildMode) {
         // The service chosen in the settings at the time of the build, else the environment's.
         const std::string chosen =
             appConfigController.config ? appConfigController.config->buildService : std::string();
         return std::make_unique<CloudDesignImplementer>(
             std::move(spec),
-            [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
-            resourceService, fileSystem, buildServiceUrl(chosen), token, buildMode, buildServiceCaFile());
+            [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); }, fileSystem,
+            buildServiceUrl(chosen), token, buildMode, buildServiceCaFile());
     };
 }
 
@@ -42,7 +41,7 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
                                            UIGraphicsAccesoryBuilder& uiBuilder)
     : ProjectTabController(std::move(project), projectService, resourceService, appConfigController, fileSystem,
                            assetManager, uiBuilder,
-                           cloudBuildFactory(projectService, resourceService, fileSystem, appConfigController)) {}
+                           cloudBuildFactory(projectService, fileSystem, appConfigController)) {}
 
 ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
                                            ResourceService& resourceService,

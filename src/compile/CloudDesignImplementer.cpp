@@ -60,7 +60,7 @@ void logPollFailure(std::exception_ptr failure) noexcept {
 } // namespace
 
 CloudDesignImplementer::CloudDesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec,
-                                               SpecCacheInvalidator invalidateProjectSpecCache, ResourceService&,
+                                               SpecCacheInvalidator invalidateProjectSpecCache,
                                                FileSystemInterface& fileSystem, std::string baseUrl, std::string token,
                                                std::string buildMode, const std::string& caFile)
     : DesignImplementer(std::move(projectSpec)), invalidateProjectSpecCache(std::move(invalidateProjectSpecCache)),

@@ -12,8 +12,6 @@
 #include "core/ConfinedFolder.h"
 #include "core/FileSystemInterface.h"
 
-class ResourceService;
-
 // Builds a project on the remote build service: checks the token, writes and packs the netlist of the top circuit,
 // submits it, then polls the build's state on one thread at a time and, once the service is done, puts the device
 // image and the interface description into the project's build folder. A poll thread holds only what it shares with
@@ -35,9 +33,9 @@ public:
     // buildMode as buildModeFor gives it. caFile is an extra CA trusted for the service (see CloudClient). The
     // resource service is not used: the build writes its netlist itself, into its own scratch folder.
     CloudDesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec,
-                           SpecCacheInvalidator invalidateProjectSpecCache, ResourceService& resourceService,
-                           FileSystemInterface& fileSystem, std::string baseUrl, std::string token,
-                           std::string buildMode, const std::string& caFile = buildServiceCaFile());
+                           SpecCacheInvalidator invalidateProjectSpecCache, FileSystemInterface& fileSystem,
+                           std::string baseUrl, std::string token, std::string buildMode,
+                           const std::string& caFile = buildServiceCaFile());
     // Ends a poll in flight at once (its answer is dropped) and joins its thread: nothing of the build runs on
     // afterwards, up to the end of the program.
     ~CloudDesignImplementer() override;

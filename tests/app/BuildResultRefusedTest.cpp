@@ -24,15 +24,6 @@ using testing::HasSubstr;
 
 namespace {
 
-class StatusOfRefusedBuild : public ProjectTab {
-public:
-    void* getShowable() override { return this; }
-    void setStatus(ProjectTabStatusDTO status) override { last = std::move(status); }
-    std::string getBuildConfiguration() override { return "Default"; }
-
-    ProjectTabStatusDTO last;
-};
-
 class BuildResultRefusedTest : public controller_fixture::ServicesTest {};
 
 TEST_F(BuildResultRefusedTest, ALinkPlantedWhileTheServiceBuildsFailsTheBuildAndTheUserIsToldWhy) {
@@ -45,12 +36,12 @@ TEST_F(BuildResultRefusedTest, ALinkPlantedWhileTheServiceBuildsFailsTheBuildAnd
     ostrel_test::HoldingRelay relay(service->port(), 3);
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     ostrel_test::ScriptedAccessoryBuilder accessories;
-    StatusOfRefusedBuild tab;
+    controller_fixture::LastStatusTab tab;
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
         projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem,
                                                                  "https://127.0.0.1:" + std::to_string(relay.port()),
                                                                  token, mode, service.caFile());
             cloud = made.get();

@@ -18,15 +18,6 @@ using testing::HasSubstr;
 
 namespace {
 
-class LastStatus : public ProjectTab {
-public:
-    void* getShowable() override { return this; }
-    void setStatus(ProjectTabStatusDTO status) override { last = std::move(status); }
-    std::string getBuildConfiguration() override { return "Default"; }
-
-    ProjectTabStatusDTO last;
-};
-
 class BuildWithoutFolderTest : public controller_fixture::ServicesTest {};
 
 TEST_F(BuildWithoutFolderTest, ABuildOfAProjectWhoseFolderHasGoneIsRefusedAndTheUserToldWhy) {
@@ -34,12 +25,12 @@ TEST_F(BuildWithoutFolderTest, ABuildOfAProjectWhoseFolderHasGoneIsRefusedAndThe
     ostrel_test::LocalBuildService service;
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     ostrel_test::ScriptedAccessoryBuilder accessories;
-    LastStatus tab;
+    controller_fixture::LastStatusTab tab;
     ProjectTabController controller(
         projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
-                                                            service.url(), token, mode, service.caFile());
+            return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, service.url(), token,
+                                                            mode, service.caFile());
         });
     controller.setTab(&tab);
     // The spec is read while the folder is there.

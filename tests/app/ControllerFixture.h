@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/FileSystemInterface.h"
@@ -24,10 +25,21 @@
 #include "support/ProjectStack.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
+#include "ui/ProjectTab.h"
 
 namespace controller_fixture {
 
 using Segments = std::vector<std::string>;
+
+// A project page that keeps the last status its controller showed.
+class LastStatusTab : public ProjectTab {
+public:
+    void* getShowable() override { return this; }
+    void setStatus(ProjectTabStatusDTO status) override { last = std::move(status); }
+    std::string getBuildConfiguration() override { return "Default"; }
+
+    ProjectTabStatusDTO last;
+};
 
 // Circuit files written as the studio writes them, from items made by the factory.
 class CircuitWriter {

@@ -527,7 +527,7 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(
                 std::move(spec), [this](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
-                resourceService, fileSystem, service.url(), token, mode, service.caFile());
+                fileSystem, service.url(), token, mode, service.caFile());
             cloud = made.get();
             return made;
         });
@@ -615,8 +615,8 @@ TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserA
     ProjectTabController controller(
         projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
-                                                                 service.url(), token, mode, service.caFile());
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, service.url(),
+                                                                 token, mode, service.caFile());
             cloud = made.get();
             return made;
         });
@@ -683,9 +683,8 @@ TEST_F(ProjectTabControllerTest, ABuildNotAgreedToSendsNothingFromOutsideTheProj
                  {item("Resistor", "R1", 10, 0), item("Ground", "G1", 0, 5), item("Ground", "G2", 20, 5), block});
     projectService.invalidateProjectSpecCache("demo");
 
-    CloudDesignImplementer build(projectService.getProjectSpec({"projects", "demo"}), nullptr, resourceService,
-                                 fileSystem, service.url(), ostrel_test::LocalBuildService::token, "",
-                                 service.caFile());
+    CloudDesignImplementer build(projectService.getProjectSpec({"projects", "demo"}), nullptr, fileSystem,
+                                 service.url(), ostrel_test::LocalBuildService::token, "", service.caFile());
     build.start();
     EXPECT_EQ(build.getStatus().state, 6);
     EXPECT_EQ(build.getStatus().message,
@@ -704,8 +703,8 @@ TEST_F(ProjectTabControllerTest, ABuildTheRestartedServiceHasForgottenEndsAsFail
     ProjectTabController controller(
         projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
-                                                                 service.url(), token, mode, service.caFile());
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, service.url(),
+                                                                 token, mode, service.caFile());
             cloud = made.get();
             return made;
         });
@@ -757,8 +756,8 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     auto controller = std::make_unique<ProjectTabController>(
         projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
-                                                                 address, token, mode, service.caFile());
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, address, token,
+                                                                 mode, service.caFile());
             cloud = made.get();
             return made;
         });

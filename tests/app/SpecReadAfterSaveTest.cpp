@@ -21,15 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ShownStatus : public ProjectTab {
-public:
-    void* getShowable() override { return this; }
-    void setStatus(ProjectTabStatusDTO status) override { last = std::move(status); }
-    std::string getBuildConfiguration() override { return "Default"; }
-
-    ProjectTabStatusDTO last;
-};
-
 // A build that only starts: enough to see which spec a Build press was given.
 class StartedBuild : public DesignImplementer {
 public:
@@ -113,7 +104,7 @@ protected:
     fs::path folder;
     std::unique_ptr<ostrel_test::GatedCircuitFile> gate;
     ostrel_test::ScriptedAccessoryBuilder accessories;
-    ShownStatus tab;
+    controller_fixture::LastStatusTab tab;
     std::vector<std::shared_ptr<const ProjectSpec>> built;
     std::unique_ptr<ProjectTabController> controller;
 };

@@ -40,8 +40,8 @@ protected:
     }
 
     std::unique_ptr<CloudDesignImplementer> make(std::shared_ptr<const ProjectSpec> spec) {
-        return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, resourceService, fileSystem,
-                                                        service.url(), LocalBuildService::token, "", service.caFile());
+        return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, service.url(),
+                                                        LocalBuildService::token, "", service.caFile());
     }
 
     void expectOutsideUntouched() {

@@ -17,8 +17,6 @@
 #include "HoldingRelay.h"
 #include "compile/CloudDesignImplementer.h"
 #include "core/FileSystemInterface.h"
-#include "project/ResourceRepository.h"
-#include "project/ResourceService.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -30,24 +28,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Every file below the folder, links not followed, with its content (a link's target for a link).
-std::map<std::string, std::string> everythingBelow(const fs::path& folder) {
-    std::map<std::string, std::string> found;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink()) {
-            found[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
-            // Short enough to show in a failure, whatever was written over it.
-            const std::string content = ostrel_test::readFile(entry.path());
-            found[name] = content.size() <= 100 ? content : std::to_string(content.size()) + " bytes";
-        } else {
-            found[name] = "folder";
-        }
-    }
-    return found;
-}
 
 class BuildResultLinkTest : public testing::Test {
 protected:
@@ -83,8 +63,7 @@ protected:
     std::unique_ptr<CloudDesignImplementer> startHeld(ostrel_test::HoldingRelay& relay) {
         auto build = std::make_unique<CloudDesignImplementer>(
             std::make_shared<const ProjectSpec>(spec), [this](const std::string& name) { invalidated.push_back(name); },
-            resources, files, "https://127.0.0.1:" + std::to_string(relay.port()), LocalBuildService::token, "",
-            service.caFile());
+            files, "https://127.0.0.1:" + std::to_string(relay.port()), LocalBuildService::token, "", service.caFile());
         build->start();
         EXPECT_EQ(build->getStatus().state, 1) << build->getStatus().message;
         EXPECT_TRUE(relay.waitUntilHeld(30s));
@@ -111,8 +90,6 @@ protected:
     fs::path outside = dir / "outside";
     ProjectSpec spec;
     FileSystemInterface files;
-    ResourceRepository repository{files};
-    ResourceService resources{repository};
     std::vector<std::string> invalidated;
 };
 
@@ -157,7 +134,7 @@ TEST_F(BuildResultLinkTest, ALinkPlantedWhileTheServiceBuildsLeadsNothingOutside
         SCOPED_TRACE(c.what);
         freshFolders();
         invalidated.clear();
-        const std::map<std::string, std::string> outsideBefore = everythingBelow(outside);
+        const std::map<std::string, std::string> outsideBefore = ostrel_test::entriesBelow(outside);
         // Connections: token check, submission, then the first poll, held.
         ostrel_test::HoldingRelay relay(service->port(), 3);
         auto build = startHeld(relay);
@@ -171,7 +148,7 @@ TEST_F(BuildResultLinkTest, ALinkPlantedWhileTheServiceBuildsLeadsNothingOutside
         EXPECT_THAT(status.message, StartsWith("Error receiving the files. The result was not kept: " +
                                                (project / c.planted).string() + " "));
         EXPECT_THAT(status.message, HasSubstr(c.reason));
-        EXPECT_EQ(everythingBelow(outside), outsideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
         std::error_code gone;
         EXPECT_TRUE(fs::is_symlink(project / c.planted, gone) || fs::hard_link_count(project / c.planted, gone) == 2)
             << "what was planted is left for the user to see";

@@ -6,8 +6,6 @@
 #include "HostileBuildService.h"
 #include "ZipArchive.h"
 #include "core/FileSystemInterface.h"
-#include "project/ResourceRepository.h"
-#include "project/ResourceService.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 
@@ -97,8 +95,8 @@ protected:
                                                  const std::string& configuration = "Default", std::string url = {}) {
         return std::make_unique<CloudDesignImplementer>(
             std::make_shared<const ProjectSpec>(spec), [this](const std::string& name) { invalidated.push_back(name); },
-            resources, files, url.empty() ? service.url() : url, token,
-            CloudDesignImplementer::buildModeFor(configuration), service.caFile());
+            files, url.empty() ? service.url() : url, token, CloudDesignImplementer::buildModeFor(configuration),
+            service.caFile());
     }
 
     // Waits for the outstanding poll to finish, then lets the implementer consume it.
@@ -158,8 +156,6 @@ protected:
     fs::path project = dir / "demo";
     ProjectSpec spec;
     FileSystemInterface files;
-    ResourceRepository repository{files};
-    ResourceService resources{repository};
     std::vector<std::string> invalidated;
 };
 
@@ -568,7 +564,7 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
     LocalBuildService encrypting(options);
 
     auto build =
-        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, resources, files,
+        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, files,
                                                  encrypting.url(), LocalBuildService::token, "", encrypting.caFile());
     build->enableUploadEncryption();
     build->start();
@@ -593,7 +589,7 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
     writeRsaKeyPair(keys / "other-key.pem", keys / "_pub.pem");
     fs::current_path(keys.path());
     build =
-        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, resources, files,
+        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, files,
                                                  encrypting.url(), LocalBuildService::token, "", encrypting.caFile());
     build->enableUploadEncryption();
     build->start();

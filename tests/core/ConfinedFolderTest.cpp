@@ -18,22 +18,6 @@ using testing::HasSubstr;
 
 namespace {
 
-// Every entry below the folder, links not followed, with its content (a link's target for a link).
-std::map<std::string, std::string> entriesBelow(const fs::path& folder) {
-    std::map<std::string, std::string> found;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink()) {
-            found[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_regular_file()) {
-            found[name] = ostrel_test::readFile(entry.path());
-        } else {
-            found[name] = entry.is_directory() ? "folder" : "special";
-        }
-    }
-    return found;
-}
-
 class ConfinedFolderTest : public testing::Test {
 protected:
     ConfinedFolderTest() {
@@ -80,8 +64,8 @@ TEST_F(ConfinedFolderTest, NothingIsWrittenThroughOrOverWhatIsInTheWay) {
         SCOPED_TRACE(c.what);
         fs::remove_all(inside / "result.zip");
         c.plant(inside / "result.zip", outside);
-        const auto outsideBefore = entriesBelow(outside);
-        const auto insideBefore = entriesBelow(inside);
+        const auto outsideBefore = ostrel_test::entriesBelow(outside);
+        const auto insideBefore = ostrel_test::entriesBelow(inside);
         try {
             folder.createFile("result.zip", "the result");
             ADD_FAILURE() << "written";
@@ -89,10 +73,10 @@ TEST_F(ConfinedFolderTest, NothingIsWrittenThroughOrOverWhatIsInTheWay) {
             EXPECT_THAT(refused.what(), HasSubstr((inside / "result.zip").string() + " "));
             EXPECT_THAT(refused.what(), HasSubstr(c.reason));
         }
-        EXPECT_EQ(entriesBelow(outside), outsideBefore);
-        EXPECT_EQ(entriesBelow(inside), insideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(inside), insideBefore);
         EXPECT_THROW(folder.createFolder("result.zip"), ConfinedFolder::Refused);
-        EXPECT_EQ(entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
     }
     fs::remove_all(inside / "result.zip");
     folder.createFile("result.zip", "the result");
@@ -101,11 +85,11 @@ TEST_F(ConfinedFolderTest, NothingIsWrittenThroughOrOverWhatIsInTheWay) {
 
 TEST_F(ConfinedFolderTest, LeftoversAreRemovedAndWhatWasPlantedIsRefusedAndLeft) {
     const ConfinedFolder folder(inside.string());
-    const auto outsideBefore = entriesBelow(outside);
+    const auto outsideBefore = ostrel_test::entriesBelow(outside);
     for (const Planted& c : plantedThings()) {
         SCOPED_TRACE(c.what);
         c.plant(inside / "build.old", outside);
-        const auto insideBefore = entriesBelow(inside);
+        const auto insideBefore = ostrel_test::entriesBelow(inside);
         try {
             folder.removeLeftover("build.old");
             ADD_FAILURE() << "removed";
@@ -113,12 +97,12 @@ TEST_F(ConfinedFolderTest, LeftoversAreRemovedAndWhatWasPlantedIsRefusedAndLeft)
             EXPECT_THAT(refused.what(), HasSubstr((inside / "build.old").string() + " "));
             EXPECT_THAT(refused.what(), HasSubstr(c.reason));
         }
-        EXPECT_EQ(entriesBelow(inside), insideBefore);
-        EXPECT_EQ(entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(inside), insideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
         // Taken away on purpose, a link goes and what it leads to stays.
         EXPECT_TRUE(folder.removeAll("build.old"));
         EXPECT_FALSE(folder.has("build.old"));
-        EXPECT_EQ(entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
     }
 
     // A folder of one's own goes with everything in it, links inside it removed, not followed.
@@ -130,7 +114,7 @@ TEST_F(ConfinedFolderTest, LeftoversAreRemovedAndWhatWasPlantedIsRefusedAndLeft)
     ostrel_test::writeFile(inside / "build.zip", "old archive");
     folder.removeLeftover("build.zip");
     EXPECT_FALSE(fs::exists(inside / "build.zip"));
-    EXPECT_EQ(entriesBelow(outside), outsideBefore);
+    EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
     EXPECT_FALSE(folder.removeAll("build.old"));
     EXPECT_NO_THROW(folder.removeLeftover("build.old"));
 }
@@ -153,10 +137,10 @@ TEST_F(ConfinedFolderTest, SubFoldersAreOpenedOnlyWhenTheyAreFoldersAndStayTheFo
     // The scratch folder swapped for a link after it was opened: what is written still goes into the folder opened.
     fs::rename(inside / "tmp", inside / "moved");
     fs::create_directory_symlink(outside, inside / "tmp");
-    const auto outsideBefore = entriesBelow(outside);
+    const auto outsideBefore = ostrel_test::entriesBelow(outside);
     scratch.createFile("netlist.yml", "netlist");
     EXPECT_EQ(ostrel_test::readFile(inside / "moved" / "netlist.yml"), "netlist");
-    EXPECT_EQ(entriesBelow(outside), outsideBefore);
+    EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
 }
 
 TEST_F(ConfinedFolderTest, MovesNeverReplaceAndMoveALinkItself) {
@@ -173,10 +157,10 @@ TEST_F(ConfinedFolderTest, MovesNeverReplaceAndMoveALinkItself) {
     EXPECT_EQ(ostrel_test::readFile(inside / "tmp" / "build.old" / "Ostrel.bin"), "old image");
 
     fs::create_directory_symlink(outside, inside / "linked");
-    const auto outsideBefore = entriesBelow(outside);
+    const auto outsideBefore = ostrel_test::entriesBelow(outside);
     folder.move("linked", scratch, "linked");
     EXPECT_TRUE(fs::is_symlink(inside / "tmp" / "linked"));
-    EXPECT_EQ(entriesBelow(outside), outsideBefore);
+    EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,6 +34,25 @@ std::string readFile(const std::filesystem::path& file) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::map<std::string, std::string> entriesBelow(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            found[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            const std::string content = readFile(entry.path());
+            found[name] = content.size() <= 100 ? content
+                                                : std::to_string(content.size()) + " bytes, hash " +
+                                                      std::to_string(std::hash<std::string>{}(content));
+        } else {
+            found[name] = entry.is_directory() ? "folder" : "special";
+        }
+    }
+    return found;
 }
 
 } // namespace ostrel_test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace ostrel_test {
@@ -25,5 +26,9 @@ private:
 void writeFile(const std::filesystem::path& file, const std::string& content);
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
+// Every entry below a folder, links not followed, by its path relative to the folder, with what it holds: a file's
+// content (its size and a hash when longer than 100 bytes, short enough to show in a failure), "link to <target>",
+// "folder" or "special".
+std::map<std::string, std::string> entriesBelow(const std::filesystem::path& folder);
 
 } // namespace ostrel_test

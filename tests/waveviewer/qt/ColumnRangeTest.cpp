@@ -2,6 +2,8 @@
 #include "LogFixture.h"
 
 #include "DrawnColumns.h"
+#include "MouseInput.h"
+#include "ShownLogTab.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <QEvent>
 #include <QImage>
 #include <QTest>
-#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -22,10 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/resources/ResourceDTO.h"
-#include "support/ScriptedAccessoryBuilder.h"
 #include "tabs/qt/log/QtLogTab.h"
-#include "widgets/qt/LightThemeManager.h"
 
 namespace {
 
@@ -70,38 +68,19 @@ std::shared_ptr<Log> uniformLog() {
 }
 
 // The log tab on that log, in a window of its own, fitted to the whole recording.
-struct UniformLogTab {
-    UniformLogTab() : log(uniformLog()) {
-        auto dto = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(log));
-        tab = std::make_unique<QtLogTab>(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
-        tab->loaded();
-        widget()->resize(1200, 900);
-        widget()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget()));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [this] {
-                return tab->isReady() && !tab->viewer->refitQueued &&
-                       tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
-            },
-            30000));
-    }
-    QWidget* widget() { return static_cast<QWidget*>(tab->getShowable()); }
+struct UniformLogTab : waveviewer_test::ShownLogTab {
+    UniformLogTab() : UniformLogTab(uniformLog()) {}
     WaveLane& lane(std::size_t i) { return *tab->viewer->waveLanes.at(i); }
     // Notches of the mouse wheel (+ away from the user) over a lane's view at a share of its width.
     void turnWheel(double share, int notches) {
         QWidget* viewport = lane(0).view->viewport();
-        const QPointF at(share * viewport->width(), 0.5 * viewport->height());
-        const int step = notches > 0 ? 120 : -120;
-        for (int n = 0; n < std::abs(notches); ++n) {
-            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QApplication::sendEvent(viewport, &event);
-        }
+        mouse_input::turnWheel(viewport, QPointF(share * viewport->width(), 0.5 * viewport->height()), notches);
     }
 
-    ostrel_test::ScriptedAccessoryBuilder builder;
     std::shared_ptr<Log> log;
-    std::unique_ptr<QtLogTab> tab;
+
+private:
+    explicit UniformLogTab(std::shared_ptr<Log> shown) : ShownLogTab(shown, QSize(1200, 900)), log(std::move(shown)) {}
 };
 
 // What the line through every sample covers in each column of the lane's view: the values of the samples in it and

@@ -1,6 +1,8 @@
 // Include before any Qt header (see LogFixture.h).
 #include "LaneStack.h"
 
+#include "ShownLogTab.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -63,24 +65,8 @@ QImage onScreen(WaveLane& lane) {
 }
 
 // A log tab of four signals, every lane in sight.
-struct DragTab {
-    DragTab() {
-        auto dto =
-            std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(lane_stack::recordedLog(4, 4001, 0.0025, 0.0)));
-        tab = std::make_unique<QtLogTab>(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
-        tab->loaded();
-        widget()->resize(1000, 900);
-        widget()->move(10, 10);
-        widget()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget()));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [this] {
-                return tab->isReady() && !tab->viewer->refitQueued &&
-                       tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
-            },
-            30000));
-    }
-    QWidget* widget() { return static_cast<QWidget*>(tab->getShowable()); }
+struct DragTab : waveviewer_test::ShownLogTab {
+    DragTab() : ShownLogTab(lane_stack::recordedLog(4, 4001, 0.0025, 0.0), QSize(1000, 900), QPoint(10, 10)) {}
     std::vector<WaveLane*> lanesOnScreen() {
         std::vector<WaveLane*> lanes;
         QLayout* layout = tab->viewer->lanesLayout;
@@ -106,9 +92,6 @@ struct DragTab {
         }
         return empty;
     }
-
-    ostrel_test::ScriptedAccessoryBuilder builder;
-    std::unique_ptr<QtLogTab> tab;
 };
 
 // The user drags a lane by its panel: the button goes down on its name, the pointer moves in steps `places` lanes

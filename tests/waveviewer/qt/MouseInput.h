@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPoint>
 #include <QPointF>
+#include <QWheelEvent>
 #include <QWidget>
 
 // Mouse events handed straight to a widget, as the toolkit delivers them (an event that the widget leaves unaccepted
@@ -29,6 +31,16 @@ inline void release(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, Qt
 
 inline void move(QWidget* widget, Qt::MouseButtons held, QPointF global = QPointF(1, 1)) {
     send(widget, QEvent::MouseMove, Qt::NoButton, held, global);
+}
+
+// Notches of the mouse wheel (+ away from the user) at a point of the widget, one event each.
+inline void turnWheel(QWidget* widget, QPointF at, int notches) {
+    const int step = notches > 0 ? 120 : -120;
+    for (int n = 0; n < (notches > 0 ? notches : -notches); ++n) {
+        QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+    }
 }
 
 } // namespace mouse_input

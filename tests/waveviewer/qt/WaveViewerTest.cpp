@@ -2,6 +2,8 @@
 #include "LaneStack.h"
 
 #include "FitChecks.h"
+#include "MouseInput.h"
+#include "ShownLogTab.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -77,23 +79,8 @@ std::unique_ptr<Log> threeLaneLog() {
 }
 
 // A log tab, shown in a window of its own as the tab area would show it.
-struct Tab {
-    explicit Tab(std::unique_ptr<Log> log, QSize size = QSize(1000, 500)) {
-        auto dto = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(log)));
-        tab = std::make_unique<QtLogTab>(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
-        tab->loaded(); // before the tab has its size, as the tab area calls it
-        widget()->resize(size);
-        widget()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget()));
-        // The waves are made in the background: the viewer shows, fitted, once they are drawn.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [this] {
-                return tab->isReady() && !tab->viewer->refitQueued &&
-                       tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
-            },
-            30000));
-    }
-    QWidget* widget() { return static_cast<QWidget*>(tab->getShowable()); }
+struct Tab : waveviewer_test::ShownLogTab {
+    explicit Tab(std::unique_ptr<Log> log, QSize size = QSize(1000, 500)) : ShownLogTab(std::move(log), size) {}
     QtWaveViewer& viewer() { return *tab->viewer; }
     WaveLane& lane(std::size_t i) { return *viewer().waveLanes.at(i); }
     CursorController& cursors() { return viewer().cursorController; }
@@ -102,10 +89,7 @@ struct Tab {
     // One notch of the mouse wheel (+1 away from the user) over the middle of a lane's view.
     void turnWheel(wave_viewer::Lane& over, int notches) {
         QWidget* viewport = over.view->viewport();
-        const QPointF at(0.5 * viewport->width(), 0.5 * viewport->height());
-        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &event);
+        mouse_input::turnWheel(viewport, QPointF(0.5 * viewport->width(), 0.5 * viewport->height()), notches);
     }
     // The length of time the time lane's view spans.
     double shownSpan() {
@@ -135,9 +119,6 @@ struct Tab {
         }
         return names;
     }
-
-    ostrel_test::ScriptedAccessoryBuilder builder;
-    std::unique_ptr<QtLogTab> tab;
 };
 
 std::string labelText(QLabel* label) {
