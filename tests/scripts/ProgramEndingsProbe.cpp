@@ -1,5 +1,6 @@
 // Two tests that end the program as OSTREL_PROBE_ENDING asks: "exit" (status 0 in the middle of the run), "abort",
-// "fail" (a failed test, the run itself goes on to its end) or nothing (both pass).
+// "fail" (a failed test, the run itself goes on to its end), "skip" (the first test is skipped) or nothing (both
+// pass).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,9 @@ TEST(ProgramEndingsProbe, EndsAsAsked) {
     }
     if (ending == "abort") {
         std::abort();
+    }
+    if (ending == "skip") {
+        GTEST_SKIP() << "asked to skip";
     }
     EXPECT_NE(ending, "fail");
 }
