@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "compile/BuildServiceClient.h"
 #include "compile/CloudDesignImplementer.h"
@@ -54,6 +56,7 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
+    status.leftOutKinds = this->project.leftOutKinds;
 }
 
 ProjectTabController::~ProjectTabController() = default;
@@ -77,6 +80,10 @@ bool ProjectTabController::buildActive() const {
 }
 
 void ProjectTabController::guiLoaded() {
+    // The project may have been opened again from its folder since this page was made.
+    if (const ProjectDTO current = projectService.getProject(status.projectName); !current.path.segments.empty()) {
+        status.leftOutKinds = current.leftOutKinds;
+    }
     if (!status.folderGoneNote.empty() || folderGone()) {
         // Nothing there to count; a folder just back is read again by the update (see followFolder).
         guiPeriodicUpdate();
@@ -200,7 +207,11 @@ void ProjectTabController::updateLastBuild() {
             status.lastBuildState = 2;
             return;
         }
-        const std::vector<std::string> circuits = fileSystem.listFiles(folder + "/circuit", "yml");
+        // A file in the circuit folder's place holds no circuit that could be newer than the build.
+        std::error_code notListed;
+        const std::vector<std::string> circuits = std::filesystem::is_directory(folder + "/circuit", notListed)
+                                                      ? fileSystem.listFiles(folder + "/circuit", "yml")
+                                                      : std::vector<std::string>{};
         const FileSystemInterface::TimePoint imageTime = fileSystem.getFileModificationTime(image);
         status.lastBuildDate = fileSystem.formatDate(imageTime);
         status.lastBuildTime = fileSystem.formatTime(imageTime);

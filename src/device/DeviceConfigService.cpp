@@ -43,11 +43,25 @@ std::vector<std::string> resourceSegments(const std::string& projectName, const 
     return {"projects", projectName, kind, name};
 }
 
-// The document of a loaded resource when it is of the expected kind.
+// The document of a loaded resource when it is of the expected kind; otherwise null, and `refusal`, when given,
+// says why.
 template <typename Document>
-std::shared_ptr<Document> loadDocument(ProjectService& projects, const std::vector<std::string>& segments) {
+std::shared_ptr<Document> loadDocument(ProjectService& projects, const std::vector<std::string>& segments,
+                                       std::string* refusal = nullptr) {
     const std::unique_ptr<ResourceDTO> handle = projects.loadResource(segments);
-    return handle ? std::dynamic_pointer_cast<Document>(handle->resource) : nullptr;
+    std::shared_ptr<Document> document = handle ? std::dynamic_pointer_cast<Document>(handle->resource) : nullptr;
+    if (refusal != nullptr) {
+        if (document != nullptr) {
+            refusal->clear();
+        } else if (handle == nullptr) {
+            *refusal = "the file could not be opened or read";
+        } else if (handle->refusal.empty()) {
+            *refusal = "the file is damaged or is not a " + segments[2] + " file";
+        } else {
+            *refusal = handle->refusal;
+        }
+    }
+    return document;
 }
 
 } // namespace
@@ -111,7 +125,7 @@ DeviceConfiguration DeviceConfigService::getCheckedConfiguration(const std::stri
         configuration.logEnabled = false;
     }
     if (!has(monitors, configuration.monitorName)) {
-        configuration.monitorName = monitors.empty() ? std::string() : monitors.front();
+        configuration.monitorName = preferredMonitor(serial, monitors);
         configuration.monitorSelected = !monitors.empty();
     }
     if (!has(logSetups, configuration.scopeLogSetupName)) {
@@ -226,14 +240,18 @@ void DeviceConfigService::tellNoLog(const DeviceDTO& device, const std::string& 
     }
 }
 
-Monitor DeviceConfigService::getMonitor(const std::string& serial, const std::string& monitorName) {
+Monitor DeviceConfigService::getMonitor(const std::string& serial, const std::string& monitorName,
+                                        std::string* refusal) {
+    if (refusal != nullptr) {
+        refusal->clear();
+    }
     const std::string projectName = getDevice(serial).configuration.projectName;
     Monitor monitor;
     if (projectName.empty()) {
         return monitor;
     }
-    if (const auto loaded =
-            loadDocument<Monitor>(projectService, resourceSegments(projectName, resource_kind::MONITOR, monitorName))) {
+    if (const auto loaded = loadDocument<Monitor>(
+            projectService, resourceSegments(projectName, resource_kind::MONITOR, monitorName), refusal)) {
         monitor = *loaded;
     }
     const std::vector<std::string> known = signalsOfLastBuild(projectName);
@@ -244,6 +262,17 @@ Monitor DeviceConfigService::getMonitor(const std::string& serial, const std::st
         }
     }
     return monitor;
+}
+
+std::string DeviceConfigService::preferredMonitor(const std::string& serial, const std::vector<std::string>& monitors) {
+    const std::string projectName = getDevice(serial).configuration.projectName;
+    for (const std::string& name : monitors) {
+        if (loadDocument<Monitor>(projectService, resourceSegments(projectName, resource_kind::MONITOR, name))) {
+            return name;
+        }
+    }
+    // None can be read: the first, whose screen then says why.
+    return monitors.empty() ? std::string() : monitors.front();
 }
 
 void DeviceConfigService::loadMonitorConfiguration(const std::string& serial) {

@@ -69,8 +69,8 @@ public:
     std::vector<std::string> getBuiltProjects() const;
     // The unit's selections with those its project no longer has repaired, stored
     // back and returned: a missing log setup is cleared and logging switched off;
-    // a missing monitor becomes the project's first (or none); a missing scope
-    // log setup is cleared.
+    // a missing monitor becomes the project's first that can be read (the first
+    // when none can, or none); a missing scope log setup is cleared.
     DeviceConfiguration getCheckedConfiguration(const std::string& serial) override;
 
     // Chooses the log file of the unit's log setup: the project's "log" folder,
@@ -88,8 +88,13 @@ public:
     static constexpr const char* kNoLogTitle = "No log is recorded";
 
     // The monitor, with its bindings to signals that the last build lacks
-    // cleared.
-    Monitor getMonitor(const std::string& serial, const std::string& monitorName);
+    // cleared. Empty when its file was not read; `refusal`, when given, then
+    // says why for the user (with the line and column of the fault where the
+    // reader knows them), and is emptied otherwise.
+    Monitor getMonitor(const std::string& serial, const std::string& monitorName, std::string* refusal = nullptr);
+    // The monitor to preselect among the project's monitors: the first whose
+    // file can be read; the first when none can; none when there are none.
+    std::string preferredMonitor(const std::string& serial, const std::vector<std::string>& monitors);
     // Gives the unit's data application the monitor's status read list and plot
     // buffers.
     void loadMonitorConfiguration(const std::string& serial) override;

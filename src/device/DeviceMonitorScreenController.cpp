@@ -30,7 +30,7 @@ void DeviceMonitorScreenController::updateState() {
     device = configService.getDevice(serial);
     const std::vector<std::string> monitors = configService.getResourcesAvailable(serial, resource_kind::MONITOR);
     if (device.configuration.monitorName.empty() && !monitors.empty()) {
-        configService.setMonitor(serial, monitors.front());
+        configService.setMonitor(serial, configService.preferredMonitor(serial, monitors));
         device = configService.getDevice(serial);
     }
 
@@ -39,7 +39,7 @@ void DeviceMonitorScreenController::updateState() {
     state.monitors = monitors;
     state.monitor = device.configuration.monitorName;
     if (!state.monitor.empty()) {
-        state.monitorData = configService.getMonitor(serial, state.monitor);
+        state.monitorData = configService.getMonitor(serial, state.monitor, &state.refusal);
     }
 
     if (std::find(monitors.begin(), monitors.end(), state.monitor) != monitors.end()) {

@@ -34,8 +34,10 @@ public:
     ~DeviceMonitorScreenController() override;
 
     void setScreen(DeviceMonitorScreenBase* newScreen) override { screen = newScreen; }
-    // Refreshes the unit's record, loads the monitor configuration when the
-    // choice or its file changed, and sends the state to the screen.
+    // Refreshes the unit's record, chooses the first monitor that can be read
+    // when the unit has none chosen, loads the monitor configuration when the
+    // choice or its file changed, and sends the state to the screen (with why
+    // the chosen monitor's file was not read, when it was not).
     void updateState() override;
     // One refresh tick: pushes the cached values and buffers into the view and
     // queues the next read. Does nothing while the previous read is still queued.

@@ -124,6 +124,24 @@ bool moveForRename(FileSystemInterface& fileSystem, const std::string& source, c
     return true;
 }
 
+// What stands in a kind folder's place when it is not a folder, in words that follow its path ("is a file, not a
+// folder"); empty for a folder (or a link to one), and when what stands there cannot be told (its listing then says
+// why).
+std::string notAFolder(const std::string& place) {
+    std::error_code error;
+    const fs::file_status status = fs::status(fs::path(place), error);
+    if (error || fs::is_directory(status)) {
+        return {};
+    }
+    return fs::is_regular_file(status) ? "is a file, not a folder" : "is not a folder";
+}
+
+// Why a kind of the project was left out, in words for the user: the path of its folder's place and what is there.
+std::string leftOutReason(const FileSystemInterface& fileSystem, const Project& project, const std::string& kind,
+                          const std::string& what) {
+    return fileSystem.joinPaths({project.path.getUrl(), kind}) + " " + what;
+}
+
 // The name a refusal gives a resource path: its last segment, quoted.
 std::string resourceNameOf(const std::vector<std::string>& segments) {
     return quotedName(segments.empty() ? std::string() : segments.back());
@@ -194,6 +212,14 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
             if (!fileSystem.pathExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
                 // Nothing of the kind to list; the rest of the project is still worth opening, to read.
                 unmade.push_back(kind);
+                project->resources[kind].clear();
+                continue;
+            }
+            if (std::string notFolder = notAFolder(kindFolder); !notFolder.empty()) {
+                // A file named like the folder: the rest of the project opens, and the file is left as it is.
+                ostrel::log << ostrel::WARNING << "Leaving out the " << kind << " folder of the project " << name
+                            << ": " << kindFolder << " " << notFolder << "." << std::endl;
+                project->leftOutKinds[kind] = std::move(notFolder);
                 project->resources[kind].clear();
                 continue;
             }
@@ -297,6 +323,9 @@ ProjectDTO ProjectService::getProject(const std::string& name) const {
         return dto;
     }
     dto.path = project->path;
+    for (const auto& [kind, what] : project->leftOutKinds) {
+        dto.leftOutKinds[kind] = leftOutReason(fileSystem, *project, kind, what);
+    }
     for (const auto& [kind, registry] : project->resources) {
         auto& names = dto.resources[kind];
         for (const auto& entry : registry) {
@@ -417,6 +446,12 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     const std::string& kind = segments[2];
     const std::string& name = segments[3];
     if (refusedAsReadOnly(segments, "Cannot create " + resourceNameOf(segments), refusal)) {
+        return false;
+    }
+    if (const auto leftOut = project->leftOutKinds.find(kind); leftOut != project->leftOutKinds.end()) {
+        refuse("Cannot create " + resourceNameOf(segments) + ": " +
+                   leftOutReason(fileSystem, *project, kind, leftOut->second) + ". Nothing was changed.",
+               refusal, ostrel::WARNING);
         return false;
     }
     if (!isValidPathSegmentName(name)) {

@@ -53,7 +53,9 @@ public:
     // another folder (loading the same folder again replaces its entry). A refusal is logged at ERROR and, when
     // `refusal` is given, described there for the user. A kind folder that is missing and cannot be made (the
     // project folder is read-only) leaves that kind empty and opens the project read-only; `readOnlyNotice`, when
-    // given, then says so for the user (it is emptied otherwise).
+    // given, then says so for the user (it is emptied otherwise). A kind whose folder's place holds a plain file (or
+    // anything else but a folder) is left out: listed empty, named with why in the project's `leftOutKinds`, and the
+    // file is left as it is.
     bool loadProject(const std::string& folderUrl, std::string* refusal = nullptr,
                      std::string* readOnlyNotice = nullptr);
     // Registers the files of one kind folder of the project, replacing what the kind had.
@@ -82,9 +84,9 @@ public:
     bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
                       std::string* refusal = nullptr);
     // Writes the kind's empty document under a new name, registers it and drops the project's cached
-    // spec. False, registering nothing, for an unknown project or kind, a project opened read-only, a name that
-    // cannot be a file name, a log (logs only come from a unit), a file of that name already on disk, or a failed
-    // write.
+    // spec. False, registering nothing, for an unknown project or kind, a project opened read-only, a kind left out
+    // at the project's opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that
+    // name already on disk, or a failed write.
     bool createResource(const std::vector<std::string>& segments, std::string* refusal = nullptr);
     // Registers a file that appeared on disk after the project was loaded (a freshly recorded log). False when the
     // project is unknown, the kind or name is not valid, or no such file exists.

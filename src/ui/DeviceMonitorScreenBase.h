@@ -20,6 +20,10 @@ public:
         std::string monitor;
         // The selected monitor's document, bindings to unknown signals cleared; empty without a selection.
         Monitor monitorData;
+        // Why the selected monitor's file was not read, in words for the user (with the line and column of the
+        // fault where the reader knows them); empty when it was read or nothing is selected. The screen shows it in
+        // the view's place.
+        std::string refusal;
         // The monitor configuration was loaded in this update: the screen rebuilds its view from monitorData.
         bool reload = false;
     };

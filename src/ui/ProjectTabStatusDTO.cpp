@@ -42,3 +42,7 @@ std::string buildStatusText(const ProjectTabStatusDTO& status) {
 std::string leftOutText(const LeftOutCircuit& circuit) {
     return "Left out: " + circuit.name + ": " + circuit.reason;
 }
+
+std::string leftOutKindText(const std::string& kind, const std::string& reason) {
+    return "Left out: the " + kind + " folder: " + reason;
+}

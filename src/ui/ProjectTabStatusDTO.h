@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct ProjectTabStatusDTO {
     bool readingCircuits = false;
     // The circuits whose files could not be read, with why: the port use counts only the others.
     std::vector<LeftOutCircuit> leftOutCircuits;
+    // The kinds left out when the project was opened, as their folder's place holds something else: kind -> why.
+    std::map<std::string, std::string> leftOutKinds;
     // Empty while the project's folder is there. Once it has gone, what the page says in place of the port use, which
     // is not counted then.
     std::string folderGoneNote;
@@ -43,3 +46,5 @@ std::string lastBuildStateText(std::int32_t lastBuildState);
 std::string buildStatusText(const ProjectTabStatusDTO& status);
 // "Left out: <circuit>: <reason>": how the page names a circuit that its port use does not count.
 std::string leftOutText(const LeftOutCircuit& circuit);
+// "Left out: the <kind> folder: <reason>": how the page names a kind whose folder could not be listed.
+std::string leftOutKindText(const std::string& kind, const std::string& reason);

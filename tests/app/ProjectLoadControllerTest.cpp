@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -84,6 +85,41 @@ TEST_F(ProjectLoadControllerTest, RefusedImportsTellTheUserOnceAndChangeNothing)
         EXPECT_EQ(configuredProjects(), listed);
     }
     EXPECT_EQ(ostrel_test::readFile(plainFile), "not a project\n");
+}
+
+// A project folder holding a plain file named like one of its kind folders opens from the dialog as any other: the
+// explorer lists its other resources, its page comes to the front, the file is left as it was, and nothing asks the
+// user anything (the page names the file).
+TEST_F(ProjectLoadControllerTest, AFileNamedLikeAKindFolderLeavesOutOnlyThatKind) {
+    for (const std::string kind : {"log", "monitor", "circuit"}) {
+        SCOPED_TRACE(kind);
+        const fs::path folder = dir / "place" / ("with_" + kind);
+        writeGroundedResistor(folder / "circuit" / "main.yml");
+        ostrel_test::writeFile(folder / "monitor" / "panel.yml", "widgets: []\n");
+        ostrel_test::writeFile(folder / "log" / "run.oslog", "");
+        fs::remove_all(folder / kind);
+        ostrel_test::writeFile(folder / kind, "kept as it is\n");
+        std::vector<ProjectDTO> listed;
+        explorer.onAddProject = [&](const ProjectDTO& dto) {
+            listed.push_back(dto);
+            return true;
+        };
+
+        accessories.dirAnswers = {folder.string()};
+        controller.loadProjectWithDialog();
+        const std::string name = folder.filename().string();
+        ASSERT_EQ(listed.size(), 1u);
+        const std::map<std::string, std::set<std::string>> expected{
+            {"circuit", {"main"}}, {"configuration", {}}, {"monitor", {"panel"}}, {"logsetup", {}}, {"log", {"run"}}};
+        for (const auto& [other, names] : expected) {
+            EXPECT_EQ(listed[0].resources.at(other), other == kind ? std::set<std::string>{} : names) << other;
+        }
+        EXPECT_EQ(listed[0].leftOutKinds,
+                  (std::map<std::string, std::string>{{kind, (folder / kind).string() + " is a file, not a folder"}}));
+        EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", name}));
+        EXPECT_TRUE(accessories.messages.empty());
+        EXPECT_EQ(ostrel_test::readFile(folder / kind), "kept as it is\n");
+    }
 }
 
 TEST_F(ProjectLoadControllerTest, ImportingTheSameFolderTwiceReopensItAndListsItTwice) {

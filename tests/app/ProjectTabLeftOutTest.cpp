@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -191,4 +192,56 @@ TEST_F(ProjectTabLeftOutTest, AFolderThatHasGoneIsNotCountedAndCountsAgainOnceIt
     for (const LeftOutCircuit& circuit : shown.leftOutCircuits) {
         EXPECT_NE(circuit.name, "wrong_item");
     }
+}
+
+// Plain files named like the log and monitor folders: the project opens all the same, and its page names each file
+// and why at its next showing, while the circuits are counted and left out as ever. Once the files have given way to
+// folders and the project is opened again, nothing more is named.
+TEST_F(ProjectTabLeftOutTest, KindsLeftOutAtTheOpeningAreNamedWithTheFileInTheirPlace) {
+    for (const char* kind : {"log", "monitor"}) {
+        fs::remove_all(folder / kind);
+        ostrel_test::writeFile(folder / kind, "notes\n");
+    }
+    ASSERT_TRUE(projectService.loadProject(folder.string()));
+    ASSERT_TRUE(showPage());
+    const ProjectTabStatusDTO& shown = tab.shown.back();
+    const std::map<std::string, std::string> expected{
+        {"log", (folder / "log").string() + " is a file, not a folder"},
+        {"monitor", (folder / "monitor").string() + " is a file, not a folder"}};
+    EXPECT_EQ(shown.leftOutKinds, expected);
+    EXPECT_EQ(leftOutKindText("log", expected.at("log")),
+              "Left out: the log folder: " + (folder / "log").string() + " is a file, not a folder");
+    expectMainCountedAlone(shown);
+    // Opened again, the project no longer lists the circuit whose file had vanished.
+    ASSERT_EQ(shown.leftOutCircuits.size(), damagedCircuits().size());
+    for (const LeftOutCircuit& circuit : shown.leftOutCircuits) {
+        EXPECT_NE(circuit.name, "vanished");
+    }
+    controller->guiPeriodicUpdate();
+    EXPECT_EQ(tab.shown.back().leftOutKinds, expected);
+
+    for (const char* kind : {"log", "monitor"}) {
+        EXPECT_EQ(ostrel_test::readFile(folder / kind), "notes\n");
+        fs::remove(folder / kind);
+    }
+    ASSERT_TRUE(projectService.loadProject(folder.string()));
+    ASSERT_TRUE(showPage());
+    EXPECT_TRUE(tab.shown.back().leftOutKinds.empty());
+}
+
+// A plain file named like the circuit folder: no circuit is counted or left out, the file is named, and the last
+// build is judged as one that no circuit is newer than.
+TEST_F(ProjectTabLeftOutTest, AFileInTheCircuitFoldersPlaceCountsNothingAndLeavesTheLastBuildUpToDate) {
+    fs::remove_all(folder / "circuit");
+    ostrel_test::writeFile(folder / "circuit", "notes\n");
+    ostrel_test::writeFile(folder / "build" / "Ostrel.bin", "image");
+    ASSERT_TRUE(projectService.loadProject(folder.string()));
+    ASSERT_TRUE(showPage());
+    const ProjectTabStatusDTO& shown = tab.shown.back();
+    EXPECT_EQ(shown.leftOutKinds, (std::map<std::string, std::string>{
+                                      {"circuit", (folder / "circuit").string() + " is a file, not a folder"}}));
+    EXPECT_TRUE(shown.leftOutCircuits.empty());
+    EXPECT_EQ(shown.digitalOutputsUsed + shown.digitalInputsUsed + shown.analogOutputsUsed + shown.analogInputsUsed, 0);
+    EXPECT_EQ(shown.lastBuildState, 0);
+    EXPECT_EQ(ostrel_test::readFile(folder / "circuit"), "notes\n");
 }

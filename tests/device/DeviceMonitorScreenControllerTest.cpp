@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 
 using ostrel_test::DeviceBench;
 using ostrel_test::FakeMonitorScreen;
@@ -184,4 +185,70 @@ TEST_F(DeviceMonitorScreenControllerTest, ATickWhileAReadIsQueuedDoesNothingAndA
     EXPECT_TRUE(lifetime.expired());
     release = true;
     bench.sync([] {});
+}
+
+namespace {
+
+// A monitor file whose fourth line gives a plot a list for its place, and how the reader refuses it.
+const std::string kDamagedMonitor =
+    "widgets:\n  - type_: Plot\n    x: 1\n    y: [2]\n    attributes:\n      orient: 1+0j\n";
+const std::string kDamagedReason = "line 4, column 8: \"y\" of widget 1 is not a number";
+
+} // namespace
+
+// A unit with no monitor chosen gets the project's first monitor that can be read, from the monitor screen and from
+// the unit's checked selections alike; with none readable it gets the first, and the screen is told why that one was
+// not read, with the line and column of the fault. A readable choice carries no reason.
+TEST_F(DeviceMonitorScreenControllerTest, TheFirstReadableMonitorIsChosenAndARefusedOneSaysWhy) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> damaged;
+        std::vector<std::string> readable;
+        std::string chosen;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"none damaged", {}, {"A", "B"}, "A", ""},
+        {"every one damaged", {"A", "B"}, {}, "A", kDamagedReason},
+        {"the first two damaged", {"A", "B"}, {"C"}, "C", ""},
+        {"the first damaged", {"A"}, {"B", "C"}, "B", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(bench.folder / "monitor")) {
+            std::filesystem::remove(entry.path());
+        }
+        ASSERT_TRUE(bench.projects.loadProject(bench.folder.string()));
+        for (const std::string& name : c.damaged) {
+            std::ofstream(bench.folder / "monitor" / (name + ".yml"), std::ios::binary) << kDamagedMonitor;
+            ASSERT_TRUE(bench.projects.openResource(bench.resource("monitor", name)));
+        }
+        for (const std::string& name : c.readable) {
+            bench.saveMonitor(name, {{"AnalogMeasurement", "gain", "Gain", {}}});
+        }
+
+        for (const char* by : {"the monitor screen", "the checked selections"}) {
+            SCOPED_TRACE(by);
+            bench.configuration().monitorName.clear();
+            if (std::string(by) == "the checked selections") {
+                EXPECT_EQ(bench.service.getCheckedConfiguration(ostrel_test::UnitStack::kSerial).monitorName, c.chosen);
+            }
+            controller->forgetLoadedMonitor();
+            controller->updateState();
+            const auto& state = screen.states.back();
+            EXPECT_EQ(bench.configuration().monitorName, c.chosen);
+            EXPECT_EQ(state.monitor, c.chosen);
+            EXPECT_TRUE(state.reload);
+            EXPECT_EQ(state.refusal, c.refusal);
+            EXPECT_EQ(state.monitorData.items.size(), c.refusal.empty() ? 1u : 0u);
+        }
+    }
+
+    // The user picks the damaged one over the readable ones of the last case: the screen is told why it shows nothing
+    // of it.
+    controller->selectMonitor("A");
+    EXPECT_EQ(screen.states.back().monitor, "A");
+    EXPECT_EQ(screen.states.back().refusal, kDamagedReason);
+    controller->selectMonitor("B");
+    EXPECT_EQ(screen.states.back().refusal, "");
 }

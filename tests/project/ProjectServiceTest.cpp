@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -179,6 +180,60 @@ TEST_F(ProjectServiceTest, AReadOnlyProjectMissingKindFoldersOpensReadOnly) {
     EXPECT_TRUE(notice.empty()) << notice;
     EXPECT_TRUE(fs::is_directory(folder / "log"));
     EXPECT_TRUE(service.saveResource(resource("circuit", "main", "shared"), ResourceDTO(circuit)));
+}
+
+// A plain file named like a kind folder, for each kind: the project opens with that kind empty and the others listed,
+// the project names the file and why, nothing of that kind is created over it, and the rest of the project is
+// written as usual. Opened again once the file has given way to a folder, the kind is listed again.
+TEST_F(ProjectServiceTest, APlainFileInAKindFoldersPlaceLeavesOutThatKindOnly) {
+    const std::vector<std::string> kinds{"circuit", "configuration", "monitor", "logsetup", "log"};
+    const std::map<std::string, std::string> files{{"circuit", "circuit/main.yml"},
+                                                   {"configuration", "configuration/c1.yml"},
+                                                   {"monitor", "monitor/m1.yml"},
+                                                   {"logsetup", "logsetup/s1.yml"},
+                                                   {"log", "log/run.oslog"}};
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        const fs::path folder = dir / ("with_" + kind + "_file");
+        for (const auto& [other, file] : files) {
+            if (other != kind) {
+                writeFile(folder / file, other == "circuit" ? "is_main: true\nwidgets: []\n" : "");
+            }
+        }
+        const std::string notes = "notes the user keeps in a file named " + kind + "\n";
+        writeFile(folder / kind, notes);
+        const std::string name = folder.filename().string();
+
+        std::string refusal;
+        std::string notice;
+        ASSERT_TRUE(service.loadProject(folder.string(), &refusal, &notice)) << refusal;
+        EXPECT_TRUE(notice.empty()) << notice;
+        const ProjectDTO dto = service.getProject(name);
+        for (const std::string& other : kinds) {
+            EXPECT_EQ(dto.resources.at(other).size(), other == kind ? 0u : 1u) << other;
+        }
+        EXPECT_EQ(dto.leftOutKinds,
+                  (std::map<std::string, std::string>{{kind, (folder / kind).string() + " is a file, not a folder"}}));
+
+        // Nothing of the kind is made over the file; the other kinds take new files.
+        if (kind != "log") {
+            EXPECT_FALSE(service.createResource(resource(kind, "new", name), &refusal));
+            EXPECT_EQ(refusal, "Cannot create \"new\": " + (folder / kind).string() +
+                                   " is a file, not a folder. Nothing was "
+                                   "changed.");
+        }
+        const std::string other = kind == "monitor" ? "configuration" : "monitor";
+        EXPECT_TRUE(service.createResource(resource(other, "new", name), &refusal)) << refusal;
+        EXPECT_TRUE(fs::is_regular_file(folder / kind));
+        EXPECT_EQ(readFile(folder / kind), notes);
+
+        // The file gives way to a folder; opened again, the kind is listed and no longer left out.
+        fs::remove(folder / kind);
+        writeFile(folder / files.at(kind), kind == "circuit" ? "is_main: true\nwidgets: []\n" : "");
+        ASSERT_TRUE(service.loadProject(folder.string(), &refusal, &notice)) << refusal;
+        EXPECT_EQ(service.getProject(name).resources.at(kind).size(), 1u);
+        EXPECT_TRUE(service.getProject(name).leftOutKinds.empty());
+    }
 }
 
 TEST_F(ProjectServiceTest, ProjectFolderNamesAndPlaces) {

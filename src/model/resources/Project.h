@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,4 +20,8 @@ public:
     // Opened from a folder the studio cannot write (a kind folder was missing and could not be made): its files are
     // read, but nothing in it is saved, created or renamed.
     bool readOnly = false;
+    // Kinds whose folder's place holds something else (a plain file named like the folder): kind -> what is there,
+    // in words that follow the place's path ("is a file, not a folder"). Such a kind is listed empty and nothing of
+    // it is created, so that the file stays as it is.
+    std::map<std::string, std::string> leftOutKinds;
 };

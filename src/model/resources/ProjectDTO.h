@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -10,4 +11,6 @@
 struct ProjectDTO {
     ResourcePath path;
     std::unordered_map<std::string, std::set<std::string>> resources;
+    // The kinds whose folder could not be listed, as it is not a folder: kind -> why, in words for the user.
+    std::map<std::string, std::string> leftOutKinds;
 };

@@ -25,6 +25,7 @@
 #include "widgets/qt/ShownToolTip.h"
 #include "widgets/qt/ThemedClockManager.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
+#include "widgets/qt/widgets/QtTextButtonWidget.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -475,4 +477,100 @@ TEST(DeviceMonitorTabTest, ARefusedTypedValueIsToldInReadableTextAndNeverWritten
     knob->updateEvent();
     EXPECT_TRUE(follow([&] { return echo.getValue() == 4.0; }));
     tab.reset();
+}
+
+namespace {
+
+// A monitor file whose fourth line gives a plot a list for its place: the reader refuses it there.
+const std::string kDamagedMonitor =
+    "widgets:\n  - type_: Plot\n    x: 1\n    y: [2]\n    attributes:\n      orient: 1+0j\n";
+const std::string kDamagedReason = "line 4, column 8: \"y\" of widget 1 is not a number";
+
+// The bench's project gets the damaged file under that name, as if it had been copied in beside the others.
+void writeDamagedMonitor(ostrel_test::DeviceBench& bench, const std::string& name) {
+    std::ofstream(bench.folder / "monitor" / (name + ".yml"), std::ios::binary) << kDamagedMonitor;
+    ASSERT_TRUE(bench.projects.openResource(bench.resource("monitor", name)));
+}
+
+} // namespace
+
+// A project whose first monitor file is damaged, on a running unit: the unit's Monitor screen, opened with a click,
+// shows the first monitor that can be read; with the damaged one alone, or chosen by the user, it says in the view's
+// place which monitor could not be shown and why, with the line and column of the fault. Choosing a readable one
+// brings its view back.
+TEST(DeviceMonitorTabTest, ADamagedMonitorFileIsPassedOverOrToldWithItsLineAndColumn) {
+    struct Case {
+        const char* name;
+        bool readableToo;
+        std::string preselected;
+    };
+    const std::vector<Case> cases{
+        {"a readable monitor after it", true, "B"},
+        {"the damaged monitor alone", false, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ostrel_test::DeviceBench bench;
+        ASSERT_TRUE(bench.bootAndLoad());
+        ASSERT_NO_FATAL_FAILURE(writeDamagedMonitor(bench, "A"));
+        if (c.readableToo) {
+            bench.saveMonitor("B", {{"AnalogMeasurement", "echo", "GainEcho", {{"Min/Max", "0/10"}}}});
+        }
+        bench.sync([&] { bench.controller().startRun(); });
+        QWidget window;
+        UnitTab unitTab(bench);
+        std::unique_ptr<QtDeviceTab>& tab = unitTab.tab;
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(static_cast<QWidget*>(tab->getShowable()));
+        window.resize(800, 500);
+        ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(window));
+        // The tab's refresh runs from its start, as the studio starts it.
+        static_cast<DeviceTabController&>(*tab->controller).periodicTask();
+
+        QTest::mouseClick(tab->picker->button(1).label, Qt::LeftButton);
+        ASSERT_EQ(tab->picker->getSelectedName(), "Monitor");
+        QtDeviceMonitorScreen& screen = *tab->monitorScreen;
+        ASSERT_TRUE(shown(screen));
+        EXPECT_EQ(screen.monitorSelector->getValue(), c.preselected);
+        EXPECT_EQ(bench.configuration().monitorName, c.preselected);
+        QApplication::processEvents();
+        const auto refusalShown = [&] { return screen.refusalNote->isVisible(); };
+        const auto viewShown = [&] {
+            return screen.monitorView != nullptr &&
+                   static_cast<QWidget*>(screen.monitorView->getShowable())->isVisible();
+        };
+        if (c.readableToo) {
+            EXPECT_FALSE(refusalShown());
+            ASSERT_TRUE(viewShown());
+            auto* view = dynamic_cast<QtDeviceMonitorView*>(screen.monitorView.get());
+            ASSERT_NE(view, nullptr);
+            ASSERT_EQ(view->lockables.count("GainEcho"), 1u);
+            SingleSignalWidget& echo = *view->lockables.at("GainEcho").front()->widget;
+            EXPECT_TRUE(ostrel_test::waitFor([&] {
+                bench.stack.unit->advance(std::chrono::microseconds(20));
+                QApplication::processEvents();
+                return echo.getValue() == 2.0;
+            }));
+            // The user picks the damaged one from the list.
+            screen.monitorSelector->comboBox->setFocus();
+            QTest::keyClick(screen.monitorSelector->comboBox, Qt::Key_Up);
+            ASSERT_EQ(screen.monitorSelector->getValue(), "A");
+            EXPECT_EQ(bench.configuration().monitorName, "A");
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(refusalShown());
+        EXPECT_FALSE(viewShown());
+        EXPECT_EQ(screen.refusalTitle->text().toStdString(), "Cannot show the monitor \"A\"");
+        EXPECT_EQ(screen.refusalText->text().toStdString(), "The file was not read: " + kDamagedReason);
+        EXPECT_TRUE(screen.refusalText->visibleRegion().boundingRect().contains(screen.refusalText->rect()))
+            << "the reason is cut off";
+        if (c.readableToo) {
+            QTest::keyClick(screen.monitorSelector->comboBox, Qt::Key_Down);
+            ASSERT_EQ(screen.monitorSelector->getValue(), "B");
+            QApplication::processEvents();
+            EXPECT_FALSE(refusalShown());
+            EXPECT_TRUE(viewShown());
+        }
+        tab.reset();
+    }
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <complex>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -372,6 +373,62 @@ TEST_F(SpecWaitingModesTest, TheCorrectNoticeGoesWhenTheCircuitChanges) {
         ASSERT_NO_FATAL_FAILURE(edit.perform());
         EXPECT_TRUE(tileTexts().empty());
         EXPECT_TRUE(notice.isNull() || !notice->isVisible());
+    }
+}
+
+// Verify's findings of faults were true of the circuit as it was, as its notice of a correct circuit was: the user
+// turns a grounded part with Ctrl+R, which takes its pins off their grounds, Verify says so, and a mend with Ctrl+Z,
+// or any other edit with the mouse or a key, takes every finding away.
+TEST_F(SpecWaitingModesTest, TheFaultsFoundGoWhenTheCircuitChanges) {
+    struct Edit {
+        const char* name;
+        std::function<void()> perform;
+    };
+    const std::vector<Edit> edits{
+        {"undo of the turn",
+         [&] {
+             key(Qt::Key_Z, Qt::ControlModifier);
+             EXPECT_EQ(tab->getGraphics()->getWidgetByName("R2")->item.orientation, std::complex<double>(1.0, 0.0));
+         }},
+        {"a part moved",
+         [&] {
+             const DesignItem before = tab->getGraphics()->getWidgetByName("R1")->item;
+             ASSERT_NO_FATAL_FAILURE(drag("R1", QPoint(150, 90)));
+             const DesignItem& after = tab->getGraphics()->getWidgetByName("R1")->item;
+             ASSERT_TRUE(after.x != before.x || after.y != before.y) << "the part did not move";
+         }},
+        {"a part deleted", [&] { ASSERT_NO_FATAL_FAILURE(deletePart("R2")); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        // The correct circuit of the fixture, whatever the edit before did to it.
+        tab.reset();
+        Circuit circuit;
+        addGroundedResistor(circuit, core.circuitFactory, "R1", 20, "G1", "G2");
+        addGroundedResistor(circuit, core.circuitFactory, "R2", 60, "G3", "G4");
+        core.writeProject("demo", {{"circuit/main.yml", circuitText(circuit)}});
+        ASSERT_NO_FATAL_FAILURE(show(openTab()));
+
+        ASSERT_NO_FATAL_FAILURE(click(windowPointOf("R2")));
+        ASSERT_EQ(selection(), (std::set<std::string>{"R2"}));
+        key(Qt::Key_R, Qt::ControlModifier);
+        ASSERT_NE(tab->getGraphics()->getWidgetByName("R2")->item.orientation, std::complex<double>(1.0, 0.0))
+            << "the part was not turned";
+        ASSERT_NO_FATAL_FAILURE(pressVerify());
+        ASSERT_NO_FATAL_FAILURE(awaitSpec());
+        std::vector<QPointer<TileMessage>> faults;
+        for (TileMessage* tile : tab->getTileColumn().tiles) {
+            EXPECT_NE(tile->textLabel->text().indexOf("is unconnected."), -1) << tile->textLabel->text().toStdString();
+            faults.emplace_back(tile);
+        }
+        ASSERT_GE(faults.size(), 2u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return faults.front()->isVisible(); }, 30000));
+
+        ASSERT_NO_FATAL_FAILURE(edit.perform());
+        EXPECT_TRUE(tileTexts().empty());
+        for (const QPointer<TileMessage>& fault : faults) {
+            EXPECT_TRUE(fault.isNull() || !fault->isVisible());
+        }
     }
 }
 

@@ -34,21 +34,21 @@ void VerifyEditorController::showFindings(const ProjectSpec* spec) {
     }
     const std::vector<ostrel_algo::CircuitMessage> messages = verifyDrawnCircuit(graphics, *spec);
     tileColumn.removeAllMessages();
-    correctNotices.clear();
+    findings.clear();
     for (const ostrel_algo::CircuitMessage& message : messages) {
         TileMessage* tile = tileColumn.addMessage(static_cast<TileMessage::MessageType>(tileTypeOfLevel(message.level)),
                                                   "", message.text);
-        if (tile != nullptr && message.level == ostrel_algo::CircuitMessage::SUCCESS) {
-            correctNotices.emplace_back(tile);
+        if (tile != nullptr) {
+            findings.emplace_back(tile);
         }
     }
 }
 
 void VerifyEditorController::widgetsRebuilt() {
-    for (const QPointer<TileMessage>& notice : correctNotices) {
-        if (notice) {
-            tileColumn.removeMessage(notice.data());
+    for (const QPointer<TileMessage>& finding : findings) {
+        if (finding) {
+            tileColumn.removeMessage(finding.data());
         }
     }
-    correctNotices.clear();
+    findings.clear();
 }

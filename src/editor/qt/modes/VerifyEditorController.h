@@ -17,7 +17,7 @@ struct ProjectSpec;
 // The one-shot verify mode of the circuit editor: checks the circuit as drawn, replaces the tab's message tiles
 // with the findings and hands back to the move mode at once. The check needs the project's spec: while it is read
 // the editor is already back in the move mode, and the findings follow once it is there, for the circuit as drawn
-// then. The notice that the circuit is correct goes as soon as the circuit changes.
+// then. Its findings, errors and the notice that the circuit is correct alike, go as soon as the circuit changes.
 class VerifyEditorController : public CircuitEditorController {
 public:
     VerifyEditorController(DesignGraphics& graphics, TileColumn& tileColumn)
@@ -26,7 +26,7 @@ public:
 
     void start(EditorState state) override;
     void stop() override {}
-    // Every change of the circuit rebuilds the widgets: the notice that it is correct was true of it as it was.
+    // Every change of the circuit rebuilds the widgets: the findings were true of it as it was.
     void widgetsRebuilt() override;
 
     void setAdapter(CircuitEditorAdapter* editorAdapter) { adapter = editorAdapter; }
@@ -45,8 +45,8 @@ private:
     DesignEditorBase* editor = nullptr;
     // A press while a check waits asks for nothing more: that check shows the circuit as drawn when it runs.
     bool waitingForSpec = false;
-    // The tiles saying that the circuit is correct; they go when it changes or the user closes them.
-    std::vector<QPointer<TileMessage>> correctNotices;
+    // The tiles of the last check's findings; they go when the circuit changes or the user closes them.
+    std::vector<QPointer<TileMessage>> findings;
     // Last, so that a spec arriving once the mode is gone reaches nothing of it.
     LifetimeGuard lifetime;
 };

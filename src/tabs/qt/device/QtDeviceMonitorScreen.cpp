@@ -1,13 +1,19 @@
 #include "tabs/qt/device/QtDeviceMonitorScreen.h"
 
+#include "project/RefusalText.h"
 #include "tabs/qt/device/QtDeviceMonitorView.h"
 #include "ui/AssetManager.h"
 #include "ui/DeviceMonitorScreenControllerBase.h"
 #include "ui/WidgetAttributes.h"
+#include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
+#include "widgets/qt/layout/QtVBoxLayoutNM.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -15,6 +21,11 @@ namespace {
 
 QWidget* widgetOf(UIShowable& showable) {
     return static_cast<QWidget*>(showable.getShowable());
+}
+
+std::string colourText(const AssetManager& manager, const std::string& name) {
+    const ColorAsset* colour = manager.getColor(name);
+    return colour != nullptr ? colour->getRawStr() : std::string();
 }
 
 } // namespace
@@ -29,6 +40,34 @@ QtDeviceMonitorScreen::QtDeviceMonitorScreen(DeviceMonitorScreenControllerBase& 
     topBarLayout->addStretch();
     monitorSelector->changeCallback = [this] { monitorChosen(); };
     monitorSelector->disable();
+    buildRefusalNote();
+}
+
+void QtDeviceMonitorScreen::buildRefusalNote() {
+    refusalNote = new QWidget(root);
+    const QString textStyle = QString::fromStdString("color: " + colourText(*assets, "text") + ";");
+    refusalTitle = new QtPlainLabel(refusalNote);
+    refusalTitle->setObjectName("refusalTitle");
+    if (const auto* font = dynamic_cast<const QtFontAsset*>(assets->getFont("title"))) {
+        refusalTitle->setFont(font->getQFont(0.0));
+    }
+    refusalTitle->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    refusalTitle->setWordWrap(true);
+    refusalTitle->setStyleSheet(textStyle);
+    // Plain text, as the reason quotes the file; wrapped, as it may be longer than the screen is wide.
+    refusalText = new QtPlainLabel(refusalNote);
+    refusalText->setObjectName("refusal");
+    refusalText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    refusalText->setWordWrap(true);
+    refusalText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    refusalText->setStyleSheet(textStyle);
+    auto* column = new QVBoxLayout(refusalNote);
+    column->addWidget(refusalTitle);
+    column->addWidget(refusalText);
+    refusalNote->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    refusalNote->hide();
+    // Beside the view's holder, which it stands in for while shown.
+    rootLayout->addWidget(refusalNote);
 }
 
 // The kit objects go first (their toolkit widgets belong to the root), then the view; the frame then deletes the root
@@ -95,9 +134,11 @@ void QtDeviceMonitorScreen::setState(MonitorScreenState& given) {
         monitorSelector->enable();
         monitorSelector->setValueList(given.monitors);
         monitorSelector->set(given.monitor);
-        // Without a reload the view stays as it is, hidden or shown.
+        // Without a reload the view, or the note in its place, stays as it is, hidden or shown.
         if (given.reload) {
+            // A refused monitor still gets its (empty) view, so that the controller reads nothing for the last one.
             setMonitor(given.monitorData);
+            showRefusal(given.monitor, given.refusal);
         }
     } else {
         monitorSelector->disable();
@@ -106,8 +147,21 @@ void QtDeviceMonitorScreen::setState(MonitorScreenState& given) {
                 view->hide();
             }
         }
+        showRefusal(std::string(), std::string());
     }
     state = given;
+}
+
+void QtDeviceMonitorScreen::showRefusal(const std::string& monitor, const std::string& refusal) {
+    if (refusal.empty()) {
+        refusalNote->hide();
+        viewHolder->show();
+        return;
+    }
+    viewHolder->hide();
+    refusalTitle->setText(QString::fromStdString("Cannot show the monitor " + quotedName(monitor)));
+    refusalText->setText(QString::fromStdString("The file was not read: " + refusal));
+    refusalNote->show();
 }
 
 void QtDeviceMonitorScreen::setMonitor(Monitor& monitor) {

@@ -4,15 +4,21 @@
 #include "tabs/qt/device/QtDeviceScreenFrame.h"
 #include "ui/DeviceMonitorScreenBase.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class AssetManager;
 class DeviceMonitorScreenControllerBase;
+class QLabel;
 class QtSelectorWidget;
+class QWidget;
 
 // The monitor screen of a unit's device tab: a selector over the unit's monitors above the live view of the chosen
-// one. While shown it asks its controller for a refresh every 50 ms.
+// one, or, when the chosen one's file was not read, why in the view's place. While shown it asks its controller for a
+// refresh every 50 ms.
 class QtDeviceMonitorScreen : public DeviceMonitorScreenBase, public QtDeviceScreenFrame {
 public:
     static constexpr int kRefreshMilliseconds = 50;
@@ -35,8 +41,15 @@ public:
     std::unique_ptr<QtSelectorWidget> monitorSelector;
     MonitorScreenState state;
     bool active = false;
+    // In the view's place while the chosen monitor's file is refused: which monitor, and the reader's reason.
+    QPointer<QWidget> refusalNote;
+    QPointer<QLabel> refusalTitle;
+    QPointer<QLabel> refusalText;
 
 private:
+    void buildRefusalNote();
+    // Shows the note for the refusal in place of the view's holder, or, for none, the holder in place of the note.
+    void showRefusal(const std::string& monitor, const std::string& refusal);
     void monitorChosen();
     void armRefresh();
     void tick(std::uint64_t chain);

@@ -189,6 +189,9 @@ std::vector<std::string> QtProjectTab::circuitNotes(const ProjectTabStatusDTO& s
         return {status.folderGoneNote};
     }
     std::vector<std::string> notes;
+    for (const auto& [kind, reason] : status.leftOutKinds) {
+        notes.push_back(leftOutKindText(kind, reason));
+    }
     if (!status.readingCircuits) {
         for (const LeftOutCircuit& circuit : status.leftOutCircuits) {
             notes.push_back(leftOutText(circuit));

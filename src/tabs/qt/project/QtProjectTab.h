@@ -48,8 +48,8 @@ public:
 
     // The status line's text for a status (the table of build states, the elapsed time and the message).
     static std::string statusLine(const ProjectTabStatusDTO& status);
-    // What the page says under the port use of a status, one line each: that the folder is gone, or which circuits
-    // were left out and why; nothing while the circuits are read.
+    // What the page says under the port use of a status, one line each: that the folder is gone, or which kinds
+    // were left out at the opening and which circuits since, and why (the circuits not while they are read).
     static std::vector<std::string> circuitNotes(const ProjectTabStatusDTO& status);
 
     static constexpr const char* kPerformanceNote = "*Performance builds may take more time to complete";
