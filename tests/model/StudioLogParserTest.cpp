@@ -393,6 +393,25 @@ TEST(StudioLogParser, ALogCutAtItsEndOpensWithTheReadableRecordsAndANote) {
     }
 }
 
+// A recording is cut wherever the writer stopped: at any byte of its records, whatever its first time and values
+// (a slot without a signal is recorded as NaN), it opens and is never taken for a header that does not fit.
+TEST(StudioLogParser, ARecordingCutAnywhereInItsRecordsIsNeverRefused) {
+    const std::string head = header({"speed", "torque", "state"});
+    for (const double firstTime : {0.0, 0.1, 1.0e-8 * 12345.0, 0.3, 977.25}) {
+        std::string bytes = head;
+        double time = firstTime;
+        for (std::size_t r = 0; r < 12; ++r) {
+            bytes += record(time, {std::sin(time), std::nan(""), -1.0e300});
+            time += 1.0e-8 * static_cast<double>(1000 + 37 * r);
+        }
+        for (std::size_t length = head.size(); length <= bytes.size(); ++length) {
+            const UserRead read = readForUser(bytes.substr(0, length));
+            ASSERT_NE(read.log, nullptr) << "first time " << firstTime << ", cut at " << length << ": " << read.refusal;
+            EXPECT_EQ(read.log->cutNote.empty(), (length - head.size()) % 32 == 0) << "cut at " << length;
+        }
+    }
+}
+
 TEST(StudioLogParser, DamagedHeadersGiveAClearErrorAndNoLog) {
     const std::vector<std::pair<const char*, std::string>> damaged = {
         {"count of all ones", std::string(64, '\xFF')},

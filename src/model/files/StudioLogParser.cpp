@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -162,9 +161,9 @@ public:
             return refuse(refusal, "its header declares no signals");
         }
         if (count > oslog::MAX_SIGNALS) {
-            std::ostringstream line;
-            line << "The log file declares " << count << " signals; at most " << oslog::MAX_SIGNALS << " are allowed.";
-            return refuse(refusal, line.str(),
+            return refuse(refusal,
+                          "The log file declares " + std::to_string(count) + " signals; at most " +
+                              std::to_string(oslog::MAX_SIGNALS) + " are allowed.",
                           "its header declares " + oslog::signalCount(count) + ", more than the " +
                               std::to_string(oslog::MAX_SIGNALS) + " a log can hold");
         }
@@ -180,9 +179,7 @@ public:
         }
         signalCount_ = log->signals.size();
         recordSize_ = oslog::recordSize(signalCount_);
-        const auto recordBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(remaining_, 0));
-        cutBytes_ = recordBytes % recordSize_;
-        extraName_ = nameBeforeRecords(recordBytes);
+        extraName_ = nameBeforeRecords(static_cast<std::uint64_t>(std::max<std::int64_t>(remaining_, 0)));
         if (!reserveColumns(refusal) || !readRecords(refusal)) {
             return nullptr;
         }
@@ -191,7 +188,7 @@ public:
         }
         attachColumns(*log);
         log->updateTiming();
-        if (cutBytes_ != 0 && !grew_) {
+        if (cutBytes_ != 0) {
             log->cutNote = cutNote();
             ostrel::log << ostrel::WARNING << log->cutNote << std::endl;
         }
@@ -288,7 +285,6 @@ private:
                 if (stored_ + whole > capacity_) {
                     // The file grew after it was measured (still being recorded): the log is what it held then.
                     storeRecords(input_.data(), capacity_ - stored_);
-                    grew_ = true;
                     ostrel::log << ostrel::WARNING
                                 << "The log file grew while it was read; the records added since are left out."
                                 << std::endl;
@@ -300,6 +296,7 @@ private:
                 continue;
             }
             // Less than one record is left: the stream ended or failed inside it.
+            cutBytes_ = available;
             if (available >= oslog::FIELD_SIZE) {
                 storePartialRecord(input_.data(), available);
                 input_.consume(available);
@@ -391,14 +388,13 @@ private:
     std::int64_t remaining_;
     std::size_t signalCount_ = 0;
     std::size_t recordSize_ = 0;
-    std::uint64_t cutBytes_ = 0; // bytes of the records past the last whole one, as the file was measured
-    std::string extraName_;      // a name where the records begin
+    std::size_t cutBytes_ = 0; // bytes after the last whole record: a record cut part-way
+    std::string extraName_;    // a name where the records begin
     std::shared_ptr<ColumnBlock> block_;
     std::size_t capacity_ = 0;          // records the block has room for
     std::size_t stored_ = 0;            // whole records in the block
     std::size_t partialValues_ = 0;     // values of the record cut short after them
     std::optional<double> partialTime_; // the time of that record, when the cut left it whole
-    bool grew_ = false;                 // the file had more records than when it was measured
 };
 
 } // namespace
