@@ -156,9 +156,7 @@ public:
         input_.consume(oslog::COUNT_SIZE);
         ostrel::log << ostrel::INFO << "Read number of signals. Bytes remaining: " << remaining_ << std::endl;
         if (count == 0) {
-            // The studio never records a log without signals: a count of zero is a header gone wrong (or a file of
-            // zeros), and its records would read as times alone.
-            return refuse(refusal, "its header declares no signals");
+            return logWithoutSignals();
         }
         if (count > oslog::MAX_SIGNALS) {
             return refuse(refusal,
@@ -183,12 +181,12 @@ public:
         if (!reserveColumns(refusal) || !readRecords(refusal)) {
             return nullptr;
         }
-        if ((cutBytes_ != 0 || !extraName_.empty()) && !timesHoldUp()) {
+        if ((cutBytes_ != 0 || !extraName_.empty() || oddName_) && !timesHoldUp()) {
             return refuse(refusal, unfitRecordsReason());
         }
         attachColumns(*log);
         log->updateTiming();
-        if (cutBytes_ != 0) {
+        if (cutBytes_ != 0 || nameCut_) {
             log->cutNote = cutNote();
             ostrel::log << ostrel::WARNING << log->cutNote << std::endl;
         }
@@ -197,6 +195,14 @@ public:
     }
 
 private:
+    // A count of zero: a log without signals. Its records, if any, are times alone, of which nothing is kept.
+    std::unique_ptr<Log> logWithoutSignals() {
+        remaining_ = std::max<std::int64_t>(remaining_, 0) % std::int64_t{oslog::FIELD_SIZE};
+        ostrel::log << ostrel::INFO << "Reached EOF while reading time. Bytes remaining: " << remaining_ << std::endl;
+        ostrel::log << ostrel::INFO << "Parsing complete. Final bytes remaining: " << remaining_ << std::endl;
+        return std::make_unique<Log>();
+    }
+
     // Logs `line` and gives no log, with `reason` for the user.
     static std::unique_ptr<Log> refuse(std::string& refusal, const std::string& line, const std::string& reason) {
         ostrel::log << ostrel::ERROR << line << std::endl;
@@ -222,6 +228,13 @@ private:
                        "the name of " + which + " is longer than " + std::to_string(oslog::MAX_NAME_LENGTH) + " bytes");
             } else if (input_.failed()) {
                 refuse(refusal, "Failed to read signal name.", "the file could not be read to the end of its header");
+            } else if (available > 0 && k + 1 == count) {
+                // The last name, cut off by the end of the file: taken as it is, for a log without samples.
+                std::string name(input_.data(), available);
+                input_.consume(available);
+                remaining_ -= static_cast<std::int64_t>(available) + 1;
+                nameCut_ = true;
+                return name;
             } else {
                 // A header cut short: the records, if any were written, are gone with it.
                 refuse(refusal, "Failed to read signal name.",
@@ -233,16 +246,9 @@ private:
         }
         const auto length = static_cast<std::size_t>(terminator - input_.data());
         std::string name(input_.data(), length);
-        if (!oslog::isSignalName(name)) {
-            // The last name missing is what a header that declares one signal more than it names looks like: the
-            // first bytes of the records stand where that name should be.
-            if (k + 1 == count) {
-                refuse(refusal, "its header declares " + oslog::signalCount(count) + " but names " +
-                                    (count == 1 ? std::string("none") : "only " + std::to_string(count - 1)));
-            } else {
-                refuse(refusal, name.empty() ? which + " has no name" : "the name of " + which + " is not text");
-            }
-            return std::nullopt;
+        if (!oslog::isSignalName(name) && !oddName_) {
+            // A name may be empty, or other than text, and the log still sound; the records decide (see run).
+            oddName_ = OddName{k, name.empty()};
         }
         input_.consume(length + 1);
         remaining_ -= static_cast<std::int64_t>(length) + 1;
@@ -351,6 +357,18 @@ private:
 
     std::string unfitRecordsReason() const {
         const std::string declared = "its header declares " + oslog::signalCount(signalCount_);
+        if (oddName_ && oddName_->index + 1 == signalCount_) {
+            // The last name missing is what a header that declares one signal more than it names looks like: the
+            // first bytes of the records stand where that name should be.
+            return declared + " but names " +
+                   (signalCount_ == 1 ? std::string("none") : "only " + std::to_string(signalCount_ - 1));
+        }
+        if (oddName_) {
+            const std::string which =
+                "signal " + std::to_string(oddName_->index + 1) + " of its " + std::to_string(signalCount_);
+            return (oddName_->empty ? which + " has no name" : "the name of " + which + " is not text") +
+                   ", and its records do not fit its header";
+        }
         if (!extraName_.empty()) {
             return declared + " but names more: \"" + extraName_ + "\" follows the last of them";
         }
@@ -360,6 +378,9 @@ private:
     }
 
     std::string cutNote() const {
+        if (nameCut_) {
+            return "This log was cut short: its file ends inside the name of its last signal, so it holds no samples.";
+        }
         const std::string cut = "This log was cut short: its file ends part-way through ";
         if (stored_ == 0 && partialValues_ == 0) {
             return cut + "its first record, so it holds no samples.";
@@ -390,6 +411,14 @@ private:
     std::size_t recordSize_ = 0;
     std::size_t cutBytes_ = 0; // bytes after the last whole record: a record cut part-way
     std::string extraName_;    // a name where the records begin
+    // The first name that is empty or not text, which a sound log may hold but a header out of step with its records
+    // shows as well.
+    struct OddName {
+        std::size_t index;
+        bool empty;
+    };
+    std::optional<OddName> oddName_;
+    bool nameCut_ = false; // the last name was cut off by the end of the file
     std::shared_ptr<ColumnBlock> block_;
     std::size_t capacity_ = 0;          // records the block has room for
     std::size_t stored_ = 0;            // whole records in the block
