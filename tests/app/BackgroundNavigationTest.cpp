@@ -271,7 +271,8 @@ TEST_F(BackgroundNavigationTest, AFailedLoadShowsTheErrorTabAndTellsTheUser) {
     EXPECT_EQ(core.accessories.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(core.accessories.messages[0].title, "Cannot open");
     EXPECT_EQ(core.accessories.messages[0].text,
-              "Cannot open \"broken\" of the project \"demo\": its file is damaged or is not a log file.");
+              "Cannot open \"broken\" of the project \"demo\": its file is damaged or is not a log file (its header "
+              "declares 255 signals, more than the 64 a log can hold).");
     // A failed read leaves the file as it was.
     EXPECT_EQ(ostrel_test::readFile(core.dir / "demo" / "log" / "broken.oslog"), brokenBytes);
 

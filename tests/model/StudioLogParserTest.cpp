@@ -132,6 +132,18 @@ TEST(StudioLogParser, ShapesOfValidFiles) {
         {"no signals, records of times only", u64(0) + f64(1.0) + f64(2.0), {}, {}, 0.0, 0.0},
         {"names only", header({"x", "y"}), {"x", "y"}, {0, 0}, 0.0, 0.0},
         {"empty name", header({""}) + record(3.0, {7.0}), {""}, {1}, 0.0, 0.0},
+        {"names that are not text, with records that fit them",
+         header({"a", "\xFF\xFE", "b\x01"}) + record(1.0, {1.0, 2.0, 3.0}) + record(2.0, {4.0, 5.0, 6.0}),
+         {"a", "\xFF\xFE", "b\x01"},
+         {2, 2, 2},
+         1.0,
+         1.0},
+        {"names beyond ASCII",
+         header({"Drehzahl_\xC2\xB5s", "\xE2\x82\xAC"}) + record(1.0, {1.0, 2.0}),
+         {"Drehzahl_\xC2\xB5s", "\xE2\x82\xAC"},
+         {1, 1},
+         0.0,
+         0.0},
         {"64 signals", header(many), many, std::vector<std::size_t>(64, 0), 0.0, 0.0},
         {"decreasing times",
          header({"v"}) + record(2.0, {0}) + record(1.0, {0}) + record(0.0, {0}),
@@ -172,20 +184,35 @@ TEST(StudioLogParser, ExactLinesForTruncatedFiles) {
         {"empty file", "", false, {"[ERROR] Failed to read the number of signals."}},
         {"count cut short", std::string(7, '\0'), false, {"[ERROR] Failed to read the number of signals."}},
         {"exactly the count", u64(0), true, completeRead(0, 0)},
-        {"time cut short", two + std::string(5, '\x11'), true, completeRead(9, 5)},
+        {"time cut short",
+         two + std::string(5, '\x11'),
+         true,
+         {"[INFO] Read number of signals. Bytes remaining: 9",
+          "[INFO] Reached EOF while reading time. Bytes remaining: 5",
+          "[WARNING] This log was cut short: its file ends part-way through its first record, so it holds no samples.",
+          "[INFO] Parsing complete. Final bytes remaining: 5"}},
         {"cut after the first of two values",
          two + record(0, {1, 2}) + f64(1.0) + f64(3.0),
          true,
          {"[INFO] Read number of signals. Bytes remaining: 44", "[ERROR] Error reading signal value from log file.",
           "[INFO] Reached EOF while reading time. Bytes remaining: 0",
+          "[WARNING] This log was cut short: its file ends part-way through record 2. It shows the 1 whole record "
+          "before it and the first of the 2 values of record 2.",
           "[INFO] Parsing complete. Final bytes remaining: 0"}},
         {"cut inside the first value",
          two + f64(1.0) + std::string(3, '\0'),
          true,
          {"[INFO] Read number of signals. Bytes remaining: 15", "[ERROR] Error reading signal value from log file.",
           "[INFO] Reached EOF while reading time. Bytes remaining: 3",
+          "[WARNING] This log was cut short: its file ends part-way through its first record, so it holds no samples.",
           "[INFO] Parsing complete. Final bytes remaining: 3"}},
-        {"last name cut before its zero byte", u64(1) + "ab", true, completeRead(2, -1)},
+        {"last name cut before its zero byte",
+         u64(1) + "ab",
+         true,
+         {"[INFO] Read number of signals. Bytes remaining: 2",
+          "[INFO] Reached EOF while reading time. Bytes remaining: -1",
+          "[WARNING] This log was cut short: its file ends inside the name of its last signal, so it holds no samples.",
+          "[INFO] Parsing complete. Final bytes remaining: -1"}},
         {"file ends before a name",
          u64(2) + std::string("a\0", 2),
          false,
@@ -219,6 +246,176 @@ TEST(StudioLogParser, CutRecordKeepsTheValuesBeforeTheCut) {
     EXPECT_EQ(log->signals[2].times, (std::vector<double>{0, 1}));
     EXPECT_EQ(log->duration, 2.0);
     EXPECT_EQ(log->samplePeriod, 1.0);
+}
+
+namespace {
+
+// What the studio gets when it reads a file for the user: the log, or the reason it was refused; and the log lines.
+struct UserRead {
+    std::unique_ptr<Log> log;
+    std::string refusal;
+    Lines lines;
+};
+
+UserRead readForUser(const std::string& bytes) {
+    ostrel_test::TempDir dir;
+    ostrel_test::writeFile(dir / "run.oslog", bytes);
+    std::ifstream stream(dir / "run.oslog", std::ios::binary);
+    LogCapture capture;
+    UserRead outcome;
+    std::unique_ptr<Resource> resource = StudioLogParser().read(stream, bytes.size(), outcome.refusal);
+    if (dynamic_cast<Log*>(resource.get()) != nullptr) {
+        outcome.log.reset(static_cast<Log*>(resource.release()));
+    }
+    outcome.lines = logLines(capture);
+    return outcome;
+}
+
+// Records of `signals` values each at the times 0, 1 ms, 2 ms, ...; the values are not in order.
+std::string records(std::size_t count, std::size_t signals, double firstTime = 0.0) {
+    std::string bytes;
+    for (std::size_t r = 0; r < count; ++r) {
+        std::vector<double> values;
+        for (std::size_t k = 0; k < signals; ++k) {
+            values.push_back(std::sin(static_cast<double>(3 * r + k)) * 10.0);
+        }
+        bytes += record(firstTime + 1e-3 * static_cast<double>(r), values);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A header that does not fit its records read as sound before: a count one above the names gave a nameless signal
+// and every record out of step by a byte; now each such file is refused with a reason the user reads.
+TEST(StudioLogParser, HeadersThatDoNotFitTheirRecordsAreRefusedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::string abc = std::string("a\0b\0c\0", 6);
+    const Case cases[] = {
+        {"one signal more declared than named", u64(4) + abc + records(5, 3),
+         "its header declares 4 signals but names only 3"},
+        {"one signal more declared than named, records from a time that is not round",
+         u64(4) + abc + records(5, 3, 0.1), "its header declares 4 signals but names only 3"},
+        {"one signal declared, none named", u64(1) + records(4, 1), "its header declares 1 signal but names none"},
+        {"names more than the count", u64(2) + abc + records(4, 3),
+         "its header declares 2 signals but names more: \"c\" follows the last of them"},
+        {"a record size that does not divide the data", header({"a", "b"}) + records(4, 3),
+         "its records do not fit its header of 2 signals: they are not a whole number of 24-byte records, and the "
+         "times read at that size do not run in order"},
+        {"a name missing, records of a signal fewer", u64(3) + std::string("a\0\0c\0", 5) + records(5, 2),
+         "signal 2 of its 3 has no name, and its records do not fit its header"},
+        {"a name that is not text, records of a signal fewer",
+         u64(3) + std::string("a\0\xFF\xFE\0c\0", 8) + records(5, 2),
+         "the name of signal 2 of its 3 is not text, and its records do not fit its header"},
+        {"a count absurdly large", u64(std::uint64_t{1} << 40) + abc + records(2, 3),
+         "its header declares 1099511627776 signals, more than the 64 a log can hold"},
+        {"one signal more than a log can hold", u64(65) + std::string(65 * 2, 'x'),
+         "its header declares 65 signals, more than the 64 a log can hold"},
+        {"a header cut before a name", u64(3) + std::string("a\0b\0", 4),
+         "the file ends before the name of signal 3 of its 3"},
+        {"a header cut inside a name", u64(3) + std::string("a\0b", 3),
+         "the file ends inside the name of signal 2 of its 3"},
+        {"an empty file", "", "the file is empty"},
+        {"a count cut short", std::string(5, '\x01'),
+         "the file has only 5 bytes, too few for the number of its signals"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UserRead read = readForUser(c.bytes);
+        EXPECT_EQ(read.log, nullptr) << "shown as sound";
+        EXPECT_EQ(read.refusal, c.reason);
+        ASSERT_FALSE(read.lines.empty());
+        EXPECT_EQ(read.lines.back().rfind("[ERROR] ", 0), 0u) << read.lines.back();
+        // The plain read refuses it alike.
+        EXPECT_EQ(readLog(c.bytes), nullptr);
+    }
+    // The line of a refusal that has no line of its own names the reason.
+    EXPECT_EQ(readForUser(u64(4) + abc + records(5, 3)).lines.back(),
+              "[ERROR] The log file is damaged: its header declares 4 signals but names only 3.");
+}
+
+// A recording cut off (the studio stopped, the disk filled) ends part-way through a record: what was read opens, and
+// the log says it was cut.
+TEST(StudioLogParser, ALogCutAtItsEndOpensWithTheReadableRecordsAndANote) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::size_t> samples;
+        std::string note;
+    };
+    const std::string head = header({"a", "b", "c"});
+    const std::string whole = records(3, 3);
+    const std::string fourth = records(4, 3).substr(whole.size());
+    const Case cases[] = {
+        {"cut in the middle of a record",
+         head + whole + fourth.substr(0, 20),
+         {4, 3, 3},
+         "This log was cut short: its file ends part-way through record 4. It shows the 3 whole records before it and "
+         "the first of the 3 values of record 4."},
+        {"cut after two of the values",
+         head + whole + fourth.substr(0, 24),
+         {4, 4, 3},
+         "This log was cut short: its file ends part-way through record 4. It shows the 3 whole records before it and "
+         "the first 2 of the 3 values of record 4."},
+        {"cut after whole records, inside the next time",
+         head + whole + fourth.substr(0, 5),
+         {3, 3, 3},
+         "This log was cut short: its file ends part-way through record 4. It shows the 3 whole records before it."},
+        {"cut after whole records and the next time",
+         head + whole + fourth.substr(0, 8),
+         {3, 3, 3},
+         "This log was cut short: its file ends part-way through record 4. It shows the 3 whole records before it."},
+        {"cut after one record",
+         head + records(1, 3) + fourth.substr(0, 3),
+         {1, 1, 1},
+         "This log was cut short: its file ends part-way through record 2. It shows the 1 whole record before it."},
+        {"cut inside the first record",
+         head + fourth.substr(0, 12),
+         {0, 0, 0},
+         "This log was cut short: its file ends part-way through its first record, so it holds no samples."},
+        {"whole", head + whole, {3, 3, 3}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UserRead read = readForUser(c.bytes);
+        ASSERT_NE(read.log, nullptr) << read.refusal;
+        EXPECT_EQ(read.refusal, "");
+        EXPECT_EQ(read.log->cutNote, c.note);
+        const std::vector<double> times = {0.0, 1e-3, 2e-3, 3e-3};
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(read.log->signals[k].times, std::vector<double>(times.begin(), times.begin() + c.samples[k]))
+                << "signal " << k;
+            ASSERT_EQ(read.log->signals[k].values.size(), c.samples[k]) << "signal " << k;
+            for (std::size_t r = 0; r < c.samples[k]; ++r) {
+                EXPECT_EQ(read.log->signals[k].values[r], std::sin(static_cast<double>(3 * r + k)) * 10.0);
+            }
+        }
+        const bool noted = std::find(read.lines.begin(), read.lines.end(), "[WARNING] " + c.note) != read.lines.end();
+        EXPECT_EQ(noted, !c.note.empty());
+    }
+}
+
+// A recording is cut wherever the writer stopped: at any byte of its records, whatever its first time and values
+// (a slot without a signal is recorded as NaN), it opens and is never taken for a header that does not fit.
+TEST(StudioLogParser, ARecordingCutAnywhereInItsRecordsIsNeverRefused) {
+    const std::string head = header({"speed", "torque", "state"});
+    for (const double firstTime : {0.0, 0.1, 1.0e-8 * 12345.0, 0.3, 977.25}) {
+        std::string bytes = head;
+        double time = firstTime;
+        for (std::size_t r = 0; r < 12; ++r) {
+            bytes += record(time, {std::sin(time), std::nan(""), -1.0e300});
+            time += 1.0e-8 * static_cast<double>(1000 + 37 * r);
+        }
+        for (std::size_t length = head.size(); length <= bytes.size(); ++length) {
+            const UserRead read = readForUser(bytes.substr(0, length));
+            ASSERT_NE(read.log, nullptr) << "first time " << firstTime << ", cut at " << length << ": " << read.refusal;
+            EXPECT_EQ(read.log->cutNote.empty(), (length - head.size()) % 32 == 0) << "cut at " << length;
+        }
+    }
 }
 
 TEST(StudioLogParser, DamagedHeadersGiveAClearErrorAndNoLog) {

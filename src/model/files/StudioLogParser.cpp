@@ -1,11 +1,14 @@
 #include "model/files/StudioLogParser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -13,6 +16,7 @@
 #endif
 
 #include "core/Logger.h"
+#include "model/files/OslogChecks.h"
 #include "model/files/OslogFormat.h"
 #include "model/resources/Log.h"
 
@@ -130,7 +134,8 @@ private:
     bool failed_ = false;
 };
 
-// One read of one file. `remaining` counts the bytes not yet taken, for the log lines only; it is not clamped.
+// One read of one file. `remaining` counts the bytes not yet taken, for the log lines; it is not clamped. Once the
+// names are read it is the size of the records, as the file was measured.
 //
 // The records are spread straight from the read blocks into the columns: the file's contents are copied once, into
 // the memory the log keeps, and never held whole a second time.
@@ -138,80 +143,139 @@ class LogReadPass {
 public:
     LogReadPass(std::istream& stream, std::int64_t remaining) : input_(stream), remaining_(remaining) {}
 
-    std::unique_ptr<Log> run() {
+    // The log; none when the file is refused, with the reason put into `refusal` as the user is to read it.
+    std::unique_ptr<Log> run(std::string& refusal) {
         if (input_.fill(oslog::COUNT_SIZE) < oslog::COUNT_SIZE) {
-            ostrel::log << ostrel::ERROR << "Failed to read the number of signals." << std::endl;
-            return nullptr;
+            const std::int64_t size = remaining_ + std::int64_t{oslog::COUNT_SIZE};
+            return refuse(refusal, "Failed to read the number of signals.",
+                          size <= 0 ? std::string("the file is empty")
+                                    : "the file has only " + std::to_string(size) +
+                                          " bytes, too few for the number of its signals");
         }
         const std::uint64_t count = oslog::decodeU64(input_.data());
         input_.consume(oslog::COUNT_SIZE);
         ostrel::log << ostrel::INFO << "Read number of signals. Bytes remaining: " << remaining_ << std::endl;
+        if (count == 0) {
+            return logWithoutSignals();
+        }
         if (count > oslog::MAX_SIGNALS) {
-            ostrel::log << ostrel::ERROR << "The log file declares " << count << " signals; at most "
-                        << oslog::MAX_SIGNALS << " are allowed." << std::endl;
-            return nullptr;
+            return refuse(refusal,
+                          "The log file declares " + std::to_string(count) + " signals; at most " +
+                              std::to_string(oslog::MAX_SIGNALS) + " are allowed.",
+                          "its header declares " + oslog::signalCount(count) + ", more than the " +
+                              std::to_string(oslog::MAX_SIGNALS) + " a log can hold");
         }
 
         auto log = std::make_unique<Log>();
         log->signals.resize(count);
-        for (LogSignal& signal : log->signals) {
-            std::optional<std::string> name = readName();
+        for (std::size_t k = 0; k < count; ++k) {
+            std::optional<std::string> name = readName(k, count, refusal);
             if (!name) {
-                ostrel::log << ostrel::ERROR << "Failed to read signal name." << std::endl;
                 return nullptr;
             }
-            signal.name = std::move(*name);
+            log->signals[k].name = std::move(*name);
         }
         signalCount_ = log->signals.size();
         recordSize_ = oslog::recordSize(signalCount_);
-        if (!reserveColumns() || !readRecords()) {
+        extraName_ = nameBeforeRecords(static_cast<std::uint64_t>(std::max<std::int64_t>(remaining_, 0)));
+        if (!reserveColumns(refusal) || !readRecords(refusal)) {
             return nullptr;
+        }
+        if ((cutBytes_ != 0 || !extraName_.empty() || oddName_) && !timesHoldUp()) {
+            return refuse(refusal, unfitRecordsReason());
         }
         attachColumns(*log);
         log->updateTiming();
+        if (cutBytes_ != 0 || nameCut_) {
+            log->cutNote = cutNote();
+            ostrel::log << ostrel::WARNING << log->cutNote << std::endl;
+        }
         ostrel::log << ostrel::INFO << "Parsing complete. Final bytes remaining: " << remaining_ << std::endl;
         return log;
     }
 
 private:
-    // The bytes up to the next zero byte; a last name cut off by the end of the file is still taken.
-    std::optional<std::string> readName() {
+    // A count of zero: a log without signals. Its records, if any, are times alone, of which nothing is kept.
+    std::unique_ptr<Log> logWithoutSignals() {
+        remaining_ = std::max<std::int64_t>(remaining_, 0) % std::int64_t{oslog::FIELD_SIZE};
+        ostrel::log << ostrel::INFO << "Reached EOF while reading time. Bytes remaining: " << remaining_ << std::endl;
+        ostrel::log << ostrel::INFO << "Parsing complete. Final bytes remaining: " << remaining_ << std::endl;
+        return std::make_unique<Log>();
+    }
+
+    // Logs `line` and gives no log, with `reason` for the user.
+    static std::unique_ptr<Log> refuse(std::string& refusal, const std::string& line, const std::string& reason) {
+        ostrel::log << ostrel::ERROR << line << std::endl;
+        refusal = reason;
+        return nullptr;
+    }
+    static std::unique_ptr<Log> refuse(std::string& refusal, const std::string& reason) {
+        return refuse(refusal, "The log file is damaged: " + reason + ".", reason);
+    }
+
+    // The name of signal k of `count`, up to its zero byte; none, with the reason, when the header holds no such name:
+    // the file ends first, the name is empty, it is not text, or it is implausibly long.
+    std::optional<std::string> readName(std::size_t k, std::uint64_t count, std::string& refusal) {
+        const std::string which = "signal " + std::to_string(k + 1) + " of its " + std::to_string(count);
         const std::size_t available = input_.fill(oslog::MAX_NAME_LENGTH + 1);
         const std::size_t scanned = std::min(available, oslog::MAX_NAME_LENGTH + 1);
         const auto* terminator = static_cast<const char*>(std::memchr(input_.data(), oslog::NAME_TERMINATOR, scanned));
-        if (terminator != nullptr) {
-            const auto length = static_cast<std::size_t>(terminator - input_.data());
-            std::string name(input_.data(), length);
-            input_.consume(length + 1);
-            remaining_ -= static_cast<std::int64_t>(length) + 1;
-            return name;
-        }
-        if (available > oslog::MAX_NAME_LENGTH) {
-            ostrel::log << ostrel::ERROR << "A signal name is longer than " << oslog::MAX_NAME_LENGTH << " bytes."
-                        << std::endl;
+        if (terminator == nullptr) {
+            if (available > oslog::MAX_NAME_LENGTH) {
+                ostrel::log << ostrel::ERROR << "A signal name is longer than " << oslog::MAX_NAME_LENGTH << " bytes."
+                            << std::endl;
+                refuse(refusal, "Failed to read signal name.",
+                       "the name of " + which + " is longer than " + std::to_string(oslog::MAX_NAME_LENGTH) + " bytes");
+            } else if (input_.failed()) {
+                refuse(refusal, "Failed to read signal name.", "the file could not be read to the end of its header");
+            } else if (available > 0 && k + 1 == count) {
+                // The last name, cut off by the end of the file: taken as it is, for a log without samples.
+                std::string name(input_.data(), available);
+                input_.consume(available);
+                remaining_ -= static_cast<std::int64_t>(available) + 1;
+                nameCut_ = true;
+                return name;
+            } else {
+                // A header cut short: the records, if any were written, are gone with it.
+                refuse(refusal, "Failed to read signal name.",
+                       std::string(available == 0 ? "the file ends before the name of "
+                                                  : "the file ends inside the name of ") +
+                           which);
+            }
             return std::nullopt;
         }
-        if (available == 0 || input_.failed()) {
-            return std::nullopt;
+        const auto length = static_cast<std::size_t>(terminator - input_.data());
+        std::string name(input_.data(), length);
+        if (!oslog::isSignalName(name) && !oddName_) {
+            // A name may be empty, or other than text, and the log still sound; the records decide (see run).
+            oddName_ = OddName{k, name.empty()};
         }
-        std::string name(input_.data(), available);
-        input_.consume(available);
-        remaining_ -= static_cast<std::int64_t>(available) + 1;
+        input_.consume(length + 1);
+        remaining_ -= static_cast<std::int64_t>(length) + 1;
         return name;
+    }
+
+    // A name that stands where the records begin, as a header that names more signals than it declares leaves there;
+    // empty when the records begin otherwise.
+    std::string nameBeforeRecords(std::uint64_t recordBytes) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(recordBytes, oslog::MAX_NAME_LENGTH + 1));
+        const std::size_t available = std::min(input_.fill(wanted), wanted);
+        const std::size_t length = oslog::nameAtStart(std::string_view(input_.data(), available));
+        return std::string(input_.data(), length);
     }
 
     // Room for every record the rest of the file can hold, a record cut short included, so that nothing grows while
     // reading. False, with a clear line, when that could never fit in this machine's memory: better than being killed
-    // half-way. A log without signals keeps no samples at all.
-    bool reserveColumns() {
-        if (signalCount_ == 0) {
-            return true;
-        }
+    // half-way.
+    bool reserveColumns(std::string& refusal) {
         capacity_ = static_cast<std::size_t>(std::max<std::int64_t>(remaining_, 0)) / recordSize_ + 1;
         const std::uint64_t needed = std::uint64_t{oslog::FIELD_SIZE} * (signalCount_ + 1) * capacity_;
         if (const std::optional<std::uint64_t> total = totalMemory(); total && needed > *total) {
-            ostrel::log << ostrel::ERROR << "The log file is too large to open: it needs " << (needed >> 20)
-                        << " MB of memory and this machine has " << (*total >> 20) << " MB." << std::endl;
+            const std::string tooLarge = "it needs " + std::to_string(needed >> 20) +
+                                         " MB of memory and this machine has " + std::to_string(*total >> 20) + " MB";
+            refuse(refusal, "The log file is too large to open: " + tooLarge + ".",
+                   "it is too large to open: " + tooLarge);
             return false;
         }
         block_ = std::make_shared<ColumnBlock>(signalCount_ + 1, capacity_);
@@ -219,12 +283,12 @@ private:
     }
 
     // False when a read error ended the records.
-    bool readRecords() {
+    bool readRecords(std::string& refusal) {
         for (;;) {
             const std::size_t available = input_.fill(recordSize_);
             const std::size_t whole = available / recordSize_;
             if (whole > 0) {
-                if (block_ && stored_ + whole > capacity_) {
+                if (stored_ + whole > capacity_) {
                     // The file grew after it was measured (still being recorded): the log is what it held then.
                     storeRecords(input_.data(), capacity_ - stored_);
                     ostrel::log << ostrel::WARNING
@@ -238,12 +302,13 @@ private:
                 continue;
             }
             // Less than one record is left: the stream ended or failed inside it.
+            cutBytes_ = available;
             if (available >= oslog::FIELD_SIZE) {
                 storePartialRecord(input_.data(), available);
                 input_.consume(available);
             }
             if (input_.failed()) {
-                ostrel::log << ostrel::ERROR << "Error reading time from log file." << std::endl;
+                refuse(refusal, "Error reading time from log file.", "the file could not be read to its end");
                 return false;
             }
             ostrel::log << ostrel::INFO << "Reached EOF while reading time. Bytes remaining: " << remaining_
@@ -254,9 +319,6 @@ private:
 
     // Column 0 holds the times, column k + 1 the values of signal k; numbers are taken bit for bit.
     void storeRecords(const char* records, std::size_t count) {
-        if (!block_) {
-            return;
-        }
         for (std::size_t k = 0; k <= signalCount_; ++k) {
             double* column = block_->column(k) + stored_;
             const char* field = records + oslog::FIELD_SIZE * k;
@@ -270,8 +332,9 @@ private:
     // A record cut inside its values: the time and the values before the cut are kept.
     void storePartialRecord(const char* record, std::size_t available) {
         remaining_ -= static_cast<std::int64_t>(oslog::FIELD_SIZE);
+        partialTime_ = oslog::decodeDouble(record);
         const std::size_t values = std::min(available / oslog::FIELD_SIZE - 1, signalCount_);
-        if (block_ && values > 0 && stored_ < capacity_) {
+        if (values > 0 && stored_ < capacity_) {
             for (std::size_t k = 0; k <= values; ++k) {
                 block_->column(k)[stored_] = oslog::decodeDouble(record + oslog::FIELD_SIZE * k);
             }
@@ -281,11 +344,59 @@ private:
         ostrel::log << ostrel::ERROR << "Error reading signal value from log file." << std::endl;
     }
 
+    // The times read, the cut record's included, are times the writer could have recorded. Asked only of a file whose
+    // records do not come out whole or that has a name where they begin: for a cut file they do hold up, for records
+    // read out of step with their header they almost never do.
+    bool timesHoldUp() const {
+        const double* times = block_->column(0);
+        if (!oslog::timesHoldUp(times, stored_)) {
+            return false;
+        }
+        return !partialTime_ || (std::isfinite(*partialTime_) && (stored_ == 0 || *partialTime_ >= times[stored_ - 1]));
+    }
+
+    std::string unfitRecordsReason() const {
+        const std::string declared = "its header declares " + oslog::signalCount(signalCount_);
+        if (oddName_ && oddName_->index + 1 == signalCount_) {
+            // The last name missing is what a header that declares one signal more than it names looks like: the
+            // first bytes of the records stand where that name should be.
+            return declared + " but names " +
+                   (signalCount_ == 1 ? std::string("none") : "only " + std::to_string(signalCount_ - 1));
+        }
+        if (oddName_) {
+            const std::string which =
+                "signal " + std::to_string(oddName_->index + 1) + " of its " + std::to_string(signalCount_);
+            return (oddName_->empty ? which + " has no name" : "the name of " + which + " is not text") +
+                   ", and its records do not fit its header";
+        }
+        if (!extraName_.empty()) {
+            return declared + " but names more: \"" + extraName_ + "\" follows the last of them";
+        }
+        return "its records do not fit its header of " + oslog::signalCount(signalCount_) +
+               ": they are not a whole number of " + std::to_string(recordSize_) +
+               "-byte records, and the times read at that size do not run in order";
+    }
+
+    std::string cutNote() const {
+        if (nameCut_) {
+            return "This log was cut short: its file ends inside the name of its last signal, so it holds no samples.";
+        }
+        const std::string cut = "This log was cut short: its file ends part-way through ";
+        if (stored_ == 0 && partialValues_ == 0) {
+            return cut + "its first record, so it holds no samples.";
+        }
+        const std::string record = "record " + std::to_string(stored_ + 1);
+        std::string note = cut + record + ". It shows the " + std::to_string(stored_) +
+                           (stored_ == 1 ? " whole record" : " whole records") + " before it";
+        if (partialValues_ > 0) {
+            note += " and the first " + (partialValues_ == 1 ? std::string() : std::to_string(partialValues_) + " ") +
+                    "of the " + std::to_string(signalCount_) + " values of " + record;
+        }
+        return note + ".";
+    }
+
     // Every signal views the shared time column and its own value column, as far as its samples go.
     void attachColumns(Log& log) const {
-        if (!block_) {
-            return;
-        }
         const std::shared_ptr<const double> times(block_, block_->column(0));
         for (std::size_t k = 0; k < signalCount_; ++k) {
             const std::size_t samples = stored_ + (k < partialValues_ ? 1 : 0);
@@ -298,15 +409,31 @@ private:
     std::int64_t remaining_;
     std::size_t signalCount_ = 0;
     std::size_t recordSize_ = 0;
-    std::shared_ptr<ColumnBlock> block_; // none for a log without signals
-    std::size_t capacity_ = 0;           // records the block has room for
-    std::size_t stored_ = 0;             // whole records in the block
-    std::size_t partialValues_ = 0;      // values of the record cut short after them
+    std::size_t cutBytes_ = 0; // bytes after the last whole record: a record cut part-way
+    std::string extraName_;    // a name where the records begin
+    // The first name that is empty or not text, which a sound log may hold but a header out of step with its records
+    // shows as well.
+    struct OddName {
+        std::size_t index;
+        bool empty;
+    };
+    std::optional<OddName> oddName_;
+    bool nameCut_ = false; // the last name was cut off by the end of the file
+    std::shared_ptr<ColumnBlock> block_;
+    std::size_t capacity_ = 0;          // records the block has room for
+    std::size_t stored_ = 0;            // whole records in the block
+    std::size_t partialValues_ = 0;     // values of the record cut short after them
+    std::optional<double> partialTime_; // the time of that record, when the cut left it whole
 };
 
 } // namespace
 
-std::unique_ptr<Resource> StudioLogParser::parse(std::ifstream& stream, std::uint64_t /*size*/) {
+std::unique_ptr<Resource> StudioLogParser::parse(std::ifstream& stream, std::uint64_t size) {
+    std::string refusal;
+    return read(stream, size, refusal);
+}
+
+std::unique_ptr<Resource> StudioLogParser::read(std::ifstream& stream, std::uint64_t /*size*/, std::string& refusal) {
     try {
         stream.exceptions(std::ios::goodbit); // a short read at the end is expected, not exceptional
         const std::streampos start = stream.tellg();
@@ -315,16 +442,20 @@ std::unique_ptr<Resource> StudioLogParser::parse(std::ifstream& stream, std::uin
         stream.seekg(start);
         if (start == std::streampos(-1) || end == std::streampos(-1) || stream.fail()) {
             ostrel::log << ostrel::ERROR << "Failed to read the number of signals." << std::endl;
+            refusal = "the file could not be read";
             return nullptr;
         }
         const std::int64_t remaining = static_cast<std::int64_t>(end - start) - std::int64_t{oslog::COUNT_SIZE};
-        return LogReadPass(stream, remaining).run();
+        return LogReadPass(stream, remaining).run(refusal);
     } catch (const std::bad_alloc&) {
         ostrel::log << ostrel::ERROR << "Not enough memory to read the log file." << std::endl;
+        refusal = "there is not enough memory to read it";
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error reading the log file: " << error.what() << std::endl;
+        refusal = std::string("it could not be read: ") + error.what();
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error reading the log file." << std::endl;
+        refusal = "it could not be read";
     }
     return nullptr;
 }

@@ -5,12 +5,19 @@
 // Reader of signal log files (extension oslog, layout in OslogFormat.h) into a `Log`.
 //
 // The whole file is read in large blocks and spread into columns reserved once from the file's size: one time column
-// that every signal views and one value column per signal (see `Log`), about the file's own size in memory. A file
-// that ends inside a record keeps what was read before the cut. A damaged file (too short for the signal count, more
-// than 64 signals, a name cut off or implausibly long, a read error) gives no result and an ERROR line; nothing is
-// ever thrown to the caller. The size argument is not used: the reader measures the stream itself.
+// that every signal views and one value column per signal (see `Log`), about the file's own size in memory.
+//
+// A file whose header does not fit its records gives no log, and the reason as the user is to read it: a signal count
+// of zero or above 64, a header cut short, a name that is empty or not text (the last one so when the header declares
+// one signal more than it names), a name where the records should begin (it names more than it declares), or records
+// that are not a whole number of the header's record size and whose times do not run in order. A file that ends
+// part-way through a record (a recording cut off) still gives what was read before the cut, with a note on the log
+// that says so. A file too large for this machine's memory, or a read error, gives no log either. Every refusal is
+// logged at ERROR as well; nothing is ever thrown to the caller. The size argument is not used: the reader measures the
+// stream itself.
 class StudioLogParser : public ResourceParser {
 public:
     ~StudioLogParser() override = default;
     std::unique_ptr<Resource> parse(std::ifstream& stream, std::uint64_t size) override;
+    std::unique_ptr<Resource> read(std::ifstream& stream, std::uint64_t size, std::string& refusal) override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "model/resources/LogSignal.h"
@@ -19,4 +20,7 @@ public:
     std::vector<LogSignal> signals; // in the order of the file's header
     double duration = 0.0;          // last minus first sample time of the first signal; 0 below two samples
     double samplePeriod = 0.0;      // duration over the number of samples less one; 0 below two samples
+    // What the user is told of a log whose file ends part-way through a record: which records it holds. Empty for a
+    // whole file and for a log that was not read from one.
+    std::string cutNote;
 };

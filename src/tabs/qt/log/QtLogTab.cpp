@@ -1,11 +1,14 @@
 #include "tabs/qt/log/QtLogTab.h"
 
 #include <QElapsedTimer>
+#include <QVBoxLayout>
 
 #include "core/Logger.h"
 #include "model/resources/Log.h"
 #include "tabs/qt/loading/QtLoadingTab.h"
 #include "waveviewer/Canvas.h"
+#include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/widgets/QtPlainLabel.h"
 
 QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, AssetManager* manager,
                    std::unique_ptr<ResourceDTO> dto, UIGraphicsAccesoryBuilder* builder)
@@ -33,7 +36,8 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
     barStart = log != nullptr ? QtLoadingTab::handOver(name) : 0.0;
     loadingPage = new LogLoadingPage(name, manager);
     view->addWidget(loadingPage);
-    view->addWidget(static_cast<QWidget*>(viewer->getShowable()));
+    viewerPage = makeViewerPage();
+    view->addWidget(viewerPage);
     view->setCurrentWidget(loadingPage);
     if (log != nullptr) {
         // The workers read the log's columns, which the tab keeps alive until they are joined.
@@ -134,11 +138,34 @@ void QtLogTab::showViewer() {
     if (!view || !viewer) {
         return;
     }
-    view->setCurrentWidget(static_cast<QWidget*>(viewer->getShowable()));
+    view->setCurrentWidget(viewerPage);
     // A log's first view: the whole recording, once the viewer has its size.
     viewer->fitWhenSized();
     // The lanes once the viewer is laid out: each takes the width it will keep.
     assetManager->executeAfter(0, lifetime, [this] { revealNext(); });
+}
+
+QWidget* QtLogTab::makeViewerPage() {
+    auto* waves = static_cast<QWidget*>(viewer->getShowable());
+    if (log == nullptr || log->cutNote.empty()) {
+        return waves;
+    }
+    auto* page = new QWidget();
+    page->setStyleSheet("background-color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_background") +
+                        ";");
+    // Plain text, wrapped: the note may be longer than the tab is wide.
+    cutNote = new QtPlainLabel(QString::fromStdString(log->cutNote), page);
+    cutNote->setObjectName("cutNote");
+    cutNote->setWordWrap(true);
+    cutNote->setStyleSheet(
+        "background-color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_hint_background") +
+        "; color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_hint_text") + "; padding: 6px;");
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(cutNote);
+    layout->addWidget(waves, 1);
+    return page;
 }
 
 void QtLogTab::revealNext() {

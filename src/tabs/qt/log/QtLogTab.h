@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QWidget>
@@ -27,6 +28,8 @@
 // shows a loading page that names the step under way; the lanes are then added a few per turn of the event loop, so
 // that the window stays live however large the log, and the viewer takes the page's place, fitted to the log. The
 // lanes show a few per turn too: each is laid out, fitted and drawn as it shows.
+//
+// A log whose file was cut part-way through a record shows the reader's note on it in a line above the waves.
 class QtLogTab : public ResourceTab {
 public:
     QtLogTab(std::unique_ptr<ResourceTabControllerBase> controller, AssetManager* assetManager,
@@ -56,6 +59,9 @@ public:
     UIGraphicsAccesoryBuilder* accessoryBuilder;
     QPointer<QStackedWidget> view;
     QPointer<LogLoadingPage> loadingPage;
+    // What the stack shows once the waves are drawn: the viewer, under the note of a cut log when there is one.
+    QPointer<QWidget> viewerPage;
+    QPointer<QLabel> cutNote;
     std::unique_ptr<QtWaveViewerFactory> factory;
     std::unique_ptr<QtWaveViewer> viewer;
     std::vector<std::string> palette;
@@ -65,6 +71,8 @@ private:
     // Adds the lane of the next prepared wave, held back; the viewer shows after the last.
     void drawNext();
     void showViewer();
+    // The viewer's page, with the note line when the log was cut.
+    QWidget* makeViewerPage();
     // Where the bar stands when `share` of this tab's work is done.
     double barAt(double share) const;
     // Shows the next held-back lane; the tab is ready after the last.
