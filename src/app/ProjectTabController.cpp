@@ -200,7 +200,12 @@ void ProjectTabController::updateLastBuild() {
             status.lastBuildState = 2;
             return;
         }
-        const std::vector<std::string> circuits = fileSystem.listFiles(folder + "/circuit", "yml");
+        // Only looked at: whatever is at the project's path now (another folder, when it was moved) gets nothing
+        // made in it.
+        const std::string circuitFolder = folder + "/circuit";
+        const std::vector<std::string> circuits = fileSystem.pathExists(circuitFolder)
+                                                      ? fileSystem.listFiles(circuitFolder, "yml")
+                                                      : std::vector<std::string>{};
         const FileSystemInterface::TimePoint imageTime = fileSystem.getFileModificationTime(image);
         status.lastBuildDate = fileSystem.formatDate(imageTime);
         status.lastBuildTime = fileSystem.formatTime(imageTime);
