@@ -234,6 +234,9 @@ TEST_F(BuildFailureReasonsTest, AStorageFailureAtTheStartGivesTheSystemsReason) 
     auto controller = tabOn(service.url());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.spare == 0 && ostrel_test::checkersNeedDescriptors) {
+            continue;
+        }
         accessories.messages.clear();
         fs::remove_all(folder / "tmp");
         if (c.deepScratch) {

@@ -405,6 +405,9 @@ TEST_F(CloudDesignImplementerTest, StorageFailuresAtTheStartGiveTheSystemsReason
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.spare == 0 && ostrel_test::checkersNeedDescriptors) {
+            continue;
+        }
         fs::remove_all(project / "tmp");
         if (c.deepScratch) {
             fs::create_directories(deep);

@@ -8,6 +8,15 @@
 
 namespace ostrel_test {
 
+// The undefined-behaviour checker (built with the address checker) probes memory through a pipe of its own: with no
+// descriptor left at all, it takes sound objects for broken ones. A test that leaves none passes over that case in
+// such a build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool checkersNeedDescriptors = true;
+#else
+inline constexpr bool checkersNeedDescriptors = false;
+#endif
+
 // Lowers the whole process's limit of open descriptors so that exactly `spare` more can be opened from now on, and
 // puts the limit back when it goes. The system hands out the lowest free number and refuses one at or above the
 // limit, so the limit is set just above the `spare` lowest free numbers.
