@@ -207,10 +207,12 @@ void ProjectTabController::updateLastBuild() {
             status.lastBuildState = 2;
             return;
         }
-        // A file in the circuit folder's place holds no circuit that could be newer than the build.
+        // Only looked at: whatever is at the project's path now (another folder, when it was moved) gets nothing
+        // made in it, and a file in the circuit folder's place holds no circuit that could be newer than the build.
+        const std::string circuitFolder = folder + "/circuit";
         std::error_code notListed;
-        const std::vector<std::string> circuits = std::filesystem::is_directory(folder + "/circuit", notListed)
-                                                      ? fileSystem.listFiles(folder + "/circuit", "yml")
+        const std::vector<std::string> circuits = std::filesystem::is_directory(circuitFolder, notListed)
+                                                      ? fileSystem.listFiles(circuitFolder, "yml")
                                                       : std::vector<std::string>{};
         const FileSystemInterface::TimePoint imageTime = fileSystem.getFileModificationTime(image);
         status.lastBuildDate = fileSystem.formatDate(imageTime);

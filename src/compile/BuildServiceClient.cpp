@@ -1,6 +1,7 @@
 #include "compile/BuildServiceClient.h"
 
 #include "core/Logger.h"
+#include "core/TextShortening.h"
 
 #include <httplib.h>
 #include <openssl/x509.h>
@@ -73,6 +74,20 @@ X509_STORE* trustStoreWith(const std::string& caFile) {
 }
 
 } // namespace
+
+std::string quotedReply(const std::string& text, bool quoted) {
+    constexpr std::size_t shownBytes = 60;
+    std::string shown = text.substr(0, utf8PrefixLength(text, shownBytes));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = ' ';
+        }
+    }
+    if (shown.size() < text.size()) {
+        shown += "...";
+    }
+    return quoted ? "\"" + shown + "\"" : shown;
+}
 
 BuildServiceAddress checkBuildServiceAddress(const std::string& address) {
     const std::string scheme = "https://";
@@ -153,7 +168,8 @@ std::unique_ptr<httplib::Client> CloudClient::connection() const {
 
 CloudClient::~CloudClient() = default;
 
-CloudClient::Reply CloudClient::finish(bool replied, int status, std::string body, const std::string& failure) {
+CloudClient::Reply CloudClient::finish(bool replied, int status, std::string reason, std::string body,
+                                       const std::string& failure) {
     if (!replied) {
         std::cerr << "Request failed: " << failure << std::endl;
         return {};
@@ -161,18 +177,18 @@ CloudClient::Reply CloudClient::finish(bool replied, int status, std::string bod
     // Only the size: a body may be a whole result archive.
     ostrel::log << ostrel::DEBUG << "Response code: " << status << std::endl;
     ostrel::log << ostrel::DEBUG << "Response body: " << body.size() << " bytes" << std::endl;
-    return {true, status, std::move(body)};
+    return {true, status, std::move(reason), std::move(body)};
 }
 
 CloudClient::Reply CloudClient::send(const std::string& method, const std::string& target, std::string body,
                                      const std::string& contentType) {
     std::unique_ptr<httplib::Client> httpClient = connection();
     if (!httpClient) {
-        return finish(false, 0, {}, "Invalid build service address");
+        return finish(false, 0, {}, {}, "Invalid build service address");
     }
     RequestsInFlight::Request inFlight(requests);
     if (inFlight.refused()) {
-        return finish(false, 0, {}, "The client was stopped");
+        return finish(false, 0, {}, {}, "The client was stopped");
     }
     httpClient->set_socket_options([&inFlight](socket_t socket) { inFlight.connected(socket); });
     httplib::Request request;
@@ -208,9 +224,9 @@ CloudClient::Reply CloudClient::send(const std::string& method, const std::strin
     if (!replied) {
         std::ostringstream failure;
         failure << error;
-        return finish(false, 0, {}, failure.str());
+        return finish(false, 0, {}, {}, failure.str());
     }
-    return finish(true, response.status, std::move(received), {});
+    return finish(true, response.status, std::move(response.reason), std::move(received), {});
 }
 
 CloudClient::Reply CloudClient::get(const std::string& target) {
@@ -274,13 +290,24 @@ CloudClient::StatusReply CloudClient::pollStatus(const std::string& requestId) {
     }
     ostrel::log << ostrel::DEBUG << "...:" << std::endl;
     status.replied = true;
-    std::size_t separator = reply.body.find(">>");
-    if (separator != std::string::npos) {
-        // The payload keeps the body's storage: the status text is cut off its front in place.
-        status.status = reply.body.substr(0, separator);
-        reply.body.erase(0, separator + 2);
-        status.payload = std::move(reply.body);
+    const bool unknownBuild = reply.status == 404 && reply.body.rfind("UNKNOWN>>", 0) == 0;
+    if (reply.status != 200 && !unknownBuild) {
+        // An error page may say anything, "DONE>>" included: it is no answer about the build.
+        status.unreadable = "it answered HTTP " + std::to_string(reply.status) +
+                            (reply.reason.empty() ? std::string() : " " + quotedReply(reply.reason, false));
+        return status;
     }
+    std::size_t separator = reply.body.find(">>");
+    if (separator == std::string::npos) {
+        status.unreadable = reply.body.empty()
+                                ? std::string("its reply was empty")
+                                : "its reply " + quotedReply(reply.body, true) + " has no \">>\" after the status";
+        return status;
+    }
+    // The payload keeps the body's storage: the status text is cut off its front in place.
+    status.status = reply.body.substr(0, separator);
+    reply.body.erase(0, separator + 2);
+    status.payload = std::move(reply.body);
     return status;
 }
 

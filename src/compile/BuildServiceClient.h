@@ -30,6 +30,9 @@ struct BuildServiceAddress {
 };
 BuildServiceAddress checkBuildServiceAddress(const std::string& address);
 
+// A text of a reply as a message shows it: its start only, control characters as spaces, in quotes when asked.
+std::string quotedReply(const std::string& text, bool quoted);
+
 // The studio's only client of the build service: token check, submission, status poll and cancellation, each
 // authenticated by the build token in the query. Keeps no state about builds. Every request opens a connection of
 // its own, so a cancellation never waits for a poll in flight on another thread; the settings (address, token, CA
@@ -39,12 +42,15 @@ public:
     enum class TokenCheck { Accepted, Refused, NoReply };
 
     // What a status poll brought back. A poll that got no reply has replied false and both texts empty; so has a
-    // reply refused for its size, with refusal saying so for the user.
+    // reply refused for its size, with refusal saying so for the user. A reply that came but is no status reply
+    // (an HTTP error status, an empty body, a body without the ">>" after the status) has replied true, both texts
+    // empty and unreadable saying what came instead, for the user.
     struct StatusReply {
         bool replied = false;
         std::string status;
         std::string payload;
         std::string refusal;
+        std::string unreadable;
     };
 
     // A submission that got no reply: nothing is known to be queued.
@@ -81,8 +87,10 @@ public:
     // whatever the file's name leads to by the time it is read.
     std::string requestImplementationOf(std::string upload, const std::string& mode);
 
-    // (status text, payload); two empty texts when no reply came.
+    // (status text, payload); two empty texts when no reply came or it could not be read.
     std::pair<std::string, std::string> updateRequestStatus(const std::string& requestId);
+    // Takes the status from a reply of HTTP status 200, or 404 when the service says it knows no such build
+    // ("UNKNOWN"); any other HTTP status is no status reply, whatever its body says.
     StatusReply pollStatus(const std::string& requestId);
 
     // Sends the cancellation; true when the service replied. Nothing is retried.
@@ -105,6 +113,7 @@ private:
     struct Reply {
         bool replied = false;
         int status = 0;
+        std::string reason; // the reason phrase of the status line
         std::string body;
         bool tooLarge = false;
     };
@@ -113,7 +122,7 @@ private:
     Reply postForm(const std::string& target);
     // Sends one request and takes in at most maxReplySize bytes of its reply body.
     Reply send(const std::string& method, const std::string& target, std::string body, const std::string& contentType);
-    Reply finish(bool replied, int status, std::string body, const std::string& failure);
+    Reply finish(bool replied, int status, std::string reason, std::string body, const std::string& failure);
 
     // A client for one request, or null when the address is refused.
     std::unique_ptr<httplib::Client> connection() const;

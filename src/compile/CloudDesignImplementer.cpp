@@ -24,6 +24,9 @@ constexpr const char* studioConfigFolder = "OstrelStudio";
 
 constexpr const char* generationFailure = "Error generating build files. Verify your circuits.";
 constexpr const char* receptionFailure = "Error receiving the files.";
+constexpr const char* unknownStatus = "Unknown status.";
+// Followed by the system's reason: the circuits are not at fault.
+constexpr const char* storageFailure = "Nothing was built: the build's files could not be stored. ";
 
 // The build's own entries: the scratch folder below the project folder and what it keeps there.
 constexpr const char* scratchFolder = "tmp";
@@ -41,6 +44,12 @@ public:
         : std::runtime_error(path + " lies outside the project folder " + folder), path(path) {}
 
     std::string path;
+};
+
+// A result that is kept nowhere: why, for the user.
+class ResultNotKept : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 std::atomic<std::size_t> runningPolls{0};
@@ -106,8 +115,25 @@ std::string CloudDesignImplementer::leadsOutside(const std::string& path) const 
            projectSpec->projectUrl + ". The build writes nothing outside the project folder.";
 }
 
-ConfinedFolder CloudDesignImplementer::openProjectFolder() const {
-    return ConfinedFolder(projectSpec->projectUrl);
+const ConfinedFolder& CloudDesignImplementer::openProjectFolder() {
+    if (!project) {
+        project.emplace(projectSpec->projectUrl);
+    }
+    return *project;
+}
+
+std::string CloudDesignImplementer::projectFolderMoved() const {
+    const std::string& folder = projectSpec->projectUrl;
+    if (!project || project->isAt(folder)) {
+        return {};
+    }
+    const std::string leadsTo = fileSystem.resolvedPath(folder);
+    const std::string now = project->whereNow();
+    return "the project folder " + folder + " is not the folder this build started in any more" +
+           (leadsTo != fs::path(folder).lexically_normal().string() ? ": it now leads to " + leadsTo : "") +
+           ". The folder was moved or replaced while the service built" +
+           (now.empty() ? std::string() : "; the one the build started in is now " + now) +
+           ". Nothing was written to either; open the project where it is and build again.";
 }
 
 ConfinedFolder CloudDesignImplementer::openScratchFolder(const ConfinedFolder& project) const {
@@ -145,6 +171,14 @@ void CloudDesignImplementer::start() {
     if (const std::string problem = projectFolderProblem(); !problem.empty()) {
         ostrel::log << ostrel::ERROR << "Build refused: " << problem << std::endl;
         fail("Nothing was built: " + problem);
+        return;
+    }
+    // Held from here to the end: the result goes to this folder, wherever its path leads by then.
+    try {
+        openProjectFolder();
+    } catch (const std::system_error& error) {
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        fail(storageFailure + (error.what() + std::string(".")));
         return;
     }
     if (!client->addressProblem().empty()) {
@@ -197,6 +231,11 @@ void CloudDesignImplementer::start() {
     } catch (const ConfinedFolder::Refused& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail(std::string("Nothing was built: ") + error.what());
+        return;
+    } catch (const std::system_error& error) {
+        // The system's reason (no descriptors left, a full disk, ...): the circuits are not at fault.
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        fail(storageFailure + (error.what() + std::string(".")));
         return;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
@@ -253,6 +292,8 @@ void CloudDesignImplementer::updateRequest() {
                 slot->pendingStatus = std::move(reply.status);
                 slot->pendingPayload = std::move(reply.payload);
                 slot->pendingRefusal = std::move(reply.refusal);
+                slot->pendingUnreadable = std::move(reply.unreadable);
+                slot->pendingReplied = reply.replied;
             } catch (...) {
                 slot->pollFailed = true;
                 logPollFailure(std::current_exception());
@@ -267,6 +308,8 @@ void CloudDesignImplementer::updateRequest() {
         poll->pendingStatus.clear();
         poll->pendingPayload.clear();
         poll->pendingRefusal.clear();
+        poll->pendingUnreadable.clear();
+        poll->pendingReplied = false;
         poll->requestDone.store(true);
     }
 }
@@ -278,23 +321,48 @@ void CloudDesignImplementer::update() {
     std::string statusText = std::move(poll->pendingStatus);
     std::string payload = std::move(poll->pendingPayload);
     std::string refusal = std::move(poll->pendingRefusal);
+    std::string unreadable = std::move(poll->pendingUnreadable);
+    const bool replied = poll->pendingReplied;
     const bool pollFailed = poll->pollFailed;
     poll->pendingStatus.clear();
     poll->pendingPayload.clear();
     poll->pendingRefusal.clear();
+    poll->pendingUnreadable.clear();
+    poll->pendingReplied = false;
     poll->pollFailed = false;
     if (pollFailed) {
         status = {6, 0.0, std::string(receptionFailure) + " The build's status could not be read."};
     } else if (!refusal.empty()) {
         status = {6, 0.0, std::string(receptionFailure) + " " + refusal};
+    } else if (!unreadable.empty()) {
+        unreadableReply(unreadable);
     } else {
         status = statusFromReply(statusText, payload);
+        if (replied && status.state == 2 && status.message == unknownStatus) {
+            unreadableReply("its status " + quotedReply(statusText, true) + " is not one the studio knows");
+        } else if (replied) {
+            unreadableReplies = 0;
+        }
     }
     // No poll after a final answer: nothing would take in its reply.
     ended = status.state == 3 || status.state == 5 || status.state == 6;
     if (!ended) {
         updateRequest();
     }
+}
+
+void CloudDesignImplementer::unreadableReply(const std::string& why) {
+    ostrel::log << ostrel::WARNING << "Unreadable reply from the build service at " << baseUrl << ": " << why
+                << std::endl;
+    if (++unreadableReplies < maxUnreadableReplies) {
+        // One reply the service got wrong does not end a build that may take long; it shows as unknown.
+        status = {2, -1.0, unknownStatus};
+        return;
+    }
+    status = {6, 0.0,
+              "The build service at " + baseUrl + " sent " + std::to_string(unreadableReplies) +
+                  " replies in a row that the studio cannot read (the last time " + why +
+                  "). The build was given up; start it again once the service answers as it should."};
 }
 
 bool CloudDesignImplementer::readStatusInteger(const std::string& text, std::int32_t& value) {
@@ -348,7 +416,8 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
         bool received = false;
         std::string refusal;
         try {
-            received = unpackResult(payload, &refusal) && fileSystem.pathExists(projectPath("build/") + imageFileName);
+            // Written through the folder the build holds, never looked up again by the project's path.
+            received = unpackResult(payload, &refusal);
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "Build result: " << error.what() << std::endl;
         }
@@ -361,7 +430,7 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
     if (readStatusInteger(statusText, percent)) {
         return {2, static_cast<double>(percent), {}};
     }
-    return {2, -1.0, "Unknown status."};
+    return {2, -1.0, unknownStatus};
 }
 
 bool CloudDesignImplementer::unpackResult(const std::string& payload, std::string* refusal) {
@@ -376,8 +445,12 @@ bool CloudDesignImplementer::unpackResult(const std::string& payload, std::strin
     std::string reason;
     try {
         // Every file and folder below is made new, without following a link: one planted while the service built
-        // cannot lead the result anywhere else.
-        const ConfinedFolder project = openProjectFolder();
+        // cannot lead the result anywhere else. Nor can the project folder itself, moved away and replaced: the
+        // result goes only to the folder the build started in, and only while it is still the project's.
+        const ConfinedFolder& project = openProjectFolder();
+        if (const std::string moved = projectFolderMoved(); !moved.empty()) {
+            throw ResultNotKept(moved);
+        }
         const ConfinedFolder folder = openScratchFolder(project);
         folder.removeLeftover(receivedArchiveName);
         folder.createFile(receivedArchiveName, payload);
@@ -385,7 +458,8 @@ bool CloudDesignImplementer::unpackResult(const std::string& payload, std::strin
             payload, folder.pathOf(receivedArchiveName), {imageFileName, interfaceFileName});
         auto image = files.find(imageFileName);
         if (image == files.end() || image->second.empty()) {
-            throw std::runtime_error(std::string("The received build holds no device image ") + imageFileName);
+            throw ZipFile::Error(std::string("The received build holds no device image: its entry \"") + imageFileName +
+                                 (image == files.end() ? "\" is missing." : "\" is empty."));
         }
 
         // Unpack beside the build folder and swap it in only once everything is written.
@@ -395,8 +469,10 @@ bool CloudDesignImplementer::unpackResult(const std::string& payload, std::strin
             newBuild.createFile(name, std::string_view(content.data(), content.size()));
         }
         replaceBuildFolder(project, folder);
-    } catch (const ZipFile::TooLargeError& error) {
+    } catch (const ZipFile::Error& error) {
         reason = error.what();
+    } catch (const ResultNotKept& error) {
+        reason = std::string("The result was not kept: ") + error.what();
     } catch (const OutsideProjectFolder& error) {
         reason = "The result was not kept: " + leadsOutside(error.path);
     } catch (const ConfinedFolder::Refused& error) {

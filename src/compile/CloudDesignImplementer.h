@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,7 +21,10 @@
 //
 // Every file and folder the build writes is made new inside a folder opened once, never through a link: a link (or a
 // hard link) planted in the project while the service builds cannot lead the result, or anything else, outside the
-// project folder. What is in the way is refused, and the refusal names it.
+// project folder. What is in the way is refused, and the refusal names it. The project folder itself is opened once,
+// when the build starts, and held to its end: the result goes to that folder or nowhere. When the project's path
+// leads elsewhere by the time the result comes (the folder moved or replaced, a link left in its place), nothing is
+// written, to either folder, and the build fails saying so.
 class CloudDesignImplementer : public DesignImplementer {
 public:
     // Called with the project's name once a new build has replaced the build folder, so that the project's cached
@@ -29,6 +33,9 @@ public:
 
     static constexpr const char* imageFileName = "Ostrel.bin";
     static constexpr const char* interfaceFileName = "interface.yml";
+    // Replies in a row that came but cannot be read (an HTTP error status, an empty body, no status in it, a status
+    // the studio does not know) after which the build is given up as failed. Fewer show as an unknown status.
+    static constexpr int maxUnreadableReplies = 10;
 
     // buildMode as buildModeFor gives it. caFile is an extra CA trusted for the service (see CloudClient). The
     // resource service is not used: the build writes its netlist itself, into its own scratch folder.
@@ -45,13 +52,16 @@ public:
 
     // Submits the build synchronously; leaves the state at 1 (first poll running) or 6 (failed, nothing polling).
     // A spec that names no project folder, or one that does not exist, is refused with the reason before anything
-    // is created, deleted or sent; the build never creates or deletes anything outside the project folder.
+    // is created, deleted or sent; the build never creates or deletes anything outside the project folder. Files
+    // that cannot be stored (the system's reason: no descriptors left, a full disk, ...) fail it with that reason.
     void start() override;
     // Sends the cancellation and reports the build cancelled. The build takes no further answers: a poll in flight
     // runs to its end unheard, and no other poll starts.
     void stop() override;
     // Consumes a finished poll, if there is one: starts the next poll and sets the status from the one consumed.
-    // Does nothing once the build has ended (a final answer, or cancelled).
+    // Does nothing once the build has ended (a final answer, or cancelled). A reply that cannot be read shows as
+    // an unknown status (progress -1); maxUnreadableReplies of them in a row fail the build with the last one's
+    // reason.
     void update() override;
 
     // Encrypts the upload with the service's public key, read from keyFolder (absolute), or from the studio's own
@@ -65,10 +75,10 @@ public:
     void packAndSendSourceFiles();
     // Takes the device image and the interface description out of a received archive and makes them the project's
     // build folder. False, with the previous build left as it was, when the archive is unreadable or hostile or
-    // holds no device image, or when the folder cannot be replaced. When the archive is over the size caps (see
-    // ZipFile), the project folder is gone, something on the way leads outside the project folder or is a link or
-    // anything else the build did not make, or a file cannot be written, and refusal is given, it receives the
-    // reason for the user.
+    // holds no device image, or when the folder cannot be replaced. When refusal is given, it receives the reason
+    // for the user: the archive is refused (which entry and why: see ZipFile), holds no device image, the project
+    // folder is gone or is not the one the build started in any more, something on the way leads outside the
+    // project folder or is a link or anything else the build did not make, or a file cannot be written.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
     // Writes the netlist of the top circuit to tmp/netlist/netlist.yml and keeps it for packAndSendSourceFiles;
     // throws on a circuit that fails its checks, on a source outside the project folder that
@@ -93,8 +103,10 @@ private:
         std::atomic<bool> requestDone{true};
         std::string pendingStatus;
         std::string pendingPayload;
-        std::string pendingRefusal; // the reply was refused for its size: why, for the user
-        bool pollFailed = false;    // the poll's work threw
+        std::string pendingRefusal;    // the reply was refused for its size: why, for the user
+        std::string pendingUnreadable; // the reply came but holds no status: what came, for the user
+        bool pendingReplied = false;   // a reply came
+        bool pollFailed = false;       // the poll's work threw
     };
 
     void fail(std::string message);
@@ -106,7 +118,12 @@ private:
     std::string projectFolderProblem() const;
     // Why a path that projectPath refused leads outside, for the user.
     std::string leadsOutside(const std::string& path) const;
-    ConfinedFolder openProjectFolder() const;
+    // The project folder, opened on first use (start() uses it first) and held to the end of the build.
+    const ConfinedFolder& openProjectFolder();
+    // Why the project's path does not lead to the folder the build holds any more, for the user; empty when it does.
+    std::string projectFolderMoved() const;
+    // Takes in a reply that came but cannot be read: an unknown status, or the build given up after too many.
+    void unreadableReply(const std::string& why);
     // The project's scratch folder, opened (made when missing) without following a link.
     ConfinedFolder openScratchFolder(const ConfinedFolder& project) const;
     // Swaps the build folder unpacked into the scratch folder for the project's build folder.
@@ -128,6 +145,8 @@ private:
     std::string keyFileName = "_pub.pem";
     std::unique_ptr<UploadEncryption> encryption;
     std::shared_ptr<CloudClient> client;
+    std::optional<ConfinedFolder> project; // see openProjectFolder
+    int unreadableReplies = 0;             // in a row
     std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
     // Last: joined while everything above is still there.
     std::thread pollThread;

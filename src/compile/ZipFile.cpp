@@ -1,6 +1,7 @@
 #include "compile/ZipFile.h"
 
 #include "core/Logger.h"
+#include "core/TextShortening.h"
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -32,24 +33,70 @@ std::string archiveError(zip_t* archive) {
     return zip_strerror(archive);
 }
 
-// Links and special files are never unpacked: only folders and regular files (or entries without Unix modes).
-bool isPlainEntry(zip_t* archive, zip_uint64_t index) {
+// Why an entry is not unpacked for what it is, for the user; empty for a folder or a regular file (or an entry
+// without Unix modes). Links and special files are never unpacked.
+std::string entryKindProblem(zip_t* archive, zip_uint64_t index) {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) {
-        return false;
+        return "has attributes that cannot be read";
     }
     if (system != ZIP_OPSYS_UNIX) {
-        return true;
+        return {};
     }
     mode_t mode = static_cast<mode_t>(attributes >> 16);
     mode_t type = mode & S_IFMT;
-    return type == 0 || type == S_IFREG || type == S_IFDIR;
+    if (type == 0 || type == S_IFREG || type == S_IFDIR) {
+        return {};
+    }
+    if (type == S_IFLNK) {
+        return "is a symbolic link; links are never unpacked";
+    }
+    return "is a special file (a device, a pipe or a socket); only plain files are unpacked";
 }
 
-ZipFile::Error unreadable(const std::string& label) {
+// Why an entry name that isSafeEntryName refuses does not stay inside the folder it is unpacked into, for the user.
+std::string entryNameProblem(const std::string& name) {
+    if (name.empty()) {
+        return "has no name";
+    }
+    if (name.front() == '/') {
+        return "is an absolute path: it would be unpacked outside the folder it belongs in";
+    }
+    if (name.find('\\') != std::string::npos) {
+        return "holds a backslash, which may lead outside the folder it is unpacked into";
+    }
+    if (name.find('\0') != std::string::npos) {
+        return "holds a zero byte in its name";
+    }
+    return "climbs out with \"..\": it would be unpacked outside the folder it belongs in";
+}
+
+// An entry name as messages quote it: control characters shown as '?', a very long name shortened.
+std::string quotedEntry(const std::string& name) {
+    constexpr std::size_t shownBytes = 200;
+    std::string shown = name.substr(0, utf8PrefixLength(name, shownBytes));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return "\"" + shown + (shown.size() < name.size() ? "...\"" : "\"");
+}
+
+ZipFile::Error entryRefused(const std::string& name, const std::string& why) {
+    return ZipFile::Error("The received build was refused: its entry " + quotedEntry(name) + " " + why + ".");
+}
+
+// An archive that cannot be opened: the line on standard error names the file, the message says why.
+ZipFile::Error unreadable(const std::string& label, const std::string& why) {
     std::cerr << "Could not initialize ZIP reader for file: " << label << std::endl;
-    return ZipFile::Error("Could not initialize ZIP reader for file: " + label);
+    return ZipFile::Error("The received build is not a readable zip archive (" + why + ").");
+}
+
+ZipFile::Error emptyArchive(const std::string& label) {
+    std::cerr << "Could not initialize ZIP reader for file: " << label << std::endl;
+    return ZipFile::Error("The received build is empty: no archive came with it.");
 }
 
 // The wanted entries' contents (see ZipFile::extractFiles), every entry judged first.
@@ -66,17 +113,19 @@ std::map<std::string, std::vector<char>> extractWanted(zip_t* archive, const std
         if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0 ||
             (stat.valid & ZIP_STAT_SIZE) == 0) {
             std::cerr << "Failed to get file stat for file " << i << std::endl;
-            throw ZipFile::Error("Failed to get file stat for file " + std::to_string(i));
+            throw ZipFile::Error("The received build is damaged: its entry number " + std::to_string(i + 1) +
+                                 " cannot be read (" + archiveError(archive) + ").");
         }
         std::string name = stat.name;
         if (!ZipFile::isSafeEntryName(name)) {
-            throw ZipFile::Error("Refused archive entry with an unsafe name: " + name);
+            throw entryRefused(name, entryNameProblem(name));
         }
-        if (!isPlainEntry(archive, index)) {
-            throw ZipFile::Error("Refused archive entry that is a link or special file: " + name);
+        if (const std::string problem = entryKindProblem(archive, index); !problem.empty()) {
+            throw entryRefused(name, problem);
         }
         if (!seen.insert(name).second) {
-            throw ZipFile::Error("Refused archive with two entries named " + name);
+            throw ZipFile::Error("The received build was refused: it holds two entries named " + quotedEntry(name) +
+                                 ".");
         }
         // Every entry counts, wanted or not: a real result holds nothing else of any size.
         if (stat.size > maxSize) {
@@ -101,7 +150,8 @@ std::map<std::string, std::vector<char>> extractWanted(zip_t* archive, const std
         std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, index, 0));
         if (!file) {
             std::cerr << "Failed to extract file: " << name << std::endl;
-            throw ZipFile::Error("Failed to extract file: " + name + ": " + archiveError(archive));
+            throw ZipFile::Error("The received build is damaged: its entry " + quotedEntry(name) +
+                                 " cannot be unpacked (" + archiveError(archive) + ").");
         }
         std::vector<char> content(static_cast<std::size_t>(stat.size));
         zip_int64_t got = content.empty() ? 0 : zip_fread(file.get(), content.data(), content.size());
@@ -109,7 +159,9 @@ std::map<std::string, std::vector<char>> extractWanted(zip_t* archive, const std
         // The declared size must be the whole entry: a longer stream means a lying directory.
         if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size || zip_fread(file.get(), &extra, 1) != 0) {
             std::cerr << "Failed to extract file: " << name << std::endl;
-            throw ZipFile::Error("Failed to extract file: " + name);
+            const std::string why = got < 0 ? zip_file_strerror(file.get()) : "it is not as long as it says";
+            throw ZipFile::Error("The received build is damaged: its entry " + quotedEntry(name) +
+                                 " cannot be unpacked (" + why + ").");
         }
         contents.emplace(name, std::move(content));
     }
@@ -198,10 +250,20 @@ std::map<std::string, std::vector<char>> ZipFile::extractFiles(const std::string
     int code = 0;
     std::error_code sizeError;
     // libzip takes an empty file for an empty archive; for a received build it is no archive at all.
-    bool empty = fs::file_size(archivePath, sizeError) == 0 || sizeError;
-    Archive archive(empty ? nullptr : zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    const std::uintmax_t size = fs::file_size(archivePath, sizeError);
+    if (sizeError) {
+        throw unreadable(archivePath, sizeError.message());
+    }
+    if (size == 0) {
+        throw emptyArchive(archivePath);
+    }
+    Archive archive(zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
     if (!archive) {
-        throw unreadable(archivePath);
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw unreadable(archivePath, why);
     }
     return extractWanted(archive.get(), wanted, maxSize, maxTotal);
 }
@@ -211,18 +273,19 @@ std::map<std::string, std::vector<char>> ZipFile::extractFilesFromBytes(const st
                                                                         const std::set<std::string>& wanted,
                                                                         std::size_t maxSize, std::size_t maxTotal) {
     if (bytes.empty()) {
-        throw unreadable(label);
+        throw emptyArchive(label);
     }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     Archive archive(source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    const std::string why = archive ? std::string() : zip_error_strerror(&error);
     zip_error_fini(&error);
     if (!archive) {
         if (source != nullptr) {
             zip_source_free(source);
         }
-        throw unreadable(label);
+        throw unreadable(label, why);
     }
     return extractWanted(archive.get(), wanted, maxSize, maxTotal);
 }

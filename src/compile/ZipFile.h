@@ -39,9 +39,10 @@ public:
 
     // The content of each wanted file entry, by name. Every entry is checked before anything is read: an archive
     // with an entry whose name is empty, absolute, holds a backslash or a ".." component, with a link, or with
-    // two entries of one name is refused as a whole with Error, as is an unreadable archive. An entry larger than
-    // maxSize, or entries larger than maxTotal together, refuse it with TooLargeError. Entries not wanted (folders
-    // among them) are passed over. Each content is allocated once, at its size, and read straight into place.
+    // two entries of one name is refused as a whole with Error, as is an empty, unreadable or damaged archive; the
+    // message, written for the user, names the entry at fault and says why. An entry larger than maxSize, or
+    // entries larger than maxTotal together, refuse it with TooLargeError. Entries not wanted (folders among them)
+    // are passed over. Each content is allocated once, at its size, and read straight into place.
     static std::map<std::string, std::vector<char>> extractFiles(const std::string& archivePath,
                                                                  const std::set<std::string>& wanted,
                                                                  std::size_t maxSize = maxEntrySize,

@@ -1,5 +1,7 @@
 #include "core/ConfinedFolder.h"
 
+#include "core/TextShortening.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -25,6 +27,19 @@ void checkEntryName(const std::string& name) {
     }
 }
 
+// A path for a message about something nested very deep: its start and its end, whole characters kept.
+std::string shownPath(const std::string& path) {
+    constexpr std::size_t kept = 100;
+    if (path.size() <= 3 * kept) {
+        return path;
+    }
+    std::size_t end = path.size() - kept;
+    while (end < path.size() && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) {
+        ++end;
+    }
+    return path.substr(0, utf8PrefixLength(path, kept)) + "..." + path.substr(end);
+}
+
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
@@ -33,13 +48,13 @@ struct DirectoryCloser {
 std::vector<std::string> entriesOf(int fd, const std::string& path) {
     const int own = ::dup(fd);
     if (own < 0) {
-        throw systemError(errno, "Could not read the folder " + path);
+        throw systemError(errno, "Could not read the folder " + shownPath(path));
     }
     std::unique_ptr<DIR, DirectoryCloser> directory(::fdopendir(own));
     if (!directory) {
         const int error = errno;
         ::close(own);
-        throw systemError(error, "Could not read the folder " + path);
+        throw systemError(error, "Could not read the folder " + shownPath(path));
     }
     std::vector<std::string> names;
     errno = 0;
@@ -51,7 +66,7 @@ std::vector<std::string> entriesOf(int fd, const std::string& path) {
         errno = 0;
     }
     if (errno != 0) {
-        throw systemError(errno, "Could not read the folder " + path);
+        throw systemError(errno, "Could not read the folder " + shownPath(path));
     }
     return names;
 }
@@ -63,7 +78,7 @@ bool removeTree(int parentFd, const std::string& name, const std::string& path) 
         if (errno == ENOENT) {
             return false;
         }
-        throw systemError(errno, "Could not remove " + path);
+        throw systemError(errno, "Could not remove " + shownPath(path));
     }
     if (S_ISDIR(status.st_mode)) {
         const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -80,17 +95,17 @@ bool removeTree(int parentFd, const std::string& name, const std::string& path) 
             if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
                 return true;
             }
-            throw systemError(errno, "Could not remove " + path);
+            throw systemError(errno, "Could not remove " + shownPath(path));
         }
         if (errno != ELOOP && errno != ENOTDIR) {
-            throw systemError(errno, "Could not remove " + path);
+            throw systemError(errno, "Could not remove " + shownPath(path));
         }
         // Swapped for a link or a file since it was looked at: that is removed itself, below.
     }
     if (::unlinkat(parentFd, name.c_str(), 0) == 0 || errno == ENOENT) {
         return true;
     }
-    throw systemError(errno, "Could not remove " + path);
+    throw systemError(errno, "Could not remove " + shownPath(path));
 }
 
 int writeAll(int fd, std::string_view content) {
@@ -152,6 +167,29 @@ bool ConfinedFolder::has(const std::string& name) const {
         return false;
     }
     throw systemError(errno, "Could not look at " + pathOf(name));
+}
+
+bool ConfinedFolder::isAt(const std::string& path) const {
+    struct stat atPath {};
+    struct stat opened {};
+    return ::stat(path.c_str(), &atPath) == 0 && ::fstat(fd, &opened) == 0 && S_ISDIR(atPath.st_mode) &&
+           atPath.st_dev == opened.st_dev && atPath.st_ino == opened.st_ino;
+}
+
+std::string ConfinedFolder::whereNow() const {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+        return {};
+    }
+    target.resize(static_cast<std::size_t>(length));
+    constexpr std::string_view removed = " (deleted)";
+    if (target.front() != '/' || (target.size() > removed.size() &&
+                                  target.compare(target.size() - removed.size(), removed.size(), removed) == 0)) {
+        return {};
+    }
+    return target;
 }
 
 std::string ConfinedFolder::obstacle(const std::string& name) const {

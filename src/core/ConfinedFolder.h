@@ -36,6 +36,13 @@ public:
     // Whether anything, a link included, is at the entry.
     bool has(const std::string& name) const;
 
+    // Whether `path` (links on the way followed) leads to this very folder now: false when it leads to another folder,
+    // to anything else or nowhere. A folder moved away after it was opened is not at its old path any more.
+    bool isAt(const std::string& path) const;
+    // Where the folder is now, as the system tells it: it may have been moved since it was opened. Empty when that
+    // cannot be told, or when the folder has been removed.
+    std::string whereNow() const;
+
     // The sub-folder `name`, made when missing. Refuses a link and anything else that is not a folder.
     ConfinedFolder openFolder(const std::string& name) const;
     // A new, empty sub-folder `name`. Refuses anything already there.

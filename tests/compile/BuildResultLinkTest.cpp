@@ -188,3 +188,53 @@ TEST_F(BuildResultLinkTest, ABuildFolderLinkedWithinTheProjectIsReplacedAndItsTa
 }
 
 } // namespace
+
+// The project folder is moved away while the service builds, and another folder, or a link to one, is left at its
+// path. The build holds the folder it started in and writes only there; as that folder is not the project's any
+// more, the result goes nowhere: neither into the folder now at the project's path (its own build folder untouched)
+// nor into the moved one. The build fails and says where each folder is.
+TEST_F(BuildResultLinkTest, AProjectFolderMovedWhileTheServiceBuildsGetsNothingAndNeitherDoesWhatTookItsPlace) {
+    const fs::path moved = dir / "moved";
+    const fs::path other = dir / "other";
+    for (const bool leftALink : {true, false}) {
+        SCOPED_TRACE(leftALink ? "a link to another folder at the project's path" : "another folder in its place");
+        freshFolders();
+        fs::remove_all(moved);
+        fs::remove_all(other);
+        ostrel_test::writeFile(other / "build" / "Ostrel.bin", "the other folder's own image");
+        ostrel_test::writeFile(other / "build" / "marker.txt", "the other folder's own build");
+        invalidated.clear();
+        ostrel_test::HoldingRelay relay(service->port(), 3);
+        auto build = startHeld(relay);
+        ASSERT_TRUE(fs::exists(project / "tmp" / "netlist" / "netlist.yml")) << "the build has started";
+
+        fs::rename(project, moved);
+        fs::path atProjectPath = project;
+        if (leftALink) {
+            fs::create_directory_symlink(other, project);
+            atProjectPath = other;
+        } else {
+            fs::rename(other, project);
+        }
+        const std::map<std::string, std::string> atPathBefore = ostrel_test::entriesBelow(atProjectPath);
+        const std::map<std::string, std::string> movedBefore = ostrel_test::entriesBelow(moved);
+
+        const ImplementationStatus status = finish(*build, relay);
+        EXPECT_EQ(status.state, 6);
+        EXPECT_EQ(status.progress, 0.0);
+        EXPECT_THAT(status.message,
+                    StartsWith("Error receiving the files. The result was not kept: the project folder " +
+                               project.string() + " is not the folder this build started in any more"));
+        if (leftALink) {
+            EXPECT_THAT(status.message, HasSubstr(": it now leads to " + other.string() + ". "));
+        } else {
+            EXPECT_THAT(status.message, testing::Not(HasSubstr("leads to")));
+        }
+        EXPECT_THAT(status.message, HasSubstr("; the one the build started in is now " + moved.string() + ". "));
+        EXPECT_THAT(status.message, HasSubstr("Nothing was written to either"));
+        EXPECT_EQ(ostrel_test::entriesBelow(atProjectPath), atPathBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(moved), movedBefore);
+        EXPECT_EQ(ostrel_test::readFile(moved / "build" / "Ostrel.bin"), "previous image");
+        EXPECT_TRUE(invalidated.empty());
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "CircuitFixture.h"
 #include "CraftedZip.h"
+#include "DescriptorLimit.h"
 #include "HoldingRelay.h"
 #include "HostileBuildService.h"
 #include "ZipArchive.h"
@@ -16,8 +17,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <regex>
@@ -380,8 +384,57 @@ TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     EXPECT_EQ(build->getStatus().message, generationFailure);
 }
 
-TEST_F(CloudDesignImplementerTest, DamagedResultsFromTheServiceKeepThePreviousBuild) {
-    for (Fault fault : {Fault::EmptyResult, Fault::DamagedResult, Fault::NoImage}) {
+// Files the build cannot store for a reason of the system fail it with that reason, never as a fault of the
+// circuits: no descriptor left at all, or a scratch folder nested deeper than the descriptors left allow to clear.
+TEST_F(CloudDesignImplementerTest, StorageFailuresAtTheStartGiveTheSystemsReasonNotTheCircuits) {
+    fs::path deep = project / "tmp";
+    for (int level = 0; level < 40; ++level) {
+        deep /= "d";
+    }
+    struct Case {
+        const char* what;
+        int spare;        // descriptors left when the build starts
+        bool deepScratch; // a scratch folder left nested 40 deep
+        std::string named;
+    };
+    const std::string stored = "Nothing was built: the build's files could not be stored. ";
+    const std::vector<Case> cases{
+        {"no descriptor left", 0, false, stored + "Could not open the folder " + project.string() + ": "},
+        {"a scratch folder deeper than the descriptors left", 16, true,
+         stored + "Could not read the folder " + (project / "tmp").string() + "/d/d/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.spare == 0 && ostrel_test::checkersNeedDescriptors) {
+            continue;
+        }
+        fs::remove_all(project / "tmp");
+        if (c.deepScratch) {
+            fs::create_directories(deep);
+        }
+        auto build = make();
+        {
+            ostrel_test::DescriptorLimit limit(c.spare);
+            build->start();
+        }
+        const ImplementationStatus status = build->getStatus();
+        EXPECT_EQ(status.state, 6);
+        EXPECT_THAT(status.message, StartsWith(c.named));
+        EXPECT_THAT(status.message, HasSubstr(": " + std::string(std::strerror(EMFILE)) + "."));
+        EXPECT_THAT(status.message, testing::Not(HasSubstr("Verify your circuits")));
+        EXPECT_FALSE(build->isPollOutstanding());
+        EXPECT_TRUE(requestsTo("/put_request.php").empty());
+    }
+    EXPECT_TRUE(fs::is_directory(deep)) << "nothing of the scratch folder was lost on the way down";
+}
+
+TEST_F(CloudDesignImplementerTest, DamagedResultsFromTheServiceKeepThePreviousBuildAndSayWhy) {
+    const std::vector<std::pair<Fault, std::string>> cases{
+        {Fault::EmptyResult, "The received build is empty: no archive came with it."},
+        {Fault::DamagedResult, "The received build is not a readable zip archive (Not a zip archive)."},
+        {Fault::NoImage, "The received build holds no device image: its entry \"Ostrel.bin\" is missing."},
+    };
+    for (const auto& [fault, reason] : cases) {
         SCOPED_TRACE(static_cast<int>(fault));
         givePreviousBuild();
         service->setFault(fault);
@@ -394,7 +447,7 @@ TEST_F(CloudDesignImplementerTest, DamagedResultsFromTheServiceKeepThePreviousBu
         std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status.state, 6);
         EXPECT_EQ(status.progress, 0.0);
-        EXPECT_EQ(status.message, receptionFailure);
+        EXPECT_EQ(status.message, std::string(receptionFailure) + " " + reason);
         expectPreviousBuildKept();
         if (fault == Fault::EmptyResult) {
             EXPECT_THAT(errors,
@@ -403,17 +456,34 @@ TEST_F(CloudDesignImplementerTest, DamagedResultsFromTheServiceKeepThePreviousBu
     }
 }
 
-TEST_F(CloudDesignImplementerTest, HostileResultArchivesAreRefusedAndWriteNothing) {
+TEST_F(CloudDesignImplementerTest, HostileResultArchivesAreRefusedWriteNothingAndTheBuildNamesTheEntryAndWhy) {
     struct Case {
         const char* what;
         std::vector<ostrel_test::CraftedEntry> entries;
+        std::string reason; // after "Error receiving the files. "
     };
+    const std::string escaped = (dir / "escaped.txt").string();
+    const std::string refused = "The received build was refused: its entry ";
     const std::vector<Case> cases = {
-        {"an entry climbing out", {{"Ostrel.bin", "image"}, {"../escaped.txt", "outside"}}},
-        {"an absolute entry", {{"Ostrel.bin", "image"}, {(dir / "escaped.txt").string(), "outside"}}},
-        {"a link", {{"Ostrel.bin", "image"}, {"interface.yml", (dir / "escaped.txt").string(), S_IFLNK | 0777}}},
-        {"an empty image", {{"Ostrel.bin", ""}, {"interface.yml", "signals"}}},
-        {"no image", {{"interface.yml", "signals"}}},
+        {"an entry climbing out",
+         {{"Ostrel.bin", "image"}, {"../escaped.txt", "outside"}},
+         refused + "\"../escaped.txt\" climbs out with \"..\": it would be unpacked outside the folder it belongs in."},
+        {"an absolute entry",
+         {{"Ostrel.bin", "image"}, {escaped, "outside"}},
+         refused + "\"" + escaped + "\" is an absolute path: it would be unpacked outside the folder it belongs in."},
+        {"a link",
+         {{"Ostrel.bin", "image"}, {"interface.yml", escaped, S_IFLNK | 0777}},
+         refused + "\"interface.yml\" is a symbolic link; links are never unpacked."},
+        {"a pipe",
+         {{"Ostrel.bin", "image"}, {"interface.yml", "", S_IFIFO | 0644}},
+         refused +
+             "\"interface.yml\" is a special file (a device, a pipe or a socket); only plain files are unpacked."},
+        {"an empty image",
+         {{"Ostrel.bin", ""}, {"interface.yml", "signals"}},
+         "The received build holds no device image: its entry \"Ostrel.bin\" is empty."},
+        {"no image",
+         {{"interface.yml", "signals"}},
+         "The received build holds no device image: its entry \"Ostrel.bin\" is missing."},
     };
     auto build = make();
     for (const Case& c : cases) {
@@ -422,11 +492,13 @@ TEST_F(CloudDesignImplementerTest, HostileResultArchivesAreRefusedAndWriteNothin
         ostrel_test::craftZip((dir / "hostile.zip").string(), c.entries);
         std::string payload = ostrel_test::readFile(dir / "hostile.zip");
 
-        EXPECT_FALSE(build->unpackResult(payload));
+        std::string refusal;
+        EXPECT_FALSE(build->unpackResult(payload, &refusal));
+        EXPECT_EQ(refusal, c.reason);
         expectPreviousBuildKept();
         ImplementationStatus status = build->statusFromReply("DONE", payload);
         EXPECT_EQ(status.state, 6);
-        EXPECT_EQ(status.message, receptionFailure);
+        EXPECT_EQ(status.message, std::string(receptionFailure) + " " + c.reason);
         expectPreviousBuildKept();
         EXPECT_FALSE(fs::exists(dir / "escaped.txt"));
         EXPECT_FALSE(fs::exists(project / "escaped.txt"));
@@ -472,6 +544,77 @@ TEST_F(CloudDesignImplementerTest, ResultsOverTheSizeCapsFailTheBuildWithTheReas
     build->update();
     EXPECT_FALSE(build->isPollOutstanding());
     expectPreviousBuildKept();
+}
+
+// Replies that came but hold no status the studio can read show as an unknown status while they are few; a bounded
+// number of them in a row ends the build as failed with the last one's reason. An HTTP error status is never a
+// status, whatever its body says: a 500 with "DONE>>" and a sound archive does not finish the build.
+TEST_F(CloudDesignImplementerTest, UnreadableRepliesEndTheBuildAfterABoundWithTheReasonAndAnErrorStatusNeverFinishes) {
+    const std::string archive = build_service::ZipArchive::write({{"Ostrel.bin", "image"}, {"interface.yml", "x"}});
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+        std::string contentType;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"DONE without its separator", 200, "DONE", "text/plain", "its reply \"DONE\" has no \">>\" after the status"},
+        {"an empty body", 200, "", "text/plain", "its reply was empty"},
+        {"a 502 page", 502, "<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html",
+         "it answered HTTP 502 Bad Gateway"},
+        {"a 500 with DONE and a sound archive", 500, "DONE>>" + archive, "application/octet-stream",
+         "it answered HTTP 500 Internal Server Error"},
+        {"a status the studio does not know", 200, "READY>>", "text/plain",
+         "its status \"READY\" is not one the studio knows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        givePreviousBuild();
+        ostrel_test::HostileBuildService hostile(service, [&c](httplib::Response& response) {
+            response.status = c.status;
+            response.set_content(c.body, c.contentType.c_str());
+        });
+        auto build = make(LocalBuildService::token, "Default", hostile.url());
+        build->start();
+        ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+        for (int reply = 1; reply < CloudDesignImplementer::maxUnreadableReplies; ++reply) {
+            const ImplementationStatus status = consume(*build);
+            ASSERT_EQ(status.state, 2) << "reply " << reply << ": " << status.message;
+            EXPECT_EQ(status.progress, -1.0);
+            EXPECT_EQ(status.message, "Unknown status.");
+            EXPECT_TRUE(build->isPollOutstanding()) << "asked again";
+        }
+        const ImplementationStatus status = consume(*build);
+        EXPECT_EQ(status.state, 6);
+        EXPECT_EQ(status.progress, 0.0);
+        EXPECT_EQ(status.message, "The build service at " + hostile.url() + " sent " +
+                                      std::to_string(CloudDesignImplementer::maxUnreadableReplies) +
+                                      " replies in a row that the studio cannot read (the last time " + c.reason +
+                                      "). The build was given up; start it again once the service answers as it "
+                                      "should.");
+        EXPECT_FALSE(build->isPollOutstanding()) << "a build given up is polled no more";
+        expectPreviousBuildKept();
+        EXPECT_FALSE(fs::exists(project / "tmp" / "build.zip"));
+    }
+
+    // Only replies in a row count: a readable one in between starts the count again.
+    std::atomic<int> polls{0};
+    ostrel_test::HostileBuildService flaky(service, [&polls](httplib::Response& response) {
+        const int poll = ++polls;
+        const bool readable = poll == CloudDesignImplementer::maxUnreadableReplies;
+        response.status = readable ? 200 : 502;
+        response.set_content(readable ? "42>>" : "Bad Gateway", "text/plain");
+    });
+    auto build = make(LocalBuildService::token, "Default", flaky.url());
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    for (int reply = 1; reply < 2 * CloudDesignImplementer::maxUnreadableReplies; ++reply) {
+        const ImplementationStatus status = consume(*build);
+        ASSERT_EQ(status.state, 2) << "reply " << reply << ": " << status.message;
+        EXPECT_EQ(status.progress, reply == CloudDesignImplementer::maxUnreadableReplies ? 42.0 : -1.0);
+    }
+    EXPECT_EQ(consume(*build).state, 6);
 }
 
 TEST_F(CloudDesignImplementerTest, StatusTextsMapToStates) {
