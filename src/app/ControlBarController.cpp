@@ -101,7 +101,16 @@ void ControlBarController::clickPlayCallback() {
     }
     if (unit->getDeviceState().state == 2) {
         const std::string& serial = unit->getSerialNumber();
-        deviceConfigService.loadLogConfiguration(serial);
+        // A log that would be written through a link, or into a pipe or a device, is not started; nor is the run,
+        // which the user asked for with its log.
+        if (const std::string refusal = deviceConfigService.loadLogConfiguration(serial); !refusal.empty()) {
+            tell(MessageKind::Error, kLogInTheWayTitle,
+                 "The unit " + unitName(device) + " was not started: " + refusal +
+                     " Take it out of the project's \"log\" folder, or switch logging off on the unit's device tab, "
+                     "and run again.");
+            refresh();
+            return;
+        }
         deviceConfigService.loadMonitorConfiguration(serial);
         deviceConfigService.setExecutionIndex(serial);
     }

@@ -35,7 +35,8 @@ public:
     // One refresh of the bar, then the next one 300 ms later.
     virtual void periodicTask();
     // The run button while it shows "play": prepares a ready unit and queues its start (or the resume of a paused
-    // unit). A unit whose project's folder has gone is not started, and the user is told why.
+    // unit). A unit whose project's folder has gone, or whose log would be written through a link or into something
+    // other than a regular file, is not started, and the user is told why.
     void clickPlayCallback() override;
     // The run button while it shows "stop": queues the unit's stop and hands over the log of a logging run; when the
     // project's folder has gone, the user is also told that the log cannot be listed.
@@ -44,6 +45,7 @@ public:
     // Where the messages for the user go; none are shown without it.
     void setMessageBuilder(UIGraphicsAccesoryBuilder* builder) { messages = builder; }
     static constexpr const char* kWriteFaultTitle = "The unit does not answer";
+    static constexpr const char* kLogInTheWayTitle = "Log file in the way";
 
     // The unit (serial number) whose device tab was shown last.
     void setCurrentDevice(std::string serial);

@@ -10,6 +10,7 @@
 #include "model/resources/Project.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
+#include "project/ResourceService.h"
 #include "project/Workspace.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
@@ -102,9 +103,11 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
             refuse(DUPLICATE_TITLE, "Cannot duplicate " + original + ": " + error.what());
             return;
         }
-        if (!fileSystem.copyFile(source, target)) {
-            refuse(DUPLICATE_TITLE,
-                   "Cannot duplicate " + original + ": " + source + " could not be copied to " + target + ".");
+        // Made new: a link planted at the copy's name is refused, not written through.
+        std::string failure;
+        if (!resourceService.duplicate(source, target, &failure)) {
+            refuse(DUPLICATE_TITLE, "Cannot duplicate " + original + ": " + source + " could not be copied to " +
+                                        target + ": " + failure + ".");
             return;
         }
         if (!projectService.openResource(copy)) {

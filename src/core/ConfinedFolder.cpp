@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -243,15 +244,13 @@ ConfinedFolder ConfinedFolder::createFolder(const std::string& name) const {
 }
 
 void ConfinedFolder::createFile(const std::string& name, std::string_view content, mode_t mode) const {
-    checkEntryName(name);
-    const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (file < 0) {
-        if (errno == EEXIST) {
-            throw Refused(obstacle(name) + "; nothing is written through it or over it.");
-        }
-        throw systemError(errno, "Could not create " + pathOf(name));
-    }
-    int error = writeAll(file, content);
+    createFile(
+        name, [content](int file) { return writeAll(file, content); }, mode);
+}
+
+void ConfinedFolder::createFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode) const {
+    const int file = openFileForWriting(name, false, mode);
+    int error = fill(file);
     if (!error && ::fsync(file) != 0) {
         error = errno;
     }
@@ -263,6 +262,54 @@ void ConfinedFolder::createFile(const std::string& name, std::string_view conten
         ::unlinkat(fd, name.c_str(), 0);
         throw systemError(error, "Could not write " + pathOf(name));
     }
+}
+
+int ConfinedFolder::openFileForWriting(const std::string& name, bool replace, mode_t mode) const {
+    checkEntryName(name);
+    const std::string refusal = "; nothing is written through it or over it.";
+    // A few rounds, for an entry that comes or goes between the look and the opening.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (file >= 0) {
+            return file;
+        }
+        if (errno != EEXIST) {
+            throw systemError(errno, "Could not create " + pathOf(name));
+        }
+        struct stat status {};
+        if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            throw systemError(errno, "Could not look at " + pathOf(name));
+        }
+        if (!replace || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+            throw Refused(obstacle(name) + refusal);
+        }
+        // Not blocking, should it have turned into a pipe since the look; checked again once open.
+        file = ::openat(fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file < 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            if (errno == ELOOP || errno == ENXIO) {
+                throw Refused(obstacle(name) + refusal);
+            }
+            throw systemError(errno, "Could not open " + pathOf(name));
+        }
+        struct stat opened {};
+        if (::fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
+            ::close(file);
+            throw Refused(obstacle(name) + refusal);
+        }
+        if (::ftruncate(file, 0) != 0 || ::fcntl(file, F_SETFL, 0) != 0) {
+            const int error = errno;
+            ::close(file);
+            throw systemError(error, "Could not empty " + pathOf(name));
+        }
+        return file;
+    }
+    throw Refused(pathOf(name) + " keeps changing" + refusal);
 }
 
 void ConfinedFolder::removeLeftover(const std::string& name) const {

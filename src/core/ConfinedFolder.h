@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,7 +11,8 @@
 // symbolic link or a hard link planted in it, or a folder swapped for a link after it was checked, cannot lead a
 // write, a move or a removal to anything outside it. Every name given is one entry of the folder (no '/', not "."
 // nor ".."). Files are created with O_CREAT | O_EXCL | O_NOFOLLOW, so whatever is already at a name is refused rather
-// than written through; a removal unlinks the entry itself, never what a link leads to.
+// than written through (only a plain file of one name may be emptied and written, where the caller allows it); a
+// removal unlinks the entry itself, never what a link leads to.
 class ConfinedFolder {
 public:
     // Something in the way that is not written through, moved or removed: the message names it and says why, for the
@@ -50,6 +52,14 @@ public:
     // A new file `name` holding the content, on disk when this returns. Refuses anything already there, a link above
     // all; a file left half-written by a failure is removed again.
     void createFile(const std::string& name, std::string_view content, mode_t mode = 0666) const;
+    // The same for content that `fill` writes into the open file: it gives 0, or the errno value of its failure,
+    // which is raised as a std::system_error once the half-written file is removed.
+    void createFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode = 0666) const;
+    // The file `name` opened for writing, empty, without following a link; the caller owns the descriptor and closes
+    // it. Made new (O_EXCL) when nothing is there. A plain file already there is emptied and written when `replace`
+    // is set, and refused otherwise. Refuses, without opening it, a link (symbolic or hard), a folder and a special
+    // file: a pipe would hold the call until a reader came, and a device is no place for a file.
+    int openFileForWriting(const std::string& name, bool replace, mode_t mode = 0666) const;
 
     // Clears the way for a new entry `name`: removes what the caller left there before, a plain file or a folder with
     // everything in it. Refuses a symbolic link, a file that has other names as well (a hard link, which may be a

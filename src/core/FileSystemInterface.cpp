@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ConfinedFolder.h"
 #include "core/Logger.h"
 
 namespace fs = std::filesystem;
@@ -105,30 +106,85 @@ int writePermission(const fs::path& path, const struct stat& status) {
     return 0;
 }
 
-int writeInPlace(const fs::path& target, const ContentWriter& fill) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+std::error_code systemCode(int error) {
+    return std::error_code(error, std::generic_category());
+}
+
+class NotAFileCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "not a file"; }
+    std::string message(int value) const override {
+        switch (static_cast<FileSystemInterface::NotAFile>(value)) {
+        case FileSystemInterface::NotAFile::Pipe:
+            return "it is a pipe, not a regular file, so nothing is written into it";
+        case FileSystemInterface::NotAFile::Device:
+            return "it is a device, not a regular file, so nothing is written into it";
+        case FileSystemInterface::NotAFile::Socket:
+            return "it is a socket, not a regular file, so nothing is written into it";
+        }
+        return "it is not a regular file, so nothing is written into it";
+    }
+};
+
+std::error_code notAFile(mode_t mode) {
+    using NotAFile = FileSystemInterface::NotAFile;
+    const NotAFile kind = S_ISFIFO(mode)                   ? NotAFile::Pipe
+                          : S_ISCHR(mode) || S_ISBLK(mode) ? NotAFile::Device
+                                                           : NotAFile::Socket;
+    return std::error_code(static_cast<int>(kind), FileSystemInterface::notAFileCategory());
+}
+
+// The regular file opened for reading; -1 with the reason set otherwise. Opened without waiting, so that a source
+// that turned into a pipe since it was looked at does not hold the caller until a writer came.
+int openRegularForReading(const std::string& path, std::error_code& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return errno;
+        reason = systemCode(errno);
+        return -1;
     }
-    int error = fill(fd);
-    if (::close(fd) != 0 && !error) {
-        error = errno;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+        reason = systemCode(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        reason = systemCode(EISDIR);
+    } else if (!S_ISREG(status.st_mode)) {
+        reason = notAFile(status.st_mode);
+    } else {
+        return fd;
     }
-    return error;
+    ::close(fd);
+    return -1;
+}
+
+// Makes a new file at the path with ConfinedFolder, so that nothing at its name is followed or replaced; gives the
+// system's reason for a failure other than such a refusal, which is raised.
+std::error_code createNewFile(const std::string& path, mode_t mode, const ContentWriter& fill) {
+    const fs::path target(path);
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return systemCode(EISDIR);
+    }
+    const fs::path parent = target.parent_path();
+    try {
+        ConfinedFolder(parent.empty() ? std::string(".") : parent.string()).createFile(name, fill, mode);
+    } catch (const std::system_error& error) {
+        return error.code();
+    }
+    return {};
 }
 
 // Replaces the target's content atomically: the content goes to a temporary file in the target's folder, is
-// flushed, and the temporary file is renamed over the target. Gives 0 or the errno value of the first failure; on
+// flushed, and the temporary file is renamed over the target. Gives nothing or the reason of the first failure; on
 // failure the target is untouched and the temporary file is gone.
 //
 // The temporary file is created owner-only unless it will end with the usual permissions of a new file, so content
 // meant to be private is never readable by others, not even for a moment.
-int replaceFile(const std::string& targetPath, FileSystemInterface::Access access, std::optional<mode_t> mode,
-                const ContentWriter& fill) {
+std::error_code replaceFile(const std::string& targetPath, FileSystemInterface::Access access,
+                            std::optional<mode_t> mode, const ContentWriter& fill) {
     const fs::path target = replacementTarget(fs::path(targetPath));
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") {
-        return EISDIR;
+        return systemCode(EISDIR);
     }
     fs::path folder = target.parent_path();
     if (folder.empty()) {
@@ -138,17 +194,18 @@ int replaceFile(const std::string& targetPath, FileSystemInterface::Access acces
     struct stat existing {};
     const bool replacing = ::stat(target.c_str(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode)) {
-        return EISDIR;
+        return systemCode(EISDIR);
     }
     if (replacing && !S_ISREG(existing.st_mode)) {
-        // A pipe or device is written to, never replaced by a regular file.
-        return writeInPlace(target, fill);
+        // Whoever made a pipe or a device of the document's name, it is neither written into nor replaced. Should a
+        // regular file turn into one after this look, the rename below replaces it, still without opening it.
+        return notAFile(existing.st_mode);
     }
     // The atomic replace renames over the file and so needs only the folder's permission: without this look, a file
     // the user made read-only would be replaced all the same.
     if (replacing) {
         if (const int refused = writePermission(target, existing)) {
-            return refused;
+            return systemCode(refused);
         }
     }
     if (access == FileSystemInterface::Access::OwnerOnly) {
@@ -163,11 +220,11 @@ int replaceFile(const std::string& targetPath, FileSystemInterface::Access acces
         temporary = folder / temporaryName(name);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
-            return errno;
+            return systemCode(errno);
         }
     }
     if (fd < 0) {
-        return EEXIST;
+        return systemCode(EEXIST);
     }
 
     int error = 0;
@@ -193,19 +250,18 @@ int replaceFile(const std::string& targetPath, FileSystemInterface::Access acces
     }
     if (error) {
         ::unlink(temporary.c_str());
-        return error;
+        return systemCode(error);
     }
     syncFolder(folder);
-    return 0;
+    return {};
 }
 
 std::error_code writeContent(const std::string& path, const char* data, std::size_t size,
                              FileSystemInterface::Access access) {
     ostrel::log << ostrel::DEBUG << "Writing to:" << path << std::endl;
-    const int error =
+    const std::error_code reason =
         replaceFile(path, access, std::nullopt, [data, size](int fd) { return writeAll(fd, data, size); });
-    if (error) {
-        const std::error_code reason(error, std::generic_category());
+    if (reason) {
         ostrel::log << ostrel::DEBUG << "Error writing file:" << path << ": " << reason.message() << std::endl;
         return reason;
     }
@@ -240,6 +296,11 @@ std::string formatLocal(FileSystemInterface::TimePoint time, const char* pattern
 }
 
 } // namespace
+
+const std::error_category& FileSystemInterface::notAFileCategory() {
+    static const NotAFileCategory category;
+    return category;
+}
 
 // --- Paths and names
 
@@ -433,19 +494,17 @@ bool FileSystemInterface::renameFile(const std::string& currentPath, const std::
 }
 
 bool FileSystemInterface::copyFile(const std::string& sourcePath, const std::string& targetPath, Access access) const {
-    int error = 0;
+    std::error_code error;
     struct stat source {};
     if (::stat(sourcePath.c_str(), &source) != 0) {
-        error = errno;
+        error = systemCode(errno);
     } else if (S_ISDIR(source.st_mode)) {
         return true; // folders are not copied
     } else if (!S_ISREG(source.st_mode)) {
-        error = ENOTSUP;
+        error = systemCode(ENOTSUP);
     } else {
-        const int from = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (from < 0) {
-            error = errno;
-        } else {
+        const int from = openRegularForReading(sourcePath, error);
+        if (from >= 0) {
             error = replaceFile(targetPath, access, static_cast<mode_t>(source.st_mode & 0777),
                                 [from](int to) { return copyAll(from, to); });
             ::close(from);
@@ -453,7 +512,7 @@ bool FileSystemInterface::copyFile(const std::string& sourcePath, const std::str
     }
     if (error) {
         ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << ": "
-                    << std::error_code(error, std::generic_category()).message() << std::endl;
+                    << error.message() << std::endl;
         return false;
     }
     return true;
@@ -539,6 +598,31 @@ std::error_code FileSystemInterface::tryWriteBinFile(const std::string& path, co
 std::error_code FileSystemInterface::tryWriteBinFile(const std::string& path, const std::vector<char>& bytes,
                                                      Access access) const {
     return writeContent(path, bytes.data(), bytes.size(), access);
+}
+
+std::error_code FileSystemInterface::tryCreateBinFile(const std::string& path, const std::vector<char>& bytes,
+                                                      Access access) const {
+    ostrel::log << ostrel::DEBUG << "Creating:" << path << std::endl;
+    return createNewFile(path, access == Access::OwnerOnly ? 0600 : 0666,
+                         [&bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+}
+
+std::error_code FileSystemInterface::tryCreateCopy(const std::string& sourcePath, const std::string& targetPath) const {
+    std::error_code reason;
+    const int from = openRegularForReading(sourcePath, reason);
+    if (from < 0) {
+        return reason;
+    }
+    struct stat source {};
+    const mode_t mode = ::fstat(from, &source) == 0 ? (source.st_mode & 0777) : 0666;
+    reason = createNewFile(targetPath, 0600, [from, mode](int to) {
+        if (::fchmod(to, mode) != 0) {
+            return errno;
+        }
+        return copyAll(from, to);
+    });
+    ::close(from);
+    return reason;
 }
 
 std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path) const {

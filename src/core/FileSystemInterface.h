@@ -17,7 +17,8 @@
 // same folder, is flushed to disk and is then renamed over the target, so a failed write leaves the old file as it
 // was and never leaves a half-written one. A file whose own permissions forbid writing it (made read-only by its
 // owner, or writable by no one) is never replaced: the write fails with "Permission denied", even for a privileged
-// user.
+// user. Nor is anything that is not a regular file: a pipe, a device or a socket where a document was is refused at
+// once, never opened (a pipe would hold the write until a reader came).
 class FileSystemInterface {
 public:
     using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
@@ -29,6 +30,14 @@ public:
         // Owner read and write only (0600), from the moment the file exists: for files that hold secrets.
         OwnerOnly,
     };
+
+    // Why a write refused its target, beside the system's own reasons: the values of notAFileCategory().
+    enum class NotAFile {
+        Pipe = 1,
+        Device,
+        Socket,
+    };
+    static const std::error_category& notAFileCategory();
 
     FileSystemInterface() = default;
     virtual ~FileSystemInterface() = default;
@@ -122,6 +131,14 @@ public:
                                     Access access = Access::Default) const;
     std::error_code tryWriteBinFile(const std::string& path, const std::vector<char>& bytes,
                                     Access access = Access::Default) const;
+    // Makes a new file holding the bytes, on disk when this returns; for a document that must not exist yet. Nothing
+    // already at the path is written through, over or replaced, a link above all: that raises ConfinedFolder::Refused,
+    // whose message names what is there. Links on the way to the file's folder are followed. Any other failure gives
+    // the system's reason, and no file is left behind.
+    std::error_code tryCreateBinFile(const std::string& path, const std::vector<char>& bytes,
+                                     Access access = Access::Default) const;
+    // The same for a copy of the source, a regular file, with its permissions.
+    std::error_code tryCreateCopy(const std::string& sourcePath, const std::string& targetPath) const;
     // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened.
     std::unique_ptr<std::ifstream> getFileStream(const std::string& path) const;
 

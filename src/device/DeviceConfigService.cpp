@@ -186,14 +186,14 @@ std::optional<std::vector<std::string>> DeviceConfigService::enabledSignalsOf(co
     return enabled;
 }
 
-void DeviceConfigService::loadLogConfiguration(const std::string& serial) {
+std::string DeviceConfigService::loadLogConfiguration(const std::string& serial) {
     const DeviceDTO device = getDevice(serial);
     if (!device.application) {
-        return;
+        return {};
     }
     if (!device.configuration.logEnabled || device.configuration.logSetupName.empty()) {
         device.application->stopLogging();
-        return;
+        return {};
     }
     const std::string logSetup = quotedName(device.configuration.logSetupName);
     std::optional<std::vector<std::string>> signals = enabledSignalsOf(serial, device.configuration.logSetupName);
@@ -204,7 +204,7 @@ void DeviceConfigService::loadLogConfiguration(const std::string& serial) {
         tellNoLog(device, "its log setup " + logSetup +
                               (signals ? " logs no signal of the project's last build" : " could not be read") +
                               ", so logging was switched off.");
-        return;
+        return {};
     }
     configLogUrl(serial);
     const std::string url = getDevice(serial).configuration.logFileUrl;
@@ -222,13 +222,18 @@ void DeviceConfigService::loadLogConfiguration(const std::string& serial) {
     device.application->setLogSizeLimit(device.configuration.logSizeLimitBytes());
     // The file first: a sample meeting the logging flag before its file would be refused and reported. A log that
     // cannot be started leaves recording off (the data application logs why).
-    if (device.application->configureLogBuffer(std::move(*signals), url)) {
+    std::string refusal;
+    if (device.application->configureLogBuffer(std::move(*signals), url, device.configuration.logOverwrite, &refusal)) {
         device.application->startLogging();
-        return;
+        return {};
+    }
+    if (!refusal.empty()) {
+        return refusal;
     }
     tellNoLog(device,
               "the log file " + url + " could not be written" +
                   (folderFault.empty() ? std::string() : " (its folder could not be made: " + folderFault + ")") + ".");
+    return {};
 }
 
 void DeviceConfigService::tellNoLog(const DeviceDTO& device, const std::string& why) {

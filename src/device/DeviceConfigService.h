@@ -81,8 +81,10 @@ public:
     std::vector<std::string> getEnabledSignals(const std::string& serial, const std::string& logSetup);
     // Starts or stops signal logging as the unit's selections say. Logging that is asked for and cannot start
     // (its log setup cannot be read or logs no signal of the last build, or the log file cannot be made) leaves
-    // recording off, and the user is told why; a log setup that logs nothing also switches logging off.
-    void loadLogConfiguration(const std::string& serial) override;
+    // recording off, and the user is told why; a log setup that logs nothing also switches logging off. A link, a
+    // pipe or a device at the log file's name (or a file there that may not be overwritten) is not written: recording
+    // stays off and the answer names it, for the caller to refuse the run with; empty otherwise.
+    std::string loadLogConfiguration(const std::string& serial) override;
     // Where the messages for the user go; none are shown without it.
     void setMessageBuilder(UIGraphicsAccesoryBuilder* builder) { messages = builder; }
     static constexpr const char* kNoLogTitle = "No log is recorded";

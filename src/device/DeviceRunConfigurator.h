@@ -9,8 +9,9 @@
 class DeviceRunConfigurator {
 public:
     virtual ~DeviceRunConfigurator() = default;
-    // Sets up the unit's log file and logged signals from its selected log setup.
-    virtual void loadLogConfiguration(const std::string& serial) = 0;
+    // Sets up the unit's log file and logged signals from its selected log setup. Empty, or why the unit must not
+    // start: something at the log file's name that a recording never writes through or over (a link, a pipe, ...).
+    virtual std::string loadLogConfiguration(const std::string& serial) = 0;
     // Sets up the unit's read list and signal buffers from its selected monitor.
     virtual void loadMonitorConfiguration(const std::string& serial) = 0;
     // Queues on the unit the request "set execution index" with its configured execution speed.

@@ -330,11 +330,14 @@ std::vector<std::string> HILDeviceDataApplication::getReadList() {
     return readList;
 }
 
-bool HILDeviceDataApplication::configureLogBuffer(std::vector<std::string> signals, const std::string& url) {
+bool HILDeviceDataApplication::configureLogBuffer(std::vector<std::string> signals, const std::string& url,
+                                                  bool overwrite, std::string* refusal) {
     logGeneration.fetch_add(1);
     // The file and the list of logged signals change together, so no sample meets one without the other.
     std::lock_guard<Spinlock> guard(*spinlock);
-    if (!logWriter->configure(signals, url)) {
+    const auto existing =
+        overwrite ? LogBufferController::ExistingFile::Overwrite : LogBufferController::ExistingFile::Refuse;
+    if (!logWriter->configure(signals, url, existing, refusal)) {
         // Nothing to record into: leave the logging state clean rather than refusing every sample.
         logging.store(false);
         return false;

@@ -55,9 +55,12 @@ public:
     // The latest streamed value of the signal; 0.0 when it has never been streamed.
     virtual double getSignalValue(const std::string& name);
 
-    // Opens the log file at `url` and writes its header for the signals. False when the log cannot be started (the
-    // file cannot be opened, too many signals): recording is then off, and an ERROR says why.
-    virtual bool configureLogBuffer(std::vector<std::string> signals, const std::string& url);
+    // Opens the log file at `url` and writes its header for the signals; a file already there is overwritten only
+    // when `overwrite` is set. False when the log cannot be started (the file cannot be opened, too many signals):
+    // recording is then off, and an ERROR says why. When something at the file's name is in the way (a link, a pipe,
+    // a device, or a file not to be overwritten), `refusal` (when given) names it for the user.
+    virtual bool configureLogBuffer(std::vector<std::string> signals, const std::string& url, bool overwrite = true,
+                                    std::string* refusal = nullptr);
     virtual void startLogging();
     virtual void stopLogging();
     // Largest log file in bytes, 0 for none; recording stops at it with a WARNING.

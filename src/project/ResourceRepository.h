@@ -27,7 +27,16 @@ public:
     // be checked or created raises the file-system error. `access` says who may read a file the write creates.
     std::error_code save(const std::string& path, const std::vector<char>& bytes,
                          FileSystemInterface::Access access = FileSystemInterface::Access::Default) const;
+    // Makes the file's folder when missing, then makes the file new with the bytes: whatever is already at its name,
+    // a link above all, is neither written through nor replaced but refused with ConfinedFolder::Refused. Other
+    // failures as for `save`.
+    std::error_code create(const std::string& path, const std::vector<char>& bytes,
+                           FileSystemInterface::Access access = FileSystemInterface::Access::Default) const;
+    // The same for a copy of the file at sourcePath.
+    std::error_code createCopy(const std::string& sourcePath, const std::string& path) const;
 
 private:
+    void makeFolderOf(const std::string& path) const;
+
     FileSystemInterface& fileSystem;
 };

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ConfinedFolder.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "model/files/ApplicationConfigSerializer.h"
@@ -149,7 +150,8 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
             ostrel::log << ostrel::DEBUG << "Serialized data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
         }
-        return write(path, bytes, accessFor(*resourceDTO.resource), failure);
+        const FileSystemInterface::Access access = accessFor(*resourceDTO.resource);
+        return written(path, failure, [&] { return repository.save(path, bytes, access); });
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
         tell(failure, error.what());
@@ -167,7 +169,8 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
             ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
         }
-        return write(path, bytes, accessFor(serializer), failure);
+        const FileSystemInterface::Access access = accessFor(serializer);
+        return written(path, failure, [&] { return repository.create(path, bytes, access); });
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
         tell(failure, error.what());
@@ -178,9 +181,32 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
     return false;
 }
 
-bool ResourceService::write(const std::string& path, const std::vector<char>& bytes, FileSystemInterface::Access access,
-                            std::string* failure) {
-    if (const std::error_code reason = repository.save(path, bytes, access)) {
+bool ResourceService::duplicate(const std::string& sourcePath, const std::string& path, std::string* failure) {
+    try {
+        return written(path, failure, [&] { return repository.createCopy(sourcePath, path); });
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
+        tell(failure, error.what());
+    }
+    return false;
+}
+
+bool ResourceService::written(const std::string& path, std::string* failure,
+                              const std::function<std::error_code()>& write) {
+    std::error_code reason;
+    try {
+        reason = write();
+    } catch (const ConfinedFolder::Refused& refused) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << refused.what() << std::endl;
+        // Told like the system's reasons, which callers end with their own full stop.
+        std::string why = refused.what();
+        if (!why.empty() && why.back() == '.') {
+            why.pop_back();
+        }
+        tell(failure, why);
+        return false;
+    }
+    if (reason) {
         ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << ": " << reason.message()
                     << std::endl;
         tell(failure, reason.message());

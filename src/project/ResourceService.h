@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "core/FileSystemInterface.h"
 #include "model/resources/ResourceDTO.h"
@@ -36,12 +38,16 @@ public:
     // the token is never logged.
     bool save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,
               std::string* failure = nullptr);
-    // Writes the writer's empty document; fails as `save` does. Empty settings are owner-only as well.
+    // Writes the writer's empty document into a new file; fails as `save` does, and also when anything is at the
+    // path already: a link there is refused, never written through, and `failure` names it. Empty settings are
+    // owner-only as well.
     bool create(ResourceSerializer& serializer, const std::string& path, std::string* failure = nullptr);
+    // Copies the file at sourcePath into a new file at path, as `create` makes one.
+    bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
 
 private:
-    bool write(const std::string& path, const std::vector<char>& bytes, FileSystemInterface::Access access,
-               std::string* failure);
+    // Does the write, logging and telling its failure.
+    bool written(const std::string& path, std::string* failure, const std::function<std::error_code()>& write);
 
     ResourceRepository& repository;
 };

@@ -139,6 +139,42 @@ TEST_F(ResourceLoadControllerTest, DuplicateOntoAStrayFileLeavesThatFileAndRegis
         << core.accessories.messages[0].text;
 }
 
+// A link planted at the name of a new resource or of a copy (a received project can hold one, pointing anywhere) is
+// not written through: nothing is registered, shown or written outside, and the user is told what is there.
+TEST_F(ResourceLoadControllerTest, ANewOrDuplicatedResourceRefusesALinkAtItsName) {
+    create("main");
+    writeFile(core.dir / "outside" / "notes.txt", "outside");
+    const fs::path outside = core.dir / "outside";
+    const std::string refused = "; nothing is written through it or over it.";
+
+    // New circuit: its first free name, "circuit", holds a link to a file that is not there yet.
+    fs::create_symlink(outside / "planted.yml", fileOf("circuit", "circuit"));
+    const auto outsideBefore = ostrel_test::entriesBelow(outside);
+    EXPECT_TRUE(core.resources.createAndNameResource(CIRCUITS, "circuit").empty());
+    // Duplicate of main: its copy's name, "main1", holds a link to another such file.
+    fs::create_symlink(outside / "copy.yml", fileOf("circuit", "main1"));
+    core.resources.duplicateResource(circuit("main"));
+
+    EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore) << "written outside the project";
+    EXPECT_TRUE(fs::is_symlink(fileOf("circuit", "circuit")));
+    EXPECT_TRUE(fs::is_symlink(fileOf("circuit", "main1")));
+    EXPECT_FALSE(core.projectService.resourceExists(circuit("circuit")));
+    EXPECT_FALSE(core.projectService.resourceExists(circuit("main1")));
+    EXPECT_EQ(core.explorer.count("addResource"), 0u);
+    EXPECT_TRUE(core.tabLayout.shown.empty());
+    const std::vector<ostrel_test::ShownMessage> told = core.accessories.messagesOf(MessageKind::Error);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].title, "Cannot create");
+    EXPECT_EQ(told[0].text, "Could not write " + fileOf("circuit", "circuit").string() + ": " +
+                                fileOf("circuit", "circuit").string() + " is a link to " +
+                                (outside / "planted.yml").string() + refused);
+    EXPECT_EQ(told[1].title, "Cannot duplicate");
+    EXPECT_EQ(told[1].text, "Cannot duplicate \"main\": " + fileOf("circuit", "main").string() +
+                                " could not be copied to " + fileOf("circuit", "main1").string() + ": " +
+                                fileOf("circuit", "main1").string() + " is a link to " +
+                                (outside / "copy.yml").string() + refused);
+}
+
 TEST_F(ResourceLoadControllerTest, RenameRunsLaterMovesFileRegistryRowAndTab) {
     create("main");
     core.navigation.navigateToPath(circuit("main"));

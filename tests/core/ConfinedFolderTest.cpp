@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "support/PipeBound.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +84,71 @@ TEST_F(ConfinedFolderTest, NothingIsWrittenThroughOrOverWhatIsInTheWay) {
     fs::remove_all(inside / "result.zip");
     folder.createFile("result.zip", "the result");
     EXPECT_EQ(ostrel_test::readFile(inside / "result.zip"), "the result");
+}
+
+// A file opened to be written over time (a recording): made new, or a plain file already there emptied when that is
+// allowed; never a link, a pipe (whose opening would wait for a reader) or anything else planted at its name.
+TEST_F(ConfinedFolderTest, AFileOpenedForWritingIsNeverReachedThroughWhatWasPlanted) {
+    const ConfinedFolder folder(inside.string());
+    const fs::path at = inside / "run.oslog";
+    for (const Planted& c : plantedThings()) {
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (replace ? ", replacing" : ", made new"));
+            fs::remove_all(at);
+            c.plant(at, outside);
+            const auto outsideBefore = ostrel_test::entriesBelow(outside);
+            const auto insideBefore = ostrel_test::entriesBelow(inside);
+            EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(at, [&] {
+                try {
+                    ::close(folder.openFileForWriting("run.oslog", replace));
+                    ADD_FAILURE() << "opened";
+                } catch (const ConfinedFolder::Refused& refused) {
+                    EXPECT_THAT(refused.what(), HasSubstr(at.string() + " "));
+                    EXPECT_THAT(refused.what(), HasSubstr(c.reason));
+                }
+            })) << "waited on the pipe";
+            EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
+            EXPECT_EQ(ostrel_test::entriesBelow(inside), insideBefore);
+        }
+    }
+
+    // A plain file is refused when the file must be new, and emptied in place when it may be replaced.
+    fs::remove_all(at);
+    ostrel_test::writeFile(at, "an earlier recording");
+    EXPECT_THROW(folder.openFileForWriting("run.oslog", false), ConfinedFolder::Refused);
+    EXPECT_EQ(ostrel_test::readFile(at), "an earlier recording");
+    const auto inodeOf = [](const fs::path& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const auto before = inodeOf(at);
+    int file = folder.openFileForWriting("run.oslog", true);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "new", 3), 3);
+    ::close(file);
+    EXPECT_EQ(ostrel_test::readFile(at), "new");
+    EXPECT_EQ(inodeOf(at), before) << "the same file, emptied";
+
+    // Nothing there: made, with the mode asked for.
+    fs::remove(at);
+    file = folder.openFileForWriting("run.oslog", false, 0600);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    EXPECT_EQ(fs::status(at).permissions(), fs::perms(0600));
+}
+
+TEST_F(ConfinedFolderTest, AFileWhoseContentCannotBeWrittenIsRemovedAgain) {
+    const ConfinedFolder folder(inside.string());
+    try {
+        folder.createFile("copy.yml", [](int file) { return ::write(file, "half", 4) == 4 ? ENOSPC : errno; });
+        ADD_FAILURE() << "written";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_space_on_device);
+        EXPECT_THAT(error.what(), HasSubstr("Could not write " + (inside / "copy.yml").string()));
+    }
+    EXPECT_TRUE(ostrel_test::entriesBelow(inside).empty());
+    folder.createFile("copy.yml", [](int file) { return ::write(file, "whole", 5) == 5 ? 0 : errno; });
+    EXPECT_EQ(ostrel_test::readFile(inside / "copy.yml"), "whole");
 }
 
 TEST_F(ConfinedFolderTest, LeftoversAreRemovedAndWhatWasPlantedIsRefusedAndLeft) {

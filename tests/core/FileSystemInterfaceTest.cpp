@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -18,8 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ConfinedFolder.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "support/PipeBound.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -607,9 +610,6 @@ TEST(FileSystemInterface, FailedWriteKeepsTheOldContentAndReportsFailure) {
         {(tmp / "folder").string(), "the target is a folder", std::errc::is_a_directory},
         {(tmp / "folder").string() + "/", "the path names no file", std::errc::is_a_directory},
     };
-    if (fs::exists("/dev/full")) { // a device is written in place, so its own error comes back
-        cases.push_back({"/dev/full", "the device is full", std::errc::no_space_on_device});
-    }
     for (const Case& c : cases) {
         {
             LogCapture log;
@@ -750,21 +750,123 @@ TEST(FileSystemInterface, WriteThroughALinkUpdatesTheLinkedFile) {
     EXPECT_EQ(namesIn(tmp / "real"), std::vector<std::string>{"app_cfg.yml"});
 }
 
-TEST(FileSystemInterface, WriteToAPipeGoesIntoThePipe) {
+// A document's name that came to be a pipe, a device or a socket: a save refuses at once, without opening it (a pipe
+// would hold the save until a reader came, and one with a reader would take the document), and leaves it as it is.
+TEST(FileSystemInterface, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
     TempDir tmp;
-    const fs::path pipe = tmp / "pipe";
+    const fs::path pipe = tmp / "circuit.yml";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, tmp / "link.yml");
+    writeFile(tmp / "source.yml", "a document");
+    FileSystemInterface files;
+    using NotAFile = FileSystemInterface::NotAFile;
+    const auto notA = [](NotAFile kind) {
+        return std::error_code(static_cast<int>(kind), FileSystemInterface::notAFileCategory());
+    };
+
+    struct Case {
+        std::string path;
+        const char* why;
+        std::error_code reason;
+    };
+    std::vector<Case> cases = {
+        {pipe.string(), "a pipe no one reads", notA(NotAFile::Pipe)},
+        {(tmp / "link.yml").string(), "a link to that pipe", notA(NotAFile::Pipe)},
+    };
+    for (const char* device : {"/dev/null", "/dev/full"}) {
+        if (fs::exists(device)) {
+            cases.push_back({device, "a device", notA(NotAFile::Device)});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::error_code written;
+        bool copied = true;
+        EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
+            written = files.tryWriteBinFile(c.path, bytesOf("new content"));
+            copied = files.copyFile((tmp / "source.yml").string(), c.path);
+        })) << "waited on the pipe";
+        EXPECT_EQ(written, c.reason) << written.message();
+        EXPECT_FALSE(copied);
+    }
+    EXPECT_EQ(notA(NotAFile::Pipe).message(), "it is a pipe, not a regular file, so nothing is written into it");
+    EXPECT_EQ(notA(NotAFile::Device).message(), "it is a device, not a regular file, so nothing is written into it");
+
+    // With a reader waiting, nothing reaches it either.
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
+    EXPECT_EQ(files.tryWriteBinFile(pipe.string(), bytesOf("through")), notA(NotAFile::Pipe));
+    char received[16] = {};
+    EXPECT_LE(::read(reader, received, sizeof received), 0);
+    ::close(reader);
+
+    // A pipe as the source of a copy is not waited on either.
+    bool copied = true;
+    std::error_code madeNew;
+    EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
+        copied = files.copyFile(pipe.string(), (tmp / "copy.yml").string());
+        madeNew = files.tryCreateCopy(pipe.string(), (tmp / "copy.yml").string());
+    }));
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(madeNew, notA(NotAFile::Pipe)) << madeNew.message();
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"circuit.yml", "link.yml", "source.yml"}));
+}
+
+// A file made new (a new document, a copy of one) goes nowhere but to its own name: whatever is there already, a link
+// put there between the caller's look and the write above all, is refused and left as it is.
+TEST(FileSystemInterface, NewFilesAreMadeNewAndNeverWrittenThroughWhatIsAtTheirName) {
+    TempDir tmp;
+    writeFile(tmp / "outside" / "notes.txt", "outside");
+    writeFile(tmp / "project" / "source.yml", "a document");
+    fs::permissions(tmp / "project" / "source.yml", fs::perms(0640));
+    const fs::path at = tmp / "project" / "new.yml";
     FileSystemInterface files;
 
-    EXPECT_TRUE(files.writeBinFile(pipe.string(), bytesOf("through")));
-    char received[16] = {};
-    EXPECT_EQ(::read(reader, received, sizeof received), 7);
-    ::close(reader);
-    EXPECT_EQ(std::string(received), "through");
-    EXPECT_TRUE(fs::is_fifo(pipe));
-    EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"pipe"});
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        const char* reason;
+    } cases[] = {
+        {"a link to an outside file", [&] { fs::create_symlink(tmp / "outside" / "notes.txt", at); }, "is a link to "},
+        {"a link to nowhere", [&] { fs::create_symlink(tmp / "outside" / "made.yml", at); }, "is a link to "},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "is not a plain file"},
+        {"a file", [&] { writeFile(at, "earlier"); }, "is a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(at);
+        c.plant();
+        const auto before = ostrel_test::entriesBelow(tmp.path());
+        EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(at, [&] {
+            for (int way = 0; way < 2; ++way) {
+                try {
+                    const std::error_code failed =
+                        way == 0 ? files.tryCreateBinFile(at.string(), {'n', 'e', 'w'})
+                                 : files.tryCreateCopy((tmp / "project" / "source.yml").string(), at.string());
+                    ADD_FAILURE() << "written (" << way << "): " << failed.message();
+                } catch (const ConfinedFolder::Refused& refused) {
+                    EXPECT_EQ(std::string(refused.what()).find(at.string() + " " + c.reason), 0u) << refused.what();
+                }
+            }
+        })) << "waited on the pipe";
+        EXPECT_EQ(ostrel_test::entriesBelow(tmp.path()), before);
+    }
+
+    // Nothing there: made, private when asked; a copy keeps the source's permissions.
+    fs::remove_all(at);
+    EXPECT_FALSE(files.tryCreateBinFile(at.string(), {'n', 'e', 'w'}, FileSystemInterface::Access::OwnerOnly));
+    EXPECT_EQ(readFile(at), "new");
+    EXPECT_EQ(permissionsOf(at), fs::perms(0600));
+    const fs::path copy = tmp / "project" / "copy.yml";
+    EXPECT_FALSE(files.tryCreateCopy((tmp / "project" / "source.yml").string(), copy.string()));
+    EXPECT_EQ(readFile(copy), "a document");
+    EXPECT_EQ(permissionsOf(copy), fs::perms(0640));
+    // Other failures are the system's.
+    EXPECT_EQ(files.tryCreateBinFile((tmp / "missing" / "x.yml").string(), {}), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(files.tryCreateCopy((tmp / "missing.yml").string(), (tmp / "project" / "x.yml").string()),
+              std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fs::exists(tmp / "project" / "x.yml"));
 }
 
 // --- Places

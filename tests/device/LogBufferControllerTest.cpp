@@ -6,10 +6,16 @@
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "support/LogCapture.h"
+#include "support/PipeBound.h"
 #include "support/TempDir.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,15 +164,129 @@ TEST_F(LogBufferControllerTest, ARecordThatDoesNotFitTheHeaderIsRefused) {
 }
 
 TEST_F(LogBufferControllerTest, AFullDiskStopsTheRecordingAtOnce) {
-    if (!std::filesystem::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
-    }
+    // A file-size limit makes writes fail as a full disk would; it binds root too.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const auto limitTo = [&](rlim_t bytes) {
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        return setrlimit(RLIMIT_FSIZE, &small) == 0;
+    };
     ostrel_test::LogCapture capture(ostrel::PEEK);
     LogBufferController small(fileSystem, 64);
+
     // The header goes straight to the file, so a full disk shows before the first sample.
-    EXPECT_FALSE(small.configure({"a"}, "/dev/full"));
+    ASSERT_TRUE(limitTo(4));
+    const bool started = small.configure({"a"}, path.string());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(started);
     EXPECT_FALSE(small.isOpen());
-    EXPECT_TRUE(capture.contains("[ERROR]"));
+    EXPECT_TRUE(capture.contains("[ERROR] Failed to write the header of the signal log " + path.string()))
+        << capture.text();
+
+    // Full once records fill the buffer: the recording stops with the record that found it full.
+    ASSERT_TRUE(small.configure({"a"}, path.string()));
+    ASSERT_TRUE(limitTo(10 + 16));
+    Result result = Result::Written;
+    int records = 0;
+    for (; records < 100 && result == Result::Written; ++records) {
+        result = small.writeRecord(records, {1.0});
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedSignal);
+    EXPECT_EQ(result, Result::Stopped);
+    EXPECT_LE(records, 64 / 16 + 1);
+    EXPECT_FALSE(small.isOpen());
+    EXPECT_TRUE(capture.contains("[ERROR] Signal log recording stopped: " + path.string() +
+                                 " writing the file failed (is the disk full?)"))
+        << capture.text();
+}
+
+// Where a recording never goes: through a link at the log file's name (which may lead anywhere), into a pipe (whose
+// opening would wait for a reader), a device or a folder; nor over a file when it must make a new one. Nothing is
+// opened, nothing inside or outside changes, and the refusal names what is there.
+TEST_F(LogBufferControllerTest, NothingIsRecordedThroughALinkOrIntoAnythingButARegularFile) {
+    using Existing = LogBufferController::ExistingFile;
+    const std::filesystem::path outside = dir / "outside";
+    ostrel_test::writeFile(outside / "notes.txt", "26 bytes of outside text.\n");
+    std::filesystem::create_directories(outside / "folder");
+    const std::filesystem::path log = dir / "log";
+    std::filesystem::create_directories(log);
+    const std::filesystem::path at = log / "run.oslog";
+
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        Existing existing;
+        std::string reason; // after the file's path
+    } cases[] = {
+        {"a link to an outside file", [&] { std::filesystem::create_symlink(outside / "notes.txt", at); },
+         Existing::Overwrite, " is a link to " + (outside / "notes.txt").string() + ";"},
+        {"a link to nowhere", [&] { std::filesystem::create_symlink(outside / "made.oslog", at); }, Existing::Refuse,
+         " is a link to " + (outside / "made.oslog").string() + ";"},
+        {"a link to nowhere, overwriting", [&] { std::filesystem::create_symlink(outside / "made.oslog", at); },
+         Existing::Overwrite, " is a link to "},
+        {"a link to an outside folder", [&] { std::filesystem::create_directory_symlink(outside / "folder", at); },
+         Existing::Overwrite, " is a link to "},
+        {"a hard link to an outside file", [&] { std::filesystem::create_hard_link(outside / "notes.txt", at); },
+         Existing::Overwrite, " is a hard link"},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, Existing::Overwrite, " is not a plain file"},
+        {"a folder", [&] { std::filesystem::create_directory(at); }, Existing::Overwrite, " is a folder"},
+        {"a file, to be made new", [&] { ostrel_test::writeFile(at, "an earlier log"); }, Existing::Refuse,
+         " is a file;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(at);
+        c.plant();
+        const auto outsideBefore = ostrel_test::entriesBelow(outside);
+        const auto logBefore = ostrel_test::entriesBelow(log);
+        ostrel_test::LogCapture capture(ostrel::PEEK);
+
+        bool started = true;
+        std::string refusal;
+        EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(at, [&] {
+            started = writer.configure({"a"}, at.string(), c.existing, &refusal);
+        })) << "waited on the pipe";
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(writer.isOpen());
+        EXPECT_EQ(writer.writeRecord(1.0, {2.0}), Result::Refused);
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(log), logBefore);
+        const std::string start = at.string() + c.reason;
+        EXPECT_EQ(refusal.substr(0, start.size()), start) << refusal;
+        EXPECT_TRUE(capture.contains("[ERROR] Signal log not started: " + refusal + "\n")) << capture.text();
+    }
+
+    // Nor is a device a log file: the full disk of /dev/full is never reached.
+    if (std::filesystem::exists("/dev/full")) {
+        std::string refusal;
+        EXPECT_FALSE(writer.configure({"a"}, "/dev/full", Existing::Overwrite, &refusal));
+        EXPECT_EQ(refusal, "/dev/full is not a plain file; nothing is written through it or over it.");
+    }
+
+    // A file of its own is overwritten when that is allowed; what was at the name before is made new.
+    std::filesystem::remove_all(at);
+    ostrel_test::writeFile(at, "an earlier, longer log of the same name");
+    ASSERT_TRUE(writer.configure({"a"}, at.string(), Existing::Overwrite));
+    writer.close();
+    EXPECT_EQ(ostrel_test::readFile(at), bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x61, 0}));
+    std::filesystem::remove(at);
+    ASSERT_TRUE(writer.configure({"a"}, at.string(), Existing::Refuse));
+    writer.close();
+    EXPECT_EQ(ostrel_test::readFile(at), bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x61, 0}));
+}
+
+// The folder of the log may be reached through links: a "log" folder put on another disk.
+TEST_F(LogBufferControllerTest, TheLogsFolderMayBeALink) {
+    const std::filesystem::path otherDisk = dir / "other-disk";
+    std::filesystem::create_directories(otherDisk);
+    std::filesystem::create_directory_symlink(otherDisk, dir / "log");
+    ASSERT_TRUE(writer.configure({"a"}, (dir / "log" / "run.oslog").string()));
+    EXPECT_EQ(writer.writeRecord(1.0, {2.0}), Result::Written);
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(ostrel_test::readFile(otherDisk / "run.oslog").size(), 10u + 16u);
 }
 
 TEST_F(LogBufferControllerTest, TheSizeLimitEndsTheRecordingWithAWarning) {

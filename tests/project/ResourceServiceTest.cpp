@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -183,13 +184,49 @@ TEST_F(ResourceServiceTest, SaveCreatesMissingFoldersAndReplacesTheWholeFile) {
     EXPECT_EQ(ostrel_test::readFile(bare), "plain");
 }
 
-TEST_F(ResourceServiceTest, CreateWritesTheEmptyDocumentOverWhateverWasThere) {
+// A new document is made new: whatever is at its name (a file the caller did not see, a link planted between the
+// caller's look and the write) is refused and left as it is, never written through or over; the failure names it.
+TEST_F(ResourceServiceTest, CreateAndDuplicateMakeANewFileAndNeverWriteThroughWhatIsThere) {
+    ostrel_test::writeFile(dir / "outside" / "notes.txt", "outside");
+    ostrel_test::writeFile(dir / "proj" / "configuration" / "main.yml", "main's content");
     const std::string target = file("proj/configuration/new.yml");
-    ostrel_test::writeFile(target, "old content that is longer");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::string failure;
+    } cases[] = {
+        {"a file", [&] { ostrel_test::writeFile(target, "old content that is longer"); },
+         target + " is a file; nothing is written through it or over it"},
+        {"a link to nowhere", [&] { std::filesystem::create_symlink(dir / "outside" / "made.yml", target); },
+         target + " is a link to " + (dir / "outside" / "made.yml").string() +
+             "; nothing is written through it or over it"},
+        {"a link to an outside file", [&] { std::filesystem::create_symlink(dir / "outside" / "notes.txt", target); },
+         target + " is a link to " + (dir / "outside" / "notes.txt").string() +
+             "; nothing is written through it or over it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(target);
+        c.plant();
+        const auto before = ostrel_test::entriesBelow(dir.path());
+        ostrel_test::LogCapture log;
+        std::string failure;
+        EXPECT_FALSE(service.create(serializer, target, &failure));
+        EXPECT_EQ(failure, c.failure);
+        failure.clear();
+        EXPECT_FALSE(service.duplicate(file("proj/configuration/main.yml"), target, &failure));
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_TRUE(log.contains("[ERROR] Error saving resource: " + c.failure + ".\n")) << log.text();
+        EXPECT_EQ(ostrel_test::entriesBelow(dir.path()), before);
+    }
+
+    std::filesystem::remove(target);
     ostrel_test::LogCapture log;
     EXPECT_TRUE(service.create(serializer, target));
     EXPECT_EQ(ostrel_test::readFile(target), "empty");
     EXPECT_TRUE(log.contains("[DEBUG] Serialized new data:\n"));
+    EXPECT_TRUE(service.duplicate(file("proj/configuration/main.yml"), file("proj/copies/main.yml")));
+    EXPECT_EQ(ostrel_test::readFile(dir / "proj" / "copies" / "main.yml"), "main's content");
 }
 
 TEST_F(ResourceServiceTest, FailedSavesAreReportedAndKeepTheOldFile) {

@@ -44,7 +44,10 @@ class RecordingRunConfigurator : public DeviceRunConfigurator {
 public:
     explicit RecordingRunConfigurator(DeviceService& deviceService) : deviceService(deviceService) {}
 
-    void loadLogConfiguration(const std::string& serial) override { calls.push_back("log " + serial); }
+    std::string loadLogConfiguration(const std::string& serial) override {
+        calls.push_back("log " + serial);
+        return {};
+    }
     void loadMonitorConfiguration(const std::string& serial) override { calls.push_back("monitor " + serial); }
     void setExecutionIndex(const std::string& serial) override {
         calls.push_back("index " + serial);

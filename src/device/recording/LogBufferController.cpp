@@ -1,13 +1,20 @@
 #include "device/recording/LogBufferController.h"
 
+#include "core/ConfinedFolder.h"
+#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "model/files/OslogFormat.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <filesystem>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace {
 
@@ -119,7 +126,8 @@ LogBufferController::~LogBufferController() {
     closeLocked();
 }
 
-bool LogBufferController::configure(std::vector<std::string> newSignals, const std::string& newUrl) {
+bool LogBufferController::configure(std::vector<std::string> newSignals, const std::string& newUrl,
+                                    ExistingFile existing, std::string* refusal) {
     std::lock_guard<Spinlock> guard(lock);
     closeLocked();
     signals = std::move(newSignals);
@@ -140,21 +148,13 @@ bool LogBufferController::configure(std::vector<std::string> newSignals, const s
         }
     }
 
-    // Records are buffered here; the stream passes them straight to the file so that a failing disk shows at once.
-    file.rdbuf()->pubsetbuf(nullptr, 0);
-    file.open(url, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!file.is_open() || !file.good()) {
-        file.close();
-        file.clear();
-        ostrel::log << ostrel::ERROR << "Failed to open file for writing: " << url << std::endl;
+    if (!openLocked(existing, refusal)) {
         return false;
     }
     buffered = 0;
     const std::string header = encodeHeader(signals);
-    file.write(header.data(), static_cast<std::streamsize>(header.size()));
-    if (!file.good()) {
-        file.close();
-        file.clear();
+    if (!writeLocked(header.data(), header.size())) {
+        closeFileLocked();
         ostrel::log << ostrel::ERROR << "Failed to write the header of the signal log " << url << std::endl;
         return false;
     }
@@ -162,8 +162,52 @@ bool LogBufferController::configure(std::vector<std::string> newSignals, const s
     return true;
 }
 
+bool LogBufferController::openLocked(ExistingFile existing, std::string* refusal) {
+    const std::string name = std::filesystem::path(url).filename().string();
+    const std::string folder = fileSystem.getParentPath(url);
+    try {
+        // The folder is opened as its path leads (it may lie on another disk); the file itself is never reached
+        // through a link.
+        file = ConfinedFolder(folder.empty() ? std::string(".") : folder)
+                   .openFileForWriting(name, existing == ExistingFile::Overwrite);
+        failed = false;
+        return true;
+    } catch (const ConfinedFolder::Refused& refused) {
+        ostrel::log << ostrel::ERROR << "Signal log not started: " << refused.what() << std::endl;
+        if (refusal != nullptr) {
+            *refusal = refused.what();
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Failed to open file for writing: " << url << ": " << error.what() << std::endl;
+    }
+    return false;
+}
+
+bool LogBufferController::writeLocked(const char* data, std::size_t size) {
+    while (size > 0 && !failed) {
+        const ssize_t written = ::write(file, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            failed = true;
+            break;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return !failed;
+}
+
+void LogBufferController::closeFileLocked() {
+    if (file >= 0 && ::close(file) != 0) {
+        failed = true;
+    }
+    file = -1;
+}
+
 bool LogBufferController::refuseLocked(std::size_t valueCount) {
-    if (file.is_open() && file.good() && valueCount == signals.size()) {
+    if (file >= 0 && !failed && valueCount == signals.size()) {
         return false;
     }
     if (!refusalReported) {
@@ -191,8 +235,7 @@ LogBufferController::RecordResult LogBufferController::writeRecord(double time, 
         // A record larger than the whole buffer (a tiny buffer) goes out on its own.
         std::vector<char> record(size);
         encodeRecord(record.data(), time, values);
-        file.write(record.data(), static_cast<std::streamsize>(size));
-        if (!file.good()) {
+        if (!writeLocked(record.data(), size)) {
             stopLocked("writing the file failed (is the disk full?)", true);
             return RecordResult::Stopped;
         }
@@ -233,8 +276,7 @@ LogBufferController::writeRecords(const double* times, const std::vector<const d
             }
             std::vector<char> record(size);
             encodeRecord(record.data(), times[r], values);
-            file.write(record.data(), static_cast<std::streamsize>(size));
-            if (!file.good()) {
+            if (!writeLocked(record.data(), size)) {
                 stopLocked("writing the file failed (is the disk full?)", true);
                 return RecordResult::Stopped;
             }
@@ -271,7 +313,7 @@ std::uint64_t LogBufferController::getSizeLimit() {
 
 bool LogBufferController::isOpen() {
     std::lock_guard<Spinlock> guard(lock);
-    return file.is_open();
+    return file >= 0;
 }
 
 std::vector<std::string> LogBufferController::getSignals() {
@@ -291,20 +333,19 @@ std::uint64_t LogBufferController::getBytesWritten() {
 
 bool LogBufferController::flushLocked() {
     if (buffered != 0) {
-        file.write(buffer.data(), static_cast<std::streamsize>(buffered));
+        writeLocked(buffer.data(), buffered);
         buffered = 0;
     }
-    return file.good();
+    return !failed;
 }
 
 bool LogBufferController::closeLocked() {
-    if (!file.is_open()) {
+    if (file < 0) {
         return true;
     }
-    bool ok = flushLocked();
-    file.close();
-    ok = ok && !file.fail();
-    file.clear();
+    flushLocked();
+    closeFileLocked();
+    const bool ok = !failed;
     if (!ok) {
         ostrel::log << ostrel::ERROR << "Signal log " << url << " could not be written completely" << std::endl;
     }
@@ -313,8 +354,7 @@ bool LogBufferController::closeLocked() {
 
 void LogBufferController::stopLocked(const std::string& why, bool asError) {
     const bool flushed = flushLocked();
-    file.close();
-    file.clear();
+    closeFileLocked();
     buffered = 0;
     // Samples that race the caller's stop must not each report a refusal.
     refusalReported = true;

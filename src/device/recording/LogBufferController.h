@@ -3,7 +3,6 @@
 #include "device/transport/Spinlock.h"
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,10 @@ class FileSystemInterface;
 // configuration.
 //
 // A log that the studio could not read back is never started: more signals than the reader accepts, or a name with
-// a zero byte, is refused. A file that stops taking bytes (disk full) or reaches the size limit is closed at once
-// and the caller told to stop recording.
+// a zero byte, is refused. Nor is a log written anywhere but into a regular file that it makes or may overwrite: a
+// link at the file's name (which could lead anywhere), a pipe, a device or a folder there is refused, never opened.
+// The folder of the file may be reached through links. A file that stops taking bytes (disk full) or reaches the size
+// limit is closed at once and the caller told to stop recording.
 class LogBufferController {
 public:
     enum class RecordResult {
@@ -27,6 +28,12 @@ public:
         Stopped,
     };
 
+    // What a configuration does with a regular file already at its name.
+    enum class ExistingFile {
+        Overwrite,
+        Refuse,
+    };
+
     static constexpr std::size_t kDefaultBufferBytes = 1 << 20;
 
     explicit LogBufferController(FileSystemInterface& fileSystem, std::size_t bufferBytes = kDefaultBufferBytes);
@@ -35,9 +42,12 @@ public:
     LogBufferController(const LogBufferController&) = delete;
     LogBufferController& operator=(const LogBufferController&) = delete;
 
-    // Closes the open file, then creates or truncates the file at `url` and writes its header. False, with an ERROR
-    // saying why, when the log cannot be started; no file is open then.
-    bool configure(std::vector<std::string> signals, const std::string& url);
+    // Closes the open file, then creates the file at `url` (or empties the one there, as `existing` allows) and writes
+    // its header. False, with an ERROR saying why, when the log cannot be started; no file is open then. When it is
+    // something in the way at the file's name that keeps the log from starting, `refusal` (when given) names it for
+    // the user ("<path> is a link to <target>; ...").
+    bool configure(std::vector<std::string> signals, const std::string& url,
+                   ExistingFile existing = ExistingFile::Overwrite, std::string* refusal = nullptr);
     // Appends one record of the time and one value per signal, in header order.
     RecordResult writeRecord(double time, const std::vector<double>& values);
     // writeRecord for count records in turn: record r has the time times[r] and the values columns[k][r], one column
@@ -57,6 +67,11 @@ public:
     std::uint64_t getBytesWritten();
 
 private:
+    // Opens the file at `url` as `existing` allows; false, with an ERROR, when it cannot be.
+    bool openLocked(ExistingFile existing, std::string* refusal);
+    // Hands bytes to the open file; false, and the file marked failed, when it does not take them all.
+    bool writeLocked(const char* data, std::size_t size);
+    void closeFileLocked();
     // Refuses a record of valueCount values when no file takes it (reported once).
     bool refuseLocked(std::size_t valueCount);
     bool flushLocked();
@@ -66,7 +81,9 @@ private:
     FileSystemInterface& fileSystem;
     std::vector<std::string> signals;
     std::string url;
-    std::ofstream file;
+    // The open file, -1 for none; `failed` once it did not take what was written.
+    int file = -1;
+    bool failed = false;
     Spinlock lock;
 
     // Encoded records not yet handed to the file; its size is the capacity.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ControlBarController.h"
 #include "app/NavigationService.h"
 #include "app/StartUpController.h"
 #include "device/DeviceService.h"
@@ -43,7 +44,8 @@
 #include "widgets/theme/AssetsLoader.h"
 
 // The project on a unit goes away under it, in the studio's own window: removed with the explorer's menu, or its
-// folder moved away behind the studio's back. The user sees the unit as it is and is told why, in a message.
+// folder moved away behind the studio's back; or its log file's name holds a link. The user sees the unit as it is
+// and is told why, in a message.
 
 namespace {
 
@@ -231,6 +233,17 @@ protected:
     // The unit's tab, from its row; the built project loaded from its configuration screen, logging on, and the
     // unit running, as the control bar shows.
     QtDeviceConfigurationScreen* loadRecordAndRun() {
+        QtDeviceConfigurationScreen* screen = loadAndLog();
+        if (screen != nullptr &&
+            (!pressRun("stop") || !eventually([&] { return barText() == "NewDevice/road   Running"; }))) {
+            ADD_FAILURE() << "the unit did not run: " << barText();
+            return nullptr;
+        }
+        return screen;
+    }
+
+    // The unit's tab, from its row; the built project loaded from its configuration screen and logging on.
+    QtDeviceConfigurationScreen* loadAndLog() {
         QLabel* unit = nullptr;
         if (!eventually([&] { return (unit = rowName(explorer(), {"root", "devices", "SIM00001"})) != nullptr; })) {
             ADD_FAILURE() << "the unit did not show";
@@ -262,10 +275,6 @@ protected:
         click(logging);
         if (!eventually([&] { return screen.state.logEnabled; })) {
             ADD_FAILURE() << "logging did not switch on";
-            return nullptr;
-        }
-        if (!pressRun("stop") || !eventually([&] { return barText() == "NewDevice/road   Running"; })) {
-            ADD_FAILURE() << "the unit did not run: " << barText();
             return nullptr;
         }
         return &screen;
@@ -359,4 +368,38 @@ TEST_F(LoadedProjectGoneTest, AProjectWhoseFolderWasMovedAwayTellsTheUserAtEvery
     ASSERT_TRUE(eventually([&] { return screen->loggingButton->getIcon() == "switch_on"; }))
         << screen->loggingButton->getIcon();
     shot("project-gone-moved.png");
+}
+
+// A received project whose log file's name is a link to a file elsewhere: with "Overwrite Log File" on, Run would have
+// turned that file into log data. The unit is not started, the file stays as it was, and the user is told why.
+TEST_F(LoadedProjectGoneTest, ARunWhoseLogFileIsALinkIsRefusedAndTheLinkedFileIsLeftAsItWas) {
+    QtDeviceConfigurationScreen* screen = loadAndLog();
+    ASSERT_NE(screen, nullptr);
+    auto* overwrite = static_cast<QWidget*>(screen->overwriteButton->getShowable());
+    ASSERT_TRUE(eventually([&] { return overwrite->isVisible(); }));
+    click(overwrite);
+    ASSERT_TRUE(eventually([&] { return screen->state.logOverwrite; })) << "Overwrite Log File did not switch on";
+    const fs::path outside = projects / "outside" / "notes.txt";
+    ostrel_test::writeFile(outside, "26 bytes of outside text.\n");
+    const fs::path logFile = project() / "log" / "logsetup.oslog";
+    fs::create_directories(logFile.parent_path());
+    fs::create_symlink(outside, logFile);
+
+    ASSERT_NO_FATAL_FAILURE(pressRunOnce());
+    EXPECT_EQ(barText(), "NewDevice/road   Stopped") << "not even for a moment";
+    shot("log-link-run.png");
+    Told told;
+    ASSERT_TRUE(readAndClose(told)) << "nothing was said at the run";
+    EXPECT_EQ(told.title, ControlBarController::kLogInTheWayTitle);
+    EXPECT_EQ(told.text, "The unit NewDevice was not started: " + logFile.string() + " is a link to " +
+                             outside.string() +
+                             "; nothing is written through it or over it. Take it out of the project's \"log\" "
+                             "folder, or switch logging off on the unit's device tab, and run again.");
+    EXPECT_EQ(barText(), "NewDevice/road   Stopped");
+    EXPECT_EQ(bar().runButton->getIcon(), "play");
+    HILDeviceController& controller = *builder->getDeviceService().getDevice("SIM00001").controller;
+    controller.runSyncRequest([] {}, "test");
+    EXPECT_EQ(controller.getDeviceState().state, 2);
+    EXPECT_EQ(ostrel_test::readFile(outside), "26 bytes of outside text.\n");
+    EXPECT_TRUE(fs::is_symlink(logFile));
 }
