@@ -250,8 +250,8 @@ struct WindowState {
     }
 };
 
-// Opens the monitor through the explorer and waits until each of its plots has painted on the exposed window; the
-// milliseconds from the click, or nothing.
+// Opens the monitor through the explorer and waits until each of its plots in sight has painted on the exposed
+// window; the milliseconds from the click, or nothing.
 std::optional<double> openMonitor(Builder& builder, QtUIBuilder& toolkit, PaintCounter& paints) {
     QMainWindow& window = toolkit.getMainWindow();
     QLabel* row = revealRow(toolkit.getExplorerTree(), kMonitorRow);
@@ -265,9 +265,18 @@ std::optional<double> openMonitor(Builder& builder, QtUIBuilder& toolkit, PaintC
             !window.windowHandle()->isExposed()) {
             return false;
         }
+        // Those in sight have painted (the others lie beyond the part of the board in sight).
         const std::vector<PlotWidget*> plots = shownPlots(window);
-        return plots.size() == kPlots && std::all_of(plots.begin(), plots.end(),
-                                                     [&](PlotWidget* plot) { return paints.of(plot->viewport()) > 0; });
+        bool anyInSight = false;
+        for (PlotWidget* plot : plots) {
+            if (!plot->viewport()->visibleRegion().isEmpty()) {
+                anyInSight = true;
+                if (paints.of(plot->viewport()) == 0) {
+                    return false;
+                }
+            }
+        }
+        return plots.size() == kPlots && anyInSight;
     });
     if (!drawn) {
         std::fprintf(stderr, "the monitor's %d plots were not drawn (%zu shown)\n", kPlots, shownPlots(window).size());

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
-// The line's y at x, between the points a and b (a.x < b.x, x within them). Exact at both ends, so that a line that
+// The line's y at x, between the points a and b (a.x <= b.x, x within them). Exact at both ends, so that a line that
 // ends on a point reaches that point's y.
 double yAt(const QPointF& a, const QPointF& b, double x) {
     if (x <= a.x()) {
@@ -30,8 +31,10 @@ void PlotCurveItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     if (count == 0 || scene() == nullptr) {
         return;
     }
+    // The pixel columns and rows of the scene, which is the view.
     const QRectF area = scene()->sceneRect();
-    const int columns = static_cast<int>(std::ceil(area.width()));
+    const int left = static_cast<int>(std::floor(area.left()));
+    const int columns = static_cast<int>(std::ceil(area.right())) - left;
     if (columns <= 0) {
         return;
     }
@@ -39,51 +42,48 @@ void PlotCurveItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     lows.assign(static_cast<std::size_t>(columns), std::numeric_limits<double>::infinity());
     highs.assign(static_cast<std::size_t>(columns), -std::numeric_limits<double>::infinity());
 
-    // Each piece of the line widens the stretches of the columns whose middle lies within half a pen of it across.
+    // Each piece of the line widens the stretch of every column whose middle lies within half a pen of it across:
+    // column k's middle is at left + k + 0.5.
     for (int i = count == 1 ? 0 : 1; i < count; ++i) {
         QPointF a = line.elementAt(i == 0 ? 0 : i - 1);
         QPointF b = line.elementAt(i);
         if (b.x() < a.x()) {
             std::swap(a, b);
         }
-        const double first = std::max(std::ceil(a.x() - area.left() - 0.5 - half), 0.0);
-        const double last = std::min(std::floor(b.x() - area.left() - 0.5 + half), static_cast<double>(columns - 1));
-        for (double c = first; c <= last; c += 1.0) {
-            const double middle = area.left() + c + 0.5;
+        const double first = std::max(std::ceil(a.x() - left - 0.5 - half), 0.0);
+        const double last = std::min(std::floor(b.x() - left - 0.5 + half), static_cast<double>(columns - 1));
+        for (double k = first; k <= last; k += 1.0) {
+            const double middle = left + k + 0.5;
             const double y0 = yAt(a, b, std::max(a.x(), middle - half));
             const double y1 = yAt(a, b, std::min(b.x(), middle + half));
-            const auto k = static_cast<std::size_t>(c);
-            lows[k] = std::min({lows[k], y0, y1});
-            highs[k] = std::max({highs[k], y0, y1});
+            const auto at = static_cast<std::size_t>(k);
+            lows[at] = std::min({lows[at], y0, y1});
+            highs[at] = std::max({highs[at], y0, y1});
         }
     }
 
-    // The rows whose middle lies within half a pen of the stretch, neighbouring columns of the same rows as one box.
-    const double top = area.top() - 1.0;
-    const double bottom = area.bottom() + 1.0;
-    const auto rowsOf = [&](std::size_t k) {
-        const double from = std::clamp(std::ceil(lows[k] - area.top() - 0.5 - half), top - 1.0, bottom);
-        const double to = std::clamp(std::floor(highs[k] - area.top() - 0.5 + half), top - 1.0, bottom);
+    // The rows whose middle lies within half a pen of a column's stretch down, kept to the area and a row beyond it;
+    // neighbouring columns of the same rows are filled as one box.
+    const double topRow = std::floor(area.top()) - 1.0;
+    const double bottomRow = std::ceil(area.bottom());
+    const auto rowsOf = [&](int k) {
+        const auto at = static_cast<std::size_t>(k);
+        if (!(lows[at] <= highs[at])) {
+            return std::pair<int, int>(0, -1);
+        }
+        const double from = std::clamp(std::ceil(lows[at] - 0.5 - half), topRow, bottomRow);
+        const double to = std::clamp(std::floor(highs[at] - 0.5 + half), topRow, bottomRow);
         return std::pair<int, int>(static_cast<int>(from), static_cast<int>(to));
     };
     const QColor colour = pen().color();
-    const int left = static_cast<int>(std::floor(area.left()));
-    const int upper = static_cast<int>(std::floor(area.top()));
-    int k = 0;
-    while (k < columns) {
-        const auto ku = static_cast<std::size_t>(k);
-        if (!(lows[ku] <= highs[ku])) {
-            ++k;
-            continue;
-        }
-        const std::pair<int, int> rows = rowsOf(ku);
+    for (int k = 0; k < columns;) {
+        const std::pair<int, int> rows = rowsOf(k);
         int end = k + 1;
-        while (end < columns && lows[static_cast<std::size_t>(end)] <= highs[static_cast<std::size_t>(end)] &&
-               rowsOf(static_cast<std::size_t>(end)) == rows) {
+        while (end < columns && rowsOf(end) == rows) {
             ++end;
         }
         if (rows.first <= rows.second) {
-            painter->fillRect(QRect(left + k, upper + rows.first, end - k, rows.second - rows.first + 1), colour);
+            painter->fillRect(QRect(left + k, rows.first, end - k, rows.second - rows.first + 1), colour);
         }
         k = end;
     }

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-// The curve of a plot: a line through its path's points, in the view's pixels (the plot's scene is its view,
-// unscaled), drawn in solid pixels of the pen's colour, as wide as the pen.
+// The curve of a plot: one line through its path's points in order, in the view's pixels (the plot's scene is its
+// view, unscaled), drawn in solid pixels of the pen's colour, as wide as the pen.
 //
 // It is drawn pixel column by pixel column: each column is filled over the stretch of rows that the line reaches
 // within half the pen's width of the column's middle, across and down. That is the line drawn with a square pen, and
