@@ -1,21 +1,24 @@
 // What the user meets when a monitor with plots opens in the studio's window, and what an open monitor tab costs the
 // log tab beside it. Each run is a fresh studio, started through the studio's own entry path (its main window, its
-// toolkit settings, its explorer) over a project of a monitor of 8 plots and a recorded log of 8 signals, whose rows
-// in the explorer are clicked as the user clicks them:
+// toolkit settings, its explorer) over a project of a monitor of 8 plots and a recorded log of 8 signals of 10^6
+// samples, whose rows in the explorer are clicked as the user clicks them:
 //
 //   bench_monitor_window --write DIR               writes the project and the studio's settings into DIR
 //   bench_monitor_window --monitor DIR OUT         opens the monitor; writes to the file OUT
 //                                                  "REPLACED OPENGL GL_THREADS OPEN_MS"
 //   bench_monitor_window --wheel DIR MONITOR OUT   opens the log and, with MONITOR 1, the monitor, then the log's tab
-//                                                  again (the monitor's stays open); turns the wheel 20 steps over a
-//                                                  lane; writes "CPU_S WALL_S REPLACED OPENGL GL_THREADS"
+//                                                  again (the monitor's stays open); turns the wheel 20 steps over
+//                                                  the first lane, 10 in and 10 out; writes
+//                                                  "CPU_S WALL_S REPLACED OPENGL GL_THREADS"
 //
 // REPLACED is 1 when the main window's native window (its X window) is another after the monitor opened than
 // before: the toolkit replaces a top-level window when it must compose it through OpenGL, and the screen goes black
 // while it does. OPENGL is 1 when the main window's surface is no longer a raster one: from then on every repaint of
 // the window is composed through OpenGL. GL_THREADS counts the process's threads of Mesa's software rasteriser.
+// OPEN_MS runs from the click on the monitor's row until its plots in sight have painted on the exposed window.
 // CPU_S is the processor time of the whole process (Mesa's threads too) from the first wheel step until the last
-// step's frame is on the display, WALL_S the time on the clock; each step zooms every lane, which the run checks.
+// step's frame is on the display, WALL_S the time on the clock; each step is handed to the main window's native
+// window as the window system's wheel reaches it, and must zoom every lane, which the run checks.
 //
 // The benchmarks run these as child processes and fail when the main window was replaced or composed through
 // OpenGL. Run on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
@@ -546,9 +549,11 @@ void BM_LogWheelBesideMonitor(benchmark::State& state) {
         std::snprintf(text, sizeof text, "%.2f-%.2f", values.front(), values.back());
         return std::string(text);
     };
-    state.SetLabel("processor s without a monitor tab " + spread(without) + ", with " + spread(with));
+    const std::string figures = "processor s without a monitor tab " + spread(without) + ", with " + spread(with);
+    state.SetLabel(figures);
     if (changed > 0.0) {
-        state.SkipWithError("the monitor tab replaced the main window or made it compose through OpenGL");
+        state.SkipWithError(
+            ("the monitor tab replaced the main window or made it compose through OpenGL; " + figures).c_str());
         return;
     }
     state.counters["cpu_s_without_p50"] = median(without);
@@ -557,7 +562,8 @@ void BM_LogWheelBesideMonitor(benchmark::State& state) {
     state.counters["wall_s_with_p50"] = median(wallWith);
     state.counters["with_over_without"] = median(with) / median(without);
     if (median(with) > 2.0 * median(without)) {
-        state.SkipWithError("an open monitor tab made the log tab's work more than twice as heavy");
+        state.SkipWithError(
+            ("an open monitor tab made the log tab's work more than twice as heavy; " + figures).c_str());
     }
 }
 BENCHMARK(BM_LogWheelBesideMonitor)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
