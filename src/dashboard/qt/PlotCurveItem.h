@@ -11,14 +11,12 @@
 // The curve of a plot: one line through its path's points in order, in the view's pixels (the plot's scene is its
 // view, unscaled), drawn in solid pixels of the pen's colour, as wide as the pen.
 //
-// It is drawn pixel column by pixel column: each column is filled over the stretch of rows that the line reaches
-// within half the pen's width of the column's middle, across and down. That is the line drawn with a square pen, and
-// a pixel is filled exactly when the line passes that near its centre. A column depends only on the line's extremes
-// about it and where the line enters and leaves that stretch, which is what a reduced curve keeps (see
-// plot::curvePoints): a curve of many samples per column draws pixel for pixel as its reduction. Filling a few
-// hundred columns also costs a small part of what the toolkit's outline of a two-pixel line through thousands of
-// points costs, and without its rounding of every point to a 64th of a pixel, which makes the outlines of the full
-// curve and of its reduction part at many pixels along their edges.
+// It is filled pixel column by pixel column: a column is filled over the rows whose middle lies within half a pen's
+// width, across and down, of a point of the line; that is the line drawn with a square pen. A column then depends only
+// on the line's extremes about it and where the line enters and leaves that stretch, which is what a reduced curve
+// keeps (see plot::curvePoints): a curve of many samples per column draws pixel for pixel as its reduction. The
+// toolkit's own outline of a two-pixel line does not (its full and reduced curves part at a few dozen pixels along
+// steep edges), and costs a dense curve of thousands of points many times the few hundred boxes filled here.
 class PlotCurveItem : public QGraphicsPathItem {
 public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
