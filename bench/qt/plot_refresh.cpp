@@ -1,7 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QOpenGLWidget>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +21,10 @@
 #include "widgets/qt/assets/QtAssetManager.h"
 
 // The refresh of dashboard plots as a unit's monitor drives it every 50 ms: the card takes in the signal's history,
-// brings its curve up to it, and the OpenGL viewport paints the frame. "own_work" is the cards' work on the GUI
-// thread, apart from the frames; "tick" adds the frames. The plots draw on OpenGL, which the
-// offscreen platform cannot host: run under xvfb-run with QT_QPA_PLATFORM=xcb (Mesa's software OpenGL measures the
-// drawing on the processor).
+// brings its curve up to it, and the viewport paints the frame. "own_work" is the cards' work on the GUI thread, apart
+// from the frames; "tick" adds the frames, up to the display. BM_MonitorIdle gives what a shown monitor costs the
+// whole process per second while it waits. Run under xvfb-run with QT_QPA_PLATFORM=xcb, where the frames reach a
+// display.
 
 namespace {
 
@@ -283,10 +286,117 @@ void BM_MonitorTick(benchmark::State& state) {
         }
     });
     state.counters["samples_per_plot"] = static_cast<double>(histories[0].times.size());
+    // A picture of the monitor as the display shows it, to look at.
+    if (const char* picture = std::getenv("OSTREL_BENCH_PICTURE")) {
+        QApplication::processEvents();
+        window.screen()
+            ->grabWindow(window.winId())
+            .save(QString::fromUtf8(picture) + "-" + QString::number(state.range(0)) + ".png");
+    }
 }
 // 39 kHz as the unit streams; 100 Hz shows the cost of the frames alone.
 // aim BM_MonitorTick: well under 50 ms per tick; own_work under 5 ms p95
 BENCHMARK(BM_MonitorTick)->ArgNames({"rate"})->Arg(39000)->Arg(100)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The processor time this process has used, every thread's (the display's drawing threads too), in milliseconds.
+double processMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// What a shown monitor of eight plots of 10 s costs while it waits, as the unit's monitor screen drives it: every 50 ms
+// a timer hands each card its history. range(0) 0: no unit, no tick; 1: the unit's values do not change, each tick
+// hands the same history; 2: they stream at 39 kHz, each tick brings 50 ms of new samples (made on the GUI thread,
+// a few hundredths of a millisecond). Over 3 s of wall time, the processor time per second of the whole process
+// ("cpu_ms_per_s", the display's drawing threads included) and of the GUI thread ("gui_cpu_ms_per_s"); "paints" is
+// the frames the card that painted fewest painted per second (at most the 20 ticks).
+void BM_MonitorIdle(benchmark::State& state) {
+    constexpr int kCards = 8;
+    constexpr double kRate = 39000;
+    constexpr double kSpan = 10.0;
+    constexpr int kPerTick = static_cast<int>(kRate / 20);
+    constexpr int kSeconds = 3;
+    const int mode = static_cast<int>(state.range(0));
+    QWidget window;
+    std::vector<std::unique_ptr<Card>> cards;
+    for (int c = 0; c < kCards; ++c) {
+        cards.push_back(std::make_unique<Card>(window, 0, 0));
+        cards.back()->widget->container()->move((c % 4) * cards.back()->width(), (c / 4) * cards.back()->height());
+        cards.back()->widget->setTimeSpan(kSpan);
+    }
+    window.resize(4 * cards[0]->width(), 2 * cards[0]->height());
+    showAndWait(window);
+    std::vector<TimedSignalBuffer> histories(kCards, history(kRate, kSpan));
+    for (std::size_t c = 0; c < cards.size(); ++c) {
+        cards[c]->widget->setBuffer(histories[c]);
+    }
+    // The first frames, then a moment for the window to settle.
+    QEventLoop settling;
+    QTimer::singleShot(500, &settling, &QEventLoop::quit);
+    settling.exec();
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (mode == 2) {
+            for (TimedSignalBuffer& h : histories) {
+                const double tEnd = h.times.back();
+                for (int k = 1; k <= kPerTick; ++k) {
+                    const double t = tEnd + k / kRate;
+                    h.times.push_back(t);
+                    h.values.push_back(std::sin(2 * M_PI * 3 * t) + 0.05 * std::sin(2 * M_PI * 900 * t));
+                    h.times.pop_front();
+                    h.values.pop_front();
+                }
+            }
+        }
+        for (std::size_t c = 0; c < cards.size(); ++c) {
+            cards[c]->widget->setBuffer(histories[c]);
+        }
+    });
+    std::vector<long> paintsBefore;
+    for (const auto& card : cards) {
+        paintsBefore.push_back(card->paints.paints);
+    }
+    double processor = 0.0;
+    double gui = 0.0;
+    double wall = 0.0;
+    for (auto _ : state) {
+        const double processStart = processMilliseconds();
+        const double guiStart = threadMilliseconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (mode != 0) {
+            tick.start();
+        }
+        // An event loop that sleeps while nothing happens, as the studio's does.
+        QEventLoop loop;
+        QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        tick.stop();
+        processor += processMilliseconds() - processStart;
+        gui += threadMilliseconds() - guiStart;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    long fewestPaints = std::numeric_limits<long>::max();
+    for (std::size_t c = 0; c < cards.size(); ++c) {
+        fewestPaints = std::min(fewestPaints, cards[c]->paints.paints - paintsBefore[c]);
+        if (!drawnAsFullReduction(*cards[c]->plot(), histories[c]) ||
+            cards[c]->plot()->buffer.times != histories[c].times) {
+            state.SkipWithError("a card does not show its latest history");
+            return;
+        }
+    }
+    // Streaming, every card keeps painting its new history.
+    if (mode == 2 && fewestPaints < static_cast<long>(wall)) {
+        state.SkipWithError("a card did not paint its streaming history");
+        return;
+    }
+    state.counters["cpu_ms_per_s"] = processor / wall;
+    state.counters["gui_cpu_ms_per_s"] = gui / wall;
+    state.counters["paints_per_s"] = static_cast<double>(fewestPaints) / wall;
+}
+// aim BM_MonitorIdle: no tick and unchanged values cost next to nothing; streaming well under a core
+BENCHMARK(BM_MonitorIdle)->ArgNames({"unit"})->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The two parts of a hand-over that follow the history: the card's copy of it, and the reduction of a 10 s window
 // of it to the curve of a 480 pixel wide plot.
@@ -335,7 +445,7 @@ BENCHMARK(BM_CurveReduce)->ArgNames({"history"})->Arg(1000000)->Arg(390000)->Uni
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (QApplication::platformName() == "offscreen" || QApplication::platformName() == "minimal") {
-        fprintf(stderr, "The plots draw on OpenGL: run under xvfb-run with QT_QPA_PLATFORM=xcb.\n");
+        fprintf(stderr, "The frames are measured up to the display: run under xvfb-run with QT_QPA_PLATFORM=xcb.\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -4,7 +4,6 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
-#include <QOpenGLWidget>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
@@ -14,6 +13,7 @@
 #include <optional>
 
 #include "dashboard/DashboardRules.h"
+#include "dashboard/qt/PlotCurveItem.h"
 #include "model/signals/PlotHistoryBudget.h"
 
 PlotWidget::PlotWidget(QWidget* parent, double mPx, bool showLabels, const QString& gridLineColour,
@@ -29,15 +29,19 @@ PlotWidget::PlotWidget(QWidget* parent, double mPx, bool showLabels, const QStri
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    setViewport(new QOpenGLWidget());
-    setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    // The viewport is a plain widget, drawn by the toolkit's raster painter into the window's buffer. An OpenGL
+    // viewport would make the toolkit replace the window it lands in by a new native window that composes every
+    // frame through OpenGL, copying and uploading the whole window for any change however small, from then on and
+    // whatever tab shows; without a graphics processor that costs several times the plots' own drawing. A new curve
+    // repaints the plot whole. Lines and boxes are drawn without antialiasing, in solid pixels of their colours.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
-    setRenderHint(QPainter::Antialiasing, true);
+    setRenderHint(QPainter::Antialiasing, false);
 
     setBackgroundBrush(QBrush(this->backgroundColour, Qt::SolidPattern));
 
-    curve = new QGraphicsPathItem();
-    curve->setPen(QPen(QBrush(this->curveColour), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    curve = new PlotCurveItem();
+    curve->setPen(QPen(QBrush(this->curveColour), 2.0));
     plotScene->addItem(curve);
 
     plotScene->setSceneRect(0, 0, width(), height());
@@ -134,6 +138,9 @@ void PlotWidget::updateGrid() {
     for (int i = 0; i <= 10; ++i) {
         const double x = i * w / 10.0;
         auto* line = new QGraphicsLineItem(x, 0.0, x, h);
+        // Half a pixel to the left, the line at x fills the pixel column just left of x: the line at the right edge
+        // stays in sight, and the one at the left edge stays out of it.
+        line->setPos(-0.5, 0.0);
         line->setPen(gridPen);
         line->setZValue(-1.0);
         plotScene->addItem(line);

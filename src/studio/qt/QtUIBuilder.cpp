@@ -88,7 +88,8 @@ std::string kindWord(const std::string& kind) {
 } // namespace
 
 QtUIBuilder::QtUIBuilder(int argcIn, char** argv, AssetsLoader& loader) : argc(argcIn) {
-    // The boards and plots draw through OpenGL on the desktop's own implementation.
+    // OpenGL, should anything ask for it, from the desktop's own implementation; set even when the application object
+    // was made before (the studio itself draws nothing through OpenGL, see applyToolkitSettings).
     setenv("QT_OPENGL", "desktop", 1);
     application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (application == nullptr) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The toolkit settings the studio runs with, which hold only for an application object made after them: OpenGL from
-// the desktop's own implementation, fractional scale factors as they are, and one OpenGL context group for the whole
-// program, so that a board, plot or lane moved between widgets keeps its OpenGL resources. Call before the
-// QApplication is made.
+// The toolkit settings the studio runs with, which hold only for an application object made after them: the
+// desktop's own OpenGL should anything ask for OpenGL, and fractional scale factors as they are. Nothing of the
+// studio draws through OpenGL: its windows stay raster windows from start to end. Call before the QApplication is
+// made.
 void applyToolkitSettings();

@@ -15,7 +15,6 @@
 #include "model/signals/PlotHistoryBudget.h"
 
 #include "dashboard/qt/DashboardTestSupport.h"
-#include "dashboard/qt/PlotTestSupport.h"
 
 namespace {
 
@@ -38,17 +37,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    // The whole card as the screen shows it, once the plot has drawn its latest frame.
-    QImage grabCard() {
-        if (dashboard_test::grabPlot(*card->plotWidget()).isNull()) {
-            return QImage();
-        }
-        const QPoint origin = card->container()->mapTo(window.get(), QPoint(0, 0));
-        return window->screen()
-            ->grabWindow(window->winId(), origin.x(), origin.y(), card->container()->width(),
-                         card->container()->height())
-            .toImage();
-    }
+    // The whole card, title and plot, painted as it stands.
+    QImage grabCard() { return card->container()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     static TimedSignalBuffer ramp(int count) {
         TimedSignalBuffer buffer;

@@ -198,6 +198,40 @@ TEST_F(PlotWidgetTest, DrawsTheCurveGridAndBackgroundInTheirColours) {
     EXPECT_TRUE(image.pixelColor(20, 239) == kGrid || image.pixelColor(20, 240) == kGrid);
 }
 
+// The curve is two pixels wide in solid pixels of its colour, across a flat line and along a step; the grid's line at
+// the right edge is in sight and the one at the left edge is not.
+TEST_F(PlotWidgetTest, TheCurveIsTwoSolidPixelsWideAndTheRightEdgeLineIsInSight) {
+    make(false);
+    plot->timeSpan = 0.0;
+    struct Case {
+        const char* name;
+        std::vector<double> times, values;
+        // Pixels of the curve, and pixels just beside it in the background.
+        std::vector<QPoint> curve, beside;
+    };
+    const std::vector<Case> cases{
+        // A line at 0.5: y = 150, rows 149 and 150.
+        {"flat", {0, 1}, {0.5, 0.5}, {{220, 149}, {220, 150}}, {{220, 148}, {220, 151}}},
+        // A step from 0.2 to 0.8 halfway: x = 200, columns 199 and 200 between y = 240 and 60.
+        {"step", {0, 1, 1, 2}, {0.2, 0.2, 0.8, 0.8}, {{199, 150}, {200, 150}}, {{198, 150}, {201, 150}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setHistory(c.times, c.values);
+        redraw();
+        const QImage image = dashboard_test::grabPlot(*plot);
+        ASSERT_EQ(image.size(), QSize(400, 300));
+        for (const QPoint& p : c.curve) {
+            EXPECT_EQ(image.pixelColor(p), kCurve) << p.x() << ", " << p.y();
+        }
+        for (const QPoint& p : c.beside) {
+            EXPECT_EQ(image.pixelColor(p), kBackground) << p.x() << ", " << p.y();
+        }
+        EXPECT_EQ(image.pixelColor(399, 20), kGrid);
+        EXPECT_EQ(image.pixelColor(0, 20), kBackground);
+    }
+}
+
 // The pixels where two pictures differ, each of which must lie on the edge of the curve in both: next to a curve
 // pixel and next to a pixel that is not one.
 struct Difference {
