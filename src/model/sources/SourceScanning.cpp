@@ -37,22 +37,26 @@ std::size_t pastEscape(std::string_view text, std::size_t at) {
     return at + 2;
 }
 
-// Past the literal whose quote is at `at`: after its closing quote, or at the unescaped line break or the end that
-// cuts it short.
-std::size_t pastLiteral(std::string_view text, std::size_t at) {
+// Where the contents of the literal whose quote is at `at` end: at its closing quote, or at the unescaped line break
+// or the end that cuts it short.
+std::size_t literalContentEnd(std::string_view text, std::size_t at) {
     const char quote = text[at];
     std::size_t pos = at + 1;
     while (pos < text.size()) {
         const char c = text[pos];
-        if (c == quote) {
-            return pos + 1;
-        }
-        if (isLineBreak(c)) {
+        if (c == quote || isLineBreak(c)) {
             return pos;
         }
         pos = c == '\\' ? pastEscape(text, pos) : pos + 1;
     }
     return text.size();
+}
+
+// Past the literal whose quote is at `at`: after its closing quote, or at the unescaped line break or the end that
+// cuts it short.
+std::size_t pastLiteral(std::string_view text, std::size_t at) {
+    const std::size_t end = literalContentEnd(text, at);
+    return end < text.size() && text[end] == text[at] ? end + 1 : end;
 }
 
 // Where the line comment that starts at `at` ends: at its line break, which stays. With `spliced`, a backslash right
@@ -121,6 +125,27 @@ std::string blankComments(std::string_view text, Quotes quotes) {
         pos = end;
     }
     result.append(text.substr(copied));
+    return result;
+}
+
+std::string blankLiteralContents(std::string_view text, Quotes quotes) {
+    const bool single = quotes == Quotes::DoubleAndSingle;
+    std::string result(text);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c != '"' && !(single && c == '\'')) {
+            ++pos;
+            continue;
+        }
+        const std::size_t end = literalContentEnd(text, pos);
+        for (std::size_t i = pos + 1; i < end; ++i) {
+            if (!isLineBreak(text[i])) {
+                result[i] = ' ';
+            }
+        }
+        pos = end < text.size() && text[end] == c ? end + 1 : end;
+    }
     return result;
 }
 
