@@ -17,8 +17,11 @@ bool isLineBreak(char c) {
 // Past the line at `from` and its line break; a backslash right before a break carries the line on.
 std::size_t nextLine(std::string_view text, std::size_t from, bool continued) {
     while (true) {
-        const std::size_t end = text.find_first_of("\n\r", from);
-        if (end == std::string_view::npos) {
+        std::size_t end = from;
+        while (end < text.size() && !isLineBreak(text[end])) {
+            ++end;
+        }
+        if (end == text.size()) {
             return text.size();
         }
         const std::size_t past = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
@@ -89,8 +92,8 @@ void blank(std::string& text, std::size_t from, std::size_t to) {
 
 } // namespace
 
-std::string blankExcludedConditionals(std::string_view text) {
-    std::string result(text);
+std::string blankExcludedConditionals(std::string result) {
+    const std::string_view text = result; // read a line before it is blanked
     std::vector<Group> groups;
     bool active = true;
     std::size_t line = 0;

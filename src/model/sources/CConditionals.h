@@ -11,6 +11,7 @@ namespace ostrel::source_scan {
 // a plain number (a macro, #ifdef, #ifndef, an expression) may go either way, so its groups are kept. The directive
 // lines of #if, #ifdef, #ifndef, #elif, #else and #endif become blanks too. Directive lines continue over a backslash
 // at their end. Run it on text whose comments and literal contents are already blanks.
-std::string blankExcludedConditionals(std::string_view text);
+// The text is taken by value, so that a caller handing over its own text has it changed in place.
+std::string blankExcludedConditionals(std::string text);
 
 } // namespace ostrel::source_scan

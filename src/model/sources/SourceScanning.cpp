@@ -128,25 +128,24 @@ std::string blankComments(std::string_view text, Quotes quotes) {
     return result;
 }
 
-std::string blankLiteralContents(std::string_view text, Quotes quotes) {
+std::string blankLiteralContents(std::string text, Quotes quotes) {
     const bool single = quotes == Quotes::DoubleAndSingle;
-    std::string result(text);
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const char c = text[pos];
-        if (c != '"' && !(single && c == '\'')) {
+        const char quote = text[pos];
+        if (quote != '"' && !(single && quote == '\'')) {
             ++pos;
             continue;
         }
         const std::size_t end = literalContentEnd(text, pos);
         for (std::size_t i = pos + 1; i < end; ++i) {
             if (!isLineBreak(text[i])) {
-                result[i] = ' ';
+                text[i] = ' ';
             }
         }
-        pos = end < text.size() && text[end] == c ? end + 1 : end;
+        pos = end < text.size() && text[end] == quote ? end + 1 : end;
     }
-    return result;
+    return text;
 }
 
 std::vector<std::string_view> words(std::string_view text) {

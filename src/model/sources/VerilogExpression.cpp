@@ -126,7 +126,7 @@ void Lexer::advance() {
         current_.problem = "a string is not a number";
     } else {
         for (std::string_view op : kLongOperators) {
-            if (text_.substr(start).starts_with(op)) {
+            if (op.front() == c && text_.substr(start).starts_with(op)) {
                 current_ = until(start, start + op.size(), Tok::Punct);
                 return;
             }

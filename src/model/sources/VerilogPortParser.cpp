@@ -294,6 +294,7 @@ void VerilogParser::parse(const std::string& source) {
         }
     }
     unmatched.log();
+    rangeWidths.clear();
 }
 
 bool VerilogParser::readDeclaration(std::string_view piece) {
@@ -304,9 +305,13 @@ bool VerilogParser::readDeclaration(std::string_view piece) {
     int64_t width = declaration->typeWidth != 0 ? declaration->typeWidth : 1;
     std::string problem;
     if (declaration->range) {
-        const verilog::RangeWidth range = verilog::rangeWidth(inside(*declaration->range), scope);
-        width = range.width.value_or(0);
-        problem = range.problem;
+        // Many ports of a header share one range, as [WIDTH-1:0]: each range is evaluated once.
+        auto [known, added] = rangeWidths.try_emplace(std::string(inside(*declaration->range)));
+        if (added) {
+            known->second = verilog::rangeWidth(known->first, scope);
+        }
+        width = known->second.width.value_or(0);
+        problem = known->second.problem;
     }
     for (std::string_view name : source_scan::words(declaration->names)) {
         addPort(Port{std::string(declaration->direction), declaration->kind, width, std::string(name)});

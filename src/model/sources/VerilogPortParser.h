@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/sources/Port.h"
@@ -62,6 +63,8 @@ private:
     std::vector<PortWarning> warnings;
     // The header's parameters, and why macros of the file were left unexpanded.
     verilog::ConstantScope scope;
+    // The widths of the ranges read so far, while the header is read.
+    std::unordered_map<std::string, verilog::RangeWidth> rangeWidths;
 };
 
 } // namespace ostrel
