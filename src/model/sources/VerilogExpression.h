@@ -13,6 +13,11 @@
 // functions, concatenations, selects) is not given a value: the result says why instead.
 namespace ostrel::verilog {
 
+// The used bits of a constant `width` bits wide.
+inline uint64_t bitMask(int width) {
+    return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+}
+
 // A constant's bits as Verilog sizes them. Only the low `width` bits are used; the others are zero.
 struct Constant {
     uint64_t bits = 0;

@@ -143,7 +143,7 @@ Evaluation valueOf(std::string_view text, const ParameterType& type, const Const
         Constant& constant = *value.value;
         if (type.width != 0) {
             constant.width = type.width;
-            constant.bits &= type.width >= 64 ? ~uint64_t{0} : (uint64_t{1} << type.width) - 1;
+            constant.bits &= bitMask(type.width);
         }
         constant.isSigned = type.isSigned.value_or(constant.isSigned);
     }
