@@ -224,7 +224,7 @@ std::optional<Declaration> matchDeclaration(std::string_view piece) {
     Declaration declaration;
     std::size_t pos = skipSpace(piece, 0);
     declaration.direction = wordAt(piece, pos);
-    if (!isOneOf(declaration.direction, kDirections)) {
+    if (declaration.direction.empty() || !isOneOf(declaration.direction, kDirections)) {
         return std::nullopt;
     }
     pos += declaration.direction.size();
