@@ -286,6 +286,32 @@ TEST_F(BlockTest, VerilogDerivationFailures) {
     }
 }
 
+TEST_F(BlockTest, WidthsAreEvaluatedAndAWidthNotReadIsTheBlocksMessage) {
+    // Widths from a macro, a parameter of a parameter and $clog2 give the pins their kinds.
+    const DesignItem read = block("Block", "read.v",
+                                  "`define BUS_W 32\n`ifdef NOT_DEFINED\nmodule other(input a);\n`endif\n" +
+                                      std::string("module top #(parameter N = 4, M = 1 << N * 2) (") +
+                                      "input [`BUS_W-1:0] d, output [$clog2(M)*4-1:0] y, " +
+                                      module("").substr(std::string("module top(").size()));
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.spec.pads, (std::vector<DesignItemPad>{{-32, 0, PIN_INPUT_32, "d"}, {32, 0, PIN_ANALOG, "y"}}));
+
+    // A width that cannot be evaluated gets no pin of a guessed kind: the block says which port and why.
+    expectFailedBox(block("Block", "bus.v", module("input a, input [`BUS_W-1:0] bus, ")),
+                    "Width of bus not read: `BUS_W is not defined in this file");
+    expectFailedBox(block("Block", "param.v",
+                          "module m #(parameter real F = 1.0) (output [F:0] y, input clk, input prop, input phy_clk, "
+                          "input phy_update, input dt, input reset);"),
+                    "Width of y not read: F: real values are not read");
+
+    // The reserved ports get no pins, so their widths need not be read.
+    const DesignItem reserved = block("Block", "reserved.v",
+                                      "module m(input a, input clk, input prop, input phy_clk, input phy_update, "
+                                      "input [`TIME_W-1:0] dt, input reset);");
+    EXPECT_EQ(reserved.error, "");
+    EXPECT_EQ(reserved.spec.pads, (std::vector<DesignItemPad>{{-32, 0, PIN_DIGITAL_INPUT, "a"}}));
+}
+
 TEST_F(BlockTest, FailureKeepsTheLinesItHadAndAFixedSourceRecovers) {
     // Failing before the pins are laid out leaves the kind's own line.
     DesignItem item =

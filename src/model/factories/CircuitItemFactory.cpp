@@ -72,6 +72,14 @@ private:
     std::size_t outputs = 0;
 };
 
+// Why a port's width was not read, for the block's message: a pin of a guessed width would be wired wrongly, so the
+// block gets no pins until its source says the width plainly.
+std::string widthNotRead(const std::string& port, const std::vector<ostrel::PortWarning>& warnings) {
+    const auto warning = std::find_if(warnings.begin(), warnings.end(),
+                                      [&](const ostrel::PortWarning& each) { return each.port == port; });
+    return "Width of " + port + " not read: " + (warning != warnings.end() ? warning->text : "unknown");
+}
+
 // What a block shows when its pins cannot be derived: a bare box and the reason. The lines stay as they were.
 void failBlock(DesignItem& item, const char* message) {
     item.spec.width = kBlockWidth;
@@ -173,7 +181,11 @@ void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& pr
             }
         }
         PortPlacer placer(spec, firstRowY(rows));
+        const std::vector<ostrel::PortWarning> warnings = parser.getWarnings();
         for (std::size_t i = 0; i < firstReserved; ++i) {
+            if (ports[i].width == 0) {
+                throw std::runtime_error(widthNotRead(ports[i].name, warnings));
+            }
             placer.place(ports[i]);
         }
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <iostream>
 
+#include "model/sources/CConditionals.h"
 #include "model/sources/SourceScanning.h"
 
 namespace ostrel {
@@ -44,7 +45,10 @@ CParser::CParser(const std::string& source) {
 }
 
 void CParser::parse(const std::string& source) {
-    const std::string blanked = source_scan::blankComments(source, source_scan::Quotes::DoubleAndSingle);
+    // What a string or character literal holds, and what "#if 0" leaves out, declares nothing.
+    const std::string blanked = source_scan::blankExcludedConditionals(
+        source_scan::blankLiteralContents(source_scan::blankComments(source, source_scan::Quotes::DoubleAndSingle),
+                                          source_scan::Quotes::DoubleAndSingle));
     const std::string_view text = blanked;
     // Each body is the shortest text up to a closing brace that names one of the four types, so an enumeration of
     // another type in front of a port enumeration is read as part of its body.

@@ -37,22 +37,26 @@ std::size_t pastEscape(std::string_view text, std::size_t at) {
     return at + 2;
 }
 
-// Past the literal whose quote is at `at`: after its closing quote, or at the unescaped line break or the end that
-// cuts it short.
-std::size_t pastLiteral(std::string_view text, std::size_t at) {
+// Where the contents of the literal whose quote is at `at` end: at its closing quote, or at the unescaped line break
+// or the end that cuts it short.
+std::size_t literalContentEnd(std::string_view text, std::size_t at) {
     const char quote = text[at];
     std::size_t pos = at + 1;
     while (pos < text.size()) {
         const char c = text[pos];
-        if (c == quote) {
-            return pos + 1;
-        }
-        if (isLineBreak(c)) {
+        if (c == quote || isLineBreak(c)) {
             return pos;
         }
         pos = c == '\\' ? pastEscape(text, pos) : pos + 1;
     }
     return text.size();
+}
+
+// Past the literal whose quote is at `at`: after its closing quote, or at the unescaped line break or the end that
+// cuts it short.
+std::size_t pastLiteral(std::string_view text, std::size_t at) {
+    const std::size_t end = literalContentEnd(text, at);
+    return end < text.size() && text[end] == text[at] ? end + 1 : end;
 }
 
 // Where the line comment that starts at `at` ends: at its line break, which stays. With `spliced`, a backslash right
@@ -122,6 +126,26 @@ std::string blankComments(std::string_view text, Quotes quotes) {
     }
     result.append(text.substr(copied));
     return result;
+}
+
+std::string blankLiteralContents(std::string text, Quotes quotes) {
+    const bool single = quotes == Quotes::DoubleAndSingle;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char quote = text[pos];
+        if (quote != '"' && !(single && quote == '\'')) {
+            ++pos;
+            continue;
+        }
+        const std::size_t end = literalContentEnd(text, pos);
+        for (std::size_t i = pos + 1; i < end; ++i) {
+            if (!isLineBreak(text[i])) {
+                text[i] = ' ';
+            }
+        }
+        pos = end < text.size() && text[end] == quote ? end + 1 : end;
+    }
+    return text;
 }
 
 std::vector<std::string_view> words(std::string_view text) {

@@ -44,6 +44,12 @@ enum class Quotes { Double, DoubleAndSingle };
 // words), followed by the line breaks it spanned, so that line numbers behind it stay as in the source.
 std::string blankComments(std::string_view text, Quotes quotes);
 
+// Replaces what stands between the quotes of every literal by blanks, keeping the quotes and the line breaks, so that
+// words, keywords and braces inside a string or character literal are read as nothing. Literals are found as
+// blankComments finds them; run it on text whose comments are already blanks.
+// The text is taken by value, so that a caller handing over its own text has it changed in place.
+std::string blankLiteralContents(std::string text, Quotes quotes);
+
 // Every maximal run of word characters, left to right.
 std::vector<std::string_view> words(std::string_view text);
 

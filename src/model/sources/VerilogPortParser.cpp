@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <optional>
 
 #include "core/Logger.h"
 #include "model/sources/SourceScanning.h"
+#include "model/sources/VerilogParameters.h"
+#include "model/sources/VerilogPreprocessor.h"
 
 namespace ostrel {
 
@@ -121,36 +122,6 @@ std::optional<ModuleHeader> findModuleHeader(std::string_view text) {
     }
 }
 
-// Decimal text to a 32-bit integer as a string-to-int conversion reads it: leading white space, an optional sign,
-// then digits up to the first other character. No digits, or a number out of range, gives 0.
-int32_t leadingInt(std::string_view text) {
-    std::size_t i = skipSpace(text, 0);
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') {
-        return 0;
-    }
-    int64_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > int64_t{1} << 31) {
-            return 0;
-        }
-    }
-    const int64_t value = negative ? -magnitude : magnitude;
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return 0;
-    }
-    return static_cast<int32_t>(value);
-}
-
-bool isValueChar(char c) {
-    return isWord(c) || isSpace(c) || c == '+' || c == '-' || c == '*' || c == '/';
-}
-
 // Splits the port list at commas outside parentheses and square brackets. A trailing empty piece is dropped.
 std::vector<std::string_view> splitPorts(std::string_view text) {
     std::vector<std::string_view> pieces;
@@ -253,7 +224,7 @@ std::optional<Declaration> matchDeclaration(std::string_view piece) {
     Declaration declaration;
     std::size_t pos = skipSpace(piece, 0);
     declaration.direction = wordAt(piece, pos);
-    if (!isOneOf(declaration.direction, kDirections)) {
+    if (declaration.direction.empty() || !isOneOf(declaration.direction, kDirections)) {
         return std::nullopt;
     }
     pos += declaration.direction.size();
@@ -292,82 +263,9 @@ std::optional<Declaration> matchDeclaration(std::string_view piece) {
     return declaration;
 }
 
-struct BoundReader {
-    std::string_view text;
-    std::size_t at = 0;
-
-    // An optional sign and decimal digits; nothing left (or a lone sign at the end) reads as 0.
-    std::optional<int32_t> number() {
-        bool negative = false;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-            negative = text[at] == '-';
-            ++at;
-        }
-        if (at >= text.size()) {
-            return 0;
-        }
-        if (text[at] < '0' || text[at] > '9') {
-            return std::nullopt;
-        }
-        int64_t magnitude = 0;
-        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-            magnitude = magnitude * 10 + (text[at] - '0');
-            if (magnitude > int64_t{1} << 31) {
-                return std::nullopt;
-            }
-        }
-        const int64_t value = negative ? -magnitude : magnitude;
-        if (value > std::numeric_limits<int32_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<int32_t>(value);
-    }
-};
-
-int32_t wrap(int64_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
-// Strictly left to right, no precedence, 32-bit wrapping arithmetic; nullopt on any error.
-std::optional<int32_t> evaluateLeftToRight(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    BoundReader reader{text};
-    std::optional<int32_t> result = reader.number();
-    if (!result) {
-        return std::nullopt;
-    }
-    while (reader.at < text.size()) {
-        const char op = text[reader.at++];
-        if (op != '+' && op != '-' && op != '*' && op != '/') {
-            return std::nullopt; // unsupported operator
-        }
-        const std::optional<int32_t> operand = reader.number();
-        if (!operand) {
-            return std::nullopt;
-        }
-        const int64_t a = *result;
-        const int64_t b = *operand;
-        switch (op) {
-        case '+':
-            result = wrap(a + b);
-            break;
-        case '-':
-            result = wrap(a - b);
-            break;
-        case '*':
-            result = wrap(a * b);
-            break;
-        default:
-            if (b == 0 || a / b > std::numeric_limits<int32_t>::max()) {
-                return std::nullopt;
-            }
-            result = static_cast<int32_t>(a / b);
-            break;
-        }
-    }
-    return result;
+// A range's text without its brackets.
+std::string_view inside(std::string_view range) {
+    return range.size() >= 2 ? range.substr(1, range.size() - 2) : std::string_view();
 }
 
 } // namespace
@@ -377,16 +275,18 @@ VerilogParser::VerilogParser(const std::string& source) {
 }
 
 void VerilogParser::parse(const std::string& source) {
-    const std::string text = source_scan::blankComments(source, source_scan::Quotes::Double);
+    const std::string blanked = source_scan::blankLiteralContents(
+        source_scan::blankComments(source, source_scan::Quotes::Double), source_scan::Quotes::Double);
+    verilog::PreprocessedSource preprocessed = verilog::preprocess(blanked);
+    scope.macroProblems = std::move(preprocessed.macroProblems);
+    const std::string& text = preprocessed.text;
     const std::optional<ModuleHeader> header = findModuleHeader(text);
     if (!header) {
         log << WARNING << "Module not found in the provided code." << std::endl;
         return;
     }
     moduleName = std::string(header->name);
-    if (!header->parameterText.empty()) {
-        readParameters(header->parameterText);
-    }
+    verilog::readParameterList(header->parameterText, scope);
     UnmatchedReport unmatched;
     for (std::string_view piece : splitPorts(header->portText)) {
         if (!readDeclaration(piece)) {
@@ -394,57 +294,7 @@ void VerilogParser::parse(const std::string& source) {
         }
     }
     unmatched.log();
-}
-
-// Every "parameter <name> = <value>" of the header's parameter list; the value runs over words, white space and
-// the four operators, and only its leading integer counts.
-void VerilogParser::readParameters(std::string_view text) {
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t keyword = text.find("parameter", from);
-        if (keyword == npos) {
-            break;
-        }
-        from = keyword + 1;
-        const std::size_t nameStart = skipSpace(text, keyword + 9);
-        if (nameStart == keyword + 9) {
-            continue;
-        }
-        const std::size_t nameEnd = skipWord(text, nameStart);
-        if (nameEnd == nameStart) {
-            continue;
-        }
-        const std::size_t equals = skipSpace(text, nameEnd);
-        if (equals >= text.size() || text[equals] != '=') {
-            continue;
-        }
-        const std::size_t valueStart = skipSpace(text, equals + 1);
-        std::size_t valueEnd = valueStart;
-        while (valueEnd < text.size() && isValueChar(text[valueEnd])) {
-            ++valueEnd;
-        }
-        std::string_view value;
-        if (valueEnd > valueStart) {
-            value = text.substr(valueStart, valueEnd - valueStart);
-        } else if (valueStart > equals + 1) {
-            value = text.substr(valueStart - 1, 1); // only white space stands behind the equals sign
-        } else {
-            continue;
-        }
-        parameters[std::string(text.substr(nameStart, nameEnd - nameStart))] = leadingInt(value);
-        from = valueEnd;
-    }
-
-    for (const auto& [name, value] : parameters) {
-        substitutionOrder.emplace_back(name, std::to_string(value));
-        longestName = std::max(longestName, name.size());
-    }
-    std::sort(substitutionOrder.begin(), substitutionOrder.end(), [](const auto& a, const auto& b) {
-        return a.first.size() != b.first.size() ? a.first.size() > b.first.size() : a.first < b.first;
-    });
-    for (std::size_t i = 0; i < substitutionOrder.size(); ++i) {
-        substitutionIndex.emplace(substitutionOrder[i].first, i);
-    }
+    rangeWidths.clear();
 }
 
 bool VerilogParser::readDeclaration(std::string_view piece) {
@@ -453,11 +303,21 @@ bool VerilogParser::readDeclaration(std::string_view piece) {
         return false;
     }
     int64_t width = declaration->typeWidth != 0 ? declaration->typeWidth : 1;
+    std::string problem;
     if (declaration->range) {
-        width = evaluateRange(std::string(*declaration->range));
+        // Many ports of a header share one range, as [WIDTH-1:0]: each range is evaluated once.
+        auto [known, added] = rangeWidths.try_emplace(std::string(inside(*declaration->range)));
+        if (added) {
+            known->second = verilog::rangeWidth(known->first, scope);
+        }
+        width = known->second.width.value_or(0);
+        problem = known->second.problem;
     }
     for (std::string_view name : source_scan::words(declaration->names)) {
         addPort(Port{std::string(declaration->direction), declaration->kind, width, std::string(name)});
+        if (!problem.empty()) {
+            warnings.push_back({std::string(name), problem});
+        }
     }
     return true;
 }
@@ -474,77 +334,7 @@ void VerilogParser::addPort(Port port) {
 }
 
 int64_t VerilogParser::evaluateRange(const std::string& range) const {
-    const std::string_view inner =
-        range.size() >= 2 ? std::string_view(range).substr(1, range.size() - 2) : std::string_view();
-    const std::size_t colon = inner.find(':');
-    if (colon == npos) {
-        return 1;
-    }
-    const int64_t a = evaluateBound(inner.substr(0, colon));
-    const int64_t b = evaluateBound(inner.substr(colon + 1));
-    return a < b ? wrap(b - a + 1) : wrap(a - b + 1);
-}
-
-int32_t VerilogParser::evaluateBound(std::string_view raw) const {
-    std::string text;
-    text.reserve(raw.size());
-    for (char c : raw) {
-        if (!isSpace(c)) {
-            text.push_back(c);
-        }
-    }
-    if (!substituteParameters(text)) {
-        return 0;
-    }
-    return evaluateLeftToRight(text).value_or(0);
-}
-
-// Replaces every occurrence of each parameter name, in substitution order, by the parameter's decimal value.
-// Looks only at the parameters whose names occur, so many parameters and many ranges stay cheap, and gives up
-// (false) when the text keeps growing, which only names made of digits can cause.
-bool VerilogParser::substituteParameters(std::string& text) const {
-    const std::size_t limit = 11 * text.size() + 256;
-    std::size_t next = 0;
-    while (next < substitutionOrder.size()) {
-        std::size_t found = npos;
-        const std::size_t maxLength = std::min(longestName, text.size());
-        if (text.size() * maxLength < substitutionOrder.size() - next) {
-            const std::string_view view = text;
-            for (std::size_t start = 0; start < view.size(); ++start) {
-                for (std::size_t length = 1; length <= maxLength && start + length <= view.size(); ++length) {
-                    const auto it = substitutionIndex.find(view.substr(start, length));
-                    if (it != substitutionIndex.end() && it->second >= next && it->second < found) {
-                        found = it->second;
-                    }
-                }
-            }
-        } else {
-            for (std::size_t i = next; i < substitutionOrder.size(); ++i) {
-                if (text.find(substitutionOrder[i].first) != npos) {
-                    found = i;
-                    break;
-                }
-            }
-        }
-        if (found == npos) {
-            return true;
-        }
-        const auto& [name, value] = substitutionOrder[found];
-        std::string replaced;
-        std::size_t from = 0;
-        for (std::size_t at = text.find(name); at != npos; at = text.find(name, from)) {
-            replaced.append(text, from, at - from);
-            replaced.append(value);
-            from = at + name.size();
-        }
-        replaced.append(text, from);
-        text = std::move(replaced);
-        if (text.size() > limit) {
-            return false;
-        }
-        next = found + 1;
-    }
-    return true;
+    return verilog::rangeWidth(inside(range), scope).width.value_or(0);
 }
 
 } // namespace ostrel

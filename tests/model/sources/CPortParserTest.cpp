@@ -83,6 +83,43 @@ TEST(CParser, Cases) {
     }
 }
 
+// The groups of #if, #elif and #else that are left out whatever the compiler is told, and those that may be in.
+TEST(CParser, ConditionalGroups) {
+    const auto names = [](const std::string& source) {
+        std::string result;
+        for (const Port& port : parseC(source).ports) {
+            result += (result.empty() ? "" : " ") + port.name;
+        }
+        return result;
+    };
+    const auto enumeration = [](const std::string& name) { return "typedef enum { " + name + " } DigitalInputs;\n"; };
+    struct Case {
+        std::string source;
+        std::string names;
+    };
+    const std::vector<Case> cases = {
+        {"#if 0\n" + enumeration("A") + "#elif 1\n" + enumeration("B") + "#else\n" + enumeration("C") + "#endif\n",
+         "B"},
+        {"#if X\n" + enumeration("A") + "#elif 1\n" + enumeration("B") + "#else\n" + enumeration("C") + "#endif\n",
+         "A B"},
+        {"#if 0\n" + enumeration("A") + "#elif X\n" + enumeration("B") + "#elif 0\n" + enumeration("C") + "#else\n" +
+             enumeration("D") + "#endif\n",
+         "B D"},
+        {"#if (0)\n" + enumeration("A") + "#endif\n#if 0x0UL\n" + enumeration("B") + "#endif\n", ""},
+        {"  #  if 0\n" + enumeration("A") + "  #  endif\n" + enumeration("B"), "B"},
+        // A directive continued over a backslash: "0 || 1" is no plain number.
+        {"#if 0 \\\n || 1\n" + enumeration("A") + "#endif\n", "A"},
+        {"#if 0 /* off */\n" + enumeration("A") + "#endif // off\n" + enumeration("B"), "B"},
+        {"#ifndef GUARD_H\n#define GUARD_H\n" + enumeration("A") + "#endif\n", "A"},
+        {"#if 0\n" + enumeration("A"), ""}, // never closed: off to the end
+        {"#endif\n#else\n" + enumeration("A"), "A"},
+        {"\"#if 0\"\n" + enumeration("A") + "\"#endif\"\n", "A"}, // directives in strings are none
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(c.source), c.names) << c.source;
+    }
+}
+
 TEST(CParser, LargeCommentAndManyEnumerators) {
     std::string source = "/*" + std::string(1 << 20, '*') + "*/\ntypedef enum {\n";
     for (int i = 0; i < 5000; ++i) {

@@ -8,10 +8,14 @@
 
 #include "model/sources/Port.h"
 #include "model/sources/SourceScanning.h"
+#include "model/sources/VerilogPortParser.h"
 
 namespace ostrel {
 inline void PrintTo(const Port& port, std::ostream* out) {
     *out << "{" << port.direction << " " << port.kind << " " << port.width << " " << port.name << "}";
+}
+inline void PrintTo(const PortWarning& warning, std::ostream* out) {
+    *out << "{" << warning.port << ": " << warning.text << "}";
 }
 } // namespace ostrel
 
@@ -50,6 +54,27 @@ inline std::string referenceBlankComments(const std::string& text, ostrel::sourc
     return result;
 }
 
+// In a text whose comments are blanks, every literal keeps its quotes and line breaks, and the rest of it becomes
+// blanks.
+inline std::string referenceBlankLiteralContents(const std::string& text, ostrel::source_scan::Quotes quotes) {
+    const std::string doubleOnly = R"((")((?:[^"\\\n\r]|\\(?:\r\n|[\s\S])?)*)("?))";
+    const std::string character = R"((')((?:[^'\\\n\r]|\\(?:\r\n|[\s\S])?)*)('?))";
+    const bool c = quotes == ostrel::source_scan::Quotes::DoubleAndSingle;
+    const std::regex pieces(c ? doubleOnly + "|" + character : doubleOnly);
+    std::string result;
+    auto from = text.cbegin();
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pieces); it != std::sregex_iterator(); ++it) {
+        const int group = (*it)[1].matched ? 1 : 4;
+        result.append(from, (*it)[0].first);
+        result += (*it)[group].str();
+        result += std::regex_replace((*it)[group + 1].str(), std::regex(R"([^\n\r])"), " ");
+        result += (*it)[group + 2].str();
+        from = (*it)[0].second;
+    }
+    result.append(from, text.cend());
+    return result;
+}
+
 inline std::vector<std::string> referenceWords(const std::string& text) {
     std::vector<std::string> result;
     const std::regex word(R"(\b\w+\b)");
@@ -64,7 +89,8 @@ template <typename RangeWidth>
 ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidth,
                                  std::vector<std::pair<std::string, int>>* parameters = nullptr) {
     ReferenceResult result;
-    const std::string text = referenceBlankComments(source, ostrel::source_scan::Quotes::Double);
+    const std::string text = referenceBlankLiteralContents(
+        referenceBlankComments(source, ostrel::source_scan::Quotes::Double), ostrel::source_scan::Quotes::Double);
     const std::regex header(R"(\bmodule\s+(\w+)\s*(#\s*\(([\s\S]*?)\)\s*)?\s*\(([\s\S]*?)\)\s*;)");
     std::smatch m;
     if (!std::regex_search(text, m, header)) {
@@ -157,7 +183,9 @@ ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidt
 
 inline ReferenceResult referenceC(const std::string& source) {
     ReferenceResult result;
-    const std::string text = referenceBlankComments(source, ostrel::source_scan::Quotes::DoubleAndSingle);
+    const std::string text =
+        referenceBlankLiteralContents(referenceBlankComments(source, ostrel::source_scan::Quotes::DoubleAndSingle),
+                                      ostrel::source_scan::Quotes::DoubleAndSingle);
     const std::regex enumeration(
         R"(\btypedef\s+enum\s*\{([\s\S]*?)\}\s*(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\s*;)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), enumeration); it != std::sregex_iterator(); ++it) {

@@ -74,6 +74,48 @@ TEST(SourceScanning, CommentBlankingAgreesWithRegularExpressions) {
     }
 }
 
+TEST(SourceScanning, LiteralContentsBecomeBlanks) {
+    struct Case {
+        std::string text;
+        std::string verilog;
+        std::string c;
+    };
+    const std::vector<Case> cases = {
+        {"a \"module m(input x);\" b", "a \"                  \" b", "a \"                  \" b"},
+        {"s = \"x\\\"y\" t", "s = \"    \" t", "s = \"    \" t"},
+        // Cut short by its line break, which stays; a backslash carries it over the break.
+        {"\"open\nmodule", "\"    \nmodule", "\"    \nmodule"},
+        {"\"two\\\nlines\" x", "\"    \n     \" x", "\"    \n     \" x"},
+        {"\"\"", "\"\"", "\"\""},
+        {"end \"", "end \"", "end \""},
+        // Character literals are C's; in Verilog the apostrophe belongs to a number.
+        {"c = '}'", "c = '}'", "c = ' '"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ostrel::source_scan::blankLiteralContents(c.text, Quotes::Double), c.verilog) << c.text;
+        EXPECT_EQ(ostrel::source_scan::blankLiteralContents(c.text, Quotes::DoubleAndSingle), c.c) << c.text;
+    }
+}
+
+TEST(SourceScanning, LiteralBlankingAgreesWithRegularExpressions) {
+    const std::vector<std::string> tokens = {"/",  "*",  "a",  " ", "\n", "\r",   "//",
+                                             "/*", "*/", "\"", "'", "\\", "\\\n", "\r\n"};
+    std::mt19937 random(7);
+    for (const Quotes quotes : {Quotes::Double, Quotes::DoubleAndSingle}) {
+        for (int round = 0; round < 5000; ++round) {
+            std::string text;
+            const int length = static_cast<int>(random() % 20);
+            for (int i = 0; i < length; ++i) {
+                text += tokens[random() % tokens.size()];
+            }
+            const std::string blanked = blankComments(text, quotes);
+            ASSERT_EQ(ostrel::source_scan::blankLiteralContents(blanked, quotes),
+                      ostrel_test::referenceBlankLiteralContents(blanked, quotes))
+                << text;
+        }
+    }
+}
+
 TEST(SourceScanning, Words) {
     const std::vector<std::string_view> expected = {"a1", "_b", "0x10", "c"};
     EXPECT_EQ(ostrel::source_scan::words(" a1,_b = 0x10\n\xc3\xa9"

@@ -91,16 +91,16 @@ TEST(VerilogParser, HeaderCases) {
         // SystemVerilog reserves is a name there, as Verilog-2001 allows.
         {"module m(input wire);", "m", {}, "Unmatched declaration: input wire\n"},
         {"module m(input [3:0] logic);", "m", {{"input", "", 4, "logic"}}, ""},
-        // Commas inside a range do not split.
-        {"module m(input [2,1:0] a);", "m", {{"input", "", 1, "a"}}, ""},
+        // Commas inside a range do not split; "2,1" is no bound, so the width is not read (see getWarnings).
+        {"module m(input [2,1:0] a);", "m", {{"input", "", 0, "a"}}, ""},
         {"module m;", "", {}, "Module not found in the provided code.\n"},
         {"submodule x(input a);", "", {}, "Module not found in the provided code.\n"},
         {"", "", {}, "Module not found in the provided code.\n"},
         // Ports declared in the body only.
         {"module m(a, b);\ninput a;\noutput b;", "m", {}, "Unmatched declaration: a\nUnmatched declaration:  b\n"},
         // A parameter list whose value holds parentheses ends at the ")" that the port list's "(" follows; the
-        // value "(4)" has no leading number, so W is 0.
-        {"module m #(parameter W = (4)) (input [W:1] a);", "m", {{"input", "", 2, "a"}}, ""},
+        // value "(4)" is 4.
+        {"module m #(parameter W = (4)) (input [W:1] a);", "m", {{"input", "", 4, "a"}}, ""},
         {"module m #(parameter W = 4) (input [W:1] a);", "m", {{"input", "", 4, "a"}}, ""},
         // A module header without the closing ";" is no header; the next one is read.
         {"module a(input x)\nmodule b(input y);", "a", {}, "Unmatched declaration: input x)\nmodule b(input y\n"},
@@ -130,33 +130,34 @@ TEST(VerilogParser, RangeWidths) {
         {"[ 7 : 0 ]", "", 8},
         {"[W-1:0]", "#(parameter W = 8)", 8},
         {"[ W - 1 : 0 ]", "#(parameter W = 8)", 8},
-        {"[2+3*4:1]", "", 20}, // strictly left to right: (2+3)*4
+        {"[2+3*4:1]", "", 14}, // multiplication first: 2+(3*4)
         {"[2*-3:0]", "", 7},   // -6
         {"[8--1:0]", "", 10},  // 9
-        {"[8+:0]", "", 9},     // missing last operand counts as 0
-        {"[8-:0]", "", 9},
-        {"[8*:0]", "", 1},  // 8*0
-        {"[-:0]", "", 1},   // lone sign
-        {"[:5]", "", 6},    // empty bound
-        {"[8/0:0]", "", 1}, // division by zero
-        {"[8/:0]", "", 1},  // slash at the end
-        {"[N-1:0]", "", 1}, // unknown name
-        {"[8%2:0]", "", 1}, // unsupported operator
-        {"[8(:0]", "", 1},
-        {"[7/2:0]", "", 4},                    // truncating division
-        {"[-7/2:0]", "", 4},                   // -3
-        {"[3:1:0]", "", 4},                    // second bound "1:0" is an error
-        {"[99999999999:0]", "", 1},            // outside 32 bits: the bound is 0
-        {"[2147483647+1:0]", "", -2147483647}, // INT_MIN; 0 - INT_MIN + 1 wraps too
-        {"[-2147483648/-1:0]", "", 1},         // quotient does not fit
+        // What cannot be evaluated gives no width (0), never a guessed one.
+        {"[8+:0]", "", 0}, // an operand is missing
+        {"[8-:0]", "", 0},
+        {"[8*:0]", "", 0},
+        {"[-:0]", "", 0},
+        {"[:5]", "", 0},    // empty bound
+        {"[8/0:0]", "", 0}, // division by zero
+        {"[8/:0]", "", 0},
+        {"[N-1:0]", "", 0}, // unknown name
+        {"[8%2:0]", "", 1}, // 8 modulo 2
+        {"[8(:0]", "", 0},
+        {"[7/2:0]", "", 4},                         // truncating division
+        {"[-7/2:0]", "", 4},                        // -3
+        {"[3:1:0]", "", 0},                         // second bound "1:0" is no expression
+        {"[99999999999:0]", "", 0},                 // a plain number is a 32-bit integer
+        {"[2147483647+1:0]", "", 2147483649},       // 32-bit integers wrap: the bound is -2147483648
+        {"[(-2147483647-1)/-1:0]", "", 2147483649}, // the quotient wraps too
         {"[WIDTH-1:0]", "#(parameter W = 2, parameter WIDTH = 16)", 16},
-        {"[N:0]", "#(parameter N = 2*4)", 3},
-        {"[M:0]", "#(parameter M = X)", 1},
-        {"[B:0]", "#(parameter A = 1, B = 2)", 1}, // B lacks its own keyword
-        {"[A:0]", "#(parameter A = 1, parameter A = 5)", 6},
+        {"[N:0]", "#(parameter N = 2*4)", 9},
+        {"[M:0]", "#(parameter M = X)", 0},
+        {"[B:0]", "#(parameter A = 1, B = 2)", 3},           // B is declared by the same keyword
+        {"[A:0]", "#(parameter A = 1, parameter A = 5)", 0}, // declared twice
         {"[A:0]", "#(parameter A = -5)", 6},
-        {"[A:0]", "#(parameter A = 3000000000)", 1},
-        {"[A:0]", "#(parameter A = )", 1},
+        {"[A:0]", "#(parameter A = 3000000000)", 0},
+        {"[A:0]", "#(parameter A = )", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range + " " + c.header);
@@ -164,9 +165,13 @@ TEST(VerilogParser, RangeWidths) {
     }
 }
 
-TEST(VerilogParser, WideningHappensAfterWrapping) {
-    // 2147483647 - (-2147483648) + 1 wraps to 0 in 32 bits.
-    EXPECT_EQ(width("[2147483647:-2147483648]"), 0);
+TEST(VerilogParser, RangeWidthIsTheWholeDistanceOfItsBounds) {
+    // 2147483647 - (-2147483648) + 1 does not fit 32 bits, and need not.
+    EXPECT_EQ(width("[2147483647:-2147483647-1]"), int64_t{1} << 32);
+    EXPECT_EQ(width("[64'sh7FFF_FFFF_FFFF_FFFE:0]"), INT64_MAX);
+    // Wider than any width can be: not read.
+    EXPECT_EQ(width("[64'sh7FFF_FFFF_FFFF_FFFF:-1]"), 0);
+    EXPECT_EQ(width("[64'hFFFF_FFFF_FFFF_FFFF:0]"), 0);
 }
 
 TEST(VerilogParser, GettersReturnTheSameCopiesEachTime) {
@@ -276,7 +281,7 @@ TEST(VerilogParser, DigitNamedParametersCannotBlowUpARange) {
         header += "parameter " + std::to_string(d) + " = -2147483648, ";
     }
     header += ")";
-    EXPECT_EQ(width("[" + std::string(1000, '4') + ":0]", header), 1);
+    EXPECT_EQ(width("[" + std::string(1000, '4') + ":0]", header), 0); // no 32-bit number
 }
 
 // Random headers built from the pieces the grammar cares about, checked against the standard matcher.
@@ -309,34 +314,89 @@ TEST(VerilogParser, AgreesWithRegularExpressionReading) {
     }
 }
 
-TEST(VerilogParser, ParametersAgreeWithRegularExpressionReading) {
-    const std::vector<std::string> tokens = {"parameter", " ", "\n", "A", "B", "C", "=", "8",           "12",
-                                             "-",         "+", "*",  "/", ",", "x", "(", "99999999999", "7 "};
+// Random parameter lists whose values use the parameters in front of them, with and without a keyword of their own,
+// checked against the values worked out while the list was written.
+TEST(VerilogParser, ParameterListsUseEarlierParameters) {
     std::mt19937 random(777);
-    for (int round = 0; round < 3000; ++round) {
-        std::string parameterText;
-        const int length = 1 + static_cast<int>(random() % 16);
-        for (int i = 0; i < length; ++i) {
-            parameterText += tokens[random() % tokens.size()];
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<std::pair<std::string, int64_t>> known;
+        std::string list;
+        const std::size_t count = 1 + pick(5);
+        for (std::size_t i = 0; i < count; ++i) {
+            // A value: a literal, or an earlier parameter, combined by + - * in parentheses or not.
+            const auto term = [&]() -> std::pair<std::string, int64_t> {
+                if (!known.empty() && pick(2) == 0) {
+                    return known[pick(known.size())];
+                }
+                const int64_t literal = static_cast<int64_t>(pick(40));
+                return {std::to_string(literal), literal};
+            };
+            auto [text, value] = term();
+            bool sum = false; // whether the text is a sum or difference outside parentheses
+            for (std::size_t operations = pick(3); operations > 0; --operations) {
+                const auto [operand, operandValue] = term();
+                const std::size_t op = pick(3);
+                // Multiplication binds tighter: a sum it multiplies needs parentheses.
+                const bool parenthesise = (op == 2 && sum) || pick(3) == 0;
+                text = (parenthesise ? "(" + text + ")" : text) + std::string("+-*").substr(op, 1) + operand;
+                sum = op != 2 || (sum && !parenthesise);
+                value = op == 0 ? value + operandValue : op == 1 ? value - operandValue : value * operandValue;
+                value = static_cast<int32_t>(static_cast<uint32_t>(value)); // 32-bit integers wrap
+            }
+            const std::string name = "P" + std::to_string(i);
+            const bool keyword = i == 0 || pick(2) == 0;
+            list += (i == 0 ? "" : (pick(2) == 0 ? ",\n" : ", ")) + std::string(keyword ? "parameter " : "") + name +
+                    (pick(2) == 0 ? " = " : "=") + text;
+            known.emplace_back(name, value);
         }
-        const std::string source = "module m #(" + parameterText + ") (input a);";
+        const std::string source = "module m #(" + list + ") (input a);";
         SCOPED_TRACE(source);
         ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
         const VerilogParser parser(source);
-        std::vector<std::pair<std::string, int>> parameters;
-        const ostrel_test::ReferenceResult expected = ostrel_test::referenceVerilog(
-            source, [](const std::string&) { return int64_t{1}; }, &parameters);
-        if (expected.moduleName.empty()) {
-            continue;
+        for (const auto& [name, value] : known) {
+            ASSERT_EQ(parser.evaluateRange("[" + name + ":0]"), (value < 0 ? -value : value) + 1) << name;
         }
-        for (const std::string name : {"A", "B", "C"}) {
-            int64_t expectedWidth = 1; // unknown name: the bound is 0
-            for (const auto& [recorded, value] : parameters) {
-                if (recorded == name) {
-                    expectedWidth = value < 0 ? int64_t{1} - value : int64_t{value} + 1;
-                }
-            }
-            ASSERT_EQ(parser.evaluateRange("[" + name + ":0]"), expectedWidth) << name;
-        }
+        EXPECT_EQ(parser.evaluateRange("[P" + std::to_string(count) + ":0]"), 0); // not declared
+    }
+}
+
+// What cannot be evaluated gives the port no width, and a warning naming the port and why.
+TEST(VerilogParser, UnreadableWidthsAreWarnedOfNotGuessed) {
+    struct Case {
+        std::string source;
+        std::vector<Port> ports;
+        std::vector<ostrel::PortWarning> warnings;
+    };
+    const std::vector<Case> cases = {
+        {"module m(input [`EXT_W-1:0] d, output q);",
+         {{"input", "", 0, "d"}, {"output", "", 1, "q"}},
+         {{"d", "`EXT_W is not defined in this file"}}},
+        {"module m(input [W-1:0] a b);",
+         {{"input", "", 0, "a"}, {"input", "", 0, "b"}},
+         {{"a", "W is not a parameter of the module"}, {"b", "W is not a parameter of the module"}}},
+        {"module m #(parameter real F = 1.5) (input [F:0] a);",
+         {{"input", "", 0, "a"}},
+         {{"a", "F: real values are not read"}}},
+        {"module m #(parameter W = 0) (output [8/W:0] a);", {{"output", "", 0, "a"}}, {{"a", "division by zero"}}},
+        {"`define MAX(a, b) ((a) > (b) ? (a) : (b))\nmodule m(input [`MAX(2, 3):0] a);",
+         {{"input", "", 0, "a"}},
+         {{"a", "`MAX takes arguments"}}},
+        {"module m(input [$bits(x)-1:0] a);", {{"input", "", 0, "a"}}, {{"a", "$bits is not read"}}},
+        {"module m(inout [4'bx1:0] a);", {{"inout", "", 0, "a"}}, {{"a", "4'bx1 has x or z bits"}}},
+        {"module m(input [{2{1'b1}}:0] a);", {{"input", "", 0, "a"}}, {{"a", "concatenations are not read"}}},
+        {"module m #(parameter W = \"x\") (input [W:0] a);",
+         {{"input", "", 0, "a"}},
+         {{"a", "W: a string is not a number"}}},
+        // What is read keeps its width and gives no warning.
+        {"module m #(parameter W = 8) (input [W-1:0] a, output [3:0] b, input c);",
+         {{"input", "", 8, "a"}, {"output", "", 4, "b"}, {"input", "", 1, "c"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const Parsed parsed = parse(c.source);
+        EXPECT_EQ(parsed.ports, c.ports);
+        EXPECT_EQ(VerilogParser(c.source).getWarnings(), c.warnings);
     }
 }
