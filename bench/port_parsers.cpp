@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "core/Logger.h"
 #include "model/sources/CPortParser.h"
@@ -21,6 +23,15 @@ std::string verilogSource(int ports, std::size_t commentBytes) {
     return source;
 }
 
+// Whether the parser read the header of verilogSource(ports, ...): every lane 128 bits wide, then the ready flag.
+bool readsWideHeader(const ostrel::VerilogParser& parser, int ports) {
+    const std::vector<ostrel::Port> read = parser.getPorts();
+    if (read.size() != static_cast<std::size_t>(ports) + 1 || read.back().name != "ready" || read.back().width != 1) {
+        return false;
+    }
+    return std::all_of(read.begin(), read.end() - 1, [](const ostrel::Port& port) { return port.width == 128; });
+}
+
 std::string cSource(int ports, std::size_t commentBytes) {
     std::string source = "/*" + std::string(commentBytes, 'c') + "*/\ntypedef enum {\n";
     for (int i = 0; i < ports; ++i) {
@@ -31,10 +42,15 @@ std::string cSource(int ports, std::size_t commentBytes) {
 }
 
 void BM_VerilogPorts(benchmark::State& state) {
-    const std::string source = verilogSource(static_cast<int>(state.range(0)), 0);
+    const int ports = static_cast<int>(state.range(0));
+    const std::string source = verilogSource(ports, 0);
     for (auto _ : state) {
         ostrel::VerilogParser parser(source);
         benchmark::DoNotOptimize(parser);
+        if (!readsWideHeader(parser, ports)) {
+            state.SkipWithError("the ports were not read as declared");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
@@ -45,6 +61,10 @@ void BM_VerilogLargeComment(benchmark::State& state) {
     for (auto _ : state) {
         ostrel::VerilogParser parser(source);
         benchmark::DoNotOptimize(parser);
+        if (!readsWideHeader(parser, 10)) {
+            state.SkipWithError("the ports behind the comment were not read as declared");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
@@ -77,10 +97,15 @@ void BM_VerilogUnmatchedPieces(benchmark::State& state) {
 BENCHMARK(BM_VerilogUnmatchedPieces)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_CPorts(benchmark::State& state) {
-    const std::string source = cSource(static_cast<int>(state.range(0)), 0);
+    const int ports = static_cast<int>(state.range(0));
+    const std::string source = cSource(ports, 0);
     for (auto _ : state) {
         ostrel::CParser parser(source);
         benchmark::DoNotOptimize(parser);
+        if (parser.getInputs().size() != static_cast<std::size_t>(ports) || parser.getOutputs().size() != 1) {
+            state.SkipWithError("the enumerations were not read as declared");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
@@ -91,6 +116,10 @@ void BM_CLargeComment(benchmark::State& state) {
     for (auto _ : state) {
         ostrel::CParser parser(source);
         benchmark::DoNotOptimize(parser);
+        if (parser.getInputs().size() != 10 || parser.getOutputs().size() != 1) {
+            state.SkipWithError("the enumerations behind the comment were not read as declared");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }

@@ -183,7 +183,7 @@ TEST_F(QtExplorerPresenterTest, DotsFollowTheUnitStateInBothLooks) {
 }
 
 // The explorer restates every unit's state a few times a second. An unchanged state must not restyle the row: each
-// restyle repaints the window, which an OpenGL window composes again in full, and an idle studio would not idle.
+// restyle repaints the row and what lies under it, and an idle studio would not idle.
 TEST_F(QtExplorerPresenterTest, AnUnchangedUnitStateLeavesTheRowAlone) {
     struct StyleChanges : QObject {
         bool eventFilter(QObject* watched, QEvent* event) override {
