@@ -27,6 +27,9 @@ Lane::Lane(std::shared_ptr<AxisAdapter>& sharedXAxis) : xAxis(sharedXAxis) {
     // Moves are reported without a button held: the cursors follow the mouse.
     newView->setMouseTracking(true);
     newView->viewport()->setMouseTracking(true);
+    // The viewer brings a lane up to date as it comes into sight; this is the last chance, should anything else
+    // bring it there.
+    newView->beforePaint = [this] { catchUp(); };
 }
 
 // The lane's widgets go with it, so that none of them calls back into a lane that has gone. The view goes first:
@@ -54,6 +57,7 @@ double Lane::getY(double) {
 }
 
 double Lane::getZoom() {
+    catchUp();
     return view ? view->currentZoom : 1.0;
 }
 
@@ -76,6 +80,7 @@ void Lane::setCenterPx(std::size_t px) {
 }
 
 double Lane::getXFromViewPort(double x) {
+    catchUp();
     if (!view) {
         return 0.0;
     }
@@ -83,10 +88,12 @@ double Lane::getXFromViewPort(double x) {
 }
 
 double Lane::getViewWidth() {
+    catchUp();
     return view ? view->viewport()->width() : 0.0;
 }
 
 double Lane::getViewHeigh() {
+    catchUp();
     return view ? view->viewport()->height() : 0.0;
 }
 
@@ -95,6 +102,7 @@ double Lane::getSamplingTime() {
 }
 
 int Lane::getZoomIndex() {
+    catchUp();
     return view ? view->zoomIndex : 0;
 }
 
@@ -105,6 +113,7 @@ void Lane::setZoomIndex(int index, std::size_t x) {
 }
 
 double Lane::getBaseZoom() {
+    catchUp();
     return view ? view->baseZoom : 1.0;
 }
 
@@ -125,6 +134,28 @@ void Lane::syncTo(Lane* other) {
     setBaseZoom(other->getBaseZoom(), static_cast<std::size_t>(anchor));
     setZoomIndex(index, static_cast<std::size_t>(anchor));
     setCenter(time);
+}
+
+void Lane::markStale(bool refitValues) {
+    if (leader == nullptr || leader == this) {
+        return;
+    }
+    stale_ = true;
+    refitValues_ = refitValues_ || refitValues;
+}
+
+void Lane::catchUp() {
+    if (!stale_) {
+        return;
+    }
+    // First, so that the getters the catching up calls do not catch up again.
+    stale_ = false;
+    const bool refit = refitValues_;
+    refitValues_ = false;
+    syncTo(leader);
+    if (refit) {
+        fitValues();
+    }
 }
 
 } // namespace wave_viewer

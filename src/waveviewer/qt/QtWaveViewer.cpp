@@ -45,6 +45,23 @@ private:
     std::function<void()> onSized_;
 };
 
+// Calls back when a watched widget moves or changes size: a lane may have come into sight.
+class SightWatch : public QObject {
+public:
+    SightWatch(QObject* parent, std::function<void()> onChange) : QObject(parent), onChange_(std::move(onChange)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            onChange_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onChange_;
+};
+
 } // namespace
 
 QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXAxis,
@@ -90,6 +107,7 @@ QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& 
 // The windows opened from the viewer go with it, so that none of them reports to a lane that has gone; the lane
 // closes its own colour window.
 QtWaveViewer::~QtWaveViewer() {
+    closing = true;
     if (viewConfigWindow) {
         viewConfigWindow->resultCallback = nullptr;
         viewConfigWindow->close();
@@ -110,6 +128,12 @@ void QtWaveViewer::createGraphics() {
     rootLayout->addWidget(scrollArea);
     contentLayout->addWidget(lanesContainer);
     lanesLayout->addWidget(trailingWidget);
+    // Lanes come into sight as the column scrolls, as the view grows and as lanes move (see inSight).
+    QObject::connect(scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, rootWidget,
+                     [this] { catchUpLanesInSight(); });
+    auto* watch = new SightWatch(rootWidget, [this] { catchUpLanesInSight(); });
+    scrollArea->viewport()->installEventFilter(watch);
+    sightWatch = watch;
 }
 
 void* QtWaveViewer::getShowable() {
@@ -140,17 +164,49 @@ void QtWaveViewer::reveal(WaveLane& lane) {
         return;
     }
     lane.widget->show();
-    // Its width now, for the zoom and centre it takes.
+    // Its place and width now, for whether it is in sight and the zoom and centre it takes.
     lanesLayout->activate();
-    // As a fit of all lanes would place it, then on the time lane's zoom and centre.
-    if (fitsDataExactly) {
-        fitLaneToData(lane);
-    } else {
-        fitLane(lane);
+    // On the time lane's zoom and centre, its values fitted: now if it is in sight, else as it comes into sight.
+    lane.markStale(true);
+    if (inSight(lane)) {
+        lane.catchUp();
     }
-    lane.syncTo(&timeLane);
-    lane.refreshWaves();
-    lane.fitY();
+}
+
+bool QtWaveViewer::inSight(const WaveLane& lane) const {
+    if (!lane.widget || lane.widget->isHidden() || !scrollArea) {
+        return false;
+    }
+    QWidget* port = scrollArea->viewport();
+    if (!port->isAncestorOf(lane.widget)) {
+        // Shown elsewhere: always kept up to date.
+        return true;
+    }
+    const QRect area(lane.widget->mapTo(port, QPoint(0, 0)), lane.widget->size());
+    return area.intersects(port->rect());
+}
+
+void QtWaveViewer::catchUpLanesInSight() {
+    if (closing) {
+        return;
+    }
+    for (const auto& lane : waveLanes) {
+        if (lane->isStale() && inSight(*lane)) {
+            lane->catchUp();
+        }
+    }
+}
+
+template <typename F> void QtWaveViewer::forLanesInSight(bool refitValues, F&& f) {
+    for (const auto& lane : waveLanes) {
+        if (inSight(*lane)) {
+            // A lane in sight is never stale for long; if it is, it takes the time lane's view first.
+            lane->catchUp();
+            f(*lane);
+        } else {
+            lane->markStale(refitValues);
+        }
+    }
 }
 
 void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
@@ -160,6 +216,11 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
     WaveLane* added = lane.get();
     if (lanesLayout) {
         lanesLayout->insertWidget(lanesLayout->count() - 1, static_cast<QWidget*>(added->getShowable()));
+    }
+    added->leader = &timeLane;
+    added->inSight = [this, added] { return inSight(*added); };
+    if (sightWatch && added->widget) {
+        added->widget->installEventFilter(sightWatch);
     }
     added->Subject<WaveLanePressEvent>::addCallback([this](const WaveLanePressEvent& event) {
         ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) press" << std::endl;
@@ -240,6 +301,16 @@ void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
     }
     timeLane.updateGrooves();
     for (const auto& lane : waveLanes) {
+        // Out of sight: brought to the new zoom as it comes into sight.
+        if (!inSight(*lane)) {
+            lane->markStale(false);
+            continue;
+        }
+        // Stale in sight (it should not be): taken to the time lane's new zoom whole, not one more step.
+        if (lane->isStale()) {
+            lane->catchUp();
+            continue;
+        }
         auto started = std::chrono::system_clock::now();
         if (lane->view) {
             lane->view->zoom(event.step, anchor);
@@ -314,16 +385,14 @@ void QtWaveViewer::fitLaneToData(Lane& lane) {
 
 void QtWaveViewer::fitX() {
     fitLane(timeLane);
-    for (const auto& lane : waveLanes) {
-        fitLane(*lane);
-        refreshWaves(*lane);
-    }
+    forLanesInSight(false, [this](WaveLane& lane) {
+        fitLane(lane);
+        refreshWaves(lane);
+    });
 }
 
 void QtWaveViewer::resyncWaves() {
-    for (const auto& lane : waveLanes) {
-        lane->syncTo(&timeLane);
-    }
+    forLanesInSight(false, [this](WaveLane& lane) { lane.syncTo(&timeLane); });
     // The time lane on its own zoom and centre: its ticks for where the fit left it.
     const double centre = timeLane.getXFromViewPort(0.5 * timeLane.getViewWidth());
     timeLane.setZoomIndex(timeLane.getZoomIndex(), 0);
@@ -332,22 +401,19 @@ void QtWaveViewer::resyncWaves() {
 }
 
 void QtWaveViewer::fitY() {
-    // A hidden lane has no height of its own to fit to; it is fitted as it shows (reveal).
-    for (const auto& lane : waveLanes) {
-        if (lane->widget && !lane->widget->isHidden()) {
-            lane->fitY();
-        }
-    }
+    // A hidden lane has no height of its own to fit to; it is fitted as it shows (reveal), and a lane out of sight
+    // as it comes into sight.
+    forLanesInSight(true, [](WaveLane& lane) { lane.fitY(); });
 }
 
 void QtWaveViewer::fitAll(bool exactly) {
     fittedWidth = timeLane.getViewWidth();
     if (exactly) {
         fitLaneToData(timeLane);
-        for (const auto& lane : waveLanes) {
-            fitLaneToData(*lane);
-            refreshWaves(*lane);
-        }
+        forLanesInSight(true, [this](WaveLane& lane) {
+            fitLaneToData(lane);
+            refreshWaves(lane);
+        });
     } else {
         fitX();
     }
@@ -377,9 +443,7 @@ void QtWaveViewer::fitWhenSized() {
                 // As a view first opened at this size: a fit that zooms out stops short of the whole range, so a
                 // fit from the zoom of the last size would depend on the sizes the view went through.
                 timeLane.setZoomIndex(0, 0);
-                for (const auto& lane : waveLanes) {
-                    lane->setZoomIndex(0, 0);
-                }
+                forLanesInSight(true, [](WaveLane& lane) { lane.setZoomIndex(0, 0); });
                 fitAll(fitsDataExactly);
             }
         });

@@ -137,8 +137,15 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
     control.Subject<WaveLaneControlDragEvent>::addCallback(
         [this](const WaveLaneControlDragEvent&) { Subject<WaveLaneDragEvent>::notify({this}); });
 
-    // The waves' paths cover a few view widths: a wider view needs them made again.
-    resizeWatch = new ResizeWatch(view->viewport(), [this] { refreshWaves(); });
+    // The waves' paths cover a few view widths: a wider view needs them made again, now if the lane is in sight,
+    // else once it comes into sight.
+    resizeWatch = new ResizeWatch(view->viewport(), [this] {
+        if (!inSight || inSight()) {
+            refreshWaves();
+        } else {
+            markStale(false);
+        }
+    });
     view->viewport()->installEventFilter(resizeWatch);
 
     placeholder = new QWidget(widget);
