@@ -12,6 +12,7 @@
 
 #include "core/Logger.h"
 #include "ui/ContextMenuRequest.h"
+#include "waveviewer/qt/LanePaintBatch.h"
 #include "waveviewer/qt/ThemeLookup.h"
 
 using namespace wave_viewer;
@@ -190,8 +191,10 @@ void QtWaveViewer::catchUpLanesInSight() {
     if (closing) {
         return;
     }
+    LanePaintBatch batch;
     for (const auto& lane : waveLanes) {
         if (lane->isStale() && inSight(*lane)) {
+            batch.hold(*lane);
             lane->catchUp();
         }
     }
@@ -296,6 +299,9 @@ void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
     }
     const double anchorPx = xAxis->toPixel(event.time);
     const auto anchor = anchorPx > 0.0 ? static_cast<std::size_t>(anchorPx) : std::size_t{0};
+    // Every lane the step changes paints once, when the step is done.
+    LanePaintBatch batch;
+    batch.hold(timeLane);
     if (timeLane.view) {
         timeLane.view->zoom(event.step, anchor);
     }
@@ -306,6 +312,7 @@ void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
             lane->markStale(false);
             continue;
         }
+        batch.hold(*lane);
         // Stale in sight (it should not be): taken to the time lane's new zoom whole, not one more step.
         if (lane->isStale()) {
             lane->catchUp();
@@ -407,6 +414,13 @@ void QtWaveViewer::fitY() {
 }
 
 void QtWaveViewer::fitAll(bool exactly) {
+    LanePaintBatch batch;
+    batch.hold(timeLane);
+    for (const auto& lane : waveLanes) {
+        if (inSight(*lane)) {
+            batch.hold(*lane);
+        }
+    }
     fittedWidth = timeLane.getViewWidth();
     if (exactly) {
         fitLaneToData(timeLane);
