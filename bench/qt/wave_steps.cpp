@@ -14,6 +14,9 @@
 //   bench_wave_steps --write FILE LANES            writes the log of 10^8 values in LANES signals
 //   bench_wave_steps --steps FILE LANES [RUNS]     drives RUNS fresh processes showing it (1), a line of figures each
 //
+// With OSTREL_BENCH_PICTURE=FILE.png in the environment, each run saves what the display shows of its window at the
+// end.
+//
 // aim BM_WaveSteps: every step's p95 under 50 ms with 8, 32 and 64 lanes
 #include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
@@ -35,6 +38,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
@@ -136,7 +141,8 @@ bool laneInSight(QtWaveViewer& viewer, wave_viewer::WaveLane& lane) {
 }
 
 // Answers the driver's questions, one line each: "state" (the ruler's zoom index, the column's scroll and the view's
-// width), "check" (every lane in sight on the ruler's zoom, drawing its columns exactly) and "quit".
+// width), "check" (every lane in sight on the ruler's zoom, drawing its columns exactly), "picture FILE" (what the
+// display shows of the window, saved) and "quit".
 class Answers {
 public:
     Answers(QtLogTab& tab, Log& log) : tab_(tab), log_(log), input_(STDIN_FILENO, QSocketNotifier::Read) {
@@ -187,6 +193,11 @@ private:
                 }
                 std::printf("wrong %s\n", wrong.c_str());
             }
+        } else if (question.rfind("picture ", 0) == 0) {
+            // What the display shows of the window, read back from the X server.
+            QWidget* window = static_cast<QWidget*>(tab_.getShowable())->window();
+            const QPixmap shown = window->screen()->grabWindow(window->winId());
+            std::printf("%s\n", shown.save(QString::fromStdString(question.substr(8))) ? "saved" : "not saved");
         } else if (question == "quit") {
             std::printf("bye\n");
             QCoreApplication::quit();
@@ -459,6 +470,10 @@ Run runOnce(const std::filesystem::path& file, std::size_t lanes) {
     if (!before) {
         run.error = "the run did not say where it stands";
         return run;
+    }
+    // A picture of the window as the steps left it, to look at.
+    if (const char* picture = std::getenv("OSTREL_BENCH_PICTURE")) {
+        shown.ask((std::string("picture ") + picture).c_str());
     }
     const std::string checked = shown.ask("check");
     if (std::sscanf(checked.c_str(), "ok %d", &run.checkedLanes) != 1 || run.checkedLanes == 0) {

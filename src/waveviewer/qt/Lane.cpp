@@ -22,6 +22,9 @@ Lane::Lane(std::shared_ptr<AxisAdapter>& sharedXAxis) : xAxis(sharedXAxis) {
     // any change however small; without a graphics processor that costs more than drawing the lanes themselves.
     newView->setRenderHint(QPainter::Antialiasing, true);
     newView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // The view paints every pixel of its viewport (the derived lane gives it its background brush): a repaint of a
+    // lane then paints the lane alone, not first every styled widget beneath it, each across the whole lane.
+    newView->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     newView->setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
     newView->setCacheMode(QGraphicsView::CacheBackground);
     // Moves are reported without a button held: the cursors follow the mouse.

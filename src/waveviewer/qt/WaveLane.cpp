@@ -72,6 +72,7 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
 
     scene->setSceneRect(0, SCENE_TOP, laneSceneWidth(*xAxis), SCENE_HEIGHT);
     view->setStyleSheet("background: " + laneBackground + ";");
+    view->setBackgroundBrush(QColor(laneBackground));
 
     const int mPx = manager->getmPx();
     height = heightUnits * mPx;
