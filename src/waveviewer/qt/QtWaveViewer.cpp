@@ -164,14 +164,16 @@ void QtWaveViewer::reveal(WaveLane& lane) {
     if (lane.hidden || !lane.widget || !lanesLayout) {
         return;
     }
+    // Shown and laid out before anything is brought up to date: until the layout is done, the lanes' places and
+    // widths are those they had before.
+    holdCatchUp = true;
     lane.widget->show();
     // Its place and width now, for whether it is in sight and the zoom and centre it takes.
     lanesLayout->activate();
+    holdCatchUp = false;
     // On the time lane's zoom and centre, its values fitted: now if it is in sight, else as it comes into sight.
     lane.markStale(true);
-    if (inSight(lane)) {
-        lane.catchUp();
-    }
+    catchUpLanesInSight();
 }
 
 bool QtWaveViewer::inSight(const WaveLane& lane) const {
@@ -188,13 +190,11 @@ bool QtWaveViewer::inSight(const WaveLane& lane) const {
 }
 
 void QtWaveViewer::catchUpLanesInSight() {
-    if (closing) {
+    if (closing || holdCatchUp) {
         return;
     }
-    LanePaintBatch batch;
     for (const auto& lane : waveLanes) {
         if (lane->isStale() && inSight(*lane)) {
-            batch.hold(*lane);
             lane->catchUp();
         }
     }
@@ -221,7 +221,8 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
         lanesLayout->insertWidget(lanesLayout->count() - 1, static_cast<QWidget*>(added->getShowable()));
     }
     added->leader = &timeLane;
-    added->inSight = [this, added] { return inSight(*added); };
+    // While lanes are laid out for a reveal, a lane is not refreshed for the size it has on the way.
+    added->inSight = [this, added] { return !holdCatchUp && inSight(*added); };
     if (sightWatch && added->widget) {
         added->widget->installEventFilter(sightWatch);
     }

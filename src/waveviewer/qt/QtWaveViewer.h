@@ -104,6 +104,8 @@ public:
     QPointer<QObject> sightWatch;
     // Set as the viewer goes: its widgets' last events reach no lane.
     bool closing = false;
+    // Set while a lane is shown and laid out (reveal): no lane is brought up to date on a place not yet final.
+    bool holdCatchUp = false;
 
 private:
     // Last, so that it goes first: deferred calls of the viewer die with it.
