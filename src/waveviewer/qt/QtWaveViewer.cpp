@@ -46,14 +46,14 @@ private:
     std::function<void()> onSized_;
 };
 
-// Calls back when a watched widget moves or changes size: a lane may have come into sight.
+// Calls back when a watched widget shows, moves or changes size: a lane may have come into sight.
 class SightWatch : public QObject {
 public:
     SightWatch(QObject* parent, std::function<void()> onChange) : QObject(parent), onChange_(std::move(onChange)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) {
             onChange_();
         }
         return QObject::eventFilter(watched, event);
@@ -177,16 +177,9 @@ void QtWaveViewer::reveal(WaveLane& lane) {
 }
 
 bool QtWaveViewer::inSight(const WaveLane& lane) const {
-    if (!lane.widget || lane.widget->isHidden() || !scrollArea) {
-        return false;
-    }
-    QWidget* port = scrollArea->viewport();
-    if (!port->isAncestorOf(lane.widget)) {
-        // Shown elsewhere: always kept up to date.
-        return true;
-    }
-    const QRect area(lane.widget->mapTo(port, QPoint(0, 0)), lane.widget->size());
-    return area.intersects(port->rect());
+    // What of it the window shows, clipped by the scrolled column and every other parent; nothing while it, or the
+    // viewer, is hidden.
+    return lane.widget && !lane.widget->isHidden() && !lane.widget->visibleRegion().isEmpty();
 }
 
 void QtWaveViewer::catchUpLanesInSight() {

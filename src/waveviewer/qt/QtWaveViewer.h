@@ -50,9 +50,9 @@ public:
     // Shows a held-back lane (unless the user hid it), or one the user shows again, on the time lane's zoom and
     // centre, its values fitted (once it comes into sight, for a lane shown out of sight).
     void reveal(wave_viewer::WaveLane& lane);
-    // Whether any of the lane lies within the scrolled column's viewport, and the lane is not hidden. Zooms, fits and
-    // resizes work only on the lanes in sight; the others are brought up to date as they come into sight (a scroll, a
-    // new size, a lane moved, shown or resized), before they paint.
+    // Whether the window shows any of the lane (not scrolled out of the column's sight, nor hidden, nor in a viewer
+    // that is hidden). Zooms, fits and resizes work only on the lanes in sight; the others are brought up to date as
+    // they come into sight (a scroll, a new size, a lane or the viewer moved, shown or resized), before they paint.
     bool inSight(const wave_viewer::WaveLane& lane) const;
     // Brings every stale lane now in sight up to date.
     void catchUpLanesInSight();
