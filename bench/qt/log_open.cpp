@@ -21,7 +21,7 @@
 // notes how far it ran past its due over the same span (see LatenessProbe), and while the file was read. The
 // benchmark reports the worst of its opens, and each open's in its label. With standard input a pipe, the open-once
 // run first prints "window ID" and waits for a line on standard input before the click: the pinger's start.
-// The lanes draw on OpenGL viewports: run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
+// The window is pinged through the X server: run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
 //
 // aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; every ping answered within 100 ms
 #include "app/BackgroundResourceLoader.h"

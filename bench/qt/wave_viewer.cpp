@@ -80,8 +80,8 @@ LogColumn timesOf(const Log& log) {
 // each step alone and with the frame that follows it: a step must stay under 33 ms (p95) for the wheel to feel
 // smooth.
 // (b) The mouse moved over a lane while a measurement flag is carried: a move must stay under 2 ms. The lanes draw on
-// OpenGL viewports, which the offscreen platform cannot host: run it on a display (xvfb-run -a with
-// QT_QPA_PLATFORM=xcb measures the flush to the display as well).
+// raster viewports; run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb), where each frame is flushed to the
+// display as well.
 
 namespace {
 
@@ -136,8 +136,8 @@ public:
         auto* button = dynamic_cast<QtTextButtonWidget*>(viewer().timeLane.control.deltaTimeButton.get());
         return button != nullptr && button->label ? button->label->text().toStdString() : "";
     }
-    // A frame of the whole viewer. The lanes draw through GL viewports, which paint on the window's update request
-    // rather than on a repaint: every lane is marked for painting, and the request is handled now.
+    // A frame of the whole viewer: every lane in sight is marked for painting (whatever the step changed), and the
+    // window's update request is handled now.
     void paintFrame() {
         viewer().timeLane.view->viewport()->update();
         for (const auto& lane : viewer().waveLanes) {
@@ -345,7 +345,7 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
     if (offscreen || (platform == nullptr && std::getenv("DISPLAY") == nullptr)) {
-        std::fprintf(stderr, "bench_wave_viewer needs a display for its OpenGL lanes: run it under xvfb-run -a with "
+        std::fprintf(stderr, "bench_wave_viewer flushes its frames to a display: run it under xvfb-run -a with "
                              "QT_QPA_PLATFORM=xcb\n");
         return 2;
     }

@@ -22,11 +22,17 @@ Lane::Lane(std::shared_ptr<AxisAdapter>& sharedXAxis) : xAxis(sharedXAxis) {
     // any change however small; without a graphics processor that costs more than drawing the lanes themselves.
     newView->setRenderHint(QPainter::Antialiasing, true);
     newView->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // The view paints every pixel of its viewport (the derived lane gives it its background brush): a repaint of a
+    // lane then paints the lane alone, not first every styled widget beneath it, each across the whole lane.
+    newView->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     newView->setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
     newView->setCacheMode(QGraphicsView::CacheBackground);
     // Moves are reported without a button held: the cursors follow the mouse.
     newView->setMouseTracking(true);
     newView->viewport()->setMouseTracking(true);
+    // The viewer brings a lane up to date as it comes into sight; this is the last chance, should anything else
+    // bring it there.
+    newView->beforePaint = [this] { catchUp(); };
 }
 
 // The lane's widgets go with it, so that none of them calls back into a lane that has gone. The view goes first:
@@ -54,6 +60,7 @@ double Lane::getY(double) {
 }
 
 double Lane::getZoom() {
+    catchUp();
     return view ? view->currentZoom : 1.0;
 }
 
@@ -76,6 +83,7 @@ void Lane::setCenterPx(std::size_t px) {
 }
 
 double Lane::getXFromViewPort(double x) {
+    catchUp();
     if (!view) {
         return 0.0;
     }
@@ -83,10 +91,12 @@ double Lane::getXFromViewPort(double x) {
 }
 
 double Lane::getViewWidth() {
+    catchUp();
     return view ? view->viewport()->width() : 0.0;
 }
 
 double Lane::getViewHeigh() {
+    catchUp();
     return view ? view->viewport()->height() : 0.0;
 }
 
@@ -95,6 +105,7 @@ double Lane::getSamplingTime() {
 }
 
 int Lane::getZoomIndex() {
+    catchUp();
     return view ? view->zoomIndex : 0;
 }
 
@@ -105,6 +116,7 @@ void Lane::setZoomIndex(int index, std::size_t x) {
 }
 
 double Lane::getBaseZoom() {
+    catchUp();
     return view ? view->baseZoom : 1.0;
 }
 
@@ -125,6 +137,28 @@ void Lane::syncTo(Lane* other) {
     setBaseZoom(other->getBaseZoom(), static_cast<std::size_t>(anchor));
     setZoomIndex(index, static_cast<std::size_t>(anchor));
     setCenter(time);
+}
+
+void Lane::markStale(bool refitValues) {
+    if (leader == nullptr || leader == this) {
+        return;
+    }
+    stale_ = true;
+    refitValues_ = refitValues_ || refitValues;
+}
+
+void Lane::catchUp() {
+    if (!stale_) {
+        return;
+    }
+    // First, so that the getters the catching up calls do not catch up again.
+    stale_ = false;
+    const bool refit = refitValues_;
+    refitValues_ = false;
+    syncTo(leader);
+    if (refit) {
+        fitValues();
+    }
 }
 
 } // namespace wave_viewer

@@ -52,6 +52,18 @@ public:
     // Brings scene x px to the viewport's centre.
     virtual void setCenterPx(std::size_t px);
 
+    // A lane out of sight costs nothing when the viewer zooms, fits or resizes: it is only marked stale, and brought
+    // to its leader's zoom and centre (the time lane's) when it matters: before it paints, when it comes into sight,
+    // and whenever it is asked where it stands (the getters above), so that no caller ever sees it behind.
+    // `refitValues`: its values are fitted to its view as well, as a fit of the viewer does.
+    void markStale(bool refitValues);
+    bool isStale() const { return stale_; }
+    // Brings a stale lane to its leader now; nothing for a lane up to date or without a leader.
+    void catchUp();
+
+    // The lane whose zoom and centre this one follows (the viewer's time lane); none for the leader itself.
+    Lane* leader = nullptr;
+
     QPointer<QWidget> widget;
     QPointer<QGraphicsScene> scene;
     QPointer<QtWaveGraphicsView> view;
@@ -60,9 +72,14 @@ public:
 protected:
     // Turns the view's four events into lane events; the derived lane calls it once its view is laid out.
     void linkGraphicsCallbacks();
+    // Fits the values in sight to the view's height (a signal lane's value fit); nothing for a lane without values.
+    virtual void fitValues() {}
 
 private:
     void centreOnPixel(double pixel);
+
+    bool stale_ = false;
+    bool refitValues_ = false;
 };
 
 } // namespace wave_viewer

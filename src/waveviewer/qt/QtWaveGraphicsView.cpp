@@ -72,6 +72,9 @@ void QtWaveGraphicsView::leaveEvent(QEvent* event) {
 void QtWaveGraphicsView::paintEvent(QPaintEvent* event) {
     QElapsedTimer timer;
     timer.start();
+    if (beforePaint) {
+        beforePaint();
+    }
     QGraphicsView::paintEvent(event);
     // Every paint: kept below the default threshold.
     ostrel::log << ostrel::DEBUG

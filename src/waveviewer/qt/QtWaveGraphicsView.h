@@ -3,6 +3,7 @@
 #include <QGraphicsView>
 
 #include <cstddef>
+#include <functional>
 
 #include "waveviewer/LaneEvents.h"
 
@@ -25,6 +26,8 @@ public:
     double yScale = 1.0;      // vertical scale, set by the value fit
     int zoomIndex = 0;
     double centerX = 0.0; // scene x at the viewport centre after the last zoom
+    // Called before each paint, before anything is drawn.
+    std::function<void()> beforePaint;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

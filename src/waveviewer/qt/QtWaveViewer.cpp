@@ -12,6 +12,7 @@
 
 #include "core/Logger.h"
 #include "ui/ContextMenuRequest.h"
+#include "waveviewer/qt/LanePaintBatch.h"
 #include "waveviewer/qt/ThemeLookup.h"
 
 using namespace wave_viewer;
@@ -43,6 +44,23 @@ protected:
 
 private:
     std::function<void()> onSized_;
+};
+
+// Calls back when a watched widget shows, moves or changes size: a lane may have come into sight.
+class SightWatch : public QObject {
+public:
+    SightWatch(QObject* parent, std::function<void()> onChange) : QObject(parent), onChange_(std::move(onChange)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            onChange_();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onChange_;
 };
 
 } // namespace
@@ -90,6 +108,7 @@ QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& 
 // The windows opened from the viewer go with it, so that none of them reports to a lane that has gone; the lane
 // closes its own colour window.
 QtWaveViewer::~QtWaveViewer() {
+    closing = true;
     if (viewConfigWindow) {
         viewConfigWindow->resultCallback = nullptr;
         viewConfigWindow->close();
@@ -110,6 +129,12 @@ void QtWaveViewer::createGraphics() {
     rootLayout->addWidget(scrollArea);
     contentLayout->addWidget(lanesContainer);
     lanesLayout->addWidget(trailingWidget);
+    // Lanes come into sight as the column scrolls, as the view grows and as lanes move (see inSight).
+    QObject::connect(scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, rootWidget,
+                     [this] { catchUpLanesInSight(); });
+    auto* watch = new SightWatch(rootWidget, [this] { catchUpLanesInSight(); });
+    scrollArea->viewport()->installEventFilter(watch);
+    sightWatch = watch;
 }
 
 void* QtWaveViewer::getShowable() {
@@ -139,18 +164,45 @@ void QtWaveViewer::reveal(WaveLane& lane) {
     if (lane.hidden || !lane.widget || !lanesLayout) {
         return;
     }
+    // Shown and laid out before anything is brought up to date: until the layout is done, the lanes' places and
+    // widths are those they had before.
+    holdCatchUp = true;
     lane.widget->show();
-    // Its width now, for the zoom and centre it takes.
+    // Its place and width now, for whether it is in sight and the zoom and centre it takes.
     lanesLayout->activate();
-    // As a fit of all lanes would place it, then on the time lane's zoom and centre.
-    if (fitsDataExactly) {
-        fitLaneToData(lane);
-    } else {
-        fitLane(lane);
+    holdCatchUp = false;
+    // On the time lane's zoom and centre, its values fitted: now if it is in sight, else as it comes into sight.
+    lane.markStale(true);
+    catchUpLanesInSight();
+}
+
+bool QtWaveViewer::inSight(const WaveLane& lane) const {
+    // What of it the window shows, clipped by the scrolled column and every other parent; nothing while it, or the
+    // viewer, is hidden.
+    return lane.widget && !lane.widget->isHidden() && !lane.widget->visibleRegion().isEmpty();
+}
+
+void QtWaveViewer::catchUpLanesInSight() {
+    if (closing || holdCatchUp) {
+        return;
     }
-    lane.syncTo(&timeLane);
-    lane.refreshWaves();
-    lane.fitY();
+    for (const auto& lane : waveLanes) {
+        if (lane->isStale() && inSight(*lane)) {
+            lane->catchUp();
+        }
+    }
+}
+
+template <typename F> void QtWaveViewer::forLanesInSight(bool refitValues, F&& f) {
+    for (const auto& lane : waveLanes) {
+        if (inSight(*lane)) {
+            // A lane in sight is never stale for long; if it is, it takes the time lane's view first.
+            lane->catchUp();
+            f(*lane);
+        } else {
+            lane->markStale(refitValues);
+        }
+    }
 }
 
 void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
@@ -160,6 +212,12 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
     WaveLane* added = lane.get();
     if (lanesLayout) {
         lanesLayout->insertWidget(lanesLayout->count() - 1, static_cast<QWidget*>(added->getShowable()));
+    }
+    added->leader = &timeLane;
+    // While lanes are laid out for a reveal, a lane is not refreshed for the size it has on the way.
+    added->inSight = [this, added] { return !holdCatchUp && inSight(*added); };
+    if (sightWatch && added->widget) {
+        added->widget->installEventFilter(sightWatch);
     }
     added->Subject<WaveLanePressEvent>::addCallback([this](const WaveLanePressEvent& event) {
         ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) press" << std::endl;
@@ -235,11 +293,25 @@ void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
     }
     const double anchorPx = xAxis->toPixel(event.time);
     const auto anchor = anchorPx > 0.0 ? static_cast<std::size_t>(anchorPx) : std::size_t{0};
+    // Every lane the step changes paints once, when the step is done.
+    LanePaintBatch batch;
+    batch.hold(timeLane);
     if (timeLane.view) {
         timeLane.view->zoom(event.step, anchor);
     }
     timeLane.updateGrooves();
     for (const auto& lane : waveLanes) {
+        // Out of sight: brought to the new zoom as it comes into sight.
+        if (!inSight(*lane)) {
+            lane->markStale(false);
+            continue;
+        }
+        batch.hold(*lane);
+        // Stale in sight (it should not be): taken to the time lane's new zoom whole, not one more step.
+        if (lane->isStale()) {
+            lane->catchUp();
+            continue;
+        }
         auto started = std::chrono::system_clock::now();
         if (lane->view) {
             lane->view->zoom(event.step, anchor);
@@ -314,16 +386,14 @@ void QtWaveViewer::fitLaneToData(Lane& lane) {
 
 void QtWaveViewer::fitX() {
     fitLane(timeLane);
-    for (const auto& lane : waveLanes) {
-        fitLane(*lane);
-        refreshWaves(*lane);
-    }
+    forLanesInSight(false, [this](WaveLane& lane) {
+        fitLane(lane);
+        refreshWaves(lane);
+    });
 }
 
 void QtWaveViewer::resyncWaves() {
-    for (const auto& lane : waveLanes) {
-        lane->syncTo(&timeLane);
-    }
+    forLanesInSight(false, [this](WaveLane& lane) { lane.syncTo(&timeLane); });
     // The time lane on its own zoom and centre: its ticks for where the fit left it.
     const double centre = timeLane.getXFromViewPort(0.5 * timeLane.getViewWidth());
     timeLane.setZoomIndex(timeLane.getZoomIndex(), 0);
@@ -332,22 +402,26 @@ void QtWaveViewer::resyncWaves() {
 }
 
 void QtWaveViewer::fitY() {
-    // A hidden lane has no height of its own to fit to; it is fitted as it shows (reveal).
-    for (const auto& lane : waveLanes) {
-        if (lane->widget && !lane->widget->isHidden()) {
-            lane->fitY();
-        }
-    }
+    // A hidden lane has no height of its own to fit to; it is fitted as it shows (reveal), and a lane out of sight
+    // as it comes into sight.
+    forLanesInSight(true, [](WaveLane& lane) { lane.fitY(); });
 }
 
 void QtWaveViewer::fitAll(bool exactly) {
+    LanePaintBatch batch;
+    batch.hold(timeLane);
+    for (const auto& lane : waveLanes) {
+        if (inSight(*lane)) {
+            batch.hold(*lane);
+        }
+    }
     fittedWidth = timeLane.getViewWidth();
     if (exactly) {
         fitLaneToData(timeLane);
-        for (const auto& lane : waveLanes) {
-            fitLaneToData(*lane);
-            refreshWaves(*lane);
-        }
+        forLanesInSight(true, [this](WaveLane& lane) {
+            fitLaneToData(lane);
+            refreshWaves(lane);
+        });
     } else {
         fitX();
     }
@@ -377,9 +451,7 @@ void QtWaveViewer::fitWhenSized() {
                 // As a view first opened at this size: a fit that zooms out stops short of the whole range, so a
                 // fit from the zoom of the last size would depend on the sizes the view went through.
                 timeLane.setZoomIndex(0, 0);
-                for (const auto& lane : waveLanes) {
-                    lane->setZoomIndex(0, 0);
-                }
+                forLanesInSight(true, [](WaveLane& lane) { lane.setZoomIndex(0, 0); });
                 fitAll(fitsDataExactly);
             }
         });

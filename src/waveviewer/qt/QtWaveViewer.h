@@ -48,8 +48,14 @@ public:
     // back and reveals a few at a time once the viewer shows, so that no turn of the window does them all.
     void holdBack(wave_viewer::WaveLane& lane);
     // Shows a held-back lane (unless the user hid it), or one the user shows again, on the time lane's zoom and
-    // centre, its values fitted.
+    // centre, its values fitted (once it comes into sight, for a lane shown out of sight).
     void reveal(wave_viewer::WaveLane& lane);
+    // Whether the window shows any of the lane (not scrolled out of the column's sight, nor hidden, nor in a viewer
+    // that is hidden). Zooms, fits and resizes work only on the lanes in sight; the others are brought up to date as
+    // they come into sight (a scroll, a new size, a lane or the viewer moved, shown or resized), before they paint.
+    bool inSight(const wave_viewer::WaveLane& lane) const;
+    // Brings every stale lane now in sight up to date.
+    void catchUpLanesInSight();
     // Shows [dataMin, 1.1 x dataMax] on every lane.
     void fitX();
     // Every lane on the time lane's zoom and centre, with the waves' level of detail and grids for it.
@@ -94,6 +100,12 @@ public:
     // The view width of the last fit.
     double fittedWidth = 0.0;
     QPointer<QObject> sizeWatch;
+    // Catches up the lanes that come into sight (see inSight).
+    QPointer<QObject> sightWatch;
+    // Set as the viewer goes: its widgets' last events reach no lane.
+    bool closing = false;
+    // Set while a lane is shown and laid out (reveal): no lane is brought up to date on a place not yet final.
+    bool holdCatchUp = false;
 
 private:
     // Last, so that it goes first: deferred calls of the viewer die with it.
@@ -105,4 +117,6 @@ private:
     // Shows exactly [dataMin, dataMax] on the lane.
     void fitLaneToData(wave_viewer::Lane& lane);
     void fitAll(bool exactly);
+    // Runs `f` on every lane in sight; marks the others stale (see Lane::markStale).
+    template <typename F> void forLanesInSight(bool refitValues, F&& f);
 };

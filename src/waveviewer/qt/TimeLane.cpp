@@ -36,6 +36,7 @@ TimeLane::TimeLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
 
     scene->setSceneRect(0, SCENE_TOP, laneSceneWidth(*xAxis), SCENE_HEIGHT);
     view->setStyleSheet("background: " + controlBackground + "; border: 0px none;");
+    view->setBackgroundBrush(QColor(controlBackground));
 
     const int mPx = manager->getmPx();
     widget->setFixedHeight(heightUnits * mPx);

@@ -72,6 +72,7 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
 
     scene->setSceneRect(0, SCENE_TOP, laneSceneWidth(*xAxis), SCENE_HEIGHT);
     view->setStyleSheet("background: " + laneBackground + ";");
+    view->setBackgroundBrush(QColor(laneBackground));
 
     const int mPx = manager->getmPx();
     height = heightUnits * mPx;
@@ -137,8 +138,15 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
     control.Subject<WaveLaneControlDragEvent>::addCallback(
         [this](const WaveLaneControlDragEvent&) { Subject<WaveLaneDragEvent>::notify({this}); });
 
-    // The waves' paths cover a few view widths: a wider view needs them made again.
-    resizeWatch = new ResizeWatch(view->viewport(), [this] { refreshWaves(); });
+    // The waves' paths cover a few view widths: a wider view needs them made again, now if the lane is in sight,
+    // else once it comes into sight.
+    resizeWatch = new ResizeWatch(view->viewport(), [this] {
+        if (!inSight || inSight()) {
+            refreshWaves();
+        } else {
+            markStale(false);
+        }
+    });
     view->viewport()->installEventFilter(resizeWatch);
 
     placeholder = new QWidget(widget);

@@ -61,8 +61,11 @@ public:
     std::pair<double, double> getClosestPoint(double time) override;
     // The other lane's zoom and centre, the waves' level of detail for them, and the time grid.
     void syncTo(Lane* other) override;
-    // The waves' level of detail and paths for what the view now shows; also run when the view changes size.
+    // The waves' level of detail and paths for what the view now shows; also run when the view changes size, unless
+    // the lane is out of sight then (it is marked stale instead).
     void refreshWaves();
+    // Whether the lane is in sight, as the viewer that shows it tells; unset: always.
+    std::function<bool()> inSight;
 
     // Shows the time-grid group for the zoom, its origin at 0 when the scene's origin is at the viewport's left
     // edge, else on a round time at the centre.
@@ -100,6 +103,9 @@ public:
 
     // The colour window for the first wave; it closes, without reporting, when the lane goes.
     void openConfigurationWindow();
+
+protected:
+    void fitValues() override { fitY(); }
 
 private:
     QPointer<WaveLaneConfigWindow> configWindow;

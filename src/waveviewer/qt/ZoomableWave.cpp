@@ -126,8 +126,9 @@ void ZoomableWave::refresh(double zoom, double centre, double viewWidth) {
 
 bool ZoomableWave::keepWindow(double centre, double span, double columnWidth) {
     // Window beyond the view on either side, in view widths: a new zoom makes the paths again whatever the window
-    // (their columns change), so a wide one would only make more columns each time.
-    constexpr double VIEWS_EACH_SIDE = 0.25;
+    // (their columns change), so a wide one would only make, and stroke, more columns each time; a twentieth of a view
+    // holds the lines that enter the view and a little widening of it.
+    constexpr double VIEWS_EACH_SIDE = 0.05;
     constexpr double MOST_VIEWS = 6.0; // widest window, in view widths, before it is cut again
     // A share of a column by which the view's column edges may differ from the paths' before they are made again.
     constexpr double COLUMN_SLACK = 1e-3;

@@ -30,7 +30,7 @@ namespace wave_viewer {
 // item placed there, so that points far along a long recording keep their precision when drawn with floats.
 //
 // Once the wave knows the width of the view it is drawn in, its paths hold only the part of each chunk within a
-// window a quarter of a view wider than the view on either side: a chunk spans thousands of pixels at zoom 1 and far
+// window a twentieth of a view wider than the view on either side: a chunk spans thousands of pixels at zoom 1 and far
 // more zoomed in, beyond what the toolkit's painters take, and the samples out of sight would only cost frames. Within
 // the window each pixel column of the view is drawn from all of its samples, by their first, lowest, highest and last
 // (see columnPoints), whatever the level: the decimated samples of a level miss the extremes of every column narrower

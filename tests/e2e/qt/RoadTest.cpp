@@ -137,8 +137,8 @@ private:
     void shot(const std::string& name) {
         QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
         const std::string file = std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + name;
-        // From the display, as the user sees it: the lanes draw on OpenGL viewports, which a grab of the widgets
-        // leaves black.
+        // From the display, as the user sees it: what the window last drew there, not a fresh rendering of its
+        // widgets.
         QApplication::processEvents();
         const QPixmap image = window.screen()->grabWindow(window.winId());
         image.save(QString::fromStdString(file));

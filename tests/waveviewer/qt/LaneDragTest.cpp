@@ -54,8 +54,8 @@ Drawn drawnIn(const QImage& image, WaveLane& lane) {
             pixelsOf(image, wave_viewer::theme::colour(&theme, "wave_studio_groove"))};
 }
 
-// What the display shows of a lane's view, right of its value labels: the lane as the user sees it, composed from
-// its OpenGL viewport. (Reading the viewport's own buffer is no witness: that read paints the buffer itself.)
+// What the display shows of a lane's view, right of its value labels: the lane as the user sees it, as the window last
+// drew it. (A grab of the viewport is no witness: it paints the viewport afresh.)
 QImage onScreen(WaveLane& lane) {
     QWidget* viewport = lane.view->viewport();
     const QPoint at = viewport->mapToGlobal(QPoint(viewport->width() / 4, 0));
@@ -117,8 +117,9 @@ void dragLane(WaveLane& lane, int places, const std::function<void()>& during) {
 
 } // namespace
 
-// A drag takes a picture of the lane for the pointer to carry; that picture once emptied the lane's OpenGL buffer,
-// and the lane showed black, without wave or grid, until the next zoom repainted it.
+// A drag takes a picture of the lane for the pointer to carry; that picture once emptied the lane's drawing buffer
+// (when the lanes drew on OpenGL viewports), and the lane showed black, without wave or grid, until the next zoom
+// repainted it.
 TEST(LaneDrag, EveryLaneShowsItsWaveAndGridAfterEachDragAndThePictureCarriedShowsTheDraggedOnes) {
     DragTab tab;
     ASSERT_EQ(tab.lanesOnScreen().size(), 4u);

@@ -1,0 +1,604 @@
+// What the user meets when moving about a large log in the log tab: the time from a wheel step, a scroll of the lanes
+// or a new size of the window to the last drawing it causes, seen from outside the process.
+//
+// A log of 10^8 values spread over 8, 32 or 64 signals (the most a log holds) is written once; each run is a fresh
+// process that shows it in the log tab of a 1600 x 1000 main window, and this program then drives that window as the
+// user would, through the X server (see WindowDriver): the pointer over the middle of the first lane, 12 notches of
+// the wheel in, 12 out and 12 in again; the pointer over the first lane's panel, where the wheel scrolls the column of
+// lanes, up to 15 notches down and as many up (lanes come into sight at the zoom they were left behind); the window 200
+// pixels narrower and back, 5 times each. Each step is timed from the input sent to the last drawing in the window
+// before 250 ms without any. After each step the run is asked where it stands: every step must have moved the zoom by
+// one step, scrolled the column or resized the view, and at the end every lane in sight must be on the ruler's zoom
+// and draw each pixel column's samples' range exactly.
+//
+//   bench_wave_steps --write FILE LANES            writes the log of 10^8 values in LANES signals
+//   bench_wave_steps --steps FILE LANES [RUNS]     drives RUNS fresh processes showing it (1), a line of figures each
+//
+// With OSTREL_BENCH_PICTURE=FILE.png in the environment, each run saves what the display shows of its window at the
+// end.
+//
+// aim BM_WaveSteps: every step's p95 under 50 ms with 8, 32 and 64 lanes
+#include "model/files/OslogFormat.h"
+#include "model/files/StudioLogParser.h"
+#include "model/resources/Log.h"
+#include "model/resources/ResourceDTO.h"
+#include "support/NullAccessoryBuilder.h"
+
+#include "waveviewer/qt/ExactColumns.h"
+
+#include "WindowDamage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Logger.h"
+#include "shell/qt/QtUIController.h"
+#include "studio/qt/ToolkitSettings.h"
+#include "tabs/qt/log/QtLogTab.h"
+#include "widgets/qt/assets/QtAssetManager.h"
+#include "widgets/theme/AssetsLoader.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t kValues = 100'000'000;
+constexpr double kPeriod = 1e-5;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1000;
+constexpr int kNarrower = 200;
+constexpr int kZoomNotches = 12;
+constexpr int kMostScrollNotches = 15;
+constexpr int kResizes = 10;
+constexpr int kQuietMilliseconds = 250;
+constexpr int kStepTimeoutMilliseconds = 20000;
+
+std::size_t samplesPerSignal(std::size_t lanes) {
+    return kValues / lanes;
+}
+
+// Signal k at sample i: sines of their own speeds with a little noise, a square wave and a sawtooth.
+double valueOf(std::size_t i, std::size_t k) {
+    const double t = static_cast<double>(i) * kPeriod;
+    std::uint64_t h = (i + 1) * 0x9E3779B97F4A7C15ull ^ (k + 1) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    const double jitter = (static_cast<double>(h & 0xffff) / 65535.0 - 0.5) * 0.1;
+    if (k % 8 == 6) {
+        return std::fmod(t, 2.0) < 1.0 ? 1.0 : -1.0;
+    }
+    if (k % 8 == 7) {
+        return std::fmod(t * 3.0, 1.0);
+    }
+    return static_cast<double>(k) + std::sin(t * (0.5 + static_cast<double>(k % 8) * 7.0)) + jitter;
+}
+
+bool writeLog(const std::filesystem::path& path, std::size_t lanes) {
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < lanes; ++k) {
+        names.push_back("signal" + std::to_string(k));
+    }
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> bytes = ostrel::oslog::encodeHeader(names);
+    std::vector<double> values(lanes);
+    const std::size_t samples = samplesPerSignal(lanes);
+    for (std::size_t i = 0; i < samples; ++i) {
+        for (std::size_t k = 0; k < lanes; ++k) {
+            values[k] = valueOf(i, k);
+        }
+        ostrel::oslog::appendRecord(bytes, static_cast<double>(i) * kPeriod, values);
+        if (bytes.size() > (8u << 20)) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.clear();
+        }
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+// ---- The shown log: the child process ----
+
+// The tab area in the main window's column.
+class AreaShowable : public UIShowable {
+public:
+    void* getShowable() override { return widget; }
+    QWidget* widget = new QWidget();
+};
+
+// Whether any of the lane lies within the scrolled column's viewport, and the lane is not hidden.
+bool laneInSight(QtWaveViewer& viewer, wave_viewer::WaveLane& lane) {
+    if (!lane.widget || lane.widget->isHidden()) {
+        return false;
+    }
+    QWidget* port = viewer.scrollArea->viewport();
+    return QRect(lane.widget->mapTo(port, QPoint(0, 0)), lane.widget->size()).intersects(port->rect());
+}
+
+// Answers the driver's questions, one line each: "state" (the ruler's zoom index, the column's scroll and the view's
+// width), "check" (every lane in sight on the ruler's zoom, drawing its columns exactly), "picture FILE" (what the
+// display shows of the window, saved) and "quit".
+class Answers {
+public:
+    Answers(QtLogTab& tab, Log& log) : tab_(tab), log_(log), input_(STDIN_FILENO, QSocketNotifier::Read) {
+        QObject::connect(&input_, &QSocketNotifier::activated, [this] { read(); });
+    }
+
+private:
+    void read() {
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        line_.append(chunk, static_cast<std::size_t>(got));
+        for (std::size_t end = line_.find('\n'); end != std::string::npos; end = line_.find('\n')) {
+            answer(line_.substr(0, end));
+            line_.erase(0, end + 1);
+        }
+    }
+    void answer(const std::string& question) {
+        QtWaveViewer& viewer = *tab_.viewer;
+        if (question == "state") {
+            std::printf("state %d %d %d\n", viewer.timeLane.getZoomIndex(),
+                        viewer.scrollArea->verticalScrollBar()->value(),
+                        static_cast<int>(viewer.timeLane.getViewWidth()));
+        } else if (question == "check") {
+            std::string wrong;
+            int checked = 0;
+            for (std::size_t k = 0; k < viewer.waveLanes.size() && wrong.empty(); ++k) {
+                wave_viewer::WaveLane& lane = *viewer.waveLanes[k];
+                if (!laneInSight(viewer, lane)) {
+                    continue;
+                }
+                ++checked;
+                if (lane.view->zoomIndex != viewer.timeLane.getZoomIndex()) {
+                    wrong = "lane " + std::to_string(k) + " is not on the ruler's zoom";
+                } else if (std::optional<std::string> otherwise =
+                               waveviewer_test::columnsOtherwise(lane, log_.signals[k])) {
+                    wrong = "lane " + std::to_string(k) + ": " + *otherwise;
+                }
+            }
+            if (wrong.empty()) {
+                std::printf("ok %d\n", checked);
+            } else {
+                for (char& c : wrong) {
+                    c = c == '\n' ? ';' : c;
+                }
+                std::printf("wrong %s\n", wrong.c_str());
+            }
+        } else if (question.rfind("picture ", 0) == 0) {
+            // What the display shows of the window, read back from the X server.
+            QWidget* window = static_cast<QWidget*>(tab_.getShowable())->window();
+            const QPixmap shown = window->screen()->grabWindow(window->winId());
+            std::printf("%s\n", shown.save(QString::fromStdString(question.substr(8))) ? "saved" : "not saved");
+        } else if (question == "quit") {
+            std::printf("bye\n");
+            QCoreApplication::quit();
+        }
+        std::fflush(stdout);
+    }
+
+    QtLogTab& tab_;
+    Log& log_;
+    QSocketNotifier input_;
+    std::string line_;
+};
+
+int show(int argc, char** argv, const char* path, std::size_t lanes) {
+    ostrel::log.setThreshold(ostrel::ERROR + 1);
+    applyToolkitSettings();
+    QApplication application(argc, argv);
+    QtAssetManager manager;
+    AssetsLoader("light").loadAssets(&manager);
+    ostrel_test::NullAccessoryBuilder dialogs;
+    QMainWindow window;
+    window.resize(kWidth, kHeight);
+    QtUIController controller(application, window);
+    AreaShowable area;
+    auto* layout = new QVBoxLayout(area.widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    controller.setShowable(&area);
+    window.show();
+
+    std::ifstream in(path, std::ios::binary);
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(path));
+    std::unique_ptr<Resource> read = StudioLogParser().parse(in, size);
+    std::shared_ptr<Log> log(dynamic_cast<Log*>(read.release()));
+    if (!log || log->signals.size() != lanes || log->signals.front().values.size() != samplesPerSignal(lanes)) {
+        std::fprintf(stderr, "%s was not read whole\n", path);
+        return 1;
+    }
+    log->updateTiming();
+    auto tab = std::make_unique<QtLogTab>(nullptr, &manager, std::make_unique<ResourceDTO>(log), &dialogs);
+    layout->addWidget(static_cast<QWidget*>(tab->getShowable()));
+    tab->loaded();
+    QElapsedTimer clock;
+    clock.start();
+    const auto ready = [&] {
+        return tab->isReady() && !tab->viewer->refitQueued && tab->viewer->fittedWidth > 0.0 &&
+               tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
+    };
+    while (!ready() && clock.elapsed() < 600000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    if (!ready()) {
+        std::fprintf(stderr, "the log was not shown within 10 minutes\n");
+        return 1;
+    }
+    // Whatever the open left for later runs now.
+    clock.restart();
+    while (clock.elapsed() < 1000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    QtWaveViewer& viewer = *tab->viewer;
+    wave_viewer::WaveLane& first = *viewer.waveLanes.front();
+    QWidget* port = first.view->viewport();
+    const QPoint wheelAt = port->mapTo(&window, port->rect().center());
+    auto* panel = static_cast<QWidget*>(first.control.getShowable());
+    // Low on the panel, below its name and values.
+    const QPoint scrollAt = panel->mapTo(&window, QPoint(panel->width() / 2, panel->height() * 7 / 8));
+    QScrollBar* bar = viewer.scrollArea->verticalScrollBar();
+    std::printf("window %llu %d %d %d %d %d %d\n", static_cast<unsigned long long>(window.winId()), wheelAt.x(),
+                wheelAt.y(), scrollAt.x(), scrollAt.y(), bar->maximum(),
+                bar->singleStep() * QApplication::wheelScrollLines());
+    std::fflush(stdout);
+    // The event loop as the studio runs it: idle between the driver's inputs.
+    Answers answers(*tab, *log);
+    QApplication::exec();
+    tab.reset();
+    return 0;
+}
+
+// ---- The driver ----
+
+struct Figures {
+    std::vector<double> wheel; // ms per step
+    std::vector<double> scroll;
+    std::vector<double> resize;
+};
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size())));
+    return values[std::min(at > 0 ? at - 1 : 0, values.size() - 1)];
+}
+
+// A run of the shown log in a fresh process, talked to through its standard input and output.
+class ShownLog {
+public:
+    ShownLog(const std::filesystem::path& file, std::size_t lanes) {
+        int toChild[2];
+        int fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+        posix_spawn_file_actions_addclose(&actions, toChild[1]);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string mode = "--show";
+        std::string path = file.string();
+        std::string count = std::to_string(lanes);
+        char* argv[] = {self.data(), mode.data(), path.data(), count.data(), nullptr};
+        spawned_ = posix_spawn(&child_, self.c_str(), &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fromChild[1]);
+        close(toChild[0]);
+        toChild_ = toChild[1];
+        output_ = fdopen(fromChild[0], "r");
+    }
+    ~ShownLog() {
+        if (toChild_ >= 0) {
+            ask("quit");
+            close(toChild_);
+        }
+        if (output_ != nullptr) {
+            std::fclose(output_);
+        }
+        std::free(line_);
+        if (spawned_) {
+            int status = 0;
+            waitpid(child_, &status, 0);
+        }
+    }
+    ShownLog(const ShownLog&) = delete;
+    ShownLog& operator=(const ShownLog&) = delete;
+
+    // The child's next line (empty at its end).
+    std::string next() {
+        if (output_ == nullptr || getline(&line_, &capacity_, output_) <= 0) {
+            return {};
+        }
+        return line_;
+    }
+    std::string ask(const char* question) {
+        const std::string line = std::string(question) + "\n";
+        if (write(toChild_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            return {};
+        }
+        return next();
+    }
+    bool started() const { return spawned_ && output_ != nullptr; }
+
+private:
+    pid_t child_ = 0;
+    bool spawned_ = false;
+    int toChild_ = -1;
+    FILE* output_ = nullptr;
+    char* line_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
+struct State {
+    int zoom = 0;
+    int scroll = 0;
+    int width = 0;
+};
+
+std::optional<State> stateOf(ShownLog& shown) {
+    State s;
+    if (std::sscanf(shown.ask("state").c_str(), "state %d %d %d", &s.zoom, &s.scroll, &s.width) != 3) {
+        return std::nullopt;
+    }
+    return s;
+}
+
+// One run: the figures, or why it failed.
+struct Run {
+    Figures figures;
+    std::string error;
+    int checkedLanes = 0;
+};
+
+Run runOnce(const std::filesystem::path& file, std::size_t lanes) {
+    Run run;
+    ShownLog shown(file, lanes);
+    unsigned long long window = 0;
+    int wheelX = 0;
+    int wheelY = 0;
+    int scrollX = 0;
+    int scrollY = 0;
+    int scrollMax = 0;
+    int notch = 0;
+    if (!shown.started() || std::sscanf(shown.next().c_str(), "window %llu %d %d %d %d %d %d", &window, &wheelX,
+                                        &wheelY, &scrollX, &scrollY, &scrollMax, &notch) != 7) {
+        run.error = "the log was not shown";
+        return run;
+    }
+    bench_damage::WindowDriver driver(static_cast<std::uint32_t>(window));
+    if (!driver.ok()) {
+        run.error = "the display offers no damage or test extension";
+        return run;
+    }
+    // Times one step: from the input to the last drawing; false when nothing was drawn.
+    const auto timed = [&](std::vector<double>& into, auto&& input) {
+        const std::int64_t sent = bench_damage::monotonicNanoseconds();
+        input();
+        const std::optional<std::int64_t> last =
+            driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kStepTimeoutMilliseconds);
+        if (!last) {
+            return false;
+        }
+        into.push_back(static_cast<double>(*last - sent) * 1e-6);
+        return true;
+    };
+    const auto settle = [&] { driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kQuietMilliseconds); };
+
+    // The wheel over the middle of the first lane.
+    driver.movePointer(wheelX, wheelY);
+    settle();
+    std::optional<State> before = stateOf(shown);
+    for (const int direction : {+1, -1, +1}) {
+        for (int n = 0; n < kZoomNotches && before; ++n) {
+            if (!timed(run.figures.wheel, [&] { driver.turnWheel(direction > 0); })) {
+                run.error = "a wheel step drew nothing";
+                return run;
+            }
+            const std::optional<State> after = stateOf(shown);
+            if (!after || after->zoom != before->zoom + direction) {
+                run.error = "a wheel step did not move the zoom by one step";
+                return run;
+            }
+            before = after;
+        }
+    }
+    // The column of lanes scrolled over the first lane's panel: down, then back up.
+    driver.movePointer(scrollX, scrollY);
+    settle();
+    const int scrollNotches = notch > 0 ? std::min(kMostScrollNotches, scrollMax / notch) : 0;
+    for (const int direction : {+1, -1}) {
+        for (int n = 0; n < scrollNotches && before; ++n) {
+            if (!timed(run.figures.scroll, [&] { driver.turnWheel(direction < 0); })) {
+                run.error = "a scroll drew nothing";
+                return run;
+            }
+            const std::optional<State> after = stateOf(shown);
+            if (!after || (after->scroll - before->scroll) * direction <= 0) {
+                run.error = "a scroll did not move the column of lanes";
+                return run;
+            }
+            before = after;
+        }
+    }
+    // New sizes of the window.
+    for (int n = 0; n < kResizes && before; ++n) {
+        const int width = n % 2 == 0 ? kWidth - kNarrower : kWidth;
+        if (!timed(run.figures.resize, [&] { driver.resize(width, kHeight); })) {
+            run.error = "a new size drew nothing";
+            return run;
+        }
+        const std::optional<State> after = stateOf(shown);
+        if (!after || after->width == before->width) {
+            run.error = "a new size did not change the view's width";
+            return run;
+        }
+        before = after;
+    }
+    if (!before) {
+        run.error = "the run did not say where it stands";
+        return run;
+    }
+    // A picture of the window as the steps left it, to look at.
+    if (const char* picture = std::getenv("OSTREL_BENCH_PICTURE")) {
+        shown.ask((std::string("picture ") + picture).c_str());
+    }
+    const std::string checked = shown.ask("check");
+    if (std::sscanf(checked.c_str(), "ok %d", &run.checkedLanes) != 1 || run.checkedLanes == 0) {
+        run.error = "drawn wrong: " + checked;
+    }
+    return run;
+}
+
+// The log file of one lane count, written once and removed at exit.
+class LogFile {
+public:
+    explicit LogFile(std::size_t lanes) : lanes_(lanes) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        folder_ = pattern;
+        path_ = folder_ / "steps.oslog";
+        written_ = writeLog(path_, lanes);
+    }
+    ~LogFile() {
+        std::error_code error;
+        std::filesystem::remove_all(folder_, error);
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    bool written() const { return written_; }
+
+private:
+    std::size_t lanes_;
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    bool written_ = false;
+};
+
+void addFigures(benchmark::State& state, const char* name, const std::vector<double>& ms) {
+    state.counters[std::string(name) + " p50 ms"] = percentile(ms, 0.5);
+    state.counters[std::string(name) + " p95 ms"] = percentile(ms, 0.95);
+    state.counters[std::string(name) + " max ms"] = percentile(ms, 1.0);
+}
+
+// Argument: lanes (10^8 values among them). Each iteration is one fresh process driven through all its steps; the
+// figures are over the steps of every run.
+void BM_WaveSteps(benchmark::State& state) {
+    const auto lanes = static_cast<std::size_t>(state.range(0));
+    const LogFile file(lanes);
+    if (!file.written()) {
+        state.SkipWithError("the log could not be written");
+        return;
+    }
+    Figures all;
+    for (auto _ : state) {
+        const Run run = runOnce(file.path(), lanes);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        for (auto [into, from] :
+             {std::pair{&all.wheel, &run.figures.wheel}, std::pair{&all.scroll, &run.figures.scroll},
+              std::pair{&all.resize, &run.figures.resize}}) {
+            into->insert(into->end(), from->begin(), from->end());
+        }
+        state.SetIterationTime(percentile(run.figures.wheel, 0.5) * 1e-3);
+    }
+    addFigures(state, "wheel", all.wheel);
+    addFigures(state, "scroll", all.scroll);
+    addFigures(state, "resize", all.resize);
+    state.counters["steps"] = static_cast<double>(all.wheel.size() + all.scroll.size() + all.resize.size());
+}
+BENCHMARK(BM_WaveSteps)
+    ->ArgName("lanes")
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+std::string summary(const char* name, const std::vector<double>& ms) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s p50 %.1f p95 %.1f max %.1f ms (%zu)", name, percentile(ms, 0.5),
+                  percentile(ms, 0.95), percentile(ms, 1.0), ms.size());
+    return line;
+}
+
+int stepRepeatedly(const char* path, std::size_t lanes, int runs) {
+    for (int i = 0; i < runs; ++i) {
+        const Run run = runOnce(path, lanes);
+        if (!run.error.empty()) {
+            std::fprintf(stderr, "run %d: %s\n", i + 1, run.error.c_str());
+            return 1;
+        }
+        std::printf("run %d, %zu lanes: %s; %s; %s; %d lanes in sight exact\n", i + 1, lanes,
+                    summary("wheel", run.figures.wheel).c_str(), summary("scroll", run.figures.scroll).c_str(),
+                    summary("resize", run.figures.resize).c_str(), run.checkedLanes);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--show") == 0) {
+        return show(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10));
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
+        return writeLog(argv[2], std::strtoull(argv[3], nullptr, 10)) ? 0 : 1;
+    }
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool offscreen = platform != nullptr && std::string(platform) == "offscreen";
+    if (offscreen || (platform == nullptr && std::getenv("DISPLAY") == nullptr)) {
+        std::fprintf(stderr, "bench_wave_steps drives its window through the X server: run it under xvfb-run -a with "
+                             "QT_QPA_PLATFORM=xcb\n");
+        return 2;
+    }
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--steps") == 0) {
+        return stepRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10), argc == 5 ? std::atoi(argv[4]) : 1);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
