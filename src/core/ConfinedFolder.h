@@ -13,8 +13,9 @@
 // symbolic link or a hard link planted in it, or a folder swapped for a link after it was checked, cannot lead a
 // write, a move or a removal to anything outside it. Every name given is one entry of the folder (no '/', not "."
 // nor ".."). Files are created with O_CREAT | O_EXCL | O_NOFOLLOW, so whatever is already at a name is refused rather
-// than written through (only a plain file of one name may be emptied and written, where the caller allows it); a
-// removal unlinks the entry itself, never what a link leads to.
+// than written through (only a plain file of one name may be emptied and written, where the caller allows it, and a
+// plain file may be replaced by a new one renamed over it); a removal unlinks the entry itself, never what a link
+// leads to.
 class ConfinedFolder {
 public:
     // Something in the way that is not written through, moved or removed: the message names it and says why, for the
