@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -123,6 +124,14 @@ int writeAll(int fd, std::string_view content) {
     return 0;
 }
 
+// A name beside the entry that no one else picks: hidden, and kept short enough for the file system.
+std::string temporaryName(const std::string& name) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(generator()));
+    return "." + name.substr(0, 200) + suffix;
+}
+
 } // namespace
 
 ConfinedFolder::ConfinedFolder(const std::string& path) : folderPath(path) {
@@ -166,6 +175,18 @@ bool ConfinedFolder::has(const std::string& name) const {
     }
     if (errno == ENOENT) {
         return false;
+    }
+    throw systemError(errno, "Could not look at " + pathOf(name));
+}
+
+std::optional<struct stat> ConfinedFolder::statusOf(const std::string& name) const {
+    checkEntryName(name);
+    struct stat status {};
+    if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return status;
+    }
+    if (errno == ENOENT) {
+        return std::nullopt;
     }
     throw systemError(errno, "Could not look at " + pathOf(name));
 }
@@ -310,6 +331,74 @@ int ConfinedFolder::openFileForWriting(const std::string& name, bool replace, mo
         return file;
     }
     throw Refused(pathOf(name) + " keeps changing" + refusal);
+}
+
+void ConfinedFolder::replaceFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode) const {
+    checkEntryName(name);
+    const auto refuseAnythingButAFile = [&](const std::optional<struct stat>& status) {
+        if (status && !S_ISREG(status->st_mode)) {
+            throw Refused(obstacle(name) + "; nothing is written through it or over it.");
+        }
+    };
+    refuseAnythingButAFile(statusOf(name));
+
+    std::string temporary;
+    int file = -1;
+    for (int attempt = 0; attempt < 16 && file < 0; ++attempt) {
+        temporary = temporaryName(name);
+        file = ::openat(fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (file < 0 && errno != EEXIST) {
+            throw systemError(errno, "Could not write " + pathOf(name));
+        }
+    }
+    if (file < 0) {
+        throw systemError(EEXIST, "Could not write " + pathOf(name));
+    }
+    // Ours, made above: removed again unless it took the name.
+    struct Temporary {
+        int folder;
+        const std::string& name;
+        bool renamed = false;
+        ~Temporary() {
+            if (!renamed) {
+                ::unlinkat(folder, name.c_str(), 0);
+            }
+        }
+    } made{fd, temporary};
+
+    int error = fill(file);
+    if (!error && ::fsync(file) != 0) {
+        error = errno;
+    }
+    if (::close(file) != 0 && !error) {
+        error = errno;
+    }
+    // A few rounds, for an entry that comes or goes between the look and the rename.
+    for (int attempt = 0; !error && !made.renamed; ++attempt) {
+        const std::optional<struct stat> now = statusOf(name);
+        refuseAnythingButAFile(now);
+        if (now) {
+            // Over a plain file. Had it just been swapped for a link, the rename would replace the link itself.
+            if (::renameat(fd, temporary.c_str(), fd, name.c_str()) != 0) {
+                error = errno;
+            }
+        } else if (::renameat2(fd, temporary.c_str(), fd, name.c_str(), RENAME_NOREPLACE) != 0) {
+            error = errno;
+            if (error == EEXIST && attempt < 4) {
+                error = 0;
+                continue;
+            }
+            if ((error == EINVAL || error == ENOSYS) && ::renameat(fd, temporary.c_str(), fd, name.c_str()) == 0) {
+                // A file system without the no-replace rename: the look above stands for it.
+                error = 0;
+            }
+        }
+        made.renamed = !error;
+    }
+    if (error) {
+        throw systemError(error, "Could not write " + pathOf(name));
+    }
+    ::fsync(fd);
 }
 
 void ConfinedFolder::removeLeftover(const std::string& name) const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,8 +13,9 @@
 // symbolic link or a hard link planted in it, or a folder swapped for a link after it was checked, cannot lead a
 // write, a move or a removal to anything outside it. Every name given is one entry of the folder (no '/', not "."
 // nor ".."). Files are created with O_CREAT | O_EXCL | O_NOFOLLOW, so whatever is already at a name is refused rather
-// than written through (only a plain file of one name may be emptied and written, where the caller allows it); a
-// removal unlinks the entry itself, never what a link leads to.
+// than written through (only a plain file of one name may be emptied and written, where the caller allows it, and a
+// plain file may be replaced by a new one renamed over it); a removal unlinks the entry itself, never what a link
+// leads to.
 class ConfinedFolder {
 public:
     // Something in the way that is not written through, moved or removed: the message names it and says why, for the
@@ -37,6 +40,8 @@ public:
 
     // Whether anything, a link included, is at the entry.
     bool has(const std::string& name) const;
+    // The entry's own status, a link's rather than what it leads to; none when nothing is there.
+    std::optional<struct stat> statusOf(const std::string& name) const;
 
     // Whether `path` (links on the way followed) leads to this very folder now: false when it leads to another folder,
     // to anything else or nowhere. A folder moved away after it was opened is not at its old path any more.
@@ -60,6 +65,15 @@ public:
     // is set, and refused otherwise. Refuses, without opening it, a link (symbolic or hard), a folder and a special
     // file: a pipe would hold the call until a reader came, and a device is no place for a file.
     int openFileForWriting(const std::string& name, bool replace, mode_t mode = 0666) const;
+    // Gives the entry `name` new content in one step, never through a link: `fill` writes a new hidden file of this
+    // folder (made with `mode`, never through anything already at its name), which is flushed and renamed over the
+    // name. Only a plain file is replaced, or nothing: a symbolic link at the name, whether it leads to a file, a
+    // folder or nowhere, and a folder or a special file are refused and left as they are. A file that has other names
+    // as well (a hard link) is replaced: the rename gives this name a new file and writes nothing into the one the
+    // other names keep. Should a link be put at the name between the look and the rename, the rename replaces the
+    // link itself; nothing is written through it. `fill` gives 0 or the errno value of its failure, raised as a
+    // std::system_error like any other failure; the name then keeps what it held and the hidden file is gone.
+    void replaceFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode = 0666) const;
 
     // Clears the way for a new entry `name`: removes what the caller left there before, a plain file or a folder with
     // everything in it. Refuses a symbolic link, a file that has other names as well (a hard link, which may be a

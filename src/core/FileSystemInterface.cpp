@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -59,35 +57,6 @@ int copyAll(int from, int to) {
         if (const int error = writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
             return error;
         }
-    }
-}
-
-// A name next to the target that no one else picks: hidden, and kept short enough for the file system.
-std::string temporaryName(const std::string& name) {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(generator()));
-    return "." + name.substr(0, 200) + suffix;
-}
-
-// Writing through a symbolic link must update the linked file and keep the link.
-fs::path replacementTarget(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_symlink(path, error)) {
-        fs::path resolved = fs::weakly_canonical(path, error);
-        if (!error) {
-            return resolved;
-        }
-    }
-    return path;
-}
-
-// The rename is only durable once the folder entry itself is on disk; failing here loses nothing.
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 
@@ -177,82 +146,62 @@ std::error_code createNewFile(const std::string& path, mode_t mode, const Conten
 // flushed, and the temporary file is renamed over the target. Gives nothing or the reason of the first failure; on
 // failure the target is untouched and the temporary file is gone.
 //
+// Nothing at the target's name is followed: a symbolic link there, whether it leads to a file, a folder or nowhere,
+// raises ConfinedFolder::Refused and is left as it is, and so is what it leads to. Links on the way to the target's
+// folder are followed. A file with other names too (a hard link) is replaced under this name only.
+//
 // The temporary file is created owner-only unless it will end with the usual permissions of a new file, so content
 // meant to be private is never readable by others, not even for a moment.
 std::error_code replaceFile(const std::string& targetPath, FileSystemInterface::Access access,
                             std::optional<mode_t> mode, const ContentWriter& fill) {
-    const fs::path target = replacementTarget(fs::path(targetPath));
+    const fs::path target(targetPath);
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") {
         return systemCode(EISDIR);
     }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-
-    struct stat existing {};
-    const bool replacing = ::stat(target.c_str(), &existing) == 0;
-    if (replacing && S_ISDIR(existing.st_mode)) {
-        return systemCode(EISDIR);
-    }
-    if (replacing && !S_ISREG(existing.st_mode)) {
-        // Whoever made a pipe or a device of the document's name, it is neither written into nor replaced. Should a
-        // regular file turn into one after this look, the rename below replaces it, still without opening it.
-        return notAFile(existing.st_mode);
-    }
-    // The atomic replace renames over the file and so needs only the folder's permission: without this look, a file
-    // the user made read-only would be replaced all the same.
-    if (replacing) {
-        if (const int refused = writePermission(target, existing)) {
-            return systemCode(refused);
+    const fs::path parent = target.parent_path();
+    try {
+        const ConfinedFolder folder(parent.empty() ? std::string(".") : parent.string());
+        const std::optional<struct stat> existing = folder.statusOf(name);
+        const bool replacing = existing && S_ISREG(existing->st_mode);
+        if (existing && S_ISDIR(existing->st_mode)) {
+            return systemCode(EISDIR);
         }
-    }
-    if (access == FileSystemInterface::Access::OwnerOnly) {
-        mode = 0600;
-    } else if (!mode && replacing) {
-        mode = existing.st_mode & 0777;
-    }
-
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = folder / temporaryName(name);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return systemCode(errno);
+        if (existing && !S_ISREG(existing->st_mode) && !S_ISLNK(existing->st_mode)) {
+            // Whoever made a pipe or a device of the document's name, it is neither written into nor replaced.
+            // Should a regular file turn into one after this look, the rename below refuses it, still unopened.
+            return notAFile(existing->st_mode);
         }
-    }
-    if (fd < 0) {
-        return systemCode(EEXIST);
-    }
-
-    int error = 0;
-    if (mode && *mode != 0600 && ::fchmod(fd, *mode) != 0) {
-        error = errno;
-    }
-    if (!error && replacing && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
-        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-            // Without the right to keep the old owner, the new file is simply ours.
+        // The atomic replace renames over the file and so needs only the folder's permission: without this look, a
+        // file the user made read-only would be replaced all the same.
+        if (replacing) {
+            if (const int refused = writePermission(target, *existing)) {
+                return systemCode(refused);
+            }
         }
+        if (access == FileSystemInterface::Access::OwnerOnly) {
+            mode = 0600;
+        } else if (!mode && replacing) {
+            mode = existing->st_mode & 0777;
+        }
+        // A link at the name is refused here, before anything is written.
+        folder.replaceFile(
+            name,
+            [&](int fd) {
+                if (mode && *mode != 0600 && ::fchmod(fd, *mode) != 0) {
+                    return errno;
+                }
+                if (replacing && (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())) {
+                    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+                        // Without the right to keep the old owner, the new file is simply ours.
+                    }
+                }
+                return fill(fd);
+            },
+            mode ? 0600 : 0666);
+    } catch (const std::system_error& error) {
+        return error.code();
     }
-    if (!error) {
-        error = fill(fd);
-    }
-    if (!error && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && !error) {
-        error = errno;
-    }
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
-    }
-    if (error) {
-        ::unlink(temporary.c_str());
-        return systemCode(error);
-    }
-    syncFolder(folder);
     return {};
 }
 
@@ -266,6 +215,16 @@ std::error_code writeContent(const std::string& path, const char* data, std::siz
         return reason;
     }
     return {};
+}
+
+// Whether the write went through; a refusal of what stands at the name is logged like any other failure.
+bool succeeded(const std::string& path, const std::function<std::error_code()>& write) {
+    try {
+        return !write();
+    } catch (const ConfinedFolder::Refused& refused) {
+        ostrel::log << ostrel::DEBUG << "Error writing file:" << path << ": " << refused.what() << std::endl;
+        return false;
+    }
 }
 
 bool isFolder(const std::string& path) {
@@ -495,20 +454,12 @@ bool FileSystemInterface::renameFile(const std::string& currentPath, const std::
 
 bool FileSystemInterface::copyFile(const std::string& sourcePath, const std::string& targetPath, Access access) const {
     std::error_code error;
-    struct stat source {};
-    if (::stat(sourcePath.c_str(), &source) != 0) {
-        error = systemCode(errno);
-    } else if (S_ISDIR(source.st_mode)) {
-        return true; // folders are not copied
-    } else if (!S_ISREG(source.st_mode)) {
-        error = systemCode(ENOTSUP);
-    } else {
-        const int from = openRegularForReading(sourcePath, error);
-        if (from >= 0) {
-            error = replaceFile(targetPath, access, static_cast<mode_t>(source.st_mode & 0777),
-                                [from](int to) { return copyAll(from, to); });
-            ::close(from);
-        }
+    try {
+        error = tryCopyFile(sourcePath, targetPath, access);
+    } catch (const ConfinedFolder::Refused& refused) {
+        ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << ": "
+                    << refused.what() << std::endl;
+        return false;
     }
     if (error) {
         ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << ": "
@@ -518,11 +469,42 @@ bool FileSystemInterface::copyFile(const std::string& sourcePath, const std::str
     return true;
 }
 
-void FileSystemInterface::restrictToOwner(const std::string& path) const {
+std::error_code FileSystemInterface::tryCopyFile(const std::string& sourcePath, const std::string& targetPath,
+                                                 Access access) const {
+    struct stat source {};
+    if (::stat(sourcePath.c_str(), &source) != 0) {
+        return systemCode(errno);
+    }
+    if (S_ISDIR(source.st_mode)) {
+        return {}; // folders are not copied
+    }
+    if (!S_ISREG(source.st_mode)) {
+        return systemCode(ENOTSUP);
+    }
     std::error_code error;
-    fs::permissions(fs::path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
-    if (error) {
-        ostrel::log << ostrel::WARNING << "Could not restrict permissions on " << path << ": " << error.message()
+    const int from = openRegularForReading(sourcePath, error);
+    if (from < 0) {
+        return error;
+    }
+    try {
+        error = replaceFile(targetPath, access, static_cast<mode_t>(source.st_mode & 0777),
+                            [from](int to) { return copyAll(from, to); });
+    } catch (...) {
+        ::close(from);
+        throw;
+    }
+    ::close(from);
+    return error;
+}
+
+void FileSystemInterface::restrictToOwner(const std::string& path) const {
+    // A link at the name is not followed: what it leads to is no file of ours to change.
+    if (::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        struct stat status {};
+        const bool link = ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+        ostrel::log << ostrel::WARNING << "Could not restrict permissions on " << path << ": "
+                    << (link ? std::string("it is a link, which is not followed") : systemCode(error).message())
                     << std::endl;
     }
 }
@@ -583,11 +565,11 @@ std::vector<std::uint8_t> FileSystemInterface::readBinFile(const std::string& pa
 
 bool FileSystemInterface::writeBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                        Access access) const {
-    return !tryWriteBinFile(path, bytes, access);
+    return succeeded(path, [&] { return tryWriteBinFile(path, bytes, access); });
 }
 
 bool FileSystemInterface::writeBinFile(const std::string& path, const std::vector<char>& bytes, Access access) const {
-    return !tryWriteBinFile(path, bytes, access);
+    return succeeded(path, [&] { return tryWriteBinFile(path, bytes, access); });
 }
 
 std::error_code FileSystemInterface::tryWriteBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,

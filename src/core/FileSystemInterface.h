@@ -18,7 +18,11 @@
 // was and never leaves a half-written one. A file whose own permissions forbid writing it (made read-only by its
 // owner, or writable by no one) is never replaced: the write fails with "Permission denied", even for a privileged
 // user. Nor is anything that is not a regular file: a pipe, a device or a socket where a document was is refused at
-// once, never opened (a pipe would hold the write until a reader came).
+// once, never opened (a pipe would hold the write until a reader came). No write follows a symbolic link at the name
+// it writes: a link there, whatever it leads to, is refused with ConfinedFolder::Refused and left as it is, and so is
+// what it leads to. Links on the way to the file's folder are followed (a project may live on another disk). A file
+// that has other names as well (a hard link) is replaced under the name written only; its other names keep the old
+// content.
 class FileSystemInterface {
 public:
     using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
@@ -104,10 +108,14 @@ public:
     bool deleteRecursively(const std::string& path) const;
     // Renames or moves a file or folder; false when the new path exists or the rename fails. Never overwrites.
     bool renameFile(const std::string& currentPath, const std::string& newPath) const;
-    // Replaces the target file by a copy of the source file. A folder as source copies nothing. On failure the
-    // error is logged with the system's reason, false is given and an existing target file keeps its content.
+    // Replaces the target file by a copy of the source file (a link as source is read through). A folder as source
+    // copies nothing. On failure the error is logged with the system's reason, false is given and an existing target
+    // file keeps its content.
     bool copyFile(const std::string& sourcePath, const std::string& targetPath, Access access = Access::Default) const;
-    // Sets the file's permissions to exactly 0600, symbolic links followed; logs a WARNING when it cannot.
+    // The same copy, giving the system's reason for a failure; a link at the target raises ConfinedFolder::Refused.
+    std::error_code tryCopyFile(const std::string& sourcePath, const std::string& targetPath,
+                                Access access = Access::Default) const;
+    // Sets the file's permissions to exactly 0600; a link at the path is not followed. Logs a WARNING when it cannot.
     void restrictToOwner(const std::string& path) const;
     // The stems of the regular files directly in the folder whose extension is "." + extension (every regular file
     // when extension is empty), in directory order. Creates the folder when missing. An entry whose status cannot be
@@ -121,12 +129,13 @@ public:
     // The whole file as bytes; raises std::runtime_error "Failed to open file: <path>" when it cannot be opened.
     std::vector<std::uint8_t> readBinFile(const std::string& path) const;
     // Makes the bytes the file's whole content, atomically. Creates no folders. False when the file could not be
-    // written; the previous content is then untouched.
+    // written, a link at its name among the reasons; the previous content is then untouched.
     bool writeBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       Access access = Access::Default) const;
     bool writeBinFile(const std::string& path, const std::vector<char>& bytes, Access access = Access::Default) const;
     // The same write, giving the system's reason for a failure (for example "No space left on device"); an empty
-    // code when the file was written.
+    // code when the file was written. A link at the name raises ConfinedFolder::Refused, whose message names it and
+    // where it leads, for the user.
     std::error_code tryWriteBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                                     Access access = Access::Default) const;
     std::error_code tryWriteBinFile(const std::string& path, const std::vector<char>& bytes,

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ConfinedFolder.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "project/ResourceService.h"
@@ -40,6 +41,14 @@ std::unique_ptr<ApplicationConfig> copyOf(const ApplicationConfig& source) {
     copy->darkMode = source.darkMode;
     copy->deviceNames = source.deviceNames;
     return copy;
+}
+
+// A reason told inside a sentence that ends with its own full stop.
+std::string withoutFullStop(std::string text) {
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
 }
 
 } // namespace
@@ -84,7 +93,12 @@ void ApplicationConfigController::load() {
     problem.clear();
     if (!exists(configPath)) {
         ostrel::log << ostrel::DEBUG << "Studio config not found! Creating default." << std::endl;
-        write(ApplicationConfig());
+        if (!write(ApplicationConfig()) && writeRefused) {
+            // A link to nowhere at the file's name: nothing is read, and every save will be refused as this one.
+            problem = "The studio's settings could not be made: " + savingProblem +
+                      ". The studio starts from the default settings, and changed settings are not saved.";
+            ostrel::log << ostrel::ERROR << problem << std::endl;
+        }
     }
     ostrel::log << ostrel::DEBUG << "Loading studio config." << std::endl;
     std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, configPath);
@@ -111,6 +125,9 @@ void ApplicationConfigController::load() {
         problem = "The studio's settings " + configPath +
                   " could not be read, nor kept as a backup. The file is left " + "as it is, and " + defaults +
                   " Changed settings are not saved over it.";
+        if (!backupProblem.empty()) {
+            problem += " The backup was not made: " + backupProblem + ".";
+        }
     }
     ostrel::log << ostrel::ERROR << problem << std::endl;
 }
@@ -132,7 +149,7 @@ bool ApplicationConfigController::save() {
     }
     backupPending = false;
     const bool written = write(*copyOf(*config));
-    if (exists(configPath)) {
+    if (written) {
         fileSystem.restrictToOwner(configPath);
     }
     return written;
@@ -149,6 +166,7 @@ bool ApplicationConfigController::exists(const std::string& path) const {
 }
 
 bool ApplicationConfigController::write(const ApplicationConfig& content) {
+    writeRefused = false;
     try {
         const std::vector<char> bytes = serializer->serialize(content);
         const std::error_code reason =
@@ -159,6 +177,11 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
         ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << ": "
                     << reason.message() << std::endl;
         savingProblem = reason.message();
+    } catch (const ConfinedFolder::Refused& refused) {
+        // A link at the file's name: neither written through nor replaced.
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << refused.what() << std::endl;
+        savingProblem = withoutFullStop(refused.what());
+        writeRefused = true;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
         savingProblem = error.what();
@@ -171,7 +194,20 @@ bool ApplicationConfigController::keepUnreadableFile() {
     if (fileSystem.getFileSize(configPath) < 0) {
         return false;
     }
-    if (!fileSystem.copyFile(configPath, getBackupPath(), FileSystemInterface::Access::OwnerOnly)) {
+    backupProblem.clear();
+    try {
+        const std::error_code reason =
+            fileSystem.tryCopyFile(configPath, getBackupPath(), FileSystemInterface::Access::OwnerOnly);
+        if (reason) {
+            ostrel::log << ostrel::ERROR << "Could not keep " << configPath << " as " << getBackupPath() << ": "
+                        << reason.message() << std::endl;
+            backupProblem = reason.message();
+            return false;
+        }
+    } catch (const ConfinedFolder::Refused& refused) {
+        ostrel::log << ostrel::ERROR << "Could not keep " << configPath << " as " << getBackupPath() << ": "
+                    << refused.what() << std::endl;
+        backupProblem = withoutFullStop(refused.what());
         return false;
     }
     backupPending = false;

@@ -16,6 +16,8 @@ class ResourceService;
 // The file holds the build token, so it is readable by its owner only from the moment it exists: the default file
 // of the first start, a file migrated from beside the executable and every saved file are all created with mode 0600
 // and renamed into place. A file that cannot be read is kept as "app_cfg.yml.bak" before anything overwrites it.
+// Nothing is written through a symbolic link at either name: settings read through a link are never saved through
+// it, and the refusal names the link.
 class ApplicationConfigController {
 public:
     // The file "app_cfg.yml" in the per-user configuration folder "OstrelStudio"; a file left beside the executable
@@ -67,4 +69,8 @@ private:
     bool backupPending = false;
     std::string problem;
     std::string savingProblem;
+    // The last write was refused for what stands at the file's name (a link), not failed by the system.
+    bool writeRefused = false;
+    // Why the last attempt to keep an unreadable file as the backup made none.
+    std::string backupProblem;
 };

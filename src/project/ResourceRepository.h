@@ -23,8 +23,9 @@ public:
     // The file's length in bytes; -1 when it cannot be opened.
     std::int64_t getSize(const std::string& path) const;
     // Makes the file's folder when missing, then replaces the file's whole content in one step: on failure the old
-    // file stays as it was and the answer is the system's reason; an empty code when written. A folder that cannot
-    // be checked or created raises the file-system error. `access` says who may read a file the write creates.
+    // file stays as it was and the answer is the system's reason; an empty code when written. A link at the file's
+    // name is neither written through nor replaced: that raises ConfinedFolder::Refused. A folder that cannot be
+    // checked or created raises the file-system error. `access` says who may read a file the write creates.
     std::error_code save(const std::string& path, const std::vector<char>& bytes,
                          FileSystemInterface::Access access = FileSystemInterface::Access::Default) const;
     // Makes the file's folder when missing, then makes the file new with the bytes: whatever is already at its name,

@@ -33,7 +33,8 @@ public:
                                       LoadProgress* progress = nullptr);
     // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it
     // could not be written; a file already there then keeps its old content, and `failure`, when given, receives
-    // why in the system's words ("Permission denied", "No space left on device"). The studio's settings, which hold
+    // why in the system's words ("Permission denied", "No space left on device"). A link at the path is never written
+    // through nor replaced: `failure` then names it and where it leads. The studio's settings, which hold
     // the build token, are written readable by their owner only from the moment the file exists, token or not, and
     // the token is never logged.
     bool save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,

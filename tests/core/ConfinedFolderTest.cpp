@@ -137,6 +137,64 @@ TEST_F(ConfinedFolderTest, AFileOpenedForWritingIsNeverReachedThroughWhatWasPlan
     EXPECT_EQ(fs::status(at).permissions(), fs::perms(0600));
 }
 
+// A file given new content in one step (a saved document, a key): a plain file there is replaced, a hard link under
+// this name only; a link, a folder or a pipe at the name is refused and left, and a failed write keeps the old file.
+TEST_F(ConfinedFolderTest, AReplacedFileTakesOnlyItsOwnName) {
+    const ConfinedFolder folder(inside.string());
+    const fs::path at = inside / "key.pem";
+    const auto fill = [](const char* text) {
+        return [text](int file) {
+            const std::string content(text);
+            return ::write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size()) ? 0 : EIO;
+        };
+    };
+    std::vector<Planted> refused = plantedThings();
+    refused.erase(refused.begin() + 3); // the hard link, replaced below
+    refused.push_back(
+        {"a folder", [](const fs::path& path, const fs::path&) { fs::create_directory(path); }, "is a folder"});
+    for (const Planted& c : refused) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(at);
+        c.plant(at, outside);
+        const auto outsideBefore = ostrel_test::entriesBelow(outside);
+        const auto insideBefore = ostrel_test::entriesBelow(inside);
+        EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(at, [&] {
+            try {
+                folder.replaceFile("key.pem", fill("new key"), 0600);
+                ADD_FAILURE() << "written";
+            } catch (const ConfinedFolder::Refused& refusal) {
+                EXPECT_THAT(refusal.what(), HasSubstr(at.string() + " " + c.reason));
+                EXPECT_THAT(refusal.what(), HasSubstr("; nothing is written through it or over it."));
+            }
+        })) << "waited on the pipe";
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(ostrel_test::entriesBelow(inside), insideBefore);
+    }
+
+    // A hard link: this name gets a new file, the other keeps its bytes.
+    fs::remove_all(at);
+    fs::create_hard_link(outside / "marker.txt", at);
+    folder.replaceFile("key.pem", fill("new key"), 0600);
+    EXPECT_EQ(ostrel_test::readFile(at), "new key");
+    EXPECT_EQ(ostrel_test::readFile(outside / "marker.txt"), "outside");
+    EXPECT_EQ(fs::hard_link_count(outside / "marker.txt"), 1u);
+    EXPECT_EQ(fs::status(at).permissions(), fs::perms(0600));
+
+    // A write that fails keeps the old file and leaves nothing beside it.
+    try {
+        folder.replaceFile("key.pem", [](int file) { return ::write(file, "half", 4) == 4 ? ENOSPC : errno; });
+        ADD_FAILURE() << "written";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_space_on_device);
+        EXPECT_THAT(error.what(), HasSubstr("Could not write " + at.string()));
+    }
+    EXPECT_EQ(ostrel_test::entriesBelow(inside), (std::map<std::string, std::string>{{"key.pem", "new key"}}));
+    // Nothing there: made.
+    fs::remove(at);
+    folder.replaceFile("key.pem", fill("first"));
+    EXPECT_EQ(ostrel_test::entriesBelow(inside), (std::map<std::string, std::string>{{"key.pem", "first"}}));
+}
+
 TEST_F(ConfinedFolderTest, AFileWhoseContentCannotBeWrittenIsRemovedAgain) {
     const ConfinedFolder folder(inside.string());
     try {

@@ -484,6 +484,16 @@ TEST(FileSystemInterface, RestrictToOwnerReplacesEveryPermissionBit) {
     const std::string missing = (tmp / "missing.yml").string();
     files.restrictToOwner(missing);
     EXPECT_TRUE(log.has("[WARNING] Could not restrict permissions on " + missing + ": ")) << log.text();
+
+    // A link at the name is not followed: the file it leads to keeps its permissions.
+    writeFile(tmp / "outside.yml", "y");
+    fs::permissions(tmp / "outside.yml", fs::perms(0644));
+    fs::create_symlink(tmp / "outside.yml", tmp / "link.yml");
+    files.restrictToOwner((tmp / "link.yml").string());
+    EXPECT_EQ(permissionsOf(tmp / "outside.yml"), fs::perms(0644));
+    EXPECT_TRUE(log.has("[WARNING] Could not restrict permissions on " + (tmp / "link.yml").string() +
+                        ": it is a link, which is not followed\n"))
+        << log.text();
 }
 
 TEST(FileSystemInterface, ListFilesTakesDirectRegularFilesOfTheExtension) {
@@ -650,22 +660,21 @@ TEST(FileSystemInterface, AFileNoOneMayWriteIsNeverReplaced) {
         const fs::path target = tmp / ("circuit" + mode + ".yml");
         writeFile(target, "old content");
         fs::permissions(target, c.mode);
-        // Written directly, through a symbolic link and by a copy.
+        // Written directly and by a copy; a symbolic link to it is never written through, whatever the mode.
         fs::create_symlink(target, tmp / ("link" + mode + ".yml"));
         EXPECT_EQ(files.mayWrite(target.string()), c.replaced);
+        EXPECT_THROW(files.tryWriteBinFile((tmp / ("link" + mode + ".yml")).string(), bytesOf("through the link")),
+                     ConfinedFolder::Refused);
+        EXPECT_EQ(readFile(target), "old content");
         const std::error_code direct = files.tryWriteBinFile(target.string(), bytesOf("new content"));
-        const std::error_code linked =
-            files.tryWriteBinFile((tmp / ("link" + mode + ".yml")).string(), bytesOf("new content"));
         const bool copied = files.copyFile((tmp / "source.yml").string(), target.string());
         if (c.replaced) {
             EXPECT_FALSE(direct) << direct.message();
-            EXPECT_FALSE(linked) << linked.message();
             EXPECT_TRUE(copied);
             EXPECT_EQ(readFile(target), "new content");
         } else {
             EXPECT_EQ(direct, std::errc::permission_denied) << direct.message();
             EXPECT_EQ(direct.message(), "Permission denied");
-            EXPECT_EQ(linked, std::errc::permission_denied) << linked.message();
             EXPECT_FALSE(copied);
             EXPECT_EQ(readFile(target), "old content");
             EXPECT_EQ(permissionsOf(target), c.mode);
@@ -738,16 +747,92 @@ TEST(FileSystemInterface, WritePermissionsKeepSecretsPrivate) {
     ::umask(savedMask);
 }
 
-TEST(FileSystemInterface, WriteThroughALinkUpdatesTheLinkedFile) {
+// What can stand at a document's name when it is saved. A symbolic link is never written through nor replaced,
+// wherever it leads, so a project that came with a link at a document's name cannot make a save write outside it. A
+// hard link is replaced under this name only: the rename writes nothing into the file the other name keeps.
+TEST(FileSystemInterface, ASaveNeverFollowsALinkAtTheNameItWrites) {
     TempDir tmp;
-    writeFile(tmp / "real" / "app_cfg.yml", "old");
-    fs::create_symlink(tmp / "real" / "app_cfg.yml", tmp / "link.yml");
+    const fs::path outside = tmp / "outside";
+    const fs::path project = tmp / "project";
+    writeFile(outside / "notes.yml", "the user's own notes");
+    writeFile(project / "source.yml", "copied content");
+    const fs::path at = project / "main.yml";
     FileSystemInterface files;
 
-    EXPECT_TRUE(files.writeBinFile((tmp / "link.yml").string(), bytesOf("new")));
-    EXPECT_TRUE(fs::is_symlink(tmp / "link.yml"));
-    EXPECT_EQ(readFile(tmp / "real" / "app_cfg.yml"), "new");
-    EXPECT_EQ(namesIn(tmp / "real"), std::vector<std::string>{"app_cfg.yml"});
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::optional<std::string> linkTo; // a link is kept, leading where it led
+    } cases[] = {
+        {"a link to an outside file", [&] { fs::create_symlink(outside / "notes.yml", at); },
+         (outside / "notes.yml").string()},
+        {"a link to nowhere", [&] { fs::create_symlink(outside / "made.yml", at); }, (outside / "made.yml").string()},
+        {"a link to a folder", [&] { fs::create_directory_symlink(outside, at); }, outside.string()},
+        {"a relative link", [&] { fs::create_symlink("../outside/notes.yml", at); }, "../outside/notes.yml"},
+        {"a hard link to an outside file", [&] { fs::create_hard_link(outside / "notes.yml", at); }, std::nullopt},
+        {"a plain file", [&] { writeFile(at, "earlier"); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Four ways to write the name: each raw write, the write that answers true or false, and a copy.
+        const std::vector<std::function<std::error_code()>> writes = {
+            [&] { return files.tryWriteBinFile(at.string(), bytesOf("saved")); },
+            [&] {
+                return files.tryWriteBinFile(at.string(), std::vector<char>{'s', 'a', 'v', 'e', 'd'});
+            },
+            [&] {
+                return files.writeBinFile(at.string(), bytesOf("saved")) ? std::error_code()
+                                                                         : std::make_error_code(std::errc::io_error);
+            },
+            [&] {
+                fs::remove(project / "source.yml");
+                writeFile(project / "source.yml", "saved");
+                return files.tryCopyFile((project / "source.yml").string(), at.string());
+            },
+        };
+        for (std::size_t way = 0; way < writes.size(); ++way) {
+            SCOPED_TRACE("way " + std::to_string(way));
+            fs::remove(at);
+            c.plant();
+            const auto outsideBefore = ostrel_test::entriesBelow(outside);
+            std::optional<std::string> refusal;
+            std::error_code failed;
+            try {
+                failed = writes[way]();
+            } catch (const ConfinedFolder::Refused& refused) {
+                refusal = refused.what();
+            }
+            EXPECT_EQ(readFile(outside / "notes.yml"), "the user's own notes");
+            EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
+            for (const std::string& name : namesIn(project)) {
+                EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+            }
+            if (c.linkTo) {
+                ASSERT_TRUE(fs::is_symlink(at));
+                EXPECT_EQ(fs::read_symlink(at).string(), *c.linkTo);
+                if (way == 2) {
+                    EXPECT_TRUE(failed); // told by the answer alone
+                } else {
+                    ASSERT_TRUE(refusal) << "written: " << failed.message();
+                    EXPECT_EQ(*refusal, at.string() + " is a link to " + *c.linkTo +
+                                            "; nothing is written through it or over it.");
+                }
+            } else {
+                EXPECT_FALSE(refusal) << *refusal;
+                EXPECT_FALSE(failed) << failed.message();
+                EXPECT_EQ(readFile(at), "saved");
+                EXPECT_EQ(fs::hard_link_count(at), 1u);
+            }
+        }
+    }
+    EXPECT_EQ(fs::hard_link_count(outside / "notes.yml"), 1u);
+
+    // The folders on the way may be links: a project kept on another disk is saved where it is.
+    fs::remove(at);
+    fs::create_directory_symlink(project, tmp / "linked-project");
+    EXPECT_FALSE(files.tryWriteBinFile((tmp / "linked-project" / "main.yml").string(), bytesOf("through the folder")));
+    EXPECT_EQ(readFile(at), "through the folder");
+    EXPECT_TRUE(fs::is_symlink(tmp / "linked-project"));
 }
 
 // A document's name that came to be a pipe, a device or a socket: a save refuses at once, without opening it (a pipe
@@ -771,7 +856,6 @@ TEST(FileSystemInterface, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
     };
     std::vector<Case> cases = {
         {pipe.string(), "a pipe no one reads", notA(NotAFile::Pipe)},
-        {(tmp / "link.yml").string(), "a link to that pipe", notA(NotAFile::Pipe)},
     };
     for (const char* device : {"/dev/null", "/dev/full"}) {
         if (fs::exists(device)) {
@@ -789,6 +873,12 @@ TEST(FileSystemInterface, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
         EXPECT_EQ(written, c.reason) << written.message();
         EXPECT_FALSE(copied);
     }
+    // A link to the pipe is refused as a link, without a look at what it leads to.
+    EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
+        EXPECT_THROW(files.tryWriteBinFile((tmp / "link.yml").string(), bytesOf("new content")),
+                     ConfinedFolder::Refused);
+        EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "link.yml").string()));
+    })) << "waited on the pipe";
     EXPECT_EQ(notA(NotAFile::Pipe).message(), "it is a pipe, not a regular file, so nothing is written into it");
     EXPECT_EQ(notA(NotAFile::Device).message(), "it is a device, not a regular file, so nothing is written into it");
 

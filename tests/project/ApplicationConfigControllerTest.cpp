@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include "core/FileSystemInterface.h"
@@ -263,4 +266,88 @@ TEST_F(ApplicationConfigControllerTest, AFolderWhereTheFileBelongsIsNeitherClaim
     EXPECT_FALSE(fs::exists(made->getBackupPath()));
     EXPECT_FALSE(made->save());
     EXPECT_TRUE(fs::is_directory(configFile / "inside"));
+}
+
+// Settings read through a link at the file's name are never saved through it: not the file, not its backup, not the
+// first start's default file nor a migrated one. What the link leads to keeps its bytes and its permissions, the link
+// stays, and the refusal names the link for the user.
+TEST_F(ApplicationConfigControllerTest, NothingIsWrittenThroughALinkAtTheSettingsOrTheBackup) {
+    const fs::path outside = dir / "outside";
+    const fs::path notes = outside / "dotfiles.yml";
+    const fs::path nowhere = outside / "missing.yml";
+    const std::string damaged = "projects: [/home/u/demo\ntokenId: secret-token-123\n";
+
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        fs::path link;          // the name that holds the link
+        std::string linkTo;     // where it leads
+        bool loads;             // the settings are read through the link
+        std::string loadNotice; // a piece of loadProblem()
+        std::string saveNotice; // a piece of saveProblem()
+    };
+    const std::string refused = "; nothing is written through it or over it";
+    const std::vector<Case> cases = {
+        {"the settings are a link to a file outside", [&] { fs::create_symlink(notes, configFile); }, configFile,
+         notes.string(), true, "", configFile.string() + " is a link to " + notes.string() + refused},
+        {"the settings are a link to nowhere", [&] { fs::create_symlink(nowhere, configFile); }, configFile,
+         nowhere.string(), false,
+         "The studio's settings could not be made: " + configFile.string() + " is a link to " + nowhere.string() +
+             refused + ". The studio starts from the default settings, and changed settings are not saved.",
+         configFile.string() + " is a link to " + nowhere.string() + refused},
+        {"unreadable settings whose backup is a link to a file outside",
+         [&] {
+             writeFile(configFile, damaged);
+             fs::create_symlink(notes, configFile.string() + ".bak");
+         },
+         configFile.string() + ".bak", notes.string(), false,
+         "nor kept as a backup. The file is left as it is, and the studio starts from the default settings: no "
+         "project is reopened, there is no build token, and units take new names. Changed settings are not saved "
+         "over it. The backup was not made: " +
+             configFile.string() + ".bak is a link to " + notes.string() + refused + ".",
+         "could not be read nor kept as " + configFile.string() + ".bak, and saving would lose it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(configFile.parent_path());
+        fs::remove_all(outside);
+        writeFile(notes, SAVED_CONFIG);
+        fs::permissions(notes, fs::perms(0644));
+        fs::create_directories(configFile.parent_path());
+        c.plant();
+        const auto outsideBefore = ostrel_test::entriesBelow(outside);
+
+        auto made = controller(legacyFile);
+        made->load();
+        ASSERT_NE(made->config, nullptr);
+        EXPECT_EQ(made->config->tokenId, c.loads ? "secret-token-123" : "");
+        if (c.loadNotice.empty()) {
+            EXPECT_EQ(made->loadProblem(), "");
+        } else {
+            EXPECT_THAT(made->loadProblem(), testing::HasSubstr(c.loadNotice));
+        }
+        made->config->tokenId = "new-token";
+        EXPECT_FALSE(made->save());
+        EXPECT_THAT(made->saveProblem(), testing::HasSubstr(c.saveNotice));
+
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(modeOf(notes), 0644u);
+        ASSERT_TRUE(fs::is_symlink(c.link));
+        EXPECT_EQ(fs::read_symlink(c.link).string(), c.linkTo);
+        if (!fs::is_symlink(configFile)) {
+            EXPECT_EQ(readFile(configFile), damaged); // not saved over once its backup was refused
+        }
+    }
+
+    // A legacy file is not migrated through a link to nowhere at the settings' name either.
+    fs::remove_all(configFile.parent_path());
+    fs::remove_all(outside);
+    fs::create_directories(configFile.parent_path());
+    fs::create_directories(outside);
+    fs::create_symlink(nowhere, configFile);
+    writeFile(legacyFile, SAVED_CONFIG);
+    auto migrated = controller(legacyFile);
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_EQ(fs::read_symlink(configFile), nowhere);
+    EXPECT_EQ(readFile(legacyFile), SAVED_CONFIG);
 }

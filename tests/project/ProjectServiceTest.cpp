@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -473,6 +474,59 @@ TEST_F(ProjectServiceTest, ARefusedSaveKeepsTheFileAndNamesTheReason) {
     }
     std::signal(SIGXFSZ, savedSignal);
     EXPECT_TRUE(service.saveResource(resource("circuit", "main"), ResourceDTO(circuit)));
+}
+
+// What can stand at a circuit's name when it is saved. A project received from someone else may hold a link there
+// to a file outside it: a save never writes through a link, wherever it leads, and says so; a hard link is replaced
+// under the circuit's name only, so the file its other name keeps is not written either.
+TEST_F(ProjectServiceTest, ASaveNeverWritesThroughALinkAtTheDocumentsName) {
+    const fs::path file = dir / "demo" / "circuit" / "main.yml";
+    const fs::path outside = dir / "outside";
+    writeCircuit(file, {item("Resistor", "R1")});
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    auto circuit = std::make_shared<Circuit>();
+    circuit->items["C1"] = item("Capacitor", "C1");
+
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::optional<fs::path> linkTo;
+    } cases[] = {
+        {"a link to a file outside", [&] { fs::create_symlink(outside / "notes.yml", file); }, outside / "notes.yml"},
+        {"a link to nowhere", [&] { fs::create_symlink(outside / "gone.yml", file); }, outside / "gone.yml"},
+        {"a link to a folder", [&] { fs::create_directory_symlink(outside, file); }, outside},
+        {"a hard link to a file outside", [&] { fs::create_hard_link(outside / "notes.yml", file); }, std::nullopt},
+        {"a plain file", [&] { writeCircuit(file, {item("Resistor", "R1")}); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(outside);
+        writeFile(outside / "notes.yml", "the user's own notes\n");
+        fs::remove(file);
+        c.plant();
+        const auto outsideBefore = ostrel_test::entriesBelow(outside);
+
+        std::string refusal;
+        const bool saved = service.saveResource(resource("circuit", "main"), ResourceDTO(circuit), &refusal);
+
+        EXPECT_EQ(readFile(outside / "notes.yml"), "the user's own notes\n");
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+            << "something was left beside the circuit";
+        if (c.linkTo) {
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(refusal, "Could not write " + file.string() + ": " + file.string() + " is a link to " +
+                                   c.linkTo->string() +
+                                   "; nothing is written through it or over it. The file keeps its previous content.");
+            ASSERT_TRUE(fs::is_symlink(file));
+            EXPECT_EQ(fs::read_symlink(file), *c.linkTo);
+        } else {
+            EXPECT_TRUE(saved) << refusal;
+            EXPECT_FALSE(fs::is_symlink(file));
+            EXPECT_EQ(fs::hard_link_count(file), 1u);
+            EXPECT_NE(readFile(file).find("C1"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(ProjectServiceTest, OpeningAFileThatAppearedLater) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,54 @@ TEST(BuildServiceProgramTest, ServesOnAPortItPicksWithItsOwnCertificateAndStopsO
     EXPECT_THAT(logged, testing::Not(testing::HasSubstr("program-token")));
 
     EXPECT_EQ(service.stop(SIGTERM), 0);
+}
+
+// A link at the name of the service's key or certificate is never written through: the service says which link it
+// refused and exits, and the file the link leads to keeps its bytes. A link where an older service put its temporary
+// file is no longer in the way: the temporary file is made new under a name of its own.
+TEST(BuildServiceProgramTest, ALinkAtTheNameOfItsKeyOrCertificateIsRefusedAndNamed) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        const char* name;   // where the link is put in the data folder
+        const char* linkTo; // where it leads, below the test's outside folder
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"the key is a link to a file of the user's", "key.pem", "notes.txt", true},
+        {"the certificate is a link to nowhere", "certificate.pem", "made.pem", true},
+        {"the key is a link to a folder", "key.pem", "folder", true},
+        {"the old temporary name is a link", "key.pem.tmp", "notes.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ostrel_test::TempDir dir;
+        const fs::path outside = dir / "outside";
+        ostrel_test::writeFile(outside / "notes.txt", "the user's own notes");
+        fs::create_directories(outside / "folder");
+        fs::create_directories(dir / "data");
+        const fs::path link = dir / "data" / c.name;
+        fs::create_symlink(outside / c.linkTo, link);
+        const auto outsideBefore = ostrel_test::entriesBelow(outside);
+
+        ServiceProcess service({"--port", "0", "--data-dir", (dir / "data").string(), "--token", "t"});
+        if (c.refused) {
+            const std::string said = service.waitForLine("ostrel-build-service: ");
+            EXPECT_EQ(said, "ostrel-build-service: Cannot make the service's certificate: " + link.string() +
+                                " is a link to " + (outside / c.linkTo).string() +
+                                "; nothing is written through it or over it.")
+                << service.seen;
+            // Ended by itself with the failure's status; a service still running ends with 0 on the signal.
+            EXPECT_EQ(service.stop(SIGTERM), 1);
+        } else {
+            EXPECT_FALSE(service.waitForLine("listening on ").empty()) << service.seen;
+            EXPECT_EQ(service.stop(SIGTERM), 0);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "data" / "key.pem")));
+        }
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), outside / c.linkTo);
+    }
 }
 
 TEST(BuildServiceProgramTest, HelpAndUsageErrors) {

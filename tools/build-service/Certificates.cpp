@@ -6,12 +6,13 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <exception>
 #include <memory>
+
+#include "core/ConfinedFolder.h"
 
 namespace build_service {
 
@@ -130,31 +131,30 @@ KeyAndCertificate Certificates::make(const CertificateRequest& request, const Ke
 }
 
 void Certificates::writeFileAtomically(const std::filesystem::path& file, const std::string& content, bool secret) {
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, secret ? 0600 : 0644);
-    if (fd < 0) {
-        throw CertificateError("Cannot write " + temporary.string() + ": " + std::strerror(errno));
-    }
-    std::size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ::close(fd);
-            throw CertificateError("Cannot write " + temporary.string() + ": " + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        throw CertificateError("Cannot write " + temporary.string() + ": " + std::strerror(errno));
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        throw CertificateError("Cannot write " + file.string() + ": " + error.message());
+    const std::filesystem::path folder = file.parent_path();
+    try {
+        ConfinedFolder(folder.empty() ? std::string(".") : folder.string())
+            .replaceFile(
+                file.filename().string(),
+                [&content](int fd) {
+                    std::size_t done = 0;
+                    while (done < content.size()) {
+                        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+                        if (n < 0 && errno == EINTR) {
+                            continue;
+                        }
+                        if (n <= 0) {
+                            return n < 0 ? errno : EIO;
+                        }
+                        done += static_cast<std::size_t>(n);
+                    }
+                    return 0;
+                },
+                secret ? 0600 : 0644);
+    } catch (const ConfinedFolder::Refused& refused) {
+        throw CertificateError(std::string("Cannot make the service's certificate: ") + refused.what());
+    } catch (const std::exception& error) {
+        throw CertificateError(std::string("Cannot make the service's certificate: ") + error.what());
     }
 }
 

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StudioDriving.h"
+#include "app/NavigationService.h"
+#include "editor/qt/CustomGraphicsView.h"
+#include "editor/qt/DesignBoardCanvas.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
+#include "support/TempDir.h"
+#include "tabs/circuit/CircuitToolBarButtons.h"
+#include "tabs/qt/circuit/CircuitToolBarController.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
+
+// A project received from someone else holds, at a circuit's name, a link to a file of the user's outside it. The
+// circuit opens (it is read through the link), but an edit is never saved through the link: the studio says which
+// link it refused, and the user's file and the link stay as they were.
+
+namespace linked_document_save {
+
+namespace fs = std::filesystem;
+using namespace studio_test;
+
+constexpr int kTimeoutMs = 30000;
+
+const char* const kEmptyCircuit = "is_main: true\nwidgets:\n  []\n";
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Opens a row of the explorer with a click, once more if its child row has not shown after a while.
+void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
+    std::vector<std::string> path = parent;
+    path.push_back(child);
+    auto childShown = [&] {
+        QLabel* row = rowName(explorer, path);
+        return row != nullptr && row->isVisible();
+    };
+    for (int attempt = 0; attempt < 5 && !childShown(); ++attempt) {
+        QLabel* row = rowName(explorer, parent);
+        ASSERT_NE(row, nullptr) << parent.back() << " is not shown";
+        click(row);
+        waitFor(childShown, 3000);
+    }
+    ASSERT_TRUE(childShown()) << child << " did not show";
+}
+
+// A left click in the middle of the circuit board, where the window system's pointer goes first.
+void boardClick(QMainWindow& window, DesignBoardCanvas* board) {
+    QWidget* viewport = board->getView()->viewport();
+    const QPoint global = viewport->mapToGlobal(viewport->rect().center());
+    ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), viewport) << "the board is covered";
+    ASSERT_TRUE(pointerTo(global));
+    const QPoint at = window.mapFromGlobal(global);
+    QTest::mouseMove(window.windowHandle(), at);
+    QApplication::processEvents();
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+class LinkedDocumentSaveTest : public testing::Test {
+protected:
+    LinkedDocumentSaveTest() { setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1); }
+
+    ostrel_test::TempDir configHome;
+    ostrel_test::TempDir place;
+};
+
+TEST_F(LinkedDocumentSaveTest, AnEditOfACircuitLinkedOutsideTheProjectIsNotSavedThroughTheLink) {
+    const fs::path outside = place / "home" / "notes.yml";
+    ostrel_test::writeFile(outside, kEmptyCircuit);
+    const fs::path alpha = place / "received" / "alpha";
+    const fs::path circuit = alpha / "circuit" / "main.yml";
+    fs::create_directories(circuit.parent_path());
+    fs::create_symlink(outside, circuit);
+    ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
+                           "projects:\n  - " + alpha.string() +
+                               "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    const auto homeBefore = ostrel_test::entriesBelow(place / "home");
+
+    std::string title;
+    std::string text;
+    bool groundShownAfter = true;
+    std::string argument = "ostrel-studio";
+    char* argv[] = {argument.data(), nullptr};
+    const int code = runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
+        QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
+            QMainWindow& window = toolkit.getMainWindow();
+            window.resize(1600, 1000);
+            [&] {
+                ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
+                QtTreeWidget& explorer = toolkit.getExplorerTree();
+                ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+                ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
+                click(rowName(explorer, {"root", "projects", "alpha", "circuit", "main"}));
+                QtCircuitTab* tab = nullptr;
+                ASSERT_TRUE(waitFor([&] {
+                    tab = dynamic_cast<QtCircuitTab*>(builder.getNavigationService()
+                                                          .getTabCache()
+                                                          .get({"projects", "alpha", "circuit", "main"})
+                                                          .get());
+                    return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible();
+                })) << "the circuit did not open";
+                QGraphicsScene* scene = tab->getBoard()->getView()->scene();
+                const auto itemsBefore = scene->items().size();
+
+                // A ground placed from the tool bar: the edit the studio saves at once.
+                auto* ground =
+                    static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Ground).getShowable());
+                QWidget* board = tab->getBoard()->getView()->viewport();
+                ASSERT_TRUE(waitFor([&] {
+                    if (board->cursor().shape() == Qt::CrossCursor) {
+                        return true;
+                    }
+                    click(ground);
+                    return false;
+                })) << "the ground did not start placing";
+                ASSERT_NO_FATAL_FAILURE(boardClick(window, tab->getBoard()));
+
+                QMessageBox* box = nullptr;
+                ASSERT_TRUE(waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }))
+                    << "nothing was said about the save";
+                title = box->windowTitle().toStdString();
+                text = box->text().toStdString();
+                box->grab().save("/tmp/ostrel-linked-save-refusal.png");
+                QPointer<QMessageBox> open(box);
+                ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+                click(box->button(QMessageBox::Ok));
+                ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
+                // The board shows what the file holds again: the refused ground is gone.
+                groundShownAfter = !waitFor([&] { return scene->items().size() == itemsBefore; });
+                window.grab().save("/tmp/ostrel-linked-save-after.png");
+            }();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+                    top->close();
+                }
+            }
+            window.close();
+        });
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(title, "Cannot save");
+    EXPECT_EQ(text, "Could not write " + circuit.string() + ": " + circuit.string() + " is a link to " +
+                        outside.string() +
+                        "; nothing is written through it or over it. The file keeps its previous content. The change "
+                        "was undone: the tab shows what the file holds.");
+    EXPECT_FALSE(groundShownAfter);
+    EXPECT_EQ(ostrel_test::readFile(outside), kEmptyCircuit);
+    EXPECT_EQ(ostrel_test::entriesBelow(place / "home"), homeBefore);
+    ASSERT_TRUE(fs::is_symlink(circuit));
+    EXPECT_EQ(fs::read_symlink(circuit), outside);
+    EXPECT_EQ(std::distance(fs::directory_iterator(circuit.parent_path()), fs::directory_iterator()), 1);
+}
+
+} // namespace linked_document_save
