@@ -8,6 +8,7 @@
 #include "app/NavigationService.h"
 #include "app/ProjectLoadController.h"
 #include "app/ResourceLoadController.h"
+#include "app/SettingsSaving.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "device/Device.h"
@@ -173,7 +174,7 @@ void ExplorerController::rightClickBackground() {
                                   return;
                               }
                               uiBuilder.createApplicationConfigWindow(*appConfigController.config);
-                              appConfigController.save();
+                              saveSettingsOrTell(appConfigController, uiBuilder);
                           }});
     uiBuilder.createContextMenu(menu);
 }
@@ -201,7 +202,7 @@ void ExplorerController::rightClickDevice(std::vector<std::string> path) {
                                   return;
                               }
                               uiBuilder.createDeviceConfigWindow(*appConfigController.config, path[1]);
-                              appConfigController.save();
+                              saveSettingsOrTell(appConfigController, uiBuilder);
                           }});
     uiBuilder.createContextMenu(menu);
 }
@@ -295,7 +296,7 @@ void ExplorerController::renameDevice(const std::string& serial, const std::stri
     }
     unit->name = name;
     names[serial] = name;
-    appConfigController.save();
+    saveSettingsOrTell(appConfigController, uiBuilder);
     // The editor leaves the row's label as it was; relabelling it is ours.
     explorer.renameDevice(serial, name);
 }

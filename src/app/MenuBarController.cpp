@@ -1,5 +1,7 @@
 #include "app/MenuBarController.h"
 
+#include "app/SettingsSaving.h"
+
 #include "core/Logger.h"
 #include "model/resources/ApplicationConfig.h"
 #include "project/ApplicationConfigController.h"
@@ -28,11 +30,5 @@ void MenuBarController::openSettings() {
         return;
     }
     uiBuilder.createApplicationConfigWindow(*appConfigController.config);
-    if (!appConfigController.save()) {
-        uiBuilder.showMessage(MessageKind::Error, "Cannot save the settings",
-                              "The settings could not be written to " + appConfigController.getConfigPath() + ": " +
-                                  appConfigController.saveProblem() +
-                                  ". The file keeps its previous content; the changed settings hold until the studio "
-                                  "closes.");
-    }
+    saveSettingsOrTell(appConfigController, uiBuilder);
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/NavigationService.h"
+#include "app/SettingsSaving.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
@@ -53,7 +54,7 @@ ProjectLoadController::ProjectLoadController(NavigationService& navigation, Reso
 ProjectLoadController::~ProjectLoadController() = default;
 
 void ProjectLoadController::saveConfig() {
-    appConfigController.save();
+    saveSettingsOrTell(appConfigController, uiBuilder);
 }
 
 void ProjectLoadController::loadProjectFromUrl(const std::string& url) {

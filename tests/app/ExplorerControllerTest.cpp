@@ -15,6 +15,8 @@
 #include "device/HILDeviceStateDTO.h"
 #include "device/UnitStack.h"
 #include "device/controller/HILDeviceController.h"
+#include "support/TempDir.h"
+#include "ui/MessageKind.h"
 
 namespace fs = std::filesystem;
 using controller_fixture::Segments;
@@ -132,6 +134,39 @@ TEST_F(ExplorerControllerTest, MenuActionsReachTheLoadControllers) {
     ASSERT_TRUE(accessories.choose("Remove"));
     assets.advance(1);
     EXPECT_EQ(workspace.projects.count("demo"), 0u);
+}
+
+// The settings file became a link to a file elsewhere: every entry that changes the settings leaves that file as it
+// was and tells the user that the change was not written, as File > Settings does.
+TEST_F(ExplorerControllerTest, EntriesThatChangeTheSettingsSayWhenTheyCannotBeWritten) {
+    registerUnit("SIM00001", "bench");
+    const fs::path settings = dir / "settings" / "app_cfg.yml";
+    const fs::path elsewhere = dir / "elsewhere.yml";
+    ostrel_test::writeFile(elsewhere, "not the studio's\n");
+    fs::remove(settings);
+    fs::create_symlink(elsewhere, settings);
+    struct Entry {
+        Segments row;
+        const char* label;
+    };
+    const std::vector<Entry> entries = {
+        {{"root"}, "Configuration"},
+        {{"root", "devices", "SIM00001"}, "Info"},
+        {{"root", "projects", "demo"}, "Remove"},
+    };
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.label);
+        accessories.messages.clear();
+        explorer.rightClick(entry.row);
+        ASSERT_TRUE(accessories.choose(entry.label));
+        assets.advance(1);
+        const std::vector<ostrel_test::ShownMessage> errors = accessories.messagesOf(MessageKind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].title, "Cannot save the settings");
+        EXPECT_THAT(errors[0].text, testing::HasSubstr(settings.string() + " is a link to " + elsewhere.string()));
+        EXPECT_EQ(ostrel_test::readFile(elsewhere), "not the studio's\n");
+        EXPECT_EQ(fs::read_symlink(settings), elsewhere);
+    }
 }
 
 TEST_F(ExplorerControllerTest, TypedResourceAndProjectNamesThatCannotBeNamesAreRefused) {

@@ -1,0 +1,8 @@
+#pragma once
+
+class ApplicationConfigController;
+class UIGraphicsAccesoryBuilder;
+
+// Writes the settings to their file; when they cannot be written (a link at the file's name, a full disk), tells the
+// user why in a message, since the changes then hold only until the studio closes. False when not written.
+bool saveSettingsOrTell(ApplicationConfigController& settings, UIGraphicsAccesoryBuilder& uiBuilder);
