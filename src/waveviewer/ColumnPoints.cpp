@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -50,16 +52,28 @@ std::size_t firstAtOrAfter(const WaveTimes& t, std::size_t lo, std::size_t hi, d
     return below;
 }
 
-// The samples of each column that draw it, in time order: its first, lowest, highest and last.
-std::vector<std::size_t> columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t first,
-                                       std::size_t last, const ColumnGrid& grid) {
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// A sample that draws a column: its value on the line, or a spike toward an infinity that the column holds.
+enum class Mark : std::uint8_t { Sample, PlusInfinity, MinusInfinity };
+struct Kept {
+    std::size_t index;
+    Mark mark;
+};
+
+// The samples of each column that draw it, in time order: its first, lowest, highest and last, and where it holds an
+// infinity that none of those is, a spike at its highest (plus) or lowest (minus).
+std::vector<Kept> columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t first, std::size_t last,
+                                const ColumnGrid& grid) {
     const WaveTimes& t = wave.times;
+    const LogColumn& values = wave.values;
     const double period = wave.samplingTime;
     const bool evenlySampled = std::isfinite(period) && period > 0.0;
-    std::vector<std::size_t> kept;
-    const auto keep = [&kept](std::size_t index) {
-        if (kept.empty() || index > kept.back()) {
-            kept.push_back(index);
+    std::vector<Kept> kept;
+    // Each sample once, a spike after the sample it starts at.
+    const auto keep = [&kept](std::size_t index, Mark mark = Mark::Sample) {
+        if (kept.empty() || index > kept.back().index || (index == kept.back().index && mark > kept.back().mark)) {
+            kept.push_back(Kept{index, mark});
         }
     };
     std::size_t i = first;
@@ -77,10 +91,22 @@ std::vector<std::size_t> columnSamples(const Wave& wave, const ValueExtremes& ex
                 keep(k);
             }
         } else {
-            const ValueExtremes::Found found = extremes.find(wave.values, i, end);
+            const ValueExtremes::Found found = extremes.find(values, i, end);
+            const auto ends = [&](double value) { return values[i] == value || values[lastHere] == value; };
+            const bool plus = found.plusInfinity && !ends(INF);
+            const bool minus = found.minusInfinity && !ends(-INF);
+            const auto keepWithSpikes = [&](std::size_t index) {
+                keep(index);
+                if (plus && index == found.highest) {
+                    keep(index, Mark::PlusInfinity);
+                }
+                if (minus && index == found.lowest) {
+                    keep(index, Mark::MinusInfinity);
+                }
+            };
             keep(i);
-            keep(std::min(found.lowest, found.highest));
-            keep(std::max(found.lowest, found.highest));
+            keepWithSpikes(std::min(found.lowest, found.highest));
+            keepWithSpikes(std::max(found.lowest, found.highest));
             keep(lastHere);
         }
         i = end;
@@ -123,40 +149,112 @@ ChunkPoints columnPoints(const Wave& wave, const ValueExtremes& extremes, std::s
     if (partLast <= partFirst) {
         return points;
     }
-    const std::vector<std::size_t> kept = columnSamples(wave, extremes, partFirst, partLast, grid);
+    const std::vector<Kept> kept = columnSamples(wave, extremes, partFirst, partLast, grid);
+
+    // The points in scene pixels, then the spikes taken out of them.
+    ChunkPoints drawn;
+    drawn.xs.reserve(kept.size());
+    drawn.ys.reserve(kept.size());
+    for (const Kept& k : kept) {
+        drawn.xs.push_back(xAxis.toPixel(t[k.index]));
+        const double value = k.mark == Mark::Sample ? wave.values[k.index] : k.mark == Mark::PlusInfinity ? INF : -INF;
+        drawn.ys.push_back(yAxis.toPixel(value));
+    }
+    liftInfinities(drawn, yAxis);
 
     const double left = xAxis.toPixel(from);
     const double right = xAxis.toPixel(to);
-    const auto at = [&](std::size_t index) {
-        return std::pair<double, double>{xAxis.toPixel(t[index]), yAxis.toPixel(wave.values[index])};
-    };
-    // The point of the line a..b at x, for an x between them.
-    const auto onLine = [](std::pair<double, double> a, std::pair<double, double> b, double x) {
-        return std::pair<double, double>{x, a.second + (b.second - a.second) * ((x - a.first) / (b.first - a.first))};
-    };
-    points.xs.reserve(kept.size());
-    points.ys.reserve(kept.size());
-    auto start = at(kept.front());
-    const auto second = at(kept[1]);
-    if (start.first < left && second.first > start.first) {
-        start = onLine(start, second, left);
+    std::erase_if(drawn.spikes, [&](const Spike& spike) { return !(spike.x >= left && spike.x <= right); });
+    std::vector<double>& xs = drawn.xs;
+    std::vector<double>& ys = drawn.ys;
+    if (xs.size() < 2) {
+        xs.clear();
+        ys.clear();
+    } else {
+        // The point of the line a..b at x, for an x between them.
+        const auto yOnLine = [&](std::size_t a, std::size_t b, double x) {
+            return ys[a] + (ys[b] - ys[a]) * ((x - xs[a]) / (xs[b] - xs[a]));
+        };
+        if (xs[0] < left && xs[1] > xs[0]) {
+            ys[0] = yOnLine(0, 1, left);
+            xs[0] = left;
+        }
+        const std::size_t n = xs.size();
+        if (xs[n - 1] > right && xs[n - 1] > xs[n - 2]) {
+            ys[n - 1] = yOnLine(n - 2, n - 1, right);
+            xs[n - 1] = right;
+        }
     }
-    auto end = at(kept.back());
-    const auto beforeEnd = at(kept[kept.size() - 2]);
-    if (end.first > right && end.first > beforeEnd.first) {
-        end = onLine(beforeEnd, end, right);
+    if (xs.empty() && drawn.spikes.empty()) {
+        return points;
     }
-    points.originX = start.first;
-    points.xs.push_back(0.0);
-    points.ys.push_back(start.second);
-    for (std::size_t k = 1; k + 1 < kept.size(); ++k) {
-        const auto p = at(kept[k]);
-        points.xs.push_back(p.first - points.originX);
-        points.ys.push_back(p.second);
+    drawn.originX = !xs.empty() ? xs.front() : drawn.spikes.front().x;
+    for (double& x : xs) {
+        x -= drawn.originX;
     }
-    points.xs.push_back(end.first - points.originX);
-    points.ys.push_back(end.second);
-    return points;
+    for (Spike& spike : drawn.spikes) {
+        spike.x -= drawn.originX;
+    }
+    return drawn;
+}
+
+void liftInfinities(ChunkPoints& points, const AxisAdapter& yAxis) {
+    std::vector<double>& xs = points.xs;
+    std::vector<double>& ys = points.ys;
+    const std::size_t n = std::min(xs.size(), ys.size());
+    const auto infinite = [](double y) { return std::isinf(y); };
+    const auto firstInfinite = std::find_if(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n), infinite);
+    if (firstInfinite == ys.begin() + static_cast<std::ptrdiff_t>(n)) {
+        return;
+    }
+    // The nearest finite point after each one (n: none), found from the end.
+    std::vector<std::size_t> nextFinite(n, n);
+    for (std::size_t p = n - 1; p > 0; --p) {
+        nextFinite[p - 1] = std::isfinite(ys[p]) ? p : nextFinite[p];
+    }
+    const double plusInfinityY = yAxis.toPixel(INF);
+    bool hasPrevious = false; // the nearest finite point before, kept by value: the line is packed in place
+    double previousX = 0.0;
+    double previousY = 0.0;
+    std::size_t line = static_cast<std::size_t>(firstInfinite - ys.begin());
+    for (std::size_t p = 0; p < line; ++p) {
+        if (std::isfinite(ys[p])) {
+            hasPrevious = true;
+            previousX = xs[p];
+            previousY = ys[p];
+        }
+    }
+    for (std::size_t p = line; p < n; ++p) {
+        const double x = xs[p];
+        const double y = ys[p];
+        if (!std::isinf(y)) {
+            xs[line] = x;
+            ys[line] = y;
+            ++line;
+            if (std::isfinite(y)) {
+                hasPrevious = true;
+                previousX = x;
+                previousY = y;
+            }
+            continue;
+        }
+        const std::size_t next = nextFinite[p];
+        double from = 0.0;
+        if (hasPrevious && next < n) {
+            from = xs[next] > previousX
+                       ? previousY + (ys[next] - previousY) * ((x - previousX) / (xs[next] - previousX))
+                       : previousY;
+        } else if (hasPrevious) {
+            from = previousY;
+        } else if (next < n) {
+            from = ys[next];
+        } else {
+            from = yAxis.toPixel(y == plusInfinityY ? yAxis.max : yAxis.min);
+        }
+        points.spikes.push_back(Spike{x, from, y > 0.0 ? 1.0 : -1.0});
+    }
+    xs.resize(line);
+    ys.resize(line);
 }
 
 } // namespace wave_viewer

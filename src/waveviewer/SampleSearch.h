@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
@@ -55,8 +56,9 @@ template <typename X, typename T> std::size_t findClosestX(const X& x, T v) {
     return lo;
 }
 
-// The range of y over the samples whose times x lie between t0 and t1 (the samples closest to both ends included,
-// at least two when there are two). Gives 0 and 1 when no sample counts: t1 before t0, empty vectors, only NaN.
+// The range of the finite y over the samples whose times x lie between t0 and t1 (the samples closest to both ends
+// included, at least two when there are two): an infinity has no place on a scale. Gives 0 and 1 when no sample
+// counts: t1 before t0, empty vectors, only NaN or infinities.
 template <typename X, typename Y, typename T> void findMinMax(const X& x, const Y& y, T t0, T t1, T& min, T& max) {
     min = std::numeric_limits<T>::max();
     max = -std::numeric_limits<T>::max();
@@ -77,6 +79,9 @@ template <typename X, typename Y, typename T> void findMinMax(const X& x, const 
     bool changed = false;
     for (std::size_t i = i0; i <= i1; ++i) {
         const T value = y[i];
+        if (!std::isfinite(value)) {
+            continue;
+        }
         if (value < min) {
             min = value;
             changed = true;

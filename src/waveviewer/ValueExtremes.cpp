@@ -2,17 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace wave_viewer {
 
 namespace {
 
-// Whether a counts as lower than b: a number is lower than anything that is not one.
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Whether a counts as lower than b: a finite number is lower than anything that is not one, and nothing else is.
 bool lower(double a, double b) {
-    return a < b || (std::isnan(b) && !std::isnan(a));
+    return a < b ? a != -INF : std::isfinite(a) && !std::isfinite(b);
 }
 
 bool higher(double a, double b) {
+    return a > b ? a != INF : std::isfinite(a) && !std::isfinite(b);
+}
+
+// The same with infinities counted as numbers: as quick as a plain comparison, and alike where neither is one.
+bool lowerCountingInfinities(double a, double b) {
+    return a < b || (std::isnan(b) && !std::isnan(a));
+}
+
+bool higherCountingInfinities(double a, double b) {
     return a > b || (std::isnan(b) && !std::isnan(a));
 }
 
@@ -28,18 +40,35 @@ ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : s
             const std::size_t end = std::min(first + BLOCK, size_);
             std::size_t lowest = first;
             std::size_t highest = first;
-            // In order: only a strictly lower or higher value is a later first extreme.
+            // In order: only a strictly lower or higher value is a later first extreme. Read as if infinities were
+            // numbers, which then come out as an extreme where the block holds one; only such a block is read again.
             for (std::size_t i = first + 1; i < end; ++i) {
-                if (lower(values[i], values[lowest])) {
+                if (lowerCountingInfinities(values[i], values[lowest])) {
                     lowest = i;
                 }
-                if (higher(values[i], values[highest])) {
+                if (higherCountingInfinities(values[i], values[highest])) {
                     highest = i;
                 }
             }
+            std::uint8_t infinities = 0;
+            if (values[lowest] == -INF || values[highest] == INF) {
+                lowest = first;
+                highest = first;
+                for (std::size_t i = first; i < end; ++i) {
+                    const double value = values[i];
+                    infinities |= value == INF ? PLUS : value == -INF ? MINUS : 0;
+                    if (lower(value, values[lowest])) {
+                        lowest = i;
+                    }
+                    if (higher(value, values[highest])) {
+                        highest = i;
+                    }
+                }
+                infinite_ = true;
+            }
             blocks_.push_back(Range{values[lowest], values[highest]});
-            offsets_.push_back(
-                Offsets{static_cast<std::uint8_t>(lowest - first), static_cast<std::uint8_t>(highest - first)});
+            offsets_.push_back(Offsets{static_cast<std::uint16_t>(lowest - first),
+                                       static_cast<std::uint16_t>(highest - first), infinities});
             if (control != nullptr && end >= reported + REPORT_EVERY) {
                 control->advance(end - reported);
                 reported = end;
@@ -54,13 +83,15 @@ ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : s
     if (blocks_.size() <= GROUP) {
         return;
     }
-    // Groups of blocks with the indices of their extremes, in order, as above.
-    const auto group = [](std::size_t count, auto&& entryOf) {
+    // Groups of blocks with the indices of their extremes, in order, as above, and the infinities they hold.
+    const auto group = [this](std::size_t count, auto&& entryOf, auto&& infinitiesOf) {
         std::vector<Extremes> tier;
+        std::vector<std::uint8_t> infinities;
         tier.reserve((count + GROUP - 1) / GROUP);
         for (std::size_t first = 0; first < count; first += GROUP) {
             const std::size_t end = std::min(first + GROUP, count);
             Extremes entry = entryOf(first);
+            std::uint8_t held = 0;
             for (std::size_t k = first + 1; k < end; ++k) {
                 const Extremes next = entryOf(k);
                 if (lower(next.low, entry.low)) {
@@ -73,17 +104,30 @@ ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : s
                 }
             }
             tier.push_back(entry);
+            if (infinite_) {
+                for (std::size_t k = first; k < end; ++k) {
+                    held |= infinitiesOf(k);
+                }
+                infinities.push_back(held);
+            }
         }
-        return tier;
+        tiers_.push_back(std::move(tier));
+        if (infinite_) {
+            tierInfinities_.push_back(std::move(infinities));
+        }
     };
-    tiers_.push_back(group(blocks_.size(), [&](std::size_t k) {
-        const auto first = static_cast<std::uint32_t>(k * BLOCK);
-        return Extremes{first + offsets_[k].lowest, first + offsets_[k].highest, blocks_[k].low, blocks_[k].high};
-    }));
+    group(
+        blocks_.size(),
+        [&](std::size_t k) {
+            const auto first = static_cast<std::uint32_t>(k * BLOCK);
+            return Extremes{first + offsets_[k].lowest, first + offsets_[k].highest, blocks_[k].low, blocks_[k].high};
+        },
+        [&](std::size_t k) { return static_cast<std::uint8_t>(offsets_[k].infinities); });
     while (tiers_.back().size() > GROUP) {
-        const std::vector<Extremes>& below = tiers_.back();
-        std::vector<Extremes> next = group(below.size(), [&below](std::size_t k) { return below[k]; });
-        tiers_.push_back(std::move(next));
+        const std::size_t below = tiers_.size() - 1;
+        group(
+            tiers_[below].size(), [&](std::size_t k) { return tiers_[below][k]; },
+            [&](std::size_t k) { return tierInfinities_[below][k]; });
     }
 }
 
@@ -102,6 +146,7 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
     };
     Best lowest;
     Best highest;
+    std::uint8_t held = 0; // the infinities met
     // The run is read through the middle and then at its ends: an equal value counts when it comes first. Blocks never
     // overlap, so a block's first index orders it among the others.
     const auto takeLow = [&](double low, std::size_t at, bool inBlock) {
@@ -120,15 +165,22 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
     };
     const auto scan = [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
-            take(values[i], i, values[i], i, false);
+            const double value = values[i];
+            take(value, i, value, i, false);
+            if (!std::isfinite(value)) {
+                held |= value == INF ? PLUS : value == -INF ? MINUS : 0;
+            }
         }
+    };
+    const auto found = [&](std::size_t lowestAt, std::size_t highestAt) {
+        return Found{lowestAt, highestAt, (held & PLUS) != 0, (held & MINUS) != 0};
     };
     // The whole blocks of the run: its middle, from the first block edge to the last (or the end of the values).
     const std::size_t middleFrom = (from + BLOCK - 1) / BLOCK * BLOCK;
     const std::size_t middleTo = to == size_ ? to : to / BLOCK * BLOCK;
     if (blocks_.empty() || middleFrom >= middleTo) {
         scan(from, to);
-        return {lowest.at, highest.at};
+        return found(lowest.at, highest.at);
     }
     std::size_t lo = middleFrom;
     std::size_t hi = middleTo;
@@ -140,9 +192,15 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
             if (step == 0) {
                 const Range& range = blocks_[start / BLOCK];
                 take(range.low, start, range.high, start, true);
+                if (infinite_) {
+                    held |= offsets_[start / BLOCK].infinities;
+                }
             } else {
                 const Extremes& entry = tiers_[step - 1][start / unitSize];
                 take(entry.low, entry.lowest, entry.high, entry.highest, false);
+                if (infinite_) {
+                    held |= tierInfinities_[step - 1][start / unitSize];
+                }
             }
         };
         if (step + 1 == steps) {
@@ -165,9 +223,14 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
     // The values before and after the middle, in part of a block each. Where the block's own extreme lies in that part,
     // it is the part's; otherwise the part is read only where the block's range could hold a new extreme, which is
     // seldom where a run spans many blocks. So the ends of a long run mostly cost no read of values. Those before the
-    // middle come first (an equal value counts), those after it last (only a lower or higher one counts).
+    // middle come first (an equal value counts), those after it last (only a lower or higher one counts). A part of
+    // a block that holds an infinity is read whole, to tell whether the part holds it.
     const auto readPart = [&](std::size_t first, std::size_t end, bool before) {
         const std::size_t block = first / BLOCK;
+        if (infinite_ && offsets_[block].infinities != 0) {
+            scan(first, end);
+            return;
+        }
         const Range& range = blocks_[block];
         const std::size_t lowAt = block * BLOCK + offsets_[block].lowest;
         const std::size_t highAt = block * BLOCK + offsets_[block].highest;
@@ -194,7 +257,7 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
     }
     const std::size_t lowestAt = lowest.inBlock ? lowest.at + offsets_[lowest.at / BLOCK].lowest : lowest.at;
     const std::size_t highestAt = highest.inBlock ? highest.at + offsets_[highest.at / BLOCK].highest : highest.at;
-    return {lowestAt, highestAt};
+    return found(lowestAt, highestAt);
 }
 
 std::size_t ValueExtremes::bytes() const {
