@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -54,26 +53,48 @@ std::size_t firstAtOrAfter(const WaveTimes& t, std::size_t lo, std::size_t hi, d
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// A sample that draws a column: its value on the line, or a spike toward an infinity that the column holds.
-enum class Mark : std::uint8_t { Sample, PlusInfinity, MinusInfinity };
-struct Kept {
-    std::size_t index;
-    Mark mark;
+// What draws the columns, in time order: the samples of the line, and the spikes toward an infinity that a column
+// holds besides them, each from one of those samples (after it).
+struct ColumnSamples {
+    struct Spike {
+        std::size_t index;
+        bool plus; // toward plus infinity
+    };
+    std::vector<std::size_t> kept;
+    std::vector<Spike> spikes;
 };
 
-// The samples of each column that draw it, in time order: its first, lowest, highest and last, and where it holds an
-// infinity that none of those is, a spike at its highest (plus) or lowest (minus).
-std::vector<Kept> columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t first, std::size_t last,
-                                const ColumnGrid& grid) {
+// The spikes of a column of samples first to last that holds an infinity, where neither end sample is that infinity
+// (which is then a spike of its own): from its highest toward plus infinity, from its lowest toward minus infinity.
+void addSpikes(const LogColumn& values, std::size_t first, std::size_t last, const ValueExtremes::Found& found,
+               std::vector<ColumnSamples::Spike>& spikes) {
+    const auto ends = [&](double value) { return values[first] == value || values[last] == value; };
+    const bool plus = found.plusInfinity && !ends(INF);
+    const bool minus = found.minusInfinity && !ends(-INF);
+    // In time order.
+    if (plus && (!minus || found.highest <= found.lowest)) {
+        spikes.push_back({found.highest, true});
+    }
+    if (minus) {
+        spikes.push_back({found.lowest, false});
+    }
+    if (plus && minus && found.highest > found.lowest) {
+        spikes.push_back({found.highest, true});
+    }
+}
+
+// Of each column its first, lowest, highest and last sample, and where it holds an infinity that none of those is, a
+// spike from its highest (plus) or lowest (minus).
+ColumnSamples columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t first, std::size_t last,
+                            const ColumnGrid& grid) {
     const WaveTimes& t = wave.times;
-    const LogColumn& values = wave.values;
     const double period = wave.samplingTime;
     const bool evenlySampled = std::isfinite(period) && period > 0.0;
-    std::vector<Kept> kept;
-    // Each sample once, a spike after the sample it starts at.
-    const auto keep = [&kept](std::size_t index, Mark mark = Mark::Sample) {
-        if (kept.empty() || index > kept.back().index || (index == kept.back().index && mark > kept.back().mark)) {
-            kept.push_back(Kept{index, mark});
+    std::vector<std::size_t> kept;
+    std::vector<ColumnSamples::Spike> spikes;
+    const auto keep = [&kept](std::size_t index) {
+        if (kept.empty() || index > kept.back()) {
+            kept.push_back(index);
         }
     };
     std::size_t i = first;
@@ -91,27 +112,107 @@ std::vector<Kept> columnSamples(const Wave& wave, const ValueExtremes& extremes,
                 keep(k);
             }
         } else {
-            const ValueExtremes::Found found = extremes.find(values, i, end);
-            const auto ends = [&](double value) { return values[i] == value || values[lastHere] == value; };
-            const bool plus = found.plusInfinity && !ends(INF);
-            const bool minus = found.minusInfinity && !ends(-INF);
-            const auto keepWithSpikes = [&](std::size_t index) {
-                keep(index);
-                if (plus && index == found.highest) {
-                    keep(index, Mark::PlusInfinity);
-                }
-                if (minus && index == found.lowest) {
-                    keep(index, Mark::MinusInfinity);
-                }
-            };
+            const ValueExtremes::Found found = extremes.find(wave.values, i, end);
             keep(i);
-            keepWithSpikes(std::min(found.lowest, found.highest));
-            keepWithSpikes(std::max(found.lowest, found.highest));
+            keep(std::min(found.lowest, found.highest));
+            keep(std::max(found.lowest, found.highest));
             keep(lastHere);
+            if (found.plusInfinity || found.minusInfinity) [[unlikely]] {
+                addSpikes(wave.values, i, lastHere, found, spikes);
+            }
         }
         i = end;
     }
-    return kept;
+    return ColumnSamples{std::move(kept), std::move(spikes)};
+}
+
+// The line through the samples kept, laid out from its first point, the outer two moved along their lines onto the
+// window's edges (left, right, in pixels) where they lie beyond them; for values without an infinity, in one pass.
+ChunkPoints lineThrough(const Wave& wave, const std::vector<std::size_t>& kept, double left, double right,
+                        const AxisAdapter& xAxis, const AxisAdapter& yAxis) {
+    ChunkPoints points;
+    const auto at = [&](std::size_t index) {
+        return std::pair<double, double>{xAxis.toPixel(wave.times[index]), yAxis.toPixel(wave.values[index])};
+    };
+    // The point of the line a..b at x, for an x between them.
+    const auto onLine = [](std::pair<double, double> a, std::pair<double, double> b, double x) {
+        return std::pair<double, double>{x, a.second + (b.second - a.second) * ((x - a.first) / (b.first - a.first))};
+    };
+    points.xs.reserve(kept.size());
+    points.ys.reserve(kept.size());
+    auto start = at(kept.front());
+    const auto second = at(kept[1]);
+    if (start.first < left && second.first > start.first) {
+        start = onLine(start, second, left);
+    }
+    auto end = at(kept.back());
+    const auto beforeEnd = at(kept[kept.size() - 2]);
+    if (end.first > right && end.first > beforeEnd.first) {
+        end = onLine(beforeEnd, end, right);
+    }
+    points.originX = start.first;
+    points.xs.push_back(0.0);
+    points.ys.push_back(start.second);
+    for (std::size_t k = 1; k + 1 < kept.size(); ++k) {
+        const auto p = at(kept[k]);
+        points.xs.push_back(p.first - points.originX);
+        points.ys.push_back(p.second);
+    }
+    points.xs.push_back(end.first - points.originX);
+    points.ys.push_back(end.second);
+    return points;
+}
+
+// The same where the values hold an infinity: the line through the samples that are not infinite and, for the others
+// and the columns' spikes, the spikes within the window.
+ChunkPoints lineAndSpikes(const Wave& wave, const ColumnSamples& samples, double left, double right,
+                          const AxisAdapter& xAxis, const AxisAdapter& yAxis) {
+    // The points in scene pixels, a spike's as its infinity; then the spikes taken out of them.
+    ChunkPoints drawn;
+    const std::size_t count = samples.kept.size() + samples.spikes.size();
+    drawn.xs.reserve(count);
+    drawn.ys.reserve(count);
+    std::size_t spike = 0;
+    for (const std::size_t index : samples.kept) {
+        drawn.xs.push_back(xAxis.toPixel(wave.times[index]));
+        drawn.ys.push_back(yAxis.toPixel(wave.values[index]));
+        for (; spike < samples.spikes.size() && samples.spikes[spike].index == index; ++spike) {
+            drawn.xs.push_back(drawn.xs.back());
+            drawn.ys.push_back(yAxis.toPixel(samples.spikes[spike].plus ? INF : -INF));
+        }
+    }
+    liftInfinities(drawn, yAxis);
+    std::erase_if(drawn.spikes, [&](const Spike& s) { return !(s.x >= left && s.x <= right); });
+    std::vector<double>& xs = drawn.xs;
+    std::vector<double>& ys = drawn.ys;
+    if (xs.size() < 2) {
+        xs.clear();
+        ys.clear();
+    } else {
+        const auto yOnLine = [&](std::size_t a, std::size_t b, double x) {
+            return ys[a] + (ys[b] - ys[a]) * ((x - xs[a]) / (xs[b] - xs[a]));
+        };
+        if (xs[0] < left && xs[1] > xs[0]) {
+            ys[0] = yOnLine(0, 1, left);
+            xs[0] = left;
+        }
+        const std::size_t n = xs.size();
+        if (xs[n - 1] > right && xs[n - 1] > xs[n - 2]) {
+            ys[n - 1] = yOnLine(n - 2, n - 1, right);
+            xs[n - 1] = right;
+        }
+    }
+    if (xs.empty() && drawn.spikes.empty()) {
+        return ChunkPoints{};
+    }
+    drawn.originX = !xs.empty() ? xs.front() : drawn.spikes.front().x;
+    for (double& x : xs) {
+        x -= drawn.originX;
+    }
+    for (Spike& s : drawn.spikes) {
+        s.x -= drawn.originX;
+    }
+    return drawn;
 }
 
 } // namespace
@@ -149,53 +250,13 @@ ChunkPoints columnPoints(const Wave& wave, const ValueExtremes& extremes, std::s
     if (partLast <= partFirst) {
         return points;
     }
-    const std::vector<Kept> kept = columnSamples(wave, extremes, partFirst, partLast, grid);
-
-    // The points in scene pixels, then the spikes taken out of them.
-    ChunkPoints drawn;
-    drawn.xs.reserve(kept.size());
-    drawn.ys.reserve(kept.size());
-    for (const Kept& k : kept) {
-        drawn.xs.push_back(xAxis.toPixel(t[k.index]));
-        const double value = k.mark == Mark::Sample ? wave.values[k.index] : k.mark == Mark::PlusInfinity ? INF : -INF;
-        drawn.ys.push_back(yAxis.toPixel(value));
-    }
-    liftInfinities(drawn, yAxis);
-
+    const ColumnSamples samples = columnSamples(wave, extremes, partFirst, partLast, grid);
     const double left = xAxis.toPixel(from);
     const double right = xAxis.toPixel(to);
-    std::erase_if(drawn.spikes, [&](const Spike& spike) { return !(spike.x >= left && spike.x <= right); });
-    std::vector<double>& xs = drawn.xs;
-    std::vector<double>& ys = drawn.ys;
-    if (xs.size() < 2) {
-        xs.clear();
-        ys.clear();
-    } else {
-        // The point of the line a..b at x, for an x between them.
-        const auto yOnLine = [&](std::size_t a, std::size_t b, double x) {
-            return ys[a] + (ys[b] - ys[a]) * ((x - xs[a]) / (xs[b] - xs[a]));
-        };
-        if (xs[0] < left && xs[1] > xs[0]) {
-            ys[0] = yOnLine(0, 1, left);
-            xs[0] = left;
-        }
-        const std::size_t n = xs.size();
-        if (xs[n - 1] > right && xs[n - 1] > xs[n - 2]) {
-            ys[n - 1] = yOnLine(n - 2, n - 1, right);
-            xs[n - 1] = right;
-        }
+    if (!extremes.holdsInfinity()) {
+        return lineThrough(wave, samples.kept, left, right, xAxis, yAxis);
     }
-    if (xs.empty() && drawn.spikes.empty()) {
-        return points;
-    }
-    drawn.originX = !xs.empty() ? xs.front() : drawn.spikes.front().x;
-    for (double& x : xs) {
-        x -= drawn.originX;
-    }
-    for (Spike& spike : drawn.spikes) {
-        spike.x -= drawn.originX;
-    }
-    return drawn;
+    return lineAndSpikes(wave, samples, left, right, xAxis, yAxis);
 }
 
 void liftInfinities(ChunkPoints& points, const AxisAdapter& yAxis) {

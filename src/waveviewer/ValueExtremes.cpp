@@ -28,6 +28,23 @@ bool higherCountingInfinities(double a, double b) {
     return a > b || (std::isnan(b) && !std::isnan(a));
 }
 
+// lower or higher where the values may hold an infinity, the quick ones where they hold none.
+template <bool INFINITE> bool lowerIn(double a, double b) {
+    if constexpr (INFINITE) {
+        return lower(a, b);
+    } else {
+        return lowerCountingInfinities(a, b);
+    }
+}
+
+template <bool INFINITE> bool higherIn(double a, double b) {
+    if constexpr (INFINITE) {
+        return higher(a, b);
+    } else {
+        return higherCountingInfinities(a, b);
+    }
+}
+
 } // namespace
 
 ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : size_(values.size()) {
@@ -74,6 +91,11 @@ ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : s
                 reported = end;
                 control->check();
             }
+        }
+    }
+    if (size_ <= BLOCK) {
+        for (std::size_t i = 0; i < size_; ++i) {
+            infinite_ = infinite_ || std::isinf(values[i]);
         }
     }
     if (control != nullptr) {
@@ -131,7 +153,8 @@ ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : s
     }
 }
 
-ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t from, std::size_t to) const {
+template <bool INFINITE>
+ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t from, std::size_t to) const {
     to = std::min(to, size_);
     if (from >= to) {
         return {from, from};
@@ -146,16 +169,18 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
     };
     Best lowest;
     Best highest;
-    std::uint8_t held = 0; // the infinities met
+    [[maybe_unused]] std::uint8_t held = 0; // the infinities met
     // The run is read through the middle and then at its ends: an equal value counts when it comes first. Blocks never
     // overlap, so a block's first index orders it among the others.
     const auto takeLow = [&](double low, std::size_t at, bool inBlock) {
-        if (!lowest.found || lower(low, lowest.value) || (!lower(lowest.value, low) && at < lowest.at)) {
+        if (!lowest.found || lowerIn<INFINITE>(low, lowest.value) ||
+            (!lowerIn<INFINITE>(lowest.value, low) && at < lowest.at)) {
             lowest = {low, at, inBlock, true};
         }
     };
     const auto takeHigh = [&](double high, std::size_t at, bool inBlock) {
-        if (!highest.found || higher(high, highest.value) || (!higher(highest.value, high) && at < highest.at)) {
+        if (!highest.found || higherIn<INFINITE>(high, highest.value) ||
+            (!higherIn<INFINITE>(highest.value, high) && at < highest.at)) {
             highest = {high, at, inBlock, true};
         }
     };
@@ -167,13 +192,19 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
         for (std::size_t i = first; i < end; ++i) {
             const double value = values[i];
             take(value, i, value, i, false);
-            if (!std::isfinite(value)) {
-                held |= value == INF ? PLUS : value == -INF ? MINUS : 0;
+            if constexpr (INFINITE) {
+                if (!std::isfinite(value)) {
+                    held |= value == INF ? PLUS : value == -INF ? MINUS : 0;
+                }
             }
         }
     };
     const auto found = [&](std::size_t lowestAt, std::size_t highestAt) {
-        return Found{lowestAt, highestAt, (held & PLUS) != 0, (held & MINUS) != 0};
+        if constexpr (INFINITE) {
+            return Found{lowestAt, highestAt, (held & PLUS) != 0, (held & MINUS) != 0};
+        } else {
+            return Found{lowestAt, highestAt};
+        }
     };
     // The whole blocks of the run: its middle, from the first block edge to the last (or the end of the values).
     const std::size_t middleFrom = (from + BLOCK - 1) / BLOCK * BLOCK;
@@ -192,13 +223,13 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
             if (step == 0) {
                 const Range& range = blocks_[start / BLOCK];
                 take(range.low, start, range.high, start, true);
-                if (infinite_) {
+                if constexpr (INFINITE) {
                     held |= offsets_[start / BLOCK].infinities;
                 }
             } else {
                 const Extremes& entry = tiers_[step - 1][start / unitSize];
                 take(entry.low, entry.lowest, entry.high, entry.highest, false);
-                if (infinite_) {
+                if constexpr (INFINITE) {
                     held |= tierInfinities_[step - 1][start / unitSize];
                 }
             }
@@ -227,17 +258,21 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
     // a block that holds an infinity is read whole, to tell whether the part holds it.
     const auto readPart = [&](std::size_t first, std::size_t end, bool before) {
         const std::size_t block = first / BLOCK;
-        if (infinite_ && offsets_[block].infinities != 0) {
-            scan(first, end);
-            return;
+        if constexpr (INFINITE) {
+            if (offsets_[block].infinities != 0) {
+                scan(first, end);
+                return;
+            }
         }
         const Range& range = blocks_[block];
         const std::size_t lowAt = block * BLOCK + offsets_[block].lowest;
         const std::size_t highAt = block * BLOCK + offsets_[block].highest;
         const bool lowInside = lowAt >= first && lowAt < end;
         const bool highInside = highAt >= first && highAt < end;
-        const bool mayBeLowest = before ? !lower(lowest.value, range.low) : lower(range.low, lowest.value);
-        const bool mayBeHighest = before ? !higher(highest.value, range.high) : higher(range.high, highest.value);
+        const bool mayBeLowest =
+            before ? !lowerIn<INFINITE>(lowest.value, range.low) : lowerIn<INFINITE>(range.low, lowest.value);
+        const bool mayBeHighest =
+            before ? !higherIn<INFINITE>(highest.value, range.high) : higherIn<INFINITE>(range.high, highest.value);
         if ((!lowInside && mayBeLowest) || (!highInside && mayBeHighest)) {
             scan(first, end);
             return;
@@ -259,6 +294,9 @@ ValueExtremes::Found ValueExtremes::find(const LogColumn& values, std::size_t fr
     const std::size_t highestAt = highest.inBlock ? highest.at + offsets_[highest.at / BLOCK].highest : highest.at;
     return found(lowestAt, highestAt);
 }
+
+template ValueExtremes::Found ValueExtremes::findIn<true>(const LogColumn&, std::size_t, std::size_t) const;
+template ValueExtremes::Found ValueExtremes::findIn<false>(const LogColumn&, std::size_t, std::size_t) const;
 
 std::size_t ValueExtremes::bytes() const {
     std::size_t total = blocks_.capacity() * sizeof(Range) + offsets_.capacity() * sizeof(Offsets) +

@@ -38,12 +38,20 @@ public:
     // The indices of the first lowest and the first highest finite value of values[from .. to), which must be the
     // values the tables were built from, and whether the run holds either infinity. `from` for an empty run or one
     // without a finite value.
-    Found find(const LogColumn& values, std::size_t from, std::size_t to) const;
+    Found find(const LogColumn& values, std::size_t from, std::size_t to) const {
+        // Values without an infinity are read as before infinities were told apart: as quick as plain comparisons.
+        return infinite_ ? findIn<true>(values, from, to) : findIn<false>(values, from, to);
+    }
 
     std::size_t valueCount() const { return size_; }
+    // Whether any of the values is plus or minus infinity.
+    bool holdsInfinity() const { return infinite_; }
     std::size_t bytes() const;
 
 private:
+    // find, told whether the values hold an infinity.
+    template <bool INFINITE> Found findIn(const LogColumn& values, std::size_t from, std::size_t to) const;
+
     struct Range {
         double low;
         double high;
