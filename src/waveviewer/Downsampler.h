@@ -70,12 +70,23 @@ private:
                                                                double window) const;
 };
 
+// Where the samples drawn reach an infinity, which no scale holds: a stroke from the point (x, y) of the wave's line
+// to the edge of the view on the side to which scene y runs with `toward` (-1 or +1), as a spike that leaves the scale.
+struct Spike {
+    double x = 0.0;
+    double y = 0.0;
+    double toward = -1.0;
+    bool operator==(const Spike&) const = default;
+};
+
 // The points of one chunk in scene pixels, x measured from `originX` (the pixel of the chunk's first sample), so that
-// points far along a long recording keep their precision once the toolkit turns them into floats.
+// points far along a long recording keep their precision once the toolkit turns them into floats. Where the line's
+// points are taken apart from its infinite samples (see liftInfinities), those are its spikes, x measured likewise.
 struct ChunkPoints {
     double originX = 0.0;
     std::vector<double> xs;
     std::vector<double> ys;
+    std::vector<Spike> spikes;
 };
 
 // Calls `point(x - originX, y)` for every sample of chunk `chunk` of `level` and returns originX.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 // Searches on sample vectors sorted by ascending time. X and Y are anything with size() and operator[] giving a
 // number: a vector, a log column, a wave's rebased times.
@@ -55,8 +57,9 @@ template <typename X, typename T> std::size_t findClosestX(const X& x, T v) {
     return lo;
 }
 
-// The range of y over the samples whose times x lie between t0 and t1 (the samples closest to both ends included,
-// at least two when there are two). Gives 0 and 1 when no sample counts: t1 before t0, empty vectors, only NaN.
+// The range of the finite y over the samples whose times x lie between t0 and t1 (the samples closest to both ends
+// included, at least two when there are two): an infinity has no place on a scale. Gives 0 and 1 when no sample
+// counts: t1 before t0, empty vectors, only NaN or infinities.
 template <typename X, typename Y, typename T> void findMinMax(const X& x, const Y& y, T t0, T t1, T& min, T& max) {
     min = std::numeric_limits<T>::max();
     max = -std::numeric_limits<T>::max();
@@ -74,17 +77,32 @@ template <typename X, typename Y, typename T> void findMinMax(const X& x, const 
     if (i0 == i1 && i0 < n - 1) {
         i1 = i0 + 1;
     }
-    bool changed = false;
-    for (std::size_t i = i0; i <= i1; ++i) {
-        const T value = y[i];
-        if (value < min) {
-            min = value;
-            changed = true;
+    // Read as plain numbers first, as quick as it gets; only a range that reaches an infinity is read again.
+    const auto scan = [&](auto finiteOnly) {
+        min = std::numeric_limits<T>::max();
+        max = -std::numeric_limits<T>::max();
+        bool changed = false;
+        for (std::size_t i = i0; i <= i1; ++i) {
+            const T value = y[i];
+            if constexpr (decltype(finiteOnly)::value) {
+                if (!std::isfinite(value)) {
+                    continue;
+                }
+            }
+            if (value < min) {
+                min = value;
+                changed = true;
+            }
+            if (value > max) {
+                max = value;
+                changed = true;
+            }
         }
-        if (value > max) {
-            max = value;
-            changed = true;
-        }
+        return changed;
+    };
+    bool changed = scan(std::false_type{});
+    if (changed && (std::isinf(min) || std::isinf(max))) {
+        changed = scan(std::true_type{});
     }
     if (!changed) {
         min = 0;

@@ -14,8 +14,9 @@ namespace wave_viewer {
 // on up, their indices and values. A run is read as a few whole blocks of each size, in order in memory, and single
 // values at its two ends. So a long run costs no read from all over the values.
 //
-// About 18 / BLOCK bytes per value. A value that is not a number counts as neither lowest nor highest while the run
-// holds a number.
+// About 18 / BLOCK bytes per value. Only a finite value counts as lowest or highest while the run holds one: infinities
+// have no place on a scale, and a value that is not a number none at all. Whether a run holds plus or minus infinity
+// is kept apart, so that it can be drawn leaving the scale.
 class ValueExtremes {
 public:
     static constexpr std::size_t BLOCK = 64;
@@ -24,6 +25,8 @@ public:
     struct Found {
         std::size_t lowest = 0;
         std::size_t highest = 0;
+        bool plusInfinity = false;  // the run holds +inf
+        bool minusInfinity = false; // the run holds -inf
         bool operator==(const Found&) const = default;
     };
 
@@ -32,14 +35,23 @@ public:
     // BuildControl::Stopped soon after a stop is asked for.
     explicit ValueExtremes(const LogColumn& values, BuildControl* control = nullptr);
 
-    // The indices of the first lowest and the first highest of values[from .. to), which must be the values the
-    // tables were built from; `from` for an empty run.
-    Found find(const LogColumn& values, std::size_t from, std::size_t to) const;
+    // The indices of the first lowest and the first highest finite value of values[from .. to), which must be the
+    // values the tables were built from, and whether the run holds either infinity. `from` for an empty run or one
+    // without a finite value.
+    Found find(const LogColumn& values, std::size_t from, std::size_t to) const {
+        // Values without an infinity are read as before infinities were told apart: as quick as plain comparisons.
+        return infinite_ ? findIn<true>(values, from, to) : findIn<false>(values, from, to);
+    }
 
     std::size_t valueCount() const { return size_; }
+    // Whether any of the values is plus or minus infinity.
+    bool holdsInfinity() const { return infinite_; }
     std::size_t bytes() const;
 
 private:
+    // find, told whether the values hold an infinity.
+    template <bool INFINITE> Found findIn(const LogColumn& values, std::size_t from, std::size_t to) const;
+
     struct Range {
         double low;
         double high;
@@ -50,18 +62,24 @@ private:
         double low;
         double high;
     };
-    // Where in its block each range's first lowest and first highest value lie.
+    // Where in its block each range's first lowest and first highest value lie, and which infinities the block holds.
     struct Offsets {
-        std::uint8_t lowest;
-        std::uint8_t highest;
+        std::uint16_t lowest : 6;
+        std::uint16_t highest : 6;
+        std::uint16_t infinities : 2; // PLUS and MINUS
     };
-    static_assert(BLOCK <= 256, "an offset within a block fits a byte");
+    static_assert(BLOCK <= 64, "an offset within a block fits six bits");
+    static constexpr std::uint8_t PLUS = 1;
+    static constexpr std::uint8_t MINUS = 2;
     // One range per block of BLOCK values, the last block cut at the end of the values.
     std::vector<Range> blocks_;
     std::vector<Offsets> offsets_;
     // Tier t: one entry per block of BLOCK x GROUP^(t + 1) values, cut likewise.
     std::vector<std::vector<Extremes>> tiers_;
+    // The infinities (PLUS, MINUS) that each entry of tier t holds; only kept when the values hold one.
+    std::vector<std::vector<std::uint8_t>> tierInfinities_;
     std::size_t size_ = 0;
+    bool infinite_ = false; // whether any value is an infinity
 };
 
 } // namespace wave_viewer

@@ -68,6 +68,11 @@ double valueAt(const Wave& wave, double time) {
     if (ta == tb) {
         return 0.5 * (v[a] + v[b]);
     }
+    // At a sample's own time, its value: the line's formula there would give nothing for a pair that holds an
+    // infinity (zero times infinity).
+    if (time == ta) {
+        return v[a];
+    }
     if (time == tb) {
         return v[b];
     }

@@ -53,8 +53,9 @@ public:
 // with more than two samples, a sampling period that is not a positive finite number.
 std::optional<std::string> findWaveFault(const Wave& wave);
 
-// The wave's value at a time, interpolated between the two samples around it; two samples at one time give their
-// mean there. Before the first sample it is the first value, after the last the last value; 0 without samples.
+// The wave's value at a time, interpolated between the two samples around it; at a sample's time, its value (an
+// infinite one too), and two samples at one time give their mean there. Before the first sample it is the first value,
+// after the last the last value; 0 without samples.
 double valueAt(const Wave& wave, double time);
 
 // The sample nearest to a time, as (time, value); (0, 0) without samples.

@@ -209,3 +209,187 @@ TEST(ColumnPoints, WithinAWindowKeepOneSampleEitherSideMovedOntoItsEdges) {
         }
     }
 }
+
+namespace {
+
+// A spike as drawn: where it starts, in seconds and values, and toward which infinity.
+struct DrawnSpike {
+    double time;
+    double from;
+    bool up; // toward plus infinity
+    bool operator==(const DrawnSpike&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DrawnSpike& spike) {
+    return out << (spike.up ? "+inf" : "-inf") << " at " << spike.time << " s from " << spike.from;
+}
+
+// One pixel a second; value v at y = -v, the axis spanning -10 to 10.
+struct InfinityAxes {
+    InfinityAxes() {
+        x.scale = 1.0;
+        y.inverted = true;
+        y.negate = true;
+        y.scale = 1.0;
+        y.min = -10.0;
+        y.max = 10.0;
+    }
+    std::vector<DrawnSpike> spikes(const ChunkPoints& points) const {
+        std::vector<DrawnSpike> drawn;
+        for (const wave_viewer::Spike& spike : points.spikes) {
+            // Toward plus infinity is where the axis puts larger values.
+            const bool up = spike.toward * (y.toPixel(1.0) - y.toPixel(0.0)) > 0.0;
+            drawn.push_back({x.toValue(points.originX + spike.x), y.toValue(spike.y), up});
+        }
+        return drawn;
+    }
+    wave_viewer::AxisAdapter x;
+    wave_viewer::AxisAdapter y;
+};
+
+Wave waveOf(std::vector<double> values) {
+    std::vector<double> times(values.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        times[i] = static_cast<double>(i);
+    }
+    Wave wave;
+    wave.times = WaveTimes(LogColumn(std::move(times)), 0.0);
+    wave.values = LogColumn(std::move(values));
+    wave.samplingTime = 1.0;
+    return wave;
+}
+
+} // namespace
+
+TEST(ColumnPoints, AColumnHoldingAnInfinityDrawsItsFiniteRangeAndASpikeTowardIt) {
+    // Columns of eight samples a second apart, each read through the tables of extremes: the column under test between
+    // two of zeros.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> column;     // samples at 8 .. 15 s
+        double low, high;               // the range the line covers from 8 to 15 s; none when low > high
+        int notNumbers;                 // the points of the line that are not numbers, as without infinities
+        std::vector<DrawnSpike> spikes; // one from NaN: from anywhere in the column's range
+    };
+    const Case cases[] = {
+        {"+inf alone", {inf, inf, inf, inf, inf, inf, inf, inf}, 0, 0, 0, {{8, 0, true}, {15, 0, true}}},
+        {"-inf alone", {-inf, -inf, -inf, -inf, -inf, -inf, -inf, -inf}, 0, 0, 0, {{8, 0, false}, {15, 0, false}}},
+        {"both", {inf, -inf, inf, -inf, inf, -inf, inf, -inf}, 0, 0, 0, {{8, 0, true}, {15, 0, false}}},
+        {"among finite samples: from the finite top and bottom",
+         {1, 3, inf, -2, 0.5, -inf, 2, 1},
+         -2,
+         3,
+         0,
+         {{9, 3, true}, {11, -2, false}}},
+        {"a first and a last sample of plus infinity: the spikes where they lie",
+         {inf, 3, -1, 2, 0.5, -1, 2, inf},
+         -1,
+         3,
+         0,
+         {{8, 1.5, true}, {15, nan, true}}},
+        {"NaN with infinities", {nan, inf, nan, 2, nan, nan, -1, nan}, -1, 2, 2, {{11, 2, true}}},
+        {"NaN and an infinity, nothing finite: from the line",
+         {nan, inf, nan, nan, nan, nan, nan, nan},
+         1,
+         0,
+         2,
+         {{8, 0, true}}},
+        {"all NaN", {nan, nan, nan, nan, nan, nan, nan, nan}, 1, 0, 2, {}},
+    };
+    const InfinityAxes axes;
+    for (const Case& c : cases) {
+        std::vector<double> values(24, 0.0);
+        std::copy(c.column.begin(), c.column.end(), values.begin() + 8);
+        const Wave wave = waveOf(values);
+        const wave_viewer::ValueExtremes extremes(wave.values);
+        const ChunkPoints points =
+            wave_viewer::columnPoints(wave, extremes, 0, 23, ColumnGrid{0.0, 8.0}, -1.0, 30.0, axes.x, axes.y);
+        Line line;
+        int notNumbers = 0;
+        for (std::size_t p = 0; p < points.xs.size(); ++p) {
+            ASSERT_FALSE(std::isinf(points.ys[p])) << c.what << ": an infinity on the line";
+            line.xs.push_back(axes.x.toValue(points.originX + points.xs[p]));
+            line.ys.push_back(axes.y.toValue(points.ys[p]));
+            notNumbers += std::isnan(points.ys[p]) && line.xs.back() >= 8.0 && line.xs.back() <= 15.0 ? 1 : 0;
+        }
+        const auto range = lineRange(line, 8.0, 15.0);
+        if (c.low <= c.high) {
+            EXPECT_EQ(range, std::make_pair(c.low, c.high)) << c.what;
+        } else {
+            EXPECT_GT(range.first, range.second) << c.what << ": no finite value drawn";
+        }
+        EXPECT_EQ(notNumbers, c.notNumbers) << c.what;
+        std::vector<DrawnSpike> spikes = axes.spikes(points);
+        ASSERT_EQ(spikes.size(), c.spikes.size()) << c.what;
+        for (std::size_t k = 0; k < spikes.size(); ++k) {
+            if (std::isnan(c.spikes[k].from)) {
+                // The line drawn in the column passes there: the spike joins the column's range.
+                EXPECT_GE(spikes[k].from, c.low) << c.what;
+                EXPECT_LE(spikes[k].from, c.high) << c.what;
+                EXPECT_EQ(spikes[k].time, c.spikes[k].time) << c.what;
+                EXPECT_EQ(spikes[k].up, c.spikes[k].up) << c.what;
+            } else {
+                EXPECT_EQ(spikes[k], c.spikes[k]) << c.what;
+            }
+        }
+        // Elsewhere the zeros' line.
+        EXPECT_EQ(lineRange(line, 0.0, 7.0), std::make_pair(0.0, 0.0)) << c.what;
+        EXPECT_EQ(lineRange(line, 16.0, 23.0), std::make_pair(0.0, 0.0)) << c.what;
+    }
+}
+
+TEST(ColumnPoints, AnInfiniteSampleIsASpikeFromWhereTheLineThroughTheOthersPassesAtItsTime) {
+    // Columns narrower than the samples' spacing, zoomed in: each infinity its own spike at its own time.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    const Wave wave = waveOf({0, 1, inf, 3, -inf, nan, -inf, 5, 6});
+    const wave_viewer::ValueExtremes extremes(wave.values);
+    const InfinityAxes axes;
+    struct Case {
+        const char* what;
+        double from, to; // the window
+        std::vector<std::pair<double, double>> line;
+        std::vector<DrawnSpike> spikes;
+    };
+    const Case cases[] = {
+        {"the whole wave",
+         -1.0,
+         9.0,
+         {{0, 0}, {1, 1}, {3, 3}, {5, nan}, {7, 5}, {8, 6}},
+         {{2, 2, true}, {4, 3.5, false}, {6, 4.5, false}}},
+        {"cut to a window",
+         1.5,
+         7.5,
+         {{1.5, 1.5}, {3, 3}, {5, nan}, {7, 5}, {7.5, 5.5}},
+         {{2, 2, true}, {4, 3.5, false}, {6, 4.5, false}}},
+        {"an infinity just before the window: no spike, the line from the first sample after it",
+         2.5,
+         7.5,
+         {{3, 3}, {5, nan}, {7, 5}, {7.5, 5.5}},
+         {{4, 3.5, false}, {6, 4.5, false}}},
+    };
+    for (const Case& c : cases) {
+        const ChunkPoints points =
+            wave_viewer::columnPoints(wave, extremes, 0, 8, ColumnGrid{0.0, 0.25}, c.from, c.to, axes.x, axes.y);
+        ASSERT_EQ(points.xs.size(), c.line.size()) << c.what;
+        for (std::size_t p = 0; p < c.line.size(); ++p) {
+            EXPECT_DOUBLE_EQ(axes.x.toValue(points.originX + points.xs[p]), c.line[p].first) << c.what << ", " << p;
+            if (std::isnan(c.line[p].second)) {
+                EXPECT_TRUE(std::isnan(points.ys[p])) << c.what << ", " << p;
+            } else {
+                EXPECT_DOUBLE_EQ(axes.y.toValue(points.ys[p]), c.line[p].second) << c.what << ", " << p;
+            }
+        }
+        EXPECT_EQ(axes.spikes(points), c.spikes) << c.what;
+    }
+
+    // Nothing finite at all: no line, spikes from the top and the bottom of the axis' range.
+    const Wave infinite = waveOf({inf, -inf, inf});
+    const wave_viewer::ValueExtremes infiniteExtremes(infinite.values);
+    const ChunkPoints points =
+        wave_viewer::columnPoints(infinite, infiniteExtremes, 0, 2, ColumnGrid{0.0, 0.25}, -1.0, 3.0, axes.x, axes.y);
+    EXPECT_TRUE(points.xs.empty());
+    EXPECT_EQ(axes.spikes(points), (std::vector<DrawnSpike>{{0, 10, true}, {1, -10, false}, {2, 10, true}}));
+}

@@ -110,6 +110,14 @@ TEST(FindMinMax, RangeOverTheSamplesBetweenTwoTimes) {
     findMinMax(t, std::vector<double>{nan, nan, nan, nan, nan}, 0.0, 4.0, min, max);
     EXPECT_EQ(min, 0.0);
     EXPECT_EQ(max, 1.0);
+    // Infinities have no place on a scale: the range of the finite values, or none.
+    const double inf = std::numeric_limits<double>::infinity();
+    findMinMax(t, std::vector<double>{2.0, inf, 2.0, -inf, nan}, 0.0, 4.0, min, max);
+    EXPECT_EQ(min, 2.0);
+    EXPECT_EQ(max, 2.0);
+    findMinMax(t, std::vector<double>{inf, -inf, nan, inf, inf}, 0.0, 4.0, min, max);
+    EXPECT_EQ(min, 0.0);
+    EXPECT_EQ(max, 1.0);
 }
 
 TEST(FindMinMax, RefusesVectorsOfDifferentLengths) {

@@ -13,16 +13,23 @@ using wave_viewer::ValueExtremes;
 
 namespace {
 
-// The first lowest and first highest of values[from .. to) by a plain scan, numbers before anything that is not one.
+// The first lowest and first highest finite value of values[from .. to) by a plain scan (the first value where none
+// is finite), and the infinities the run holds.
 ValueExtremes::Found scanExtremes(const std::vector<double>& values, std::size_t from, std::size_t to) {
     ValueExtremes::Found found{from, from};
-    for (std::size_t i = from + 1; i < to; ++i) {
+    for (std::size_t i = from; i < to; ++i) {
+        const double value = values[i];
+        found.plusInfinity = found.plusInfinity || (std::isinf(value) && value > 0.0);
+        found.minusInfinity = found.minusInfinity || (std::isinf(value) && value < 0.0);
+        if (!std::isfinite(value)) {
+            continue;
+        }
         const double low = values[found.lowest];
         const double high = values[found.highest];
-        if (values[i] < low || (std::isnan(low) && !std::isnan(values[i]))) {
+        if (value < low || !std::isfinite(low)) {
             found.lowest = i;
         }
-        if (values[i] > high || (std::isnan(high) && !std::isnan(values[i]))) {
+        if (value > high || !std::isfinite(high)) {
             found.highest = i;
         }
     }
@@ -35,56 +42,83 @@ TEST(ValueExtremes, FindsTheFirstLowestAndHighestOfEveryRunAsAScanDoes) {
     std::mt19937 random(7);
     const std::size_t block = ValueExtremes::BLOCK;
     const std::size_t group = block * ValueExtremes::GROUP;
-    for (const std::size_t n : {std::size_t{1}, block - 1, block, block + 1, group - 1, group, group + 1,
-                                group * ValueExtremes::GROUP + 5, std::size_t{300007}}) {
-        // Few distinct values, so that runs hold ties, and now and then a value that is not a number.
-        std::vector<double> values(n);
-        for (double& value : values) {
-            value = random() % 40 == 0 ? std::nan("") : static_cast<double>(random() % 9);
-        }
-        const LogColumn column(values);
-        const ValueExtremes extremes(column);
-        EXPECT_EQ(extremes.valueCount(), n);
-        std::vector<std::pair<std::size_t, std::size_t>> runs{{0, n}, {n - 1, n}};
-        for (std::size_t edge = 0; edge <= n; edge += block) {
-            for (const std::size_t from : {edge, edge + 1, edge >= 1 ? edge - 1 : 0}) {
-                for (const std::size_t length : {std::size_t{1}, block, group + 3, n}) {
-                    runs.emplace_back(from, from + length);
+    const double inf = std::numeric_limits<double>::infinity();
+    // Values that are not numbers only, or infinities too: seldom (a few blocks and groups hold one) or often.
+    struct Mix {
+        unsigned notANumber;
+        unsigned plusInfinity;
+        unsigned minusInfinity; // one value in so many of each kind
+    };
+    for (const Mix mix : {Mix{40, 0, 0}, Mix{40, 3000, 5000}, Mix{20, 30, 50}}) {
+        for (const std::size_t n : {std::size_t{1}, block - 1, block, block + 1, group - 1, group, group + 1,
+                                    group * ValueExtremes::GROUP + 5, std::size_t{300007}}) {
+            // Few distinct values, so that runs hold ties, and now and then one that has no place on a scale.
+            std::vector<double> values(n);
+            for (double& value : values) {
+                const unsigned kind = random();
+                if (kind % mix.notANumber == 0) {
+                    value = std::nan("");
+                } else if (mix.plusInfinity != 0 && kind % mix.plusInfinity == 1) {
+                    value = inf;
+                } else if (mix.minusInfinity != 0 && kind % mix.minusInfinity == 2) {
+                    value = -inf;
+                } else {
+                    value = static_cast<double>(random() % 9);
                 }
             }
-            if (edge > 4 * group) {
-                edge += 97 * block; // long arrays: a sample of the block edges is enough
+            const LogColumn column(values);
+            const ValueExtremes extremes(column);
+            EXPECT_EQ(extremes.valueCount(), n);
+            std::vector<std::pair<std::size_t, std::size_t>> runs{{0, n}, {n - 1, n}};
+            for (std::size_t edge = 0; edge <= n; edge += block) {
+                for (const std::size_t from : {edge, edge + 1, edge >= 1 ? edge - 1 : 0}) {
+                    for (const std::size_t length : {std::size_t{1}, block, group + 3, n}) {
+                        runs.emplace_back(from, from + length);
+                    }
+                }
+                if (edge > 4 * group) {
+                    edge += 97 * block; // long arrays: a sample of the block edges is enough
+                }
             }
-        }
-        for (int r = 0; r < 300; ++r) {
-            const std::size_t from = random() % n;
-            runs.emplace_back(from, from + 1 + random() % (n - from));
-        }
-        for (auto [from, to] : runs) {
-            if (from >= n) {
-                continue;
+            for (int r = 0; r < 300; ++r) {
+                const std::size_t from = random() % n;
+                runs.emplace_back(from, from + 1 + random() % (n - from));
             }
-            to = std::min(to, n);
-            ASSERT_EQ(extremes.find(column, from, to), scanExtremes(values, from, to))
-                << n << " values, run " << from << " to " << to;
+            for (auto [from, to] : runs) {
+                if (from >= n) {
+                    continue;
+                }
+                to = std::min(to, n);
+                const ValueExtremes::Found found = extremes.find(column, from, to);
+                const ValueExtremes::Found scanned = scanExtremes(values, from, to);
+                ASSERT_EQ(found, scanned)
+                    << n << " values, one in " << mix.plusInfinity << " +inf, run " << from << " to " << to
+                    << ": found " << found.lowest << ", " << found.highest << ", " << found.plusInfinity
+                    << found.minusInfinity << "; scanned " << scanned.lowest << ", " << scanned.highest << ", "
+                    << scanned.plusInfinity << scanned.minusInfinity;
+            }
         }
     }
 }
 
-TEST(ValueExtremes, NumbersComeBeforeWhatIsNotOneAndAnEmptyRunGivesItsStart) {
+TEST(ValueExtremes, FiniteNumbersComeBeforeWhatIsNotOneAndAnEmptyRunGivesItsStart) {
     const double nan = std::nan("");
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> values(200, nan);
     values[150] = 4.0;
     values[170] = -inf;
     values[171] = inf;
+    values[180] = 5.0;
     const LogColumn column(values);
     const ValueExtremes extremes(column);
-    EXPECT_EQ(extremes.find(column, 0, 200), (ValueExtremes::Found{170, 171}));
+    EXPECT_EQ(extremes.find(column, 0, 200), (ValueExtremes::Found{150, 180, true, true}));
     EXPECT_EQ(extremes.find(column, 0, 160), (ValueExtremes::Found{150, 150}));
     EXPECT_EQ(extremes.find(column, 3, 100), (ValueExtremes::Found{3, 3})) << "only NaN: the first";
+    EXPECT_EQ(extremes.find(column, 160, 175), (ValueExtremes::Found{160, 160, true, true}))
+        << "infinities and NaN: the first";
+    EXPECT_EQ(extremes.find(column, 171, 172), (ValueExtremes::Found{171, 171, true, false}));
     EXPECT_EQ(extremes.find(column, 40, 40), (ValueExtremes::Found{40, 40}));
-    EXPECT_EQ(extremes.find(column, 172, 900), (ValueExtremes::Found{172, 172})) << "a run past the end is cut";
+    EXPECT_EQ(extremes.find(column, 172, 900), (ValueExtremes::Found{180, 180})) << "a run past the end is cut";
 }
 
 TEST(ValueExtremes, CountsItsBuildAndStopsWhenAsked) {

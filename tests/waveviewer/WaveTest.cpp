@@ -117,6 +117,18 @@ TEST(WaveValueAt, TwoSamplesAtOneTimeGiveTheirMeanThere) {
     }
 }
 
+TEST(WaveValueAt, AtASampleOfInfinityOrBesideOneGivesThatSamplesValue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Wave wave = waveOf({0.0, 1.0, 2.0, 3.0, 4.0}, {5.0, inf, 6.0, -inf, 7.0});
+    struct Case {
+        double time, value;
+    };
+    const Case cases[] = {{0.0, 5.0}, {1.0, inf}, {2.0, 6.0}, {3.0, -inf}, {4.0, 7.0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(wave_viewer::valueAt(wave, c.time), c.value) << "time " << c.time;
+    }
+}
+
 TEST(WaveValueAt, ReadsNoSampleOutsideAOneSidedView) {
     // A view of the first three numbers of a longer column: reading past the view would see the fourth.
     const LogColumn times = LogColumn{0.0, 1.0, 2.0, 3.0}.first(3);

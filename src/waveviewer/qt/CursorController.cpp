@@ -3,6 +3,7 @@
 #include <QGraphicsScene>
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <sstream>
 
@@ -142,7 +143,19 @@ void CursorController::setLaneCursorYHint(Lane* lane, Cursors c, double value, c
     const double w = hinted->hintText->boundingRect().width();
     hinted->hintBox->setRect(9, -9, w + 6, 18);
     hinted->hintText->setPos(9, -12);
-    hinted->y += waveLane->waves.front()->yAxis->toPixel(value);
+    double y = waveLane->waves.front()->yAxis->toPixel(value);
+    if (std::isinf(y) && waveLane->view) {
+        // An infinity has no place on the scale: the cursor's dot and hint wait at the view's edge on its side, where
+        // the wave's spike leaves the view, instead of taking the whole cursor out of sight.
+        const QRectF box = hinted->hintBox->boundingRect(); // in view pixels, about the cursor's height
+        const QRect area = waveLane->view->viewport()->rect();
+        const double top =
+            waveLane->view->mapToScene(QPoint(0, area.top() - static_cast<int>(std::floor(box.top())))).y();
+        const double bottom =
+            waveLane->view->mapToScene(QPoint(0, area.bottom() - static_cast<int>(std::ceil(box.bottom())))).y();
+        y = y < 0.0 ? std::min(top, bottom) : std::max(top, bottom);
+    }
+    hinted->y += y;
     hinted->group->setPos(hinted->x, hinted->y);
 }
 

@@ -5,8 +5,11 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/Logger.h"
 #include "widgets/qt/assets/QtColorAsset.h"
@@ -26,6 +29,25 @@ public:
     }
     void release() { owner_ = nullptr; }
 
+    // The spikes drawn with the path: strokes from a point of it to the view's edge (see Spike).
+    void setSpikes(std::vector<Spike> spikes) {
+        if (spikes.empty() && spikes_.empty()) {
+            return;
+        }
+        prepareGeometryChange();
+        spikes_ = std::move(spikes);
+        if (!spikes_.empty()) {
+            QPointF low(spikes_.front().x, spikes_.front().y);
+            QPointF high = low;
+            for (const Spike& spike : spikes_) {
+                low = QPointF(std::min(low.x(), spike.x), std::min(low.y(), spike.y));
+                high = QPointF(std::max(high.x(), spike.x), std::max(high.y(), spike.y));
+            }
+            spikeStarts_ = QRectF(low, high);
+        }
+        update();
+    }
+
     // Stroked in device pixels. The lanes scale their views unequally (time across, values up), and under such a
     // transform the toolkit strokes a path by outlining and triangulating it, which costs many times the stroke
     // itself; the pens are cosmetic, so the lines come out the same. Drawn without antialiasing, as OpenGL viewports
@@ -38,7 +60,8 @@ public:
         painter->setWorldTransform(QTransform());
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setBrush(Qt::NoBrush);
-        const QPainterPath onDevice = toDevice.map(path());
+        QPainterPath onDevice = toDevice.map(path());
+        addSpikes(onDevice, toDevice);
         if (pen().widthF() > 1.0) {
             QPen thin = pen();
             thin.setWidthF(1.0);
@@ -58,13 +81,41 @@ public:
     // new path, which costs a dense wave more than drawing it; cosmetic pens keep their width on screen whatever the
     // scale, which a rectangle in item units cannot follow, and the views repaint whole, so room for two pixels at
     // the scale of one unit is enough.
+    //
+    // The spikes are held from where they start: they run on to the view's edge, wherever that lies, which a rectangle
+    // that the view can still map onto its pixels could not hold at every scale; they are drawn while their line is.
     QRectF boundingRect() const override {
         const double room = pen().widthF() + 1.0;
-        return path().controlPointRect().adjusted(-room, -room, room, room);
+        QRectF held = path().controlPointRect();
+        if (!spikes_.empty()) {
+            held = path().isEmpty() ? spikeStarts_
+                                    : QRectF(QPointF(std::min(held.left(), spikeStarts_.left()),
+                                                     std::min(held.top(), spikeStarts_.top())),
+                                             QPointF(std::max(held.right(), spikeStarts_.right()),
+                                                     std::max(held.bottom(), spikeStarts_.bottom())));
+        }
+        return held.adjusted(-room, -room, room, room);
     }
 
 private:
+    // Appends each spike to the path in device pixels: from its start to well beyond the device's edge on its side.
+    void addSpikes(QPainterPath& onDevice, const QTransform& toDevice) const {
+        constexpr double BEYOND = 1e6; // device pixels, beyond any view's edge
+        for (const Spike& spike : spikes_) {
+            const QPointF start = toDevice.map(QPointF(spike.x, spike.y));
+            const QPointF ahead = toDevice.map(QPointF(spike.x, spike.y + spike.toward));
+            const double direction = ahead.y() - start.y();
+            if (!(std::isfinite(start.x()) && std::isfinite(start.y()) && direction != 0.0)) {
+                continue;
+            }
+            onDevice.moveTo(start);
+            onDevice.lineTo(start.x(), direction < 0.0 ? -BEYOND : BEYOND);
+        }
+    }
+
     QGraphicsPathItem** owner_;
+    std::vector<Spike> spikes_;
+    QRectF spikeStarts_;
 };
 
 // The one pen of a wave's three items: a wave looks the same in every chunk.
@@ -194,6 +245,7 @@ void ZoomableWave::refresh(double zoom, double centre) {
 int ZoomableWave::show(QGraphicsPathItem* item, int level, int k, std::map<std::pair<int, int>, ShownChunk>& kept) {
     if (k < 0) {
         if (item != nullptr) {
+            static_cast<ChunkItem*>(item)->setSpikes({});
             item->setPath(emptyPath);
         }
         return 0;
@@ -209,27 +261,41 @@ int ZoomableWave::show(QGraphicsPathItem* item, int level, int k, std::map<std::
             const auto chunkIndex = static_cast<std::size_t>(k);
             QPolygonF polygon;
             ShownChunk chunk;
-            const auto append = [&](double x, double y) { polygon.append(QPointF(x, y)); };
+            const auto takePoints = [&](const ChunkPoints& points) {
+                polygon.clear();
+                polygon.reserve(static_cast<qsizetype>(points.xs.size()));
+                for (std::size_t p = 0; p < points.xs.size(); ++p) {
+                    polygon.append(QPointF(points.xs[p], points.ys[p]));
+                }
+                chunk.originX = points.originX;
+                chunk.spikes = points.spikes;
+            };
             if (std::isinf(windowFrom_) && std::isinf(windowTo_)) {
                 const Chunk& range = chosen.chunks[chunkIndex];
                 polygon.reserve(static_cast<qsizetype>(range.last - range.first + 1));
-                chunk.originX = forEachChunkPoint(*wave, chosen, chunkIndex, *xAxis, *yAxis, append);
+                bool infinite = false;
+                chunk.originX = forEachChunkPoint(*wave, chosen, chunkIndex, *xAxis, *yAxis, [&](double x, double y) {
+                    infinite = infinite || std::isinf(y);
+                    polygon.append(QPointF(x, y));
+                });
+                if (infinite) {
+                    // Seldom: made again, with the infinite samples as spikes.
+                    ChunkPoints points = chunkPoints(*wave, chosen, chunkIndex, *xAxis, *yAxis);
+                    liftInfinities(points, *yAxis);
+                    takePoints(points);
+                }
             } else {
                 const Chunk& range = chosen.chunks[chunkIndex];
-                const ChunkPoints points =
-                    columnPoints(*wave, extremes, chosen.sampleIndex(range.first), chosen.sampleIndex(range.last),
-                                 columns_, windowFrom_, windowTo_, *xAxis, *yAxis);
-                polygon.reserve(static_cast<qsizetype>(points.xs.size()));
-                for (std::size_t p = 0; p < points.xs.size(); ++p) {
-                    append(points.xs[p], points.ys[p]);
-                }
-                chunk.originX = points.originX;
+                takePoints(columnPoints(*wave, extremes, chosen.sampleIndex(range.first),
+                                        chosen.sampleIndex(range.last), columns_, windowFrom_, windowTo_, *xAxis,
+                                        *yAxis));
             }
             chunk.path.addPolygon(polygon);
             found = kept.emplace(key, std::move(chunk)).first;
         }
     }
     if (item != nullptr) {
+        static_cast<ChunkItem*>(item)->setSpikes(found->second.spikes);
         item->setPath(found->second.path);
         item->setPos(found->second.originX, 0.0);
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ui/AssetManager.h"
 #include "waveviewer/AxisAdapter.h"
@@ -37,6 +38,9 @@ namespace wave_viewer {
 // than the level's decimation windows. The window is made again when the view leaves it, when the view's columns no
 // longer fall where the paths' columns do (a new zoom, or a move by a share of a pixel), and when it spans more than
 // six view widths.
+//
+// A sample of plus or minus infinity has no place on the value axis: the line runs through the other samples, and a
+// spike from it runs to the view's top or bottom edge where the infinity lies (see columnPoints).
 //
 // The items are made without parent; whoever puts the wave into a lane adds them to the lane's scene, which then owns
 // them. Items that never joined a scene go with the wave.
@@ -92,6 +96,7 @@ private:
     struct ShownChunk {
         QPainterPath path;
         double originX = 0.0;
+        std::vector<Spike> spikes; // where its samples are infinite, x from originX as the path's
     };
     // Gives the item chunk k of the level (nothing for k < 0), cut to the window; returns the path's element count.
     int show(QGraphicsPathItem* item, int level, int k, std::map<std::pair<int, int>, ShownChunk>& kept);

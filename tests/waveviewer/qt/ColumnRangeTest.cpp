@@ -207,6 +207,141 @@ double middleOf(std::vector<double> numbers) {
     return numbers[numbers.size() / 2];
 }
 
+constexpr std::size_t kSpikedSamples = 60001; // a minute, a sample a millisecond
+constexpr std::size_t kFlatInfinity = 23457;  // where the flat signal is plus infinity
+constexpr double kSpikedPeriod = 1e-3;
+
+// A log of two signals as a recorder writes an overflow: signal 0 flat at 2 with one sample of plus infinity, signal
+// 1 a sine of 7 s with minus and plus infinity by turns every 10 s.
+std::shared_ptr<Log> spikedLog() {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> times(kSpikedSamples);
+    std::vector<double> flat(kSpikedSamples, 2.0);
+    std::vector<double> sine(kSpikedSamples);
+    for (std::size_t i = 0; i < kSpikedSamples; ++i) {
+        times[i] = static_cast<double>(i) * kSpikedPeriod;
+        sine[i] = std::sin(2.0 * M_PI * times[i] / 7.0);
+    }
+    flat[kFlatInfinity] = inf;
+    for (std::size_t k = 0; k < 6; ++k) {
+        sine[5000 + 10000 * k] = k % 2 == 0 ? inf : -inf;
+    }
+    const LogColumn timeColumn(std::move(times));
+    auto log = std::make_shared<Log>();
+    log->signals.push_back({"flat", "V", timeColumn, LogColumn(std::move(flat))});
+    log->signals.push_back({"sine", "V", timeColumn, LogColumn(std::move(sine))});
+    log->updateTiming();
+    return log;
+}
+
+// The range that the line through a signal's finite samples covers in column c of the lane's view: those samples in
+// it and the line where it enters and leaves the column.
+std::pair<double, double> finiteColumnRange(WaveLane& lane, const LogSignal& signal, int c) {
+    const LogColumn& times = signal.times;
+    const LogColumn& values = signal.values;
+    const double origin = times.front();
+    const auto finiteNear = [&](std::size_t i, int step) {
+        while (i < values.size() && !std::isfinite(values[i])) {
+            i += static_cast<std::size_t>(step);
+        }
+        return i;
+    };
+    std::pair<double, double> range{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const auto add = [&range](double value) {
+        range.first = std::min(range.first, value);
+        range.second = std::max(range.second, value);
+    };
+    const auto firstAtOrAfter = [&](double time) {
+        return static_cast<std::size_t>(
+            std::partition_point(times.begin(), times.end(), [&](double t) { return t - origin < time; }) -
+            times.begin());
+    };
+    const double from = lane.getXFromViewPort(c);
+    const double to = lane.getXFromViewPort(c + 1.0);
+    for (const double edge : {from, to}) {
+        const std::size_t at = firstAtOrAfter(edge);
+        const std::size_t after = finiteNear(at, 1);
+        const std::size_t before = at > 0 ? finiteNear(at - 1, -1) : values.size();
+        if (after < values.size() && before < values.size()) {
+            const double t0 = times[before] - origin;
+            const double t1 = times[after] - origin;
+            add(values[before] + (values[after] - values[before]) * ((edge - t0) / (t1 - t0)));
+        }
+    }
+    for (std::size_t i = firstAtOrAfter(from); i < times.size() && times[i] - origin <= to; ++i) {
+        if (std::isfinite(values[i])) {
+            add(values[i]);
+        }
+    }
+    return range;
+}
+
+// Every sample of plus or minus infinity in the lane's view has ink in its pixel column of a picture of the view: from
+// the view's top edge (plus) or bottom edge (minus) through the range of the column's finite samples, to its far end.
+// Counts the infinities in sight; the first few columns that show otherwise are named.
+testing::AssertionResult drawsEveryInfinity(WaveLane& lane, const LogSignal& signal, int& inSight) {
+    inSight = 0;
+    if (!repaintLane(lane)) {
+        return testing::AssertionFailure() << "the lane did not paint";
+    }
+    const QImage picture = lane.view->viewport()->grab().toImage();
+    const QColor colour = lane.waves.front()->centralItem->pen().color();
+    const auto inked = [&](int x, int y) {
+        const QRgb pixel = picture.pixel(x, y);
+        return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
+                   std::abs(qBlue(pixel) - colour.blue()) <
+               60;
+    };
+    const int width = picture.width();
+    const int height = picture.height();
+    const double left = lane.getXFromViewPort(0.0);
+    const double right = lane.getXFromViewPort(width);
+    const wave_viewer::AxisAdapter& yAxis = *lane.waves.front()->yAxis;
+    const QTransform toView = lane.view->viewportTransform();
+    const auto rowOf = [&](double value) { return toView.map(QPointF(0.0, yAxis.toPixel(value))).y(); };
+    std::ostringstream wrong;
+    int wrongCount = 0;
+    const double origin = signal.times.front();
+    for (std::size_t i = 0; i < signal.values.size(); ++i) {
+        const double value = signal.values[i];
+        const double time = signal.times[i] - origin;
+        if (!std::isinf(value) || time < left || time >= right) {
+            continue;
+        }
+        ++inSight;
+        const int c = static_cast<int>(std::floor((time - left) / (right - left) * width));
+        const auto [low, high] = finiteColumnRange(lane, signal, c);
+        // The rows from the edge to the far end of the finite range, a row short of it for rounding.
+        const double farEnd = value > 0.0 ? rowOf(low) : rowOf(high);
+        int first = 0;
+        int last = height - 1;
+        if (value > 0.0) {
+            last = static_cast<int>(std::floor(farEnd)) - 1;
+        } else {
+            first = static_cast<int>(std::ceil(farEnd)) + 1;
+        }
+        int missing = 0;
+        for (int y = std::max(first, 0); y <= std::min(last, height - 1); ++y) {
+            missing += inked(c, y) ? 0 : 1;
+        }
+        const bool rangeInSight = farEnd >= 0.0 && farEnd < height;
+        if ((missing > 0 || !rangeInSight) && ++wrongCount <= 5) {
+            wrong << "\n  " << value << " at " << time << " s, column " << c << ": finite range [" << low << ", "
+                  << high << "] ends at row " << farEnd << " of " << height;
+            if (rangeInSight) {
+                wrong << "; " << missing << " rows without ink from the edge to there";
+            } else {
+                wrong << ", out of sight";
+            }
+        }
+    }
+    if (wrongCount > 0) {
+        return testing::AssertionFailure()
+               << wrongCount << " of " << inSight << " infinities drawn otherwise" << wrong.str();
+    }
+    return testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(WaveColumns, EveryColumnDrawsItsSamplesRangeAlongAUniformLogAtEveryZoom) {
@@ -263,4 +398,51 @@ TEST(WaveColumns, OneSignalIsDrawnAlikeOnBothSidesOfAChunkEdge) {
     const double inkAfter = middleOf(after);
     ASSERT_GT(inkBefore, 0.5);
     EXPECT_NEAR(inkAfter / inkBefore, 1.0, 0.2) << "before the edge " << inkBefore << ", after " << inkAfter;
+}
+
+TEST(WaveColumns, AnInfiniteSampleIsDrawnAsASpikeLeavingTheScaleAtEveryZoom) {
+    const std::shared_ptr<Log> log = spikedLog();
+    waveviewer_test::ShownLogTab tab(log, QSize(1200, 900));
+    ASSERT_TRUE(tab.tab->isReady());
+    WaveLane& flat = *tab.tab->viewer->waveLanes.at(0);
+    WaveLane& sine = *tab.tab->viewer->waveLanes.at(1);
+    // Checks both lanes once they draw as asked (a zoom may be drawn a little later), and how many infinities each
+    // shows (any for -1).
+    const auto drawsEveryInfinityNow = [&](const std::string& where, int flatInSight, int sineInSight) {
+        int flatShown = 0;
+        int sineShown = 0;
+        // The checks below tell what is drawn otherwise when the wait ends without it.
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                return drawsEveryInfinity(flat, log->signals[0], flatShown) &&
+                       drawsEveryInfinity(sine, log->signals[1], sineShown);
+            },
+            30000));
+        EXPECT_TRUE(drawsEveryInfinity(flat, log->signals[0], flatShown)) << "flat, " << where;
+        EXPECT_TRUE(drawsEveryInfinity(sine, log->signals[1], sineShown)) << "sine, " << where;
+        EXPECT_EQ(flatShown, flatInSight) << where;
+        if (sineInSight >= 0) {
+            EXPECT_EQ(sineShown, sineInSight) << where;
+        }
+    };
+    drawsEveryInfinityNow("the whole log", 1, 6);
+
+    // Notches of the wheel where an infinity is shown, from about ten samples a column to tens of pixels a sample.
+    const auto turnWheelAt = [&](WaveLane& lane, double time, int notches) {
+        QWidget* viewport = lane.view->viewport();
+        const double left = lane.getXFromViewPort(0.0);
+        const double right = lane.getXFromViewPort(lane.getViewWidth());
+        const double x = (time - left) / (right - left) * viewport->width();
+        mouse_input::turnWheel(viewport, QPointF(x, 0.5 * viewport->height()), notches);
+    };
+    const double flatInfinity = static_cast<double>(kFlatInfinity) * kSpikedPeriod;
+    for (const int notches : {6, 8, 10}) {
+        turnWheelAt(flat, flatInfinity, notches);
+        drawsEveryInfinityNow("after " + std::to_string(notches) + " notches at the flat's infinity", 1, -1);
+    }
+    turnWheelAt(flat, flatInfinity, -24);
+    for (const int notches : {7, 9, 9}) {
+        turnWheelAt(sine, 15.0, notches);
+        drawsEveryInfinityNow("after " + std::to_string(notches) + " notches at the sine's minus infinity", 0, 1);
+    }
 }

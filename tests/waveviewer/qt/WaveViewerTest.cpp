@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -605,6 +606,53 @@ TEST(Cursors, TheExploreCursorSnapsAndHintsOnTheLaneUnderTheMouseOnly) {
     tab.lane(1).Subject<wave_viewer::LaneLeaveEvent>::notify({&tab.lane(1)});
     EXPECT_FALSE(onRamp->group->isVisible());
     EXPECT_FALSE(c.cursor(&tab.viewer().timeLane, CursorController::Explore)->getShowable() == nullptr);
+}
+
+TEST(Cursors, OverAnInfiniteSampleTheHintStaysInSightAtTheEdgeItsSpikeRunsTo) {
+    // 5 + t over 10 s, with plus infinity at 3 s on one lane and minus infinity at 7 s on the other.
+    Tab tab(makeLog({{"up", [](double t) { return std::abs(t - 3.0) < 0.005 ? HUGE_VAL : 5.0 + t; }},
+                     {"down", [](double t) { return std::abs(t - 7.0) < 0.005 ? -HUGE_VAL : 5.0 + t; }}},
+                    1001, 0.01));
+    CursorController& c = tab.cursors();
+    struct Case {
+        std::size_t lane;
+        double time;
+        bool top; // where the hint waits
+    };
+    for (const Case& at : {Case{0, 3.0, true}, Case{1, 7.0, false}}) {
+        WaveLane& lane = tab.lane(at.lane);
+        QWidget* viewport = lane.view->viewport();
+        // The mouse over the infinite sample, on the real view, zoomed in a few notches about it: samples a few pixels
+        // apart, so that the cursor snaps to it.
+        const auto columnOf = [&](double time) {
+            const double left = lane.getXFromViewPort(0.0);
+            const double right = lane.getXFromViewPort(lane.getViewWidth());
+            return (time - left) / (right - left) * viewport->width();
+        };
+        mouse_input::turnWheel(viewport, QPointF(columnOf(at.time), 0.5 * viewport->height()), 6);
+        const QPointF over(columnOf(at.time), 0.5 * viewport->height());
+        mouse_input::move(viewport, Qt::NoButton, viewport->mapToGlobal(over));
+        auto* hinted = dynamic_cast<wave_viewer::HintedLaneCursor*>(c.cursor(&lane, CursorController::Explore));
+        ASSERT_NE(hinted, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return hinted->hintText->toPlainText().startsWith(at.top ? "inf" : "-inf"); }, 30000))
+            << hinted->hintText->toPlainText().toStdString();
+        EXPECT_NEAR(hinted->getX(), at.time, 1e-9);
+        EXPECT_TRUE(hinted->group->isVisible());
+        EXPECT_TRUE(hinted->hintGroup->isVisible());
+        // The hint's box on the view, in its upper or lower quarter.
+        const QRectF box =
+            hinted->hintBox->deviceTransform(lane.view->viewportTransform()).mapRect(hinted->hintBox->boundingRect());
+        const QRectF area = viewport->rect();
+        EXPECT_TRUE(area.contains(box)) << box.top() << " to " << box.bottom() << " in a view " << area.height()
+                                        << " high";
+        if (at.top) {
+            EXPECT_LT(box.bottom(), 0.25 * area.height());
+        } else {
+            EXPECT_GT(box.top(), 0.75 * area.height());
+        }
+        mouse_input::turnWheel(viewport, over, -6);
+    }
 }
 
 TEST(Cursors, FlagsArePickedUpMovedWithinBoundsAndMeasure) {
