@@ -33,7 +33,8 @@ inline DesignItem part(CircuitItemFactory& factory, unsigned kind, const std::st
 // A circuit tab in a window of its own, on screen, with the clock its deferred work runs on.
 class CircuitTabOnScreen {
 public:
-    // Shows the tab's root widget and runs the first fit, as the tab does shortly after it opens.
+    // Shows the tab's root widget, waits for its project's spec and runs the board's first fit, as the tab does
+    // shortly after it opens: the parts are where they stay from then on.
     void show(std::unique_ptr<QtCircuitTab> opened, QSize size = QSize(1200, 800)) {
         tab = std::move(opened);
         root()->resize(size);
@@ -42,7 +43,6 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root()));
         root()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(root()));
-        assets.advance(100);
         // The tab reads its project's spec on a worker and takes edits once the spec is there.
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
@@ -50,6 +50,10 @@ public:
                 return !tab->isReadingSpec();
             },
             30000));
+        // The board shows with the spec and is fitted to the circuit a moment later, wherever the spec came in the
+        // steps above: a point on the board worked out before that fit would miss its part.
+        QApplication::processEvents();
+        assets.advance(QtCircuitTab::kFirstFitMilliseconds);
         QApplication::processEvents();
     }
 
