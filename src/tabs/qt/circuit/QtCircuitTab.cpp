@@ -78,7 +78,7 @@ void QtCircuitTab::showCircuit(const std::shared_ptr<Circuit>& circuit, const Pr
     boardRow->show();
     editor->updateDesign(circuit, false);
     // Guarded: a tab closed within the delay is never reached.
-    assets->executeAfter(kFirstFitMilliseconds, alive, [this]() {
+    assets->executeAfter(100, alive, [this]() {
         if (editor) {
             editor->setState({3, 0});
         }

@@ -46,9 +46,6 @@ public:
     void loaded() override;
     // Whether the tab still waits for the project's spec, showing that it is being read.
     bool isReadingSpec() const;
-    // How long after the board first shows, on the asset manager's timer, it is fitted to the circuit: by then the
-    // tool bar and the board shown with it have taken their places.
-    static constexpr int kFirstFitMilliseconds = 100;
     // Keeps the tile column at the board row's right edge.
     void onResize();
 
