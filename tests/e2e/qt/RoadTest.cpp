@@ -836,6 +836,10 @@ void Road::importACopy() {
         auto* entry = dialog->findChild<QLineEdit*>("fileNameEdit");
         if (entry != nullptr && waitFor([&] { return entry->isVisible(); })) {
             click(entry);
+        }
+        // Typed only once the field has the keyboard, its window active: until then the dialog puts the names it
+        // picks out in the list for what was typed so far into the field, over the typing.
+        if (entry != nullptr && waitFor([&] { return entry->hasFocus(); })) {
             key(entry, Qt::Key_A, Qt::ControlModifier);
             type(entry, folder);
             chosen = entry->text().toStdString() == folder;
