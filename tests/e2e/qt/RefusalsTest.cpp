@@ -104,7 +104,7 @@ void chooseFromRowMenu(QtTreeWidget& explorer, const std::vector<std::string>& r
     FAIL() << "no " << entry << " in the menu of " << row.back();
 }
 
-// Opens a row of the explorer with a click, once more if its child row has not shown after a while.
+// Opens a row of the explorer as the user does: a click selects the row, and a click on the selected row unfolds it.
 void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
     std::vector<std::string> path = parent;
     path.push_back(child);
@@ -112,13 +112,24 @@ void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, cons
         QLabel* row = rowName(explorer, path);
         return row != nullptr && row->isVisible();
     };
-    for (int attempt = 0; attempt < 5 && !childShown(); ++attempt) {
+    // Looked up at each use: the explorer may build its rows again meanwhile.
+    auto node = [&] { return explorer.findNodeById(parent); };
+    auto shownRow = [&] {
         QLabel* row = rowName(explorer, parent);
-        ASSERT_NE(row, nullptr) << parent.back() << " is not shown";
-        click(row);
-        waitFor(childShown, 2000);
+        return row != nullptr && row->isVisible() ? row : nullptr;
+    };
+    if (!childShown()) {
+        ASSERT_TRUE(waitFor([&] { return shownRow() != nullptr; })) << parent.back() << " is not shown";
+        if (!node()->selected) {
+            click(shownRow());
+            ASSERT_TRUE(waitFor([&] { return node() != nullptr && node()->selected; }))
+                << parent.back() << " was not selected";
+        }
+        if (node()->folded) {
+            click(shownRow());
+        }
     }
-    ASSERT_TRUE(childShown()) << child << " did not show";
+    ASSERT_TRUE(waitFor(childShown)) << child << " did not show";
 }
 
 // A left click in the middle of the circuit board: the editor reads where the pointer is, so the window system's
@@ -231,22 +242,20 @@ TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
         ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
         ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
         click(rowName(explorer, {"root", "projects", "alpha", "circuit", "main"}));
+        // The board shows once the project's spec is read, and a moment later the tab fits it to the circuit, which
+        // puts the editor in its first mode: a tool chosen before that fit would be put down by it.
         QtCircuitTab* tab = nullptr;
         ASSERT_TRUE(waitFor([&] {
             tab = dynamic_cast<QtCircuitTab*>(
                 builder.getNavigationService().getTabCache().get({"projects", "alpha", "circuit", "main"}).get());
-            return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible();
+            return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
+                   tab->getEditor()->getCurrentController() != nullptr;
         })) << "the circuit did not open";
         auto* ground = static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Ground).getShowable());
         QWidget* board = tab->getBoard()->getView()->viewport();
-        // The tab may still be settling when it first shows: the click is repeated until the board is placing.
-        ASSERT_TRUE(waitFor([&] {
-            if (board->cursor().shape() == Qt::CrossCursor) {
-                return true;
-            }
-            click(ground);
-            return false;
-        })) << "the ground did not start placing";
+        click(ground);
+        ASSERT_TRUE(waitFor([&] { return board->cursor().shape() == Qt::CrossCursor; }))
+            << "the ground did not start placing";
         ASSERT_NO_FATAL_FAILURE(boardClick(toolkit.getMainWindow(), tab->getBoard()));
         told.emplace_back();
         ASSERT_TRUE(readAndClose(told.back())) << "nothing was said about the refused save";

@@ -183,9 +183,7 @@ private:
     }
 
     // Chooses a component of the circuit library: its folder opens on a second click, the component's row puts
-    // the editor into placing it.
-    // Chooses a part from the library, then waits for the board to be placing it: a tab that has only just shown
-    // may still be settling, so the choice is made again until the board takes it.
+    // the editor into placing it. The tab has set its first mode already (see openCircuit).
     void chooseComponent(DesignBoardCanvas* board, CircuitLibrary* library, const std::string& folder,
                          const std::string& kind) {
         QLabel* folderRow = rowName(*library->tree, {"root", folder});
@@ -201,14 +199,9 @@ private:
         })) << kind
             << " did not show in " << folder;
         QWidget* viewport = board->getView()->viewport();
-        ASSERT_TRUE(waitFor([&] {
-            if (viewport->cursor().shape() == Qt::CrossCursor) {
-                return true;
-            }
-            click(kindRow);
-            return false;
-        })) << "the board did not start placing a "
-            << kind;
+        click(kindRow);
+        ASSERT_TRUE(waitFor([&] { return viewport->cursor().shape() == Qt::CrossCursor; }))
+            << "the board did not start placing a " << kind;
     }
 
     // Makes a new resource from the menu of one of the project's folders in the explorer; the studio opens it.
@@ -293,7 +286,10 @@ private:
         QtCircuitTab* tab = nullptr;
         if (!waitFor([&] {
                 tab = cachedTab<QtCircuitTab>({"projects", project, "circuit", "circuit"});
-                return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible();
+                // Drawn once the project's circuits are read, and taking edits once it has set its first mode: a
+                // tool chosen before that is put down by the tab's first fit.
+                return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
+                       tab->getEditor()->getCurrentController() != nullptr;
             })) {
             ADD_FAILURE() << "the circuit of " << project << " did not open";
             return nullptr;
@@ -840,6 +836,10 @@ void Road::importACopy() {
         auto* entry = dialog->findChild<QLineEdit*>("fileNameEdit");
         if (entry != nullptr && waitFor([&] { return entry->isVisible(); })) {
             click(entry);
+        }
+        // Typed only once the field has the keyboard, its window active: until then the dialog puts the names it
+        // picks out in the list for what was typed so far into the field, over the typing.
+        if (entry != nullptr && waitFor([&] { return entry->hasFocus(); })) {
             key(entry, Qt::Key_A, Qt::ControlModifier);
             type(entry, folder);
             chosen = entry->text().toStdString() == folder;

@@ -33,7 +33,8 @@ inline DesignItem part(CircuitItemFactory& factory, unsigned kind, const std::st
 // A circuit tab in a window of its own, on screen, with the clock its deferred work runs on.
 class CircuitTabOnScreen {
 public:
-    // Shows the tab's root widget and runs the first fit, as the tab does shortly after it opens.
+    // Shows the tab's root widget and runs its clock until the project's spec is there and the board's first fit has
+    // run, as they do shortly after the tab opens.
     void show(std::unique_ptr<QtCircuitTab> opened, QSize size = QSize(1200, 800)) {
         tab = std::move(opened);
         root()->resize(size);
@@ -42,12 +43,13 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root()));
         root()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(root()));
-        assets.advance(100);
-        // The tab reads its project's spec on a worker and takes edits once the spec is there.
+        // The tab reads its project's spec on a worker and shows the board once the spec is there; a moment later it
+        // fits the board to the circuit, which gives the editor its first mode. Only from then on does a part stay
+        // where it is drawn, and the board take clicks.
         ASSERT_TRUE(QTest::qWaitFor(
             [this] {
                 assets.advance(20);
-                return !tab->isReadingSpec();
+                return !tab->isReadingSpec() && tab->getEditor()->getCurrentController() != nullptr;
             },
             30000));
         QApplication::processEvents();

@@ -238,7 +238,7 @@ TEST_F(SpecWaitingModesTest, ADoubleClickWhileTheCircuitsAreReadOpensThePartsWin
     EXPECT_FALSE(gate->isServed());
 
     ASSERT_NO_FATAL_FAILURE(releaseRead());
-    EXPECT_EQ(itemWindowsOpened(), (std::vector<std::string>{"R2"}));
+    ASSERT_EQ(itemWindowsOpened(), (std::vector<std::string>{"R2"}));
     EXPECT_EQ(shownWaitNotes(), 0);
     EXPECT_TRUE(core.accessories.messages.empty());
     core.accessories.itemWindows[0]->confirm({{"Resistance", "47k"}});
