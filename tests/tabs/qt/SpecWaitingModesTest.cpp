@@ -69,8 +69,11 @@ protected:
     }
 
     void TearDown() override {
-        tab.reset();  // cancels its read, if one is under way
-        gate.reset(); // lets a read still held through, so that its reader can be joined
+        // The gate goes first: a read of the tab's own that reached the gated file after the test served its round
+        // waits in opening it, and the gate lets it through, so that the tab can join its reader; one that comes
+        // later finds the file gone.
+        gate.reset();
+        tab.reset(); // cancels its read, if one is under way
         projectRead.reset();
     }
 
@@ -117,11 +120,15 @@ protected:
         EXPECT_FALSE(servedWhenFired) << "the window was kept waiting for the read";
     }
 
-    // Lets the held read go on, and runs the window's timers until the project page and the tab have their spec.
+    // Lets the held read go on, and runs the window's timers until the project page and the tab have their spec. A
+    // read of the tab's own that reaches the gated file only now is let through as well.
     void releaseRead() {
         gate->serve();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
+                if (gate->readerWaiting()) {
+                    gate->serve();
+                }
                 assets.advance(ProjectSpecReader::kPollMilliseconds);
                 return projectReadOver && (!tab || !tab->getEditor()->isWaitingForSpec());
             },
