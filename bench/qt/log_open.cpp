@@ -26,7 +26,6 @@
 // aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; every ping answered within 100 ms
 #include "app/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
-#include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
@@ -36,6 +35,7 @@
 
 #include "waveviewer/qt/DrawnColumns.h"
 
+#include "BenchFiles.h"
 #include "WindowPinger.h"
 
 #include <benchmark/benchmark.h>
@@ -101,25 +101,8 @@ double valueOf(std::size_t i, std::size_t k) {
 }
 
 void writeLog(const std::filesystem::path& path, std::size_t samples) {
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < SIGNALS; ++k) {
-        names.push_back("signal" + std::to_string(k));
-    }
-    std::ofstream out(path, std::ios::binary);
-    std::vector<char> bytes = ostrel::oslog::encodeHeader(names);
-    std::vector<double> values(SIGNALS);
-    for (std::size_t i = 0; i < samples; ++i) {
-        for (std::size_t k = 0; k < SIGNALS; ++k) {
-            values[k] = valueOf(i, k);
-        }
-        ostrel::oslog::appendRecord(bytes, static_cast<double>(i) * PERIOD, values);
-        if (bytes.size() > (8u << 20)) {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            bytes.clear();
-        }
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
+    if (!bench::writeOslog(
+            path, SIGNALS, samples, [](std::size_t i) { return static_cast<double>(i) * PERIOD; }, valueOf)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -446,32 +429,19 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
 // The log file of one size, written once and removed at exit.
 class LogFile {
 public:
-    explicit LogFile(std::size_t samples) : samples_(samples) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        folder_ = pattern;
-        path_ = folder_ / "bench.oslog";
+    explicit LogFile(std::size_t samples) : samples_(samples), folder_(std::in_place) {
+        path_ = folder_->path() / "bench.oslog";
         writeLog(path_, samples);
-    }
-    ~LogFile() {
-        std::error_code error;
-        if (!folder_.empty()) {
-            std::filesystem::remove_all(folder_, error);
-        }
     }
     // A log written before, left where it is.
     LogFile(const std::filesystem::path& path, std::size_t samples) : samples_(samples), path_(path) {}
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
     std::size_t samples() const { return samples_; }
 
 private:
     std::size_t samples_;
-    std::filesystem::path folder_;
+    std::optional<bench::ScratchDir> folder_;
     std::filesystem::path path_;
 };
 

@@ -25,7 +25,6 @@
 //
 // aim BM_OpenMonitorInStudio: window replaced 0, OpenGL 0
 // aim BM_LogWheelBesideMonitor: a monitor tab leaves the log tab's work as it was
-#include "model/files/OslogFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,6 +68,8 @@
 #include "tabs/qt/monitor/QtMonitorTab.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 
+#include "BenchFiles.h"
+
 extern char** environ;
 
 namespace {
@@ -98,52 +99,20 @@ void writeProject(const fs::path& dir) {
                 << p << "\n      Signal: signal" << p << "\n      TimeSpan: 10.0\n      dim_x: 60.000000\n"
                 << "      dim_y: 40.000000\n";
     }
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < kSignals; ++k) {
-        names.push_back("signal" + std::to_string(k));
-    }
-    std::ofstream log(project / "log" / "rec.oslog", std::ios::binary);
-    std::vector<char> bytes = ostrel::oslog::encodeHeader(names);
-    std::vector<double> values(kSignals);
-    for (std::size_t i = 0; i < kSamples; ++i) {
-        const double t = static_cast<double>(i) * kPeriod;
-        for (std::size_t k = 0; k < kSignals; ++k) {
-            values[k] = static_cast<double>(k) + std::sin(t * (3.0 + 11.0 * static_cast<double>(k))) +
-                        0.05 * std::sin(static_cast<double>(i) * 0.7);
-        }
-        ostrel::oslog::appendRecord(bytes, t, values);
-        if (bytes.size() > (8u << 20)) {
-            log.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            bytes.clear();
-        }
-    }
-    log.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bench::writeOslog(
+        project / "log" / "rec.oslog", kSignals, kSamples,
+        [](std::size_t i) { return static_cast<double>(i) * kPeriod; },
+        [](std::size_t i, std::size_t k) {
+            const double t = static_cast<double>(i) * kPeriod;
+            return static_cast<double>(k) + std::sin(t * (3.0 + 11.0 * static_cast<double>(k))) +
+                   0.05 * std::sin(static_cast<double>(i) * 0.7);
+        });
     fs::create_directories(dir / "config" / "OstrelStudio");
     std::ofstream settings(dir / "config" / "OstrelStudio" / "app_cfg.yml");
     settings << "projects:\n  - " << project.string() << "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n";
 }
 
-// A fresh folder under the system's temporary folder, removed with what it holds.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using bench::ScratchDir;
 
 // Counts the paint events of every widget of the application.
 class PaintCounter : public QObject {

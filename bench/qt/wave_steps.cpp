@@ -18,7 +18,6 @@
 // end.
 //
 // aim BM_WaveSteps: every step's p95 under 50 ms with 8, 32 and 64 lanes
-#include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
@@ -26,6 +25,7 @@
 
 #include "waveviewer/qt/ExactColumns.h"
 
+#include "BenchFiles.h"
 #include "WindowDamage.h"
 
 #include <benchmark/benchmark.h>
@@ -100,26 +100,8 @@ double valueOf(std::size_t i, std::size_t k) {
 }
 
 bool writeLog(const std::filesystem::path& path, std::size_t lanes) {
-    std::vector<std::string> names;
-    for (std::size_t k = 0; k < lanes; ++k) {
-        names.push_back("signal" + std::to_string(k));
-    }
-    std::ofstream out(path, std::ios::binary);
-    std::vector<char> bytes = ostrel::oslog::encodeHeader(names);
-    std::vector<double> values(lanes);
-    const std::size_t samples = samplesPerSignal(lanes);
-    for (std::size_t i = 0; i < samples; ++i) {
-        for (std::size_t k = 0; k < lanes; ++k) {
-            values[k] = valueOf(i, k);
-        }
-        ostrel::oslog::appendRecord(bytes, static_cast<double>(i) * kPeriod, values);
-        if (bytes.size() > (8u << 20)) {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            bytes.clear();
-        }
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    return bench::writeOslog(
+        path, lanes, samplesPerSignal(lanes), [](std::size_t i) { return static_cast<double>(i) * kPeriod; }, valueOf);
 }
 
 // ---- The shown log: the child process ----
@@ -485,29 +467,14 @@ Run runOnce(const std::filesystem::path& file, std::size_t lanes) {
 // The log file of one lane count, written once and removed at exit.
 class LogFile {
 public:
-    explicit LogFile(std::size_t lanes) : lanes_(lanes) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        folder_ = pattern;
-        path_ = folder_ / "steps.oslog";
-        written_ = writeLog(path_, lanes);
-    }
-    ~LogFile() {
-        std::error_code error;
-        std::filesystem::remove_all(folder_, error);
-    }
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
+    explicit LogFile(std::size_t lanes) : path_(folder_.path() / "steps.oslog"), written_(writeLog(path_, lanes)) {}
     const std::filesystem::path& path() const { return path_; }
     bool written() const { return written_; }
 
 private:
-    std::size_t lanes_;
-    std::filesystem::path folder_;
+    bench::ScratchDir folder_;
     std::filesystem::path path_;
-    bool written_ = false;
+    bool written_;
 };
 
 void addFigures(benchmark::State& state, const char* name, const std::vector<double>& ms) {
