@@ -11,7 +11,7 @@
 // from what the writer always does: it names every signal with text, and its record times never go back.
 namespace ostrel::oslog {
 
-// A name the writer could have written: not empty, UTF-8 text without control characters.
+// A name the writer could have written: not empty, valid UTF-8 text without an ASCII control character.
 bool isSignalName(std::string_view bytes);
 
 // The length of a signal name at the start of `bytes` that a zero byte ends, as a header that names more signals than
