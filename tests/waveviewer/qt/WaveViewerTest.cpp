@@ -32,6 +32,18 @@
 
 namespace {
 
+// How long the calling thread has stood in the processor's run queue, ready but not running, as the kernel counts it
+// (the second figure of its schedstat); 0 where the kernel does not say.
+qint64 queuedMilliseconds() {
+    std::ifstream stats("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long queued = 0;
+    if (!(stats >> running >> queued)) {
+        return 0;
+    }
+    return static_cast<qint64>(queued / 1000000);
+}
+
 using wave_viewer::CursorController;
 using wave_viewer::LaneMoveEvent;
 using wave_viewer::WaveLane;
@@ -347,20 +359,28 @@ TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThose
     Log& logRef = *log;
     // A timer of the GUI thread: the longest it went without a tick while the tab opened is the longest the window
     // did not answer. Frames and lanes take their hundredths of a second; a freeze (the waves made on this thread,
-    // a worker holding what the window waits for) takes seconds.
+    // a worker holding what the window waits for) takes seconds. The time the thread only stood in the processor's
+    // queue, as on a machine busy with other programs, is no freeze of the window's own and is left out.
     QElapsedTimer clock;
     clock.start();
     bool opening = false;
     qint64 lastTick = 0;
+    qint64 queuedAtLastTick = 0;
     qint64 longestGap = 0;
+    const auto gapSinceLastTick = [&] {
+        const qint64 queued = queuedMilliseconds();
+        const qint64 gap = clock.elapsed() - lastTick - (queued - queuedAtLastTick);
+        lastTick = clock.elapsed();
+        queuedAtLastTick = queued;
+        return gap;
+    };
     QTimer timer;
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
+        const qint64 gap = gapSinceLastTick();
         if (opening) {
-            longestGap = std::max(longestGap, now - lastTick);
+            longestGap = std::max(longestGap, gap);
         }
-        lastTick = now;
     });
     timer.start();
 
@@ -374,7 +394,7 @@ TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThose
     ostrel_test::ScriptedAccessoryBuilder builder;
     auto dto = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(log)));
     opening = true;
-    lastTick = clock.elapsed();
+    gapSinceLastTick();
     QtLogTab tab(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
     // Made, the tab shows its loading page at the first step; the workers go on.
     ASSERT_FALSE(tab.isReady());
@@ -394,7 +414,7 @@ TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThose
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return tab.isReady() && tab.viewer->fittedWidth == tab.viewer->timeLane.getViewWidth(); }, 60000));
     opening = false;
-    longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+    longestGap = std::max(longestGap, gapSinceLastTick());
     // The window answered all through the open: no freeze, however busy the machine (the bound is about freezes,
     // not speed); the page named the steps it went through.
     EXPECT_LT(longestGap, 3000) << "the window did not answer for " << longestGap << " ms";
