@@ -90,7 +90,7 @@ wait_for_text() {
 
 # A long install: what apt-get writes on either stream is on the screen while it still runs, not once it has ended.
 rm -f "$work/calls" "$work/go" "$work/output"
-PATH="$work/bin:$PATH" CALLS="$work/calls" LOCKED_CALLS=0 LATER_FAILURE= HOLD_UNTIL="$work/go" \
+PATH="$work/bin:$PATH" CALLS="$work/calls" LOCKED_CALLS=0 LATER_FAILURE='' HOLD_UNTIL="$work/go" \
     bash "$root/scripts/setup-deps" >"$work/output" 2>&1 &
 setup=$!
 for line in "Unpacking cmake" "W: a warning from apt-get"; do
