@@ -38,7 +38,13 @@ std::vector<double> gridLineValues(double min, double max, double step) {
     if (!std::isfinite(step) || step <= 0.0 || !std::isfinite(min) || !std::isfinite(max)) {
         return values;
     }
-    double v = std::floor(min / step) * step;
+    // The first multiple of step at or above min: a line below the range would be out of sight, and its label,
+    // kept within the area, would lie at the bottom edge over the lowest line's. The division may round a multiple
+    // that is min itself past its whole number; the multiple just below counts as min then.
+    double v = std::ceil(min / step) * step;
+    if (const double below = v - step; below != v && min - below <= kMultipleSlack * step) {
+        v = below;
+    }
     while (v <= max && values.size() < kMaxGridLines) {
         values.push_back(v);
         const double next = v + step;

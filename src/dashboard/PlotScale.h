@@ -13,11 +13,13 @@ namespace plot {
 // range is negative or not finite: then there are no lines.
 double gridStep(double min, double max, double height, double mPx);
 
-// The values of the horizontal lines: from the first multiple of step at or below min up to max, inclusive.
+// The values of the horizontal lines: from the first multiple of step at or above min up to max, inclusive; a
+// multiple below min by less than kMultipleSlack steps (the last place of the division) counts as min.
 // The walk ends for any input: it stops once adding the step no longer changes the value (a step below the value's
 // last place) and never yields more than kMaxGridLines values.
 std::vector<double> gridLineValues(double min, double max, double step);
 inline constexpr std::size_t kMaxGridLines = 1000;
+inline constexpr double kMultipleSlack = 1e-9;
 
 // The time window of a plot: from t0 to tEnd, and the index of the first sample in it. slicesPerSecond is set for
 // a window laid on a fixed cut of the time axis (slidingWindow) and 0 for one cut from its own start.

@@ -33,13 +33,35 @@ TEST(PlotScale, GridStepRoundsToOneTwoOrFiveTimesAPowerOfTen) {
     EXPECT_FALSE(std::isfinite(plot::gridStep(1, 0, 300, 10)));
 }
 
-TEST(PlotScale, GridLinesRunFromTheMultipleBelowMinUpToMaxInclusive) {
+TEST(PlotScale, GridLinesRunFromTheFirstMultipleInTheRangeUpToMaxInclusive) {
     const std::vector<double> unit = plot::gridLineValues(0, 1, 0.2);
     ASSERT_EQ(unit.size(), 6u);
     for (std::size_t i = 0; i < unit.size(); ++i) {
         EXPECT_NEAR(unit[i], 0.2 * static_cast<double>(i), 1e-12);
     }
-    EXPECT_EQ(plot::gridLineValues(-3, 17, 5), (std::vector<double>{-5, 0, 5, 10, 15}));
+    // A line, and with it a label, stands only within the range: none below min, none above max.
+    struct Case {
+        double min, max, step;
+        std::vector<double> lines;
+    };
+    for (const Case& c : std::vector<Case>{
+             {-5, 5, 2, {-4, -2, 0, 2, 4}},
+             {-3, 17, 5, {0, 5, 10, 15}},
+             {-5, 5, 1, {-5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5}},
+             {2.5, 9.9, 2, {4, 6, 8}},
+             {-9.9, -2.5, 2, {-8, -6, -4}},
+             {-1e6, 1e6, 5e5, {-1e6, -5e5, 0, 5e5, 1e6}},
+         }) {
+        EXPECT_EQ(plot::gridLineValues(c.min, c.max, c.step), c.lines)
+            << c.min << " .. " << c.max << " step " << c.step;
+    }
+    // A bound that is a multiple of the step but for the last place of the division keeps its line.
+    for (const double min : {0.3, 0.7, 1.1, -0.3, 0.9}) {
+        const std::vector<double> lines = plot::gridLineValues(min, min + 1, 0.1);
+        ASSERT_FALSE(lines.empty()) << min;
+        EXPECT_NEAR(lines.front(), min, 1e-12) << min;
+        EXPECT_GE(lines.front(), min - 1e-12) << min;
+    }
     // No step, no lines: a negative range, or bounds that are not numbers.
     EXPECT_TRUE(plot::gridLineValues(1, 0, plot::gridStep(1, 0, 300, 10)).empty());
     EXPECT_TRUE(plot::gridLineValues(kScaleNaN, 1, 0.2).empty());

@@ -104,17 +104,15 @@ TEST_F(PlotWidgetTest, GridHasElevenVerticalsAndRoundedHorizontalsWithOneDecimal
     EXPECT_EQ(plot->labelItemList()[1]->pos(), QPointF(5, bottomBox->rect().top()));
 }
 
-TEST_F(PlotWidgetTest, GridLinesStartAtTheMultipleBelowMinAndNegativeRangesHaveNone) {
+TEST_F(PlotWidgetTest, GridLinesStartAtTheFirstMultipleInTheRangeAndNegativeRangesHaveNone) {
     plot->min = -3;
     plot->max = 17;
     redraw();
     const std::vector<double> ys = horizontalLines();
-    ASSERT_EQ(ys.size(), 5u);
-    // -5 lies below the bottom edge; its label is still drawn at the bottom.
-    EXPECT_NEAR(ys[0], 300 + 2.0 / 20 * 300, 1e-9);
-    EXPECT_EQ(labelTexts(), (std::vector<QString>{"-5.0", "0.0", "5.0", "10.0", "15.0"}));
-    const auto* lowest = static_cast<QGraphicsRectItem*>(plot->labelItemList()[0]);
-    EXPECT_EQ(lowest->rect().bottom(), 300.0);
+    ASSERT_EQ(ys.size(), 4u);
+    // -5 lies below the bottom edge: neither a line nor a label there.
+    EXPECT_NEAR(ys[0], 300 - 3.0 / 20 * 300, 1e-9);
+    EXPECT_EQ(labelTexts(), (std::vector<QString>{"0.0", "5.0", "10.0", "15.0"}));
 
     plot->min = 1;
     plot->max = 0;
@@ -127,6 +125,52 @@ TEST_F(PlotWidgetTest, GridLinesStartAtTheMultipleBelowMinAndNegativeRangesHaveN
     plot->max = 1.0000000000000002;
     redraw();
     EXPECT_GE(plot->gridItemList().size(), 12);
+}
+
+// Every label names a value within the plot's range and stands apart from the others: a line below the range would
+// have its label pushed up to the bottom edge, half over the label of the lowest line in sight.
+TEST_F(PlotWidgetTest, LabelsNameValuesInTheRangeAndNoneLiesOverAnother) {
+    struct Case {
+        double min, max;
+        int height;
+    };
+    for (const Case& c : std::vector<Case>{
+             {-5, 5, 300}, {-3, 17, 300}, {-9.9, -2.5, 300}, {0.3, 1.3, 300}, {-5, 5, 160}, {-1, 1, 220}}) {
+        SCOPED_TRACE(testing::Message() << c.min << " .. " << c.max << ", " << c.height << " px high");
+        make(true, QSize(400, c.height));
+        plot->min = c.min;
+        plot->max = c.max;
+        redraw();
+        std::vector<QRectF> boxes;
+        for (QGraphicsItem* item : plot->labelItemList()) {
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+                bool number = false;
+                const double value = text->toPlainText().toDouble(&number);
+                ASSERT_TRUE(number) << text->toPlainText().toStdString();
+                EXPECT_GE(value, c.min - 0.05) << "a label below the range";
+                EXPECT_LE(value, c.max + 0.05) << "a label above the range";
+            } else {
+                boxes.push_back(item->sceneBoundingRect());
+            }
+        }
+        ASSERT_GE(boxes.size(), 2u);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "label boxes " << i << " and " << j << " overlap";
+            }
+        }
+        // On the screen: left of the texts, the labels' column shows each box apart, none cut off by the bottom edge
+        // under another.
+        const QImage image = dashboard_test::grabPlot(*plot);
+        std::size_t shownBoxes = 0;
+        bool inBox = false;
+        for (int y = 0; y < c.height; ++y) {
+            const bool box = image.pixelColor(2, y) == QColor("#444444");
+            shownBoxes += box && !inBox ? 1 : 0;
+            inBox = box;
+        }
+        EXPECT_EQ(shownBoxes, boxes.size());
+    }
 }
 
 TEST_F(PlotWidgetTest, LabelsOnlyWhenAskedFor) {

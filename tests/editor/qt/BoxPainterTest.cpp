@@ -4,9 +4,12 @@
 #include <QCursor>
 #include <QGraphicsPathItem>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "PainterFixture.h"
 #include "editor/qt/painters/BlockPainter.h"
 #include "editor/qt/painters/HierarchicalSheetPainter.h"
+#include "editor/qt/painters/SchematicTextItem.h"
+#include "model/items/ItemOrientation.h"
 #include "support/TempDir.h"
 
 using painter_test::color;
@@ -67,6 +72,22 @@ protected:
 
     ostrel_test::TempDir folder;
 };
+
+// The red texts of a block's message, top to bottom.
+std::vector<const QGraphicsPathItem*> messageLines(const BlockPainter& painter) {
+    std::vector<const QGraphicsPathItem*> lines;
+    for (const QGraphicsPathItem* text : painter.getTextItems()) {
+        if (text->brush().color() == color("circuit_red") && !text->path().isEmpty()) {
+            lines.push_back(text);
+        }
+    }
+    return lines;
+}
+
+std::string withoutSpaces(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
 
 // Two pins on the left and one on the right give a 64 by 42 box: the outline inset by 2 (cw 30, ch 19) leaves the
 // bottom-right corner open for the folded corner, a triangle that closes it.
@@ -220,17 +241,37 @@ TEST_F(BoxPainterTest, BlockShowsItsPortsAndItsFileName) {
 }
 
 TEST_F(BoxPainterTest, BlockShowsTheErrorOfItsSourceInRedAtItsCentre) {
+    // A short error: one line at the centre.
+    auto few = block("few.v", "module top(input a);\nendmodule\n");
+    ASSERT_EQ(few->error, "Not enough ports");
+    auto fewPainter = paintWith<BlockPainter>(*few, kMPx);
+    const int fewWidth = painting::textUnits(few->error, kMPx);
+    EXPECT_EQ(few->spec.texts[0],
+              (DesignItemReprText{static_cast<double>(-(fewWidth / 2)), 0, 0, few->error, "circuit_red"}));
+    EXPECT_EQ(messageLines(*fewPainter).size(), 1u);
+    fewPainter->erase();
+
+    // A longer one, naming the file: its lines come first, each centred and in red, as many above the centre as below;
+    // together they say all of it.
     auto item = block("missing.v", "");
     ASSERT_FALSE(item->error.empty());
     ASSERT_TRUE(item->spec.pads.empty());
     auto painter = paintWith<BlockPainter>(*item, kMPx);
-    const int width = painting::textUnits(item->error, kMPx);
-    EXPECT_EQ(item->spec.texts[0],
-              (DesignItemReprText{static_cast<double>(-(width / 2)), 0, 0, item->error, "circuit_red"}));
-    const QGraphicsPathItem* error = painter->getTextItems()[0];
-    EXPECT_EQ(error->pos(), QPointF(-(width / 2) * kMPx, 1.5 * kMPx));
-    EXPECT_EQ(error->brush().color(), color("circuit_red"));
-    EXPECT_EQ(error->path(), painting::textPath(item->error, kMPx));
+    const std::size_t lines = messageLines(*painter).size();
+    ASSERT_GE(lines, 1u);
+    std::string said;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const DesignItemReprText& text = item->spec.texts[i];
+        EXPECT_EQ(text.x, -(painting::textUnits(text.text, kMPx) / 2));
+        EXPECT_EQ(text.color, "circuit_red");
+        const QGraphicsPathItem* error = painter->getTextItems()[i];
+        EXPECT_EQ(error->pos(), QPointF(text.x * kMPx, (text.y + 1.5) * kMPx));
+        EXPECT_EQ(error->brush().color(), color("circuit_red"));
+        EXPECT_EQ(error->path(), painting::textPath(text.text, kMPx));
+        said += text.text;
+    }
+    EXPECT_EQ(withoutSpaces(said), withoutSpaces(item->error));
+    EXPECT_NEAR(item->spec.texts[0].y + item->spec.texts[lines - 1].y, 0.0, 1e-9);
     // The box is still drawn.
     EXPECT_EQ(item->spec.lines.size(), 4u);
 
@@ -241,6 +282,94 @@ TEST_F(BoxPainterTest, BlockShowsTheErrorOfItsSourceInRedAtItsCentre) {
     painter->paint();
     EXPECT_EQ(item->spec.texts[0].text, "");
     EXPECT_EQ(item->spec.texts.size(), 3u);
+}
+
+// A message wider than the block is wrapped within its outline, under its title, whatever the block's turn; one too
+// long for the block ends in an ellipsis, and the block's tip holds all of it.
+TEST_F(BoxPainterTest, BlockMessageIsWrappedWithinTheBlock) {
+    const std::string path = "/home/engineer/drive/ctl/speed_loop.v";
+    const std::string longPath =
+        "/home/engineer/projects/traction_drive/hardware/controllers/speed_regulator_with_feed_forward_and_limits.v";
+    std::string endless;
+    for (int i = 0; i < 40; ++i) {
+        endless += "the header cannot be read here, ";
+    }
+    struct Case {
+        std::string message;
+        bool whole; // all of it fits in the block
+    };
+    const Case cases[] = {
+        {"Failed to open file: " + path, true},
+        {"Failed to open file: " + longPath, false},
+        {"Width of speed_reference_value not read: the type word_t is not defined in this file", true},
+        {"Missing clk signal", true},
+        {endless, false},
+    };
+    for (const Case& c : cases) {
+        for (const painter_test::Turn& turn : painter_test::kTurns) {
+            SCOPED_TRACE(testing::Message() << turn.name << ": " << c.message.substr(0, 40));
+            auto item = block("top.v", "module top(input clk, input prop, input phy_clk, input phy_update, "
+                                       "input [23:0] dt, input reset);\nendmodule\n");
+            item->error = c.message;
+            item->orientation = turn.orientation;
+            auto painter = paintWith<BlockPainter>(*item, kMPx);
+
+            const BoxSize box = orientedBoxSize(item->spec, item->orientation);
+            const QRectF outline =
+                painter->getBoundary()->mapRectToScene(QRectF(-(box.width / 2 - 2) * kMPx, -(box.height / 2 - 2) * kMPx,
+                                                              (box.width - 4) * kMPx, (box.height - 4) * kMPx));
+            const QRectF title = painter->getTextItems()[messageLines(*painter).size()]->sceneBoundingRect();
+            std::string shown;
+            for (const QGraphicsPathItem* line : messageLines(*painter)) {
+                const QRectF drawn = line->sceneBoundingRect();
+                EXPECT_TRUE(outline.contains(drawn)) << "a line of the message reaches out of the block: \""
+                                                     << static_cast<const SchematicTextItem*>(line)->getText() << "\"";
+                EXPECT_FALSE(drawn.intersects(title)) << "a line of the message lies over the title";
+                shown += static_cast<const SchematicTextItem*>(line)->getText();
+            }
+            const std::string ellipsis = "\xE2\x80\xA6";
+            const bool cut = shown.size() >= 3 && shown.substr(shown.size() - 3) == ellipsis;
+            // A turned box is narrower: a message an upright one holds may be cut there.
+            if (!isVertical(turn.orientation)) {
+                EXPECT_EQ(cut, !c.whole);
+            } else if (!c.whole) {
+                EXPECT_TRUE(cut);
+            }
+            if (cut) {
+                EXPECT_EQ(withoutSpaces(c.message).rfind(withoutSpaces(shown.substr(0, shown.size() - 3)), 0), 0u);
+            } else {
+                EXPECT_EQ(withoutSpaces(shown), withoutSpaces(c.message));
+            }
+            EXPECT_EQ(painter->getBoundary()->toolTip().toStdString(), c.message);
+            painter->erase();
+        }
+    }
+}
+
+// On the board: nothing red is drawn beside the block, where its neighbour stands.
+TEST_F(BoxPainterTest, BlockMessageDrawsNothingOutsideTheBlock) {
+    auto item = block("missing_controller_with_a_long_name.v", "");
+    ASSERT_FALSE(item->error.empty());
+    auto painter = paintWith<BlockPainter>(*item, kMPx);
+    const QRectF block = painter->getBoundary()->sceneBoundingRect();
+    const QRectF around = block.adjusted(-block.width(), -block.height(), block.width(), block.height());
+    QImage image(around.size().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter canvas(&image);
+    scene.render(&canvas, QRectF(QPointF(0, 0), around.size()), around);
+    canvas.end();
+    const QRectF inside = block.translated(-around.topLeft());
+    int redInside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 160 && pixel.green() < 120 && pixel.blue() < 120) {
+                ASSERT_TRUE(inside.contains(QPointF(x + 0.5, y + 0.5))) << "red at " << x << ", " << y;
+                ++redInside;
+            }
+        }
+    }
+    EXPECT_GT(redInside, 0) << "the message is not drawn";
 }
 
 TEST_F(BoxPainterTest, BlockTitleIsTheFileNameCutToTwentyBytes) {

@@ -25,6 +25,7 @@
 #include "tabs/qt/error/QtResourceErrorTab.h"
 #include "tabs/qt/loading/QtLoadingTab.h"
 #include "tabs/qt/log/QtLogTab.h"
+#include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/ThemedClockManager.h"
 #include "widgets/qt/dialogs/QtMessageWindow.h"
 
@@ -39,6 +40,19 @@ std::string logBytes(std::uint64_t declared, std::size_t count) {
     for (std::size_t r = 0; r < count; ++r) {
         const double x = static_cast<double>(r);
         ostrel::oslog::appendRecord(bytes, 1e-3 * x, {std::sin(0.01 * x), std::cos(0.02 * x), 0.001 * x});
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A log of the signals a, b and c with a record at each of `times`; with `cutAfterA`, the last record ends after its
+// value of a, as a recording stopped part-way through it.
+std::string logAt(const std::vector<double>& times, bool cutAfterA = false) {
+    std::vector<char> bytes = ostrel::oslog::encodeHeader({"a", "b", "c"});
+    for (const double t : times) {
+        ostrel::oslog::appendRecord(bytes, t, {std::sin(100 * t), std::cos(50 * t), t});
+    }
+    if (cutAfterA) {
+        bytes.resize(bytes.size() - 2 * sizeof(double));
     }
     return std::string(bytes.begin(), bytes.end());
 }
@@ -93,6 +107,19 @@ protected:
         std::string cut = logBytes(3, 201);
         cut.resize(cut.size() - 16);
         ostrel_test::writeFile(logs / "cut.oslog", cut);
+        // Two records at one time: read as a log, but no wave can be made of its signals.
+        std::vector<double> times;
+        for (int r = 0; r < 100; ++r) {
+            times.push_back(1e-3 * (r == 50 ? r - 1 : r));
+        }
+        ostrel_test::writeFile(logs / "unordered.oslog", logAt(times));
+        // Cut after the value of a in a last record at the time of the one before: only a's wave cannot be made.
+        times.assign({});
+        for (int r = 0; r < 100; ++r) {
+            times.push_back(1e-3 * r);
+        }
+        times.push_back(times.back());
+        ostrel_test::writeFile(logs / "cutlate.oslog", logAt(times, true));
         EXPECT_TRUE(projectService.loadProject((dir / "demo").string()));
         area()->resize(1000, 600);
         area()->show();
@@ -131,6 +158,31 @@ protected:
     }
 
     bool logTabReady() { return factories.logTab != nullptr && factories.logTab->isReady(); }
+
+    // The message box shown over the window; null when none shows.
+    static QMessageBox* shownBox() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<QMessageBox*>(top); shown != nullptr && shown->isVisible()) {
+                return shown;
+            }
+        }
+        return nullptr;
+    }
+
+    // Why the box says the first refused signal cannot be shown: its text after that signal's sentence.
+    static std::string reasonIn(const QMessageBox& box, const std::string& signal) {
+        const std::string text = box.text().toStdString();
+        const std::string lead = "The signal \"" + signal + "\" cannot be shown. ";
+        EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+        return text.rfind(lead, 0) == 0 ? text.substr(lead.size()) : text;
+    }
+
+    // Closes the box as the user does, with its OK button.
+    static void closeBox(QMessageBox* box) {
+        QPointer<QMessageBox> shown = box;
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull() || !shown->isVisible(); }, 30000));
+    }
 
     // Kept for a look at what the user was shown when OSTREL_LOG_SHOTS names a folder.
     static void keep(QWidget* widget, const std::string& name) {
@@ -211,4 +263,83 @@ TEST_F(DamagedLogOnScreenTest, ALogCutAtItsEndShowsItsWavesUnderANote) {
     EXPECT_TRUE(waves->isVisible());
     EXPECT_LE(note->mapTo(area(), QPoint(0, note->height())).y(), waves->mapTo(area(), QPoint(0, 0)).y());
     EXPECT_EQ(factories.logTab->viewer->waveLanes.size(), 3u);
+}
+
+TEST_F(DamagedLogOnScreenTest, ALogNoWaveOfWhichCanBeMadeKeepsTheReasonOnItsPageOnceTheMessageIsClosed) {
+    navigation.navigateToPath({"projects", "demo", "log", "unordered"});
+    QPointer<QMessageBox> box;
+    ASSERT_TRUE(runUntil([&] {
+        box = shownBox();
+        return !box.isNull();
+    }));
+    keep(box, "unordered-message");
+    const std::string reason = reasonIn(*box, "a");
+    closeBox(box);
+    // The page the user comes back to says why, not a blank viewer.
+    const bool said = runUntil([&] { return shownLabel("refusal") != nullptr; });
+    keep(area(), "unordered-tab");
+    ASSERT_TRUE(said) << "the page does not say why";
+    EXPECT_EQ(shownLabel("refusal")->text().toStdString(),
+              "The signals \"a\", \"b\" and \"c\" cannot be shown. " + reason);
+    EXPECT_FALSE(static_cast<QWidget*>(factories.logTab->viewer->getShowable())->isVisible());
+    EXPECT_TRUE(logTabReady());
+}
+
+TEST_F(DamagedLogOnScreenTest, ALogOneWaveOfWhichCannotBeMadeNamesItAboveTheOthers) {
+    navigation.navigateToPath({"projects", "demo", "log", "cutlate"});
+    QPointer<QMessageBox> box;
+    ASSERT_TRUE(runUntil([&] {
+        box = shownBox();
+        return !box.isNull();
+    }));
+    const std::string reason = reasonIn(*box, "a");
+    closeBox(box);
+    ASSERT_TRUE(runUntil([&] { return logTabReady(); }));
+    keep(area(), "cutlate-tab");
+    QLabel* note = shownLabel("refusalNote");
+    ASSERT_NE(note, nullptr) << "nothing on the page says why a is missing";
+    EXPECT_EQ(note->text().toStdString(), "The signal \"a\" cannot be shown. " + reason);
+    // Above the waves of the others, under the note that the log was cut.
+    auto* waves = static_cast<QWidget*>(factories.logTab->viewer->getShowable());
+    EXPECT_TRUE(waves->isVisible());
+    EXPECT_LE(note->mapTo(area(), QPoint(0, note->height())).y(), waves->mapTo(area(), QPoint(0, 0)).y());
+    ASSERT_NE(shownLabel("cutNote"), nullptr);
+    EXPECT_LE(shownLabel("cutNote")->mapTo(area(), QPoint(0, 0)).y(), note->mapTo(area(), QPoint(0, 0)).y());
+    EXPECT_EQ(factories.logTab->viewer->waveLanes.size(), 2u);
+}
+
+// A log made in memory, not cut, whose second signal has times that do not increase: the first shows, and a line
+// above it says why the second does not.
+TEST(LogTabRefusals, ASignalThatCannotBeShownIsNamedAboveTheWavesOfAWholeLog) {
+    auto log = std::make_shared<Log>();
+    std::vector<double> times, values;
+    for (int i = 0; i < 100; ++i) {
+        times.push_back(1e-3 * i);
+        values.push_back(std::sin(0.1 * i));
+    }
+    log->signals.push_back({"speed", "rpm", LogColumn(times), LogColumn(values)});
+    times[60] = times[59];
+    log->signals.push_back({"torque", "Nm", LogColumn(times), LogColumn(values)});
+    log->updateTiming();
+
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    QtLogTab tab(nullptr, &ostrel_test::lightTheme(), std::make_unique<ResourceDTO>(log), &builder);
+    auto* page = static_cast<QWidget*>(tab.getShowable());
+    page->resize(900, 500);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    tab.loaded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isReady(); }, 30000));
+
+    ASSERT_EQ(builder.messages.size(), 1u);
+    const std::string lead = "The signal \"torque\" cannot be shown. ";
+    ASSERT_EQ(builder.messages[0].text.rfind(lead, 0), 0u) << builder.messages[0].text;
+    ASSERT_FALSE(tab.refusalNote.isNull());
+    EXPECT_TRUE(tab.refusalNote->isVisible());
+    EXPECT_EQ(tab.refusalNote->text().toStdString(), builder.messages[0].text);
+    auto* waves = static_cast<QWidget*>(tab.viewer->getShowable());
+    EXPECT_TRUE(waves->isVisible());
+    EXPECT_LE(tab.refusalNote->mapTo(page, QPoint(0, tab.refusalNote->height())).y(),
+              waves->mapTo(page, QPoint(0, 0)).y());
+    ASSERT_EQ(tab.viewer->waveLanes.size(), 1u);
 }

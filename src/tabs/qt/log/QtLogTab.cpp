@@ -8,6 +8,7 @@
 #include "tabs/qt/loading/QtLoadingTab.h"
 #include "waveviewer/Canvas.h"
 #include "waveviewer/qt/ThemeLookup.h"
+#include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
 QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, AssetManager* manager,
@@ -125,7 +126,11 @@ void QtLogTab::drawNext() {
     turn.start();
     do {
         const std::size_t i = drawn++;
-        // A signal that cannot be shown has been reported by the factory; the others still show.
+        // A signal that cannot be shown is reported by the factory, in a message; the others still show. The page
+        // keeps the reason once the message is closed.
+        if (prepared[i].refusal) {
+            refused.push_back({log->signals[i].name, *prepared[i].refusal});
+        }
         if (auto wave = factory->finishWave(std::move(prepared[i]), log->signals[i])) {
             viewer->holdBack(viewer->addWave(wave, palette[i % palette.size()]));
         }
@@ -137,6 +142,13 @@ void QtLogTab::drawNext() {
 void QtLogTab::showViewer() {
     if (!view || !viewer) {
         return;
+    }
+    if (!refused.empty()) {
+        tellRefusals();
+        if (refusalPage) {
+            ready = true;
+            return;
+        }
     }
     view->setCurrentWidget(viewerPage);
     // A log's first view: the whole recording, once the viewer has its size.
@@ -153,19 +165,73 @@ QWidget* QtLogTab::makeViewerPage() {
     auto* page = new QWidget();
     page->setStyleSheet("background-color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_background") +
                         ";");
-    // Plain text, wrapped: the note may be longer than the tab is wide.
-    cutNote = new QtPlainLabel(QString::fromStdString(log->cutNote), page);
-    cutNote->setObjectName("cutNote");
-    cutNote->setWordWrap(true);
-    cutNote->setStyleSheet(
-        "background-color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_hint_background") +
-        "; color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_hint_text") + "; padding: 6px;");
+    cutNote = makeNote(log->cutNote, "cutNote", page);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(cutNote);
     layout->addWidget(waves, 1);
     return page;
+}
+
+QLabel* QtLogTab::makeNote(const std::string& text, const char* name, QWidget* parent) {
+    // Plain text, wrapped: the note may be longer than the tab is wide.
+    auto* note = new QtPlainLabel(QString::fromStdString(text), parent);
+    note->setObjectName(name);
+    note->setWordWrap(true);
+    note->setStyleSheet(
+        "background-color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_hint_background") +
+        "; color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_hint_text") + "; padding: 6px;");
+    return note;
+}
+
+void QtLogTab::tellRefusals() {
+    const std::string reasons = describeRefusals(refused);
+    auto* waves = static_cast<QWidget*>(viewer->getShowable());
+    if (viewer->waveLanes.empty()) {
+        // Nothing to draw: the page says why, as the page of a log that could not be read does, not an empty viewer.
+        refusalPage = new QWidget();
+        const QString background = wave_viewer::theme::colourText(assetManager, "background");
+        const QString text = wave_viewer::theme::colourText(assetManager, "text");
+        refusalPage->setStyleSheet("background-color: " + background + ";");
+        auto* title = new QtPlainLabel("This log cannot be shown", refusalPage);
+        if (const auto* font = dynamic_cast<const QtFontAsset*>(assetManager->getFont("title"))) {
+            title->setFont(font->getQFont(0.0));
+        }
+        title->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        title->setStyleSheet("background-color: " + background + "; color: " + text + ";");
+        refusalNote = new QtPlainLabel(QString::fromStdString(reasons), refusalPage);
+        refusalNote->setObjectName("refusal");
+        refusalNote->setWordWrap(true);
+        refusalNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        refusalNote->setStyleSheet(title->styleSheet());
+        auto* layout = new QVBoxLayout(refusalPage);
+        layout->addWidget(title);
+        layout->addWidget(refusalNote);
+        view->addWidget(refusalPage);
+        view->setCurrentWidget(refusalPage);
+        return;
+    }
+    if (viewerPage == waves) {
+        // The waves alone so far: they move onto a page of notes, in the place they had in the stack.
+        const int at = view->indexOf(waves);
+        view->removeWidget(waves);
+        auto* page = new QWidget();
+        page->setStyleSheet(
+            "background-color: " + wave_viewer::theme::colourText(assetManager, "wave_studio_background") + ";");
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(waves, 1);
+        // Taken out of the stack, the waves were hidden; the page shows them with itself.
+        waves->show();
+        view->insertWidget(at, page);
+        viewerPage = page;
+    }
+    auto* layout = static_cast<QVBoxLayout*>(viewerPage->layout());
+    refusalNote = makeNote(reasons, "refusalNote", viewerPage);
+    // Under the note that the log was cut, right above the waves.
+    layout->insertWidget(layout->indexOf(waves), refusalNote);
 }
 
 void QtLogTab::revealNext() {

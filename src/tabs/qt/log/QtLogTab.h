@@ -12,6 +12,7 @@
 
 #include "core/LifetimeGuard.h"
 #include "model/resources/ResourceDTO.h"
+#include "tabs/log/LogRefusals.h"
 #include "tabs/qt/log/LogLoadingPage.h"
 #include "ui/AssetManager.h"
 #include "ui/ResourceTab.h"
@@ -29,7 +30,10 @@
 // that the window stays live however large the log, and the viewer takes the page's place, fitted to the log. The
 // lanes show a few per turn too: each is laid out, fitted and drawn as it shows.
 //
-// A log whose file was cut part-way through a record shows the reader's note on it in a line above the waves.
+// A log whose file was cut part-way through a record shows the reader's note on it in a line above the waves. A signal
+// whose wave cannot be made (its times do not increase, say) is told in a message when the tab meets it, and stays
+// told on the page: in a line above the other waves, or, when no wave can be made, on a page of its own instead of an
+// empty viewer.
 class QtLogTab : public ResourceTab {
 public:
     QtLogTab(std::unique_ptr<ResourceTabControllerBase> controller, AssetManager* assetManager,
@@ -42,7 +46,8 @@ public:
     void* getShowable() override;
     // Fits the whole log, as soon as the viewer has its waves and its size.
     void loaded() override;
-    // Every wave is drawn and the viewer shows.
+    // The tab's work is done: every wave that can be made is drawn and the viewer shows, or the page says why none
+    // can be.
     bool isReady() const { return ready; }
 
     // How often the loading page looks at the workers.
@@ -62,6 +67,9 @@ public:
     // What the stack shows once the waves are drawn: the viewer, under the note of a cut log when there is one.
     QPointer<QWidget> viewerPage;
     QPointer<QLabel> cutNote;
+    // Why some signals cannot be shown: a line above the waves of the others, or a page of its own when no wave can be.
+    QPointer<QLabel> refusalNote;
+    QPointer<QWidget> refusalPage;
     std::unique_ptr<QtWaveViewerFactory> factory;
     std::unique_ptr<QtWaveViewer> viewer;
     std::vector<std::string> palette;
@@ -73,6 +81,11 @@ private:
     void showViewer();
     // The viewer's page, with the note line when the log was cut.
     QWidget* makeViewerPage();
+    // A line of plain text, wrapped, in the colours of the wave viewer's hints, named `name`.
+    QLabel* makeNote(const std::string& text, const char* name, QWidget* parent);
+    // Puts the refused signals' reasons above the waves (a page of notes over the viewer, made now when the log was
+    // not cut), or, when there are no waves, shows a page that says only why.
+    void tellRefusals();
     // Where the bar stands when `share` of this tab's work is done.
     double barAt(double share) const;
     // Shows the next held-back lane; the tab is ready after the last.
@@ -81,6 +94,7 @@ private:
     Log* log = nullptr;
     std::unique_ptr<wave_viewer::LogWavesBuild> build;
     std::vector<wave_viewer::PreparedWave> prepared;
+    std::vector<RefusedSignal> refused;
     std::size_t drawn = 0;
     std::size_t revealed = 0;
     bool ready = false;
