@@ -210,6 +210,7 @@ TEST_F(BuildServiceFailureTest, AServiceThatAnswersAgainIsFollowedToTheEndOfTheB
     ImplementationStatus status = until(
         *build, [](const ImplementationStatus& s) { return s.message.find("has not answered") != std::string::npos; },
         seen);
+    ASSERT_THAT(status.message, HasSubstr("has not answered for ")) << "no notice";
     ASSERT_EQ(status.state, 2) << status.message;
     EXPECT_EQ(status.progress, -1.0);
 

@@ -263,6 +263,7 @@ TEST_F(BuildServiceFailureShownTest, AResultKeptNowhereBecauseTheFolderMovedSays
 TEST_F(BuildServiceFailureShownTest, AFinishedBuildLetsGoOfTheProjectFolder) {
     std::size_t before = 99;
     std::size_t during = 0;
+    std::size_t after = 0;
     bool released = false;
     std::string status;
     const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
@@ -278,12 +279,13 @@ TEST_F(BuildServiceFailureShownTest, AFinishedBuildLetsGoOfTheProjectFolder) {
         })) << statusOf(tab);
         status = statusOf(tab);
         released = QTest::qWaitFor([&] { return ostrel_test::descriptorsOn(project) == 0; }, 10000);
+        after = ostrel_test::descriptorsOn(project);
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
     EXPECT_EQ(before, 0u);
     EXPECT_EQ(during, 1u);
-    EXPECT_TRUE(released) << ostrel_test::descriptorsOn(project) << " descriptors still open on " << project;
+    EXPECT_TRUE(released) << after << " descriptors still open on " << project << " after the build";
 }
 
 } // namespace
