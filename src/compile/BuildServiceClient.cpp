@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -59,6 +60,79 @@ std::string authorityProblem(const std::string& authority) {
     return {};
 }
 
+// Why a request got no reply, for the user: what the library says went wrong, and whether the wait for the reply ran
+// out (the library tells a reply that never came from a connection closed before it only by the time it took).
+std::string noReplyReason(httplib::Error error, std::chrono::steady_clock::duration waited) {
+    using httplib::Error;
+    const auto seconds = [](int count) { return std::to_string(count) + " s"; };
+    switch (error) {
+    case Error::Connection:
+        return "no connection could be made to it";
+    case Error::ConnectionTimeout:
+        return "it took no connection within " + seconds(CloudClient::connectionTimeoutSeconds);
+    case Error::Read:
+        return waited >= std::chrono::seconds(CloudClient::readTimeoutSeconds)
+                   ? "it did not reply within " + seconds(CloudClient::readTimeoutSeconds)
+                   : "it closed the connection before it replied";
+    case Error::Write:
+        return "the request could not be sent to it";
+    case Error::SSLConnection:
+        return "no secure connection could be made with it";
+    case Error::SSLServerVerification:
+        return "its certificate could not be verified";
+    case Error::SSLLoadingCerts:
+        return "the trusted certificates could not be loaded";
+    case Error::Canceled:
+        return "the request was stopped";
+    case Error::Compression:
+        return "its reply could not be decompressed";
+    default:
+        return "the request failed (" + httplib::to_string(error) + ")";
+    }
+}
+
+// The code point of the UTF-8 character at `at` and its length in bytes; a length of 0 for a byte that starts no
+// valid character (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
+std::pair<char32_t, std::size_t> utf8CharacterAt(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1Fu, smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0Fu, smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07u, smallest = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (text.size() - at < length) {
+        return {0, 0};
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return {0, 0};
+        }
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return {0, 0};
+    }
+    return {code, length};
+}
+
+// Characters that would break the line or turn the text around it: control characters, line and paragraph
+// separators, and the marks and embeddings that change the direction of what follows.
+bool breaksTheLine(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x200E || code == 0x200F ||
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 // The system's default trust store plus the certificates of one file. Returns null when the file gives none.
 X509_STORE* trustStoreWith(const std::string& caFile) {
     X509_STORE* store = X509_STORE_new();
@@ -87,6 +161,31 @@ std::string quotedReply(const std::string& text, bool quoted) {
         shown += "...";
     }
     return quoted ? "\"" + shown + "\"" : shown;
+}
+
+std::string shownServiceText(const std::string& text, std::size_t maxBytes) {
+    std::string shown;
+    bool space = false; // a space is owed before the next character shown
+    bool cut = false;
+    for (std::size_t at = 0; at < text.size();) {
+        auto [code, length] = utf8CharacterAt(text, at);
+        std::string character = length == 0 ? std::string("\xEF\xBF\xBD") : text.substr(at, length);
+        at += length == 0 ? 1 : length;
+        if (length != 0 && (code == ' ' || breaksTheLine(code))) {
+            space = !shown.empty();
+            continue;
+        }
+        if (shown.size() + (space ? 1 : 0) + character.size() > maxBytes) {
+            cut = true;
+            break;
+        }
+        if (space) {
+            shown += ' ';
+            space = false;
+        }
+        shown += character;
+    }
+    return cut ? shown + "..." : shown;
 }
 
 BuildServiceAddress checkBuildServiceAddress(const std::string& address) {
@@ -134,6 +233,37 @@ std::string buildServiceCaFile() {
     return environment("OSTREL_BUILD_SERVICE_CA");
 }
 
+std::chrono::seconds buildServicePatience() {
+    const std::string text = environment("OSTREL_BUILD_SERVICE_PATIENCE");
+    if (text.empty()) {
+        return defaultBuildServicePatience;
+    }
+    constexpr long long mostSeconds = 7LL * 24 * 3600;
+    const bool digits = text.size() <= 7 && text.find_first_not_of("0123456789") == std::string::npos;
+    const long long seconds = digits ? std::stoll(text) : 0;
+    if (seconds < 1 || seconds > mostSeconds) {
+        ostrel::log << ostrel::WARNING << "OSTREL_BUILD_SERVICE_PATIENCE wants whole seconds from 1 to " << mostSeconds
+                    << ", not \"" << quotedReply(text, false) << "\"; the default is used." << std::endl;
+        return defaultBuildServicePatience;
+    }
+    return std::chrono::seconds(seconds);
+}
+
+namespace {
+
+// "HTTP 500 Internal Server Error" and the service's reason in quotes after a colon, when it gave one.
+std::string refusalText(int status, const std::string& statusText, const std::string& body) {
+    const std::string phrase = shownServiceText(statusText, 60);
+    const std::string reason = shownServiceText(body);
+    return "HTTP " + std::to_string(status) + (phrase.empty() ? std::string() : " " + phrase) +
+           (reason.empty() ? std::string() : ": \"" + reason + "\"");
+}
+
+} // namespace
+
+CloudClient::SubmissionRefused::SubmissionRefused(int status, const std::string& statusText, const std::string& body)
+    : std::runtime_error(refusalText(status, statusText, body)), status(status) {}
+
 CloudClient::CloudClient(std::string baseUrl, std::string token, const std::string& extraCaFile)
     : baseUrl(std::move(baseUrl)), token(std::move(token)), extraCaFile(extraCaFile) {
     BuildServiceAddress address = checkBuildServiceAddress(this->baseUrl);
@@ -169,26 +299,28 @@ std::unique_ptr<httplib::Client> CloudClient::connection() const {
 CloudClient::~CloudClient() = default;
 
 CloudClient::Reply CloudClient::finish(bool replied, int status, std::string reason, std::string body,
-                                       const std::string& failure) {
+                                       std::string failure, const std::string& libraryError) {
     if (!replied) {
-        std::cerr << "Request failed: " << failure << std::endl;
-        return {};
+        std::cerr << "Request failed: " << libraryError << std::endl;
+        Reply none;
+        none.failure = std::move(failure);
+        return none;
     }
     // Only the size: a body may be a whole result archive.
     ostrel::log << ostrel::DEBUG << "Response code: " << status << std::endl;
     ostrel::log << ostrel::DEBUG << "Response body: " << body.size() << " bytes" << std::endl;
-    return {true, status, std::move(reason), std::move(body)};
+    return {true, status, std::move(reason), std::move(body), false, {}};
 }
 
 CloudClient::Reply CloudClient::send(const std::string& method, const std::string& target, std::string body,
                                      const std::string& contentType) {
     std::unique_ptr<httplib::Client> httpClient = connection();
     if (!httpClient) {
-        return finish(false, 0, {}, {}, "Invalid build service address");
+        return finish(false, 0, {}, {}, problem, "Invalid build service address");
     }
     RequestsInFlight::Request inFlight(requests);
     if (inFlight.refused()) {
-        return finish(false, 0, {}, {}, "The client was stopped");
+        return finish(false, 0, {}, {}, "the request was stopped", "The client was stopped");
     }
     httpClient->set_socket_options([&inFlight](socket_t socket) { inFlight.connected(socket); });
     httplib::Request request;
@@ -212,7 +344,9 @@ CloudClient::Reply CloudClient::send(const std::string& method, const std::strin
     };
     httplib::Response response;
     httplib::Error error = httplib::Error::Success;
+    const auto sent = std::chrono::steady_clock::now();
     bool replied = httpClient->send(request, response, error);
+    const auto waited = std::chrono::steady_clock::now() - sent;
     // The connection is closed before the request stops counting as in flight.
     httpClient.reset();
     if (tooLarge) {
@@ -224,9 +358,9 @@ CloudClient::Reply CloudClient::send(const std::string& method, const std::strin
     if (!replied) {
         std::ostringstream failure;
         failure << error;
-        return finish(false, 0, {}, {}, failure.str());
+        return finish(false, 0, {}, {}, noReplyReason(error, waited), failure.str());
     }
-    return finish(true, response.status, std::move(response.reason), std::move(received), {});
+    return finish(true, response.status, std::move(response.reason), std::move(received), {}, {});
 }
 
 CloudClient::Reply CloudClient::get(const std::string& target) {
@@ -272,7 +406,11 @@ std::string CloudClient::requestImplementationOf(std::string content, const std:
     content = std::string();
     Reply reply = send("POST", target, std::move(body), "multipart/form-data; boundary=" + boundary);
     if (!reply.replied) {
-        throw NoReplyError("No reply from the build service");
+        throw NoReplyError("No reply from the build service: " + reply.failure);
+    }
+    if (reply.status < 200 || reply.status >= 300) {
+        // Nothing was queued: polling an identifier the service never took would only end in "unknown build".
+        throw SubmissionRefused(reply.status, reply.reason, reply.body);
     }
     return requestId;
 }
@@ -286,6 +424,7 @@ CloudClient::StatusReply CloudClient::pollStatus(const std::string& requestId) {
         return status;
     }
     if (!reply.replied) {
+        status.noReply = std::move(reply.failure);
         return status;
     }
     ostrel::log << ostrel::DEBUG << "...:" << std::endl;

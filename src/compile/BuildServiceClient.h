@@ -3,6 +3,7 @@
 #include "compile/RequestsInFlight.h"
 #include "compile/ZipFile.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -30,8 +31,17 @@ struct BuildServiceAddress {
 };
 BuildServiceAddress checkBuildServiceAddress(const std::string& address);
 
+// How long a build waits on a build service that does not answer before it is given up:
+// OSTREL_BUILD_SERVICE_PATIENCE in whole seconds (at least 1), else defaultBuildServicePatience.
+std::chrono::seconds buildServicePatience();
+inline constexpr std::chrono::seconds defaultBuildServicePatience{600};
+
 // A text of a reply as a message shows it: its start only, control characters as spaces, in quotes when asked.
 std::string quotedReply(const std::string& text, bool quoted);
+// A text the service wrote for people (the reason of a refusal) as a message can show it: at most maxBytes of it, on
+// one line, white space runs as one space, control and direction-changing characters as spaces, invalid UTF-8 as
+// U+FFFD; "..." marks a cut.
+std::string shownServiceText(const std::string& text, std::size_t maxBytes = 300);
 
 // The studio's only client of the build service: token check, submission, status poll and cancellation, each
 // authenticated by the build token in the query. Keeps no state about builds. Every request opens a connection of
@@ -41,22 +51,32 @@ class CloudClient {
 public:
     enum class TokenCheck { Accepted, Refused, NoReply };
 
-    // What a status poll brought back. A poll that got no reply has replied false and both texts empty; so has a
-    // reply refused for its size, with refusal saying so for the user. A reply that came but is no status reply
-    // (an HTTP error status, an empty body, a body without the ">>" after the status) has replied true, both texts
-    // empty and unreadable saying what came instead, for the user.
+    // What a status poll brought back. A poll that got no reply has replied false, both texts empty and noReply
+    // saying why, for the user (the connection could not be made, no reply came in time, ...); so has a reply refused
+    // for its size, with refusal saying so for the user instead. A reply that came but is no status reply (an HTTP
+    // error status, an empty body, a body without the ">>" after the status) has replied true, both texts empty and
+    // unreadable saying what came instead, for the user.
     struct StatusReply {
         bool replied = false;
         std::string status;
         std::string payload;
         std::string refusal;
         std::string unreadable;
+        std::string noReply;
     };
 
     // A submission that got no reply: nothing is known to be queued.
     class NoReplyError : public std::runtime_error {
     public:
         using std::runtime_error::runtime_error;
+    };
+
+    // A submission the service answered with a status other than success: nothing was queued. what() says so for
+    // the user, with the status and the service's own reason (its reply's body, as shownServiceText shows it).
+    class SubmissionRefused : public std::runtime_error {
+    public:
+        SubmissionRefused(int status, const std::string& statusText, const std::string& body);
+        int status;
     };
 
     static constexpr int connectionTimeoutSeconds = 10;
@@ -81,7 +101,8 @@ public:
     TokenCheck checkToken();
 
     // Uploads the file and returns the new request identifier. Throws std::runtime_error when the file cannot be
-    // read (nothing is sent) and NoReplyError when the service did not reply.
+    // read (nothing is sent), NoReplyError when the service did not reply and SubmissionRefused when it answered
+    // with a status other than 2xx.
     std::string requestImplementation(const std::string& filePath, const std::string& mode);
     // Uploads the bytes given, as requestImplementation uploads a file's: what is sent is what the caller holds, not
     // whatever the file's name leads to by the time it is read.
@@ -116,13 +137,16 @@ private:
         std::string reason; // the reason phrase of the status line
         std::string body;
         bool tooLarge = false;
+        std::string failure; // why no reply came, for the user; empty when one came
     };
 
     Reply get(const std::string& target);
     Reply postForm(const std::string& target);
     // Sends one request and takes in at most maxReplySize bytes of its reply body.
     Reply send(const std::string& method, const std::string& target, std::string body, const std::string& contentType);
-    Reply finish(bool replied, int status, std::string reason, std::string body, const std::string& failure);
+    // A reply that came, or none: `failure` then says why for the user and `libraryError` for the error stream.
+    static Reply finish(bool replied, int status, std::string reason, std::string body, std::string failure,
+                        const std::string& libraryError);
 
     // A client for one request, or null when the address is refused.
     std::unique_ptr<httplib::Client> connection() const;

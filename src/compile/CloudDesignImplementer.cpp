@@ -5,7 +5,9 @@
 #include "core/ConfinedFolder.h"
 #include "core/Logger.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -53,6 +55,15 @@ public:
 };
 
 std::atomic<std::size_t> runningPolls{0};
+
+// A wait as a message gives it: "45 s", "1 min", "1 min 5 s".
+std::string describeWait(std::chrono::steady_clock::duration wait) {
+    const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(wait).count());
+    if (seconds < 60) {
+        return std::to_string(seconds) + " s";
+    }
+    return std::to_string(seconds / 60) + " min" + (seconds % 60 == 0 ? "" : " " + std::to_string(seconds % 60) + " s");
+}
 
 // Logs why a poll failed. Runs on the poll thread: nothing may escape it.
 void logPollFailure(std::exception_ptr failure) noexcept {
@@ -160,6 +171,14 @@ std::string CloudDesignImplementer::projectFolderProblem() const {
 
 void CloudDesignImplementer::fail(std::string message) {
     status = {6, 0.0, std::move(message)};
+    endBuild();
+}
+
+void CloudDesignImplementer::endBuild() {
+    ended = true;
+    // Held since the start so that the result goes only there; with nothing more to come, a project on a disk of its
+    // own must not be kept busy by a build that is over.
+    project.reset();
 }
 
 std::string CloudDesignImplementer::unreachableMessage() const {
@@ -218,6 +237,11 @@ void CloudDesignImplementer::start() {
         ostrel::log << ostrel::ERROR << "Build submission: " << error.what() << std::endl;
         fail(unreachableMessage());
         return;
+    } catch (const CloudClient::SubmissionRefused& error) {
+        ostrel::log << ostrel::ERROR << "Build submission refused: " << error.what() << std::endl;
+        fail("The build service at " + baseUrl + " refused the build: it answered " + error.what() +
+             ". Nothing is being built; start it again once the service takes builds.");
+        return;
     } catch (const ostrel_algo::SourceOutsideProject& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail("The build would send " + error.file() +
@@ -244,6 +268,7 @@ void CloudDesignImplementer::start() {
     }
 
     status = {1, 0.0, {}};
+    lastAnswer = std::chrono::steady_clock::now();
     updateRequest();
 }
 
@@ -293,6 +318,7 @@ void CloudDesignImplementer::updateRequest() {
                 slot->pendingPayload = std::move(reply.payload);
                 slot->pendingRefusal = std::move(reply.refusal);
                 slot->pendingUnreadable = std::move(reply.unreadable);
+                slot->pendingNoReply = std::move(reply.noReply);
                 slot->pendingReplied = reply.replied;
             } catch (...) {
                 slot->pollFailed = true;
@@ -309,6 +335,7 @@ void CloudDesignImplementer::updateRequest() {
         poll->pendingPayload.clear();
         poll->pendingRefusal.clear();
         poll->pendingUnreadable.clear();
+        poll->pendingNoReply = "the studio could not start asking it (" + std::string(error.what()) + ")";
         poll->pendingReplied = false;
         poll->requestDone.store(true);
     }
@@ -322,20 +349,27 @@ void CloudDesignImplementer::update() {
     std::string payload = std::move(poll->pendingPayload);
     std::string refusal = std::move(poll->pendingRefusal);
     std::string unreadable = std::move(poll->pendingUnreadable);
+    std::string noReply = std::move(poll->pendingNoReply);
     const bool replied = poll->pendingReplied;
     const bool pollFailed = poll->pollFailed;
     poll->pendingStatus.clear();
     poll->pendingPayload.clear();
     poll->pendingRefusal.clear();
     poll->pendingUnreadable.clear();
+    poll->pendingNoReply.clear();
     poll->pendingReplied = false;
     poll->pollFailed = false;
+    if (replied) {
+        lastAnswer = std::chrono::steady_clock::now();
+    }
     if (pollFailed) {
         status = {6, 0.0, std::string(receptionFailure) + " The build's status could not be read."};
     } else if (!refusal.empty()) {
         status = {6, 0.0, std::string(receptionFailure) + " " + refusal};
     } else if (!unreadable.empty()) {
         unreadableReply(unreadable);
+    } else if (!replied) {
+        noAnswer(noReply);
     } else {
         status = statusFromReply(statusText, payload);
         if (replied && status.state == 2 && status.message == unknownStatus) {
@@ -345,10 +379,32 @@ void CloudDesignImplementer::update() {
         }
     }
     // No poll after a final answer: nothing would take in its reply.
-    ended = status.state == 3 || status.state == 5 || status.state == 6;
-    if (!ended) {
-        updateRequest();
+    if (status.state == 3 || status.state == 5 || status.state == 6) {
+        endBuild();
+        return;
     }
+    updateRequest();
+}
+
+void CloudDesignImplementer::noAnswer(const std::string& why) {
+    const auto silence = std::chrono::steady_clock::now() - lastAnswer;
+    const std::string since = "The build service at " + baseUrl + " has not answered for " + describeWait(silence) +
+                              " (the last time " + (why.empty() ? std::string("no reply came") : why) + ")";
+    if (silence >= patience) {
+        ostrel::log << ostrel::ERROR << since << "; the build is given up." << std::endl;
+        status = {6, 0.0,
+                  since + ". The build was given up; start it again once the service answers. Should the service "
+                          "still build it, its result is not taken in."};
+        return;
+    }
+    if (silence >= std::min<std::chrono::steady_clock::duration>(silenceNoticeAfter, patience / 2)) {
+        status = {2, -1.0,
+                  since + ". The studio keeps asking, and gives the build up after " + describeWait(patience) +
+                      " without an answer; Cancel ends it now."};
+        return;
+    }
+    // A moment without a reply need not mean anything yet.
+    status = {2, -1.0, unknownStatus};
 }
 
 void CloudDesignImplementer::unreadableReply(const std::string& why) {
@@ -413,18 +469,21 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
                     " no longer knows this build (it may have been restarted). Start the build again."};
     }
     if (statusText == "DONE") {
-        bool received = false;
-        std::string refusal;
+        ResultOutcome outcome;
         try {
             // Written through the folder the build holds, never looked up again by the project's path.
-            received = unpackResult(payload, &refusal);
+            outcome = takeResult(payload);
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "Build result: " << error.what() << std::endl;
         }
-        if (received) {
+        if (outcome.kept) {
             return {3, 100.0, {}};
         }
-        return {6, 0.0, refusal.empty() ? std::string(receptionFailure) : receptionFailure + (" " + refusal)};
+        if (!outcome.archiveRefused && !outcome.reason.empty()) {
+            return {6, 0.0, outcome.reason}; // received whole, kept nowhere: headed by what happened
+        }
+        return {6, 0.0,
+                outcome.reason.empty() ? std::string(receptionFailure) : receptionFailure + (" " + outcome.reason)};
     }
     std::int32_t percent = 0;
     if (readStatusInteger(statusText, percent)) {
@@ -434,15 +493,22 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
 }
 
 bool CloudDesignImplementer::unpackResult(const std::string& payload, std::string* refusal) {
+    ResultOutcome outcome = takeResult(payload);
+    if (refusal != nullptr) {
+        *refusal = std::move(outcome.reason);
+    }
+    return outcome.kept;
+}
+
+CloudDesignImplementer::ResultOutcome CloudDesignImplementer::takeResult(const std::string& payload) {
+    const std::string notKept = std::string(resultNotKept) + "the result was not kept: ";
     // The folder may have gone while the service built: it is not made again for the result.
     if (const std::string problem = projectFolderProblem(); !problem.empty()) {
         ostrel::log << ostrel::ERROR << "Build result not kept: " << problem << std::endl;
-        if (refusal != nullptr) {
-            *refusal = "The result was not kept: " + problem;
-        }
-        return false;
+        return {false, false, notKept + problem};
     }
     std::string reason;
+    bool archiveRefused = false;
     try {
         // Every file and folder below is made new, without following a link: one planted while the service built
         // cannot lead the result anywhere else. Nor can the project folder itself, moved away and replaced: the
@@ -471,29 +537,27 @@ bool CloudDesignImplementer::unpackResult(const std::string& payload, std::strin
         replaceBuildFolder(project, folder);
     } catch (const ZipFile::Error& error) {
         reason = error.what();
+        archiveRefused = true;
     } catch (const ResultNotKept& error) {
-        reason = std::string("The result was not kept: ") + error.what();
+        reason = notKept + error.what();
     } catch (const OutsideProjectFolder& error) {
-        reason = "The result was not kept: " + leadsOutside(error.path);
+        reason = notKept + leadsOutside(error.path);
     } catch (const ConfinedFolder::Refused& error) {
-        reason = std::string("The result was not kept: ") + error.what() + " Remove it and build again.";
+        reason = notKept + error.what() + " Remove it and build again.";
     } catch (const std::system_error& error) {
-        reason = std::string("The result could not be stored: ") + error.what() + ".";
+        reason = std::string(resultNotKept) + "the result could not be stored: " + error.what() + ".";
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << error.what() << std::endl;
-        return false;
+        return {};
     }
     if (!reason.empty()) {
         ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << reason << std::endl;
-        if (refusal != nullptr) {
-            *refusal = reason;
-        }
-        return false;
+        return {false, archiveRefused, reason};
     }
     if (invalidateProjectSpecCache) {
         invalidateProjectSpecCache(projectSpec->projectName);
     }
-    return true;
+    return {true, false, {}};
 }
 
 void CloudDesignImplementer::replaceBuildFolder(const ConfinedFolder& project, const ConfinedFolder& folder) {
@@ -529,7 +593,7 @@ void CloudDesignImplementer::replaceBuildFolder(const ConfinedFolder& project, c
 
 void CloudDesignImplementer::stop() {
     // A late answer must not overwrite the cancellation, nor start another poll.
-    ended = true;
+    endBuild();
     if (!requestId.empty() && !client->cancelImplementation(requestId)) {
         ostrel::log << ostrel::WARNING << "The cancellation got no reply from the build service at " << baseUrl
                     << std::endl;

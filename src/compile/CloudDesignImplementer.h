@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,7 +25,12 @@
 // project folder. What is in the way is refused, and the refusal names it. The project folder itself is opened once,
 // when the build starts, and held to its end: the result goes to that folder or nowhere. When the project's path
 // leads elsewhere by the time the result comes (the folder moved or replaced, a link left in its place), nothing is
-// written, to either folder, and the build fails saying so.
+// written, to either folder, and the build fails saying so. Once the build has ended, however it ended (finished,
+// failed, refused, given up or cancelled), the folder is let go: nothing of the build keeps the project's disk busy.
+//
+// A service that does not answer is asked again and again, as one that is briefly out of reach may come back; after
+// a while the status says so and why, and after the patience (see buildServicePatience) without an answer the build
+// is given up with the reason.
 class CloudDesignImplementer : public DesignImplementer {
 public:
     // Called with the project's name once a new build has replaced the build folder, so that the project's cached
@@ -36,6 +42,9 @@ public:
     // Replies in a row that came but cannot be read (an HTTP error status, an empty body, no status in it, a status
     // the studio does not know) after which the build is given up as failed. Fewer show as an unknown status.
     static constexpr int maxUnreadableReplies = 10;
+    // Without an answer for this long (or half the patience, when that is shorter) the status says that the service
+    // does not answer, why, and that the studio keeps asking; before, a poll without a reply is an unknown status.
+    static constexpr std::chrono::seconds silenceNoticeAfter{60};
 
     // buildMode as buildModeFor gives it. caFile is an extra CA trusted for the service (see CloudClient). The
     // resource service is not used: the build writes its netlist itself, into its own scratch folder.
@@ -53,7 +62,8 @@ public:
     // Submits the build synchronously; leaves the state at 1 (first poll running) or 6 (failed, nothing polling).
     // A spec that names no project folder, or one that does not exist, is refused with the reason before anything
     // is created, deleted or sent; the build never creates or deletes anything outside the project folder. Files
-    // that cannot be stored (the system's reason: no descriptors left, a full disk, ...) fail it with that reason.
+    // that cannot be stored (the system's reason: no descriptors left, a full disk, ...) fail it with that reason; a
+    // submission the service answers with an error status fails it with the status and the service's reason.
     void start() override;
     // Sends the cancellation and reports the build cancelled. The build takes no further answers: a poll in flight
     // runs to its end unheard, and no other poll starts.
@@ -61,8 +71,13 @@ public:
     // Consumes a finished poll, if there is one: starts the next poll and sets the status from the one consumed.
     // Does nothing once the build has ended (a final answer, or cancelled). A reply that cannot be read shows as
     // an unknown status (progress -1); maxUnreadableReplies of them in a row fail the build with the last one's
-    // reason.
+    // reason. A poll without a reply shows as an unknown status too, until the service has not answered for
+    // silenceNoticeAfter: then the status says so and why; after the patience the build fails with that reason.
     void update() override;
+
+    // How long the build waits on a service that does not answer before it is given up; buildServicePatience()
+    // unless set. Set before start().
+    void setPatience(std::chrono::milliseconds wait) { patience = wait; }
 
     // Encrypts the upload with the service's public key, read from keyFolder (absolute), or from the studio's own
     // configuration folder when keyFolder is empty. Must be called before start().
@@ -76,10 +91,13 @@ public:
     // Takes the device image and the interface description out of a received archive and makes them the project's
     // build folder. False, with the previous build left as it was, when the archive is unreadable or hostile or
     // holds no device image, or when the folder cannot be replaced. When refusal is given, it receives the reason
-    // for the user: the archive is refused (which entry and why: see ZipFile), holds no device image, the project
-    // folder is gone or is not the one the build started in any more, something on the way leads outside the
-    // project folder or is a link or anything else the build did not make, or a file cannot be written.
+    // for the user: the archive is refused (which entry and why: see ZipFile) or holds no device image; or, headed by
+    // resultNotKept, the project folder is gone or is not the one the build started in any more, something on the
+    // way leads outside the project folder or is a link or anything else the build did not make, or a file cannot
+    // be written.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
+    // Heads the reason of a result that came whole but was kept nowhere: the files were received.
+    static constexpr const char* resultNotKept = "The service finished the build and its files were received, but ";
     // Writes the netlist of the top circuit to tmp/netlist/netlist.yml and keeps it for packAndSendSourceFiles;
     // throws on a circuit that fails its checks, on a source outside the project folder that
     // allowSourcesOutsideProject did not name, and with ConfinedFolder::Refused on a link in the way.
@@ -105,11 +123,25 @@ private:
         std::string pendingPayload;
         std::string pendingRefusal;    // the reply was refused for its size: why, for the user
         std::string pendingUnreadable; // the reply came but holds no status: what came, for the user
+        std::string pendingNoReply;    // no reply came: why, for the user
         bool pendingReplied = false;   // a reply came
         bool pollFailed = false;       // the poll's work threw
     };
 
+    // What became of a received result: kept, or why not, and whether the archive itself was at fault.
+    struct ResultOutcome {
+        bool kept = false;
+        bool archiveRefused = false;
+        std::string reason; // for the user; may be empty when the result was not kept
+    };
+
     void fail(std::string message);
+    // Lets the project folder go: the build has ended.
+    void endBuild();
+    // Takes in a poll that got no reply: an unknown status at first, then a notice that the service does not answer
+    // and why, and once the patience has run out the build given up.
+    void noAnswer(const std::string& why);
+    ResultOutcome takeResult(const std::string& payload);
     std::string unreachableMessage() const;
     // The path below the project folder; throws when it would lie outside it (symbolic links followed), which is
     // always the case for a spec without a project folder.
@@ -147,6 +179,8 @@ private:
     std::shared_ptr<CloudClient> client;
     std::optional<ConfinedFolder> project; // see openProjectFolder
     int unreadableReplies = 0;             // in a row
+    std::chrono::milliseconds patience = buildServicePatience();
+    std::chrono::steady_clock::time_point lastAnswer; // the service's last reply of any kind
     std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
     // Last: joined while everything above is still there.
     std::thread pollThread;

@@ -148,11 +148,12 @@ TEST_F(BuildFailureReasonsTest, AProjectFolderMovedWhileTheServiceBuildsGetsNoRe
 
     EXPECT_THAT(shown, Not(testing::Contains(3))) << "never \"Build finished correctly\"";
     expectToldFailed(ProjectTabController::kBuildFailedTitle);
-    EXPECT_THAT(tab.last.message,
-                StartsWith("Error receiving the files. The result was not kept: the project folder " + folder.string() +
-                           " is not the folder this build started in any more: "
-                           "it now leads to " +
-                           other.string() + "."));
+    EXPECT_THAT(tab.last.message, StartsWith("The service finished the build and its files were received, but the "
+                                             "result was not kept: the project folder " +
+                                             folder.string() +
+                                             " is not the folder this build started in any more: "
+                                             "it now leads to " +
+                                             other.string() + "."));
     EXPECT_THAT(tab.last.message, HasSubstr("the one the build started in is now " + moved.string() + "."));
     EXPECT_EQ(ostrel_test::entriesBelow(other), otherBefore);
     EXPECT_EQ(ostrel_test::entriesBelow(moved), movedBefore);

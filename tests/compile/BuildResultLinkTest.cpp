@@ -145,8 +145,10 @@ TEST_F(BuildResultLinkTest, ALinkPlantedWhileTheServiceBuildsLeadsNothingOutside
         testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(status.state, 6);
-        EXPECT_THAT(status.message, StartsWith("Error receiving the files. The result was not kept: " +
-                                               (project / c.planted).string() + " "));
+        EXPECT_THAT(
+            status.message,
+            StartsWith("The service finished the build and its files were received, but the result was not kept: " +
+                       (project / c.planted).string() + " "));
         EXPECT_THAT(status.message, HasSubstr(c.reason));
         EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
         std::error_code gone;
@@ -222,9 +224,9 @@ TEST_F(BuildResultLinkTest, AProjectFolderMovedWhileTheServiceBuildsGetsNothingA
         const ImplementationStatus status = finish(*build, relay);
         EXPECT_EQ(status.state, 6);
         EXPECT_EQ(status.progress, 0.0);
-        EXPECT_THAT(status.message,
-                    StartsWith("Error receiving the files. The result was not kept: the project folder " +
-                               project.string() + " is not the folder this build started in any more"));
+        EXPECT_THAT(status.message, StartsWith("The service finished the build and its files were received, but the "
+                                               "result was not kept: the project folder " +
+                                               project.string() + " is not the folder this build started in any more"));
         if (leftALink) {
             EXPECT_THAT(status.message, HasSubstr(": it now leads to " + other.string() + ". "));
         } else {

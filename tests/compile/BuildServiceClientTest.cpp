@@ -217,6 +217,115 @@ TEST_F(BuildServiceClientTest, RequestsWithoutAReplyAreReportedAsSuch) {
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Request failed: Connection"));
 }
 
+// A submission answered with anything but success queued nothing: it is refused with the status and the service's
+// own reason, never taken for a build to poll.
+TEST_F(BuildServiceClientTest, ASubmissionAnsweredWithAnErrorStatusIsRefusedWithTheStatusAndTheReason) {
+    struct Case {
+        int status;
+        std::string reason;
+        std::string what;
+    };
+    const std::vector<Case> cases{
+        {500, "The build farm is down for maintenance until 14:00.",
+         "HTTP 500 Internal Server Error: \"The build farm is down for maintenance until 14:00.\""},
+        {503, "", "HTTP 503 Service Unavailable"},
+        {429, "\r\n  Too many builds\tat once \r\n", "HTTP 429 Too Many Requests: \"Too many builds at once\""},
+    };
+    CloudClient cloud = client();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        service->setSubmitRefusal({c.status, c.reason});
+        try {
+            cloud.requestImplementation(upload.string(), "");
+            ADD_FAILURE() << "taken as queued";
+        } catch (const CloudClient::SubmissionRefused& refused) {
+            EXPECT_EQ(refused.status, c.status);
+            EXPECT_EQ(refused.what(), c.what);
+        }
+    }
+    service->setSubmitRefusal({});
+    EXPECT_TRUE(isRequestId(cloud.requestImplementation(upload.string(), "")));
+}
+
+// What a service writes for people is shown on one line, bounded, and cannot change how the text around it reads.
+TEST(ShownServiceTextTest, AServicesTextIsShownAsOneBoundedLineOfCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<Case> cases{
+        {"plain", "Down for maintenance.", "Down for maintenance."},
+        {"lines and tabs", "  first\r\n\tsecond  \n", "first second"},
+        {"control characters", std::string("a\0b\x1b[31mc\x7f", 10), "a b [31mc"},
+        {"C1 controls",
+         "a\xC2\x85"
+         "b\xC2\x9B"
+         "c",
+         "a b c"},
+        {"direction changes",
+         "abc\xE2\x80\xAE"
+         "fed\xE2\x81\xA6x\xE2\x80\x8F",
+         "abc fed x"},
+        {"line separators",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c",
+         "a b c"},
+        {"invalid UTF-8",
+         "a\xFF"
+         "b\xC3",
+         "a" + replacement + "b" + replacement},
+        {"an overlong form", "\xC0\xAF", replacement + replacement},
+        {"letters of other scripts",
+         "Fehler: \xC3\xBC"
+         "berlastet",
+         "Fehler: \xC3\xBC"
+         "berlastet"},
+        {"only white space", " \r\n\t ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(shownServiceText(c.text), c.shown);
+    }
+    // Bounded, cut between characters and marked.
+    EXPECT_EQ(shownServiceText(std::string(1000, 'x')), std::string(300, 'x') + "...");
+    EXPECT_EQ(shownServiceText("ab\xC3\xBC"
+                               "cd",
+                               3),
+              "ab...");
+    EXPECT_EQ(shownServiceText("abc", 3), "abc");
+}
+
+// A poll that got no reply says why, for the user: nothing listens, the service hung up, or it kept silent.
+TEST_F(BuildServiceClientTest, APollWithoutAReplySaysWhyNoneCame) {
+    CloudClient cloud = client();
+    const std::string id = cloud.requestImplementation(upload.string(), "");
+    testing::internal::CaptureStderr();
+
+    service->setNoAnswer({RequestKind::Poll});
+    CloudClient::StatusReply reply = cloud.pollStatus(id);
+    EXPECT_FALSE(reply.replied);
+    EXPECT_EQ(reply.noReply, "it closed the connection before it replied");
+
+    service->setNoAnswer({});
+    service->setSilent({RequestKind::Poll});
+    reply = cloud.pollStatus(id);
+    EXPECT_FALSE(reply.replied);
+    EXPECT_EQ(reply.noReply, "it did not reply within 5 s");
+    service->setSilent({});
+    reply = cloud.pollStatus(id);
+    EXPECT_TRUE(reply.replied);
+    EXPECT_EQ(reply.noReply, "");
+
+    service->stop();
+    reply = cloud.pollStatus(id);
+    EXPECT_FALSE(reply.replied);
+    EXPECT_EQ(reply.noReply, "no connection could be made to it");
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(BuildServiceClientTest, ServerCertificatesAreVerifiedWithTheHostName) {
     testing::internal::CaptureStderr();
     // Not trusted without the extra CA.
@@ -433,4 +542,30 @@ TEST(BuildServiceSettingsTest, UrlAndCaFileComeFromTheEnvironment) {
     EXPECT_EQ(buildServiceUrl("https://builds.example"), "https://builds.example");
     unsetenv("OSTREL_BUILD_SERVICE_URL");
     unsetenv("OSTREL_BUILD_SERVICE_CA");
+}
+
+TEST(BuildServiceSettingsTest, ThePatienceWithASilentServiceComesFromTheEnvironmentInWholeSeconds) {
+    struct Case {
+        const char* text;
+        std::chrono::seconds patience;
+    };
+    const std::vector<Case> cases{
+        {"30", std::chrono::seconds(30)},
+        {"1", std::chrono::seconds(1)},
+        {"604800", std::chrono::seconds(604800)},
+        {"0", defaultBuildServicePatience},
+        {"604801", defaultBuildServicePatience},
+        {"-5", defaultBuildServicePatience},
+        {"2.5", defaultBuildServicePatience},
+        {"ten", defaultBuildServicePatience},
+        {"99999999999", defaultBuildServicePatience},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        setenv("OSTREL_BUILD_SERVICE_PATIENCE", c.text, 1);
+        EXPECT_EQ(buildServicePatience(), c.patience);
+    }
+    unsetenv("OSTREL_BUILD_SERVICE_PATIENCE");
+    EXPECT_EQ(buildServicePatience(), defaultBuildServicePatience);
+    EXPECT_EQ(defaultBuildServicePatience, std::chrono::minutes(10));
 }

@@ -10,6 +10,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <thread>
+
 using build_service::BuildService;
 using build_service::CommandLine;
 using build_service::Fault;
@@ -108,6 +114,73 @@ TEST(BuildServiceTest, RequestsOutsideTheProtocolAreRefused) {
         EXPECT_EQ(result->status, c.status);
         EXPECT_EQ(result->body, c.body);
     }
+}
+
+// A test can make the service refuse submissions with a status and a reason, and stop answering a kind of request:
+// what the studio meets when a service fails or hangs.
+TEST(BuildServiceTest, SubmissionsCanBeRefusedWithAReasonAndRequestsLeftUnanswered) {
+    using namespace std::chrono_literals;
+    LocalBuildService service;
+    httplib::Client client = rawClient(service);
+    const std::string token = LocalBuildService::token;
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    httplib::MultipartFormDataItems upload{{"in_file", ostrel_test::sampleUpload(), "file_name", "x"}};
+    const std::string submission = target("/put_request.php", token, "&req_id=" + id + "&req_type=IMPLEMENT&proto=1.0");
+    const std::string poll = target("/get_result.php", token, "&req_id=" + id + "&proto=1.0");
+
+    // Refused, and nothing booked: the identifier stays unknown.
+    service->setSubmitRefusal({500, "The build farm is down for maintenance."});
+    httplib::Result refused = client.Post(submission, upload);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_EQ(refused->body, "The build farm is down for maintenance.");
+    EXPECT_EQ(client.Post(poll, "", "application/x-www-form-urlencoded")->status, 404);
+    service->setSubmitRefusal({});
+    ASSERT_EQ(client.Post(submission, upload)->status, 200);
+
+    // Waits until the service has taken in `count` requests to the path.
+    const auto received = [&service](const std::string& path, int count) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            int seen = 0;
+            for (const auto& request : service->requests()) {
+                seen += request.path == path ? 1 : 0;
+            }
+            if (seen >= count || std::chrono::steady_clock::now() > deadline) {
+                return seen >= count;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    };
+    // Sends a request with a long wait for its reply; gives the reply's body, or nothing when none came.
+    const auto patiently = [&service](std::function<httplib::Result(httplib::Client&)> send) {
+        return std::async(std::launch::async, [&service, send] {
+            httplib::Client patient = rawClient(service);
+            patient.set_read_timeout(60, 0);
+            httplib::Result result = send(patient);
+            return result ? std::optional<std::string>(result->body) : std::nullopt;
+        });
+    };
+
+    // A silent kind is taken in and not answered, its connection open, until it is answered again.
+    service->setSilent({RequestKind::Poll});
+    auto waiting =
+        patiently([&poll](httplib::Client& c) { return c.Post(poll, "", "application/x-www-form-urlencoded"); });
+    ASSERT_TRUE(received("/get_result.php", 2)) << "the poll did not arrive";
+    EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout) << "a silent poll was answered";
+    EXPECT_EQ(client.Get(target("/check_id.php", token, ""))->body, "OK") << "other kinds are still answered";
+    service->setSilent({});
+    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), std::optional<std::string>("NEW>>"));
+
+    // Stopping the service ends a request it holds silent: the client gets no reply, and the stop does not hang.
+    service->setSilent({RequestKind::Check});
+    auto held = patiently([&token](httplib::Client& c) { return c.Get(target("/check_id.php", token, "")); });
+    ASSERT_TRUE(received("/check_id.php", 2)) << "the token check did not arrive";
+    auto stopped = std::async(std::launch::async, [&service] { service->stop(); });
+    EXPECT_EQ(stopped.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(held.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(held.get(), std::nullopt);
 }
 
 TEST(BuildServiceTest, ABuildBelongsToTheTokenThatSubmittedIt) {
@@ -229,10 +302,18 @@ TEST(BuildServiceTest, TheSelfSignedCertificateIsMadeOnceWithAPrivateKey) {
 TEST(CommandLineTest, OptionsAreReadIntoTheServiceSettings) {
     ostrel_test::TempDir dir;
     ostrel_test::writeFile(dir / "tokens", "# team\n  alpha  \n\nbeta\n");
-    CommandLine line =
-        CommandLine::parse({"--host", "127.0.0.2", "--port", "0", "--data-dir", dir.str(), "--token", "gamma",
-                            "--tokens-file", (dir / "tokens").string(), "--queue-ms", "5", "--run-ms", "20", "--fault",
-                            "damaged-result", "--no-answer", "check,poll", "--quiet"});
+    CommandLine line = CommandLine::parse({"--host",          "127.0.0.2",
+                                           "--port",          "0",
+                                           "--data-dir",      dir.str(),
+                                           "--token",         "gamma",
+                                           "--tokens-file",   (dir / "tokens").string(),
+                                           "--queue-ms",      "5",
+                                           "--run-ms",        "20",
+                                           "--fault",         "damaged-result",
+                                           "--no-answer",     "check,poll",
+                                           "--silent",        "poll,cancel",
+                                           "--refuse-submit", "Down for maintenance",
+                                           "--quiet"});
     EXPECT_EQ(line.options.host, "127.0.0.2");
     EXPECT_EQ(line.options.port, 0);
     EXPECT_EQ(line.options.dataDir, dir.path());
@@ -241,6 +322,9 @@ TEST(CommandLineTest, OptionsAreReadIntoTheServiceSettings) {
     EXPECT_EQ(line.options.timing.running.count(), 20);
     EXPECT_EQ(line.options.fault, Fault::DamagedResult);
     EXPECT_EQ(line.options.noAnswer, (std::set<RequestKind>{RequestKind::Check, RequestKind::Poll}));
+    EXPECT_EQ(line.options.silent, (std::set<RequestKind>{RequestKind::Poll, RequestKind::Cancel}));
+    EXPECT_EQ(line.options.submitRefusal.status, 500);
+    EXPECT_EQ(line.options.submitRefusal.reason, "Down for maintenance");
     EXPECT_FALSE(line.options.accessLog);
 
     // The data folder's tokens.txt serves when nothing else names a token.
@@ -262,6 +346,7 @@ TEST(CommandLineTest, BadCommandLinesAreRefusedWithTheirReason) {
         {{"--token", "t", "--port", "12ab"}, "--port"},
         {{"--token", "t", "--fault", "explode"}, "Unknown fault"},
         {{"--token", "t", "--no-answer", "check,everything"}, "Unknown request kind"},
+        {{"--token", "t", "--silent", "poll,all"}, "Unknown request kind all for --silent"},
         {{"--token"}, "wants a value"},
         {{"--token", "t", "--tokens-file", (dir / "absent").string()}, "Cannot read the token file"},
         {{"--token", "t", "--verbose"}, "Unknown option"},

@@ -86,7 +86,9 @@ Outcome buildUpload(const std::string& upload, const std::string& mode, const Up
 
 BuildService::BuildService(ServiceOptions options, Clock clock)
     : options(std::move(options)),
-      book(std::move(clock), this->options.keptSubmissions), current{this->options.fault, this->options.noAnswer} {
+      book(std::move(clock), this->options.keptSubmissions), current{this->options.fault, this->options.noAnswer,
+                                                                     this->options.silent,
+                                                                     this->options.submitRefusal} {
     book.setTiming(this->options.timing);
 }
 
@@ -148,6 +150,10 @@ void BuildService::start() {
         throw std::runtime_error("Cannot listen on " + options.host + " port " + std::to_string(options.port));
     }
     server = std::move(ssl);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = false;
+    }
     auto ended = std::make_shared<std::atomic<bool>>(false);
     serverThread = std::thread([this, ended] {
         server->listen_after_bind();
@@ -161,6 +167,12 @@ void BuildService::start() {
 }
 
 void BuildService::stop() {
+    {
+        // Requests held silent end first: the server waits for its handlers before it stops.
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    silenceChanged.notify_all();
     if (server) {
         server->stop();
     }
@@ -183,6 +195,19 @@ void BuildService::setFault(Fault fault) {
 void BuildService::setNoAnswer(std::set<RequestKind> kinds) {
     std::lock_guard<std::mutex> lock(mutex);
     current.noAnswer = std::move(kinds);
+}
+
+void BuildService::setSilent(std::set<RequestKind> kinds) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        current.silent = std::move(kinds);
+    }
+    silenceChanged.notify_all();
+}
+
+void BuildService::setSubmitRefusal(Refusal refusal) {
+    std::lock_guard<std::mutex> lock(mutex);
+    current.submitRefusal = std::move(refusal);
 }
 
 void BuildService::setTiming(Timing timing) {
@@ -211,7 +236,13 @@ void BuildService::record(const httplib::Request& request) {
 }
 
 bool BuildService::dropIfSilent(RequestKind kind, httplib::Response& response) const {
-    if (settings().noAnswer.count(kind) == 0) {
+    bool stopped = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        silenceChanged.wait(lock, [this, kind] { return stopping || current.silent.count(kind) == 0; });
+        stopped = stopping;
+    }
+    if (!stopped && settings().noAnswer.count(kind) == 0) {
         return false;
     }
     // Headers go out, then the body fails: the connection closes and the client gets no usable reply.
@@ -279,6 +310,10 @@ void BuildService::handlePut(const httplib::Request& request, httplib::Response&
 }
 
 void BuildService::submit(const httplib::Request& request, httplib::Response& response, const std::string& mode) {
+    if (const Refusal refusal = settings().submitRefusal; refusal.status != 0) {
+        reply(response, refusal.status, refusal.reason);
+        return;
+    }
     if (!request.has_file("in_file")) {
         reply(response, 400, "No in_file in the submission");
         return;

@@ -2,6 +2,7 @@
 
 #include "SubmissionBook.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -24,6 +25,12 @@ class UploadDecryption;
 
 enum class RequestKind { Check, Submit, Poll, Cancel };
 
+// A refusal the service gives instead of its usual reply: an HTTP status and the reason as the reply's body.
+struct Refusal {
+    int status = 0; // 0: no refusal
+    std::string reason;
+};
+
 struct ServiceOptions {
     std::string host = "127.0.0.1"; // loopback only
     int port = 48443;               // 0 picks a free port
@@ -35,7 +42,11 @@ struct ServiceOptions {
     Timing timing;
     Fault fault = Fault::None;
     std::set<RequestKind> noAnswer; // requests that get their connection dropped instead of a reply
-    bool accessLog = false;         // one line per request on standard output, tokens hidden
+    // Requests that are taken in and never answered: each waits, its connection open, until its kind leaves the set
+    // or the service stops, as a service that hangs does.
+    std::set<RequestKind> silent;
+    Refusal submitRefusal;  // every submission refused so, before its upload is looked at
+    bool accessLog = false; // one line per request on standard output, tokens hidden
     // What the service remembers, so that its memory stays bounded however long it runs: the most recent requests
     // (at most recordedRequests of them, holding at most recordedBytes of bodies and parts, the newest always
     // kept) and the most recent keptSubmissions builds with their result archives.
@@ -84,6 +95,10 @@ public:
     std::vector<RecordedRequest> requests() const;
     void setFault(Fault fault);
     void setNoAnswer(std::set<RequestKind> kinds);
+    // Requests of these kinds are answered no more; a request waiting so is answered once its kind leaves the set.
+    void setSilent(std::set<RequestKind> kinds);
+    // Refuses every submission with this status and reason; a status of 0 takes submissions again.
+    void setSubmitRefusal(Refusal refusal);
     void setTiming(Timing timing);
 
     static bool isLoopback(const std::string& host);
@@ -92,10 +107,14 @@ private:
     struct Settings {
         Fault fault;
         std::set<RequestKind> noAnswer;
+        std::set<RequestKind> silent;
+        Refusal submitRefusal;
     };
 
     Settings settings() const;
     void record(const httplib::Request& request);
+    // Holds a request of a silent kind until its kind is answered again or the service stops. True, with the reply set
+    // to drop the connection, for a request of a no-answer kind and for one held until the service stopped.
     bool dropIfSilent(RequestKind kind, httplib::Response& response) const;
     bool tokenAccepted(const httplib::Request& request, httplib::Response& response) const;
     bool protocolAccepted(const httplib::Request& request, httplib::Response& response) const;
@@ -115,6 +134,8 @@ private:
     std::deque<RecordedRequest> recorded;
     std::size_t recordedSize = 0; // bytes of bodies and parts in recorded
     Settings current;
+    mutable std::condition_variable silenceChanged;
+    bool stopping = false;
 };
 
 } // namespace build_service

@@ -48,7 +48,7 @@ Fault parseFault(const std::string& text) {
     throw UsageError("Unknown fault " + text);
 }
 
-std::set<RequestKind> parseKinds(const std::string& text) {
+std::set<RequestKind> parseKinds(const std::string& option, const std::string& text) {
     std::set<RequestKind> kinds;
     std::stringstream list(text);
     std::string item;
@@ -62,7 +62,7 @@ std::set<RequestKind> parseKinds(const std::string& text) {
         } else if (item == "cancel") {
             kinds.insert(RequestKind::Cancel);
         } else {
-            throw UsageError("Unknown request kind " + item + " for --no-answer");
+            throw UsageError("Unknown request kind " + item + " for " + option);
         }
     }
     return kinds;
@@ -113,6 +113,8 @@ std::string CommandLine::usage() {
            "  --fault KIND          none, fail, empty-result, damaged-result or no-image\n"
            "  --no-answer LIST      drop the connection instead of replying, for any of\n"
            "                        check,submit,poll,cancel\n"
+           "  --silent LIST         take these requests in and never answer them (same kinds)\n"
+           "  --refuse-submit TEXT  refuse every submission with HTTP 500 and TEXT as the reason\n"
            "  --quiet               no access log\n"
            "  --help                this text\n";
 }
@@ -158,7 +160,11 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
         } else if (option == "--fault") {
             line.options.fault = parseFault(value());
         } else if (option == "--no-answer") {
-            line.options.noAnswer = parseKinds(value());
+            line.options.noAnswer = parseKinds(option, value());
+        } else if (option == "--silent") {
+            line.options.silent = parseKinds(option, value());
+        } else if (option == "--refuse-submit") {
+            line.options.submitRefusal = {500, value()};
         } else if (option == "--quiet") {
             line.options.accessLog = false;
         } else {

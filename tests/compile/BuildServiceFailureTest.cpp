@@ -1,0 +1,270 @@
+// A build service that refuses a build, hangs up or keeps silent: the build says so with the service's reason or the
+// connection's, at once for a refusal and after a bounded wait for silence; and however a build ends, it lets the
+// project folder go.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CircuitFixture.h"
+#include "compile/CloudDesignImplementer.h"
+#include "core/FileSystemInterface.h"
+#include "support/LocalBuildService.h"
+#include "support/LogCapture.h"
+#include "support/OpenDescriptors.h"
+#include "support/TempDir.h"
+
+using build_service::Fault;
+using build_service::RequestKind;
+using ostrel_test::LocalBuildService;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class BuildServiceFailureTest : public testing::Test {
+protected:
+    BuildServiceFailureTest() {
+        Circuit circuit;
+        circuit_fixture::add(circuit, circuit_fixture::item("Resistor", "R1", 10, 0));
+        circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G1", 0, 5));
+        circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G2", 20, 5));
+        spec.projectName = "demo";
+        spec.projectUrl = project.string();
+        spec.topSheet = "main";
+        spec.circuits["main"] = std::make_shared<const Circuit>(circuit);
+        fs::create_directories(project);
+    }
+
+    ~BuildServiceFailureTest() override {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
+    }
+
+    std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token) {
+        return std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, files,
+                                                        service.url(), token, "", service.caFile());
+    }
+
+    // Waits for the poll in flight, then lets the build take it in.
+    static ImplementationStatus next(CloudDesignImplementer& build) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (build.isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_FALSE(build.isPollOutstanding());
+        build.update();
+        return build.getStatus();
+    }
+
+    // Takes in polls until the status is one `done` accepts; every distinct message on the way, times in seconds
+    // written as N, is kept in `seen`.
+    static ImplementationStatus until(CloudDesignImplementer& build,
+                                      const std::function<bool(const ImplementationStatus&)>& done,
+                                      std::vector<std::string>& seen) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        ImplementationStatus status = build.getStatus();
+        while (!done(status) && std::chrono::steady_clock::now() < deadline) {
+            status = next(build);
+            const std::string message = std::regex_replace(status.message, std::regex("for [0-9]+ s "), "for N s ");
+            if (seen.empty() || seen.back() != message) {
+                seen.push_back(message);
+            }
+        }
+        return status;
+    }
+
+    std::size_t polls() {
+        std::size_t count = 0;
+        for (const auto& request : service->requests()) {
+            count += request.path == "/get_result.php" ? 1 : 0;
+        }
+        return count;
+    }
+
+    ostrel_test::LogCapture log{ostrel::DEBUG};
+    LocalBuildService service;
+    ostrel_test::TempDir dir;
+    fs::path project = dir / "demo";
+    ProjectSpec spec;
+    FileSystemInterface files;
+};
+
+} // namespace
+
+// A submission the service answers with an error status queued nothing: the build fails at once with the status and
+// the service's own reason, shown on one line and bounded, and nothing is polled.
+TEST_F(BuildServiceFailureTest, ASubmissionTheServiceRefusesFailsAtOnceWithTheStatusAndTheServicesReason) {
+    struct Case {
+        int status;
+        std::string reason;
+        std::string told; // after "refused the build: it answered "
+    };
+    const std::vector<Case> cases{
+        {500, "The build farm is down for maintenance until 14:00.",
+         "HTTP 500 Internal Server Error: \"The build farm is down for maintenance until 14:00.\""},
+        {503, "", "HTTP 503 Service Unavailable"},
+        {400, "Quota\r\nexceeded\x1b[2J \xE2\x80\xAE" + std::string(400, 'q'),
+         "HTTP 400 Bad Request: \"Quota exceeded [2J " + std::string(281, 'q') + "...\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        service->setSubmitRefusal({c.status, c.reason});
+        const std::size_t pollsBefore = polls();
+        auto build = make();
+        build->start();
+        const ImplementationStatus status = build->getStatus();
+        EXPECT_EQ(status.state, 6);
+        EXPECT_EQ(status.message, "The build service at " + service.url() + " refused the build: it answered " +
+                                      c.told +
+                                      ". Nothing is being built; start it again once the service takes builds.");
+        EXPECT_FALSE(build->isPollOutstanding());
+        build->update();
+        EXPECT_EQ(build->getStatus().message, status.message);
+        EXPECT_EQ(polls(), pollsBefore) << "a refused build is not polled";
+        EXPECT_EQ(ostrel_test::descriptorsOn(project), 0u);
+    }
+}
+
+// A service that stops answering: a poll or two without a reply is an unknown status; then the build says that the
+// service has not answered for how long and why, and that the studio keeps asking; after the patience without an
+// answer, it is given up with the reason, polled no more, and the project folder let go.
+TEST_F(BuildServiceFailureTest, AServiceThatStopsAnsweringIsToldWithTheReasonThenTheBuildIsGivenUp) {
+    struct Case {
+        const char* what;
+        std::function<void()> fall;
+        std::chrono::seconds patience;
+        std::string why;
+    };
+    // The notice comes after half the patience; polls end at least every 5 s (the client's wait for a reply), so at
+    // least one of them falls between the notice and the end. Last: the service gone for good.
+    const std::vector<Case> cases{
+        {"the service hangs up", [this] { service->setNoAnswer({RequestKind::Poll}); }, 4s,
+         "it closed the connection before it replied"},
+        {"the service keeps silent", [this] { service->setSilent({RequestKind::Poll}); }, 12s,
+         "it did not reply within 5 s"},
+        {"the service is gone", [this] { service->stop(); }, 4s, "no connection could be made to it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string since =
+            "The build service at " + service.url() + " has not answered for N s (the last time " + c.why + "). ";
+        const std::string notice = since + "The studio keeps asking, and gives the build up after " +
+                                   std::to_string(c.patience.count()) + " s without an answer; Cancel ends it now.";
+        const std::string givenUp = since + "The build was given up; start it again once the service answers. Should "
+                                            "the service still build it, its result is not taken in.";
+        auto build = make();
+        build->setPatience(c.patience);
+        build->start();
+        ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+        EXPECT_EQ(ostrel_test::descriptorsOn(project), 1u) << "the build holds its folder while it runs";
+        testing::internal::CaptureStderr();
+        c.fall();
+
+        std::vector<std::string> seen;
+        const ImplementationStatus last = until(
+            *build, [](const ImplementationStatus& s) { return s.state != 1 && s.state != 2; }, seen);
+        testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(last.state, 6);
+        EXPECT_EQ(last.progress, 0.0);
+        EXPECT_EQ(seen.back(), givenUp);
+        // On the way: nothing but an unknown status, then the notice (after the answer to a poll sent before the
+        // service fell, if there was one).
+        seen.erase(std::remove(seen.begin(), seen.end(), std::string()), seen.end());
+        seen.pop_back();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), notice);
+        seen.pop_back();
+        EXPECT_THAT(seen, testing::Each(std::string("Unknown status.")));
+        EXPECT_FALSE(build->isPollOutstanding()) << "a build given up is polled no more";
+        EXPECT_EQ(ostrel_test::descriptorsOn(project), 0u);
+        EXPECT_TRUE(log.contains("; the build is given up."));
+        service->setNoAnswer({});
+        service->setSilent({});
+    }
+}
+
+// The studio keeps asking while the service is silent: once it answers again, the notice goes and the build goes on
+// to its end.
+TEST_F(BuildServiceFailureTest, AServiceThatAnswersAgainIsFollowedToTheEndOfTheBuild) {
+    auto build = make();
+    build->setPatience(16s);
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    testing::internal::CaptureStderr();
+    service->setNoAnswer({RequestKind::Poll});
+    std::vector<std::string> seen;
+    ImplementationStatus status = until(
+        *build, [](const ImplementationStatus& s) { return s.message.find("has not answered") != std::string::npos; },
+        seen);
+    ASSERT_THAT(status.message, HasSubstr("has not answered for ")) << "no notice";
+    ASSERT_EQ(status.state, 2) << status.message;
+    EXPECT_EQ(status.progress, -1.0);
+
+    service->setNoAnswer({});
+    testing::internal::GetCapturedStderr();
+    status = next(*build);
+    EXPECT_EQ(status.state, 1) << status.message;
+    EXPECT_EQ(status.message, "");
+    service.advance(30s);
+    status = until(
+        *build, [](const ImplementationStatus& s) { return s.state != 1 && s.state != 2; }, seen);
+    EXPECT_EQ(status.state, 3) << status.message;
+    EXPECT_TRUE(fs::exists(project / "build" / "Ostrel.bin"));
+}
+
+// The project folder is held from the start of a build to its end, and let go however the build ends: a project on
+// a disk of its own can be unmounted once its build is over.
+TEST_F(BuildServiceFailureTest, TheProjectFolderIsHeldOnlyWhileTheBuildRunsHoweverItEnds) {
+    struct Case {
+        const char* what;
+        Fault fault;                                      // how the service builds it
+        std::function<void(CloudDesignImplementer&)> end; // from a running build to its end
+        std::int32_t state;
+    };
+    const auto finish = [this](CloudDesignImplementer&) { service.advance(30s); };
+    const std::vector<Case> cases{
+        {"finished", Fault::None, finish, 3},
+        {"failed on the service", Fault::Fail, finish, 6},
+        {"its result refused", Fault::NoImage, finish, 6},
+        {"forgotten by the service", Fault::None, [this](CloudDesignImplementer&) { service.restart(); }, 6},
+        {"cancelled", Fault::None, [](CloudDesignImplementer& build) { build.stop(); }, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->setFault(c.fault);
+        EXPECT_EQ(ostrel_test::descriptorsOn(project), 0u) << "before the build";
+        auto build = make();
+        build->start();
+        ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+        EXPECT_EQ(ostrel_test::descriptorsOn(project), 1u) << "while the build runs";
+        c.end(*build);
+        std::vector<std::string> seen;
+        const ImplementationStatus status = until(
+            *build, [](const ImplementationStatus& s) { return s.state != 1 && s.state != 2; }, seen);
+        EXPECT_EQ(status.state, c.state) << status.message;
+        EXPECT_EQ(ostrel_test::descriptorsOn(project), 0u) << "after the build, the build kept";
+    }
+
+    // Builds refused at the start hold nothing either.
+    for (const std::string& token : {std::string("wrong-token"), std::string(LocalBuildService::token)}) {
+        service->setSubmitRefusal({token == LocalBuildService::token ? 500 : 0, "No."});
+        auto build = make(token);
+        build->start();
+        EXPECT_EQ(build->getStatus().state, 6) << build->getStatus().message;
+        EXPECT_EQ(ostrel_test::descriptorsOn(project), 0u) << build->getStatus().message;
+    }
+}

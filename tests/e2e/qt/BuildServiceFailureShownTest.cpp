@@ -1,0 +1,291 @@
+// A build service that refuses a build or stops answering, met from the project's page: the page and the message box
+// say what the service said or why it does not answer, and a build that has ended holds nothing of the project open.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "StudioDriving.h"
+#include "app/NavigationService.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
+#include "support/LocalBuildService.h"
+#include "support/OpenDescriptors.h"
+#include "support/TempDir.h"
+#include "tabs/qt/project/QtProjectTab.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace studio_test;
+
+constexpr int kShownWaitMs = 30000;
+
+// A circuit that passes its checks: a resistor between two grounds.
+const char* const kGroundedResistor = "is_main: true\n"
+                                      "widgets:\n"
+                                      "  - type_: Resistor\n    x: 10\n    y: 0\n    attributes:\n"
+                                      "      orient: 1.000000+0.000000j\n      Name: R1\n      Resistance: 1k\n"
+                                      "      ShowValue: false\n"
+                                      "  - type_: Ground\n    x: 0\n    y: 5\n    attributes:\n"
+                                      "      orient: 1.000000+0.000000j\n      Name: G1\n"
+                                      "  - type_: Ground\n    x: 20\n    y: 5\n    attributes:\n"
+                                      "      orient: 1.000000+0.000000j\n      Name: G2\n";
+
+// A message box the studio showed, as the user read it.
+struct ShownBox {
+    std::string title;
+    std::string text;
+};
+
+// The studio with one project, building on the local build service, which a test makes refuse or fall silent.
+class BuildServiceFailureShownTest : public testing::Test {
+protected:
+    BuildServiceFailureShownTest() {
+        setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
+        setenv("OSTREL_SIMULATED_UNITS", "1", 1);
+        setenv("OSTREL_BUILD_SERVICE_URL", service.url().c_str(), 1);
+        setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
+        ostrel_test::writeFile(project / "circuit" / "main.yml", kGroundedResistor);
+        ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
+                               "projects:\n  - " + project.string() + "\ntokenId: \"" +
+                                   ostrel_test::LocalBuildService::token + "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    }
+
+    ~BuildServiceFailureShownTest() override { unsetenv("OSTREL_BUILD_SERVICE_PATIENCE"); }
+
+    // Runs the studio until `drive` returns, then closes its window.
+    int run(const std::function<void(Builder&, QtUIBuilder&)>& drive) {
+        std::string argument = "ostrel-studio";
+        char* argv[] = {argument.data(), nullptr};
+        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
+            QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
+                drive(builder, toolkit);
+                toolkit.getMainWindow().close();
+            });
+        });
+    }
+
+    // The project's page, opened from its row in the explorer; null when it did not show.
+    static QtProjectTab* openPage(Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = nullptr;
+        const bool shownPage = QTest::qWaitFor(
+            [&] {
+                tab = dynamic_cast<QtProjectTab*>(
+                    builder.getNavigationService().getTabCache().get({"projects", "alpha"}).get());
+                if (tab != nullptr && tab->buildButton->label->isVisible()) {
+                    return true;
+                }
+                QLabel* row = rowName(toolkit.getExplorerTree(), {"root", "projects", "alpha"});
+                if (row != nullptr && row->isVisible()) {
+                    click(row);
+                }
+                return false;
+            },
+            kShownWaitMs);
+        return shownPage ? tab : nullptr;
+    }
+
+    static std::string statusOf(QtProjectTab* tab) { return tab->statusText->label->text().toStdString(); }
+
+    bool waitForStatus(QtProjectTab* tab, const std::function<bool(const std::string&)>& condition,
+                       int timeoutMs = kShownWaitMs) {
+        return QTest::qWaitFor([&] { return condition(statusOf(tab)); }, timeoutMs);
+    }
+
+    std::size_t requestsTo(const std::string& path) {
+        std::size_t count = 0;
+        for (const auto& request : service->requests()) {
+            count += request.path == path ? 1 : 0;
+        }
+        return count;
+    }
+
+    // Keeps a picture of the whole page, as the user sees it when scrolling through it, to be looked at, once the page
+    // has been laid out for its status: every line of it shown.
+    static void keepPicture(QtProjectTab* tab, const std::string& name) {
+        QLabel* label = tab->statusText->label;
+        EXPECT_TRUE(
+            QTest::qWaitFor([label] { return label->height() >= label->heightForWidth(label->width()); }, kShownWaitMs))
+            << "the status is cut: " << label->height() << " of " << label->heightForWidth(label->width()) << " px";
+        QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
+        auto* page = static_cast<QScrollArea*>(tab->getShowable());
+        page->widget()->grab().save(
+            QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + name + ".png"));
+    }
+
+    // Waits for the studio's message box, notes what it says and closes it with a click on its OK button.
+    static bool readAndClose(ShownBox& told) {
+        QMessageBox* box = nullptr;
+        if (!QTest::qWaitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }, kShownWaitMs)) {
+            return false;
+        }
+        told = {box->windowTitle().toStdString(), box->text().toStdString()};
+        QPointer<QMessageBox> open(box);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        if (ok == nullptr) {
+            return false;
+        }
+        click(ok);
+        return QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, kShownWaitMs);
+    }
+
+    ostrel_test::TempDir configHome;
+    ostrel_test::TempDir projects;
+    fs::path project = projects / "alpha";
+    ostrel_test::LocalBuildService service;
+};
+
+// The service answers the submission with HTTP 500 and its reason: the build fails at once, and the page and the
+// message say so with the service's own words; nothing is polled.
+TEST_F(BuildServiceFailureShownTest, ASubmissionTheServiceRefusesFailsAtOnceAndThePageGivesTheServicesReason) {
+    const std::string reason = "The build farm is down for maintenance until 14:00 UTC.";
+    service->setSubmitRefusal({500, reason});
+    std::string status;
+    ShownBox told;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = openPage(builder, toolkit);
+        ASSERT_NE(tab, nullptr) << "the project tab did not show";
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        ASSERT_TRUE(readAndClose(told)) << "no message was shown: " << statusOf(tab);
+        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
+            << statusOf(tab);
+        status = statusOf(tab);
+        keepPicture(tab, "build-refused-by-the-service");
+    });
+    EXPECT_EQ(code, 0);
+    const std::string said = "The build service at " + service.url() +
+                             " refused the build: it answered HTTP 500 Internal Server Error: \"" + reason +
+                             "\". Nothing is being built; start it again once the service takes builds.";
+    EXPECT_EQ(status, "Build failed (elapsed: 00:00:00) " + said);
+    EXPECT_EQ(told.title, "Cannot build");
+    EXPECT_EQ(told.text, said);
+    EXPECT_EQ(requestsTo("/put_request.php"), 1u);
+    EXPECT_EQ(requestsTo("/get_result.php"), 0u) << "a refused build was polled";
+}
+
+// The service stops answering during a build: after a while the page says that it does not answer, why, and that the
+// studio keeps asking; once the patience has run out, the build is given up with the reason.
+TEST_F(BuildServiceFailureShownTest, AServiceThatStopsAnsweringIsToldOnThePageThenTheBuildIsGivenUp) {
+    // Shortened from ten minutes: the notice comes after half of it.
+    setenv("OSTREL_BUILD_SERVICE_PATIENCE", "12", 1);
+    std::string notice;
+    std::string ended;
+    bool cancelOffered = false;
+    ShownBox told;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = openPage(builder, toolkit);
+        ASSERT_NE(tab, nullptr) << "the project tab did not show";
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/put_request.php") == 1; }, kShownWaitMs))
+            << statusOf(tab);
+        service->setSilent({build_service::RequestKind::Poll});
+        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) {
+            return s.find("has not answered") != std::string::npos;
+        })) << statusOf(tab);
+        notice = statusOf(tab);
+        cancelOffered = static_cast<QWidget*>(tab->cancelButton->getShowable())->isVisible();
+        keepPicture(tab, "build-service-silent-notice");
+        ASSERT_TRUE(waitForStatus(
+            tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }, 60000))
+            << statusOf(tab);
+        ended = statusOf(tab);
+        ASSERT_TRUE(readAndClose(told)) << "no message was shown";
+        keepPicture(tab, "build-service-silent-given-up");
+    });
+    EXPECT_EQ(code, 0);
+    const std::string since = "The build service at " + service.url() + " has not answered for ";
+    const std::string why = " s (the last time it did not reply within 5 s). ";
+    EXPECT_EQ(notice.rfind("Building... (elapsed: ", 0), 0u) << notice;
+    EXPECT_NE(notice.find(since), std::string::npos) << notice;
+    EXPECT_NE(notice.find(why + "The studio keeps asking, and gives the build up after 12 s without an answer; "
+                                "Cancel ends it now."),
+              std::string::npos)
+        << notice;
+    EXPECT_TRUE(cancelOffered);
+    EXPECT_NE(ended.find(since), std::string::npos) << ended;
+    EXPECT_NE(ended.find(why + "The build was given up; start it again once the service answers."), std::string::npos)
+        << ended;
+    EXPECT_EQ(told.title, "Build failed");
+    EXPECT_EQ("Build failed (elapsed: " + ended.substr(ended.find("elapsed: ") + 9, 8) + ") " + told.text, ended);
+}
+
+// The project folder is moved away while the service builds and a link to another folder left at its path: the result
+// is kept nowhere, and the page heads the reason with what happened, not with an error receiving the files.
+TEST_F(BuildServiceFailureShownTest, AResultKeptNowhereBecauseTheFolderMovedSaysSoFirst) {
+    const fs::path moved = projects / "alpha-moved";
+    const fs::path other = projects / "other";
+    fs::create_directories(other);
+    std::string status;
+    ShownBox told;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = openPage(builder, toolkit);
+        ASSERT_NE(tab, nullptr) << "the project tab did not show";
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/get_result.php") >= 1; }, kShownWaitMs)) << statusOf(tab);
+        fs::rename(project, moved);
+        fs::create_directory_symlink(other, project);
+        service.advance(30s);
+        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
+            << statusOf(tab);
+        ASSERT_TRUE(readAndClose(told)) << "no message was shown";
+        status = statusOf(tab);
+        keepPicture(tab, "build-result-kept-nowhere");
+    });
+    EXPECT_EQ(code, 0);
+    const std::string said = "The service finished the build and its files were received, but the result was not "
+                             "kept: the project folder " +
+                             project.string() + " is not the folder this build started in any more: it now leads to " +
+                             other.string() + ".";
+    EXPECT_EQ(status.rfind("Build failed (elapsed: ", 0), 0u) << status;
+    EXPECT_NE(status.find(") " + said), std::string::npos) << status;
+    EXPECT_EQ(told.text.rfind(said, 0), 0u) << told.text;
+    EXPECT_FALSE(fs::exists(moved / "build"));
+    EXPECT_FALSE(fs::exists(other / "build"));
+}
+
+// The project folder is open while its build runs and let go when it has finished, so that its disk can be unmounted.
+TEST_F(BuildServiceFailureShownTest, AFinishedBuildLetsGoOfTheProjectFolder) {
+    std::size_t before = 99;
+    std::size_t during = 0;
+    std::size_t after = 0;
+    bool released = false;
+    std::string status;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = openPage(builder, toolkit);
+        ASSERT_NE(tab, nullptr) << "the project tab did not show";
+        before = ostrel_test::descriptorsOn(project);
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/get_result.php") >= 1; }, kShownWaitMs)) << statusOf(tab);
+        during = ostrel_test::descriptorsOn(project);
+        service.advance(30s);
+        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) {
+            return s.rfind("Build finished", 0) == 0 || s.rfind("Build failed", 0) == 0;
+        })) << statusOf(tab);
+        status = statusOf(tab);
+        released = QTest::qWaitFor([&] { return ostrel_test::descriptorsOn(project) == 0; }, 10000);
+        after = ostrel_test::descriptorsOn(project);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
+    EXPECT_EQ(before, 0u);
+    EXPECT_EQ(during, 1u);
+    EXPECT_TRUE(released) << after << " descriptors still open on " << project << " after the build";
+}
+
+} // namespace
