@@ -406,7 +406,7 @@ TEST_F(BlockTest, CPinsFollowTheConditionalsAndWhatCannotBeReadIsTheBlocksMessag
     // A condition the reader cannot evaluate is the block's message, naming its line; the box has no pins.
     expectFailedBox(block("CBlock", "call.c",
                           "#define AT_LEAST(v) (v)\n\n#if AT_LEAST(2)\ntypedef enum { A } AnalogInputs;\n#endif\n"),
-                    "Line 3: cannot evaluate #if: AT_LEAST is a macro with arguments, which is not expanded here");
+                    "Line 3: cannot evaluate #if: AT_LEAST(...) is not expanded here");
     expectFailedBox(block("CBlock", "open.c", "#ifdef X\ntypedef enum { A } AnalogInputs;\n"),
                     "Line 1: #ifdef without #endif");
     expectFailedBox(block("CBlock", "stray.c", "typedef enum { A } AnalogInputs;\n#endif\n"),

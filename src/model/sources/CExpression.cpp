@@ -42,7 +42,7 @@ public:
             if (macro->second.takesArguments) {
                 const std::optional<Token> following = peekRaw();
                 if (following && following->is("(")) {
-                    problem = std::string(token->text) + " is a macro with arguments, which is not expanded here";
+                    problem = std::string(token->text) + "(...) is not expanded here";
                     return std::nullopt;
                 }
                 return token; // the name alone is no call

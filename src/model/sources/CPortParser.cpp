@@ -59,10 +59,10 @@ std::string bodyProblem(const std::string& source, const c_source::CompiledLines
             std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(use), text.end(), c_source::isIdentifierChar) -
             text.begin();
         return lineOf(use) + " uses the macro " + std::string(text.substr(use, end - use)) +
-               ", whose text is not read here";
+               ", which is not expanded here";
     }
     if (const std::size_t include = firstWithin(compiled.includes, from, to); include != npos) {
-        return lineOf(include) + " takes enumerators from an #include, whose file is not read here";
+        return lineOf(include) + " takes enumerators from an #include, which is not read here";
     }
     return {};
 }

@@ -221,7 +221,7 @@ TEST(CParser, WhatCannotBeReadIsTheProblem) {
         {"#define DIV 0\n#if 10 / DIV\n" + a + "#endif\n", "Line 2: cannot evaluate #if: division by zero"},
         {"#if 0\n#elif 1 % 0\n#endif\n" + a, "Line 2: cannot evaluate #elif: division by zero"},
         {"#define AT_LEAST(v) (v)\n#if AT_LEAST(2)\n" + a + "#endif\n",
-         "Line 2: cannot evaluate #if: AT_LEAST is a macro with arguments, which is not expanded here"},
+         "Line 2: cannot evaluate #if: AT_LEAST(...) is not expanded here"},
         {"#if (1 + 2\n" + a + "#endif\n", "Line 1: cannot evaluate #if: missing ')'"},
         {"#if 1 +\n#endif\n", "Line 1: cannot evaluate #if: '+' has no right operand"},
         {"#if 1 2\n#endif\n", "Line 1: cannot evaluate #if: missing operator before '2'"},
@@ -270,11 +270,11 @@ TEST(CParser, WhatCannotBeReadIsTheProblem) {
         {"/* one\ntwo */\n#define A \\\n  1\n#if A / 0\n#endif\n", "Line 5: cannot evaluate #if: division by zero"},
         // Enumerators the compiler would take from a macro or an included file are not guessed.
         {"#define FIRST VIN\ntypedef enum {\n  FIRST,\n  IIN\n} AnalogInputs;\n",
-         "Line 3: AnalogInputs uses the macro FIRST, whose text is not read here"},
+         "Line 3: AnalogInputs uses the macro FIRST, which is not expanded here"},
         {"#define PORTS(X) X(SW1) X(SW2)\n#define AS_ENUM(n) n,\ntypedef enum { PORTS(AS_ENUM) } DigitalInputs;\n",
-         "Line 3: DigitalInputs uses the macro PORTS, whose text is not read here"},
+         "Line 3: DigitalInputs uses the macro PORTS, which is not expanded here"},
         {"typedef enum {\n#define X(name) name,\n#include \"analog.def\"\n#undef X\n} AnalogInputs;\n",
-         "Line 3: AnalogInputs takes enumerators from an #include, whose file is not read here"},
+         "Line 3: AnalogInputs takes enumerators from an #include, which is not read here"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
