@@ -1,11 +1,13 @@
 // C block sources: the ports declared by the block's enumerations.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
 #include "model/sources/CConditionals.h"
 #include "model/sources/CPortParser.h"
+#include "model/sources/CSourceText.h"
 #include "model/sources/SourceScanning.h"
 
 namespace {
@@ -33,6 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (parser.getPorts().size() != parser.getInputs().size() + parser.getOutputs().size()) {
             ostrel_fuzz::fail("the ports are not the inputs and outputs");
         }
+        // A source refused gives no ports and names the line at fault, one of the source's.
+        const std::string problem = parser.getProblem();
+        if (!problem.empty()) {
+            if (!parser.getPorts().empty()) {
+                ostrel_fuzz::fail("a source refused gives ports");
+            }
+            const std::size_t lines = 1 + static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) +
+                                      static_cast<std::size_t>(std::count(source.begin(), source.end(), '\r'));
+            std::size_t line = 0;
+            if (std::sscanf(problem.c_str(), "Line %zu: ", &line) != 1 || line == 0 || line > lines) {
+                ostrel_fuzz::fail("a problem that names no line of the source");
+            }
+        }
         for (const ostrel::Port& port : parser.getPorts()) {
             if (port.name.empty()) {
                 ostrel_fuzz::fail("a port without a name");
@@ -44,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         using ostrel::source_scan::Quotes;
         const std::string literals = ostrel::source_scan::blankLiteralContents(source, Quotes::DoubleAndSingle);
         checkBlanking(source, literals);
-        checkBlanking(literals, ostrel::source_scan::blankExcludedConditionals(literals));
+        // The lines a compiler leaves out, and directive lines, are blanked in the spliced, comment-free text.
+        const ostrel::c_source::CompiledLines compiled = ostrel::c_source::compiledLines(source);
+        if (compiled.problem.empty()) {
+            checkBlanking(ostrel::c_source::cleanText(source).text, compiled.text);
+        }
     } catch (const std::exception&) {
     }
     return 0;

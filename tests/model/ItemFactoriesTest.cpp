@@ -383,3 +383,32 @@ TEST_F(BlockTest, CPortsBecomePinsWithoutReservedOnes) {
     EXPECT_TRUE(none.spec.pads.empty());
     EXPECT_TRUE(none.spec.lines.empty());
 }
+
+TEST_F(BlockTest, CPinsFollowTheConditionalsAndWhatCannotBeReadIsTheBlocksMessage) {
+    // The group the compiler leaves out gives no pins: three pins with USE_WIDE defined in the file, two without.
+    const std::string ports = "#ifdef USE_WIDE\ntypedef enum {A, B, C} AnalogInputs;\n#else\n"
+                              "typedef enum {A, B} AnalogInputs;\n#endif\n";
+    const DesignItem narrow = block("CBlock", "narrow.c", ports);
+    EXPECT_EQ(narrow.error, "");
+    EXPECT_EQ(narrow.spec.pads,
+              (std::vector<DesignItemPad>{{-32, -5, PIN_INPUT_32, "A"}, {-32, 5, PIN_INPUT_32, "B"}}));
+    const DesignItem wide = block("CBlock", "wide.c", "#define USE_WIDE\n" + ports);
+    EXPECT_EQ(wide.error, "");
+    EXPECT_EQ(wide.spec.pads.size(), 3u);
+
+    // Directive lines inside the enumeration, a macro continued over lines among them, give no pins.
+    const DesignItem xmacro = block("CBlock", "x.c",
+                                    "typedef enum {\n#define PORT(X) \\\n  X,\n  GATE\n#undef PORT\n"
+                                    "} DigitalOutputs;\n");
+    EXPECT_EQ(xmacro.error, "");
+    EXPECT_EQ(xmacro.spec.pads, (std::vector<DesignItemPad>{{32, 0, PIN_DIGITAL_OUTPUT, "GATE"}}));
+
+    // A condition the reader cannot evaluate is the block's message, naming its line; the box has no pins.
+    expectFailedBox(block("CBlock", "call.c",
+                          "#define AT_LEAST(v) (v)\n\n#if AT_LEAST(2)\ntypedef enum { A } AnalogInputs;\n#endif\n"),
+                    "Line 3: cannot evaluate #if: AT_LEAST(...) is not expanded here");
+    expectFailedBox(block("CBlock", "open.c", "#ifdef X\ntypedef enum { A } AnalogInputs;\n"),
+                    "Line 1: #ifdef without #endif");
+    expectFailedBox(block("CBlock", "stray.c", "typedef enum { A } AnalogInputs;\n#endif\n"),
+                    "Line 2: #endif without #if");
+}

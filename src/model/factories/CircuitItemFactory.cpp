@@ -197,6 +197,9 @@ void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& p
     item.error.clear();
     try {
         const ostrel::CParser parser(blockSourceOf(item, project));
+        if (!parser.getProblem().empty()) {
+            throw std::runtime_error(parser.getProblem());
+        }
         const std::size_t rows = std::max(parser.getInputs().size(), parser.getOutputs().size());
         DesignItemSpec& spec = item.spec;
         spec.width = kBlockWidth;

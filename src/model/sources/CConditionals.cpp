@@ -1,141 +1,247 @@
 #include "model/sources/CConditionals.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "model/sources/CExpression.h"
+#include "model/sources/CSourceText.h"
+#include "model/sources/CTokens.h"
 #include "model/sources/SourceScanning.h"
 
-namespace ostrel::source_scan {
+namespace ostrel::c_source {
 
 namespace {
 
-enum class Condition { False, True, Unknown };
+constexpr std::size_t npos = std::string_view::npos;
+// How many tokens the expansions of all conditions of a file may read beyond one per byte of the file.
+constexpr std::size_t kExpansionAllowance = std::size_t{1} << 20;
 
-bool isLineBreak(char c) {
-    return c == '\n' || c == '\r';
-}
-
-// Past the line at `from` and its line break; a backslash right before a break carries the line on.
-std::size_t nextLine(std::string_view text, std::size_t from, bool continued) {
-    while (true) {
-        std::size_t end = from;
-        while (end < text.size() && !isLineBreak(text[end])) {
-            ++end;
-        }
-        if (end == text.size()) {
-            return text.size();
-        }
-        const std::size_t past = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-        if (!continued || end == 0 || text[end - 1] != '\\') {
-            return past;
-        }
-        from = past;
-    }
-}
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t start = skipSpace(text, 0);
-    std::size_t end = text.size();
-    while (end > start && (isSpace(text[end - 1]) || text[end - 1] == '\\')) {
-        --end;
-    }
-    return text.substr(start, end - start);
-}
-
-// A condition that is a whole number, in parentheses or not, with or without a suffix: 0, 1, (0), 0x0, 1UL.
-Condition conditionOf(std::string_view text) {
-    text = trimmed(text);
-    while (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
-        text = trimmed(text.substr(1, text.size() - 2));
-    }
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == 'u' || text[end - 1] == 'U' || text[end - 1] == 'l' || text[end - 1] == 'L')) {
-        --end;
-    }
-    std::string_view digits = text.substr(0, end);
-    const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
-    digits.remove_prefix(hex ? 2 : 0);
-    if (digits.empty()) {
-        return Condition::Unknown;
-    }
-    bool zero = true;
-    for (const char c : digits) {
-        const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-        if (!digit) {
-            return Condition::Unknown;
-        }
-        zero = zero && c == '0';
-    }
-    return zero ? Condition::False : Condition::True;
-}
-
-struct Group {
-    bool outerActive; // whether the lines around the #if are read
-    bool decided;     // whether a branch so far is taken for certain, so that the ones behind it are not
-};
-
-// Past the blanks at `from` that stay on its line.
-std::size_t skipBlanks(std::string_view text, std::size_t from) {
-    while (from < text.size() &&
-           (text[from] == ' ' || text[from] == '\t' || text[from] == '\f' || text[from] == '\v')) {
+std::size_t skipLineBlanks(std::string_view text, std::size_t from) {
+    while (from < text.size() && isLineBlank(text[from])) {
         ++from;
     }
     return from;
 }
 
-void blank(std::string& text, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-        if (!isLineBreak(text[i])) {
-            text[i] = ' ';
+std::size_t skipIdentifier(std::string_view text, std::size_t from) {
+    while (from < text.size() && isIdentifierChar(text[from])) {
+        ++from;
+    }
+    return from;
+}
+
+// One #if, #ifdef or #ifndef and the groups that follow it up to its #endif.
+struct Conditional {
+    std::size_t at;             // where its directive stands
+    std::string_view directive; // "if", "ifdef" or "ifndef"
+    bool outerCompiled;         // whether the lines around it are compiled
+    bool decided;               // whether a group of it was compiled, or none may be
+    bool sawElse;
+};
+
+class DirectiveReader {
+public:
+    // Macros keep views into `text`, so the lines left out are blanked in a copy of it.
+    DirectiveReader(std::string_view text, std::size_t sourceSize)
+        : output(text), text(text), budget(sourceSize + kExpansionAllowance) {}
+
+    // Reads every line; stops at the first problem.
+    void read() {
+        std::size_t line = 0;
+        while (line < text.size() && problem.empty()) {
+            const std::size_t end = std::min(text.find('\n', line), text.size());
+            const std::size_t at = skipLineBlanks(text, line);
+            const bool hash = at < end && text[at] == '#';
+            const bool digraph = at + 1 < end && text[at] == '%' && text[at + 1] == ':';
+            if (hash || digraph) {
+                directive(at, at + (hash ? 1 : 2), end);
+                blank(line, end);
+            } else if (!compiled) {
+                blank(line, end);
+            } else if (!macros.empty()) {
+                noteMacroUses(line, end);
+            }
+            line = end + 1;
+        }
+        if (problem.empty() && !open.empty()) {
+            fail(open.back().at, "#" + std::string(open.back().directive) + " without #endif");
+            problemFoundAt = text.size();
         }
     }
-}
+
+    std::string output;
+    std::string problem;
+    std::size_t problemAt = npos;      // where the line stands that the problem names
+    std::size_t problemFoundAt = npos; // where the reading found it
+    std::vector<std::size_t> macroUses;
+    std::vector<std::size_t> includes;
+
+private:
+    void fail(std::size_t at, std::string why) {
+        if (problem.empty()) {
+            problem = std::move(why);
+            problemAt = at;
+            problemFoundAt = at;
+        }
+    }
+
+    void noteMacroUses(std::size_t from, std::size_t to) {
+        TokenReader reader(text.substr(from, to - from));
+        while (const std::optional<Token> token = reader.next()) {
+            if (token->kind == TokenKind::Identifier && macros.contains(token->text)) {
+                macroUses.push_back(static_cast<std::size_t>(token->text.data() - text.data()));
+            }
+        }
+    }
+
+    void blank(std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            output[i] = ' ';
+        }
+    }
+
+    // The directive whose # stands at `at`, its name behind `afterHash`, its line ending at `end`.
+    void directive(std::size_t at, std::size_t afterHash, std::size_t end) {
+        const std::string_view line = text.substr(0, end);
+        const std::size_t nameStart = skipLineBlanks(line, afterHash);
+        const std::size_t nameEnd = skipIdentifier(line, nameStart);
+        const std::string_view name = line.substr(nameStart, nameEnd - nameStart);
+        const std::string_view rest = line.substr(nameEnd);
+        if (name == "if" || name == "ifdef" || name == "ifndef") {
+            const bool holds = compiled && condition(at, name, rest);
+            open.push_back({at, name, compiled, !compiled || holds, false});
+            compiled = compiled && holds;
+        } else if (name == "elif" || name == "elifdef" || name == "elifndef") {
+            if (Conditional* group = innermost(at, name)) {
+                if (group->sawElse) {
+                    fail(at, "#" + std::string(name) + " after #else");
+                    return;
+                }
+                // Once a group was compiled, the conditions behind it are not evaluated.
+                compiled = !group->decided && condition(at, name, rest);
+                group->decided = group->decided || compiled;
+            }
+        } else if (name == "else") {
+            if (Conditional* group = innermost(at, name)) {
+                if (group->sawElse) {
+                    fail(at, "#else after #else");
+                    return;
+                }
+                group->sawElse = true;
+                compiled = !group->decided;
+                group->decided = true;
+            }
+        } else if (name == "endif") {
+            if (innermost(at, name) != nullptr) {
+                compiled = open.back().outerCompiled;
+                open.pop_back();
+            }
+        } else if (compiled) {
+            otherDirective(at, name, rest);
+        }
+    }
+
+    Conditional* innermost(std::size_t at, std::string_view name) {
+        if (open.empty()) {
+            fail(at, "#" + std::string(name) + " without #if");
+            return nullptr;
+        }
+        return &open.back();
+    }
+
+    // Whether the condition of a compiled #if, #ifdef, #ifndef, #elif, #elifdef or #elifndef holds.
+    bool condition(std::size_t at, std::string_view name, std::string_view rest) {
+        if (name == "if" || name == "elif") {
+            const ConditionValue value = evaluateCondition(rest, macros, budget);
+            if (!value.problem.empty()) {
+                fail(at, value.problem == "no condition"
+                             ? "#" + std::string(name) + " has no condition"
+                             : "cannot evaluate #" + std::string(name) + ": " + value.problem);
+            }
+            return value.isTrue;
+        }
+        const std::string_view macro = macroName(at, name, rest);
+        return !macro.empty() && macros.contains(macro) == !name.ends_with("ndef");
+    }
+
+    // The macro name that `rest` of a directive begins with, or empty with a problem.
+    std::string_view macroName(std::size_t at, std::string_view name, std::string_view rest) {
+        const std::optional<Token> first = TokenReader(rest).next();
+        if (!first || first->kind != TokenKind::Identifier) {
+            fail(at, "#" + std::string(name) + " needs a macro name" +
+                         (!first ? "" : ", not '" + std::string(first->text) + "'"));
+            return {};
+        }
+        if (first->text == "defined" && (name == "define" || name == "undef")) {
+            fail(at, "'defined' cannot be a macro name");
+            return {};
+        }
+        return first->text;
+    }
+
+    // A directive other than a conditional in a compiled group; `rest` follows its name.
+    void otherDirective(std::size_t at, std::string_view name, std::string_view rest) {
+        if (name == "define") {
+            define(at, rest);
+        } else if (name == "undef") {
+            const std::string_view macro = macroName(at, name, rest);
+            if (!macro.empty()) {
+                const auto found = macros.find(macro);
+                if (found != macros.end()) {
+                    macros.erase(found);
+                }
+            }
+        } else if (name == "include" || name == "include_next" || name == "import") {
+            includes.push_back(at);
+        } else if (name == "error") {
+            const std::size_t start = skipLineBlanks(rest, 0);
+            std::size_t stop = rest.size();
+            while (stop > start && isLineBlank(rest[stop - 1])) {
+                --stop;
+            }
+            fail(at, "#error " + std::string(rest.substr(start, stop - start)));
+        }
+    }
+
+    void define(std::size_t at, std::string_view rest) {
+        const std::string_view macro = macroName(at, "define", rest);
+        if (macro.empty()) {
+            return;
+        }
+        // NAME( without a blank between takes arguments; NAME (x) stands for "(x)".
+        const auto nameEnd = static_cast<std::size_t>(macro.data() + macro.size() - rest.data());
+        Macro& entry = macros[std::string(macro)];
+        entry.takesArguments = nameEnd < rest.size() && rest[nameEnd] == '(';
+        entry.body = entry.takesArguments ? std::string_view() : rest.substr(nameEnd);
+    }
+
+    std::string_view text;
+    std::size_t budget;
+    Macros macros;
+    std::vector<Conditional> open;
+    bool compiled = true;
+};
 
 } // namespace
 
-std::string blankExcludedConditionals(std::string result) {
-    const std::string_view text = result; // read a line before it is blanked
-    std::vector<Group> groups;
-    bool active = true;
-    std::size_t line = 0;
-    while (line < text.size()) {
-        const std::size_t at = skipBlanks(text, line);
-        const bool directive = at < text.size() && text[at] == '#';
-        const std::size_t next = nextLine(text, line, directive);
-        std::string_view name;
-        std::string_view rest;
-        if (directive) {
-            const std::string_view lineText = text.substr(0, next);
-            const std::size_t nameStart = skipBlanks(lineText, at + 1);
-            const std::size_t nameEnd = skipWord(lineText, nameStart);
-            name = lineText.substr(nameStart, nameEnd - nameStart);
-            rest = lineText.substr(nameEnd);
-        }
-        bool conditional = true;
-        if (name == "if" || name == "ifdef" || name == "ifndef") {
-            const Condition condition = name == "if" ? conditionOf(rest) : Condition::Unknown;
-            groups.push_back({active, condition == Condition::True});
-            active = active && condition != Condition::False;
-        } else if (name == "elif" && !groups.empty()) {
-            Group& group = groups.back();
-            const Condition condition = group.decided ? Condition::False : conditionOf(rest);
-            active = group.outerActive && condition != Condition::False;
-            group.decided = group.decided || condition == Condition::True;
-        } else if (name == "else" && !groups.empty()) {
-            Group& group = groups.back();
-            active = group.outerActive && !group.decided;
-            group.decided = true;
-        } else if (name == "endif" && !groups.empty()) {
-            active = groups.back().outerActive;
-            groups.pop_back();
-        } else {
-            conditional = false;
-        }
-        if (conditional || !active) {
-            blank(result, line, next);
-        }
-        line = next;
+CompiledLines compiledLines(std::string_view source) {
+    const CleanText clean = cleanText(source);
+    DirectiveReader reader(clean.text, source.size());
+    reader.read();
+    std::size_t problemAt = reader.problemAt;
+    std::string problem = reader.problem;
+    // A comment never closed hides what stands behind it, an #endif as well.
+    if (clean.unclosedComment != npos && (problem.empty() || clean.unclosedComment < reader.problemFoundAt)) {
+        problemAt = clean.unclosedComment;
+        problem = "comment never closed";
     }
-    return result;
+    if (!problem.empty()) {
+        return {{}, "Line " + std::to_string(sourceLineOf(source, problemAt)) + ": " + problem, {}, {}};
+    }
+    return {source_scan::blankLiteralContents(std::move(reader.output), source_scan::Quotes::DoubleAndSingle),
+            {},
+            std::move(reader.macroUses),
+            std::move(reader.includes)};
 }
 
-} // namespace ostrel::source_scan
+} // namespace ostrel::c_source

@@ -1,9 +1,11 @@
 #include "model/sources/CPortParser.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 
 #include "model/sources/CConditionals.h"
+#include "model/sources/CSourceText.h"
 #include "model/sources/SourceScanning.h"
 
 namespace ostrel {
@@ -38,6 +40,33 @@ bool closesPortEnumeration(std::string_view text, std::size_t afterBrace) {
     return semicolon < text.size() && text[semicolon] == ';';
 }
 
+// The first of `positions` (ascending) inside [from, to), or npos.
+std::size_t firstWithin(const std::vector<std::size_t>& positions, std::size_t from, std::size_t to) {
+    const auto found = std::lower_bound(positions.begin(), positions.end(), from);
+    return found != positions.end() && *found < to ? *found : npos;
+}
+
+// Why the body of a port enumeration between `from` and `to` does not itself say its enumerators, naming the line, or
+// empty: a macro the compiler would replace by its text, or an #include whose file would add to it.
+std::string bodyProblem(const std::string& source, const c_source::CompiledLines& compiled, std::size_t from,
+                        std::size_t to, std::string_view typeName) {
+    const auto lineOf = [&](std::size_t at) {
+        return "Line " + std::to_string(c_source::sourceLineOf(source, at)) + ": " + std::string(typeName);
+    };
+    if (const std::size_t use = firstWithin(compiled.macroUses, from, to); use != npos) {
+        const std::string_view text = compiled.text;
+        const std::size_t end =
+            std::find_if_not(text.begin() + static_cast<std::ptrdiff_t>(use), text.end(), c_source::isIdentifierChar) -
+            text.begin();
+        return lineOf(use) + " uses the macro " + std::string(text.substr(use, end - use)) +
+               ", which is not expanded here";
+    }
+    if (const std::size_t include = firstWithin(compiled.includes, from, to); include != npos) {
+        return lineOf(include) + " takes enumerators from an #include, which is not read here";
+    }
+    return {};
+}
+
 } // namespace
 
 CParser::CParser(const std::string& source) {
@@ -45,11 +74,13 @@ CParser::CParser(const std::string& source) {
 }
 
 void CParser::parse(const std::string& source) {
-    // What a string or character literal holds, and what "#if 0" leaves out, declares nothing.
-    const std::string blanked = source_scan::blankExcludedConditionals(
-        source_scan::blankLiteralContents(source_scan::blankComments(source, source_scan::Quotes::DoubleAndSingle),
-                                          source_scan::Quotes::DoubleAndSingle));
-    const std::string_view text = blanked;
+    // Only the lines the compiler compiles declare ports, and nothing a string or character literal holds.
+    c_source::CompiledLines compiled = c_source::compiledLines(source);
+    if (!compiled.problem.empty()) {
+        problem = std::move(compiled.problem);
+        return;
+    }
+    const std::string_view text = compiled.text;
     // Each body is the shortest text up to a closing brace that names one of the four types, so an enumeration of
     // another type in front of a port enumeration is read as part of its body.
     source_scan::AnchorFinder bodyEnd(text, '}', &closesPortEnumeration);
@@ -77,6 +108,13 @@ void CParser::parse(const std::string& source) {
         }
         const std::size_t nameAt = skipSpace(text, close + 1);
         const std::string_view typeName = typeNameAt(text, nameAt);
+        if (std::string why = bodyProblem(source, compiled, brace, close, typeName); !why.empty()) {
+            problem = std::move(why);
+            ports.clear();
+            inputs.clear();
+            outputs.clear();
+            return;
+        }
         addEnumeration(text.substr(brace + 1, close - brace - 1), typeName);
         from = skipSpace(text, nameAt + typeName.size()) + 1;
     }

@@ -8,12 +8,13 @@
 
 namespace ostrel {
 
-// Reads the ports of a C block: every enumerator of a typedef enum named AnalogInputs, DigitalInputs,
-// AnalogOutputs or DigitalOutputs is one port (analog 32 bits, digital 1 bit). Comments become blanks first, in one
-// pass that tells string and character literals apart (see blankComments); then the contents of those literals, and
-// the groups that "#if 0" leaves out (see blankExcludedConditionals), become blanks, so that an enumeration inside a
-// string or a disabled group declares no port. Parsing happens once, in the constructor; a source without ports is
-// reported on standard error.
+// Reads the ports of a C block: every enumerator of a typedef enum named AnalogInputs, DigitalInputs, AnalogOutputs or
+// DigitalOutputs is one port (analog 32 bits, digital 1 bit). The source is read as its compiler reads it (see
+// c_source::compiledLines): lines are spliced, comments are blanks, and only the lines that its conditional
+// directives compile, with the file's own macros, are read; directive lines and the contents of string and character
+// literals declare nothing. A source the reader cannot take so (a condition it cannot evaluate, a conditional without
+// its #if or #endif, an #error that is compiled, a comment never closed) gives no ports but its problem, naming the
+// line. Parsing happens once, in the constructor; a source read without ports is reported on standard error.
 class CParser {
 public:
     explicit CParser(const std::string& source);
@@ -21,6 +22,8 @@ public:
     std::vector<Port> getInputs() const { return inputs; }
     std::vector<Port> getOutputs() const { return outputs; }
     std::vector<Port> getPorts() const { return ports; }
+    // Why the ports cannot be read ("Line 4: cannot evaluate #if: division by zero"), or empty when they were.
+    std::string getProblem() const { return problem; }
 
 private:
     void parse(const std::string& source);
@@ -29,6 +32,7 @@ private:
     std::vector<Port> ports;
     std::vector<Port> inputs;
     std::vector<Port> outputs;
+    std::string problem;
 };
 
 } // namespace ostrel

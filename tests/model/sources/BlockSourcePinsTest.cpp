@@ -1,7 +1,7 @@
 // The pins that ordinary Verilog and C block sources give: licence headers with URLs, comment markers in strings,
 // comments between words, names that begin with a keyword, SystemVerilog types and the names Verilog-2001 allows
 // where SystemVerilog has types; widths from parameters, literals and macros as Verilog evaluates them, modules in
-// branches of `ifdef, headers and enumerations inside strings, and what #if 0 leaves out of C.
+// branches of `ifdef, headers and enumerations inside strings, and what the conditionals of C leave out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -227,10 +227,16 @@ TEST(BlockSourcePins, OrdinarySources) {
          Language::C,
          "typedef enum {\n  A,\n#if 0\n  B,\n#endif\n  C\n} DigitalInputs;\n",
          {{"A", "input", 1}, {"C", "input", 1}}},
-        {"a condition the file cannot decide keeps its groups",
+        {"a macro the file does not define is undefined, as for the compiler",
          Language::C,
          "#ifdef USE_FAST\ntypedef enum { F } AnalogOutputs;\n#else\ntypedef enum { S } AnalogOutputs;\n#endif\n",
-         {{"F", "output", 32}, {"S", "output", 32}}},
+         {{"S", "output", 32}}},
+        {"a condition on the file's own macros, under an include guard",
+         Language::C,
+         kLicence + "#ifndef PLANT_H\n#define PLANT_H\n#define BOARD_REV 3\n#define HAS_ADC\n"
+                    "#if defined(HAS_ADC) && BOARD_REV > 2\ntypedef enum { ADC0, ADC1 } AnalogInputs;\n"
+                    "#elif defined HAS_ADC\ntypedef enum { ADC0 } AnalogInputs;\n#endif\n#endif /* PLANT_H */\n",
+         {{"ADC0", "input", 32}, {"ADC1", "input", 32}}},
         {"a word ending in typedef is no typedef",
          Language::C,
          "my_typedef enum { X } AnalogInputs; typedef enum { A } AnalogInputs;\n",

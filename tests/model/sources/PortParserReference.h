@@ -27,6 +27,7 @@ struct ReferenceResult {
     std::string moduleName;
     std::vector<ostrel::Port> ports;
     std::string diagnostics;
+    std::string problem; // why the source is refused (C: a comment never closed); empty when it is read
 };
 
 // One pass over the text: at each place the first of a literal, a line comment or a block comment that matches there
@@ -183,9 +184,16 @@ ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidt
 
 inline ReferenceResult referenceC(const std::string& source) {
     ReferenceResult result;
+    // A backslash at the end of a line joins it to the next before anything else is read.
+    const std::string spliced = std::regex_replace(source, std::regex(R"(\\[ \t\f\v]*(\r\n|\n|\r))"), "");
     const std::string text =
-        referenceBlankLiteralContents(referenceBlankComments(source, ostrel::source_scan::Quotes::DoubleAndSingle),
+        referenceBlankLiteralContents(referenceBlankComments(spliced, ostrel::source_scan::Quotes::DoubleAndSingle),
                                       ostrel::source_scan::Quotes::DoubleAndSingle);
+    // What is left of a block comment's opener outside literals was never closed.
+    if (text.find("/*") != std::string::npos) {
+        result.problem = "comment never closed";
+        return result;
+    }
     const std::regex enumeration(
         R"(\btypedef\s+enum\s*\{([\s\S]*?)\}\s*(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\s*;)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), enumeration); it != std::sregex_iterator(); ++it) {
