@@ -36,7 +36,6 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QMainWindow>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -218,7 +217,7 @@ struct WindowState {
     static WindowState of(QMainWindow& window) {
         const QWindow* handle = window.windowHandle();
         return {window.winId(), handle != nullptr && handle->surfaceType() == QSurface::RasterSurface &&
-                                    window.findChildren<QOpenGLWidget*>().isEmpty()};
+                                    !studio_test::holdsOpenGLWidget(window)};
     }
 };
 
