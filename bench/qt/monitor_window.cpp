@@ -286,12 +286,15 @@ void sendWheel(QWindow* window, QPoint at, int delta) {
     QApplication::sendEvent(window, &event);
 }
 
+// Every lane brought up to date first: a lane out of sight is only marked stale by a zoom.
 bool sameZoom(QtWaveViewer& viewer, int index) {
     if (viewer.timeLane.getZoomIndex() != index) {
         return false;
     }
-    return std::all_of(viewer.waveLanes.begin(), viewer.waveLanes.end(),
-                       [index](const auto& lane) { return lane->getZoomIndex() == index; });
+    return std::all_of(viewer.waveLanes.begin(), viewer.waveLanes.end(), [index](const auto& lane) {
+        lane->catchUp();
+        return lane->getZoomIndex() == index;
+    });
 }
 
 // Runs the studio through its entry path; `scenario` runs inside its event loop once the window is on screen and
