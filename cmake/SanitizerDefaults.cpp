@@ -26,9 +26,10 @@ OSTREL_SANITIZER_HOOK const char* __lsan_default_suppressions() {
 }
 
 // Libraries loaded at run time stay loaded until the process ends (exported from the program by Warnings.cmake, so
-// that it stands in for the C library's dlclose everywhere). Mesa's GL driver (swrast_dri.so) is unloaded when Qt
-// closes the display; the blocks its globals still held would then be reported as leaks at exit, with frames in a
-// library that is gone and so cannot be named. Kept loaded, its globals still reach them, and any report names it.
+// that it stands in for the C library's dlclose everywhere). A library unloaded before exit leaves the blocks its
+// globals still held to be reported as leaks, with frames in a library that is gone and so cannot be named. Kept
+// loaded, its globals still reach them, and any report names it. (Mesa's GL driver, unloaded when Qt closed the
+// display, was such a library while the studio drew through OpenGL; the studio no longer loads it.)
 OSTREL_SANITIZER_HOOK int dlclose(void*) {
     return 0;
 }

@@ -140,6 +140,7 @@ std::optional<std::string> checkDrawn(QtLogTab& tab, const Log& log) {
         const LogColumn& values = log.signals[k].values;
         const double origin = times.front();
         const double end = times.back() - origin;
+        lane.catchUp(); // a lane out of sight is only marked stale by the fit
         const double left = lane.getXFromViewPort(0.0);
         const double right = lane.getXFromViewPort(lane.getViewWidth());
         const double pixel = (right - left) / lane.getViewWidth();

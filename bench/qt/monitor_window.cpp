@@ -36,7 +36,6 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QMainWindow>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -218,7 +217,7 @@ struct WindowState {
     static WindowState of(QMainWindow& window) {
         const QWindow* handle = window.windowHandle();
         return {window.winId(), handle != nullptr && handle->surfaceType() == QSurface::RasterSurface &&
-                                    window.findChildren<QOpenGLWidget*>().isEmpty()};
+                                    !studio_test::holdsOpenGLWidget(window)};
     }
 };
 
@@ -287,12 +286,15 @@ void sendWheel(QWindow* window, QPoint at, int delta) {
     QApplication::sendEvent(window, &event);
 }
 
+// Every lane brought up to date first: a lane out of sight is only marked stale by a zoom.
 bool sameZoom(QtWaveViewer& viewer, int index) {
     if (viewer.timeLane.getZoomIndex() != index) {
         return false;
     }
-    return std::all_of(viewer.waveLanes.begin(), viewer.waveLanes.end(),
-                       [index](const auto& lane) { return lane->getZoomIndex() == index; });
+    return std::all_of(viewer.waveLanes.begin(), viewer.waveLanes.end(), [index](const auto& lane) {
+        lane->catchUp();
+        return lane->getZoomIndex() == index;
+    });
 }
 
 // Runs the studio through its entry path; `scenario` runs inside its event loop once the window is on screen and

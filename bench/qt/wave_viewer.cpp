@@ -127,10 +127,13 @@ public:
         return tab->isReady() && !viewer().refitQueued && viewer().timeLane.getViewWidth() > 0.0 &&
                viewer().fittedWidth == viewer().timeLane.getViewWidth();
     }
+    // Every lane brought up to date first: a lane out of sight is only marked stale by a zoom or fit.
     bool sameZoomEverywhere(int index) {
         return viewer().timeLane.getZoomIndex() == index &&
-               std::all_of(viewer().waveLanes.begin(), viewer().waveLanes.end(),
-                           [index](const auto& lane) { return lane->getZoomIndex() == index; });
+               std::all_of(viewer().waveLanes.begin(), viewer().waveLanes.end(), [index](const auto& lane) {
+                   lane->catchUp();
+                   return lane->getZoomIndex() == index;
+               });
     }
     std::string deltaTimeText() {
         auto* button = dynamic_cast<QtTextButtonWidget*>(viewer().timeLane.control.deltaTimeButton.get());
@@ -287,6 +290,7 @@ void BM_MoveWithHeldFlag(benchmark::State& state) {
     QWidget* viewport = lane.view->viewport();
     const double right = c.flag(CursorController::RightFlag)->getX();
     // Two places left of the right flag, many samples apart.
+    lane.catchUp();
     const int width = static_cast<int>(lane.getViewWidth());
     const std::vector<int> xs = {width / 8, width / 4};
     std::vector<std::string> expectedTexts;

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <QMouseEvent>
 #include <QWidget>
 
-#include "editor/EventPublishers.h"
+#include "editor/qt/PublishingBoundary.h"
 
 // The frame of one dashboard widget, placed by its painter in the board's scroll area. It publishes hover, press,
-// release, double click and move to the painter. A double click is published as DoubleClick alone: the press that
-// the toolkit derives from it is swallowed, so a receiver sees press, release, double click, release.
-class FrameWidgetBoundary : public QWidget, public WidgetEventsPublisher<FrameWidgetBoundary*> {
+// release, double click and move to the painter (see PublishingBoundary for the buttons).
+class FrameWidgetBoundary : public PublishingBoundary<FrameWidgetBoundary, QWidget, QMouseEvent> {
 public:
     explicit FrameWidgetBoundary(QWidget* parent);
     ~FrameWidgetBoundary() override = default;
@@ -15,11 +15,5 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    bool doubleClicked = false;
 };

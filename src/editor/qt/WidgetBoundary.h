@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QGraphicsRectItem>
+#include <QGraphicsSceneMouseEvent>
 
-#include "editor/EventPublishers.h"
+#include "editor/qt/PublishingBoundary.h"
 
 // The hit area and root scene item of one circuit widget: the unit square around its origin, which the painter
 // scales and places and under which it draws the widget's shapes. It publishes hover, press, release and double
-// click to its painter. A double click is published as DoubleClick alone: the press that the toolkit derives from
-// it is swallowed, so a receiver sees press, release, double click, release.
-class WidgetBoundary : public QGraphicsRectItem, public WidgetEventsPublisher<WidgetBoundary*> {
+// click to its painter (see PublishingBoundary for the buttons).
+class WidgetBoundary : public PublishingBoundary<WidgetBoundary, QGraphicsRectItem, QGraphicsSceneMouseEvent> {
 public:
     WidgetBoundary();
     ~WidgetBoundary() override = default;
@@ -20,10 +20,4 @@ public:
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-
-private:
-    bool doubleClicked = false;
 };

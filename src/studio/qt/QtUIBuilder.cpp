@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -88,9 +87,6 @@ std::string kindWord(const std::string& kind) {
 } // namespace
 
 QtUIBuilder::QtUIBuilder(int argcIn, char** argv, AssetsLoader& loader) : argc(argcIn) {
-    // OpenGL, should anything ask for it, from the desktop's own implementation; set even when the application object
-    // was made before (the studio itself draws nothing through OpenGL, see applyToolkitSettings).
-    setenv("QT_OPENGL", "desktop", 1);
     application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (application == nullptr) {
         applyToolkitSettings();

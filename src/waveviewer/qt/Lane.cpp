@@ -47,6 +47,8 @@ void Lane::linkGraphicsCallbacks() {
         Subject<LaneZoomEvent>::notify({event.step, xAxis->toValue(static_cast<double>(event.x))});
     });
     view->Subject<WaveGraphicsMoveEvent>::addCallback([this](const WaveGraphicsMoveEvent& event) {
+        // The time under the pointer, on the leader's zoom and centre.
+        catchUp();
         Subject<LaneMoveEvent>::notify({event.x, getXFromViewPort(event.x), this});
     });
     view->Subject<WaveGraphicsClickEvent>::addCallback(
@@ -60,7 +62,6 @@ double Lane::getY(double) {
 }
 
 double Lane::getZoom() {
-    catchUp();
     return view ? view->currentZoom : 1.0;
 }
 
@@ -83,7 +84,6 @@ void Lane::setCenterPx(std::size_t px) {
 }
 
 double Lane::getXFromViewPort(double x) {
-    catchUp();
     if (!view) {
         return 0.0;
     }
@@ -91,12 +91,10 @@ double Lane::getXFromViewPort(double x) {
 }
 
 double Lane::getViewWidth() {
-    catchUp();
     return view ? view->viewport()->width() : 0.0;
 }
 
 double Lane::getViewHeigh() {
-    catchUp();
     return view ? view->viewport()->height() : 0.0;
 }
 
@@ -105,7 +103,6 @@ double Lane::getSamplingTime() {
 }
 
 int Lane::getZoomIndex() {
-    catchUp();
     return view ? view->zoomIndex : 0;
 }
 
@@ -116,7 +113,6 @@ void Lane::setZoomIndex(int index, std::size_t x) {
 }
 
 double Lane::getBaseZoom() {
-    catchUp();
     return view ? view->baseZoom : 1.0;
 }
 
@@ -130,6 +126,7 @@ void Lane::syncTo(Lane* other) {
     if (other == nullptr || other == this) {
         return;
     }
+    other->catchUp();
     const int index = other->getZoomIndex();
     const double time = other->getXFromViewPort(0.5 * other->getViewWidth());
     // The anchor only matters for the recorded centre: the re-centring follows.
@@ -151,7 +148,7 @@ void Lane::catchUp() {
     if (!stale_) {
         return;
     }
-    // First, so that the getters the catching up calls do not catch up again.
+    // First, so that nothing the catching up calls starts it over.
     stale_ = false;
     const bool refit = refitValues_;
     refitValues_ = false;

@@ -37,7 +37,7 @@ public:
     virtual double getZoom();
     // Brings the time to the viewport's centre.
     virtual void setCenter(double time);
-    // Takes the other lane's zoom index and centre time.
+    // Takes the other lane's zoom index and centre time (the other brought up to date first).
     virtual void syncTo(Lane* other);
     // The time at viewport x.
     virtual double getXFromViewPort(double x);
@@ -53,12 +53,14 @@ public:
     virtual void setCenterPx(std::size_t px);
 
     // A lane out of sight costs nothing when the viewer zooms, fits or resizes: it is only marked stale, and brought
-    // to its leader's zoom and centre (the time lane's) when it matters: before it paints, when it comes into sight,
-    // and whenever it is asked where it stands (the getters above), so that no caller ever sees it behind.
+    // to its leader's zoom and centre (the time lane's) when it matters: before it paints and when it comes into
+    // sight. The getters above only get: they tell where the lane stands now, stale or not, and a caller that needs a
+    // lane up to date, in sight or not, asks for it with catchUp first.
     // `refitValues`: its values are fitted to its view as well, as a fit of the viewer does.
     void markStale(bool refitValues);
     bool isStale() const { return stale_; }
-    // Brings a stale lane to its leader now; nothing for a lane up to date or without a leader.
+    // Brings a stale lane to its leader now (its zoom, centre and waves, and its values fitted if the fit was
+    // pending); nothing for a lane up to date or without a leader.
     void catchUp();
 
     // The lane whose zoom and centre this one follows (the viewer's time lane); none for the leader itself.

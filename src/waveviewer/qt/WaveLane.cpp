@@ -121,10 +121,14 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
         if (requestedHeight > minHeightUnits * assetManager->getmPx()) {
             height = requestedHeight;
             widget->setFixedHeight(height);
+            catchUp();
             fitY();
         }
     });
-    control.Subject<WaveLaneControlFitYEvent>::addCallback([this](const WaveLaneControlFitYEvent&) { fitY(); });
+    control.Subject<WaveLaneControlFitYEvent>::addCallback([this](const WaveLaneControlFitYEvent&) {
+        catchUp();
+        fitY();
+    });
     control.Subject<WaveLaneControlPressEvent>::addCallback(
         [this](const WaveLaneControlPressEvent&) { Subject<WaveLanePressEvent>::notify({this}); });
     control.Subject<WaveLaneControlRightPressEvent>::addCallback([this](const WaveLaneControlRightPressEvent&) {
@@ -142,6 +146,7 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
     // else once it comes into sight.
     resizeWatch = new ResizeWatch(view->viewport(), [this] {
         if (!inSight || inSight()) {
+            catchUp();
             refreshWaves();
         } else {
             markStale(false);

@@ -50,10 +50,8 @@ public:
 
     // Stroked in device pixels. The lanes scale their views unequally (time across, values up), and under such a
     // transform the toolkit strokes a path by outlining and triangulating it, which costs many times the stroke
-    // itself; the pens are cosmetic, so the lines come out the same. Drawn without antialiasing, as OpenGL viewports
-    // without multisampling drew them: solid pixels of the wave's colour. A line wider than a pixel is drawn as two
-    // one-pixel lines a pixel apart across and down: the raster painter draws those on its fast path, where a wider
-    // pen is outlined with its round joins and filled, which costs a dense wave four to ten times as much.
+    // itself; the pens are cosmetic, so the lines come out the same. Drawn without antialiasing: solid pixels of the
+    // wave's colour, one pixel wide (the wave's one pen; see wavePen), on the raster painter's fast path.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         const QTransform toDevice = painter->worldTransform();
         const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
@@ -62,16 +60,8 @@ public:
         painter->setBrush(Qt::NoBrush);
         QPainterPath onDevice = toDevice.map(path());
         addSpikes(onDevice, toDevice);
-        if (pen().widthF() > 1.0) {
-            QPen thin = pen();
-            thin.setWidthF(1.0);
-            painter->setPen(thin);
-            painter->drawPath(onDevice);
-            painter->drawPath(onDevice.translated(1.0, 1.0));
-        } else {
-            painter->setPen(pen());
-            painter->drawPath(onDevice);
-        }
+        painter->setPen(pen());
+        painter->drawPath(onDevice);
         // The views do not save the painter's state around each item.
         painter->setWorldTransform(toDevice);
         painter->setRenderHint(QPainter::Antialiasing, antialiased);
@@ -127,17 +117,6 @@ QPen wavePen(const QColor& color) {
 }
 
 } // namespace
-
-ZoomableWave::ZoomableWave(std::unique_ptr<Wave> newWave, std::shared_ptr<AxisAdapter>& sharedXAxis,
-                           std::unique_ptr<AxisAdapter> newYAxis, std::unique_ptr<Downsampler> newDownsampler,
-                           AssetManager* manager)
-    : wave(std::move(newWave)), xAxis(sharedXAxis), yAxis(std::move(newYAxis)), downsampler(std::move(newDownsampler)),
-      assetManager(manager), pen(wavePen(QColor())) {
-    // The pyramid first: a refusal then leaves no item behind.
-    downsampler->createZ(*wave, xAxis.get(), yAxis.get(), levels);
-    extremes = ValueExtremes(wave->values);
-    createItems();
-}
 
 ZoomableWave::ZoomableWave(PreparedWave prepared, std::shared_ptr<AxisAdapter>& sharedXAxis, AssetManager* manager)
     : wave(std::move(prepared.wave)), xAxis(sharedXAxis), yAxis(std::move(prepared.yAxis)),

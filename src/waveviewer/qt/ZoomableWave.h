@@ -46,12 +46,8 @@ namespace wave_viewer {
 // them. Items that never joined a scene go with the wave.
 class ZoomableWave {
 public:
-    // Builds the pyramid and shows the first view. Throws WaveRefusal, with a message for the user, for samples that
-    // cannot be chunked.
-    ZoomableWave(std::unique_ptr<Wave> wave, std::shared_ptr<AxisAdapter>& xAxis, std::unique_ptr<AxisAdapter> yAxis,
-                 std::unique_ptr<Downsampler> downsampler, AssetManager* assetManager);
-    // The same from a wave prepared already (on a worker; see LogWavesBuild), which must not be a refusal: the
-    // pyramid is taken, not built again.
+    // Takes a wave prepared already, its pyramid built (on a worker; see LogWavesBuild), and shows the first view.
+    // The wave must not be a refusal.
     ZoomableWave(PreparedWave prepared, std::shared_ptr<AxisAdapter>& xAxis, AssetManager* assetManager);
     ~ZoomableWave();
     ZoomableWave(const ZoomableWave&) = delete;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CircuitDriving.h"
 #include "StudioDriving.h"
 #include "app/NavigationService.h"
 #include "editor/qt/CustomGraphicsView.h"
@@ -40,8 +41,6 @@ using namespace studio_test;
 
 constexpr int kTimeoutMs = 30000;
 
-const char* const kEmptyCircuit = "is_main: true\nwidgets:\n  []\n";
-
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
@@ -61,20 +60,6 @@ void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, cons
         waitFor(childShown, 3000);
     }
     ASSERT_TRUE(childShown()) << child << " did not show";
-}
-
-// A left click in the middle of the circuit board, where the window system's pointer goes first.
-void boardClick(QMainWindow& window, DesignBoardCanvas* board) {
-    QWidget* viewport = board->getView()->viewport();
-    const QPoint global = viewport->mapToGlobal(viewport->rect().center());
-    ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), viewport) << "the board is covered";
-    ASSERT_TRUE(pointerTo(global));
-    const QPoint at = window.mapFromGlobal(global);
-    QTest::mouseMove(window.windowHandle(), at);
-    QApplication::processEvents();
-    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
-    QApplication::processEvents();
 }
 
 class LinkedDocumentSaveTest : public testing::Test {

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "CircuitDriving.h"
 #include "StudioDriving.h"
 #include "ZipArchive.h"
 #include "app/NavigationService.h"
@@ -52,8 +53,6 @@ namespace fs = std::filesystem;
 using namespace studio_test;
 
 constexpr int kRefusalTimeoutMs = 15000;
-
-const char* const kEmptyCircuit = "is_main: true\nwidgets:\n  []\n";
 
 // A message the studio showed, as "title: text".
 struct Told {
@@ -130,22 +129,6 @@ void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, cons
         }
     }
     ASSERT_TRUE(waitFor(childShown)) << child << " did not show";
-}
-
-// A left click in the middle of the circuit board: the editor reads where the pointer is, so the window system's
-// pointer goes there first. (An empty board shows its origin at the very corner of its view, where the splitter's
-// handle takes the click.)
-void boardClick(QMainWindow& window, DesignBoardCanvas* board) {
-    QWidget* viewport = board->getView()->viewport();
-    const QPoint global = viewport->mapToGlobal(viewport->rect().center());
-    ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), viewport) << "the board is covered";
-    ASSERT_TRUE(pointerTo(global));
-    const QPoint at = window.mapFromGlobal(global);
-    QTest::mouseMove(window.windowHandle(), at);
-    QApplication::processEvents();
-    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
-    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
-    QApplication::processEvents();
 }
 
 class RefusalsTest : public testing::Test {

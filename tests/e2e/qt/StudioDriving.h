@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QList>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,14 @@ inline QLabel* shownLabel(QWidget* under, const std::string& text) {
         }
     }
     return nullptr;
+}
+
+// Whether a widget under the window is an OpenGL widget, known by its class name: the studio does not link the
+// toolkit's OpenGL widgets, so none can be asked for by its type.
+inline bool holdsOpenGLWidget(const QWidget& window) {
+    const QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    return std::any_of(widgets.begin(), widgets.end(),
+                       [](const QWidget* widget) { return widget->inherits("QOpenGLWidget"); });
 }
 
 } // namespace studio_test

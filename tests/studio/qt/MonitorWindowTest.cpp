@@ -5,7 +5,6 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMainWindow>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -157,6 +156,6 @@ TEST_F(MonitorWindowTest, AMonitorOfPlotsOpenedFromTheExplorerKeepsTheMainWindow
     EXPECT_EQ(window().winId(), before) << "the main window was replaced by another native window";
     EXPECT_EQ(window().windowHandle()->surfaceType(), QSurface::RasterSurface)
         << "the main window composes through OpenGL";
-    EXPECT_TRUE(window().findChildren<QOpenGLWidget*>().isEmpty());
+    EXPECT_FALSE(holdsOpenGLWidget(window()));
     EXPECT_TRUE(window().isVisible());
 }

@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +90,6 @@ TEST_F(QtUIBuilderTest, TheMainWindowIsTitledAndSizedInLayoutUnitsAndHoldsTheShe
     const int mPx = builder.getAssetManager()->getmPx();
     EXPECT_EQ(window.windowTitle().toStdString(), "Ostrel Studio");
     EXPECT_EQ(window.size(), QSize(120 * mPx, 75 * mPx));
-    EXPECT_STREQ(std::getenv("QT_OPENGL"), "desktop");
     EXPECT_NE(window.menuBar(), nullptr);
     EXPECT_FALSE(window.isVisible());
     // The getters hand out the same objects each time; the two clipboards are apart.

@@ -15,6 +15,7 @@ namespace waveviewer_test {
 
 // What a lane's wave draws in each column of its view, in values: the range of its lines over the column.
 inline std::vector<std::pair<double, double>> drawnColumns(wave_viewer::WaveLane& lane) {
+    lane.catchUp(); // a lane out of sight is only marked stale by a zoom or fit
     const int width = static_cast<int>(lane.getViewWidth());
     std::vector<std::pair<double, double>> columns(
         static_cast<std::size_t>(width),

@@ -33,6 +33,7 @@ inline std::vector<std::pair<double, double>> lineColumns(wave_viewer::WaveLane&
         const double t1 = times[after] - origin;
         return values[after - 1] + (values[after] - values[after - 1]) * ((time - t0) / (t1 - t0));
     };
+    lane.catchUp(); // a lane out of sight is only marked stale by a zoom or fit
     const int width = static_cast<int>(lane.getViewWidth());
     std::vector<std::pair<double, double>> columns(
         static_cast<std::size_t>(std::max(width, 0)),

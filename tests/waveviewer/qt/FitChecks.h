@@ -13,6 +13,7 @@ namespace waveviewer_test {
 // range's middle unless the view reaches back to time 0, where the scene starts. The viewer centres on whole pixels of
 // its scene, which at a deep zoom are wider than a pixel of the view: that much is allowed besides two view pixels.
 inline testing::AssertionResult showsFitOf(wave_viewer::Lane& lane, double end) {
+    lane.catchUp(); // a lane out of sight is only marked stale by the fit
     const double width = lane.getViewWidth();
     const double left = lane.getXFromViewPort(0.0);
     const double right = lane.getXFromViewPort(width);
@@ -32,6 +33,7 @@ inline testing::AssertionResult showsFitOf(wave_viewer::Lane& lane, double end) 
 
 // The view spans the recording [0, end] exactly: each edge within two view pixels and one scene pixel of it.
 inline testing::AssertionResult showsExactly(wave_viewer::Lane& lane, double end) {
+    lane.catchUp(); // a lane out of sight is only marked stale by the fit
     const double width = lane.getViewWidth();
     const double left = lane.getXFromViewPort(0.0);
     const double right = lane.getXFromViewPort(width);

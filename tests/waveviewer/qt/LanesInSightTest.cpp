@@ -89,7 +89,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen) {
             seen = true;
-            // Read without asking the lane (its getters would bring it up to date).
+            // Read from the lane's view, as it stands.
             stale = lane_.isStale();
             zoomIndex = lane_.view->zoomIndex;
             rulerZoomIndex = viewer_.timeLane.view->zoomIndex;
@@ -167,7 +167,7 @@ TEST(LanesOutOfSight, AreLeftAloneByWheelStepsAndDrawTheCurrentZoomExactlyInThei
             way.before(tab);
         }
         ASSERT_FALSE(tab.viewer().inSight(lane));
-        // Read from the lane's view and wave, not through its getters (which bring a lane up to date).
+        // Read from the lane's view and wave, as they stand.
         const int zoomBefore = lane.view->zoomIndex;
         wave_viewer::TimeLane& ruler = tab.viewer().timeLane;
         const int rulerBefore = ruler.view->zoomIndex;
@@ -195,6 +195,37 @@ TEST(LanesOutOfSight, AreLeftAloneByWheelStepsAndDrawTheCurrentZoomExactlyInThei
             waveviewer_test::columnsOtherwise(lane, tab.log->signals[way.lane]);
         EXPECT_FALSE(otherwise) << *otherwise;
     }
+}
+
+// Asking a lane out of sight where it stands changes nothing: a stale lane stays behind, its view and paths as they
+// were, until it is asked to catch up, by name.
+TEST(LanesOutOfSight, TellWhereTheyStandWithoutCatchingUpUntilAskedTo) {
+    ManyLaneTab tab(manyLaneLog());
+    ASSERT_TRUE(tab.tab->isReady());
+    WaveLane& lane = tab.lane(kSignals - 1);
+    ASSERT_FALSE(tab.viewer().inSight(lane));
+    const int zoomBefore = lane.getZoomIndex();
+    const double centreBefore = lane.getXFromViewPort(0.5 * lane.getViewWidth());
+    const double windowBefore = lane.waves.front()->windowFrom();
+    wave_viewer::TimeLane& ruler = tab.viewer().timeLane;
+    const int rulerBefore = ruler.getZoomIndex();
+    tab.zoom(+3);
+    ASSERT_EQ(ruler.getZoomIndex(), rulerBefore + 3);
+    ASSERT_TRUE(lane.isStale());
+
+    EXPECT_EQ(lane.getZoomIndex(), zoomBefore);
+    EXPECT_EQ(lane.getZoom(), lane.view->currentZoom);
+    EXPECT_EQ(lane.getBaseZoom(), lane.view->baseZoom);
+    EXPECT_GT(lane.getViewHeigh(), 0.0);
+    EXPECT_EQ(lane.getXFromViewPort(0.5 * lane.getViewWidth()), centreBefore);
+    EXPECT_TRUE(lane.isStale());
+    EXPECT_EQ(lane.view->zoomIndex, zoomBefore);
+    EXPECT_EQ(lane.waves.front()->windowFrom(), windowBefore);
+
+    lane.catchUp();
+    EXPECT_FALSE(lane.isStale());
+    EXPECT_EQ(lane.getZoomIndex(), ruler.getZoomIndex());
+    EXPECT_NE(lane.waves.front()->windowFrom(), windowBefore) << "its paths were not made again";
 }
 
 TEST(LanesInSight, PaintOnceForEachWheelStep) {

@@ -109,9 +109,12 @@ struct Tab : waveviewer_test::ShownLogTab {
         wave_viewer::TimeLane& time = viewer().timeLane;
         return time.getXFromViewPort(time.getViewWidth()) - time.getXFromViewPort(0.0);
     }
+    // The ruler's zoom index and every lane's, each lane brought up to date first (one out of sight is only marked
+    // stale by a zoom or fit).
     std::vector<int> zoomIndices() {
         std::vector<int> indices{viewer().timeLane.getZoomIndex()};
         for (const auto& lane : viewer().waveLanes) {
+            lane->catchUp();
             indices.push_back(lane->getZoomIndex());
         }
         return indices;
