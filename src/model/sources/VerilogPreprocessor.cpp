@@ -15,6 +15,8 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // How much longer than the source its expanded macros may make it.
 constexpr std::size_t kExpansionAllowance = std::size_t{1} << 20;
+// How much text all the uses of macros with arguments may look through for their arguments.
+constexpr std::size_t kArgumentScanAllowance = std::size_t{64} << 20;
 // What one included file counts at least against kMaxIncludedBytes, so that many empty files cannot be read forever.
 constexpr std::size_t kLeastIncludeCost = 4096;
 
@@ -248,7 +250,8 @@ private:
     std::unordered_map<std::string, Macro> macros_;
     std::vector<Branch> branches_;
     bool active_ = true;
-    std::size_t budget_; // of text that expansions may still write
+    std::size_t budget_;                                  // of text that expansions may still write
+    std::size_t argumentBudget_ = kArgumentScanAllowance; // of text that may still be looked through for arguments
     // The included files open now, innermost last; those read so far, by the including file's path and the name.
     std::vector<std::string> openFiles_;
     std::unordered_map<std::string, IncludedFile> read_;
@@ -337,7 +340,7 @@ std::size_t Preprocessor::define(std::size_t nameEnd) {
     std::size_t bodyStart = defined;
     if (defined < end && text_[defined] == '(') {
         macro.takesArguments = true;
-        const std::size_t close = pastClosing(text_, defined);
+        const std::size_t close = pastClosing(text_.substr(0, end), defined);
         bodyStart = close == npos || close > end ? end : close;
         std::optional<std::vector<Formal>> formals =
             close == npos || close > end ? std::nullopt : readFormals(text_.substr(defined + 1, close - defined - 2));
@@ -448,17 +451,22 @@ std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const M
     if (!macro.takesArguments) {
         body = macro.body;
     } else {
-        const std::size_t open = source_scan::skipSpace(text, pos);
-        if (open >= text.size() || text[open] != '(') {
+        const std::size_t paren = source_scan::skipSpace(text, pos);
+        if (paren >= text.size() || text[paren] != '(') {
             noteProblem(name, "is used without its arguments");
             return std::nullopt;
         }
-        const std::size_t close = pastClosing(text, open);
+        // What is looked through for arguments is bounded, so that many uses whose arguments are never closed cannot
+        // each look through the rest of the file.
+        const std::string_view within = text.substr(0, paren + std::min(text.size() - paren, argumentBudget_));
+        const std::size_t close = pastClosing(within, paren);
+        argumentBudget_ -= (close == npos ? within.size() : close) - paren;
         if (close == npos) {
-            noteProblem(name, "is used with arguments that are not closed");
+            noteProblem(name, within.size() < text.size() ? "is used with more argument text than is read"
+                                                          : "is used with arguments that are not closed");
             return std::nullopt;
         }
-        std::vector<std::string_view> actuals = splitArguments(text.substr(open + 1, close - open - 2));
+        std::vector<std::string_view> actuals = splitArguments(text.substr(paren + 1, close - paren - 2));
         if (macro.formals.empty() && actuals.size() == 1 && trimmed(actuals[0]).empty()) {
             actuals.clear();
         }
@@ -476,7 +484,7 @@ std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const M
         }
         if (!fits) {
             noteProblem(name, "takes " + std::to_string(macro.formals.size()) + " arguments, not " +
-                                  std::to_string(splitArguments(text.substr(open + 1, close - open - 2)).size()));
+                                  std::to_string(splitArguments(text.substr(paren + 1, close - paren - 2)).size()));
             return std::nullopt;
         }
         body = substitute(macro, actuals);

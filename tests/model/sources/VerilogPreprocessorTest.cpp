@@ -224,6 +224,21 @@ TEST(VerilogPreprocessor, ExpansionsStayBounded) {
         EXPECT_EQ(problem, "expands too far") << macro;
     }
 
+    // Uses whose arguments are never closed do not each look through the rest of the file.
+    std::string unclosed = "`define M(a) a\n";
+    for (int i = 0; i < 200000; ++i) {
+        unclosed += "`M(x ";
+    }
+    const ostrel::verilog::PreprocessedSource open = preprocess(unclosed);
+    EXPECT_EQ(open.macroProblems.at("M"), "is used with arguments that are not closed");
+    // Nor do definitions whose formal arguments are never closed: those end with their line.
+    std::string definitions;
+    for (int i = 0; i < 200000; ++i) {
+        definitions += "`define D(a (\n";
+    }
+    definitions += "`D(1)";
+    EXPECT_EQ(preprocess(definitions).macroProblems.at("D"), "has formal arguments that are not read");
+
     // A chain of macros as long as a file may hold is expanded without recursion.
     std::string chain;
     for (int i = 0; i < 20000; ++i) {
