@@ -246,10 +246,12 @@ void TypeScope::import(std::string_view item) {
     }
     const std::string package(item.substr(0, scope));
     const std::string_view name = item.substr(scope + 2);
-    if (name == "*") {
-        wildcards_.push_back(package);
-    } else {
-        imported_[std::string(name)] = std::string(item);
+    if (name != "*") {
+        imported_[std::string(name)] = std::string(item); // named on its own, it wins over a wildcard's
+    } else if (wildcards_.insert(package).second) {
+        for (const std::string& known : packageNames_[package]) {
+            imported_.try_emplace(known, package + "::" + known);
+        }
     }
 }
 
@@ -269,15 +271,8 @@ const TypeWidth* TypeScope::find(std::string_view name) const {
     if (const TypeWidth* plain = lookup(std::string(name))) {
         return plain;
     }
-    if (const auto imported = imported_.find(std::string(name)); imported != imported_.end()) {
-        return lookup(imported->second);
-    }
-    for (const std::string& package : wildcards_) {
-        if (const TypeWidth* found = lookup(package + "::" + std::string(name))) {
-            return found;
-        }
-    }
-    return nullptr;
+    const auto imported = imported_.find(std::string(name));
+    return imported != imported_.end() ? lookup(imported->second) : nullptr;
 }
 
 void TypeScope::readDeclarations(std::string_view text, const ConstantScope& constants) {
@@ -350,6 +345,9 @@ void TypeScope::readTypedef(DeclarationLexer& lexer, TypeReader& reader) {
         return;
     }
     lexer.take();
+    if (!package_.empty()) {
+        packageNames_[package_].push_back(name);
+    }
     types_[package_.empty() ? name : package_ + "::" + name] = std::move(type);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/sources/VerilogDeclarationLexer.h"
@@ -51,9 +52,11 @@ private:
     void readTypedef(DeclarationLexer& lexer, TypeReader& reader);
 
     std::unordered_map<std::string, TypeWidth> types_;
-    std::vector<std::string> wildcards_;
-    std::unordered_map<std::string, std::string> imported_;
-    std::string package_; // the package being read, while its typedefs are read
+    // The names each package defines so far; an import "p::*" makes them known at once, each package once.
+    std::unordered_map<std::string, std::vector<std::string>> packageNames_;
+    std::unordered_set<std::string> wildcards_;
+    std::unordered_map<std::string, std::string> imported_; // a name without its package, and with it
+    std::string package_;                                   // the package being read, while its typedefs are read
 };
 
 // Reads data types from declarations, with the file's types and the constants their ranges may use. A range read

@@ -664,3 +664,21 @@ TEST(VerilogParser, IncludedFilesDecideTheHeader) {
     EXPECT_EQ(read("module top(input a);\n`include \"missing.vh\"\nendmodule", files),
               (Reading{"top", {{"input", "", 1, "a"}}, {}, {}}));
 }
+
+// Many packages imported whole, and many names that none of them defines: each name is looked up at once, not in
+// every imported package in turn.
+TEST(VerilogParser, ManyImportedPackagesAndTypedefs) {
+    std::string source;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string n = std::to_string(i);
+        source += "package p" + n + "; typedef logic [1:0] t" + n + "; endpackage\nimport p" + n + "::*;\n";
+    }
+    for (int i = 0; i < 30000; ++i) {
+        source += "typedef unknown" + std::to_string(i) + " v" + std::to_string(i) + ";\n";
+    }
+    source += "module top(input t29999 a, input v1 b);";
+    EXPECT_EQ(read(source), (Reading{"top",
+                                     {{"input", "t29999", 2, "a"}, {"input", "v1", 0, "b"}},
+                                     {{"b", "its type v1 is not read: its type unknown1 is not defined in this file"}},
+                                     {}}));
+}
