@@ -184,8 +184,8 @@ PieceReading readPiece(std::string_view piece, const std::optional<Declaration>&
             reading.outcome = PieceReading::Outcome::PortList;
             return reading;
         }
-        reading.why = name.kind == Piece::End ? "it names no port"
-                                              : "'" + std::string(name.text) + "' stands where the port's name should";
+        reading.why =
+            name.kind == Piece::End ? "it names no port" : quoted(name.text) + " stands where the port's name should";
         return reading;
     }
     if (listed) {
