@@ -1,4 +1,5 @@
-// Verilog block sources: the module's name and its ports, and the constant expressions of their widths.
+// Verilog block sources: the module's name and its ports, the files they include, and the constant expressions of
+// their widths.
 
 #include <algorithm>
 #include <string>
@@ -32,7 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ostrel_fuzz::silenceLog();
     const std::string source(reinterpret_cast<const char*>(data), size);
     try {
-        const ostrel::VerilogParser parser(source);
+        // Every `include reads the input again: the nesting, cycles and bounds of included files get the fuzzer's
+        // bytes.
+        const ostrel::verilog::IncludeReader itself = [&](std::string_view name, std::string_view) {
+            ostrel::verilog::IncludedFile file;
+            file.path = std::string(name);
+            file.text = source;
+            return file;
+        };
+        const ostrel::VerilogParser parser(source, itself);
+        for (const std::string& problem : parser.getProblems()) {
+            if (problem.empty()) {
+                ostrel_fuzz::fail("a problem without a text");
+            }
+        }
         const std::size_t byDirection =
             parser.getInputs().size() + parser.getOutputs().size() + parser.getInouts().size();
         if (parser.getPorts().size() != byDirection) {

@@ -312,6 +312,47 @@ TEST_F(BlockTest, WidthsAreEvaluatedAndAWidthNotReadIsTheBlocksMessage) {
     EXPECT_EQ(reserved.spec.pads, (std::vector<DesignItemPad>{{-32, 0, PIN_DIGITAL_INPUT, "a"}}));
 }
 
+// The header is read as the language reads it: attributes, declarations that share a type, types and macros the
+// file defines, and the files it includes beside it. What cannot be read is the block's message, never a guessed pin.
+TEST_F(BlockTest, VerilogHeadersAreReadAsTheLanguageSaysOrTheBlockSaysWhy) {
+    const DesignItem read =
+        block("Block", "read.v",
+              "`include \"cfg.vh\"\ntypedef logic [31:0] word_t;\n" +
+                  module("(* mark_debug = \"true\" *) input [31:0] a, b, input word_t w, `ifdef WIDE output "
+                         "[31:0] y, `else output y, `endif "));
+    ostrel_test::writeFile(dir / "cfg.vh", "`define WIDE\n");
+    DesignItem withInclude = blockNamed("Block", "read.v");
+    EXPECT_EQ(withInclude.error, "");
+    EXPECT_EQ(withInclude.spec.pads, (std::vector<DesignItemPad>{{-32, -10, PIN_INPUT_32, "a"},
+                                                                 {-32, 0, PIN_INPUT_32, "b"},
+                                                                 {-32, 10, PIN_INPUT_32, "w"},
+                                                                 {32, -10, PIN_ANALOG, "y"}}));
+    // Before cfg.vh was there, the block said what its header depends on.
+    expectFailedBox(
+        read, "The header depends on `include \"cfg.vh\", which is not read: there is no such file beside the source");
+
+    struct Case {
+        std::string source;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"`include \"../outside.vh\"\n" + module("input a, "),
+         "The header depends on `include \"../outside.vh\", which is not read: it lies outside the project folder"},
+        {"module first(input a)\n" + module("input b, "),
+         "The header of module first is not read: 'module' stands where ';' should end its header"},
+        {module("input word_t a, "), "Width of a not read: its type word_t is not defined in this file"},
+        {module("input a b, "), "Width of b not read: its type a is not defined in this file"},
+        {module("input [31:0] mem [0:1], "), "Width of mem not read: it is an unpacked array, which is not read"},
+        {module("input a, %, "), "The port declaration '%' is not read: '%' stands where the port's name should"},
+        {"module top(a, clk, prop, phy_clk, phy_update, dt, reset);\n  input a;\nendmodule\n",
+         "The ports of module top are declared in its body, which is not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        expectFailedBox(block("Block", "m.v", c.source), c.error);
+    }
+}
+
 TEST_F(BlockTest, FailureKeepsTheLinesItHadAndAFixedSourceRecovers) {
     // Failing before the pins are laid out leaves the kind's own line.
     DesignItem item =

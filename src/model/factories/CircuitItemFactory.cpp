@@ -10,6 +10,7 @@
 #include "model/files/ItemPositions.h"
 #include "model/sources/BlockSourceReader.h"
 #include "model/sources/CPortParser.h"
+#include "model/sources/IncludedSourceReader.h"
 #include "model/sources/VerilogPortParser.h"
 
 namespace {
@@ -156,7 +157,15 @@ void CircuitItemFactory::updateItemSpec(DesignItem& item, const ProjectSpec& pro
 void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& project) const {
     item.error.clear();
     try {
-        const ostrel::VerilogParser parser(blockSourceOf(item, project));
+        const std::string path = fileSystem->resolveFromProject(item.attributes["FileName"], project.projectUrl);
+        const ostrel::VerilogParser parser(ostrel::readBlockSource(path),
+                                           ostrel::includesBeside(path, project.projectUrl, *fileSystem));
+        // What the reader could not read: the ports it gives may be missing some, or belong to no module at all.
+        if (const std::vector<std::string> problems = parser.getProblems(); !problems.empty()) {
+            throw std::runtime_error(
+                problems.front() +
+                (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more problems)" : ""));
+        }
         if (!parser.getInouts().empty()) {
             throw std::runtime_error("Inouts are not allowed");
         }

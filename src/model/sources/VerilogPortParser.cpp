@@ -6,132 +6,43 @@
 
 #include "core/Logger.h"
 #include "model/sources/SourceScanning.h"
+#include "model/sources/VerilogDeclarationLexer.h"
+#include "model/sources/VerilogModuleHeader.h"
 #include "model/sources/VerilogParameters.h"
-#include "model/sources/VerilogPreprocessor.h"
 
 namespace ostrel {
 
 namespace {
 
 using source_scan::isSpace;
-using source_scan::isWord;
-using source_scan::skipSpace;
-using source_scan::skipWord;
-using source_scan::startsWithAt;
-
-constexpr std::size_t npos = std::string_view::npos;
+using verilog::DeclarationLexer;
+using verilog::DeclarationToken;
+using verilog::Piece;
+using verilog::TypeKeyword;
+using verilog::TypeWidth;
 
 // How much of the unmatched port pieces the one diagnostic line shows: a header of a million commas must not
 // write a million lines on every load of its block.
 constexpr std::size_t kListedPieces = 20;
 constexpr std::size_t kListedPieceBytes = 200;
+// How much of a declaration a message quotes.
+constexpr std::size_t kQuotedBytes = 60;
 
-// The pieces that matched no declaration, gathered while the header is read and logged together at its end.
-class UnmatchedReport {
-public:
-    void add(std::string_view piece) {
-        if (count_++ >= kListedPieces) {
-            return;
-        }
-        if (!text_.empty()) {
-            text_ += '\n';
-        }
-        text_ += "Unmatched declaration: ";
-        if (piece.size() > kListedPieceBytes) {
-            text_.append(piece.substr(0, kListedPieceBytes));
-            text_ += "... (" + std::to_string(piece.size() - kListedPieceBytes) + " more bytes)";
-        } else {
-            text_.append(piece);
-        }
-    }
-    void log() const {
-        if (count_ == 0) {
-            return;
-        }
-        ostrel::log << WARNING << text_;
-        if (count_ > kListedPieces) {
-            ostrel::log << "\n(" << count_ - kListedPieces << " more unmatched declarations not listed)";
-        }
-        ostrel::log << std::endl;
-    }
-
-private:
-    std::size_t count_ = 0;
-    std::string text_;
-};
-
-// ")" followed by optional white space and then `next`.
-template <char next> bool closesBefore(std::string_view text, std::size_t afterAnchor) {
-    const std::size_t at = skipSpace(text, afterAnchor);
-    return at < text.size() && text[at] == next;
-}
-
-struct ModuleHeader {
-    std::string_view name;
-    std::string_view parameterText;
-    std::string_view portText;
-};
-
-// The first "module <name> [#( parameters )] ( ports ) ;" of the text. The parameter list ends at the first ")"
-// that is followed by the port list's "(", the port list at the first ")" that is followed by ";".
-std::optional<ModuleHeader> findModuleHeader(std::string_view text) {
-    source_scan::AnchorFinder parameterEnd(text, ')', &closesBefore<'('>);
-    source_scan::AnchorFinder portEnd(text, ')', &closesBefore<';'>);
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t start = text.find("module", from);
-        if (start == npos) {
-            return std::nullopt;
-        }
-        from = start + 1;
-        if (start > 0 && isWord(text[start - 1])) {
-            continue;
-        }
-        const std::size_t nameStart = skipSpace(text, start + 6);
-        if (nameStart == start + 6) {
-            continue;
-        }
-        const std::size_t nameEnd = skipWord(text, nameStart);
-        if (nameEnd == nameStart) {
-            continue;
-        }
-        ModuleHeader header;
-        header.name = text.substr(nameStart, nameEnd - nameStart);
-        std::size_t at = skipSpace(text, nameEnd);
-        if (at < text.size() && text[at] == '#') {
-            const std::size_t open = skipSpace(text, at + 1);
-            if (open >= text.size() || text[open] != '(') {
-                continue;
-            }
-            const std::size_t close = parameterEnd.find(open + 1);
-            if (close == npos) {
-                continue;
-            }
-            header.parameterText = text.substr(open + 1, close - open - 1);
-            at = skipSpace(text, close + 1);
-        }
-        if (at >= text.size() || text[at] != '(') {
-            continue;
-        }
-        const std::size_t close = portEnd.find(at + 1);
-        if (close == npos) {
-            continue;
-        }
-        header.portText = text.substr(at + 1, close - at - 1);
-        return header;
-    }
-}
-
-// Splits the port list at commas outside parentheses and square brackets. A trailing empty piece is dropped.
+// Splits the port list at commas outside parentheses, brackets and braces; an escaped name, which runs to the next
+// white space, may hold any of them. A trailing empty piece is dropped.
 std::vector<std::string_view> splitPorts(std::string_view text) {
     std::vector<std::string_view> pieces;
     int64_t depth = 0;
     std::size_t pieceStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '(' || c == '[') {
+        if (c == '\\') {
+            while (i + 1 < text.size() && !isSpace(text[i + 1])) {
+                ++i;
+            }
+        } else if (c == '(' || c == '[' || c == '{') {
             ++depth;
-        } else if (c == ')' || c == ']') {
+        } else if (c == ')' || c == ']' || c == '}') {
             --depth;
         } else if (c == ',' && depth == 0) {
             pieces.push_back(text.substr(pieceStart, i - pieceStart));
@@ -144,182 +55,287 @@ std::vector<std::string_view> splitPorts(std::string_view text) {
     return pieces;
 }
 
-// A type keyword a port may be declared with, the width in bits of its type where the type has one of its own (0
-// where the width comes from a range, or is one bit), and whether Verilog-2001 leaves the word free as a name.
-struct TypeKeyword {
-    std::string_view word;
-    int64_t width;
-    bool verilogName;
-};
-
-// The net types, the variable keyword and the data types of Verilog and SystemVerilog ports, as in
-// "input wire logic [7:0] a", "input bit valid_i" or "inout tri scl".
-constexpr std::array<TypeKeyword, 25> kTypeKeywords = {{
-    {"wire", 0, false},      {"wand", 0, false},     {"wor", 0, false},       {"tri", 0, false},
-    {"tri0", 0, false},      {"tri1", 0, false},     {"triand", 0, false},    {"trior", 0, false},
-    {"trireg", 0, false},    {"uwire", 0, true},     {"supply0", 0, false},   {"supply1", 0, false},
-    {"var", 0, true},        {"reg", 0, false},      {"logic", 0, true},      {"bit", 0, true},
-    {"byte", 8, true},       {"shortint", 16, true}, {"int", 32, true},       {"longint", 64, true},
-    {"integer", 32, false},  {"time", 64, false},    {"shortreal", 32, true}, {"real", 64, false},
-    {"realtime", 64, false},
-}};
 constexpr std::array<std::string_view, 3> kDirections = {"input", "output", "inout"};
-constexpr std::array<std::string_view, 2> kSignings = {"signed", "unsigned"};
-
-const TypeKeyword* typeKeyword(std::string_view word) {
-    for (const TypeKeyword& keyword : kTypeKeywords) {
-        if (keyword.word == word) {
-            return &keyword;
-        }
-    }
-    return nullptr;
-}
 
 template <std::size_t n> bool isOneOf(std::string_view word, const std::array<std::string_view, n>& words) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// The whole word that starts at `at`; empty when none does.
-std::string_view wordAt(std::string_view text, std::size_t at) {
-    return text.substr(at, skipWord(text, at) - at);
+// A declaration's text for a message: its white space folded into single blanks, cut after kQuotedBytes.
+std::string quoted(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        if (!isSpace(c)) {
+            shown += c;
+        } else if (!shown.empty() && shown.back() != ' ') {
+            shown += ' ';
+        }
+    }
+    while (!shown.empty() && shown.back() == ' ') {
+        shown.pop_back();
+    }
+    if (shown.size() > kQuotedBytes) {
+        shown.resize(kQuotedBytes);
+        shown += "...";
+    }
+    return "'" + shown + "'";
 }
 
-// Whether the word at `at` of the piece names a port: a keyword does not, except a type word that Verilog-2001
-// leaves free when a comma, a closing parenthesis or the end of the piece follows it ("input [7:0] byte").
-bool namesPort(std::string_view piece, std::size_t at) {
-    const std::string_view word = wordAt(piece, at);
-    if (isOneOf(word, kDirections) || isOneOf(word, kSignings)) {
-        return false;
-    }
-    const TypeKeyword* type = typeKeyword(word);
-    if (type == nullptr) {
+// Whether nothing follows the piece at the lexer in its declaration.
+bool isLast(DeclarationLexer lexer) {
+    lexer.take();
+    return lexer.peek().kind == Piece::End;
+}
+
+// Whether the word at the lexer is a type keyword that names the port: one that only SystemVerilog reserves, with
+// nothing behind it ("input [7:0] byte").
+bool namesPort(const DeclarationLexer& lexer) {
+    const TypeKeyword* keyword = verilog::typeKeyword(lexer.peek().text);
+    return keyword != nullptr && keyword->verilogName && isLast(lexer);
+}
+
+// Whether a data type starts at the lexer: signing, a range, a type keyword that does not name the port, an
+// enumeration or structure, or a type's name, which another name or a package's "::" follows (a range between them
+// is the type's).
+bool startsType(const DeclarationLexer& lexer) {
+    const DeclarationToken& next = lexer.peek();
+    if (next.isWord("signed") || next.isWord("unsigned") || next.kind == Piece::Range) {
         return true;
     }
-    if (!type->verilogName) {
+    if (next.kind != Piece::Name) {
         return false;
     }
-    const std::size_t next = skipSpace(piece, at + word.size());
-    return next == piece.size() || piece[next] == ',' || piece[next] == ')';
+    if (!next.escaped) {
+        if (const TypeKeyword* keyword = verilog::typeKeyword(next.text); keyword != nullptr) {
+            return keyword->role != TypeKeyword::Role::Net && !namesPort(lexer);
+        }
+        constexpr std::array<std::string_view, 9> kTypeWords = {"enum",  "struct", "union", "string",      "chandle",
+                                                                "event", "void",   "type",  "interconnect"};
+        if (isOneOf(next.text, kTypeWords)) {
+            return true;
+        }
+    }
+    DeclarationLexer ahead = lexer;
+    ahead.take();
+    if (ahead.peek().kind == Piece::Scope) {
+        return true;
+    }
+    while (ahead.peek().kind == Piece::Range) {
+        ahead.take();
+    }
+    return ahead.peek().kind == Piece::Name;
 }
 
-bool isNameListChar(char c) {
-    return isWord(c) || isSpace(c) || c == ',';
-}
-
+// What a declaration without a direction of its own takes from the one before it.
 struct Declaration {
-    std::string_view direction;
-    std::string kind;      // the type keywords as written, one blank apart; empty when none is written
-    int64_t typeWidth = 0; // of the last type written that has a width of its own; 0 when none has
-    std::optional<std::string_view> range;
-    std::string_view names;
+    std::string direction;
+    std::string kind;
+    TypeWidth width;
 };
 
-// Reads one port piece as: optional white space, a direction, any number of type keywords, "signed" or "unsigned",
-// one range "[...]" that is not empty, and the name list, each part but the direction optional and white space
-// between them optional. Keywords are whole words, so "input reg_we" declares reg_we, and a type word that names the
-// port (see namesPort) ends the types. The name list is the rest of the piece, white space included: not empty, only
-// words, white space and commas, and each of its words names a port.
-// Nothing when the piece is no declaration.
-std::optional<Declaration> matchDeclaration(std::string_view piece) {
-    Declaration declaration;
-    std::size_t pos = skipSpace(piece, 0);
-    declaration.direction = wordAt(piece, pos);
-    if (declaration.direction.empty() || !isOneOf(declaration.direction, kDirections)) {
-        return std::nullopt;
-    }
-    pos += declaration.direction.size();
-    for (std::size_t at = skipSpace(piece, pos); const TypeKeyword* type = typeKeyword(wordAt(piece, at));
-         at = skipSpace(piece, pos)) {
-        if (namesPort(piece, at)) {
-            break;
-        }
-        if (!declaration.kind.empty()) {
-            declaration.kind += ' ';
-        }
-        declaration.kind += type->word;
-        declaration.typeWidth = type->width != 0 ? type->width : declaration.typeWidth;
-        pos = at + type->word.size();
-    }
-    if (const std::size_t at = skipSpace(piece, pos); isOneOf(wordAt(piece, at), kSignings)) {
-        pos = skipWord(piece, at);
-    }
-    if (const std::size_t at = skipSpace(piece, pos); at < piece.size() && piece[at] == '[') {
-        const std::size_t close = piece.find(']', at + 1);
-        if (close != npos && close > at + 1) {
-            declaration.range = piece.substr(at, close + 1 - at);
-            pos = close + 1;
-        }
-    }
-    declaration.names = piece.substr(pos);
-    if (declaration.names.empty() ||
-        !std::all_of(declaration.names.begin(), declaration.names.end(), &isNameListChar)) {
-        return std::nullopt;
-    }
-    for (std::string_view name : source_scan::words(declaration.names)) {
-        if (!namesPort(piece, static_cast<std::size_t>(name.data() - piece.data()))) {
-            return std::nullopt;
-        }
-    }
-    return declaration;
-}
+// How one port piece was read.
+struct PieceReading {
+    enum class Outcome { Port, PortList, Unread } outcome = Outcome::Unread;
+    std::string name;
+    Declaration declaration; // what a later declaration without a direction of its own takes
+    TypeWidth width;         // the port's: its declaration's, or why not where what follows its name is not read
+    std::string why;         // of a piece that is not read
+};
 
-// A range's text without its brackets.
-std::string_view inside(std::string_view range) {
-    return range.size() >= 2 ? range.substr(1, range.size() - 2) : std::string_view();
+// Reads one port piece: [direction] [net type keywords] [data type] name [unpacked dimensions] [= initial value].
+PieceReading readPiece(std::string_view piece, const std::optional<Declaration>& previous,
+                       verilog::TypeReader& reader) {
+    PieceReading reading;
+    DeclarationLexer lexer(piece);
+    Declaration& declaration = reading.declaration;
+    bool typed = false; // a net type, a data type or a range of its own
+    if (const DeclarationToken& first = lexer.peek(); first.kind == Piece::Name && !first.escaped) {
+        if (isOneOf(first.text, kDirections)) {
+            declaration.direction = std::string(lexer.take().text);
+        } else if (first.text == "ref" || first.text == "interface") {
+            reading.why = first.text == "ref" ? "ref ports are not read" : "interface ports are not read";
+            return reading;
+        }
+    }
+    for (const TypeKeyword* keyword = nullptr; lexer.peek().kind == Piece::Name && !lexer.peek().escaped &&
+                                               (keyword = verilog::typeKeyword(lexer.peek().text)) != nullptr &&
+                                               keyword->role == TypeKeyword::Role::Net && !namesPort(lexer);) {
+        declaration.kind += (declaration.kind.empty() ? "" : " ") + std::string(lexer.take().text);
+        typed = true;
+    }
+    if (DeclarationLexer ahead = lexer; lexer.peek().kind == Piece::Name && (ahead.take(), ahead.peek().isChar('.'))) {
+        reading.why = "interface ports are not read"; // "bus_if.master m"
+        return reading;
+    }
+    std::optional<TypeWidth> type;
+    if (startsType(lexer)) {
+        type = reader.dataType(lexer, &declaration.kind);
+        typed = true;
+    }
+    // A first piece that is no declaration but a port's name or a port expression (".a(x)", "{a, b}") belongs to a
+    // list of ports that the module's body declares.
+    const bool listed = declaration.direction.empty() && !typed && !previous;
+    const DeclarationToken& name = lexer.peek();
+    const bool keyword =
+        !name.escaped && (isOneOf(name.text, kDirections) || name.text == "signed" || name.text == "unsigned" ||
+                          (verilog::typeKeyword(name.text) != nullptr && !namesPort(lexer)));
+    if (name.kind != Piece::Name || keyword) {
+        if (listed && (name.isChar('.') || name.kind == Piece::Braces)) {
+            reading.outcome = PieceReading::Outcome::PortList;
+            return reading;
+        }
+        reading.why =
+            name.kind == Piece::End ? "it names no port" : quoted(name.text) + " stands where the port's name should";
+        return reading;
+    }
+    if (listed) {
+        reading.outcome = PieceReading::Outcome::PortList; // "module m(a, b);"
+        return reading;
+    }
+    reading.name = std::string(lexer.take().text);
+    if (declaration.direction.empty() && !typed) {
+        declaration = *previous; // "input [7:0] a, b": b is declared as a is
+    } else {
+        // Without a direction of its own, the one before it; the first port's is inout.
+        declaration.direction = !declaration.direction.empty() ? declaration.direction
+                                : previous                     ? previous->direction
+                                                               : "inout";
+        declaration.width = type ? *type : TypeWidth{1, {}};
+    }
+    reading.outcome = PieceReading::Outcome::Port;
+    reading.width = declaration.width;
+    if (lexer.peek().kind == Piece::Range) {
+        reading.width = {std::nullopt, "it is an unpacked array, which is not read"};
+    } else if (!lexer.peek().isChar('=') && lexer.peek().kind != Piece::End) {
+        reading.width = {std::nullopt, quoted(lexer.rest()) + " follows it, which is not read"};
+    }
+    return reading;
 }
 
 } // namespace
 
-VerilogParser::VerilogParser(const std::string& source) {
-    parse(source);
+// What the header's reading has to say in the log, gathered while it is read and logged as one entry at its end: the
+// pieces that matched no declaration, and the problems.
+class VerilogDiagnostics {
+public:
+    void unmatched(std::string_view piece) {
+        if (unmatched_++ >= kListedPieces) {
+            return;
+        }
+        std::string line = "Unmatched declaration: ";
+        if (piece.size() > kListedPieceBytes) {
+            line.append(piece.substr(0, kListedPieceBytes));
+            line += "... (" + std::to_string(piece.size() - kListedPieceBytes) + " more bytes)";
+        } else {
+            line.append(piece);
+        }
+        add(line);
+    }
+    void add(std::string_view line) {
+        if (!text_.empty()) {
+            text_ += '\n';
+        }
+        text_.append(line);
+    }
+    void log() const {
+        if (text_.empty()) {
+            return;
+        }
+        ostrel::log << WARNING << text_;
+        if (unmatched_ > kListedPieces) {
+            ostrel::log << "\n(" << unmatched_ - kListedPieces << " more unmatched declarations not listed)";
+        }
+        ostrel::log << std::endl;
+    }
+
+private:
+    std::size_t unmatched_ = 0;
+    std::string text_;
+};
+
+VerilogParser::VerilogParser(const std::string& source, const verilog::IncludeReader& includes) {
+    parse(source, includes);
 }
 
-void VerilogParser::parse(const std::string& source) {
-    const std::string blanked = source_scan::blankLiteralContents(
-        source_scan::blankComments(source, source_scan::Quotes::Double), source_scan::Quotes::Double);
-    verilog::PreprocessedSource preprocessed = verilog::preprocess(blanked);
+void VerilogParser::parse(const std::string& source, const verilog::IncludeReader& includes) {
+    verilog::PreprocessedSource preprocessed = verilog::preprocess(source, includes);
     scope.macroProblems = std::move(preprocessed.macroProblems);
-    const std::string& text = preprocessed.text;
-    const std::optional<ModuleHeader> header = findModuleHeader(text);
+    std::string& text = preprocessed.text;
+    verilog::blankAttributes(text);
+    const std::optional<verilog::ModuleHeader> header = verilog::findModuleHeader(text);
+    VerilogDiagnostics diagnostics;
+    const auto problem = [&](std::string why) {
+        diagnostics.add(why);
+        problems.push_back(std::move(why));
+    };
     if (!header) {
-        log << WARNING << "Module not found in the provided code." << std::endl;
-        return;
+        diagnostics.add("Module not found in the provided code.");
     }
-    moduleName = std::string(header->name);
-    verilog::readParameterList(header->parameterText, scope);
-    UnmatchedReport unmatched;
-    for (std::string_view piece : splitPorts(header->portText)) {
-        if (!readDeclaration(piece)) {
-            unmatched.add(piece);
+    // An included file that cannot be read may hold the module or the macros its header uses.
+    for (const verilog::IncludeProblem& include : preprocessed.includeProblems) {
+        if (!header || include.position < header->end) {
+            problem("The header depends on `include \"" + include.name + "\", which is not read: " + include.problem);
         }
     }
-    unmatched.log();
-    rangeWidths.clear();
+    if (header) {
+        moduleName = header->name;
+        if (!header->problem.empty()) {
+            problem((moduleName.empty() ? "The first module's header" : "The header of module " + moduleName) +
+                    " is not read: " + header->problem);
+        } else {
+            verilog::readParameterList(header->parameterText, scope);
+            // The types in front of the module are the file's own: the module's parameters are not theirs.
+            verilog::ConstantScope fileScope;
+            fileScope.macroProblems = scope.macroProblems;
+            verilog::TypeScope types;
+            types.readDeclarations(std::string_view(text).substr(0, header->start), fileScope);
+            for (const std::string& item : header->imports) {
+                types.import(item);
+            }
+            if (header->portText && readPorts(*header->portText, types, diagnostics)) {
+                problem("The ports of module " + moduleName + " are declared in its body, which is not read");
+            }
+        }
+    }
+    diagnostics.log();
 }
 
-bool VerilogParser::readDeclaration(std::string_view piece) {
-    const std::optional<Declaration> declaration = matchDeclaration(piece);
-    if (!declaration) {
-        return false;
-    }
-    int64_t width = declaration->typeWidth != 0 ? declaration->typeWidth : 1;
-    std::string problem;
-    if (declaration->range) {
-        // Many ports of a header share one range, as [WIDTH-1:0]: each range is evaluated once.
-        auto [known, added] = rangeWidths.try_emplace(std::string(inside(*declaration->range)));
-        if (added) {
-            known->second = verilog::rangeWidth(known->first, scope);
+bool VerilogParser::readPorts(std::string_view text, const verilog::TypeScope& types, VerilogDiagnostics& diagnostics) {
+    verilog::TypeReader reader(types, scope);
+    std::optional<Declaration> previous;
+    std::size_t unread = 0;
+    for (std::string_view piece : splitPorts(text)) {
+        if (source_scan::skipSpace(piece, 0) == piece.size()) {
+            diagnostics.unmatched(piece); // "a,,b" declares nothing between its commas
+            continue;
         }
-        width = known->second.width.value_or(0);
-        problem = known->second.problem;
-    }
-    for (std::string_view name : source_scan::words(declaration->names)) {
-        addPort(Port{std::string(declaration->direction), declaration->kind, width, std::string(name)});
-        if (!problem.empty()) {
-            warnings.push_back({std::string(name), problem});
+        PieceReading reading = readPiece(piece, previous, reader);
+        if (reading.outcome == PieceReading::Outcome::PortList) {
+            ports.clear();
+            inputs.clear();
+            outputs.clear();
+            inouts.clear();
+            warnings.clear();
+            return true;
         }
+        if (reading.outcome == PieceReading::Outcome::Unread) {
+            diagnostics.unmatched(piece);
+            if (unread++ == 0) {
+                problems.push_back("The port declaration " + quoted(piece) + " is not read: " + reading.why);
+            }
+            continue;
+        }
+        const Declaration& declaration = reading.declaration;
+        addPort(Port{declaration.direction, declaration.kind, reading.width.width.value_or(0), reading.name});
+        if (!reading.width.width) {
+            warnings.push_back({reading.name, reading.width.problem});
+        }
+        previous = std::move(reading.declaration);
     }
-    return true;
+    if (unread > 1) {
+        problems.back() += " (and " + std::to_string(unread - 1) + " more declarations are not read)";
+    }
+    return false;
 }
 
 void VerilogParser::addPort(Port port) {
@@ -334,7 +350,9 @@ void VerilogParser::addPort(Port port) {
 }
 
 int64_t VerilogParser::evaluateRange(const std::string& range) const {
-    return verilog::rangeWidth(inside(range), scope).width.value_or(0);
+    const std::string_view inside =
+        range.size() >= 2 ? std::string_view(range).substr(1, range.size() - 2) : std::string_view();
+    return verilog::rangeWidth(inside, scope).width.value_or(0);
 }
 
 } // namespace ostrel

@@ -8,8 +8,12 @@
 
 #include "model/sources/Port.h"
 #include "model/sources/VerilogExpression.h"
+#include "model/sources/VerilogPreprocessor.h"
+#include "model/sources/VerilogTypes.h"
 
 namespace ostrel {
+
+class VerilogDiagnostics;
 
 // Why the width of one port was not read.
 struct PortWarning {
@@ -21,21 +25,30 @@ struct PortWarning {
 
 // Reads the header of the first Verilog module in a source: its name, its header parameters (for widths) and its
 // ANSI-style ports. Comments become blanks in one pass that tells string literals apart (see blankComments), the
-// contents of string literals become blanks, and the file's own compiler directives are carried out (see
-// verilog::preprocess): a module in a branch of `ifdef that is off, or in a string, is not read, and a macro of the
-// file stands for its text. Keywords are whole words. Verilog's own keywords (wire, reg, tri, integer, ...) are never
-// port names; the words that only SystemVerilog reserves (logic, bit, byte, int, ...) may be names in Verilog-2001, so
-// one of them is the port's name when a comma, a closing parenthesis or the end of its piece follows it, and a type
-// otherwise ("input bit" declares bit, "input bit a" declares a of type bit).
-// A range's width is evaluated as Verilog evaluates constant expressions (see verilog::evaluate), with the header's
-// parameters. A width that cannot be evaluated is not guessed: the port's width is 0 and a warning names the port and
-// why. Parsing happens once, in the constructor; malformed text never throws and whatever could be read is kept. What
-// matched no declaration is reported through the log at WARNING, once per source: "Module not found in the provided
-// code.", or one entry listing the first 20 port pieces that matched no declaration, one "Unmatched declaration: "
-// line each (a piece cut after 200 bytes), followed by how many more were left out.
+// contents of string literals become blanks, and the file's compiler directives are carried out (see
+// verilog::preprocess): a module in a branch of `ifdef that is off, or in a string, is not read, a macro of the file
+// stands for its text, and an included file, read through `includes`, for its text. Attributes "(* ... *)" are read as
+// nothing, as the language reads them.
+// The first module's header is the one read (see verilog::findModuleHeader); when it cannot be read, no later module
+// is read in its place: a problem says why. Each port declaration is read as the language reads it: a direction, net
+// type keywords, a data type (keywords, packed dimensions "[3:0][7:0]", packed structures and enumerations, or a type
+// the file defines by typedef), the name (an escaped one without its backslash), and an initial value "= ..." that is
+// passed over. A declaration without a direction of its own takes the one before it: "input [7:0] a, b" declares two
+// 8-bit inputs, and "input [7:0] a, [3:0] b" a 4-bit input b. Verilog's own keywords (wire, reg, tri, integer, ...)
+// are never port names; the words that only SystemVerilog reserves (logic, bit, byte, int, ...) may be names in
+// Verilog-2001, so one of them is the port's name when nothing follows it in its declaration, and a type otherwise.
+// A width is evaluated as Verilog evaluates constant expressions (see verilog::evaluate), with the header's
+// parameters. Nothing is guessed: a port whose width cannot be told (a range that cannot be evaluated, a type the file
+// does not define, an array, text after its name that is not read) has width 0 and a warning names the port and why;
+// what keeps the ports themselves from being told (a header that is not read, a port list declared in the module's
+// body, a declaration without a port's name, an included file the header depends on that cannot be read) is a
+// problem. Parsing happens once, in the constructor; malformed text never throws and whatever could be read is kept.
+// The log gets at WARNING, once per source: "Module not found in the provided code." or the problems, and one entry
+// listing the first 20 port pieces that matched no declaration, one "Unmatched declaration: " line each (a piece cut
+// after 200 bytes), followed by how many more were left out.
 class VerilogParser {
 public:
-    explicit VerilogParser(const std::string& source);
+    explicit VerilogParser(const std::string& source, const verilog::IncludeReader& includes = {});
 
     std::string getModuleName() const { return moduleName; }
     std::vector<Port> getInputs() const { return inputs; }
@@ -44,15 +57,19 @@ public:
     std::vector<Port> getPorts() const { return ports; }
     // One warning for each port whose width was not read, in declaration order.
     std::vector<PortWarning> getWarnings() const { return warnings; }
+    // What keeps the module's ports from being told, one sentence each for the block's message; empty when the
+    // header was read.
+    std::vector<std::string> getProblems() const { return problems; }
 
     // Width in bits of a range text such as "[7:0]" (brackets included), with the header's parameters; 0 when it
     // cannot be evaluated.
     int64_t evaluateRange(const std::string& range) const;
 
 private:
-    void parse(const std::string& source);
-    // False when the piece is no declaration.
-    bool readDeclaration(std::string_view piece);
+    void parse(const std::string& source, const verilog::IncludeReader& includes);
+    // Reads the ANSI port declarations of the port list; true, with no ports, when the list only names ports that the
+    // module's body declares.
+    bool readPorts(std::string_view text, const verilog::TypeScope& types, VerilogDiagnostics& diagnostics);
     void addPort(Port port);
 
     std::string moduleName;
@@ -61,10 +78,9 @@ private:
     std::vector<Port> outputs;
     std::vector<Port> inouts;
     std::vector<PortWarning> warnings;
+    std::vector<std::string> problems;
     // The header's parameters, and why macros of the file were left unexpanded.
     verilog::ConstantScope scope;
-    // The widths of the ranges read so far, while the header is read.
-    std::unordered_map<std::string, verilog::RangeWidth> rangeWidths;
 };
 
 } // namespace ostrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -85,99 +87,346 @@ inline std::vector<std::string> referenceWords(const std::string& text) {
     return result;
 }
 
-// `rangeWidth` evaluates a range text (the hand-written parser's own arithmetic; not under test here).
-template <typename RangeWidth>
-ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidth,
-                                 std::vector<std::pair<std::string, int>>* parameters = nullptr) {
+// The closing parenthesis of the group whose "(" is at `open`: the first ")" up to which the brackets of the text
+// (escaped names left out) cancel out pair by pair; npos when there is none.
+inline std::size_t referenceGroupEnd(const std::string& text, std::size_t open) {
+    static const std::regex bracket(R"(\\\S*|[()\[\]{}])");
+    static const std::regex pair(R"(\(\)|\[\]|\{\})");
+    std::string brackets;
+    for (auto it = std::sregex_iterator(text.begin() + static_cast<std::ptrdiff_t>(open), text.end(), bracket);
+         it != std::sregex_iterator(); ++it) {
+        const std::string found = it->str();
+        if (found[0] == '\\') {
+            continue;
+        }
+        brackets += found;
+        if (found != ")") {
+            continue;
+        }
+        std::string rest = brackets;
+        for (std::string shorter; (shorter = std::regex_replace(rest, pair, "")) != rest;) {
+            rest = shorter;
+        }
+        if (rest.empty()) {
+            return open + static_cast<std::size_t>(it->position()) + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// Blanks what the expression matches, its line breaks kept.
+inline std::string referenceBlank(const std::string& text, const std::regex& what) {
+    std::string result = text;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), what); it != std::sregex_iterator(); ++it) {
+        for (std::size_t i = static_cast<std::size_t>(it->position());
+             i < static_cast<std::size_t>(it->position() + it->length()); ++i) {
+            result[i] = result[i] == '\n' || result[i] == '\r' ? result[i] : ' ';
+        }
+    }
+    return result;
+}
+
+// One piece of a port declaration: its text and a letter for what it is (see referenceVerilog).
+struct ReferenceToken {
+    std::string text;
+    char shape;
+};
+
+// The pieces of a port declaration, each a letter: D a direction, N a net type or var, V a vector type, F a type of
+// its own width, S signed or unsigned, I a name (an escaped one, or a word only SystemVerilog reserves that ends the
+// declaration), R a closed range and r one that is not, ( and { groups, 0 a number, : the scope operator, and any
+// other character itself.
+inline std::vector<ReferenceToken> referenceTokens(const std::string& piece) {
+    static const std::regex token(R"(\s*(?:(\\\S+)|([A-Za-z_][\w$]*)|([0-9'][\w$'?]*)|(::)|([\s\S])))");
+    const std::vector<std::string> nets = {"wire",  "wand",   "wor",   "tri",     "tri0",    "tri1", "triand",
+                                           "trior", "trireg", "uwire", "supply0", "supply1", "var"};
+    const std::vector<std::string> vectors = {"reg", "logic", "bit"};
+    const std::vector<std::string> fixed = {"byte", "shortint",  "int",  "longint", "integer",
+                                            "time", "shortreal", "real", "realtime"};
+    const std::vector<std::string> svOnly = {"uwire",    "var", "logic",   "bit",      "byte",
+                                             "shortint", "int", "longint", "shortreal"};
+    const auto isIn = [](const std::vector<std::string>& words, const std::string& word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    };
+    std::vector<ReferenceToken> tokens;
+    std::size_t pos = 0;
+    while (true) {
+        while (pos < piece.size() && std::isspace(static_cast<unsigned char>(piece[pos]))) {
+            ++pos;
+        }
+        if (pos >= piece.size()) {
+            break;
+        }
+        const char c = piece[pos];
+        if (c == '(' || c == '[' || c == '{') {
+            // A group runs to where its brackets of every kind balance, escaped names left out.
+            int depth = 0;
+            std::size_t end = pos;
+            while (end < piece.size()) {
+                const char d = piece[end++];
+                if (d == '\\') {
+                    while (end < piece.size() && !std::isspace(static_cast<unsigned char>(piece[end]))) {
+                        ++end;
+                    }
+                    continue;
+                }
+                depth += (d == '(' || d == '[' || d == '{') ? 1 : (d == ')' || d == ']' || d == '}') ? -1 : 0;
+                if (depth == 0) {
+                    break;
+                }
+            }
+            const char closer = c == '(' ? ')' : c == '[' ? ']' : '}';
+            const bool closed = depth == 0 && piece[end - 1] == closer;
+            tokens.push_back(
+                {piece.substr(pos + 1, end - pos - (closed ? 2 : 1)), c == '[' ? (closed ? 'R' : 'r') : c});
+            pos = end;
+            continue;
+        }
+        std::smatch m;
+        std::regex_search(piece.cbegin() + static_cast<std::ptrdiff_t>(pos), piece.cend(), m, token,
+                          std::regex_constants::match_continuous);
+        pos += static_cast<std::size_t>(m.length());
+        if (m[1].matched) {
+            tokens.push_back({m[1].str().substr(1), 'I'});
+        } else if (m[2].matched) {
+            const std::string word = m[2].str();
+            char shape = 'I';
+            if (word == "input" || word == "output" || word == "inout") {
+                shape = 'D';
+            } else if (word == "signed" || word == "unsigned") {
+                shape = 'S';
+            } else if (isIn(nets, word)) {
+                shape = 'N';
+            } else if (isIn(vectors, word)) {
+                shape = 'V';
+            } else if (isIn(fixed, word)) {
+                shape = 'F';
+            }
+            tokens.push_back({word, shape});
+        } else {
+            tokens.push_back({m[0].str().substr(m[0].str().find_first_not_of(" \t\n\v\f\r")), m[3].matched ? '0'
+                                                                                              : m[4].matched
+                                                                                                  ? 'Q'
+                                                                                                  : m[5].str()[0]});
+        }
+    }
+    // A word that only SystemVerilog reserves names the port where it ends the declaration.
+    if (!tokens.empty() && tokens.back().shape != 'I' && isIn(svOnly, tokens.back().text)) {
+        tokens.back().shape = 'I';
+    }
+    return tokens;
+}
+
+// Reads a Verilog source without compiler directives by the parser's documented rules, with the standard matcher for
+// the words and for the grammar of a port declaration. `rangeWidth` evaluates a range text (the hand-written parser's
+// own arithmetic; not under test here).
+template <typename RangeWidth> ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidth) {
     ReferenceResult result;
-    const std::string text = referenceBlankLiteralContents(
-        referenceBlankComments(source, ostrel::source_scan::Quotes::Double), ostrel::source_scan::Quotes::Double);
-    const std::regex header(R"(\bmodule\s+(\w+)\s*(#\s*\(([\s\S]*?)\)\s*)?\s*\(([\s\S]*?)\)\s*;)");
-    std::smatch m;
-    if (!std::regex_search(text, m, header)) {
+    const std::string text = referenceBlank(
+        referenceBlankLiteralContents(referenceBlankComments(source, ostrel::source_scan::Quotes::Double),
+                                      ostrel::source_scan::Quotes::Double),
+        std::regex(R"(\(\*\s*[A-Za-z_\\][\s\S]*?\*\))"));
+    static const std::regex word(R"(\\\S*|[\w$]+)");
+    std::size_t at = std::string::npos;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
+        if (it->str() == "module" || it->str() == "macromodule") {
+            at = static_cast<std::size_t>(it->position() + it->length());
+            break;
+        }
+    }
+    if (at == std::string::npos) {
         result.diagnostics = "Module not found in the provided code.\n";
         return result;
     }
-    result.moduleName = m[1].str();
-    const std::string parameterText = m[3].str();
-    const std::string portText = m[4].str();
-    if (parameters != nullptr && !parameterText.empty()) {
-        const std::regex parameter(R"(\s*parameter\s+(\w+)\s*=\s*([\w\+\-\*/\s]+)\s*)");
-        for (auto it = std::sregex_iterator(parameterText.begin(), parameterText.end(), parameter);
-             it != std::sregex_iterator(); ++it) {
-            int value = 0;
-            try {
-                value = std::stoi((*it)[2].str());
-            } catch (...) {
-            }
-            parameters->emplace_back((*it)[1].str(), value);
+    const auto skipSpace = [&](std::size_t from) {
+        while (from < text.size() && std::isspace(static_cast<unsigned char>(text[from]))) {
+            ++from;
         }
+        return from;
+    };
+    // The name at a place: an escaped one runs to white space; with its length as written.
+    const auto nameAt = [&](std::size_t from, std::size_t& length) {
+        static const std::regex name(R"(\\(\S*)|[A-Za-z_][\w$]*)");
+        std::smatch m;
+        if (from >= text.size() || !std::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(from), text.cend(), m,
+                                                      name, std::regex_constants::match_continuous)) {
+            length = 0;
+            return std::string();
+        }
+        length = static_cast<std::size_t>(m.length());
+        return m[1].matched ? m[1].str() : m[0].str();
+    };
+    const auto whatStands = [&](std::size_t from) {
+        std::size_t length = 0;
+        if (from >= text.size()) {
+            return std::string("the end of the text");
+        }
+        const std::string name = nameAt(from, length);
+        return "'" + text.substr(from, name.empty() ? 1 : std::min<std::size_t>(length, 40)) + "'";
+    };
+    std::size_t length = 0;
+    at = skipSpace(at);
+    std::string name = nameAt(at, length);
+    if ((name == "automatic" || name == "static") && text[at] != '\\') {
+        at = skipSpace(at + length);
+        name = nameAt(at, length);
     }
+    const auto stop = [&](const std::string& why) {
+        result.moduleName = name;
+        result.diagnostics += (name.empty() ? "The first module's header" : "The header of module " + name) +
+                              " is not read: " + why + "\n";
+        return result;
+    };
+    if (name.empty()) {
+        return stop(whatStands(at) + " stands where the module's name should");
+    }
+    at = skipSpace(at + length);
+    std::string parameterText;
+    std::string portText;
+    if (at < text.size() && text[at] == '#') {
+        const std::size_t open = skipSpace(at + 1);
+        if (open >= text.size() || text[open] != '(') {
+            return stop(whatStands(open) + " stands where its parameter list should begin");
+        }
+        const std::size_t close = referenceGroupEnd(text, open);
+        if (close == std::string::npos) {
+            return stop("its parameter list is not closed by its ')'");
+        }
+        at = skipSpace(close);
+    }
+    if (at < text.size() && text[at] == '(') {
+        const std::size_t close = referenceGroupEnd(text, at);
+        if (close == std::string::npos) {
+            return stop("its port list is not closed by its ')'");
+        }
+        portText = text.substr(at + 1, close - at - 2);
+        at = skipSpace(close);
+    }
+    if (at >= text.size() || text[at] != ';') {
+        return stop(whatStands(at) + " stands where ';' should end its header");
+    }
+    result.moduleName = name;
+
     std::vector<std::string> pieces;
     std::string current;
     int depth = 0;
-    for (char c : portText) {
-        if (c == '(' || c == '[') {
-            ++depth;
-        } else if (c == ')' || c == ']') {
-            --depth;
-        }
-        if (c == ',' && depth == 0) {
+    static const std::regex part(R"(\\\S*|[()\[\]{}]|,|[^\\()\[\]{},]+)");
+    for (auto it = std::sregex_iterator(portText.begin(), portText.end(), part); it != std::sregex_iterator(); ++it) {
+        const std::string piece = it->str();
+        if (piece == "," && depth == 0) {
             pieces.push_back(current);
             current.clear();
-        } else {
-            current += c;
+            continue;
         }
+        depth += piece == "(" || piece == "[" || piece == "{"   ? 1
+                 : piece == ")" || piece == "]" || piece == "}" ? -1
+                                                                : 0;
+        current += piece;
     }
     if (!current.empty()) {
         pieces.push_back(current);
     }
-    // Verilog's own type keywords, and those only SystemVerilog reserves, which name a port where a comma, a closing
-    // parenthesis or the end of the piece follows them.
-    const std::string verilogTypes =
-        "wire|wand|wor|tri|tri0|tri1|triand|trior|trireg|supply0|supply1|reg|integer|time|real|realtime";
-    const std::string freeTypes = "uwire|var|logic|bit|byte|shortint|int|longint|shortreal";
-    const std::string lastInPiece = R"(\s*(?:[,)][\s\S]*)?)";
-    const std::regex declaration(R"(\s*(input|output|inout)(?!\w)((?:\s*(?:(?:)" + verilogTypes + R"()(?!\w)|(?:)" +
-                                 freeTypes + R"()(?!\w)(?!)" + lastInPiece +
-                                 R"($)))*)\s*((?:signed|unsigned)(?!\w))?\s*(\[[^\]]+\])?([\w\s,]+))");
-    const std::regex keyword("input|output|inout|signed|unsigned|" + verilogTypes);
-    const std::regex freeType(freeTypes);
-    const std::regex endOfName(lastInPiece);
-    const std::map<std::string, int64_t> typeWidths = {{"byte", 8},       {"shortint", 16}, {"int", 32},
-                                                       {"longint", 64},   {"integer", 32},  {"time", 64},
-                                                       {"shortreal", 32}, {"real", 64},     {"realtime", 64}};
-    for (const std::string& piece : pieces) {
-        std::smatch d;
-        bool matched = std::regex_match(piece, d, declaration);
-        std::vector<std::string> names;
-        const std::string nameList = matched ? d[5].str() : std::string();
-        const std::regex word(R"(\b\w+\b)");
-        for (auto it = std::sregex_iterator(nameList.begin(), nameList.end(), word); it != std::sregex_iterator();
-             ++it) {
-            const std::string name = it->str();
-            names.push_back(name);
-            matched = matched && !std::regex_match(name, keyword) &&
-                      (!std::regex_match(name, freeType) || std::regex_match(it->suffix().str(), endOfName));
+
+    // [direction] [net types] [type] name [rest]; a type's name is followed by a package's scope or another name.
+    static const std::regex declaration(
+        R"(^(D?)(N*)(?:(V)S?([Rr]*)|(F)S?([Rr]*)|S([Rr]*)|([Rr]+)|(IQ(?:I[Rr]*)?|I[Rr]*(?=[IDNVFS])))?(.?)([\s\S]*)$)");
+    const std::map<std::string, int64_t> ownWidths = {{"byte", 8},       {"shortint", 16}, {"int", 32},
+                                                      {"longint", 64},   {"integer", 32},  {"time", 64},
+                                                      {"shortreal", 32}, {"real", 64},     {"realtime", 64}};
+    std::vector<std::string> log;
+    std::size_t unmatched = 0;
+    const auto unmatchedPiece = [&](const std::string& piece) {
+        if (unmatched++ < 20) {
+            log.push_back("Unmatched declaration: " + piece);
         }
-        if (!matched) {
-            result.diagnostics += "Unmatched declaration: " + piece + "\n";
+    };
+    bool havePrevious = false;
+    ostrel::Port previous;
+    bool bodyDeclares = false;
+    for (const std::string& piece : pieces) {
+        if (piece.find_first_not_of(" \t\n\v\f\r") == std::string::npos) {
+            unmatchedPiece(piece);
             continue;
         }
-        std::string kind;
-        int64_t width = 1;
-        for (const std::string& type : referenceWords(d[2].str())) {
-            kind += (kind.empty() ? "" : " ") + type;
-            if (const auto own = typeWidths.find(type); own != typeWidths.end()) {
-                width = own->second;
+        const std::vector<ReferenceToken> tokens = referenceTokens(piece);
+        std::string shape;
+        for (const ReferenceToken& token : tokens) {
+            shape += token.shape;
+        }
+        std::smatch m;
+        std::regex_match(shape, m, declaration);
+        const std::size_t typeAt = static_cast<std::size_t>(m.position(2) + m.length(2));
+        if (typeAt + 1 < shape.size() && std::string("IDNVFS").find(shape[typeAt]) != std::string::npos &&
+            shape[typeAt + 1] == '.') {
+            unmatchedPiece(piece); // an interface's port
+            continue;
+        }
+        const bool typed =
+            m.length(2) > 0 || m[3].matched || m[5].matched || m[7].matched || m[8].matched || m[9].matched;
+        const bool listed = m.length(1) == 0 && !typed && !havePrevious;
+        const std::string nameShape = m[10].str();
+        if (nameShape != "I") {
+            if (listed && (nameShape == "." || nameShape == "{")) {
+                bodyDeclares = true;
+                break;
+            }
+            unmatchedPiece(piece);
+            continue;
+        }
+        if (listed) {
+            bodyDeclares = true;
+            break;
+        }
+        // The product of the widths of the ranges from token `first` on, `count` of them; 0 when one is not read.
+        const auto product = [&](std::size_t first, std::size_t count) {
+            __int128 width = 1;
+            for (std::size_t i = first; i < first + count; ++i) {
+                const int64_t factor = tokens[i].shape == 'R' ? rangeWidth("[" + tokens[i].text + "]") : 0;
+                width = width * factor > INT64_MAX ? 0 : width * factor;
+            }
+            return static_cast<int64_t>(width);
+        };
+        ostrel::Port port;
+        port.name = tokens[static_cast<std::size_t>(m.position(10))].text;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(m.position(10)); ++i) {
+            if (tokens[i].shape == 'Q') {
+                port.kind += "::"; // a package's type: "p::t"
+            } else if (std::string("NVFI").find(tokens[i].shape) != std::string::npos) {
+                port.kind += (port.kind.empty() || port.kind.ends_with("::") ? "" : " ") + tokens[i].text;
             }
         }
-        if (d[4].matched) {
-            width = rangeWidth(d[4].str());
+        if (m.length(1) == 0 && !typed) {
+            port.direction = previous.direction;
+            port.kind = previous.kind;
+            port.width = previous.width;
+        } else {
+            port.direction = m.length(1) > 0 ? tokens[0].text : havePrevious ? previous.direction : "inout";
+            const auto at = [&](int group) { return static_cast<std::size_t>(m.position(group)); };
+            const auto count = [&](int group) { return static_cast<std::size_t>(m.length(group)); };
+            port.width = m[3].matched   ? product(at(4), count(4))
+                         : m[5].matched ? (count(6) > 0 ? 0 : ownWidths.at(tokens[at(5)].text))
+                         : m[7].matched ? product(at(7), count(7))
+                         : m[8].matched ? product(at(8), count(8))
+                         : m[9].matched ? 0 // no type of the file
+                                        : 1;
         }
-        for (const std::string& name : names) {
-            result.ports.push_back(ostrel::Port{d[1].str(), kind, width, name});
+        previous = port;
+        havePrevious = true;
+        const std::string rest = m[11].str();
+        if (!rest.empty() && rest[0] != '=') {
+            port.width = 0; // an array, or text after the name that is not read
         }
+        result.ports.push_back(port);
+    }
+    if (bodyDeclares) {
+        result.ports.clear();
+        log.push_back("The ports of module " + name + " are declared in its body, which is not read");
+    }
+    for (const std::string& line : log) {
+        result.diagnostics += line + "\n";
+    }
+    if (unmatched > 20) {
+        result.diagnostics += "(" + std::to_string(unmatched - 20) + " more unmatched declarations not listed)\n";
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PortParserReference.h"
+#include "model/sources/VerilogModuleHeader.h"
 #include "model/sources/VerilogPortParser.h"
 #include "support/LogCapture.h"
 
@@ -67,8 +68,10 @@ TEST(VerilogParser, HeaderCases) {
          "m",
          {{"input", "wire", 8, "a"}, {"output", "reg", 1, "b"}, {"inout", "", 1, "c"}},
          ""},
-        {"module m(input [7:0] a, b);", "m", {{"input", "", 8, "a"}}, "Unmatched declaration:  b\n"},
-        {"module m(input a b);", "m", {{"input", "", 1, "a"}, {"input", "", 1, "b"}}, ""},
+        // A declaration without a direction of its own is declared as the one before it.
+        {"module m(input [7:0] a, b);", "m", {{"input", "", 8, "a"}, {"input", "", 8, "b"}}, ""},
+        // Two names in a row are a type and the port's name: the type a is not defined, so b's width is not read.
+        {"module m(input a b);", "m", {{"input", "a", 0, "b"}}, ""},
         {"module m(output reg signed [15:0] y);", "m", {{"output", "reg", 16, "y"}}, ""},
         {"module m(input unsigned[3:0] y);", "m", {{"input", "", 4, "y"}}, ""},
         {"module m(input logic [0:7] x);", "m", {{"input", "logic", 8, "x"}}, ""},
@@ -85,25 +88,33 @@ TEST(VerilogParser, HeaderCases) {
          "m",
          {{"input", "", 1, "a"}, {"output", "", 1, "b"}},
          "Unmatched declaration: \n"},
+        // The first port without a direction is an inout.
+        {"module m(\n  wire x,\n  input y\n);", "m", {{"inout", "wire", 1, "x"}, {"input", "", 1, "y"}}, ""},
         // Piece reported exactly as split, leading line break included.
-        {"module m(\n  wire x,\n  input y\n);", "m", {{"input", "", 1, "y"}}, "Unmatched declaration: \n  wire x\n"},
+        {"module m(input x,\n  %y);", "m", {{"input", "", 1, "x"}}, "Unmatched declaration: \n  %y\n"},
         // Verilog's own net type with nothing behind it declares nothing: it is never a name. A word that only
         // SystemVerilog reserves is a name there, as Verilog-2001 allows.
         {"module m(input wire);", "m", {}, "Unmatched declaration: input wire\n"},
         {"module m(input [3:0] logic);", "m", {{"input", "", 4, "logic"}}, ""},
         // Commas inside a range do not split; "2,1" is no bound, so the width is not read (see getWarnings).
         {"module m(input [2,1:0] a);", "m", {{"input", "", 0, "a"}}, ""},
-        {"module m;", "", {}, "Module not found in the provided code.\n"},
+        {"module m;", "m", {}, ""},
         {"submodule x(input a);", "", {}, "Module not found in the provided code.\n"},
         {"", "", {}, "Module not found in the provided code.\n"},
         // Ports declared in the body only.
-        {"module m(a, b);\ninput a;\noutput b;", "m", {}, "Unmatched declaration: a\nUnmatched declaration:  b\n"},
+        {"module m(a, b);\ninput a;\noutput b;",
+         "m",
+         {},
+         "The ports of module m are declared in its body, which is not read\n"},
         // A parameter list whose value holds parentheses ends at the ")" that the port list's "(" follows; the
         // value "(4)" is 4.
         {"module m #(parameter W = (4)) (input [W:1] a);", "m", {{"input", "", 4, "a"}}, ""},
         {"module m #(parameter W = 4) (input [W:1] a);", "m", {{"input", "", 4, "a"}}, ""},
-        // A module header without the closing ";" is no header; the next one is read.
-        {"module a(input x)\nmodule b(input y);", "a", {}, "Unmatched declaration: input x)\nmodule b(input y\n"},
+        // A module header without the closing ";" is not read, and neither is the next one in its place.
+        {"module a(input x)\nmodule b(input y);",
+         "a",
+         {},
+         "The header of module a is not read: 'module' stands where ';' should end its header\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -192,8 +203,8 @@ TEST(VerilogParser, LargeComment) {
 TEST(VerilogParser, UnterminatedBlockCommentAndHugeUnclosedHeader) {
     const std::string source = "module m /*" + std::string(1 << 20, ' ') + "(input a" + std::string(1 << 20, ' ');
     const Parsed parsed = parse(source);
-    EXPECT_EQ(parsed.moduleName, "");
-    EXPECT_EQ(parsed.diagnostics, "Module not found in the provided code.\n");
+    EXPECT_EQ(parsed.moduleName, "m");
+    EXPECT_EQ(parsed.diagnostics, "The header of module m is not read: '/' stands where ';' should end its header\n");
 }
 
 TEST(VerilogParser, ManyPorts) {
@@ -216,8 +227,8 @@ TEST(VerilogParser, LongPieceWithManyBlanksIsReadWithoutTryingEverySplit) {
     EXPECT_TRUE(parsed.ports.empty());
     EXPECT_EQ(parsed.diagnostics.substr(0, 28), "Unmatched declaration: input");
     parsed = parse("module m(input" + blanks + "wire" + blanks + ");");
-    EXPECT_TRUE(parsed.ports.empty()); // blanks after the net type are the name list
-    EXPECT_EQ(parsed.diagnostics, "");
+    EXPECT_TRUE(parsed.ports.empty()); // a net type without a name declares nothing
+    EXPECT_EQ(parsed.diagnostics.substr(0, 28), "Unmatched declaration: input");
 }
 
 // The entry for `empty` empty pieces: the first twenty listed, the rest counted.
@@ -237,7 +248,7 @@ TEST(VerilogParser, UnmatchedPiecesAreLoggedOnceWithACap) {
         std::string ports;
         std::string diagnostics;
     };
-    const std::string longPiece = " " + std::string(300, 'x') + "%";
+    const std::string longPiece = " %" + std::string(300, 'x');
     const std::vector<Case> cases = {
         {"input a, %, output b", "Unmatched declaration:  %\n"},
         {std::string(20, ','), emptyPiecesReport(20)},
@@ -262,7 +273,8 @@ TEST(VerilogParser, ManyModuleKeywordsWithoutHeader) {
     for (int i = 0; i < 20000; ++i) {
         source += "module m #( x ) ( y ";
     }
-    EXPECT_EQ(parse(source).diagnostics, "Module not found in the provided code.\n");
+    EXPECT_EQ(parse(source).diagnostics,
+              "The header of module m is not read: its port list is not closed by its ')'\n");
 }
 
 TEST(VerilogParser, ManyParametersLongerNamesFirst) {
@@ -287,11 +299,12 @@ TEST(VerilogParser, DigitNamedParametersCannotBlowUpARange) {
 // Random headers built from the pieces the grammar cares about, checked against the standard matcher.
 TEST(VerilogParser, AgreesWithRegularExpressionReading) {
     const std::vector<std::string> tokens = {
-        "module", "m",        " ",         "  ",      "\n",    "\r",     "\t",    "(",    ")",   "[",
-        "]",      "#",        ";",         ",",       "input", "output", "inout", "wire", "reg", "logic",
-        "signed", "unsigned", "[3:0]",     "[W-1:0]", "a",     "b1",     "_c",    "//",   "/*",  "*/",
-        "*",      "/",        "parameter", "W",       "=",     "8",      "-",     "+",    "x",   ":",
-        "%",      "bit",      "tri",       "integer", "byte",  "var",    "\"",    "'",    "\\"};
+        "module", "m",        " ",         "  ",      "\n",    "\r",     "\t",          "(",        ")",   "[",
+        "]",      "#",        ";",         ",",       "input", "output", "inout",       "wire",     "reg", "logic",
+        "signed", "unsigned", "[3:0]",     "[W-1:0]", "a",     "b1",     "_c",          "//",       "/*",  "*/",
+        "*",      "/",        "parameter", "W",       "=",     "8",      "-",           "+",        "x",   ":",
+        "%",      "bit",      "tri",       "integer", "byte",  "var",    "\"",          "'",        "\\",  "(* x *)",
+        "{",      "}",        ".",         "= 0",     "a$b",   "\\t-l ", "macromodule", "automatic"};
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {
         std::string source = round % 2 == 0 ? "module m #(parameter W = 4) (" : "";
@@ -372,16 +385,17 @@ TEST(VerilogParser, UnreadableWidthsAreWarnedOfNotGuessed) {
         {"module m(input [`EXT_W-1:0] d, output q);",
          {{"input", "", 0, "d"}, {"output", "", 1, "q"}},
          {{"d", "`EXT_W is not defined in this file"}}},
-        {"module m(input [W-1:0] a b);",
+        {"module m(input [W-1:0] a, b);",
          {{"input", "", 0, "a"}, {"input", "", 0, "b"}},
          {{"a", "W is not a parameter of the module"}, {"b", "W is not a parameter of the module"}}},
+        {"module m(input [7:0] a b);", {{"input", "", 0, "a"}}, {{"a", "'b' follows it, which is not read"}}},
         {"module m #(parameter real F = 1.5) (input [F:0] a);",
          {{"input", "", 0, "a"}},
          {{"a", "F: real values are not read"}}},
         {"module m #(parameter W = 0) (output [8/W:0] a);", {{"output", "", 0, "a"}}, {{"a", "division by zero"}}},
-        {"`define MAX(a, b) ((a) > (b) ? (a) : (b))\nmodule m(input [`MAX(2, 3):0] a);",
+        {"`define MAX(a, b) ((a) > (b) ? (a) : (b))\nmodule m(input [`MAX(2):0] a);",
          {{"input", "", 0, "a"}},
-         {{"a", "`MAX takes arguments"}}},
+         {{"a", "`MAX takes 2 arguments, not 1"}}},
         {"module m(input [$bits(x)-1:0] a);", {{"input", "", 0, "a"}}, {{"a", "$bits is not read"}}},
         {"module m(inout [4'bx1:0] a);", {{"inout", "", 0, "a"}}, {{"a", "4'bx1 has x or z bits"}}},
         {"module m(input [{2{1'b1}}:0] a);", {{"input", "", 0, "a"}}, {{"a", "concatenations are not read"}}},
@@ -399,4 +413,272 @@ TEST(VerilogParser, UnreadableWidthsAreWarnedOfNotGuessed) {
         EXPECT_EQ(parsed.ports, c.ports);
         EXPECT_EQ(VerilogParser(c.source).getWarnings(), c.warnings);
     }
+}
+
+namespace {
+
+// What a block gets from a source: its module's name, its ports, the warnings on their widths and the problems.
+struct Reading {
+    std::string moduleName;
+    std::vector<Port> ports;
+    std::vector<ostrel::PortWarning> warnings;
+    std::vector<std::string> problems;
+
+    bool operator==(const Reading&) const = default;
+};
+
+void PrintTo(const Reading& reading, std::ostream* out) {
+    *out << "module " << reading.moduleName << ":";
+    for (const Port& port : reading.ports) {
+        *out << " ";
+        ostrel::PrintTo(port, out);
+    }
+    for (const ostrel::PortWarning& warning : reading.warnings) {
+        *out << " warning ";
+        ostrel::PrintTo(warning, out);
+    }
+    for (const std::string& problem : reading.problems) {
+        *out << " problem {" << problem << "}";
+    }
+}
+
+Reading read(const std::string& source, const ostrel::verilog::IncludeReader& includes = {}) {
+    ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
+    const VerilogParser parser(source, includes);
+    return {parser.getModuleName(), parser.getPorts(), parser.getWarnings(), parser.getProblems()};
+}
+
+struct ReadingCase {
+    const char* what;
+    std::string source;
+    Reading reading;
+};
+
+void expectReadings(const std::vector<ReadingCase>& cases) {
+    for (const ReadingCase& c : cases) {
+        EXPECT_EQ(read(c.source), c.reading) << c.what << "\n" << c.source;
+    }
+}
+
+const std::string kSecond = "\nendmodule\nmodule second(output [7:0] z);\nendmodule\n";
+
+} // namespace
+
+// An attribute is nothing where it stands, also where it carries a port's declaration: vendor tools write such headers.
+TEST(VerilogParser, AttributesAreReadAsNothing) {
+    expectReadings({
+        {"before a port",
+         "module top((* mark_debug = \"true\" *) input [31:0] a, (* keep *) output y);",
+         {"top", {{"input", "", 32, "a"}, {"output", "", 1, "y"}}, {}, {}}},
+        {"before the module, in its parameter list and over lines",
+         "(* top, src = \"x.v:1\" *)\nmodule top #((* w *) parameter W = 4) (\n  (* a = 1,\n     b *) (* c *) input "
+         "[W-1:0] a\n);",
+         {"top", {{"input", "", 4, "a"}}, {}, {}}},
+        {"between the words of a declaration, with an escaped name",
+         "module top(input (* \\x-y = 2 *) wire [7:0] a, output (* keep *) b);",
+         {"top", {{"input", "wire", 8, "a"}, {"output", "", 1, "b"}}, {}, {}}},
+    });
+    // (*) and (* ) are no attributes: always @(*) keeps its parenthesis and star.
+    for (const std::string text : {"always @(*) x = 1;", "always @( * ) x = 1;", "always @(* ) x = 1;"}) {
+        std::string blanked = text;
+        ostrel::verilog::blankAttributes(blanked);
+        EXPECT_EQ(blanked, text);
+    }
+    std::string attribute = "a (*x*) b";
+    ostrel::verilog::blankAttributes(attribute);
+    EXPECT_EQ(attribute, "a       b");
+}
+
+// The first module's header is the one read, whatever its form; one that cannot be read is told, and no later
+// module's ports are taken in its place.
+TEST(VerilogParser, TheFirstModuleIsReadOrWhyNotIsTold) {
+    const std::vector<Port> a = {{"input", "", 1, "a"}};
+    expectReadings({
+        {"package imports", "module top import p::*; (input a);" + kSecond, {"top", a, {}, {}}},
+        {"several imports before the parameters",
+         "module top import p::*, q::r; import s::*; #(parameter W = 2) (input [W-1:0] a);" + kSecond,
+         {"top", {{"input", "", 2, "a"}}, {}, {}}},
+        {"macromodule", "macromodule top(input a);" + kSecond, {"top", a, {}, {}}},
+        {"a lifetime", "module automatic top(input a);" + kSecond, {"top", a, {}, {}}},
+        {"an escaped name", "module \\top-level (input a);" + kSecond, {"top-level", a, {}, {}}},
+        {"a name with a dollar sign", "module top$x(input a);" + kSecond, {"top$x", a, {}, {}}},
+        {"a module without ports", "module tb;" + kSecond, {"tb", {}, {}, {}}},
+        {"a header not ended by ';'",
+         "module top(input a)" + kSecond,
+         {"top", {}, {}, {"The header of module top is not read: 'endmodule' stands where ';' should end its header"}}},
+        {"a name that is no name",
+         "module 8bit(input a);" + kSecond,
+         {"", {}, {}, {"The first module's header is not read: '8' stands where the module's name should"}}},
+        {"an unclosed port list",
+         "module top(input [7:0 a);" + kSecond,
+         {"top", {}, {}, {"The header of module top is not read: its port list is not closed by its ')'"}}},
+        {"a parameter list without parentheses",
+         "module top #W (input a);" + kSecond,
+         {"top", {}, {}, {"The header of module top is not read: 'W' stands where its parameter list should begin"}}},
+    });
+}
+
+// A type the file defines gives its width; one it does not define is told, never taken for a port.
+TEST(VerilogParser, TypesDefinedInTheFileGiveTheirWidths) {
+    expectReadings({
+        {"a typedef, with packed dimensions of its own",
+         "typedef logic [31:0] word_t;\nmodule top(input word_t a, output word_t [1:0] b, input word_t c);",
+         {"top", {{"input", "word_t", 32, "a"}, {"output", "word_t", 64, "b"}, {"input", "word_t", 32, "c"}}, {}, {}}},
+        {"typedefs of typedefs, enumerations and packed structures",
+         "typedef bit [3:0] nibble;\ntypedef nibble [1:0] byte_t;\ntypedef enum logic [1:0] {IDLE, RUN} state_t;\n"
+         "typedef enum {A, B} wide_t;\ntypedef struct packed { byte_t lo; logic [7:0] hi, mid; state_t s; } rec_t;\n"
+         "typedef union packed { logic [15:0] w; byte_t [1:0] b; } u_t;\n"
+         "module top(input byte_t a, input state_t s, output wide_t w, output rec_t r, input u_t u);",
+         {"top",
+          {{"input", "byte_t", 8, "a"},
+           {"input", "state_t", 2, "s"},
+           {"output", "wide_t", 32, "w"},
+           {"output", "rec_t", 26, "r"},
+           {"input", "u_t", 16, "u"}},
+          {},
+          {}}},
+        {"a package's types, imported or named with their package",
+         "package cfg;\n  typedef logic [31:0] word_t;\n  typedef word_t [1:0] pair_t;\nendpackage\n"
+         "module top import cfg::*; (input word_t a, input cfg::pair_t b);",
+         {"top", {{"input", "word_t", 32, "a"}, {"input", "cfg::pair_t", 64, "b"}}, {}, {}}},
+        {"a package imported in front of the module",
+         "package cfg; typedef logic [3:0] t; endpackage\nimport cfg::t;\nmodule top(input t a);",
+         {"top", {{"input", "t", 4, "a"}}, {}, {}}},
+        {"a type the file does not define",
+         "module top(input word_t a, output y);",
+         {"top",
+          {{"input", "word_t", 0, "a"}, {"output", "", 1, "y"}},
+          {{"a", "its type word_t is not defined in this file"}},
+          {}}},
+        {"a package's type that is not imported",
+         "package cfg; typedef logic [3:0] t; endpackage\nmodule top(input t a);",
+         {"top", {{"input", "t", 0, "a"}}, {{"a", "its type t is not defined in this file"}}, {}}},
+        {"a typedef inside a class or a function is its own",
+         "class c; typedef logic [3:0] t; endclass\nfunction f; typedef logic [3:0] t; endfunction\n"
+         "module top(input t a);",
+         {"top", {{"input", "t", 0, "a"}}, {{"a", "its type t is not defined in this file"}}, {}}},
+        {"two names in a row: a type the file does not define and the port",
+         "module top(input a b);",
+         {"top", {{"input", "a", 0, "b"}}, {{"b", "its type a is not defined in this file"}}, {}}},
+        {"a type parameter",
+         "module top #(parameter type T = logic) (input T a);",
+         {"top", {{"input", "T", 0, "a"}}, {{"a", "its type T is a type parameter, which is not read"}}, {}}},
+        {"an unpacked structure",
+         "typedef struct { logic a; } s_t;\nmodule top(input s_t a);",
+         {"top", {{"input", "s_t", 0, "a"}}, {{"a", "its type s_t is not read: an unpacked struct is not read"}}, {}}},
+    });
+}
+
+// Each port declaration is read as the language reads it; what cannot be read is told with the port's name.
+TEST(VerilogParser, DeclarationFormsAreReadAsTheLanguageSays) {
+    expectReadings({
+        {"a declaration's second name",
+         "module top(input [7:0] a, b, output reg [3:0] q, r);",
+         {"top",
+          {{"input", "", 8, "a"}, {"input", "", 8, "b"}, {"output", "reg", 4, "q"}, {"output", "reg", 4, "r"}},
+          {},
+          {}}},
+        {"a direction taken from the port before, with a type of its own",
+         "module top(input [7:0] a, [3:0] b, wire c, output logic d, bit [1:0] e);",
+         {"top",
+          {{"input", "", 8, "a"},
+           {"input", "", 4, "b"},
+           {"input", "wire", 1, "c"},
+           {"output", "logic", 1, "d"},
+           {"output", "bit", 2, "e"}},
+          {},
+          {}}},
+        {"multi-dimensional packed ranges",
+         "module top(input [3:0][7:0] a, output logic [1:0][3:0][7:0] b);",
+         {"top", {{"input", "", 32, "a"}, {"output", "logic", 64, "b"}}, {}, {}}},
+        {"initial values",
+         "module top(output reg [3:0] q = 4'b0, r, output reg s = {1'b0}, output logic [31:0] t = '0);",
+         {"top",
+          {{"output", "reg", 4, "q"},
+           {"output", "reg", 4, "r"},
+           {"output", "reg", 1, "s"},
+           {"output", "logic", 32, "t"}},
+          {},
+          {}}},
+        {"escaped names",
+         "module top(input \\a-b , input [1:0] \\c[0] , output \\d );",
+         {"top", {{"input", "", 1, "a-b"}, {"input", "", 2, "c[0]"}, {"output", "", 1, "d"}}, {}, {}}},
+        {"a macro with arguments",
+         "`define BUS(n) [n-1:0]\n`define PORT(d, n) d `BUS(n)\nmodule top(input `BUS(32) a, `PORT(output, 8) y);",
+         {"top", {{"input", "", 32, "a"}, {"output", "", 8, "y"}}, {}, {}}},
+        {"an unpacked array",
+         "module top(input [7:0] mem [0:3], output y);",
+         {"top",
+          {{"input", "", 0, "mem"}, {"output", "", 1, "y"}},
+          {{"mem", "it is an unpacked array, which is not read"}},
+          {}}},
+        {"a type of its own width takes no range",
+         "module top(input int [3:0] a);",
+         {"top", {{"input", "int", 0, "a"}}, {{"a", "int takes no range"}}, {}}},
+        {"an interface's port",
+         "module top(input a, bus_if.master m);",
+         {"top",
+          {{"input", "", 1, "a"}},
+          {},
+          {"The port declaration 'bus_if.master m' is not read: interface ports are not read"}}},
+        {"declarations without a port's name",
+         "module top(input a, output wire, input %, inout);",
+         {"top",
+          {{"input", "", 1, "a"}},
+          {},
+          {"The port declaration 'output wire' is not read: it names no port (and 2 more declarations are not read)"}}},
+        {"ports that the body declares",
+         "module top(a, b);\n  input a;\n  output b;\nendmodule",
+         {"top", {}, {}, {"The ports of module top are declared in its body, which is not read"}}},
+    });
+}
+
+// An included file's macros and text decide the header, as a compiler reads it; one that cannot be read is told when
+// the header may depend on it.
+TEST(VerilogParser, IncludedFilesDecideTheHeader) {
+    const auto files = [](std::string_view name, std::string_view) {
+        ostrel::verilog::IncludedFile file;
+        file.path = std::string(name);
+        if (name == "cfg.vh") {
+            file.text = "`define WIDE\n`define W 16\n";
+        } else if (name == "ports.vh") {
+            file.text = "input [`W-1:0] b,";
+        } else {
+            file.problem = "there is no such file";
+        }
+        return file;
+    };
+    const std::string wide = "module top(\n`ifdef WIDE\n  input [31:0] a,\n`else\n  input a,\n`endif\n  output y);";
+    EXPECT_EQ(read("`include \"cfg.vh\"\n" + wide, files),
+              (Reading{"top", {{"input", "", 32, "a"}, {"output", "", 1, "y"}}, {}, {}}));
+    EXPECT_EQ(read("`include \"cfg.vh\"\nmodule top(\n`include \"ports.vh\"\n  output y);", files),
+              (Reading{"top", {{"input", "", 16, "b"}, {"output", "", 1, "y"}}, {}, {}}));
+    // A file that is missing, or no reader at all: the header may depend on it, so the block says so.
+    EXPECT_EQ(read("`include \"missing.vh\"\n" + wide, files).problems,
+              std::vector<std::string>{
+                  "The header depends on `include \"missing.vh\", which is not read: there is no such file"});
+    EXPECT_EQ(read("`include \"cfg.vh\"\n" + wide).problems,
+              std::vector<std::string>{
+                  "The header depends on `include \"cfg.vh\", which is not read: included files are not read here"});
+    // One behind the header does not matter to it.
+    EXPECT_EQ(read("module top(input a);\n`include \"missing.vh\"\nendmodule", files),
+              (Reading{"top", {{"input", "", 1, "a"}}, {}, {}}));
+}
+
+// Many packages imported whole, and many names that none of them defines: each name is looked up at once, not in
+// every imported package in turn.
+TEST(VerilogParser, ManyImportedPackagesAndTypedefs) {
+    std::string source;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string n = std::to_string(i);
+        source += "package p" + n + "; typedef logic [1:0] t" + n + "; endpackage\nimport p" + n + "::*;\n";
+    }
+    for (int i = 0; i < 30000; ++i) {
+        source += "typedef unknown" + std::to_string(i) + " v" + std::to_string(i) + ";\n";
+    }
+    source += "module top(input t29999 a, input v1 b);";
+    EXPECT_EQ(read(source), (Reading{"top",
+                                     {{"input", "t29999", 2, "a"}, {"input", "v1", 0, "b"}},
+                                     {{"b", "its type v1 is not read: its type unknown1 is not defined in this file"}},
+                                     {}}));
 }

@@ -1,0 +1,65 @@
+#include "model/sources/IncludedSourceReader.h"
+
+#include <exception>
+
+#include "model/sources/BlockSourceReader.h"
+
+namespace ostrel {
+
+namespace {
+
+// The included file at `path`, or why it is not read.
+verilog::IncludedFile readIncluded(const std::string& path, const std::string& projectFolder,
+                                   const FileSystemInterface& fileSystem) {
+    verilog::IncludedFile file;
+    file.path = fileSystem.resolvedPath(path);
+    if (!fileSystem.liesInside(path, projectFolder)) {
+        file.problem = "it lies outside the project folder";
+        return file;
+    }
+    try {
+        // Looked at before it is opened, so that a pipe or a device is never touched.
+        const std::optional<FileSystemInterface::FileStamp> stamp = fileSystem.getFileStamp(path);
+        if (!stamp) {
+            file.problem = "there is no such file beside the source";
+        } else if (!stamp->regular) {
+            file.problem = "it is not a plain file";
+        } else if (static_cast<std::size_t>(stamp->size) > kMaxIncludedFileBytes) {
+            file.problem = "it is larger than " + std::to_string(kMaxIncludedFileBytes >> 20) + " MB";
+        }
+    } catch (const std::exception&) {
+        file.problem = "its status cannot be read";
+    }
+    if (!file.problem.empty()) {
+        return file;
+    }
+    try {
+        std::string text = readBlockSource(path);
+        if (text.size() > kMaxIncludedFileBytes) {
+            file.problem = "it is larger than " + std::to_string(kMaxIncludedFileBytes >> 20) + " MB";
+        } else {
+            file.text = std::move(text);
+        }
+    } catch (const std::exception&) {
+        file.problem = "it cannot be read";
+    }
+    return file;
+}
+
+} // namespace
+
+verilog::IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
+                                      const FileSystemInterface& fileSystem) {
+    return [sourcePath, projectFolder, &fileSystem](std::string_view name, std::string_view includingPath) {
+        if (name.empty()) {
+            verilog::IncludedFile nothing;
+            nothing.problem = "it names no file";
+            return nothing;
+        }
+        const std::string including = includingPath.empty() ? sourcePath : std::string(includingPath);
+        return readIncluded(fileSystem.joinPaths({fileSystem.getParentPath(including), std::string(name)}),
+                            projectFolder, fileSystem);
+    };
+}
+
+} // namespace ostrel
