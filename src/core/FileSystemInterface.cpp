@@ -18,6 +18,7 @@
 
 #include "core/ConfinedFolder.h"
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
 
 namespace fs = std::filesystem;
 
@@ -227,16 +228,23 @@ bool succeeded(const std::string& path, const std::function<std::error_code()>& 
     }
 }
 
-bool isFolder(const std::string& path) {
-    std::error_code error;
-    return fs::is_directory(path, error);
-}
-
-// An input stream on a file; none when it cannot be opened or names a folder (a folder "opens" but has no bytes
-// and reports a nonsense size).
-std::unique_ptr<std::ifstream> openForReading(const std::string& path, std::ios::openmode mode) {
-    auto stream = std::make_unique<std::ifstream>(path, mode);
-    if (!stream->is_open() || isFolder(path)) {
+// An input stream on the regular file the path names, opened without waiting on anything else; none when refused,
+// with the reason in `refusal`. The stream opens the very file just checked, through its descriptor's own name, so
+// that nothing put at the path meanwhile is opened (a pipe would hold the stream's opening until a writer came).
+std::unique_ptr<std::ifstream> openForReading(const std::string& path, std::ios::openmode mode, std::string* refusal) {
+    const ReadableFile file(path);
+    if (!file.isOpen()) {
+        if (refusal != nullptr) {
+            *refusal = file.refusal();
+        }
+        return nullptr;
+    }
+    auto stream =
+        std::make_unique<std::ifstream>("/proc/self/fd/" + std::to_string(file.descriptor()), mode | std::ios::in);
+    if (!stream->is_open()) {
+        if (refusal != nullptr) {
+            *refusal = path + " could not be opened again through its descriptor";
+        }
         return nullptr;
     }
     return stream;
@@ -383,11 +391,7 @@ FileSystemInterface::TimePoint FileSystemInterface::getFileModificationTime(cons
 }
 
 std::int64_t FileSystemInterface::getFileSize(const std::string& path) const {
-    const auto stream = openForReading(path, std::ios::binary | std::ios::ate);
-    if (!stream) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(stream->tellg());
+    return ReadableFile(path).size();
 }
 
 std::optional<FileSystemInterface::FileStamp> FileSystemInterface::getFileStamp(const std::string& path) const {
@@ -540,26 +544,20 @@ std::vector<std::string> FileSystemInterface::listFiles(const std::string& folde
 // --- Contents
 
 std::string FileSystemInterface::readFile(const std::string& path) const {
-    const auto stream = openForReading(path, std::ios::binary);
-    if (!stream || !*stream) {
-        throw std::runtime_error("Failed to open file: " + path);
+    ReadableFile file(path);
+    std::string text;
+    if (!file.readAll(text)) {
+        throw std::runtime_error("Failed to open file: " + file.refusal());
     }
-    return std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+    return text;
 }
 
 std::vector<std::uint8_t> FileSystemInterface::readBinFile(const std::string& path) const {
-    const auto stream = openForReading(path, std::ios::binary | std::ios::ate);
-    if (!stream || !*stream) {
-        throw std::runtime_error("Failed to open file: " + path);
+    ReadableFile file(path);
+    std::vector<std::uint8_t> bytes;
+    if (!file.readAll(bytes)) {
+        throw std::runtime_error("Failed to open file: " + file.refusal());
     }
-    const std::streamoff size = stream->tellg();
-    if (size < 0) {
-        throw std::runtime_error("Failed to open file: " + path);
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    stream->seekg(0);
-    stream->read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<std::size_t>(stream->gcount()));
     return bytes;
 }
 
@@ -607,8 +605,8 @@ std::error_code FileSystemInterface::tryCreateCopy(const std::string& sourcePath
     return reason;
 }
 
-std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path) const {
-    return openForReading(path, std::ios::binary);
+std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path, std::string* refusal) const {
+    return openForReading(path, std::ios::binary, refusal);
 }
 
 // --- Places and time

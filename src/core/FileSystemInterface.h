@@ -13,6 +13,9 @@
 // handled as byte strings, never re-encoded. The class keeps no state: any thread may call anything, and code
 // without a shared instance may make a temporary one.
 //
+// Reads open only a regular file and never wait: a pipe, a device or a socket where a document was is refused at
+// once with the reason, never waited on for a writer (see ReadableFile).
+//
 // Operations that change a file's content replace it atomically: the new content goes to a temporary file in the
 // same folder, is flushed to disk and is then renamed over the target, so a failed write leaves the old file as it
 // was and never leaves a half-written one. A file whose own permissions forbid writing it (made read-only by its
@@ -83,7 +86,7 @@ public:
     bool mayWrite(const std::string& path) const;
     // The last-modification time of a file or folder; raises std::filesystem::filesystem_error when missing.
     TimePoint getFileModificationTime(const std::string& path) const;
-    // The length in bytes; -1 when the file cannot be opened (or is a folder).
+    // The length in bytes; -1 when the file cannot be opened or is not a regular file. Never waits (see the reads).
     std::int64_t getFileSize(const std::string& path) const;
 
     // What one look at a path's status tells, without opening it (so a pipe or a device is not touched): enough to
@@ -124,9 +127,14 @@ public:
 
     // --- Contents
 
-    // The whole file as text; raises std::runtime_error "Failed to open file: <path>" when it cannot be opened.
+    // Every read opens only a regular file, links followed, and never waits: a pipe, a device, a socket or a folder
+    // is refused at once, with the reason for the user ("<path> is not a plain file (a pipe); nothing is read from
+    // it"), and never waited on (see ReadableFile).
+
+    // The whole file as text; raises std::runtime_error "Failed to open file: <reason>" when it cannot be read, the
+    // reason naming the file.
     std::string readFile(const std::string& path) const;
-    // The whole file as bytes; raises std::runtime_error "Failed to open file: <path>" when it cannot be opened.
+    // The whole file as bytes; raises std::runtime_error "Failed to open file: <reason>" as readFile does.
     std::vector<std::uint8_t> readBinFile(const std::string& path) const;
     // Makes the bytes the file's whole content, atomically. Creates no folders. False when the file could not be
     // written, a link at its name among the reasons; the previous content is then untouched.
@@ -148,8 +156,9 @@ public:
                                      Access access = Access::Default) const;
     // The same for a copy of the source, a regular file, with its permissions.
     std::error_code tryCreateCopy(const std::string& sourcePath, const std::string& targetPath) const;
-    // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened.
-    std::unique_ptr<std::ifstream> getFileStream(const std::string& path) const;
+    // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened, and `refusal`, when
+    // given, then says why, naming the file.
+    std::unique_ptr<std::ifstream> getFileStream(const std::string& path, std::string* refusal = nullptr) const;
 
     // --- Places and time
 

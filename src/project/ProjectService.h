@@ -68,10 +68,11 @@ public:
     void loadResourceIO(ProjectResource& projectResource, const std::string& kind);
     // True exactly for a registered resource path.
     bool resourceExists(const std::vector<std::string>& segments) const;
-    // Three outcomes: none when the resource is not registered or its file could not be opened or read (logged);
-    // a handle without a document when the reader rejected the file (logged); a handle whose document carries the
-    // complete path. May run on a worker thread: with `progress`, the read reports how far it has got and stops once
-    // the progress is cancelled (no handle then).
+    // Three outcomes: none when the resource is not registered or an error escaped its reader (logged); a handle
+    // without a document when its file could not be opened (`unopened` set: a pipe or anything else but a regular
+    // file is refused at once, never waited on) or the reader rejected it, `refusal` saying why (logged); a handle
+    // whose document carries the complete path. May run on a worker thread: with `progress`, the read reports how far
+    // it has got and stops once the progress is cancelled (no handle then).
     std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments,
                                               LoadProgress* progress = nullptr);
     // Length in bytes of a registered resource's file; -1 when it is not registered or cannot be measured.
