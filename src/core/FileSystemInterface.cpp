@@ -380,6 +380,48 @@ bool FileSystemInterface::pathExists(const std::string& path) const {
     return fs::exists(fs::path(path));
 }
 
+bool FileSystemInterface::entryExists(const std::string& path) const {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool FileSystemInterface::isLink(const std::string& path) const {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::string FileSystemInterface::whyNotAFolder(const std::string& path) const {
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0) {
+        const int error = errno;
+        return error == ENOENT ? std::string() : "cannot be looked at (" + systemCode(error).message() + ")";
+    }
+    if (S_ISDIR(own.st_mode)) {
+        return {};
+    }
+    if (!S_ISLNK(own.st_mode)) {
+        return S_ISREG(own.st_mode) ? "is a file, not a folder" : "is not a folder";
+    }
+    std::error_code unread;
+    const std::string target = fs::read_symlink(fs::path(path), unread).string();
+    const std::string link = unread ? std::string("is a link") : "is a link to " + target;
+    struct stat reached {};
+    if (::stat(path.c_str(), &reached) != 0) {
+        const int error = errno;
+        if (error == ELOOP) {
+            return "is a link that leads round in a loop";
+        }
+        if (error == ENOENT || error == ENOTDIR) {
+            return link + ", which leads nowhere";
+        }
+        return link + ", which cannot be followed (" + systemCode(error).message() + ")";
+    }
+    if (S_ISDIR(reached.st_mode)) {
+        return {};
+    }
+    return link + (S_ISREG(reached.st_mode) ? ", a file, not a folder" : ", not a folder");
+}
+
 bool FileSystemInterface::mayWrite(const std::string& path) const {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && writePermission(fs::path(path), status) == 0;

@@ -80,6 +80,15 @@ public:
     // True when the path names something, symbolic links followed. Raises std::filesystem::filesystem_error when
     // the status cannot be queried for another reason than a missing component.
     bool pathExists(const std::string& path) const;
+    // True when anything at all is at the path's own name, whatever it is: a link is looked at itself, so one that
+    // leads nowhere or round in a loop counts. False when nothing is there, or when that cannot be told.
+    bool entryExists(const std::string& path) const;
+    // Whether the path's own name is a symbolic link, wherever it leads.
+    bool isLink(const std::string& path) const;
+    // What stands at a path where a folder belongs, in words that follow the path ("is a file, not a folder", "is a
+    // link to <target>, which leads nowhere", "is a link that leads round in a loop"); empty for a folder, a link that
+    // leads to one, and nothing at all (a folder may be made there). Never raises.
+    std::string whyNotAFolder(const std::string& path) const;
     // Whether the process may change what the path names (a file's content, a folder's entries), symbolic links
     // followed; false when nothing is there. The mode bits count as well as the system's own check, so something
     // the user made read-only is read-only for a privileged user too.
