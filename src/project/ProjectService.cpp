@@ -431,8 +431,11 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
     }
     invalidateProjectSpecCache(segments[1]);
     if (!saved) {
-        // The write went to a temporary file, or was refused before it began: the old file is intact.
-        refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content.", refusal);
+        // The write went to a temporary file, or was refused before it began: the old file is intact. A link at the
+        // document's name is never written through, wherever it leads: the user is told how to edit it all the same.
+        const std::string remedy =
+            fileSystem.isLink(url) ? " Replace the link by a copy of the file to edit it here." : std::string();
+        refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content." + remedy, refusal);
     }
     return saved;
 }

@@ -84,7 +84,8 @@ public:
     // spec. False when the resource is not registered, its project was opened read-only, its kind has no writer,
     // there is no document or it is not of its kind, or the write failed (the old file then stays as it was). A refusal
     // is logged and, when `refusal` is given, described there for the user; so is one of the operations below that take
-    // `refusal`.
+    // `refusal`. A link at the document's name is never written through, wherever it leads: the refusal names it and
+    // tells the user to replace it by a copy of the file to edit it here.
     bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
                       std::string* refusal = nullptr);
     // Writes the kind's empty document under a new name, registers it and drops the project's cached

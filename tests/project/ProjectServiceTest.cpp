@@ -523,7 +523,8 @@ TEST_F(ProjectServiceTest, ASaveNeverWritesThroughALinkAtTheDocumentsName) {
             EXPECT_FALSE(saved);
             EXPECT_EQ(refusal, "Could not write " + file.string() + ": " + file.string() + " is a link to " +
                                    c.linkTo->string() +
-                                   "; nothing is written through it or over it. The file keeps its previous content.");
+                                   "; nothing is written through it or over it. The file keeps its previous content. "
+                                   "Replace the link by a copy of the file to edit it here.");
             ASSERT_TRUE(fs::is_symlink(file));
             EXPECT_EQ(fs::read_symlink(file), *c.linkTo);
         } else {
