@@ -390,6 +390,28 @@ bool FileSystemInterface::isLink(const std::string& path) const {
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+std::string FileSystemInterface::followLinks(const std::string& path) const {
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) {
+        return path;
+    }
+    std::error_code unread;
+    const std::string target = fs::read_symlink(fs::path(path), unread).string();
+    const std::string link = path + (unread ? std::string(" is a link") : " is a link to " + target);
+    std::unique_ptr<char, decltype(&std::free)> reached(::realpath(path.c_str(), nullptr), &std::free);
+    if (!reached) {
+        const int error = errno;
+        if (error == ELOOP) {
+            throw ConfinedFolder::Refused(path + " is a link that leads round in a loop");
+        }
+        if (error == ENOENT || error == ENOTDIR) {
+            throw ConfinedFolder::Refused(link + ", which leads nowhere");
+        }
+        throw ConfinedFolder::Refused(link + ", which cannot be followed (" + systemCode(error).message() + ")");
+    }
+    return reached.get();
+}
+
 std::string FileSystemInterface::whyNotAFolder(const std::string& path) const {
     struct stat own {};
     if (::lstat(path.c_str(), &own) != 0) {

@@ -85,6 +85,12 @@ public:
     bool entryExists(const std::string& path) const;
     // Whether the path's own name is a symbolic link, wherever it leads.
     bool isLink(const std::string& path) const;
+    // Where the links at the path's own name lead, followed to their end: the file a write that follows them is to
+    // replace (temporary file beside it, renamed over it, so that the links stay). The path itself when no link is
+    // there, or nothing at all. Only for the user's own files, which dotfile managers make links; nothing a project
+    // holds is written through a link. Raises ConfinedFolder::Refused, naming the link and where it leads, when the
+    // links lead nowhere or round in a loop.
+    std::string followLinks(const std::string& path) const;
     // What stands at a path where a folder belongs, in words that follow the path ("is a file, not a folder", "is a
     // link to <target>, which leads nowhere", "is a link that leads round in a loop"); empty for a folder, a link that
     // leads to one, and nothing at all (a folder may be made there). Never raises.
