@@ -8,11 +8,11 @@ namespace ostrel {
 
 std::string readBlockSource(const std::string& path) {
     // Only a regular file is opened, without waiting: a pipe, a device or a folder named as a block's source is
-    // refused at once, with the reason the block then shows.
+    // refused at once, with the reason the block then shows (the reason alone: a block has little room).
     ReadableFile file(path);
     std::string text;
     if (!file.readAll(text, kMaxBlockSourceBytes)) {
-        throw std::runtime_error("Failed to open file: " + file.refusal());
+        throw std::runtime_error(file.refusal());
     }
     return text;
 }

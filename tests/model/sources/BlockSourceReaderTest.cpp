@@ -70,7 +70,7 @@ TEST(BlockSourceReader, RefusesWhatIsNotASmallRegularFile) {
         {"", "no file is named"},
     };
     for (const auto& [path, reason] : cases) {
-        EXPECT_EQ(failureOf(path), "Failed to open file: " + reason);
+        EXPECT_EQ(failureOf(path), reason);
     }
 }
 
@@ -83,6 +83,5 @@ TEST(BlockSourceReader, FollowsLinksToRegularFiles) {
     const std::string toPipe = (dir / "pipe-link.c").string();
     ASSERT_EQ(::mkfifo((dir / "p").c_str(), 0600), 0);
     ASSERT_EQ(::symlink((dir / "p").c_str(), toPipe.c_str()), 0);
-    EXPECT_EQ(failureOf(toPipe),
-              "Failed to open file: " + toPipe + " is not a plain file (a pipe); nothing is read from it");
+    EXPECT_EQ(failureOf(toPipe), toPipe + " is not a plain file (a pipe); nothing is read from it");
 }
