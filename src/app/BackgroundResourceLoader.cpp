@@ -115,6 +115,8 @@ void BackgroundResourceLoader::reportFailure(const std::vector<std::string>& pat
     std::string cause;
     if (resource == nullptr) {
         cause = "its file could not be read.";
+    } else if (resource->unopened) {
+        cause = "its file could not be read (" + resource->refusal + ").";
     } else if (resource->refusal.empty()) {
         cause = "its file is damaged or is not a " + kind + " file.";
     } else {

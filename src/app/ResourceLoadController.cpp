@@ -47,7 +47,8 @@ std::string ResourceLoadController::getValidName(std::vector<std::string> folder
     ostrel::log << ostrel::DEBUG << "Getting new name for: " << base << std::endl;
     std::string name = base;
     folder.push_back(name);
-    for (unsigned long i = 1; projectService.resourceExists(folder); ++i) {
+    // Whatever holds a name on disk, a link to nowhere included, is left alone: a new file is never made over it.
+    for (unsigned long i = 1; projectService.nameTaken(folder); ++i) {
         name = base + std::to_string(i);
         folder.back() = name;
     }

@@ -30,7 +30,8 @@ public:
     ResourceLoadController(const ResourceLoadController&) = delete;
     ResourceLoadController& operator=(const ResourceLoadController&) = delete;
 
-    // The first of base, base1, base2, ... that the kind folder has not registered.
+    // The first of base, base1, base2, ... that the kind folder has not registered and whose file name holds nothing
+    // on disk (a link to nowhere counts as taken).
     std::string getValidName(std::vector<std::string> folder, std::string base);
     // Creates the kind's empty document under the first free name, shows it and opens its tab; gives its path.
     // Gives an empty path when the resource could not be created: the user is told why, and nothing else is shown.

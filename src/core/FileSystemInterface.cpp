@@ -18,6 +18,7 @@
 
 #include "core/ConfinedFolder.h"
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
 
 namespace fs = std::filesystem;
 
@@ -227,16 +228,23 @@ bool succeeded(const std::string& path, const std::function<std::error_code()>& 
     }
 }
 
-bool isFolder(const std::string& path) {
-    std::error_code error;
-    return fs::is_directory(path, error);
-}
-
-// An input stream on a file; none when it cannot be opened or names a folder (a folder "opens" but has no bytes
-// and reports a nonsense size).
-std::unique_ptr<std::ifstream> openForReading(const std::string& path, std::ios::openmode mode) {
-    auto stream = std::make_unique<std::ifstream>(path, mode);
-    if (!stream->is_open() || isFolder(path)) {
+// An input stream on the regular file the path names, opened without waiting on anything else; none when refused,
+// with the reason in `refusal`. The stream opens the very file just checked, through its descriptor's own name, so
+// that nothing put at the path meanwhile is opened (a pipe would hold the stream's opening until a writer came).
+std::unique_ptr<std::ifstream> openForReading(const std::string& path, std::ios::openmode mode, std::string* refusal) {
+    const ReadableFile file(path);
+    if (!file.isOpen()) {
+        if (refusal != nullptr) {
+            *refusal = file.refusal();
+        }
+        return nullptr;
+    }
+    auto stream =
+        std::make_unique<std::ifstream>("/proc/self/fd/" + std::to_string(file.descriptor()), mode | std::ios::in);
+    if (!stream->is_open()) {
+        if (refusal != nullptr) {
+            *refusal = path + " could not be opened again through its descriptor";
+        }
         return nullptr;
     }
     return stream;
@@ -372,6 +380,70 @@ bool FileSystemInterface::pathExists(const std::string& path) const {
     return fs::exists(fs::path(path));
 }
 
+bool FileSystemInterface::entryExists(const std::string& path) const {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool FileSystemInterface::isLink(const std::string& path) const {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::string FileSystemInterface::followLinks(const std::string& path) const {
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) {
+        return path;
+    }
+    std::error_code unread;
+    const std::string target = fs::read_symlink(fs::path(path), unread).string();
+    const std::string link = path + (unread ? std::string(" is a link") : " is a link to " + target);
+    std::unique_ptr<char, decltype(&std::free)> reached(::realpath(path.c_str(), nullptr), &std::free);
+    if (!reached) {
+        const int error = errno;
+        if (error == ELOOP) {
+            throw ConfinedFolder::Refused(path + " is a link that leads round in a loop");
+        }
+        if (error == ENOENT || error == ENOTDIR) {
+            throw ConfinedFolder::Refused(link + ", which leads nowhere");
+        }
+        throw ConfinedFolder::Refused(link + ", which cannot be followed (" + systemCode(error).message() + ")");
+    }
+    return reached.get();
+}
+
+std::string FileSystemInterface::whyNotAFolder(const std::string& path) const {
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0) {
+        const int error = errno;
+        return error == ENOENT ? std::string() : "cannot be looked at (" + systemCode(error).message() + ")";
+    }
+    if (S_ISDIR(own.st_mode)) {
+        return {};
+    }
+    if (!S_ISLNK(own.st_mode)) {
+        return S_ISREG(own.st_mode) ? "is a file, not a folder" : "is not a folder";
+    }
+    std::error_code unread;
+    const std::string target = fs::read_symlink(fs::path(path), unread).string();
+    const std::string link = unread ? std::string("is a link") : "is a link to " + target;
+    struct stat reached {};
+    if (::stat(path.c_str(), &reached) != 0) {
+        const int error = errno;
+        if (error == ELOOP) {
+            return "is a link that leads round in a loop";
+        }
+        if (error == ENOENT || error == ENOTDIR) {
+            return link + ", which leads nowhere";
+        }
+        return link + ", which cannot be followed (" + systemCode(error).message() + ")";
+    }
+    if (S_ISDIR(reached.st_mode)) {
+        return {};
+    }
+    return link + (S_ISREG(reached.st_mode) ? ", a file, not a folder" : ", not a folder");
+}
+
 bool FileSystemInterface::mayWrite(const std::string& path) const {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && writePermission(fs::path(path), status) == 0;
@@ -383,11 +455,7 @@ FileSystemInterface::TimePoint FileSystemInterface::getFileModificationTime(cons
 }
 
 std::int64_t FileSystemInterface::getFileSize(const std::string& path) const {
-    const auto stream = openForReading(path, std::ios::binary | std::ios::ate);
-    if (!stream) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(stream->tellg());
+    return ReadableFile(path).size();
 }
 
 std::optional<FileSystemInterface::FileStamp> FileSystemInterface::getFileStamp(const std::string& path) const {
@@ -540,26 +608,20 @@ std::vector<std::string> FileSystemInterface::listFiles(const std::string& folde
 // --- Contents
 
 std::string FileSystemInterface::readFile(const std::string& path) const {
-    const auto stream = openForReading(path, std::ios::binary);
-    if (!stream || !*stream) {
-        throw std::runtime_error("Failed to open file: " + path);
+    ReadableFile file(path);
+    std::string text;
+    if (!file.readAll(text)) {
+        throw std::runtime_error("Failed to open file: " + file.refusal());
     }
-    return std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>());
+    return text;
 }
 
 std::vector<std::uint8_t> FileSystemInterface::readBinFile(const std::string& path) const {
-    const auto stream = openForReading(path, std::ios::binary | std::ios::ate);
-    if (!stream || !*stream) {
-        throw std::runtime_error("Failed to open file: " + path);
+    ReadableFile file(path);
+    std::vector<std::uint8_t> bytes;
+    if (!file.readAll(bytes)) {
+        throw std::runtime_error("Failed to open file: " + file.refusal());
     }
-    const std::streamoff size = stream->tellg();
-    if (size < 0) {
-        throw std::runtime_error("Failed to open file: " + path);
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    stream->seekg(0);
-    stream->read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<std::size_t>(stream->gcount()));
     return bytes;
 }
 
@@ -607,8 +669,8 @@ std::error_code FileSystemInterface::tryCreateCopy(const std::string& sourcePath
     return reason;
 }
 
-std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path) const {
-    return openForReading(path, std::ios::binary);
+std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path, std::string* refusal) const {
+    return openForReading(path, std::ios::binary, refusal);
 }
 
 // --- Places and time

@@ -13,6 +13,9 @@
 // handled as byte strings, never re-encoded. The class keeps no state: any thread may call anything, and code
 // without a shared instance may make a temporary one.
 //
+// Reads open only a regular file and never wait: a pipe, a device or a socket where a document was is refused at
+// once with the reason, never waited on for a writer (see ReadableFile).
+//
 // Operations that change a file's content replace it atomically: the new content goes to a temporary file in the
 // same folder, is flushed to disk and is then renamed over the target, so a failed write leaves the old file as it
 // was and never leaves a half-written one. A file whose own permissions forbid writing it (made read-only by its
@@ -77,13 +80,28 @@ public:
     // True when the path names something, symbolic links followed. Raises std::filesystem::filesystem_error when
     // the status cannot be queried for another reason than a missing component.
     bool pathExists(const std::string& path) const;
+    // True when anything at all is at the path's own name, whatever it is: a link is looked at itself, so one that
+    // leads nowhere or round in a loop counts. False when nothing is there, or when that cannot be told.
+    bool entryExists(const std::string& path) const;
+    // Whether the path's own name is a symbolic link, wherever it leads.
+    bool isLink(const std::string& path) const;
+    // Where the links at the path's own name lead, followed to their end: the file a write that follows them is to
+    // replace (temporary file beside it, renamed over it, so that the links stay). The path itself when no link is
+    // there, or nothing at all. Only for the user's own files, which dotfile managers make links; nothing a project
+    // holds is written through a link. Raises ConfinedFolder::Refused, naming the link and where it leads, when the
+    // links lead nowhere or round in a loop.
+    std::string followLinks(const std::string& path) const;
+    // What stands at a path where a folder belongs, in words that follow the path ("is a file, not a folder", "is a
+    // link to <target>, which leads nowhere", "is a link that leads round in a loop"); empty for a folder, a link that
+    // leads to one, and nothing at all (a folder may be made there). Never raises.
+    std::string whyNotAFolder(const std::string& path) const;
     // Whether the process may change what the path names (a file's content, a folder's entries), symbolic links
     // followed; false when nothing is there. The mode bits count as well as the system's own check, so something
     // the user made read-only is read-only for a privileged user too.
     bool mayWrite(const std::string& path) const;
     // The last-modification time of a file or folder; raises std::filesystem::filesystem_error when missing.
     TimePoint getFileModificationTime(const std::string& path) const;
-    // The length in bytes; -1 when the file cannot be opened (or is a folder).
+    // The length in bytes; -1 when the file cannot be opened or is not a regular file. Never waits (see the reads).
     std::int64_t getFileSize(const std::string& path) const;
 
     // What one look at a path's status tells, without opening it (so a pipe or a device is not touched): enough to
@@ -124,9 +142,14 @@ public:
 
     // --- Contents
 
-    // The whole file as text; raises std::runtime_error "Failed to open file: <path>" when it cannot be opened.
+    // Every read opens only a regular file, links followed, and never waits: a pipe, a device, a socket or a folder
+    // is refused at once, with the reason for the user ("<path> is not a plain file (a pipe); nothing is read from
+    // it"), and never waited on (see ReadableFile).
+
+    // The whole file as text; raises std::runtime_error "Failed to open file: <reason>" when it cannot be read, the
+    // reason naming the file.
     std::string readFile(const std::string& path) const;
-    // The whole file as bytes; raises std::runtime_error "Failed to open file: <path>" when it cannot be opened.
+    // The whole file as bytes; raises std::runtime_error "Failed to open file: <reason>" as readFile does.
     std::vector<std::uint8_t> readBinFile(const std::string& path) const;
     // Makes the bytes the file's whole content, atomically. Creates no folders. False when the file could not be
     // written, a link at its name among the reasons; the previous content is then untouched.
@@ -148,8 +171,9 @@ public:
                                      Access access = Access::Default) const;
     // The same for a copy of the source, a regular file, with its permissions.
     std::error_code tryCreateCopy(const std::string& sourcePath, const std::string& targetPath) const;
-    // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened.
-    std::unique_ptr<std::ifstream> getFileStream(const std::string& path) const;
+    // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened, and `refusal`, when
+    // given, then says why, naming the file.
+    std::unique_ptr<std::ifstream> getFileStream(const std::string& path, std::string* refusal = nullptr) const;
 
     // --- Places and time
 

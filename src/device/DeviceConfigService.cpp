@@ -206,6 +206,16 @@ std::string DeviceConfigService::loadLogConfiguration(const std::string& serial)
                               ", so logging was switched off.");
         return {};
     }
+    // A file, or a link to nowhere or round in a loop, where the project's log folder goes: nothing can be recorded
+    // there, and the warning says why.
+    const std::string logPlace =
+        fileSystem.joinPaths({projectService.getProject(device.configuration.projectName).path.getUrl(), "log"});
+    if (const std::string notFolder = fileSystem.whyNotAFolder(logPlace); !notFolder.empty()) {
+        const std::string url = fileSystem.joinPaths({logPlace, device.configuration.logSetupName + ".oslog"});
+        tellNoLog(device,
+                  "the log file " + url + " could not be written (its folder " + logPlace + " " + notFolder + ").");
+        return {};
+    }
     configLogUrl(serial);
     const std::string url = getDevice(serial).configuration.logFileUrl;
     // A project gets its log folder with its first recording.

@@ -78,10 +78,12 @@ void ApplicationConfigController::migrateLegacyConfig() {
             return;
         }
         ostrel::log << ostrel::INFO << "Migrating settings from " << legacyPath << " to " << configPath << std::endl;
-        // Owner-only from the moment the copy exists: the file may hold the build token.
-        if (fileSystem.copyFile(legacyPath, configPath, FileSystemInterface::Access::OwnerOnly) &&
-            fileSystem.pathExists(configPath)) {
-            fileSystem.restrictToOwner(configPath);
+        // Owner-only from the moment the copy exists: the file may hold the build token. A link at the settings'
+        // name is followed; one to nowhere is not made a file through.
+        const std::string target = fileSystem.followLinks(configPath);
+        if (fileSystem.copyFile(legacyPath, target, FileSystemInterface::Access::OwnerOnly) &&
+            fileSystem.pathExists(target)) {
+            fileSystem.restrictToOwner(target);
         }
     } catch (const std::exception& error) {
         ostrel::log << ostrel::WARNING << "Could not migrate settings: " << error.what() << " -- starting from defaults"
@@ -91,6 +93,16 @@ void ApplicationConfigController::migrateLegacyConfig() {
 
 void ApplicationConfigController::load() {
     problem.clear();
+    if (const std::string fault = linkFault(configPath); !fault.empty()) {
+        // Nothing to read there, and nothing is made through the link: the user is told where it leads.
+        config = std::make_unique<ApplicationConfig>();
+        backupPending = false;
+        problem = "The studio's settings cannot be read or saved: " + fault +
+                  ". The studio starts from the default settings, and changed settings are not saved until the link "
+                  "leads to a file.";
+        ostrel::log << ostrel::ERROR << problem << std::endl;
+        return;
+    }
     if (!exists(configPath)) {
         ostrel::log << ostrel::DEBUG << "Studio config not found! Creating default." << std::endl;
         if (!write(ApplicationConfig()) && writeRefused) {
@@ -148,11 +160,16 @@ bool ApplicationConfigController::save() {
         return false;
     }
     backupPending = false;
-    const bool written = write(*copyOf(*config));
-    if (written) {
-        fileSystem.restrictToOwner(configPath);
+    return write(*copyOf(*config));
+}
+
+std::string ApplicationConfigController::linkFault(const std::string& path) const {
+    try {
+        fileSystem.followLinks(path);
+    } catch (const ConfinedFolder::Refused& refused) {
+        return withoutFullStop(refused.what());
     }
-    return written;
+    return {};
 }
 
 bool ApplicationConfigController::exists(const std::string& path) const {
@@ -169,16 +186,20 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
     writeRefused = false;
     try {
         const std::vector<char> bytes = serializer->serialize(content);
+        // The user's own file: a link at its name (a dotfile manager's) is followed, and the file it leads to is
+        // replaced beside itself, so that the link stays.
+        const std::string target = fileSystem.followLinks(configPath);
         const std::error_code reason =
-            fileSystem.tryWriteBinFile(configPath, bytes, FileSystemInterface::Access::OwnerOnly);
+            fileSystem.tryWriteBinFile(target, bytes, FileSystemInterface::Access::OwnerOnly);
         if (!reason) {
+            fileSystem.restrictToOwner(target);
             return true;
         }
         ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << ": "
                     << reason.message() << std::endl;
         savingProblem = reason.message();
     } catch (const ConfinedFolder::Refused& refused) {
-        // A link at the file's name: neither written through nor replaced.
+        // A link that leads nowhere or round in a loop, or something swapped in at the name meanwhile.
         ostrel::log << ostrel::ERROR << "Error saving resource: " << refused.what() << std::endl;
         savingProblem = withoutFullStop(refused.what());
         writeRefused = true;
@@ -196,8 +217,8 @@ bool ApplicationConfigController::keepUnreadableFile() {
     }
     backupProblem.clear();
     try {
-        const std::error_code reason =
-            fileSystem.tryCopyFile(configPath, getBackupPath(), FileSystemInterface::Access::OwnerOnly);
+        const std::error_code reason = fileSystem.tryCopyFile(configPath, fileSystem.followLinks(getBackupPath()),
+                                                              FileSystemInterface::Access::OwnerOnly);
         if (reason) {
             ostrel::log << ostrel::ERROR << "Could not keep " << configPath << " as " << getBackupPath() << ": "
                         << reason.message() << std::endl;

@@ -16,8 +16,9 @@ class ResourceService;
 // The file holds the build token, so it is readable by its owner only from the moment it exists: the default file
 // of the first start, a file migrated from beside the executable and every saved file are all created with mode 0600
 // and renamed into place. A file that cannot be read is kept as "app_cfg.yml.bak" before anything overwrites it.
-// Nothing is written through a symbolic link at either name: settings read through a link are never saved through
-// it, and the refusal names the link.
+// The folder is the user's own, and dotfile managers make its files links: a symbolic link at either name is
+// followed, and the file it leads to is replaced atomically beside itself, so that the link stays. A link that leads
+// nowhere or round in a loop is neither followed nor replaced, and the user is told where it leads.
 class ApplicationConfigController {
 public:
     // The file "app_cfg.yml" in the per-user configuration folder "OstrelStudio"; a file left beside the executable
@@ -56,6 +57,9 @@ public:
 
 private:
     bool exists(const std::string& path) const;
+    // Why the links at the path's name cannot be followed to a file (they lead nowhere or round in a loop); empty
+    // when they can, or when no link is there.
+    std::string linkFault(const std::string& path) const;
     bool write(const ApplicationConfig& content);
     bool keepUnreadableFile();
 
@@ -69,7 +73,7 @@ private:
     bool backupPending = false;
     std::string problem;
     std::string savingProblem;
-    // The last write was refused for what stands at the file's name (a link), not failed by the system.
+    // The last write was refused for what stands at the file's name (a link to nowhere), not failed by the system.
     bool writeRefused = false;
     // Why the last attempt to keep an unreadable file as the backup made none.
     std::string backupProblem;

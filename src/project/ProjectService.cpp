@@ -124,18 +124,6 @@ bool moveForRename(FileSystemInterface& fileSystem, const std::string& source, c
     return true;
 }
 
-// What stands in a kind folder's place when it is not a folder, in words that follow its path ("is a file, not a
-// folder"); empty for a folder (or a link to one), and when what stands there cannot be told (its listing then says
-// why).
-std::string notAFolder(const std::string& place) {
-    std::error_code error;
-    const fs::file_status status = fs::status(fs::path(place), error);
-    if (error || fs::is_directory(status)) {
-        return {};
-    }
-    return fs::is_regular_file(status) ? "is a file, not a folder" : "is not a folder";
-}
-
 // Why a kind of the project was left out, in words for the user: the path of its folder's place and what is there.
 std::string leftOutReason(const FileSystemInterface& fileSystem, const Project& project, const std::string& kind,
                           const std::string& what) {
@@ -209,17 +197,18 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     try {
         for (const char* kind : KINDS) {
             const std::string kindFolder = fileSystem.joinPaths({folderText, kind});
-            if (!fileSystem.pathExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
-                // Nothing of the kind to list; the rest of the project is still worth opening, to read.
-                unmade.push_back(kind);
-                project->resources[kind].clear();
-                continue;
-            }
-            if (std::string notFolder = notAFolder(kindFolder); !notFolder.empty()) {
-                // A file named like the folder: the rest of the project opens, and the file is left as it is.
+            if (std::string notFolder = fileSystem.whyNotAFolder(kindFolder); !notFolder.empty()) {
+                // A file, or a link to nowhere or round in a loop, named like the folder: the rest of the project
+                // opens, and what is there is left as it is.
                 ostrel::log << ostrel::WARNING << "Leaving out the " << kind << " folder of the project " << name
                             << ": " << kindFolder << " " << notFolder << "." << std::endl;
                 project->leftOutKinds[kind] = std::move(notFolder);
+                project->resources[kind].clear();
+                continue;
+            }
+            if (!fileSystem.entryExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
+                // Nothing of the kind to list; the rest of the project is still worth opening, to read.
+                unmade.push_back(kind);
                 project->resources[kind].clear();
                 continue;
             }
@@ -348,6 +337,19 @@ bool ProjectService::resourceExists(const std::vector<std::string>& segments) co
     return findResource(segments) != nullptr;
 }
 
+bool ProjectService::nameTaken(const std::vector<std::string>& segments) const {
+    auto lock = lockRegistry();
+    if (findResource(segments) != nullptr) {
+        return true;
+    }
+    const Project* project = isResourcePath(segments) ? findProject(segments[1]) : nullptr;
+    if (project == nullptr) {
+        return false;
+    }
+    const ResourcePath path(segments, project->path.root, resource_kind::extensionOf(segments[2]));
+    return fileSystem.entryExists(path.getUrl());
+}
+
 std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std::string>& segments,
                                                           LoadProgress* progress) {
     ResourcePath path;
@@ -429,8 +431,11 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
     }
     invalidateProjectSpecCache(segments[1]);
     if (!saved) {
-        // The write went to a temporary file, or was refused before it began: the old file is intact.
-        refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content.", refusal);
+        // The write went to a temporary file, or was refused before it began: the old file is intact. A link at the
+        // document's name is never written through, wherever it leads: the user is told how to edit it all the same.
+        const std::string remedy =
+            fileSystem.isLink(url) ? " Replace the link by a copy of the file to edit it here." : std::string();
+        refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content." + remedy, refusal);
     }
     return saved;
 }

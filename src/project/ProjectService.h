@@ -53,9 +53,9 @@ public:
     // another folder (loading the same folder again replaces its entry). A refusal is logged at ERROR and, when
     // `refusal` is given, described there for the user. A kind folder that is missing and cannot be made (the
     // project folder is read-only) leaves that kind empty and opens the project read-only; `readOnlyNotice`, when
-    // given, then says so for the user (it is emptied otherwise). A kind whose folder's place holds a plain file (or
-    // anything else but a folder) is left out: listed empty, named with why in the project's `leftOutKinds`, and the
-    // file is left as it is.
+    // given, then says so for the user (it is emptied otherwise). A kind whose folder's place holds a plain file, a
+    // link that leads nowhere or round in a loop (or anything else but a folder or a link to one) is left out: listed
+    // empty, named with why in the project's `leftOutKinds`, and what is there is left as it is.
     bool loadProject(const std::string& folderUrl, std::string* refusal = nullptr,
                      std::string* readOnlyNotice = nullptr);
     // Registers the files of one kind folder of the project, replacing what the kind had.
@@ -68,10 +68,14 @@ public:
     void loadResourceIO(ProjectResource& projectResource, const std::string& kind);
     // True exactly for a registered resource path.
     bool resourceExists(const std::vector<std::string>& segments) const;
-    // Three outcomes: none when the resource is not registered or its file could not be opened or read (logged);
-    // a handle without a document when the reader rejected the file (logged); a handle whose document carries the
-    // complete path. May run on a worker thread: with `progress`, the read reports how far it has got and stops once
-    // the progress is cancelled (no handle then).
+    // Whether a resource path of an open project is taken: registered, or its file's name holds anything on disk (a
+    // file the listing left out, a folder, a link even to nowhere). A path of no open project is never taken.
+    bool nameTaken(const std::vector<std::string>& segments) const;
+    // Three outcomes: none when the resource is not registered or an error escaped its reader (logged); a handle
+    // without a document when its file could not be opened (`unopened` set: a pipe or anything else but a regular
+    // file is refused at once, never waited on) or the reader rejected it, `refusal` saying why (logged); a handle
+    // whose document carries the complete path. May run on a worker thread: with `progress`, the read reports how far
+    // it has got and stops once the progress is cancelled (no handle then).
     std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments,
                                               LoadProgress* progress = nullptr);
     // Length in bytes of a registered resource's file; -1 when it is not registered or cannot be measured.
@@ -80,7 +84,8 @@ public:
     // spec. False when the resource is not registered, its project was opened read-only, its kind has no writer,
     // there is no document or it is not of its kind, or the write failed (the old file then stays as it was). A refusal
     // is logged and, when `refusal` is given, described there for the user; so is one of the operations below that take
-    // `refusal`.
+    // `refusal`. A link at the document's name is never written through, wherever it leads: the refusal names it and
+    // tells the user to replace it by a copy of the file to edit it here.
     bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
                       std::string* refusal = nullptr);
     // Writes the kind's empty document under a new name, registers it and drops the project's cached

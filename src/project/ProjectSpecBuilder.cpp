@@ -175,7 +175,7 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
     // spec shares it.
     std::shared_ptr<Circuit> read = dto ? std::dynamic_pointer_cast<Circuit>(dto->resource) : nullptr;
     if (read == nullptr) {
-        if (!dto) {
+        if (!dto || (dto->unopened && dto->refusal.empty())) {
             kept.refusal = kUnopenedCircuit;
         } else {
             kept.refusal = dto->refusal.empty() ? kUnreadCircuit : dto->refusal;

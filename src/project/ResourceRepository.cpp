@@ -4,8 +4,8 @@ ResourceRepository::ResourceRepository(FileSystemInterface& fileSystem) : fileSy
 
 ResourceRepository::~ResourceRepository() = default;
 
-std::unique_ptr<std::ifstream> ResourceRepository::load(const std::string& path) const {
-    return fileSystem.getFileStream(path);
+std::unique_ptr<std::ifstream> ResourceRepository::load(const std::string& path, std::string* refusal) const {
+    return fileSystem.getFileStream(path, refusal);
 }
 
 std::int64_t ResourceRepository::getSize(const std::string& path) const {

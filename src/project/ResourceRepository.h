@@ -18,8 +18,9 @@ public:
     ResourceRepository(const ResourceRepository&) = delete;
     ResourceRepository& operator=(const ResourceRepository&) = delete;
 
-    // The file opened for reading raw bytes, or null when it cannot be opened.
-    std::unique_ptr<std::ifstream> load(const std::string& path) const;
+    // The file opened for reading raw bytes, or null when it cannot be opened; `refusal`, when given, then says why.
+    // Only a regular file is opened, and never waited on (see FileSystemInterface's reads).
+    virtual std::unique_ptr<std::ifstream> load(const std::string& path, std::string* refusal = nullptr) const;
     // The file's length in bytes; -1 when it cannot be opened.
     std::int64_t getSize(const std::string& path) const;
     // Makes the file's folder when missing, then replaces the file's whole content in one step: on failure the old

@@ -94,11 +94,16 @@ ResourceService::~ResourceService() = default;
 std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const std::string& path,
                                                    LoadProgress* progress) {
     try {
-        std::unique_ptr<std::ifstream> stream = repository.load(path);
+        std::string unopened;
+        std::unique_ptr<std::ifstream> stream = repository.load(path, &unopened);
         if (!stream) {
-            // A reader must never be handed a missing stream: the file vanished behind the studio's back.
-            ostrel::log << ostrel::ERROR << "Error loading resource: cannot open " << path << std::endl;
-            return nullptr;
+            // The file vanished behind the studio's back, or something that is not a file took its name: the user
+            // is told which.
+            ostrel::log << ostrel::ERROR << "Error loading resource: " << unopened << std::endl;
+            auto refused = std::make_unique<ResourceDTO>();
+            refused->refusal = std::move(unopened);
+            refused->unopened = true;
+            return refused;
         }
         const std::int64_t size = repository.getSize(path);
         std::unique_ptr<Resource> parsed;

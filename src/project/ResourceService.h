@@ -25,8 +25,9 @@ public:
 
     // Three outcomes: a handle with a document; a handle without one (the reader rejected the file and logged why,
     // and a WARNING "The file <path> was not read: <reason>." names it; the handle's `refusal` holds the reason when
-    // the reader gave one);
-    // no handle (the file could not be opened, or an error escaped the reader; "Error loading resource: " logged).
+    // the reader gave one; or the file could not be opened, `unopened` is set and `refusal` names it and says why: a
+    // pipe, a device or anything else but a regular file is refused at once, never waited on);
+    // no handle (an error escaped the reader; "Error loading resource: " logged).
     // With `progress`, reading reports how far into the file it has got, and a cancelled load stops at the reader's
     // next refill and gives no handle (logged at INFO); the progress is not completed here.
     std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path,

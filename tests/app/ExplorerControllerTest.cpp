@@ -136,13 +136,12 @@ TEST_F(ExplorerControllerTest, MenuActionsReachTheLoadControllers) {
     EXPECT_EQ(workspace.projects.count("demo"), 0u);
 }
 
-// The settings file became a link to a file elsewhere: every entry that changes the settings leaves that file as it
-// was and tells the user that the change was not written, as File > Settings does.
+// The settings file became a link to nowhere: every entry that changes the settings makes nothing through it and tells
+// the user that the change was not written, as File > Settings does.
 TEST_F(ExplorerControllerTest, EntriesThatChangeTheSettingsSayWhenTheyCannotBeWritten) {
     registerUnit("SIM00001", "bench");
     const fs::path settings = dir / "settings" / "app_cfg.yml";
     const fs::path elsewhere = dir / "elsewhere.yml";
-    ostrel_test::writeFile(elsewhere, "not the studio's\n");
     fs::remove(settings);
     fs::create_symlink(elsewhere, settings);
     struct Entry {
@@ -163,8 +162,9 @@ TEST_F(ExplorerControllerTest, EntriesThatChangeTheSettingsSayWhenTheyCannotBeWr
         const std::vector<ostrel_test::ShownMessage> errors = accessories.messagesOf(MessageKind::Error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].title, "Cannot save the settings");
-        EXPECT_THAT(errors[0].text, testing::HasSubstr(settings.string() + " is a link to " + elsewhere.string()));
-        EXPECT_EQ(ostrel_test::readFile(elsewhere), "not the studio's\n");
+        EXPECT_THAT(errors[0].text, testing::HasSubstr(settings.string() + " is a link to " + elsewhere.string() +
+                                                       ", which leads nowhere"));
+        EXPECT_FALSE(fs::exists(elsewhere));
         EXPECT_EQ(fs::read_symlink(settings), elsewhere);
     }
 }

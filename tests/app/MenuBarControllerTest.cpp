@@ -43,10 +43,10 @@ TEST_F(MenuBarControllerTest, SettingsThatCannotBeSavedAreReportedToTheUser) {
                                   "until the studio closes.");
 }
 
-// Settings kept as a link to a file elsewhere (a user's own dotfiles, or a link someone left) are read through it but
-// never saved through it: the change made in the Settings window is refused and told, the linked file keeps its bytes.
-TEST_F(MenuBarControllerTest, SettingsAreNeverSavedThroughALinkAndTheUserIsTold) {
-    const std::filesystem::path linked = dir / "elsewhere" / "settings.yml";
+// Settings kept as a link to a file of the user's own dotfiles, as a dotfile manager makes them: the change made in
+// the Settings window goes into the file the link leads to, and the link stays.
+TEST_F(MenuBarControllerTest, SettingsKeptAsALinkAreSavedIntoTheFileItLeadsTo) {
+    const std::filesystem::path linked = dir / "dotfiles" / "settings.yml";
     const std::string content = "projects:\n  []\ntokenId: kept-token\ndarkMode: false\ndeviceNames:\n  {}\n";
     ostrel_test::writeFile(linked, content);
     const std::filesystem::path settings = dir / "config" / "app_cfg.yml";
@@ -60,14 +60,8 @@ TEST_F(MenuBarControllerTest, SettingsAreNeverSavedThroughALinkAndTheUserIsTold)
 
     ui.accessories.applicationConfigEdit = [](ApplicationConfig& edited) { edited.tokenId = "typed-token"; };
     ASSERT_TRUE(ui.menuBar.trigger("File", "Settings"));
-    const std::vector<ostrel_test::ShownMessage> errors = ui.accessories.messagesOf(MessageKind::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].title, "Cannot save the settings");
-    EXPECT_EQ(errors[0].text, "The settings could not be written to " + settings.string() + ": " + settings.string() +
-                                  " is a link to " + linked.string() +
-                                  "; nothing is written through it or over it. The file keeps its previous content; "
-                                  "the changed settings hold until the studio closes.");
-    EXPECT_EQ(ostrel_test::readFile(linked), content);
+    EXPECT_TRUE(ui.accessories.messagesOf(MessageKind::Error).empty());
+    EXPECT_NE(ostrel_test::readFile(linked).find("tokenId: typed-token"), std::string::npos);
     EXPECT_EQ(std::filesystem::read_symlink(settings), linked);
     EXPECT_EQ(config.config->tokenId, "typed-token");
 }

@@ -9,12 +9,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "ControllerFixture.h"
 #include "app/ProjectTabController.h"
 #include "project/ProjectSpecBuilder.h"
+#include "support/PipeBound.h"
 #include "ui/ProjectTab.h"
 
 namespace fs = std::filesystem;
@@ -84,12 +88,13 @@ protected:
         return !tab.shown.empty() && !tab.shown.back().readingCircuits;
     }
 
-    static std::vector<LeftOutCircuit> expectedLeftOut() {
+    std::vector<LeftOutCircuit> expectedLeftOut() const {
         std::vector<LeftOutCircuit> expected;
         for (const DamagedCircuit& damaged : damagedCircuits()) {
             expected.push_back({damaged.name, damaged.reason});
         }
-        expected.push_back({"vanished", ProjectSpecBuilder::kUnopenedCircuit});
+        expected.push_back({"vanished", (folder / "circuit" / "vanished.yml").string() + ": " +
+                                            std::make_error_code(std::errc::no_such_file_or_directory).message()});
         std::sort(expected.begin(), expected.end(),
                   [](const LeftOutCircuit& a, const LeftOutCircuit& b) { return a.name < b.name; });
         return expected;
@@ -192,6 +197,27 @@ TEST_F(ProjectTabLeftOutTest, AFolderThatHasGoneIsNotCountedAndCountsAgainOnceIt
     for (const LeftOutCircuit& circuit : shown.leftOutCircuits) {
         EXPECT_NE(circuit.name, "wrong_item");
     }
+}
+
+// A circuit that became a pipe behind the studio's back is not waited on: the page names it and why, and counts the
+// others.
+TEST_F(ProjectTabLeftOutTest, ACircuitThatBecameAPipeIsLeftOutWithItsReason) {
+    const fs::path pipe = folder / "circuit" / "not_yaml.yml";
+    fs::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ostrel_test::WaitingReaderRelease release(pipe);
+    const bool shownPage = showPage();
+    release.finish();
+    EXPECT_FALSE(release.releasedAReader()) << "the read of the circuits waited on the pipe";
+    ASSERT_TRUE(shownPage);
+    const ProjectTabStatusDTO& shown = tab.shown.back();
+    expectMainCountedAlone(shown);
+    const auto left = std::find_if(shown.leftOutCircuits.begin(), shown.leftOutCircuits.end(),
+                                   [](const LeftOutCircuit& circuit) { return circuit.name == "not_yaml"; });
+    ASSERT_NE(left, shown.leftOutCircuits.end());
+    EXPECT_EQ(leftOutText(*left),
+              "Left out: not_yaml: " + pipe.string() + " is not a plain file (a pipe); nothing is read from it");
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // Plain files named like the log and monitor folders: the project opens all the same, and its page names each file

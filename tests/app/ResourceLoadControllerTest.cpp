@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,54 +126,58 @@ TEST_F(ResourceLoadControllerTest, DuplicateOfARecordedLogAndOfAnUnregisteredRow
     EXPECT_EQ(core.explorer.callsOf("addResource").back().path, circuit("ghost"));
 }
 
-TEST_F(ResourceLoadControllerTest, DuplicateOntoAStrayFileLeavesThatFileAndRegistersNothing) {
+// A name that something on disk holds already, whatever it is, is passed over for the next free one by New and by
+// Duplicate: a stray file, a folder, or a link (a received project can hold one, pointing anywhere or nowhere). What
+// is there stays as it was, nothing is written through a link, and the new resource opens under its own name.
+TEST_F(ResourceLoadControllerTest, NamesTakenOnDiskAreSkippedAndWhatHoldsThemIsLeftAlone) {
     create("main");
-    writeFile(fileOf("circuit", "main1"), "stray\n");
-    core.resources.duplicateResource(circuit("main"));
-    EXPECT_EQ(readFile(fileOf("circuit", "main1")), "stray\n");
-    EXPECT_FALSE(core.projectService.resourceExists(circuit("main1")));
-    EXPECT_EQ(core.explorer.count("addResource"), 0u);
-    // The user is told which file stood in the way.
-    ASSERT_EQ(core.accessories.messages.size(), 1u);
-    EXPECT_EQ(core.accessories.messages[0].kind, MessageKind::Error);
-    EXPECT_NE(core.accessories.messages[0].text.find(fileOf("circuit", "main1").string()), std::string::npos)
-        << core.accessories.messages[0].text;
-}
-
-// A link planted at the name of a new resource or of a copy (a received project can hold one, pointing anywhere) is
-// not written through: nothing is registered, shown or written outside, and the user is told what is there.
-TEST_F(ResourceLoadControllerTest, ANewOrDuplicatedResourceRefusesALinkAtItsName) {
-    create("main");
-    writeFile(core.dir / "outside" / "notes.txt", "outside");
     const fs::path outside = core.dir / "outside";
-    const std::string refused = "; nothing is written through it or over it.";
-
-    // New circuit: its first free name, "circuit", holds a link to a file that is not there yet.
-    fs::create_symlink(outside / "planted.yml", fileOf("circuit", "circuit"));
+    writeFile(outside / "notes.txt", "outside");
     const auto outsideBefore = ostrel_test::entriesBelow(outside);
-    EXPECT_TRUE(core.resources.createAndNameResource(CIRCUITS, "circuit").empty());
-    // Duplicate of main: its copy's name, "main1", holds a link to another such file.
-    fs::create_symlink(outside / "copy.yml", fileOf("circuit", "main1"));
-    core.resources.duplicateResource(circuit("main"));
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> put;
+    } takers[] = {
+        {"a link to nowhere", [&](const fs::path& at) { fs::create_symlink(outside / "planted.yml", at); }},
+        {"a link to a file outside", [&](const fs::path& at) { fs::create_symlink(outside / "notes.txt", at); }},
+        {"a link round in a loop", [](const fs::path& at) { fs::create_symlink(at, at); }},
+        {"a stray file", [](const fs::path& at) { writeFile(at, "stray\n"); }},
+        {"a folder", [](const fs::path& at) { fs::create_directories(at); }},
+    };
+    for (const auto& taker : takers) {
+        SCOPED_TRACE(taker.what);
+        for (const char* name : {"circuit", "circuit1", "main1", "main2"}) {
+            taker.put(fileOf("circuit", name));
+        }
+        const auto demoBefore = ostrel_test::entriesBelow(core.dir / "demo");
+        core.explorer.calls.clear();
 
-    EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore) << "written outside the project";
-    EXPECT_TRUE(fs::is_symlink(fileOf("circuit", "circuit")));
-    EXPECT_TRUE(fs::is_symlink(fileOf("circuit", "main1")));
-    EXPECT_FALSE(core.projectService.resourceExists(circuit("circuit")));
-    EXPECT_FALSE(core.projectService.resourceExists(circuit("main1")));
-    EXPECT_EQ(core.explorer.count("addResource"), 0u);
-    EXPECT_TRUE(core.tabLayout.shown.empty());
-    const std::vector<ostrel_test::ShownMessage> told = core.accessories.messagesOf(MessageKind::Error);
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[0].title, "Cannot create");
-    EXPECT_EQ(told[0].text, "Could not write " + fileOf("circuit", "circuit").string() + ": " +
-                                fileOf("circuit", "circuit").string() + " is a link to " +
-                                (outside / "planted.yml").string() + refused);
-    EXPECT_EQ(told[1].title, "Cannot duplicate");
-    EXPECT_EQ(told[1].text, "Cannot duplicate \"main\": " + fileOf("circuit", "main").string() +
-                                " could not be copied to " + fileOf("circuit", "main1").string() + ": " +
-                                fileOf("circuit", "main1").string() + " is a link to " +
-                                (outside / "copy.yml").string() + refused);
+        // New circuit: "circuit" and "circuit1" are taken, "circuit2" is free.
+        EXPECT_EQ(core.resources.createAndNameResource(CIRCUITS, "circuit"), circuit("circuit2"));
+        // Duplicate of main: "main1" and "main2" are taken, "main3" is free.
+        core.resources.duplicateResource(circuit("main"));
+
+        ASSERT_TRUE(core.accessories.messages.empty()) << core.accessories.messages.front().text;
+        EXPECT_EQ(readFile(fileOf("circuit", "main3")), readFile(fileOf("circuit", "main")));
+        EXPECT_TRUE(core.projectService.resourceExists(circuit("circuit2")));
+        EXPECT_TRUE(core.projectService.resourceExists(circuit("main3")));
+        const auto added = core.explorer.callsOf("addResource");
+        ASSERT_EQ(added.size(), 2u);
+        EXPECT_EQ(added[0].path, circuit("circuit2"));
+        EXPECT_EQ(added[1].path, circuit("main3"));
+        auto demoAfter = ostrel_test::entriesBelow(core.dir / "demo");
+        demoAfter.erase("circuit/circuit2.yml");
+        demoAfter.erase("circuit/main3.yml");
+        EXPECT_EQ(demoAfter, demoBefore) << "what held a name was changed";
+        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore) << "written outside the project";
+
+        // Cleared for the next taker, and the project read again.
+        for (const char* name : {"circuit", "circuit1", "main1", "main2", "circuit2", "main3"}) {
+            fs::remove_all(fileOf("circuit", name));
+        }
+        ASSERT_TRUE(core.projectService.closeProject("demo"));
+        ASSERT_TRUE(core.openProject("demo"));
+    }
 }
 
 TEST_F(ResourceLoadControllerTest, RenameRunsLaterMovesFileRegistryRowAndTab) {

@@ -49,7 +49,7 @@ protected:
             large.items.emplace(resistor.attributes.at("Name"), std::move(resistor));
         }
         const std::vector<char> text = StudioCircuitSerializer().serialize(large);
-        gate = std::make_unique<ostrel_test::GatedCircuitFile>(folder / "circuit" / "b_large.yml",
+        gate = std::make_unique<ostrel_test::GatedCircuitFile>(repository, folder / "circuit" / "b_large.yml",
                                                                std::string(text.begin(), text.end()));
         ASSERT_TRUE(projectService.openResource({"projects", "demo", "circuit", "b_large"}));
 

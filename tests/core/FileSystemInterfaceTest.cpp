@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -11,12 +12,15 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "core/ConfinedFolder.h"
@@ -562,21 +566,90 @@ TEST(FileSystemInterface, ReadsGiveEveryByteUnchanged) {
 TEST(FileSystemInterface, ReadsOfWhatCannotBeOpenedFailClearly) {
     TempDir tmp;
     FileSystemInterface files;
-    for (const std::string& path : {(tmp / "missing").string(), tmp.str()}) {
+    const std::string missing = (tmp / "missing").string();
+    const std::string folder = tmp.str();
+    for (const auto& [path, reason] :
+         {std::pair{missing, missing + ": " + systemWords(std::errc::no_such_file_or_directory)},
+          std::pair{folder, folder + " is a folder, not a plain file"}}) {
         try {
             files.readBinFile(path);
             ADD_FAILURE() << "readBinFile gave bytes for " << path;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Failed to open file: " + path);
+            EXPECT_EQ(std::string(error.what()), "Failed to open file: " + reason);
         }
         try {
             files.readFile(path);
             ADD_FAILURE() << "readFile gave text for " << path;
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "Failed to open file: " + path);
+            EXPECT_EQ(std::string(error.what()), "Failed to open file: " + reason);
         }
-        EXPECT_FALSE(files.getFileStream(path)) << path;
+        std::string refusal;
+        EXPECT_FALSE(files.getFileStream(path, &refusal)) << path;
+        EXPECT_EQ(refusal, reason);
     }
+}
+
+// A document that became a pipe, a device or a socket is never waited on: every read refuses it at once and says
+// what it is, in the words the writers use; a link to one is refused under the link's own name.
+TEST(FileSystemInterface, ReadsRefuseAnythingButAPlainFileAtOnce) {
+    TempDir tmp;
+    const fs::path pipe = tmp / "c.yml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, tmp / "link.yml");
+    const fs::path socketPath = tmp / "s.yml";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    FileSystemInterface files;
+
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {pipe.string(), pipe.string() + " is not a plain file (a pipe); nothing is read from it"},
+        {(tmp / "link.yml").string(),
+         (tmp / "link.yml").string() + " is not a plain file (a pipe); nothing is read from it"},
+        {socketPath.string(), socketPath.string() + " is not a plain file (a socket); nothing is read from it"},
+    };
+    if (fs::exists("/dev/zero")) {
+        cases.push_back({"/dev/zero", "/dev/zero is not a plain file (a device); nothing is read from it"});
+    }
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        std::int64_t size = 0;
+        std::string textFailure;
+        std::string bytesFailure;
+        std::string refusal;
+        bool streamed = true;
+        EXPECT_TRUE(ostrel_test::readsWithoutWaitingOn(pipe, [&] {
+            size = files.getFileSize(path);
+            try {
+                files.readFile(path);
+            } catch (const std::runtime_error& error) {
+                textFailure = error.what();
+            }
+            try {
+                files.readBinFile(path);
+            } catch (const std::runtime_error& error) {
+                bytesFailure = error.what();
+            }
+            streamed = files.getFileStream(path, &refusal) != nullptr;
+        })) << "a read waited on the pipe";
+        EXPECT_EQ(size, -1);
+        EXPECT_EQ(textFailure, "Failed to open file: " + reason);
+        EXPECT_EQ(bytesFailure, "Failed to open file: " + reason);
+        EXPECT_FALSE(streamed);
+        EXPECT_EQ(refusal, reason);
+    }
+    ::close(listening);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    // Through a link, a plain file is read as ever.
+    writeFile(tmp / "real.yml", "real");
+    fs::create_symlink(tmp / "real.yml", tmp / "alias.yml");
+    EXPECT_EQ(files.readFile((tmp / "alias.yml").string()), "real");
+    EXPECT_EQ(files.getFileSize((tmp / "alias.yml").string()), 4);
 }
 
 // --- Writes

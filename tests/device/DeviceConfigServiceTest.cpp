@@ -204,13 +204,16 @@ TEST_F(DeviceConfigServiceTest, TheFirstRecordingOfAProjectMakesItsLogFolderAndO
     EXPECT_TRUE(std::filesystem::exists(bench.folder / "log" / "run.oslog"));
     bench.application().stopLogging();
 
-    // The log folder's place is taken by a file: nothing can be recorded, and logging is not left on.
+    // The log folder's place is taken by a file: nothing can be recorded, logging is not left on, and the warning
+    // says why.
     std::filesystem::remove_all(bench.folder / "log");
     ostrel_test::writeFile(bench.folder / "log", "not a folder");
     ostrel_test::LogCapture log(ostrel::PEEK);
     service.loadLogConfiguration(serial);
     EXPECT_FALSE(bench.application().isLogging());
-    EXPECT_TRUE(log.contains("[ERROR]")) << log.text();
+    EXPECT_TRUE(log.contains("[WARNING]")) << log.text();
+    EXPECT_TRUE(log.contains("(its folder " + (bench.folder / "log").string() + " is a file, not a folder)"))
+        << log.text();
     EXPECT_EQ(ostrel_test::readFile(bench.folder / "log"), "not a folder");
 }
 

@@ -15,8 +15,9 @@ TEST(NoLogTold, ALogThatCannotStartIsToldWithItsReasonAndOneThatStartsSaysNothin
     const struct {
         const char* name;
         std::function<void(DeviceBench&)> spoil;
-        std::string why; // the end of the message; empty: the log starts
-        bool stillOn;    // the Logging switch afterwards
+        std::string why;            // the end of the message; empty: the log starts
+        bool stillOn;               // the Logging switch afterwards
+        std::string folderWhy = {}; // how the message ends, for a log folder's place that holds no folder
     } cases[] = {
         {"a log that starts", [](DeviceBench&) {}, "", true},
         {"a log setup deleted behind the studio's back",
@@ -32,7 +33,19 @@ TEST(NoLogTold, ALogThatCannotStartIsToldWithItsReasonAndOneThatStartsSaysNothin
              std::filesystem::remove_all(bench.folder / "log");
              ostrel_test::writeFile(bench.folder / "log", "not a folder");
          },
-         "the log file ", true},
+         "the log file ", true, " is a file, not a folder)."},
+        {"a link to nowhere where the log folder goes",
+         [](DeviceBench& bench) {
+             std::filesystem::remove_all(bench.folder / "log");
+             std::filesystem::create_symlink(bench.folder / "gone", bench.folder / "log");
+         },
+         "the log file ", true, ", which leads nowhere)."},
+        {"a link round in a loop where the log folder goes",
+         [](DeviceBench& bench) {
+             std::filesystem::remove_all(bench.folder / "log");
+             std::filesystem::create_symlink(bench.folder / "log", bench.folder / "log");
+         },
+         "the log file ", true, " is a link that leads round in a loop)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,6 +72,13 @@ TEST(NoLogTold, ALogThatCannotStartIsToldWithItsReasonAndOneThatStartsSaysNothin
         if (c.why == "the log file ") {
             EXPECT_NE(told[0].text.find((bench.folder / "log" / "run.oslog").string() + " could not be written"),
                       std::string::npos)
+                << told[0].text;
+            // The warning says what stands where the log folder goes.
+            EXPECT_NE(told[0].text.find(" (its folder " + (bench.folder / "log").string() + " is "), std::string::npos)
+                << told[0].text;
+            EXPECT_TRUE(
+                told[0].text.size() > c.folderWhy.size() &&
+                told[0].text.compare(told[0].text.size() - c.folderWhy.size(), c.folderWhy.size(), c.folderWhy) == 0)
                 << told[0].text;
         }
         bench.application().stopLogging();

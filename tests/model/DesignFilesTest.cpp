@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -196,7 +197,10 @@ TEST_F(DesignFilesTest, GoldenCircuitReadsAsExpected) {
     EXPECT_EQ(sheet.spec.height, 32.0);
     EXPECT_TRUE(sheet.spec.pads.empty());
     // A block whose source is not where the file says carries the reason.
-    EXPECT_EQ(circuit->items.at("U1").error.rfind("Failed to open file: ", 0), 0u);
+    EXPECT_NE(
+        circuit->items.at("U1").error.find(": " + std::make_error_code(std::errc::no_such_file_or_directory).message()),
+        std::string::npos)
+        << circuit->items.at("U1").error;
 }
 
 TEST_F(DesignFilesTest, TheDocumentedExampleReads) {

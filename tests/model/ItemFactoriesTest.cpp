@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <vector>
 
 #include "core/FileSystemInterface.h"
@@ -369,23 +370,29 @@ TEST_F(BlockTest, FailureKeepsTheLinesItHadAndAFixedSourceRecovers) {
 }
 
 TEST_F(BlockTest, SourcesThatCannotBeReadFailWithTheirPath) {
-    const std::string missing = (dir / "missing.v").string();
-    expectFailedBox(blockNamed("Block", "missing.v"), "Failed to open file: " + missing);
-    expectFailedBox(blockNamed("CBlock", "missing.v"), "Failed to open file: " + missing);
+    const std::string missing =
+        (dir / "missing.v").string() + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+    expectFailedBox(blockNamed("Block", "missing.v"), missing);
+    expectFailedBox(blockNamed("CBlock", "missing.v"), missing);
 
     // An empty file name with no project folder names no file at all.
     DesignItem unnamed = make("Block");
     factory.updateItemSpec(unnamed, ProjectSpec{});
-    expectFailedBox(unnamed, "Failed to open file: ");
+    expectFailedBox(unnamed, "no file is named");
 
-    // A folder, a pipe and an oversized file are not read; a pipe nobody writes would otherwise block for ever.
+    // A folder, a pipe and an oversized file are not read, and the block says which; a pipe nobody writes would
+    // otherwise block for ever.
     std::filesystem::create_directories(dir / "folder.v");
-    expectFailedBox(blockNamed("Block", "folder.v"), "Failed to open file: " + (dir / "folder.v").string());
+    expectFailedBox(blockNamed("Block", "folder.v"), (dir / "folder.v").string() + " is a folder, not a plain file");
     ASSERT_EQ(::mkfifo((dir / "pipe.v").c_str(), 0600), 0);
-    expectFailedBox(blockNamed("Block", "pipe.v"), "Failed to open file: " + (dir / "pipe.v").string());
+    expectFailedBox(blockNamed("Block", "pipe.v"),
+                    (dir / "pipe.v").string() + " is not a plain file (a pipe); nothing is read from it");
+    expectFailedBox(blockNamed("CBlock", "pipe.v"),
+                    (dir / "pipe.v").string() + " is not a plain file (a pipe); nothing is read from it");
     ostrel_test::writeFile(dir / "huge.v", "");
     std::filesystem::resize_file(dir / "huge.v", (std::uintmax_t{16} << 20) + 1);
-    expectFailedBox(blockNamed("Block", "huge.v"), "Failed to open file: " + (dir / "huge.v").string());
+    expectFailedBox(blockNamed("Block", "huge.v"),
+                    (dir / "huge.v").string() + " is larger than 16 MiB; it is not read");
 }
 
 TEST_F(BlockTest, AbsoluteFileNamesIgnoreTheProjectFolder) {

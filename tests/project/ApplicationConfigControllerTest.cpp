@@ -268,82 +268,110 @@ TEST_F(ApplicationConfigControllerTest, AFolderWhereTheFileBelongsIsNeitherClaim
     EXPECT_TRUE(fs::is_directory(configFile / "inside"));
 }
 
-// Settings read through a link at the file's name are never saved through it: not the file, not its backup, not the
-// first start's default file nor a migrated one. What the link leads to keeps its bytes and its permissions, the link
-// stays, and the refusal names the link for the user.
-TEST_F(ApplicationConfigControllerTest, NothingIsWrittenThroughALinkAtTheSettingsOrTheBackup) {
-    const fs::path outside = dir / "outside";
-    const fs::path notes = outside / "dotfiles.yml";
-    const fs::path nowhere = outside / "missing.yml";
+// The settings folder is the user's own, and dotfile managers make its files links: a link at the settings' name or
+// the backup's is followed, the file it leads to is replaced beside itself (owner-only, as the settings hold the
+// token), and the link stays. A link that leads nowhere or round in a loop is named, with where it leads, and nothing
+// is made through it.
+TEST_F(ApplicationConfigControllerTest, TheSettingsAndTheirBackupFollowTheirLinks) {
+    const fs::path dotfiles = dir / "dotfiles";
+    const fs::path target = dotfiles / "ostrel" / "app_cfg.yml";
+    const fs::path nowhere = dotfiles / "missing.yml";
     const std::string damaged = "projects: [/home/u/demo\ntokenId: secret-token-123\n";
 
     struct Case {
         const char* what;
         std::function<void()> plant;
-        fs::path link;          // the name that holds the link
-        std::string linkTo;     // where it leads
-        bool loads;             // the settings are read through the link
-        std::string loadNotice; // a piece of loadProblem()
-        std::string saveNotice; // a piece of saveProblem()
+        bool saves;             // the changed settings reach the file the link leads to
+        std::string loadNotice; // a piece of loadProblem(); empty: none
+        std::string saveNotice; // a piece of saveProblem(); empty: none
     };
-    const std::string refused = "; nothing is written through it or over it";
     const std::vector<Case> cases = {
-        {"the settings are a link to a file outside", [&] { fs::create_symlink(notes, configFile); }, configFile,
-         notes.string(), true, "", configFile.string() + " is a link to " + notes.string() + refused},
-        {"the settings are a link to nowhere", [&] { fs::create_symlink(nowhere, configFile); }, configFile,
-         nowhere.string(), false,
-         "The studio's settings could not be made: " + configFile.string() + " is a link to " + nowhere.string() +
-             refused + ". The studio starts from the default settings, and changed settings are not saved.",
-         configFile.string() + " is a link to " + nowhere.string() + refused},
-        {"unreadable settings whose backup is a link to a file outside",
+        {"the settings are a link to a file of the user's dotfiles", [&] { fs::create_symlink(target, configFile); },
+         true, "", ""},
+        {"the settings are a link to a link to that file",
          [&] {
-             writeFile(configFile, damaged);
-             fs::create_symlink(notes, configFile.string() + ".bak");
+             fs::create_symlink(target, dotfiles / "current.yml");
+             fs::create_symlink(dotfiles / "current.yml", configFile);
          },
-         configFile.string() + ".bak", notes.string(), false,
-         "nor kept as a backup. The file is left as it is, and the studio starts from the default settings: no "
-         "project is reopened, there is no build token, and units take new names. Changed settings are not saved "
-         "over it. The backup was not made: " +
-             configFile.string() + ".bak is a link to " + notes.string() + refused + ".",
-         "could not be read nor kept as " + configFile.string() + ".bak, and saving would lose it"},
+         true, "", ""},
+        {"the settings are a link to nowhere", [&] { fs::create_symlink(nowhere, configFile); }, false,
+         "The studio's settings cannot be read or saved: " + configFile.string() + " is a link to " + nowhere.string() +
+             ", which leads nowhere. The studio starts from the default settings, and changed settings are not saved "
+             "until the link leads to a file.",
+         configFile.string() + " is a link to " + nowhere.string() + ", which leads nowhere"},
+        {"the settings are a link round in a loop", [&] { fs::create_symlink(configFile, configFile); }, false,
+         "The studio's settings cannot be read or saved: " + configFile.string() +
+             " is a link that leads round in a loop.",
+         configFile.string() + " is a link that leads round in a loop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(configFile.parent_path());
-        fs::remove_all(outside);
-        writeFile(notes, SAVED_CONFIG);
-        fs::permissions(notes, fs::perms(0644));
+        fs::remove_all(dotfiles);
+        writeFile(target, SAVED_CONFIG);
+        fs::permissions(target, fs::perms(0644));
         fs::create_directories(configFile.parent_path());
         c.plant();
-        const auto outsideBefore = ostrel_test::entriesBelow(outside);
+        const auto linksBefore = ostrel_test::entriesBelow(configFile.parent_path());
 
         auto made = controller(legacyFile);
         made->load();
         ASSERT_NE(made->config, nullptr);
-        EXPECT_EQ(made->config->tokenId, c.loads ? "secret-token-123" : "");
+        EXPECT_EQ(made->config->tokenId, c.saves ? "secret-token-123" : "");
         if (c.loadNotice.empty()) {
             EXPECT_EQ(made->loadProblem(), "");
         } else {
             EXPECT_THAT(made->loadProblem(), testing::HasSubstr(c.loadNotice));
         }
         made->config->tokenId = "new-token";
-        EXPECT_FALSE(made->save());
-        EXPECT_THAT(made->saveProblem(), testing::HasSubstr(c.saveNotice));
+        EXPECT_EQ(made->save(), c.saves) << made->saveProblem();
+        if (c.saveNotice.empty()) {
+            EXPECT_EQ(made->saveProblem(), "");
+        } else {
+            EXPECT_THAT(made->saveProblem(), testing::HasSubstr(c.saveNotice));
+        }
 
-        EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
-        EXPECT_EQ(modeOf(notes), 0644u);
-        ASSERT_TRUE(fs::is_symlink(c.link));
-        EXPECT_EQ(fs::read_symlink(c.link).string(), c.linkTo);
-        if (!fs::is_symlink(configFile)) {
-            EXPECT_EQ(readFile(configFile), damaged); // not saved over once its backup was refused
+        // The links stay as they were, and nothing is left beside them or beside the file they lead to.
+        EXPECT_EQ(ostrel_test::entriesBelow(configFile.parent_path()), linksBefore);
+        EXPECT_FALSE(fs::exists(nowhere));
+        std::vector<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+            beside.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(beside, std::vector<std::string>{"app_cfg.yml"});
+        if (c.saves) {
+            EXPECT_THAT(readFile(target), testing::HasSubstr("tokenId: new-token"));
+            EXPECT_EQ(modeOf(target), 0600u);
+            // Read again through the link, as at the next start.
+            auto again = controller();
+            again->load();
+            EXPECT_EQ(again->config->tokenId, "new-token");
+        } else {
+            EXPECT_EQ(readFile(target), SAVED_CONFIG);
+            EXPECT_EQ(modeOf(target), 0644u);
         }
     }
 
-    // A legacy file is not migrated through a link to nowhere at the settings' name either.
+    // Unreadable settings are kept in the file their backup's link leads to, and the link stays.
     fs::remove_all(configFile.parent_path());
-    fs::remove_all(outside);
+    fs::remove_all(dotfiles);
+    writeFile(configFile, damaged);
+    writeFile(dotfiles / "backup.yml", "an older backup\n");
+    fs::create_symlink(dotfiles / "backup.yml", fs::path(configFile.string() + ".bak"));
+    auto kept = controller();
+    kept->load();
+    EXPECT_THAT(kept->loadProblem(), testing::HasSubstr("The file was kept as " + configFile.string() + ".bak"));
+    EXPECT_EQ(readFile(dotfiles / "backup.yml"), damaged);
+    EXPECT_EQ(modeOf(dotfiles / "backup.yml"), 0600u);
+    ASSERT_TRUE(fs::is_symlink(configFile.string() + ".bak"));
+    EXPECT_EQ(fs::read_symlink(configFile.string() + ".bak"), dotfiles / "backup.yml");
+    EXPECT_TRUE(kept->save()) << kept->saveProblem();
+
+    // A legacy file is not migrated through a link to nowhere at the settings' name.
+    fs::remove_all(configFile.parent_path());
+    fs::remove_all(dotfiles);
     fs::create_directories(configFile.parent_path());
-    fs::create_directories(outside);
+    fs::create_directories(dotfiles);
     fs::create_symlink(nowhere, configFile);
     writeFile(legacyFile, SAVED_CONFIG);
     auto migrated = controller(legacyFile);

@@ -1,66 +1,58 @@
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+
+#include "support/HookedRepository.h"
 
 namespace ostrel_test {
 
-// A circuit file that a read of the project's circuits cannot get past until the test lets it: a named pipe, whose
-// reader waits for the text the test hands over. So a test knows, without timing anything, that a read is under
-// way and has looked at every other circuit (the spec's reader looks at each file before it reads any), and decides
-// when it goes on. Each read of the file is one round: awaitReader, then serve.
+// A circuit file that a read of the project's circuits cannot get past until the test lets it: a plain file whose
+// loads through the project's byte store wait at its door for the test. So a test knows, without timing anything,
+// that a read is under way and has looked at every other circuit (the spec's reader looks at each file before it reads
+// any), and decides when it goes on. Each read of the file is one round: awaitReader, then serve.
 class GatedCircuitFile {
 public:
-    // The text is lengthened with comment lines past what the pipe holds, so that the writing end is still open
-    // when the read opens the file a second time (to measure it) before it reads.
-    GatedCircuitFile(std::filesystem::path file, std::string text) : file(std::move(file)), text(std::move(text)) {
-        while (this->text.size() < kLeastBytes) {
-            this->text += "# more than the pipe holds at once\n";
+    GatedCircuitFile(HookedRepository& repository, std::filesystem::path file, const std::string& text)
+        : repository(repository), file(std::move(file)), door(std::make_shared<Door>()) {
+        std::ofstream out(this->file, std::ios::binary);
+        out << text;
+        if (!out.flush()) {
+            throw std::runtime_error("cannot write " + this->file.string());
         }
-        if (::mkfifo(this->file.c_str(), 0600) != 0) {
-            throw std::runtime_error("cannot make the pipe " + this->file.string());
-        }
+        repository.hookLoadsOf(this->file, [door = door] { door->pass(); });
     }
 
-    // A read waiting for the text gets it; one that opens the file meanwhile finds it empty, and one that comes
-    // later finds it gone: no thread stays blocked on it.
+    // A read waiting at the door goes on, and so does every later one, which finds the file gone: no thread stays
+    // held by it.
     ~GatedCircuitFile() {
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            closing = true;
+            std::lock_guard<std::mutex> lock(door->mutex);
+            door->open = true;
         }
-        changed.notify_all();
+        door->changed.notify_all();
         if (watchdog.joinable()) {
             watchdog.join();
         }
-        if (readerWaiting()) {
-            serve();
-        }
-        // Held open for reading and writing, the pipe has a writer: an open for reading returns at once.
-        const int hold = ::open(file.c_str(), O_RDWR | O_NONBLOCK);
+        repository.hookLoadsOf(file, {});
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
-        if (hold >= 0) {
-            ::close(hold);
-        }
     }
 
     GatedCircuitFile(const GatedCircuitFile&) = delete;
     GatedCircuitFile& operator=(const GatedCircuitFile&) = delete;
 
-    // Waits until a read has opened the file, running `meanwhile` between looks (to let a timer hand work on); false
+    // Waits until a read has come to the file, running `meanwhile` between looks (to let a timer hand work on); false
     // when none has within a generous bound.
     bool awaitReader(const std::function<void()>& meanwhile = {}) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -76,33 +68,31 @@ public:
         return true;
     }
 
-    // Hands the whole text to the read that opened the file and ends the file for it; nothing when no read has.
-    void serve() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (writer < 0) {
-            return;
-        }
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t count = ::write(writer, text.data() + written, text.size() - written);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                break; // the reader gave up
-            }
-            written += static_cast<std::size_t>(count);
-        }
-        ::close(writer);
-        writer = -1;
-        served = true;
-        changed.notify_all();
+    // Gives the file a new modification time, as an edit would: a read of the circuits that kept what it read of the
+    // file before reads it again.
+    void touch() {
+        std::error_code ignored;
+        std::filesystem::last_write_time(
+            file, std::filesystem::last_write_time(file, ignored) + std::chrono::seconds(1), ignored);
     }
 
-    // Whether the read of this round has been handed the text.
+    // Lets the read waiting at the door go on to the file; nothing when no read waits.
+    void serve() {
+        {
+            std::lock_guard<std::mutex> lock(door->mutex);
+            if (door->admitted == door->arrived) {
+                return;
+            }
+            ++door->admitted;
+            door->served = true;
+        }
+        door->changed.notify_all();
+    }
+
+    // Whether the read of this round has been let go on.
     bool isServed() const {
-        std::lock_guard<std::mutex> lock(mutex);
-        return served;
+        std::lock_guard<std::mutex> lock(door->mutex);
+        return door->served;
     }
 
     // Serves this round from another thread if the test has not within a generous bound: a test whose own thread
@@ -112,9 +102,10 @@ public:
             watchdog.join(); // the last round's, over once it was served
         }
         watchdog = std::thread([this, mine = currentRound()] {
-            std::unique_lock<std::mutex> lock(mutex);
-            const bool done = changed.wait_for(lock, std::chrono::seconds(30),
-                                               [this, mine] { return served || closing || round != mine; });
+            std::unique_lock<std::mutex> lock(door->mutex);
+            const bool done = door->changed.wait_for(lock, std::chrono::seconds(30), [this, mine] {
+                return door->served || door->open || door->round != mine;
+            });
             lock.unlock();
             if (!done) {
                 serve();
@@ -122,42 +113,53 @@ public:
         });
     }
 
-    // Whether a read has opened the file and waits for its text (the writing end is then held open for serve);
-    // looks once, without waiting.
+    // Whether a read waits at the door; looks once, without waiting. A read seen here for the first time starts a
+    // round.
     bool readerWaiting() {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (writer >= 0) {
-            return true;
+        std::lock_guard<std::mutex> lock(door->mutex);
+        if (door->admitted == door->arrived) {
+            return false;
         }
-        const int opened = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
-        if (opened < 0) {
-            return false; // ENXIO: nobody reads it yet
+        if (door->roundOf != door->admitted + 1) {
+            door->roundOf = door->admitted + 1;
+            door->served = false;
+            ++door->round;
         }
-        ::fcntl(opened, F_SETPIPE_SZ, 4096);
-        ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
-        writer = opened;
-        served = false;
-        ++round;
         return true;
     }
 
 private:
-    static constexpr std::size_t kLeastBytes = 256 * 1024;
+    // Shared with the hook, which a load may still hold after the file is gone.
+    struct Door {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::uint64_t arrived = 0;  // reads come to the door
+        std::uint64_t admitted = 0; // reads let go on
+        std::uint64_t roundOf = 0;  // the read whose round this is
+        std::uint64_t round = 0;    // rounds begun
+        bool served = false;
+        bool open = false; // no read waits any more
+
+        // Runs on the reading thread: waits until the test lets this read go on, or the door is opened for good.
+        void pass() {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (open) {
+                return;
+            }
+            const std::uint64_t ticket = ++arrived;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open || admitted >= ticket; });
+        }
+    };
 
     std::uint64_t currentRound() const {
-        std::lock_guard<std::mutex> lock(mutex);
-        return round;
+        std::lock_guard<std::mutex> lock(door->mutex);
+        return door->round;
     }
 
+    HookedRepository& repository;
     const std::filesystem::path file;
-    std::string text;
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    int writer = -1;
-    bool served = false;
-    bool closing = false;
-    // Counts the reads that opened the file.
-    std::uint64_t round = 0;
+    std::shared_ptr<Door> door;
     std::thread watchdog;
 };
 

@@ -320,11 +320,17 @@ TEST_F(ProjectServiceTest, LoadingAResourceHasThreeOutcomes) {
         EXPECT_EQ(broken->resource, nullptr);
         EXPECT_TRUE(log.contains("[ERROR]")) << log.text();
     }
-    // Not registered, or its file vanished: no handle.
+    // Not registered: no handle.
     EXPECT_EQ(service.loadResource(resource("circuit", "unknown")), nullptr);
     EXPECT_EQ(service.loadResource({"projects", "demo", "circuit"}), nullptr);
+    // Its file vanished: a handle without a document, which says so.
     LogCapture log;
-    EXPECT_EQ(service.loadResource(resource("circuit", "gone")), nullptr);
+    std::unique_ptr<ResourceDTO> gone = service.loadResource(resource("circuit", "gone"));
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->resource, nullptr);
+    EXPECT_TRUE(gone->unopened);
+    EXPECT_EQ(gone->refusal, (folder / "circuit" / "gone.yml").string() + ": " +
+                                 std::make_error_code(std::errc::no_such_file_or_directory).message());
     EXPECT_TRUE(log.contains("Error loading resource: ")) << log.text();
 }
 
@@ -517,7 +523,8 @@ TEST_F(ProjectServiceTest, ASaveNeverWritesThroughALinkAtTheDocumentsName) {
             EXPECT_FALSE(saved);
             EXPECT_EQ(refusal, "Could not write " + file.string() + ": " + file.string() + " is a link to " +
                                    c.linkTo->string() +
-                                   "; nothing is written through it or over it. The file keeps its previous content.");
+                                   "; nothing is written through it or over it. The file keeps its previous content. "
+                                   "Replace the link by a copy of the file to edit it here.");
             ASSERT_TRUE(fs::is_symlink(file));
             EXPECT_EQ(fs::read_symlink(file), *c.linkTo);
         } else {

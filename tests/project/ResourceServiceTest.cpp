@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/FileSystemInterface.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
@@ -19,6 +21,7 @@
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
 #include "support/LogCapture.h"
+#include "support/PipeBound.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -164,11 +167,35 @@ TEST_F(ResourceServiceTest, YamlReaderOutcomes) {
 
 TEST_F(ResourceServiceTest, MissingFileIsNeverHandedToTheReader) {
     ostrel_test::LogCapture log;
-    EXPECT_EQ(service.load(parser, file("missing.txt")), nullptr);
+    const std::string reason =
+        file("missing.txt") + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message();
+    std::unique_ptr<ResourceDTO> missing = service.load(parser, file("missing.txt"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->resource, nullptr);
+    EXPECT_TRUE(missing->unopened);
+    EXPECT_EQ(missing->refusal, reason);
     EXPECT_EQ(parser.calls, 0);
-    EXPECT_TRUE(log.contains("[ERROR] Error loading resource: "));
+    EXPECT_TRUE(log.contains("[ERROR] Error loading resource: " + reason));
     EXPECT_EQ(repository.getSize(file("missing.txt")), -1);
     EXPECT_EQ(repository.load(file("missing.txt")), nullptr);
+}
+
+// A document that became a pipe is refused at once, never waited on for a writer, and never handed to the reader.
+TEST_F(ResourceServiceTest, APipeIsRefusedAtOnceWithItsReason) {
+    const std::string pipe = file("piped.yml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::unique_ptr<ResourceDTO> loaded;
+    std::int64_t size = 0;
+    EXPECT_TRUE(ostrel_test::readsWithoutWaitingOn(pipe, [&] {
+        loaded = service.load(parser, pipe);
+        size = repository.getSize(pipe);
+    })) << "the load waited on the pipe";
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->resource, nullptr);
+    EXPECT_TRUE(loaded->unopened);
+    EXPECT_EQ(loaded->refusal, pipe + " is not a plain file (a pipe); nothing is read from it");
+    EXPECT_EQ(parser.calls, 0);
+    EXPECT_EQ(size, -1);
 }
 
 TEST_F(ResourceServiceTest, SaveCreatesMissingFoldersAndReplacesTheWholeFile) {

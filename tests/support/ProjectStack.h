@@ -9,14 +9,15 @@
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
+#include "support/HookedRepository.h"
 
 namespace ostrel_test {
 
 // The services a project stands on, wired as the studio wires them: the base of fixtures that work on project
-// folders.
+// folders. Its byte store lets a test hold the loads of one file (see GatedCircuitFile).
 struct ProjectStack {
     FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
+    HookedRepository repository{fileSystem};
     ResourceService resourceService{repository};
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;

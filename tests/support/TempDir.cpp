@@ -40,7 +40,8 @@ std::map<std::string, std::string> entriesBelow(const std::filesystem::path& fol
     namespace fs = std::filesystem;
     std::map<std::string, std::string> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
+        // Lexically: a link below the folder, one round in a loop too, is named, never followed.
+        const std::string name = entry.path().lexically_relative(folder).string();
         if (entry.is_symlink()) {
             found[name] = "link to " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_regular_file()) {

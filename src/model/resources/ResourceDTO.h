@@ -6,9 +6,9 @@
 
 #include "model/resources/Resource.h"
 
-// Handle on an open document. `resource` is empty when the file could not be parsed; `refusal` then says why, as the
-// user is to read it (with the line and column of the fault where the reader knows them), or is empty when the reader
-// gave no reason.
+// Handle on an open document. `resource` is empty when the file could not be read or parsed; `refusal` then says why,
+// as the user is to read it (with the line and column of the fault where the reader knows them, or naming the file
+// when it could not be opened at all, `unopened` then set), or is empty when the reader gave no reason.
 class ResourceDTO {
 public:
     ResourceDTO() = default;
@@ -17,4 +17,5 @@ public:
 
     std::shared_ptr<Resource> resource;
     std::string refusal;
+    bool unopened = false;
 };

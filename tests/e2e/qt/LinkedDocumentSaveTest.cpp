@@ -148,8 +148,9 @@ TEST_F(LinkedDocumentSaveTest, AnEditOfACircuitLinkedOutsideTheProjectIsNotSaved
     EXPECT_EQ(title, "Cannot save");
     EXPECT_EQ(text, "Could not write " + circuit.string() + ": " + circuit.string() + " is a link to " +
                         outside.string() +
-                        "; nothing is written through it or over it. The file keeps its previous content. The change "
-                        "was undone: the tab shows what the file holds.");
+                        "; nothing is written through it or over it. The file keeps its previous content. Replace the "
+                        "link by a copy of the file to edit it here. The change was undone: the tab shows what the "
+                        "file holds.");
     EXPECT_FALSE(groundShownAfter);
     EXPECT_EQ(ostrel_test::readFile(outside), kEmptyCircuit);
     EXPECT_EQ(ostrel_test::entriesBelow(place / "home"), homeBefore);

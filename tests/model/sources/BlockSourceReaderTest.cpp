@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "model/sources/BlockSourceReader.h"
 #include "support/TempDir.h"
@@ -57,9 +59,18 @@ TEST(BlockSourceReader, RefusesWhatIsNotASmallRegularFile) {
         out.seekp(static_cast<std::streamoff>(ostrel::kMaxBlockSourceBytes));
         out.put('x'); // one byte over the limit, sparse
     }
-    for (const std::string& path :
-         {fifo, big, dir.str(), (dir / "missing.v").string(), std::string("/dev/zero"), std::string()}) {
-        EXPECT_EQ(failureOf(path), "Failed to open file: " + path);
+    // Each named with what it is, for the block's message.
+    const std::string missing = (dir / "missing.v").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo, fifo + " is not a plain file (a pipe); nothing is read from it"},
+        {big, big + " is larger than 16 MiB; it is not read"},
+        {dir.str(), dir.str() + " is a folder, not a plain file"},
+        {missing, missing + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message()},
+        {"/dev/zero", "/dev/zero is not a plain file (a device); nothing is read from it"},
+        {"", "no file is named"},
+    };
+    for (const auto& [path, reason] : cases) {
+        EXPECT_EQ(failureOf(path), reason);
     }
 }
 
@@ -72,5 +83,5 @@ TEST(BlockSourceReader, FollowsLinksToRegularFiles) {
     const std::string toPipe = (dir / "pipe-link.c").string();
     ASSERT_EQ(::mkfifo((dir / "p").c_str(), 0600), 0);
     ASSERT_EQ(::symlink((dir / "p").c_str(), toPipe.c_str()), 0);
-    EXPECT_EQ(failureOf(toPipe), "Failed to open file: " + toPipe);
+    EXPECT_EQ(failureOf(toPipe), toPipe + " is not a plain file (a pipe); nothing is read from it");
 }

@@ -12,6 +12,7 @@
 #include <QTextOption>
 #include <QWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -439,74 +440,101 @@ TEST_F(QtProjectTabTest, TheControllerGoesWithTheTabAfterItsWidgets) {
     EXPECT_NE(page, nullptr);
 }
 
-// A project folder whose "log" (or "monitor", or "circuit") is a plain file, opened from the dialog as the user does:
-// the explorer lists the project's other resources, and its page names the file and why under the port use, as it
-// names a circuit left out. The file is left as it was.
+// A project folder whose "log" (or "monitor", or "circuit") is a plain file, a link to nowhere or a link round in a
+// loop, opened from the dialog as the user does: the project opens, neither refused nor read-only; the explorer lists
+// its other resources, and its page names what stands in the kind's place and why under the port use, as it names a
+// circuit left out. What is there is left as it was.
 TEST(ProjectWithAKindFileTest, TheExplorerListsTheRestAndThePageNamesTheFile) {
-    for (const std::string kind : {"log", "monitor", "circuit"}) {
-        SCOPED_TRACE(kind);
-        ostrel_test::AppCoreHarness core;
-        ApplicationConfigController appConfig(core.resourceService, core.fileSystem,
-                                              (core.dir / "settings" / "app_cfg.yml").string(), "");
-        const std::filesystem::path folder =
-            core.writeProject("bench", {{"circuit/main.yml", "is_main: true\nwidgets: []\n"},
-                                        {"monitor/panel.yml", "widgets: []\n"},
-                                        {"log/run.oslog", ""}});
-        std::filesystem::remove_all(folder / kind);
-        ostrel_test::writeFile(folder / kind, "the user's notes\n");
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path& at)> put;
+        std::function<std::string(const std::filesystem::path& at)> why;
+    } places[] = {
+        {"a plain file", [](const std::filesystem::path& at) { ostrel_test::writeFile(at, "the user's notes\n"); },
+         [](const std::filesystem::path&) { return std::string("is a file, not a folder"); }},
+        {"a link to nowhere",
+         [](const std::filesystem::path& at) { std::filesystem::create_symlink(at.parent_path() / "gone", at); },
+         [](const std::filesystem::path& at) {
+             return "is a link to " + (at.parent_path() / "gone").string() + ", which leads nowhere";
+         }},
+        {"a link round in a loop", [](const std::filesystem::path& at) { std::filesystem::create_symlink(at, at); },
+         [](const std::filesystem::path&) { return std::string("is a link that leads round in a loop"); }},
+    };
+    for (const auto& place : places) {
+        for (const std::string kind : {"log", "monitor", "circuit"}) {
+            SCOPED_TRACE(kind + " as " + place.what);
+            ostrel_test::AppCoreHarness core;
+            ApplicationConfigController appConfig(core.resourceService, core.fileSystem,
+                                                  (core.dir / "settings" / "app_cfg.yml").string(), "");
+            const std::filesystem::path folder =
+                core.writeProject("bench", {{"circuit/main.yml", "is_main: true\nwidgets: []\n"},
+                                            {"monitor/panel.yml", "widgets: []\n"},
+                                            {"log/run.oslog", ""}});
+            std::filesystem::remove_all(folder / kind);
+            place.put(folder / kind);
+            const std::string before = ostrel_test::entriesBelow(folder).at(kind);
 
-        QWidget window;
-        auto* row = new QHBoxLayout(&window);
-        QtTreeWidget tree(&lightTheme());
-        QtExplorerPresenter explorer(&lightTheme(), &tree);
-        row->addWidget(static_cast<QWidget*>(tree.getShowable()), 1);
-        ProjectLoadController loading(core.navigation, core.resourceService, core.projectService, appConfig,
-                                      core.assets, explorer, core.accessories, &core.units);
-        core.accessories.dirAnswers = {folder.string()};
-        loading.loadProjectWithDialog();
-        EXPECT_TRUE(core.accessories.messages.empty());
+            QWidget window;
+            auto* row = new QHBoxLayout(&window);
+            QtTreeWidget tree(&lightTheme());
+            QtExplorerPresenter explorer(&lightTheme(), &tree);
+            row->addWidget(static_cast<QWidget*>(tree.getShowable()), 1);
+            ProjectLoadController loading(core.navigation, core.resourceService, core.projectService, appConfig,
+                                          core.assets, explorer, core.accessories, &core.units);
+            core.accessories.dirAnswers = {folder.string()};
+            loading.loadProjectWithDialog();
+            EXPECT_TRUE(core.accessories.messages.empty());
 
-        const std::map<std::string, std::vector<std::string>> listed{
-            {"circuit", {"main"}}, {"configuration", {}}, {"monitor", {"panel"}}, {"logsetup", {}}, {"log", {"run"}}};
-        TreeNode* project = tree.findNodeById({"root", "projects", "bench"});
-        ASSERT_NE(project, nullptr);
-        project->unfold();
-        for (const auto& [shown, names] : listed) {
-            TreeNode* node = tree.findNodeById({"root", "projects", "bench", shown});
-            ASSERT_NE(node, nullptr) << shown;
-            node->unfold();
-            std::vector<std::string> ids;
-            for (const auto& child : node->children) {
-                ids.push_back(child->id);
+            const std::map<std::string, std::vector<std::string>> listed{{"circuit", {"main"}},
+                                                                         {"configuration", {}},
+                                                                         {"monitor", {"panel"}},
+                                                                         {"logsetup", {}},
+                                                                         {"log", {"run"}}};
+            TreeNode* project = tree.findNodeById({"root", "projects", "bench"});
+            ASSERT_NE(project, nullptr);
+            project->unfold();
+            for (const auto& [shown, names] : listed) {
+                TreeNode* node = tree.findNodeById({"root", "projects", "bench", shown});
+                ASSERT_NE(node, nullptr) << shown;
+                node->unfold();
+                std::vector<std::string> ids;
+                for (const auto& child : node->children) {
+                    ids.push_back(child->id);
+                }
+                EXPECT_EQ(ids, shown == kind ? std::vector<std::string>{} : names) << shown;
             }
-            EXPECT_EQ(ids, shown == kind ? std::vector<std::string>{} : names) << shown;
+
+            // The page, as the studio makes it for the project the dialog opened.
+            auto controller = std::make_unique<ProjectTabController>(
+                core.projectService.getProject("bench"), core.projectService, core.resourceService, appConfig,
+                core.fileSystem, lightTheme(), core.accessories,
+                [](std::shared_ptr<const ProjectSpec>, const std::string&, const std::string&) {
+                    return std::unique_ptr<DesignImplementer>();
+                });
+            ProjectTabController& pageController = *controller;
+            QtProjectTab tab(core.projectService.getProject("bench"), std::move(controller), &lightTheme());
+            row->addWidget(static_cast<QWidget*>(tab.getShowable()), 2);
+            window.resize(1100, 700);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            static_cast<TabBase&>(static_cast<ProjectTab&>(tab)).loaded();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pageController.getStatus().readingCircuits; }, 30000));
+            QApplication::processEvents();
+
+            const std::string note =
+                "Left out: the " + kind + " folder: " + (folder / kind).string() + " " + place.why(folder / kind);
+            EXPECT_EQ(noteLinesOf(tab), std::vector<std::string>{note});
+            ASSERT_EQ(tab.circuitNoteLines.size(), 1u);
+            QLabel* label = tab.circuitNoteLines[0]->label;
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_GT(textPixels(*label), 0);
+            EXPECT_EQ(ostrel_test::entriesBelow(folder).at(kind), before);
+            EXPECT_FALSE(core.projectService.getProject("bench").path.segments.empty());
+            if (const char* shots = std::getenv("OSTREL_TEST_SHOTS")) {
+                window.grab().save(QString::fromStdString(std::string(shots) + "/left-out-" + kind + "-" +
+                                                          std::to_string(&place - places) + ".png"));
+            }
         }
-
-        // The page, as the studio makes it for the project the dialog opened.
-        auto controller = std::make_unique<ProjectTabController>(
-            core.projectService.getProject("bench"), core.projectService, core.resourceService, appConfig,
-            core.fileSystem, lightTheme(), core.accessories,
-            [](std::shared_ptr<const ProjectSpec>, const std::string&, const std::string&) {
-                return std::unique_ptr<DesignImplementer>();
-            });
-        ProjectTabController& pageController = *controller;
-        QtProjectTab tab(core.projectService.getProject("bench"), std::move(controller), &lightTheme());
-        row->addWidget(static_cast<QWidget*>(tab.getShowable()), 2);
-        window.resize(1100, 700);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        static_cast<TabBase&>(static_cast<ProjectTab&>(tab)).loaded();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pageController.getStatus().readingCircuits; }, 30000));
-        QApplication::processEvents();
-
-        const std::string note =
-            "Left out: the " + kind + " folder: " + (folder / kind).string() + " is a file, not a folder";
-        EXPECT_EQ(noteLinesOf(tab), std::vector<std::string>{note});
-        ASSERT_EQ(tab.circuitNoteLines.size(), 1u);
-        QLabel* label = tab.circuitNoteLines[0]->label;
-        EXPECT_TRUE(label->isVisible());
-        EXPECT_GT(textPixels(*label), 0);
-        EXPECT_EQ(ostrel_test::readFile(folder / kind), "the user's notes\n");
     }
 }
 

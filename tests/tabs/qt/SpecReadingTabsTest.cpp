@@ -64,7 +64,8 @@ protected:
                                             {"logsetup/l1.yml", "signals: {}\n"},
                                             {"build/interface.yml", signal_tables::INTERFACE}});
         ASSERT_TRUE(core.openProject("demo"));
-        gate = std::make_unique<ostrel_test::GatedCircuitFile>(folder / "circuit" / "large.yml", resistors(2000));
+        gate = std::make_unique<ostrel_test::GatedCircuitFile>(core.repository, folder / "circuit" / "large.yml",
+                                                               resistors(2000));
         ASSERT_TRUE(core.projectService.openResource({"projects", "demo", "circuit", "large"}));
     }
 
@@ -76,6 +77,7 @@ protected:
     // The project tab's read of the circuits, under way and held inside the large circuit.
     void startProjectRead() {
         core.projectService.invalidateProjectSpecCache("demo");
+        gate->touch();
         projectRead = std::make_unique<ProjectSpecReader>(lightTheme(), core.projectService,
                                                           std::vector<std::string>{"projects", "demo"});
         projectReadOver = false;

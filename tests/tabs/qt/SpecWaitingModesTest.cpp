@@ -70,7 +70,7 @@ protected:
 
     void TearDown() override {
         // The gate goes first: a read of the tab's own that reached the gated file after the test served its round
-        // waits in opening it, and the gate lets it through, so that the tab can join its reader; one that comes
+        // waits at its door, and the gate lets it through, so that the tab can join its reader; one that comes
         // later finds the file gone.
         gate.reset();
         tab.reset(); // cancels its read, if one is under way
@@ -97,8 +97,8 @@ protected:
                 part(core.circuitFactory, CircuitItemsSpec::Resistor, "R" + std::to_string(i), 40.0 * i, 0);
             large.items[resistor.attributes.at("Name")] = resistor;
         }
-        gate = std::make_unique<ostrel_test::GatedCircuitFile>(core.dir / "demo" / "circuit" / "large.yml",
-                                                               circuitText(large));
+        gate = std::make_unique<ostrel_test::GatedCircuitFile>(
+            core.repository, core.dir / "demo" / "circuit" / "large.yml", circuitText(large));
         ASSERT_TRUE(core.projectService.openResource({"projects", "demo", "circuit", "large"}));
         projectRead = std::make_unique<ProjectSpecReader>(assets, core.projectService,
                                                           std::vector<std::string>{"projects", "demo"});

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "StudioDriving.h"
+#include "app/NavigationService.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
+#include "support/PipeBound.h"
+#include "support/TempDir.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
+
+// A document of an open project turns into a pipe behind the studio's back (a received project can hold one). A
+// click on its row opens its tab at once, which says why the file is not read, and the window goes on answering.
+
+namespace pipe_document {
+
+namespace fs = std::filesystem;
+using namespace studio_test;
+
+constexpr int kTimeoutMs = 30000;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Opens a row of the explorer with a click, once more if its child row has not shown after a while.
+void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
+    std::vector<std::string> path = parent;
+    path.push_back(child);
+    auto childShown = [&] {
+        QLabel* row = rowName(explorer, path);
+        return row != nullptr && row->isVisible();
+    };
+    for (int attempt = 0; attempt < 5 && !childShown(); ++attempt) {
+        QLabel* row = rowName(explorer, parent);
+        ASSERT_NE(row, nullptr) << parent.back() << " is not shown";
+        click(row);
+        waitFor(childShown, 3000);
+    }
+    ASSERT_TRUE(childShown()) << child << " did not show";
+}
+
+// Saves a picture of the window for a look at what the user was shown.
+void keepPicture(QWidget& window, const std::string& name) {
+    QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
+    window.grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + name + ".png"));
+}
+
+class PipeDocumentTest : public testing::Test {
+protected:
+    PipeDocumentTest() { setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1); }
+
+    ostrel_test::TempDir configHome;
+    ostrel_test::TempDir place;
+};
+
+TEST_F(PipeDocumentTest, AConfigurationThatBecameAPipeShowsWhyOnItsTabAndTheWindowKeepsAnswering) {
+    const fs::path alpha = place / "alpha";
+    const fs::path document = alpha / "configuration" / "c.yml";
+    ostrel_test::writeFile(document, "signals:\n  gain: 2\n");
+    ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
+                           "projects:\n  - " + alpha.string() +
+                               "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+
+    std::string reason;
+    bool tabShown = false;
+    bool menuOpened = false;
+    bool readerHeld = false;
+    std::string argument = "ostrel-studio";
+    char* argv[] = {argument.data(), nullptr};
+    const int code = runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
+        QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
+            QMainWindow& window = toolkit.getMainWindow();
+            window.resize(1600, 1000);
+            [&] {
+                ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
+                QtTreeWidget& explorer = toolkit.getExplorerTree();
+                ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "configuration"));
+                ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "configuration"}, "c"));
+
+                // Behind the studio's back, the document becomes a pipe that no one writes.
+                fs::remove(document);
+                ASSERT_EQ(::mkfifo(document.c_str(), 0600), 0);
+
+                ostrel_test::WaitingReaderRelease watch(document);
+                click(rowName(explorer, {"root", "projects", "alpha", "configuration", "c"}));
+                QLabel* shownReason = nullptr;
+                tabShown = waitFor([&] {
+                    auto tab =
+                        builder.getNavigationService().getTabCache().get({"projects", "alpha", "configuration", "c"});
+                    if (tab == nullptr) {
+                        return false;
+                    }
+                    auto* page = static_cast<QWidget*>(tab->getShowable());
+                    shownReason = page != nullptr ? page->findChild<QLabel*>("refusal") : nullptr;
+                    return shownReason != nullptr && shownReason->isVisible();
+                });
+                if (shownReason != nullptr) {
+                    reason = shownReason->text().toStdString();
+                }
+                keepPicture(window, "pipe-document-tab");
+
+                // The File menu opens with a click, as the user tried.
+                QMenuBar* bar = window.findChild<QMenuBar*>();
+                ASSERT_NE(bar, nullptr);
+                QAction* file = nullptr;
+                for (QAction* action : bar->actions()) {
+                    if (action->text() == "File") {
+                        file = action;
+                    }
+                }
+                ASSERT_NE(file, nullptr);
+                click(bar, Qt::LeftButton, bar->actionGeometry(file).center());
+                menuOpened = waitFor([&] { return file->menu() != nullptr && file->menu()->isVisible(); });
+                if (menuOpened) {
+                    file->menu()->close();
+                }
+                watch.finish();
+                readerHeld = watch.releasedAReader();
+            }();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+                    top->close();
+                }
+            }
+            window.close();
+        });
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(readerHeld) << "the window waited on the pipe for a writer";
+    EXPECT_TRUE(tabShown);
+    EXPECT_TRUE(menuOpened);
+    EXPECT_EQ(reason,
+              "The file was not read: " + document.string() + " is not a plain file (a pipe); nothing is read from it");
+    struct stat status {};
+    ASSERT_EQ(::lstat(document.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+} // namespace pipe_document

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "StudioDriving.h"
+#include "shell/qt/QtApplicationConfigWindow.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
+#include "support/TempDir.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
+
+// Links where the user's own files live, met through the studio's window: settings that a dotfile manager keeps as a
+// link are saved into the file the link leads to, and the link stays; a link to nowhere at the next automatic name of
+// a project's circuit no longer stops New Circuit and Duplicate, which pass over it.
+
+namespace user_links {
+
+namespace fs = std::filesystem;
+using namespace studio_test;
+
+constexpr int kTimeoutMs = 30000;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Opens a row of the explorer with a click, once more if its child row has not shown after a while.
+void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
+    std::vector<std::string> path = parent;
+    path.push_back(child);
+    auto childShown = [&] {
+        QLabel* row = rowName(explorer, path);
+        return row != nullptr && row->isVisible();
+    };
+    for (int attempt = 0; attempt < 5 && !childShown(); ++attempt) {
+        QLabel* row = rowName(explorer, parent);
+        ASSERT_NE(row, nullptr) << parent.back() << " is not shown";
+        click(row);
+        waitFor(childShown, 3000);
+    }
+    ASSERT_TRUE(childShown()) << child << " did not show";
+}
+
+// Opens the menu of an explorer row with a right click and chooses the entry with a click.
+void chooseFromRowMenu(QtTreeWidget& explorer, const std::vector<std::string>& row, const std::string& entry) {
+    QLabel* name = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (name = rowName(explorer, row)) != nullptr && name->isVisible(); }))
+        << row.back() << " is not shown";
+    ASSERT_TRUE(pointerTo(name->mapToGlobal(name->rect().center())));
+    click(name, Qt::RightButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu on " << row.back();
+    for (QAction* action : menu->actions()) {
+        if (action->text().toStdString() == entry) {
+            click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
+            return;
+        }
+    }
+    FAIL() << "no " << entry << " in the menu of " << row.back();
+}
+
+// The texts of the message boxes shown now.
+std::vector<std::string> shownMessages() {
+    std::vector<std::string> texts;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(top); box != nullptr && box->isVisible()) {
+            texts.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+        }
+    }
+    return texts;
+}
+
+// With OSTREL_TEST_SHOTS naming a folder, keeps pictures of the window and of a message box shown, for a look.
+void keepPictures(QWidget& window, const std::string& name) {
+    const char* folder = std::getenv("OSTREL_TEST_SHOTS");
+    if (folder == nullptr) {
+        return;
+    }
+    window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+            top->grab().save(QString::fromStdString(std::string(folder) + "/" + name + "-message.png"));
+        }
+    }
+}
+
+unsigned modeOf(const fs::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+class UserLinksTest : public testing::Test {
+protected:
+    UserLinksTest() { setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1); }
+
+    fs::path settings() const { return configHome / "OstrelStudio" / "app_cfg.yml"; }
+
+    // Runs the studio through its entry path, drives it with `steps` once its window shows, then closes it.
+    int run(const std::function<void(Builder&, QtUIBuilder&)>& steps) {
+        std::string argument = "ostrel-studio";
+        char* argv[] = {argument.data(), nullptr};
+        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
+            QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
+                QMainWindow& window = toolkit.getMainWindow();
+                window.resize(1600, 1000);
+                if (waitFor([&] { return window.isVisible(); })) {
+                    steps(builder, toolkit);
+                }
+                // A message left open would hold the window's close up.
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+                        top->close();
+                    }
+                }
+                window.close();
+            });
+        });
+    }
+
+    ostrel_test::TempDir configHome;
+    ostrel_test::TempDir place;
+};
+
+// The settings are a link into the user's dotfiles, as stow makes it. A token typed into File > Settings reaches the
+// file the link leads to, which is replaced beside itself, owner-only; the link stays, and nothing is said against it.
+TEST_F(UserLinksTest, SettingsKeptAsALinkBySomeonesDotfilesAreSavedIntoTheFileItLeadsTo) {
+    const fs::path alpha = place / "alpha";
+    ostrel_test::writeFile(alpha / "circuit" / "main.yml", "is_main: true\nwidgets:\n  []\n");
+    const fs::path dotfile = place / "dotfiles" / "ostrel" / ".config" / "OstrelStudio" / "app_cfg.yml";
+    ostrel_test::writeFile(dotfile, "projects:\n  - " + alpha.string() +
+                                        "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    fs::create_directories(settings().parent_path());
+    fs::create_symlink(dotfile, settings());
+
+    std::vector<std::string> told;
+    bool applied = false;
+    const int code = run([&](Builder&, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        ASSERT_TRUE(waitFor([&] {
+            return rowName(explorer, {"root", "projects", "alpha"}) != nullptr;
+        })) << "the project the settings list did not open";
+        told = shownMessages();
+
+        // The Settings window runs its own loop: it is filled in and applied from a timer, once it shows.
+        QTimer filler;
+        filler.setInterval(20);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+        QObject::connect(&filler, &QTimer::timeout, [&] {
+            auto* dialog = shown<QtApplicationConfigWindow>();
+            if (dialog == nullptr || dialog->tokenEntry == nullptr || dialog->tokenEntry->lineEdit == nullptr) {
+                if (std::chrono::steady_clock::now() > giveUp) {
+                    filler.stop();
+                }
+                return;
+            }
+            filler.stop();
+            QLineEdit* token = dialog->tokenEntry->lineEdit;
+            click(token);
+            token->selectAll();
+            type(token, "tok-dotfiles-42");
+            click(static_cast<QWidget*>(dialog->applyButton->getShowable()));
+            applied = true;
+        });
+        filler.start();
+
+        QMenuBar* bar = window.findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        QAction* file = nullptr;
+        for (QAction* action : bar->actions()) {
+            if (action->text() == "File") {
+                file = action;
+            }
+        }
+        ASSERT_NE(file, nullptr);
+        click(bar, Qt::LeftButton, bar->actionGeometry(file).center());
+        ASSERT_TRUE(waitFor([&] { return file->menu() != nullptr && file->menu()->isVisible(); }));
+        QMenu* menu = file->menu();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == "Settings") {
+                click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return applied && shown<QtApplicationConfigWindow>() == nullptr; }))
+            << "the Settings window was not applied";
+        const std::vector<std::string> afterApply = shownMessages();
+        told.insert(told.end(), afterApply.begin(), afterApply.end());
+        keepPictures(window, "settings-link-after-apply");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_TRUE(applied);
+    ASSERT_TRUE(fs::is_symlink(settings()));
+    EXPECT_EQ(fs::read_symlink(settings()), dotfile);
+    const std::string saved = ostrel_test::readFile(dotfile);
+    EXPECT_NE(saved.find("tok-dotfiles-42"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(alpha.string()), std::string::npos) << saved;
+    EXPECT_EQ(modeOf(dotfile), 0600u);
+    // Nothing left beside the link or beside the file it leads to.
+    EXPECT_EQ(ostrel_test::entriesBelow(settings().parent_path()).size(), 1u);
+    EXPECT_EQ(ostrel_test::entriesBelow(dotfile.parent_path()).size(), 1u);
+}
+
+// A received project holds a link to nowhere at "circuit1.yml", the next automatic name after its circuit "circuit".
+// New Circuit and Duplicate, chosen from the explorer's menus, pass over it and make "circuit2" and "circuit3"; the
+// link stays as it was, and nothing is said against it.
+TEST_F(UserLinksTest, NewCircuitAndDuplicatePassOverALinkToNowhereAtTheNextName) {
+    const fs::path alpha = place / "alpha";
+    ostrel_test::writeFile(alpha / "circuit" / "circuit.yml", "is_main: true\nwidgets:\n  []\n");
+    const fs::path planted = alpha / "circuit" / "circuit1.yml";
+    const fs::path nowhere = place / "elsewhere" / "made.yml";
+    fs::create_symlink(nowhere, planted);
+    ostrel_test::writeFile(settings(), "projects:\n  - " + alpha.string() +
+                                           "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+
+    std::vector<std::string> told;
+    bool madeShown = false;
+    bool copyShown = false;
+    const int code = run([&](Builder&, QtUIBuilder& toolkit) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        const std::vector<std::string> circuits{"root", "projects", "alpha", "circuit"};
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, circuits, "circuit"));
+
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer, circuits, "New Circuit"));
+        std::vector<std::string> made = circuits;
+        made.push_back("circuit2");
+        madeShown = waitFor([&] {
+                        QLabel* row = rowName(explorer, made);
+                        return (row != nullptr && row->isVisible()) || !shownMessages().empty();
+                    }) &&
+                    shownMessages().empty();
+        told = shownMessages();
+        keepPictures(toolkit.getMainWindow(), "new-circuit-past-a-link");
+        if (!told.empty()) {
+            return;
+        }
+
+        std::vector<std::string> original = circuits;
+        original.push_back("circuit");
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer, original, "Duplicate"));
+        std::vector<std::string> copy = circuits;
+        copy.push_back("circuit3");
+        copyShown = waitFor([&] { return rowName(explorer, copy) != nullptr || !shownMessages().empty(); }) &&
+                    shownMessages().empty();
+        told = shownMessages();
+        keepPictures(toolkit.getMainWindow(), "duplicate-past-a-link");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(told.empty()) << told.front();
+    EXPECT_TRUE(madeShown);
+    EXPECT_TRUE(copyShown);
+    EXPECT_TRUE(fs::is_regular_file(alpha / "circuit" / "circuit2.yml"));
+    EXPECT_EQ(ostrel_test::readFile(alpha / "circuit" / "circuit3.yml"),
+              ostrel_test::readFile(alpha / "circuit" / "circuit.yml"));
+    ASSERT_TRUE(fs::is_symlink(planted));
+    EXPECT_EQ(fs::read_symlink(planted), nowhere);
+    EXPECT_FALSE(fs::exists(place / "elsewhere"));
+}
+
+} // namespace user_links
