@@ -132,7 +132,8 @@ void CloudDesignImplementer::start() {
         }
     }
 
-    switch (client->checkToken()) {
+    std::string checkFailure;
+    switch (client->checkToken(&checkFailure)) {
     case CloudClient::TokenCheck::Accepted:
         break;
     case CloudClient::TokenCheck::Refused:
@@ -140,6 +141,11 @@ void CloudDesignImplementer::start() {
         return;
     case CloudClient::TokenCheck::NoReply:
         fail(unreachableMessage());
+        return;
+    case CloudClient::TokenCheck::ServiceFailed:
+        ostrel::log << ostrel::ERROR << "Token check failed: " << checkFailure << std::endl;
+        fail("The build service at " + baseUrl + " failed to check the token: it answered " + checkFailure +
+             ". Nothing was built; start it again once the service answers as it should.");
         return;
     }
 
