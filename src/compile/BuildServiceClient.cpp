@@ -375,10 +375,20 @@ bool CloudClient::checkID() {
     return checkToken() == TokenCheck::Accepted;
 }
 
-CloudClient::TokenCheck CloudClient::checkToken() {
+CloudClient::TokenCheck CloudClient::checkToken(std::string* failure) {
     Reply reply = get("/check_id.php?id=" + token);
     if (!reply.replied) {
         return TokenCheck::NoReply;
+    }
+    if (reply.status == tokenRefusedStatus) {
+        return TokenCheck::Refused;
+    }
+    if (reply.status < 200 || reply.status >= 300) {
+        // An error page may say anything, "OK" included: the service failed, which says nothing about the token.
+        if (failure != nullptr) {
+            *failure = refusalText(reply.status, reply.reason, reply.body);
+        }
+        return TokenCheck::ServiceFailed;
     }
     return reply.body == "OK" ? TokenCheck::Accepted : TokenCheck::Refused;
 }

@@ -49,7 +49,12 @@ std::string shownServiceText(const std::string& text, std::size_t maxBytes = 300
 // file) must not change while a request runs.
 class CloudClient {
 public:
-    enum class TokenCheck { Accepted, Refused, NoReply };
+    // Accepted: a success status (2xx) and the body "OK". Refused: tokenRefusedStatus, or a success status with any
+    // other body. ServiceFailed: any other status: the service failed, and the token is not known to be wrong.
+    // NoReply: no reply came.
+    enum class TokenCheck { Accepted, Refused, NoReply, ServiceFailed };
+    // The status with which the service refuses a token it does not take.
+    static constexpr int tokenRefusedStatus = 403;
 
     // What a status poll brought back. A poll that got no reply has replied false, both texts empty and noReply
     // saying why, for the user (the connection could not be made, no reply came in time, ...); so has a reply refused
@@ -96,9 +101,12 @@ public:
     CloudClient(const CloudClient&) = delete;
     CloudClient& operator=(const CloudClient&) = delete;
 
-    // True exactly when the service answered "OK". No reply reads as false; checkToken tells the two apart.
+    // True exactly when the service accepted the token. No reply and a failed service read as false; checkToken tells
+    // them apart.
     bool checkID();
-    TokenCheck checkToken();
+    // When the service failed and failure is given, it receives the status and the service's reason, as
+    // SubmissionRefused shows them.
+    TokenCheck checkToken(std::string* failure = nullptr);
 
     // Uploads the file and returns the new request identifier. Throws std::runtime_error when the file cannot be
     // read (nothing is sent), NoReplyError when the service did not reply and SubmissionRefused when it answered

@@ -9,15 +9,11 @@
 #include <cctype>
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <limits>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,29 +26,8 @@ constexpr const char* unknownStatus = "Unknown status.";
 // Followed by the system's reason: the circuits are not at fault.
 constexpr const char* storageFailure = "Nothing was built: the build's files could not be stored. ";
 
-// The build's own entries: the scratch folder below the project folder and what it keeps there.
-constexpr const char* scratchFolder = "tmp";
-constexpr const char* netlistFolder = "netlist";
-constexpr const char* netlistFileName = "netlist.yml";
-constexpr const char* receivedArchiveName = "build.zip";
-constexpr const char* unpackedBuildName = "build.new";
-constexpr const char* previousBuildName = "build.old";
-constexpr const char* buildFolder = "build";
-
-// A path the build would create, write or delete that does not lie below the project folder.
-class OutsideProjectFolder : public std::runtime_error {
-public:
-    OutsideProjectFolder(const std::string& path, const std::string& folder)
-        : std::runtime_error(path + " lies outside the project folder " + folder), path(path) {}
-
-    std::string path;
-};
-
-// A result that is kept nowhere: why, for the user.
-class ResultNotKept : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// The one entry of the upload archive: the netlist.
+constexpr const char* netlistEntryName = "netlist.yml";
 
 std::atomic<std::size_t> runningPolls{0};
 
@@ -85,7 +60,8 @@ CloudDesignImplementer::CloudDesignImplementer(std::shared_ptr<const ProjectSpec
                                                std::string buildMode, const std::string& caFile)
     : DesignImplementer(std::move(projectSpec)), invalidateProjectSpecCache(std::move(invalidateProjectSpecCache)),
       fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)), buildMode(std::move(buildMode)),
-      client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)) {}
+      client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)),
+      folders(this->projectSpec->projectUrl, fileSystem) {}
 
 CloudDesignImplementer::~CloudDesignImplementer() {
     // The poll thread uses the client and what the whole process shares (the log, the TLS library): it must not
@@ -109,66 +85,6 @@ void CloudDesignImplementer::enableUploadEncryption(std::string folder) {
     keyFolder = std::move(folder);
 }
 
-std::string CloudDesignImplementer::projectPath(const std::string& relative) const {
-    const std::string& folder = projectSpec->projectUrl;
-    const std::string path = folder + "/" + relative;
-    // Everything the build makes or removes is below the project folder, however the folder's name or a link in it
-    // might lead elsewhere: a spec without a folder would otherwise name the system's own folders.
-    if (folder.empty() || !fileSystem.liesInside(path, folder) ||
-        fileSystem.resolvedPath(path) == fileSystem.resolvedPath(folder)) {
-        throw OutsideProjectFolder(path, folder);
-    }
-    return path;
-}
-
-std::string CloudDesignImplementer::leadsOutside(const std::string& path) const {
-    return path + " leads to " + fileSystem.resolvedPath(path) + ", outside the project folder " +
-           projectSpec->projectUrl + ". The build writes nothing outside the project folder.";
-}
-
-const ConfinedFolder& CloudDesignImplementer::openProjectFolder() {
-    if (!project) {
-        project.emplace(projectSpec->projectUrl);
-    }
-    return *project;
-}
-
-std::string CloudDesignImplementer::projectFolderMoved() const {
-    const std::string& folder = projectSpec->projectUrl;
-    if (!project || project->isAt(folder)) {
-        return {};
-    }
-    const std::string leadsTo = fileSystem.resolvedPath(folder);
-    const std::string now = project->whereNow();
-    return "the project folder " + folder + " is not the folder this build started in any more" +
-           (leadsTo != fs::path(folder).lexically_normal().string() ? ": it now leads to " + leadsTo : "") +
-           ". The folder was moved or replaced while the service built" +
-           (now.empty() ? std::string() : "; the one the build started in is now " + now) +
-           ". Nothing was written to either; open the project where it is and build again.";
-}
-
-ConfinedFolder CloudDesignImplementer::openScratchFolder(const ConfinedFolder& project) const {
-    projectPath(scratchFolder);
-    return project.openFolder(scratchFolder);
-}
-
-std::string CloudDesignImplementer::projectFolderProblem() const {
-    const std::string& folder = projectSpec->projectUrl;
-    if (folder.empty()) {
-        return "the build names no project folder to work in. The project may have been closed or removed, or its "
-               "circuits could not be read; open the project and build again.";
-    }
-    std::error_code error;
-    const fs::path resolved(fileSystem.resolvedPath(folder));
-    if (!resolved.has_relative_path()) {
-        return folder + " is not a project folder.";
-    }
-    if (!fs::is_directory(resolved, error)) {
-        return "the project folder " + folder + " does not exist any more (it may have been moved or deleted).";
-    }
-    return {};
-}
-
 void CloudDesignImplementer::fail(std::string message) {
     status = {6, 0.0, std::move(message)};
     endBuild();
@@ -178,7 +94,7 @@ void CloudDesignImplementer::endBuild() {
     ended = true;
     // Held since the start so that the result goes only there; with nothing more to come, a project on a disk of its
     // own must not be kept busy by a build that is over.
-    project.reset();
+    folders.release();
 }
 
 std::string CloudDesignImplementer::unreachableMessage() const {
@@ -187,14 +103,14 @@ std::string CloudDesignImplementer::unreachableMessage() const {
 
 void CloudDesignImplementer::start() {
     // Before anything is created, deleted or sent: the build's scratch and result folders lie inside this one.
-    if (const std::string problem = projectFolderProblem(); !problem.empty()) {
+    if (const std::string problem = folders.problem(); !problem.empty()) {
         ostrel::log << ostrel::ERROR << "Build refused: " << problem << std::endl;
         fail("Nothing was built: " + problem);
         return;
     }
     // Held from here to the end: the result goes to this folder, wherever its path leads by then.
     try {
-        openProjectFolder();
+        folders.project();
     } catch (const std::system_error& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail(storageFailure + (error.what() + std::string(".")));
@@ -216,7 +132,8 @@ void CloudDesignImplementer::start() {
         }
     }
 
-    switch (client->checkToken()) {
+    std::string checkFailure;
+    switch (client->checkToken(&checkFailure)) {
     case CloudClient::TokenCheck::Accepted:
         break;
     case CloudClient::TokenCheck::Refused:
@@ -225,12 +142,15 @@ void CloudDesignImplementer::start() {
     case CloudClient::TokenCheck::NoReply:
         fail(unreachableMessage());
         return;
+    case CloudClient::TokenCheck::ServiceFailed:
+        ostrel::log << ostrel::ERROR << "Token check failed: " << checkFailure << std::endl;
+        fail("The build service at " + baseUrl + " failed to check the token: it answered " + checkFailure +
+             ". Nothing was built; start it again once the service answers as it should.");
+        return;
     }
 
     try {
-        // Cleared without following any link in it: whatever was left or planted there goes, and nothing else.
-        projectPath(scratchFolder);
-        openProjectFolder().removeAll(scratchFolder);
+        folders.clearScratch();
         generateNetlist();
         packAndSendSourceFiles();
     } catch (const CloudClient::NoReplyError& error) {
@@ -247,7 +167,7 @@ void CloudDesignImplementer::start() {
         fail("The build would send " + error.file() +
              ", which lies outside the project folder and was not agreed to. Nothing was sent.");
         return;
-    } catch (const OutsideProjectFolder& error) {
+    } catch (const BuildFolders::OutsideProject& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
         fail("Nothing was built: the build's files would go to " + error.path +
              ", which lies outside the project folder " + projectSpec->projectUrl + ".");
@@ -272,31 +192,19 @@ void CloudDesignImplementer::start() {
     updateRequest();
 }
 
-std::string CloudDesignImplementer::newArchiveName() {
-    std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> digit(0, 15);
-    std::string name(32, '0');
-    for (char& c : name) {
-        c = "0123456789abcdef"[digit(generator)];
-    }
-    return name;
-}
-
 void CloudDesignImplementer::packAndSendSourceFiles() {
     if (netlistText.empty()) {
         throw std::runtime_error("No netlist to send: it was not generated");
     }
     // What is sent is what was packed here, never whatever the stored files' names lead to when read back.
-    std::string upload = ZipFile::packFiles({{netlistFileName, netlistText}});
-    const std::string archive = newArchiveName() + ".zip";
-    const ConfinedFolder folder = openScratchFolder(openProjectFolder());
-    folder.createFile(archive, upload);
+    std::string upload = ZipFile::packFiles({{netlistEntryName, netlistText}});
+    const std::string archive = folders.keepUpload(upload);
     if (encryptUpload) {
         if (!encryption) {
             throw std::runtime_error("Upload encryption is on but was not set up");
         }
         upload = encryption->encrypt(upload);
-        folder.createFile(archive + "_encrypted", upload);
+        folders.keepEncryptedUpload(archive, upload);
     }
     requestId = client->requestImplementationOf(std::move(upload), buildMode);
 }
@@ -469,7 +377,7 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
                     " no longer knows this build (it may have been restarted). Start the build again."};
     }
     if (statusText == "DONE") {
-        ResultOutcome outcome;
+        BuildResultStore::Outcome outcome;
         try {
             // Written through the folder the build holds, never looked up again by the project's path.
             outcome = takeResult(payload);
@@ -493,102 +401,19 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
 }
 
 bool CloudDesignImplementer::unpackResult(const std::string& payload, std::string* refusal) {
-    ResultOutcome outcome = takeResult(payload);
+    BuildResultStore::Outcome outcome = takeResult(payload);
     if (refusal != nullptr) {
         *refusal = std::move(outcome.reason);
     }
     return outcome.kept;
 }
 
-CloudDesignImplementer::ResultOutcome CloudDesignImplementer::takeResult(const std::string& payload) {
-    const std::string notKept = std::string(resultNotKept) + "the result was not kept: ";
-    // The folder may have gone while the service built: it is not made again for the result.
-    if (const std::string problem = projectFolderProblem(); !problem.empty()) {
-        ostrel::log << ostrel::ERROR << "Build result not kept: " << problem << std::endl;
-        return {false, false, notKept + problem};
-    }
-    std::string reason;
-    bool archiveRefused = false;
-    try {
-        // Every file and folder below is made new, without following a link: one planted while the service built
-        // cannot lead the result anywhere else. Nor can the project folder itself, moved away and replaced: the
-        // result goes only to the folder the build started in, and only while it is still the project's.
-        const ConfinedFolder& project = openProjectFolder();
-        if (const std::string moved = projectFolderMoved(); !moved.empty()) {
-            throw ResultNotKept(moved);
-        }
-        const ConfinedFolder folder = openScratchFolder(project);
-        folder.removeLeftover(receivedArchiveName);
-        folder.createFile(receivedArchiveName, payload);
-        std::map<std::string, std::vector<char>> files = ZipFile::extractFilesFromBytes(
-            payload, folder.pathOf(receivedArchiveName), {imageFileName, interfaceFileName});
-        auto image = files.find(imageFileName);
-        if (image == files.end() || image->second.empty()) {
-            throw ZipFile::Error(std::string("The received build holds no device image: its entry \"") + imageFileName +
-                                 (image == files.end() ? "\" is missing." : "\" is empty."));
-        }
-
-        // Unpack beside the build folder and swap it in only once everything is written.
-        folder.removeLeftover(unpackedBuildName);
-        const ConfinedFolder newBuild = folder.createFolder(unpackedBuildName);
-        for (const auto& [name, content] : files) {
-            newBuild.createFile(name, std::string_view(content.data(), content.size()));
-        }
-        replaceBuildFolder(project, folder);
-    } catch (const ZipFile::Error& error) {
-        reason = error.what();
-        archiveRefused = true;
-    } catch (const ResultNotKept& error) {
-        reason = notKept + error.what();
-    } catch (const OutsideProjectFolder& error) {
-        reason = notKept + leadsOutside(error.path);
-    } catch (const ConfinedFolder::Refused& error) {
-        reason = notKept + error.what() + " Remove it and build again.";
-    } catch (const std::system_error& error) {
-        reason = std::string(resultNotKept) + "the result could not be stored: " + error.what() + ".";
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << error.what() << std::endl;
-        return {};
-    }
-    if (!reason.empty()) {
-        ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << reason << std::endl;
-        return {false, archiveRefused, reason};
-    }
-    if (invalidateProjectSpecCache) {
+BuildResultStore::Outcome CloudDesignImplementer::takeResult(const std::string& payload) {
+    BuildResultStore::Outcome outcome = results.store(payload);
+    if (outcome.kept && invalidateProjectSpecCache) {
         invalidateProjectSpecCache(projectSpec->projectName);
     }
-    return {true, false, {}};
-}
-
-void CloudDesignImplementer::replaceBuildFolder(const ConfinedFolder& project, const ConfinedFolder& folder) {
-    // A build folder that leads elsewhere is not replaced: named, rather than swapped for a folder of our own.
-    projectPath(buildFolder);
-    folder.removeLeftover(previousBuildName);
-    const bool hadBuild = project.has(buildFolder);
-    if (hadBuild) {
-        project.move(buildFolder, folder, previousBuildName);
-    }
-    try {
-        folder.move(unpackedBuildName, project, buildFolder);
-    } catch (const std::exception&) {
-        try {
-            if (hadBuild) {
-                folder.move(previousBuildName, project, buildFolder);
-            }
-        } catch (const std::exception& error) {
-            ostrel::log << ostrel::ERROR << "The previous build remains in " << folder.pathOf(previousBuildName) << ": "
-                        << error.what() << std::endl;
-        }
-        throw;
-    }
-    if (hadBuild) {
-        try {
-            folder.removeAll(previousBuildName);
-        } catch (const std::exception& error) {
-            ostrel::log << ostrel::WARNING << "Could not remove the previous build from "
-                        << folder.pathOf(previousBuildName) << ": " << error.what() << std::endl;
-        }
-    }
+    return outcome;
 }
 
 void CloudDesignImplementer::stop() {
@@ -602,11 +427,6 @@ void CloudDesignImplementer::stop() {
 }
 
 void CloudDesignImplementer::generateNetlist() {
-    // The netlist's folders are made as it is written: checked first.
-    projectPath(std::string(ostrel_algo::NETLIST_FILE).substr(1));
-    const std::vector<char> content = ostrel_algo::netlistFileContent(*projectSpec, allowedOutsideSources);
-    const ConfinedFolder folder = openScratchFolder(openProjectFolder()).openFolder(netlistFolder);
-    folder.removeLeftover(netlistFileName);
-    folder.createFile(netlistFileName, std::string_view(content.data(), content.size()));
-    netlistText.assign(content.begin(), content.end());
+    netlistText =
+        folders.storeNetlist([this] { return ostrel_algo::netlistFileContent(*projectSpec, allowedOutsideSources); });
 }

@@ -4,29 +4,26 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
+#include "compile/BuildFolders.h"
+#include "compile/BuildResultStore.h"
 #include "compile/BuildServiceClient.h"
 #include "compile/DesignImplementer.h"
 #include "compile/UploadEncryption.h"
-#include "core/ConfinedFolder.h"
 #include "core/FileSystemInterface.h"
 
 // Builds a project on the remote build service: checks the token, writes and packs the netlist of the top circuit,
-// submits it, then polls the build's state on one thread at a time and, once the service is done, puts the device
-// image and the interface description into the project's build folder. A poll thread holds only what it shares with
-// the build (its slot and the client), and never outlives the build: it is joined before the next poll starts and
-// when the build is destroyed.
+// submits it, then polls the build's state on one thread at a time and, once the service is done, has the device
+// image and the interface description kept as the project's build folder (BuildResultStore). A poll thread holds only
+// what it shares with the build (its slot and the client), and never outlives the build: it is joined before the next
+// poll starts and when the build is destroyed.
 //
-// Every file and folder the build writes is made new inside a folder opened once, never through a link: a link (or a
-// hard link) planted in the project while the service builds cannot lead the result, or anything else, outside the
-// project folder. What is in the way is refused, and the refusal names it. The project folder itself is opened once,
-// when the build starts, and held to its end: the result goes to that folder or nowhere. When the project's path
-// leads elsewhere by the time the result comes (the folder moved or replaced, a link left in its place), nothing is
-// written, to either folder, and the build fails saying so. Once the build has ended, however it ended (finished,
-// failed, refused, given up or cancelled), the folder is let go: nothing of the build keeps the project's disk busy.
+// The build writes only through its BuildFolders: the project folder, opened when the build starts and held to its
+// end, so that the result goes to that folder or nowhere, and nothing is written through a link. Once the build has
+// ended, however it ended (finished, failed, refused, given up or cancelled), the folder is let go: nothing of the
+// build keeps the project's disk busy.
 //
 // A service that does not answer is asked again and again, as one that is briefly out of reach may come back; after
 // a while the status says so and why, and after the patience (see buildServicePatience) without an answer the build
@@ -37,8 +34,8 @@ public:
     // spec is read again from the new interface description.
     using SpecCacheInvalidator = std::function<void(const std::string& projectName)>;
 
-    static constexpr const char* imageFileName = "Ostrel.bin";
-    static constexpr const char* interfaceFileName = "interface.yml";
+    static constexpr const char* imageFileName = BuildResultStore::imageFileName;
+    static constexpr const char* interfaceFileName = BuildResultStore::interfaceFileName;
     // Replies in a row that came but cannot be read (an HTTP error status, an empty body, no status in it, a status
     // the studio does not know) after which the build is given up as failed. Fewer show as an unknown status.
     static constexpr int maxUnreadableReplies = 10;
@@ -89,15 +86,9 @@ public:
     // submits the upload as packed and keeps the request identifier.
     void packAndSendSourceFiles();
     // Takes the device image and the interface description out of a received archive and makes them the project's
-    // build folder. False, with the previous build left as it was, when the archive is unreadable or hostile or
-    // holds no device image, or when the folder cannot be replaced. When refusal is given, it receives the reason
-    // for the user: the archive is refused (which entry and why: see ZipFile) or holds no device image; or, headed by
-    // resultNotKept, the project folder is gone or is not the one the build started in any more, something on the
-    // way leads outside the project folder or is a link or anything else the build did not make, or a file cannot
-    // be written.
+    // build folder (see BuildResultStore::store); the project's cached spec is then read again. False, with the
+    // previous build left as it was, when the result is not kept; refusal, when given, then receives the reason.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
-    // Heads the reason of a result that came whole but was kept nowhere: the files were received.
-    static constexpr const char* resultNotKept = "The service finished the build and its files were received, but ";
     // Writes the netlist of the top circuit to tmp/netlist/netlist.yml and keeps it for packAndSendSourceFiles;
     // throws on a circuit that fails its checks, on a source outside the project folder that
     // allowSourcesOutsideProject did not name, and with ConfinedFolder::Refused on a link in the way.
@@ -128,39 +119,17 @@ private:
         bool pollFailed = false;       // the poll's work threw
     };
 
-    // What became of a received result: kept, or why not, and whether the archive itself was at fault.
-    struct ResultOutcome {
-        bool kept = false;
-        bool archiveRefused = false;
-        std::string reason; // for the user; may be empty when the result was not kept
-    };
-
     void fail(std::string message);
     // Lets the project folder go: the build has ended.
     void endBuild();
     // Takes in a poll that got no reply: an unknown status at first, then a notice that the service does not answer
     // and why, and once the patience has run out the build given up.
     void noAnswer(const std::string& why);
-    ResultOutcome takeResult(const std::string& payload);
+    // Keeps a received result, and has the project's spec read again once it is kept.
+    BuildResultStore::Outcome takeResult(const std::string& payload);
     std::string unreachableMessage() const;
-    // The path below the project folder; throws when it would lie outside it (symbolic links followed), which is
-    // always the case for a spec without a project folder.
-    std::string projectPath(const std::string& relative) const;
-    // Why the build cannot work in the spec's project folder, for the user; empty when it can.
-    std::string projectFolderProblem() const;
-    // Why a path that projectPath refused leads outside, for the user.
-    std::string leadsOutside(const std::string& path) const;
-    // The project folder, opened on first use (start() uses it first) and held to the end of the build.
-    const ConfinedFolder& openProjectFolder();
-    // Why the project's path does not lead to the folder the build holds any more, for the user; empty when it does.
-    std::string projectFolderMoved() const;
     // Takes in a reply that came but cannot be read: an unknown status, or the build given up after too many.
     void unreadableReply(const std::string& why);
-    // The project's scratch folder, opened (made when missing) without following a link.
-    ConfinedFolder openScratchFolder(const ConfinedFolder& project) const;
-    // Swaps the build folder unpacked into the scratch folder for the project's build folder.
-    void replaceBuildFolder(const ConfinedFolder& project, const ConfinedFolder& scratchFolder);
-    static std::string newArchiveName();
 
     SpecCacheInvalidator invalidateProjectSpecCache;
     // Set once the build has ended, by the service's final answer or by a cancellation; nothing is polled or
@@ -177,8 +146,9 @@ private:
     std::string keyFileName = "_pub.pem";
     std::unique_ptr<UploadEncryption> encryption;
     std::shared_ptr<CloudClient> client;
-    std::optional<ConfinedFolder> project; // see openProjectFolder
-    int unreadableReplies = 0;             // in a row
+    BuildFolders folders; // the project folder, held from start() to the end of the build
+    BuildResultStore results{folders};
+    int unreadableReplies = 0; // in a row
     std::chrono::milliseconds patience = buildServicePatience();
     std::chrono::steady_clock::time_point lastAnswer; // the service's last reply of any kind
     std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();

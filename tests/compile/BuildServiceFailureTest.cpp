@@ -138,6 +138,51 @@ TEST_F(BuildServiceFailureTest, ASubmissionTheServiceRefusesFailsAtOnceWithTheSt
     }
 }
 
+// A token check the service answers with an error status says that the service failed, with the status and the
+// service's own reason, and never that the token is wrong: only the status of a refused token (403), or a check that
+// came back without "OK", asks for another token. Either way nothing is written, sent or held.
+TEST_F(BuildServiceFailureTest, ATokenCheckTheServiceFailsIsToldAsItsFailureAndOnlyARefusedTokenAsAnInvalidToken) {
+    const std::string invalidToken = "Invalid token. Check File>Settings. Request one at " + service.url();
+    const auto failed = [this](const std::string& answered) {
+        return "The build service at " + service.url() + " failed to check the token: it answered " + answered +
+               ". Nothing was built; start it again once the service answers as it should.";
+    };
+    struct Case {
+        const char* what;
+        int status;
+        std::string reason;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"a 500 with the service's reason", 500, "The token store is unavailable.",
+         failed("HTTP 500 Internal Server Error: \"The token store is unavailable.\"")},
+        {"a 503 without a reason", 503, "", failed("HTTP 503 Service Unavailable")},
+        {"an error status whose page says OK", 502, "OK", failed("HTTP 502 Bad Gateway: \"OK\"")},
+        {"a reason on many lines", 500, "Token\r\nstore\x1b[2J down",
+         failed("HTTP 500 Internal Server Error: \"Token store [2J down\"")},
+        {"the status of a refused token", 403, "Invalid token", invalidToken},
+        {"a check answered without OK", 200, "NO", invalidToken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ostrel_test::writeFile(project / "tmp" / "leftover.txt", "kept");
+        service->setCheckRefusal({c.status, c.reason});
+        auto build = make();
+        build->start();
+        const ImplementationStatus status = build->getStatus();
+        EXPECT_EQ(status.state, 6);
+        EXPECT_EQ(status.message, c.message);
+        EXPECT_FALSE(build->isPollOutstanding());
+        EXPECT_EQ(ostrel_test::readFile(project / "tmp" / "leftover.txt"), "kept") << "nothing cleared";
+        EXPECT_FALSE(fs::exists(project / "tmp" / "netlist")) << "nothing written";
+        EXPECT_EQ(ostrel_test::descriptorsOn(project), 0u);
+    }
+    for (const auto& request : service->requests()) {
+        EXPECT_EQ(request.path, "/check_id.php") << "nothing but the token check was sent";
+    }
+    EXPECT_FALSE(log.contains(LocalBuildService::token));
+}
+
 // A service that stops answering: a poll or two without a reply is an unknown status; then the build says that the
 // service has not answered for how long and why, and that the studio keeps asking; after the patience without an
 // answer, it is given up with the reason, polled no more, and the project folder let go.

@@ -116,6 +116,24 @@ TEST(BuildServiceTest, RequestsOutsideTheProtocolAreRefused) {
     }
 }
 
+// A test can make the service answer the token check with a status and a reason, as a failing service does, whatever
+// the token; cleared, it checks tokens again.
+TEST(BuildServiceTest, TokenChecksCanBeAnsweredWithAStatusAndAReasonWhateverTheToken) {
+    LocalBuildService service;
+    httplib::Client client = rawClient(service);
+    service->setCheckRefusal({503, "The token store is being rebuilt."});
+    for (const std::string& token : {std::string(LocalBuildService::token), std::string("wrong-token")}) {
+        SCOPED_TRACE(token);
+        httplib::Result answered = client.Get(target("/check_id.php", token, ""));
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(answered->status, 503);
+        EXPECT_EQ(answered->body, "The token store is being rebuilt.");
+    }
+    service->setCheckRefusal({});
+    EXPECT_EQ(client.Get(target("/check_id.php", LocalBuildService::token, ""))->body, "OK");
+    EXPECT_EQ(client.Get(target("/check_id.php", "wrong-token", ""))->status, 403);
+}
+
 // A test can make the service refuse submissions with a status and a reason, and stop answering a kind of request:
 // what the studio meets when a service fails or hangs.
 TEST(BuildServiceTest, SubmissionsCanBeRefusedWithAReasonAndRequestsLeftUnanswered) {
@@ -312,6 +330,7 @@ TEST(CommandLineTest, OptionsAreReadIntoTheServiceSettings) {
                                            "--fault",         "damaged-result",
                                            "--no-answer",     "check,poll",
                                            "--silent",        "poll,cancel",
+                                           "--refuse-check",  "Token store down",
                                            "--refuse-submit", "Down for maintenance",
                                            "--quiet"});
     EXPECT_EQ(line.options.host, "127.0.0.2");
@@ -323,6 +342,8 @@ TEST(CommandLineTest, OptionsAreReadIntoTheServiceSettings) {
     EXPECT_EQ(line.options.fault, Fault::DamagedResult);
     EXPECT_EQ(line.options.noAnswer, (std::set<RequestKind>{RequestKind::Check, RequestKind::Poll}));
     EXPECT_EQ(line.options.silent, (std::set<RequestKind>{RequestKind::Poll, RequestKind::Cancel}));
+    EXPECT_EQ(line.options.checkRefusal.status, 500);
+    EXPECT_EQ(line.options.checkRefusal.reason, "Token store down");
     EXPECT_EQ(line.options.submitRefusal.status, 500);
     EXPECT_EQ(line.options.submitRefusal.reason, "Down for maintenance");
     EXPECT_FALSE(line.options.accessLog);

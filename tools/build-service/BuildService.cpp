@@ -87,7 +87,7 @@ Outcome buildUpload(const std::string& upload, const std::string& mode, const Up
 BuildService::BuildService(ServiceOptions options, Clock clock)
     : options(std::move(options)),
       book(std::move(clock), this->options.keptSubmissions), current{this->options.fault, this->options.noAnswer,
-                                                                     this->options.silent,
+                                                                     this->options.silent, this->options.checkRefusal,
                                                                      this->options.submitRefusal} {
     book.setTiming(this->options.timing);
 }
@@ -205,6 +205,11 @@ void BuildService::setSilent(std::set<RequestKind> kinds) {
     silenceChanged.notify_all();
 }
 
+void BuildService::setCheckRefusal(Refusal refusal) {
+    std::lock_guard<std::mutex> lock(mutex);
+    current.checkRefusal = std::move(refusal);
+}
+
 void BuildService::setSubmitRefusal(Refusal refusal) {
     std::lock_guard<std::mutex> lock(mutex);
     current.submitRefusal = std::move(refusal);
@@ -268,7 +273,14 @@ bool BuildService::protocolAccepted(const httplib::Request& request, httplib::Re
 
 void BuildService::handleCheck(const httplib::Request& request, httplib::Response& response) {
     record(request);
-    if (dropIfSilent(RequestKind::Check, response) || !tokenAccepted(request, response)) {
+    if (dropIfSilent(RequestKind::Check, response)) {
+        return;
+    }
+    if (const Refusal refusal = settings().checkRefusal; refusal.status != 0) {
+        reply(response, refusal.status, refusal.reason);
+        return;
+    }
+    if (!tokenAccepted(request, response)) {
         return;
     }
     reply(response, 200, "OK");

@@ -45,6 +45,7 @@ struct ServiceOptions {
     // Requests that are taken in and never answered: each waits, its connection open, until its kind leaves the set
     // or the service stops, as a service that hangs does.
     std::set<RequestKind> silent;
+    Refusal checkRefusal;   // every token check answered so, whatever the token, as a failing service does
     Refusal submitRefusal;  // every submission refused so, before its upload is looked at
     bool accessLog = false; // one line per request on standard output, tokens hidden
     // What the service remembers, so that its memory stays bounded however long it runs: the most recent requests
@@ -97,6 +98,8 @@ public:
     void setNoAnswer(std::set<RequestKind> kinds);
     // Requests of these kinds are answered no more; a request waiting so is answered once its kind leaves the set.
     void setSilent(std::set<RequestKind> kinds);
+    // Answers every token check with this status and reason, whatever the token; a status of 0 checks tokens again.
+    void setCheckRefusal(Refusal refusal);
     // Refuses every submission with this status and reason; a status of 0 takes submissions again.
     void setSubmitRefusal(Refusal refusal);
     void setTiming(Timing timing);
@@ -108,6 +111,7 @@ private:
         Fault fault;
         std::set<RequestKind> noAnswer;
         std::set<RequestKind> silent;
+        Refusal checkRefusal;
         Refusal submitRefusal;
     };
 

@@ -114,6 +114,7 @@ std::string CommandLine::usage() {
            "  --no-answer LIST      drop the connection instead of replying, for any of\n"
            "                        check,submit,poll,cancel\n"
            "  --silent LIST         take these requests in and never answer them (same kinds)\n"
+           "  --refuse-check TEXT   answer every token check with HTTP 500 and TEXT as the reason\n"
            "  --refuse-submit TEXT  refuse every submission with HTTP 500 and TEXT as the reason\n"
            "  --quiet               no access log\n"
            "  --help                this text\n";
@@ -163,6 +164,8 @@ CommandLine CommandLine::parse(const std::vector<std::string>& arguments) {
             line.options.noAnswer = parseKinds(option, value());
         } else if (option == "--silent") {
             line.options.silent = parseKinds(option, value());
+        } else if (option == "--refuse-check") {
+            line.options.checkRefusal = {500, value()};
         } else if (option == "--refuse-submit") {
             line.options.submitRefusal = {500, value()};
         } else if (option == "--quiet") {

@@ -179,6 +179,34 @@ TEST_F(BuildServiceFailureShownTest, ASubmissionTheServiceRefusesFailsAtOnceAndT
     EXPECT_EQ(requestsTo("/get_result.php"), 0u) << "a refused build was polled";
 }
 
+// The service fails the token check with HTTP 500 and its reason: the page and the message say that the service
+// failed, with its own words, and not that the token is wrong; nothing is submitted.
+TEST_F(BuildServiceFailureShownTest, ATokenCheckTheServiceFailsIsShownAsTheServicesFailureNotAsAWrongToken) {
+    const std::string reason = "The token store is unavailable.";
+    service->setCheckRefusal({500, reason});
+    std::string status;
+    ShownBox told;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = openPage(builder, toolkit);
+        ASSERT_NE(tab, nullptr) << "the project tab did not show";
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        ASSERT_TRUE(readAndClose(told)) << "no message was shown: " << statusOf(tab);
+        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
+            << statusOf(tab);
+        status = statusOf(tab);
+        keepPicture(tab, "token-check-failed-by-the-service");
+    });
+    EXPECT_EQ(code, 0);
+    const std::string said = "The build service at " + service.url() +
+                             " failed to check the token: it answered HTTP 500 Internal Server Error: \"" + reason +
+                             "\". Nothing was built; start it again once the service answers as it should.";
+    EXPECT_EQ(status, "Build failed (elapsed: 00:00:00) " + said);
+    EXPECT_EQ(told.title, "Cannot build");
+    EXPECT_EQ(told.text, said);
+    EXPECT_EQ(requestsTo("/check_id.php"), 1u);
+    EXPECT_EQ(requestsTo("/put_request.php"), 0u) << "a build whose token check failed was submitted";
+}
+
 // The service stops answering during a build: after a while the page says that it does not answer, why, and that the
 // studio keeps asking; once the patience has run out, the build is given up with the reason.
 TEST_F(BuildServiceFailureShownTest, AServiceThatStopsAnsweringIsToldOnThePageThenTheBuildIsGivenUp) {

@@ -1,0 +1,114 @@
+#include "compile/BuildFolders.h"
+
+#include "compile/NetlistGenerator.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* netlistFolder = "netlist";
+constexpr const char* netlistFileName = "netlist.yml";
+
+} // namespace
+
+BuildFolders::OutsideProject::OutsideProject(const std::string& path, const std::string& folder)
+    : std::runtime_error(path + " lies outside the project folder " + folder), path(path) {}
+
+BuildFolders::BuildFolders(std::string folder, FileSystemInterface& fileSystem)
+    : folder(std::move(folder)), fileSystem(fileSystem) {}
+
+std::string BuildFolders::problem() const {
+    if (folder.empty()) {
+        return "the build names no project folder to work in. The project may have been closed or removed, or its "
+               "circuits could not be read; open the project and build again.";
+    }
+    std::error_code error;
+    const fs::path resolved(fileSystem.resolvedPath(folder));
+    if (!resolved.has_relative_path()) {
+        return folder + " is not a project folder.";
+    }
+    if (!fs::is_directory(resolved, error)) {
+        return "the project folder " + folder + " does not exist any more (it may have been moved or deleted).";
+    }
+    return {};
+}
+
+const ConfinedFolder& BuildFolders::project() {
+    if (!held) {
+        held.emplace(folder);
+    }
+    return *held;
+}
+
+std::string BuildFolders::moved() const {
+    if (!held || held->isAt(folder)) {
+        return {};
+    }
+    const std::string leadsTo = fileSystem.resolvedPath(folder);
+    const std::string now = held->whereNow();
+    return "the project folder " + folder + " is not the folder this build started in any more" +
+           (leadsTo != fs::path(folder).lexically_normal().string() ? ": it now leads to " + leadsTo : "") +
+           ". The folder was moved or replaced while the service built" +
+           (now.empty() ? std::string() : "; the one the build started in is now " + now) +
+           ". Nothing was written to either; open the project where it is and build again.";
+}
+
+std::string BuildFolders::pathBelow(const std::string& relative) const {
+    const std::string path = folder + "/" + relative;
+    // Everything the build makes or removes is below the project folder, however the folder's name or a link in it
+    // might lead elsewhere: a spec without a folder would otherwise name the system's own folders.
+    if (folder.empty() || !fileSystem.liesInside(path, folder) ||
+        fileSystem.resolvedPath(path) == fileSystem.resolvedPath(folder)) {
+        throw OutsideProject(path, folder);
+    }
+    return path;
+}
+
+std::string BuildFolders::leadsOutside(const std::string& path) const {
+    return path + " leads to " + fileSystem.resolvedPath(path) + ", outside the project folder " + folder +
+           ". The build writes nothing outside the project folder.";
+}
+
+ConfinedFolder BuildFolders::scratch() {
+    const ConfinedFolder& opened = project();
+    pathBelow(scratchFolderName);
+    return opened.openFolder(scratchFolderName);
+}
+
+void BuildFolders::clearScratch() {
+    pathBelow(scratchFolderName);
+    project().removeAll(scratchFolderName);
+}
+
+std::string BuildFolders::storeNetlist(const std::function<std::vector<char>()>& make) {
+    pathBelow(std::string(ostrel_algo::NETLIST_FILE).substr(1));
+    const std::vector<char> content = make();
+    const ConfinedFolder netlist = scratch().openFolder(netlistFolder);
+    netlist.removeLeftover(netlistFileName);
+    netlist.createFile(netlistFileName, std::string_view(content.data(), content.size()));
+    return std::string(content.begin(), content.end());
+}
+
+std::string BuildFolders::newArchiveName() {
+    std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string name(32, '0');
+    for (char& c : name) {
+        c = "0123456789abcdef"[digit(generator)];
+    }
+    return name;
+}
+
+std::string BuildFolders::keepUpload(std::string_view archive) {
+    std::string name = newArchiveName() + ".zip";
+    scratch().createFile(name, archive);
+    return name;
+}
+
+void BuildFolders::keepEncryptedUpload(const std::string& archiveName, std::string_view encrypted) {
+    scratch().createFile(archiveName + "_encrypted", encrypted);
+}
