@@ -380,7 +380,7 @@ CloudClient::TokenCheck CloudClient::checkToken(std::string* failure) {
     if (!reply.replied) {
         return TokenCheck::NoReply;
     }
-    if (reply.status == tokenRefusedStatus) {
+    if (refusesToken(reply.status)) {
         return TokenCheck::Refused;
     }
     if (reply.status < 200 || reply.status >= 300) {

@@ -49,12 +49,13 @@ std::string shownServiceText(const std::string& text, std::size_t maxBytes = 300
 // file) must not change while a request runs.
 class CloudClient {
 public:
-    // Accepted: a success status (2xx) and the body "OK". Refused: tokenRefusedStatus, or a success status with any
-    // other body. ServiceFailed: any other status: the service failed, and the token is not known to be wrong.
+    // Accepted: a success status (2xx) and the body "OK". Refused: a status that refuses the caller (see
+    // refusesToken), or a success status with any other body. ServiceFailed: any other status: the service failed,
+    // and the token is not known to be wrong.
     // NoReply: no reply came.
     enum class TokenCheck { Accepted, Refused, NoReply, ServiceFailed };
-    // The status with which the service refuses a token it does not take.
-    static constexpr int tokenRefusedStatus = 403;
+    // The statuses with which a service refuses a caller it does not know: ours answers 403; 401 says the same.
+    static bool refusesToken(int status) { return status == 401 || status == 403; }
 
     // What a status poll brought back. A poll that got no reply has replied false, both texts empty and noReply
     // saying why, for the user (the connection could not be made, no reply came in time, ...); so has a reply refused

@@ -161,6 +161,7 @@ TEST_F(BuildServiceFailureTest, ATokenCheckTheServiceFailsIsToldAsItsFailureAndO
         {"a reason on many lines", 500, "Token\r\nstore\x1b[2J down",
          failed("HTTP 500 Internal Server Error: \"Token store [2J down\"")},
         {"the status of a refused token", 403, "Invalid token", invalidToken},
+        {"a caller the service does not know", 401, "Unauthorized", invalidToken},
         {"a check answered without OK", 200, "NO", invalidToken},
     };
     for (const Case& c : cases) {
