@@ -103,7 +103,10 @@ TEST_F(LinkedDocumentSaveTest, AnEditOfACircuitLinkedOutsideTheProjectIsNotSaved
                                                           .getTabCache()
                                                           .get({"projects", "alpha", "circuit", "main"})
                                                           .get());
-                    return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible();
+                    // Taking edits once it has set its first mode: a tool chosen before that is put down by the
+                    // tab's first fit.
+                    return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
+                           tab->getEditor()->getCurrentController() != nullptr;
                 })) << "the circuit did not open";
                 QGraphicsScene* scene = tab->getBoard()->getView()->scene();
                 const auto itemsBefore = scene->items().size();
