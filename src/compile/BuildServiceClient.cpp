@@ -1,6 +1,7 @@
 #include "compile/BuildServiceClient.h"
 
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
 #include "core/TextShortening.h"
 
 #include <httplib.h>
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <random>
@@ -476,17 +476,14 @@ bool CloudClient::cancelImplementation(const std::string& requestId) {
 }
 
 std::string CloudClient::readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file.is_open()) {
+    ReadableFile file(path);
+    if (!file.isOpen()) {
+        ostrel::log << ostrel::ERROR << file.refusal() << std::endl;
         throw std::runtime_error("Could not open file: " + path);
     }
-    std::streamoff size = file.tellg();
-    if (size < 0) {
-        throw std::runtime_error("Could not read file: " + path);
-    }
-    file.seekg(0, std::ios::beg);
-    std::string content(static_cast<std::size_t>(size), '\0');
-    if (!file.read(content.data(), size) || file.gcount() != size) {
+    std::string content;
+    if (!file.readAll(content)) {
+        ostrel::log << ostrel::ERROR << file.refusal() << std::endl;
         throw std::runtime_error("Could not read file: " + path);
     }
     return content;

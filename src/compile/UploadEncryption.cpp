@@ -1,14 +1,15 @@
 #include "compile/UploadEncryption.h"
 
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -23,9 +24,8 @@ struct KeyContextDeleter {
     void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// A public key in PEM is well under a kilobyte; anything far larger is not one.
+constexpr std::size_t MAX_KEY_FILE_SIZE = 1 << 20;
 
 [[noreturn]] void failRsa(const char* what) {
     ShortEncrypter::handleOpenSSLErrors();
@@ -124,11 +124,16 @@ EVP_PKEY* UploadEncryption::readPublicKey(const std::string& keyFolder, const st
         failKeyFile("Failed to open public key file");
     }
     std::string path = keyFolder + "/" + keyFileName;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    // Read as every document is, never waiting on a pipe put in its place; a key file is a few hundred bytes.
+    ReadableFile file(path);
+    std::string pem;
+    if (!file.isOpen() || !file.readAll(pem, MAX_KEY_FILE_SIZE)) {
+        ostrel::log << ostrel::WARNING << file.refusal() << std::endl;
         failKeyFile("Failed to open public key file");
     }
-    EVP_PKEY* key = PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr);
+    std::unique_ptr<BIO, decltype(&BIO_free)> text(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                   &BIO_free);
+    EVP_PKEY* key = text ? PEM_read_bio_PUBKEY(text.get(), nullptr, nullptr, nullptr) : nullptr;
     if (key != nullptr && EVP_PKEY_is_a(key, "RSA") != 1) {
         EVP_PKEY_free(key);
         key = nullptr;

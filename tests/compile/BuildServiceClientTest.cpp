@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 #include <sstream>
 
@@ -418,14 +420,20 @@ TEST_F(BuildServiceClientTest, ATrailingSlashIsDroppedAndOtherAddressesAreRefuse
 
 TEST_F(BuildServiceClientTest, AFileThatCannotBeReadIsReportedAndNothingIsSent) {
     CloudClient cloud = client();
-    std::string missing = (service.dir / "absent.zip").string();
-    try {
-        cloud.requestImplementation(missing, "");
-        FAIL() << "no exception";
-    } catch (const CloudClient::NoReplyError&) {
-        FAIL() << "wrong exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Could not open file: " + missing);
+    const std::string missing = (service.dir / "absent.zip").string();
+    // A pipe in the archive's place is refused at once instead of waiting for a writer that never comes.
+    const std::string pipe = (service.dir / "pipe.zip").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {missing, pipe}) {
+        SCOPED_TRACE(path);
+        try {
+            cloud.requestImplementation(path, "");
+            ADD_FAILURE() << "no exception";
+        } catch (const CloudClient::NoReplyError&) {
+            ADD_FAILURE() << "wrong exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not open file: " + path);
+        }
     }
     EXPECT_TRUE(service->requests().empty());
 }
