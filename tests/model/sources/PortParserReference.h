@@ -10,7 +10,7 @@
 
 #include "model/sources/Port.h"
 #include "model/sources/SourceScanning.h"
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 
 namespace ostrel {
 inline void PrintTo(const Port& port, std::ostream* out) {

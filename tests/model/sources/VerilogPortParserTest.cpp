@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "PortParserReference.h"
-#include "model/sources/VerilogModuleHeader.h"
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/verilog/VerilogModuleHeader.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 #include "support/LogCapture.h"
 
 using ostrel::Port;

@@ -1,4 +1,4 @@
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 
 #include "core/Logger.h"
 #include "model/sources/SourceScanning.h"
-#include "model/sources/VerilogDeclarationLexer.h"
-#include "model/sources/VerilogModuleHeader.h"
-#include "model/sources/VerilogParameters.h"
+#include "model/sources/verilog/VerilogDeclarationLexer.h"
+#include "model/sources/verilog/VerilogModuleHeader.h"
+#include "model/sources/verilog/VerilogParameters.h"
 
 namespace ostrel {
 

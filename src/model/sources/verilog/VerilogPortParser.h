@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "model/sources/Port.h"
-#include "model/sources/VerilogExpression.h"
-#include "model/sources/VerilogPreprocessor.h"
-#include "model/sources/VerilogTypes.h"
+#include "model/sources/verilog/VerilogExpression.h"
+#include "model/sources/verilog/VerilogPreprocessor.h"
+#include "model/sources/verilog/VerilogTypes.h"
 
 namespace ostrel {
 

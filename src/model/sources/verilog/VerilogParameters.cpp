@@ -1,4 +1,4 @@
-#include "model/sources/VerilogParameters.h"
+#include "model/sources/verilog/VerilogParameters.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "model/sources/VerilogPreprocessor.h"
+#include "model/sources/verilog/VerilogPreprocessor.h"
 
 #include <algorithm>
 #include <array>
