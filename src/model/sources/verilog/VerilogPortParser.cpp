@@ -31,26 +31,9 @@ constexpr std::size_t kQuotedBytes = 60;
 // Splits the port list at commas outside parentheses, brackets and braces; an escaped name, which runs to the next
 // white space, may hold any of them. A trailing empty piece is dropped.
 std::vector<std::string_view> splitPorts(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    int64_t depth = 0;
-    std::size_t pieceStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            while (i + 1 < text.size() && !isSpace(text[i + 1])) {
-                ++i;
-            }
-        } else if (c == '(' || c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            pieces.push_back(text.substr(pieceStart, i - pieceStart));
-            pieceStart = i + 1;
-        }
-    }
-    if (pieceStart < text.size()) {
-        pieces.push_back(text.substr(pieceStart));
+    std::vector<std::string_view> pieces = source_scan::splitAtOuterCommas(text, source_scan::Backslash::EscapesName);
+    if (pieces.back().empty()) {
+        pieces.pop_back();
     }
     return pieces;
 }
