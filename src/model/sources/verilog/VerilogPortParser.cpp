@@ -332,10 +332,4 @@ void VerilogParser::addPort(Port port) {
     }
 }
 
-int64_t VerilogParser::evaluateRange(const std::string& range) const {
-    const std::string_view inside =
-        range.size() >= 2 ? std::string_view(range).substr(1, range.size() - 2) : std::string_view();
-    return verilog::rangeWidth(inside, scope).width.value_or(0);
-}
-
 } // namespace ostrel

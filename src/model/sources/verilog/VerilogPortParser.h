@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,10 +59,6 @@ public:
     // What keeps the module's ports from being told, one sentence each for the block's message; empty when the
     // header was read.
     std::vector<std::string> getProblems() const { return problems; }
-
-    // Width in bits of a range text such as "[7:0]" (brackets included), with the header's parameters; 0 when it
-    // cannot be evaluated.
-    int64_t evaluateRange(const std::string& range) const;
 
 private:
     void parse(const std::string& source, const verilog::IncludeReader& includes);
