@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "model/sources/CPortParser.h"
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/c/CPortParser.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "model/sources/CConditionals.h"
-#include "model/sources/CPortParser.h"
-#include "model/sources/CSourceText.h"
 #include "model/sources/SourceScanning.h"
+#include "model/sources/c/CConditionals.h"
+#include "model/sources/c/CPortParser.h"
+#include "model/sources/c/CSourceText.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
-#include "model/sources/VerilogExpression.h"
-#include "model/sources/VerilogPortParser.h"
-#include "model/sources/VerilogPreprocessor.h"
+#include "model/sources/verilog/VerilogExpression.h"
+#include "model/sources/verilog/VerilogPortParser.h"
+#include "model/sources/verilog/VerilogPreprocessor.h"
 
 namespace {
 

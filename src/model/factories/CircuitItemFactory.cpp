@@ -9,9 +9,9 @@
 #include "model/AlgoConfig.h"
 #include "model/files/ItemPositions.h"
 #include "model/sources/BlockSourceReader.h"
-#include "model/sources/CPortParser.h"
 #include "model/sources/IncludedSourceReader.h"
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/c/CPortParser.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 
 namespace {
 

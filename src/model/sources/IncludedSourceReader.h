@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/FileSystemInterface.h"
-#include "model/sources/VerilogPreprocessor.h"
+#include "model/sources/verilog/VerilogPreprocessor.h"
 
 namespace ostrel {
 

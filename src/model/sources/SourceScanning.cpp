@@ -1,5 +1,7 @@
 #include "model/sources/SourceScanning.h"
 
+#include <cstdint>
+
 namespace ostrel::source_scan {
 
 std::size_t skipSpace(std::string_view text, std::size_t from) {
@@ -18,6 +20,29 @@ std::size_t skipWord(std::string_view text, std::size_t from) {
 
 bool startsWithAt(std::string_view text, std::size_t at, std::string_view word) {
     return at <= text.size() && text.substr(at).starts_with(word);
+}
+
+std::vector<std::string_view> splitAtOuterCommas(std::string_view text, Backslash backslash) {
+    std::vector<std::string_view> pieces;
+    int64_t depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && backslash == Backslash::EscapesName) {
+            while (i + 1 < text.size() && !isSpace(text[i + 1])) {
+                ++i;
+            }
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            pieces.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
 }
 
 namespace {

@@ -50,6 +50,14 @@ std::string blankComments(std::string_view text, Quotes quotes);
 // The text is taken by value, so that a caller handing over its own text has it changed in place.
 std::string blankLiteralContents(std::string text, Quotes quotes);
 
+// What a backslash starts in a list: nothing of its own, or a Verilog escaped name, which runs to the next white space
+// and may hold any character, commas and brackets included.
+enum class Backslash { Plain, EscapesName };
+
+// Splits a list at its commas outside parentheses, brackets and braces (all counted as one nesting, so a closer in
+// excess hides the commas behind it). Every piece is kept, empty ones included: "a,,b," gives "a", "", "b" and "".
+std::vector<std::string_view> splitAtOuterCommas(std::string_view text, Backslash backslash);
+
 // Every maximal run of word characters, left to right.
 std::vector<std::string_view> words(std::string_view text);
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "PortParserReference.h"
-#include "model/sources/CPortParser.h"
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/c/CPortParser.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 #include "support/LogCapture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "PortParserReference.h"
-#include "model/sources/CPortParser.h"
+#include "model/sources/c/CPortParser.h"
 
 using ostrel::CParser;
 using ostrel::Port;

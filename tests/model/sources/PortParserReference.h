@@ -10,7 +10,7 @@
 
 #include "model/sources/Port.h"
 #include "model/sources/SourceScanning.h"
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 
 namespace ostrel {
 inline void PrintTo(const Port& port, std::ostream* out) {
@@ -218,8 +218,9 @@ inline std::vector<ReferenceToken> referenceTokens(const std::string& piece) {
 }
 
 // Reads a Verilog source without compiler directives by the parser's documented rules, with the standard matcher for
-// the words and for the grammar of a port declaration. `rangeWidth` evaluates a range text (the hand-written parser's
-// own arithmetic; not under test here).
+// the words and for the grammar of a port declaration. `rangeWidth(range, parameters)` evaluates a range text "[...]"
+// with the module's parameter list "#(...)", empty when it has none (the hand-written parser's own arithmetic; not
+// under test here).
 template <typename RangeWidth> ReferenceResult referenceVerilog(const std::string& source, RangeWidth rangeWidth) {
     ReferenceResult result;
     const std::string text = referenceBlank(
@@ -281,7 +282,7 @@ template <typename RangeWidth> ReferenceResult referenceVerilog(const std::strin
         return stop(whatStands(at) + " stands where the module's name should");
     }
     at = skipSpace(at + length);
-    std::string parameterText;
+    std::string parameters;
     std::string portText;
     if (at < text.size() && text[at] == '#') {
         const std::size_t open = skipSpace(at + 1);
@@ -292,6 +293,7 @@ template <typename RangeWidth> ReferenceResult referenceVerilog(const std::strin
         if (close == std::string::npos) {
             return stop("its parameter list is not closed by its ')'");
         }
+        parameters = text.substr(at, close - at);
         at = skipSpace(close);
     }
     if (at < text.size() && text[at] == '(') {
@@ -381,7 +383,7 @@ template <typename RangeWidth> ReferenceResult referenceVerilog(const std::strin
         const auto product = [&](std::size_t first, std::size_t count) {
             __int128 width = 1;
             for (std::size_t i = first; i < first + count; ++i) {
-                const int64_t factor = tokens[i].shape == 'R' ? rangeWidth("[" + tokens[i].text + "]") : 0;
+                const int64_t factor = tokens[i].shape == 'R' ? rangeWidth("[" + tokens[i].text + "]", parameters) : 0;
                 width = width * factor > INT64_MAX ? 0 : width * factor;
             }
             return static_cast<int64_t>(width);

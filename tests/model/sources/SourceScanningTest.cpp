@@ -122,3 +122,28 @@ TEST(SourceScanning, Words) {
                                          "c "),
               expected);
 }
+
+TEST(SourceScanning, ListsSplitAtTheirOuterCommas) {
+    using ostrel::source_scan::Backslash;
+    struct Case {
+        std::string text;
+        Backslash backslash;
+        std::vector<std::string_view> pieces;
+    };
+    const std::vector<Case> cases = {
+        {"a, b", Backslash::Plain, {"a", " b"}},
+        {"", Backslash::Plain, {""}},
+        {"a,,b,", Backslash::Plain, {"a", "", "b", ""}}, // empty pieces are kept
+        {"f(a,b),[1,2],{c,d}", Backslash::Plain, {"f(a,b)", "[1,2]", "{c,d}"}},
+        {"(a],b", Backslash::Plain, {"(a]", "b"}}, // one nesting for every kind of bracket
+        {"a),b,c", Backslash::Plain, {"a),b,c"}},  // a closer in excess hides the commas behind it
+        {"\\a,b c,d", Backslash::Plain, {"\\a", "b c", "d"}},
+        {"\\a,b c,d", Backslash::EscapesName, {"\\a,b c", "d"}}, // an escaped name runs to white space
+        {"\\a(b c,d", Backslash::EscapesName, {"\\a(b c", "d"}},
+        {"x,\\a,", Backslash::EscapesName, {"x", "\\a,"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ostrel::source_scan::splitAtOuterCommas(c.text, c.backslash), c.pieces);
+    }
+}

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model/sources/VerilogExpression.h"
-#include "model/sources/VerilogParameters.h"
+#include "model/sources/verilog/VerilogExpression.h"
+#include "model/sources/verilog/VerilogParameters.h"
 
 using ostrel::verilog::ConstantScope;
 using ostrel::verilog::Evaluation;

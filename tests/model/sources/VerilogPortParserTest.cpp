@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "PortParserReference.h"
-#include "model/sources/VerilogModuleHeader.h"
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/verilog/VerilogExpression.h"
+#include "model/sources/verilog/VerilogModuleHeader.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 #include "support/LogCapture.h"
 
 using ostrel::Port;
@@ -49,9 +51,12 @@ std::vector<Port> withDirection(const std::vector<Port>& ports, const std::strin
     return result;
 }
 
+// The width the parser gives a port declared with `range` in a module with the parameter list `header`; -1 when no
+// port is read.
 int64_t width(const std::string& range, const std::string& header = "") {
-    const VerilogParser parser("module m " + header + " (input a);");
-    return parser.evaluateRange(range);
+    const VerilogParser parser("module m " + header + " (input " + range + " a);");
+    const std::vector<Port> ports = parser.getPorts();
+    return ports.size() == 1 ? ports[0].width : -1;
 }
 
 } // namespace
@@ -152,9 +157,8 @@ TEST(VerilogParser, RangeWidths) {
         {"[:5]", "", 0},    // empty bound
         {"[8/0:0]", "", 0}, // division by zero
         {"[8/:0]", "", 0},
-        {"[N-1:0]", "", 0}, // unknown name
-        {"[8%2:0]", "", 1}, // 8 modulo 2
-        {"[8(:0]", "", 0},
+        {"[N-1:0]", "", 0},                         // unknown name
+        {"[8%2:0]", "", 1},                         // 8 modulo 2
         {"[7/2:0]", "", 4},                         // truncating division
         {"[-7/2:0]", "", 4},                        // -3
         {"[3:1:0]", "", 0},                         // second bound "1:0" is no expression
@@ -174,6 +178,10 @@ TEST(VerilogParser, RangeWidths) {
         SCOPED_TRACE(c.range + " " + c.header);
         EXPECT_EQ(width(c.range, c.header), c.width);
     }
+    // A parenthesis left open in a bound has no width; in a header, it leaves the port list unclosed.
+    EXPECT_EQ(ostrel::verilog::rangeWidth("8(:0", {}).width, std::nullopt);
+    ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
+    EXPECT_EQ(width("[8(:0]"), -1);
 }
 
 TEST(VerilogParser, RangeWidthIsTheWholeDistanceOfItsBounds) {
@@ -318,9 +326,7 @@ TEST(VerilogParser, AgreesWithRegularExpressionReading) {
         SCOPED_TRACE(source);
         const Parsed parsed = parse(source);
         ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
-        const VerilogParser ranges(source);
-        const ostrel_test::ReferenceResult expected = ostrel_test::referenceVerilog(
-            source, [&](const std::string& range) { return ranges.evaluateRange(range); });
+        const ostrel_test::ReferenceResult expected = ostrel_test::referenceVerilog(source, width);
         ASSERT_EQ(parsed.moduleName, expected.moduleName);
         ASSERT_EQ(parsed.ports, expected.ports);
         ASSERT_EQ(parsed.diagnostics, expected.diagnostics);
@@ -363,14 +369,21 @@ TEST(VerilogParser, ParameterListsUseEarlierParameters) {
                     (pick(2) == 0 ? " = " : "=") + text;
             known.emplace_back(name, value);
         }
-        const std::string source = "module m #(" + list + ") (input a);";
+        // A port for each parameter, and one for a parameter that is not declared.
+        std::string portList;
+        for (std::size_t i = 0; i <= count; ++i) {
+            portList += "input [P" + std::to_string(i) + ":0] p" + std::to_string(i) + (i < count ? ", " : "");
+        }
+        const std::string source = "module m #(" + list + ") (" + portList + ");";
         SCOPED_TRACE(source);
         ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
-        const VerilogParser parser(source);
-        for (const auto& [name, value] : known) {
-            ASSERT_EQ(parser.evaluateRange("[" + name + ":0]"), (value < 0 ? -value : value) + 1) << name;
+        const std::vector<Port> ports = VerilogParser(source).getPorts();
+        ASSERT_EQ(ports.size(), count + 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& [name, value] = known[i];
+            ASSERT_EQ(ports[i].width, (value < 0 ? -value : value) + 1) << name;
         }
-        EXPECT_EQ(parser.evaluateRange("[P" + std::to_string(count) + ":0]"), 0); // not declared
+        EXPECT_EQ(ports[count].width, 0); // not declared
     }
 }
 

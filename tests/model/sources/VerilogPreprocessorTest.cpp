@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/sources/VerilogPreprocessor.h"
+#include "model/sources/verilog/VerilogPreprocessor.h"
 
 using ostrel::verilog::preprocess;
 

@@ -1,4 +1,4 @@
-#include "model/sources/VerilogPreprocessor.h"
+#include "model/sources/verilog/VerilogPreprocessor.h"
 
 #include <algorithm>
 #include <array>
@@ -92,19 +92,7 @@ std::size_t pastClosing(std::string_view text, std::size_t open) {
 
 // The text between two parentheses split at its commas outside parentheses, brackets and braces.
 std::vector<std::string_view> splitArguments(std::string_view inside) {
-    std::vector<std::string_view> pieces;
-    int64_t depth = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < inside.size(); ++i) {
-        const char c = inside[i];
-        depth += c == '(' || c == '[' || c == '{' ? 1 : c == ')' || c == ']' || c == '}' ? -1 : 0;
-        if (c == ',' && depth == 0) {
-            pieces.push_back(inside.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.push_back(inside.substr(start));
-    return pieces;
+    return source_scan::splitAtOuterCommas(inside, source_scan::Backslash::Plain);
 }
 
 struct Formal {

@@ -1,4 +1,4 @@
-#include "model/sources/CSourceText.h"
+#include "model/sources/c/CSourceText.h"
 
 namespace ostrel::c_source {
 

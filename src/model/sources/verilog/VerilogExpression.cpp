@@ -1,11 +1,11 @@
-#include "model/sources/VerilogExpression.h"
+#include "model/sources/verilog/VerilogExpression.h"
 
 #include <algorithm>
 #include <bit>
 #include <vector>
 
 #include "model/sources/SourceScanning.h"
-#include "model/sources/VerilogSyntaxTree.h"
+#include "model/sources/verilog/VerilogSyntaxTree.h"
 
 namespace ostrel::verilog {
 

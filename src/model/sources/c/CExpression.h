@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "model/sources/CTokens.h"
+#include "model/sources/c/CTokens.h"
 
 // The conditions of #if and #elif, read as the C preprocessor reads them.
 namespace ostrel::c_source {

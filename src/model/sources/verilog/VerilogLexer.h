@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "model/sources/VerilogExpression.h"
+#include "model/sources/verilog/VerilogExpression.h"
 
 // The tokens of a Verilog constant expression.
 namespace ostrel::verilog {

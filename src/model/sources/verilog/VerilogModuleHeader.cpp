@@ -1,7 +1,7 @@
-#include "model/sources/VerilogModuleHeader.h"
+#include "model/sources/verilog/VerilogModuleHeader.h"
 
 #include "model/sources/SourceScanning.h"
-#include "model/sources/VerilogDeclarationLexer.h"
+#include "model/sources/verilog/VerilogDeclarationLexer.h"
 
 namespace ostrel::verilog {
 

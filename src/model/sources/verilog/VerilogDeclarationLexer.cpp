@@ -1,4 +1,4 @@
-#include "model/sources/VerilogDeclarationLexer.h"
+#include "model/sources/verilog/VerilogDeclarationLexer.h"
 
 #include "model/sources/SourceScanning.h"
 

@@ -1,4 +1,4 @@
-#include "model/sources/CConstants.h"
+#include "model/sources/c/CConstants.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "model/sources/VerilogExpression.h"
+#include "model/sources/verilog/VerilogExpression.h"
 
 namespace ostrel::verilog {
 

@@ -1,10 +1,10 @@
-#include "model/sources/CExpression.h"
+#include "model/sources/c/CExpression.h"
 
 #include <array>
 #include <optional>
 #include <unordered_set>
 
-#include "model/sources/CConstants.h"
+#include "model/sources/c/CConstants.h"
 
 namespace ostrel::c_source {
 

@@ -1,4 +1,4 @@
-#include "model/sources/VerilogParameters.h"
+#include "model/sources/verilog/VerilogParameters.h"
 
 #include <algorithm>
 #include <array>
@@ -52,26 +52,6 @@ bool isTypeWord(std::string_view word) {
     }
     return std::find(kRealTypes.begin(), kRealTypes.end(), word) != kRealTypes.end() || word == "signed" ||
            word == "unsigned" || word == "[";
-}
-
-// Splits at the commas outside parentheses, brackets and braces.
-std::vector<std::string_view> splitDeclarations(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    int64_t depth = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '(' || c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            pieces.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
 }
 
 // Past the "]" that closes the "[" at `open`, or npos.
@@ -154,7 +134,7 @@ Evaluation valueOf(std::string_view text, const ParameterType& type, const Const
 
 void readParameterList(std::string_view text, ConstantScope& scope) {
     ParameterType type;
-    for (const std::string_view piece : splitDeclarations(text)) {
+    for (const std::string_view piece : source_scan::splitAtOuterCommas(text, source_scan::Backslash::Plain)) {
         std::size_t pos = skipSpace(piece, 0);
         const std::string_view keyword = wordAt(piece, pos);
         if (keyword == "parameter" || keyword == "localparam") {

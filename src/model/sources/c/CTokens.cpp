@@ -1,8 +1,8 @@
-#include "model/sources/CTokens.h"
+#include "model/sources/c/CTokens.h"
 
 #include <array>
 
-#include "model/sources/CSourceText.h"
+#include "model/sources/c/CSourceText.h"
 
 namespace ostrel::c_source {
 

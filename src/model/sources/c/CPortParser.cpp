@@ -1,12 +1,12 @@
-#include "model/sources/CPortParser.h"
+#include "model/sources/c/CPortParser.h"
 
 #include <algorithm>
 #include <array>
 #include <iostream>
 
-#include "model/sources/CConditionals.h"
-#include "model/sources/CSourceText.h"
 #include "model/sources/SourceScanning.h"
+#include "model/sources/c/CConditionals.h"
+#include "model/sources/c/CSourceText.h"
 
 namespace ostrel {
 

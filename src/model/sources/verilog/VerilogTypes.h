@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/sources/VerilogDeclarationLexer.h"
-#include "model/sources/VerilogExpression.h"
+#include "model/sources/verilog/VerilogDeclarationLexer.h"
+#include "model/sources/verilog/VerilogExpression.h"
 
 // The data types of Verilog and SystemVerilog declarations and their widths in bits: the keyword types, packed
 // dimensions, packed structures and unions, enumerations, and the names the file defines by typedef.

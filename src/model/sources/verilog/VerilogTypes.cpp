@@ -1,4 +1,4 @@
-#include "model/sources/VerilogTypes.h"
+#include "model/sources/verilog/VerilogTypes.h"
 
 #include <algorithm>
 #include <array>

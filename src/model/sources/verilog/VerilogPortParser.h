@@ -1,15 +1,14 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "model/sources/Port.h"
-#include "model/sources/VerilogExpression.h"
-#include "model/sources/VerilogPreprocessor.h"
-#include "model/sources/VerilogTypes.h"
+#include "model/sources/verilog/VerilogExpression.h"
+#include "model/sources/verilog/VerilogPreprocessor.h"
+#include "model/sources/verilog/VerilogTypes.h"
 
 namespace ostrel {
 
@@ -60,10 +59,6 @@ public:
     // What keeps the module's ports from being told, one sentence each for the block's message; empty when the
     // header was read.
     std::vector<std::string> getProblems() const { return problems; }
-
-    // Width in bits of a range text such as "[7:0]" (brackets included), with the header's parameters; 0 when it
-    // cannot be evaluated.
-    int64_t evaluateRange(const std::string& range) const;
 
 private:
     void parse(const std::string& source, const verilog::IncludeReader& includes);

@@ -1,4 +1,4 @@
-#include "model/sources/VerilogPortParser.h"
+#include "model/sources/verilog/VerilogPortParser.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 
 #include "core/Logger.h"
 #include "model/sources/SourceScanning.h"
-#include "model/sources/VerilogDeclarationLexer.h"
-#include "model/sources/VerilogModuleHeader.h"
-#include "model/sources/VerilogParameters.h"
+#include "model/sources/verilog/VerilogDeclarationLexer.h"
+#include "model/sources/verilog/VerilogModuleHeader.h"
+#include "model/sources/verilog/VerilogParameters.h"
 
 namespace ostrel {
 
@@ -31,26 +31,9 @@ constexpr std::size_t kQuotedBytes = 60;
 // Splits the port list at commas outside parentheses, brackets and braces; an escaped name, which runs to the next
 // white space, may hold any of them. A trailing empty piece is dropped.
 std::vector<std::string_view> splitPorts(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    int64_t depth = 0;
-    std::size_t pieceStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            while (i + 1 < text.size() && !isSpace(text[i + 1])) {
-                ++i;
-            }
-        } else if (c == '(' || c == '[' || c == '{') {
-            ++depth;
-        } else if (c == ')' || c == ']' || c == '}') {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            pieces.push_back(text.substr(pieceStart, i - pieceStart));
-            pieceStart = i + 1;
-        }
-    }
-    if (pieceStart < text.size()) {
-        pieces.push_back(text.substr(pieceStart));
+    std::vector<std::string_view> pieces = source_scan::splitAtOuterCommas(text, source_scan::Backslash::EscapesName);
+    if (pieces.back().empty()) {
+        pieces.pop_back();
     }
     return pieces;
 }
@@ -347,12 +330,6 @@ void VerilogParser::addPort(Port port) {
     } else {
         inouts.push_back(std::move(port));
     }
-}
-
-int64_t VerilogParser::evaluateRange(const std::string& range) const {
-    const std::string_view inside =
-        range.size() >= 2 ? std::string_view(range).substr(1, range.size() - 2) : std::string_view();
-    return verilog::rangeWidth(inside, scope).width.value_or(0);
 }
 
 } // namespace ostrel

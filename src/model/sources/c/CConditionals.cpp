@@ -1,12 +1,12 @@
-#include "model/sources/CConditionals.h"
+#include "model/sources/c/CConditionals.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "model/sources/CExpression.h"
-#include "model/sources/CSourceText.h"
-#include "model/sources/CTokens.h"
 #include "model/sources/SourceScanning.h"
+#include "model/sources/c/CExpression.h"
+#include "model/sources/c/CSourceText.h"
+#include "model/sources/c/CTokens.h"
 
 namespace ostrel::c_source {
 

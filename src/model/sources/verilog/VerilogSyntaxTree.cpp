@@ -1,9 +1,9 @@
-#include "model/sources/VerilogSyntaxTree.h"
+#include "model/sources/verilog/VerilogSyntaxTree.h"
 
 #include <algorithm>
 #include <array>
 
-#include "model/sources/VerilogLexer.h"
+#include "model/sources/verilog/VerilogLexer.h"
 
 namespace ostrel::verilog {
 

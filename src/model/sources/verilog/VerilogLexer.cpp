@@ -1,4 +1,4 @@
-#include "model/sources/VerilogLexer.h"
+#include "model/sources/verilog/VerilogLexer.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/sources/VerilogExpression.h"
+#include "model/sources/verilog/VerilogExpression.h"
 
 // The syntax tree of a Verilog constant expression.
 namespace ostrel::verilog {
