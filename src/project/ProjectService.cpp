@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -31,6 +30,7 @@
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/ProjectSpecBuilder.h"
+#include "project/ProjectSpecCache.h"
 #include "project/RefusalText.h"
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
@@ -141,8 +141,8 @@ ProjectService::ProjectService(FileSystemInterface& fileSystem, Workspace& works
                                CircuitItemFactory& circuitItemFactory, MonitorItemFactory& monitorItemFactory)
     : fileSystem(fileSystem), workspace(workspace), resourceService(resourceService),
       circuitItemFactory(circuitItemFactory), monitorItemFactory(monitorItemFactory),
-      projectSpecCache(std::make_unique<ResourceCache<const ProjectSpec>>()),
-      specBuilder(std::make_unique<ProjectSpecBuilder>(fileSystem, resourceService, circuitItemFactory)) {}
+      specBuilder(std::make_unique<ProjectSpecBuilder>(fileSystem, resourceService, circuitItemFactory)),
+      specCache(std::make_unique<ProjectSpecCache>(workspace, registryMutex, *specBuilder)) {}
 
 ProjectService::~ProjectService() = default;
 
@@ -651,125 +651,23 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
 
 std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vector<std::string>& segments,
                                                                   LoadProgress* progress) {
-    std::string key; // of the builds under way, once the cache has missed
-    for (;;) {
-        std::shared_ptr<SpecBuild> build;
-        bool joined = false;
-        {
-            auto lock = lockRegistry();
-            if (std::shared_ptr<const ProjectSpec> cached = projectSpecCache->get(segments)) {
-                return cached;
-            }
-            if (key.empty()) {
-                key = ResourceCache<const ProjectSpec>::pathToHash(segments);
-            }
-            // A build started before the files last changed would not give their spec.
-            const auto running = specBuilds.find(key);
-            joined = running != specBuilds.end() && running->second->generation == cacheGeneration;
-            if (joined) {
-                build = running->second;
-            } else {
-                build = std::make_shared<SpecBuild>();
-                build->generation = cacheGeneration;
-                specBuilds.insert_or_assign(key, build);
-            }
-        }
-        if (joined) {
-            if (std::shared_ptr<const ProjectSpec> spec = waitFor(*build, progress)) {
-                return spec;
-            }
-            if (progress != nullptr && progress->isCancelled()) {
-                return nullptr;
-            }
-            continue; // the other request gave up: build it here
-        }
-
-        // Whatever happens, the build ends for those who wait for it, with the spec or without.
-        std::shared_ptr<const ProjectSpec> spec;
-        const auto end = [&] {
-            {
-                auto lock = lockRegistry();
-                // Not cached when the project is unknown, or when the files changed while it was built: a later
-                // request then builds it from the new files.
-                const bool known =
-                    spec && segments.size() >= 2 && findProject(segments[1]) != nullptr && !spec->projectName.empty();
-                if (known && build->generation == cacheGeneration) {
-                    projectSpecCache->put(segments, spec);
-                }
-                if (const auto running = specBuilds.find(key);
-                    running != specBuilds.end() && running->second == build) {
-                    specBuilds.erase(running);
-                }
-            }
-            {
-                std::lock_guard<std::mutex> ended(build->mutex);
-                build->spec = spec;
-                build->done = true;
-            }
-            build->ended.notify_all();
-        };
-        try {
-            if (std::optional<ProjectSpec> built = _getProjectSpec(segments, progress)) {
-                spec = std::make_shared<const ProjectSpec>(std::move(*built));
-            }
-        } catch (...) {
-            spec.reset();
-            end();
-            throw;
-        }
-        end();
-        return spec;
-    }
-}
-
-std::shared_ptr<const ProjectSpec> ProjectService::waitFor(SpecBuild& build, LoadProgress* progress) {
-    // A waiter that may be cancelled looks at its progress now and then; the build's end wakes it at once.
-    constexpr auto kCancelCheck = std::chrono::milliseconds(20);
-    std::unique_lock<std::mutex> lock(build.mutex);
-    while (!build.done) {
-        if (progress == nullptr) {
-            build.ended.wait(lock);
-        } else if (progress->isCancelled()) {
-            return nullptr;
-        } else {
-            build.ended.wait_for(lock, kCancelCheck);
-        }
-    }
-    return build.spec;
+    return specCache->get(segments, progress);
 }
 
 std::shared_ptr<const ProjectSpec> ProjectService::findProjectSpec(const std::vector<std::string>& segments) const {
-    auto lock = lockRegistry();
-    return projectSpecCache->get(segments);
+    return specCache->find(segments);
 }
 
 std::uint64_t ProjectService::specGeneration() const {
-    auto lock = lockRegistry();
-    return cacheGeneration;
+    return specCache->generation();
 }
 
 std::shared_ptr<const ProjectInterface> ProjectService::getProjectSignals(const std::string& projectName) {
-    std::string url;
-    {
-        auto lock = lockRegistry();
-        if (std::shared_ptr<const ProjectSpec> cached = projectSpecCache->get({PROJECTS, projectName})) {
-            return std::shared_ptr<const ProjectInterface>(cached, &cached->interface);
-        }
-        const Project* project = findProject(projectName);
-        if (project == nullptr) {
-            ostrel::log << ostrel::WARNING << "No open project named " << projectName << "; its spec is empty."
-                        << std::endl;
-            return std::make_shared<const ProjectInterface>();
-        }
-        url = project->path.getUrl();
-    }
-    return std::make_shared<const ProjectInterface>(specBuilder->readSignals(url));
+    return specCache->getSignals(projectName);
 }
 
 void ProjectService::invalidateProjectSpecCache(const std::string& projectName) {
-    auto lock = lockRegistry();
-    projectSpecCache->removeByPrefix({PROJECTS, projectName});
-    ++cacheGeneration;
+    specCache->invalidate(projectName);
 }
 
 bool ProjectService::closeProject(const std::string& name) {
@@ -780,42 +678,6 @@ bool ProjectService::closeProject(const std::string& name) {
     const bool closed = workspace.closeProject(name);
     invalidateProjectSpecCache(name);
     return closed;
-}
-
-std::optional<ProjectSpec> ProjectService::_getProjectSpec(const std::vector<std::string>& segments,
-                                                           LoadProgress* progress) {
-    const std::string name = segments.size() >= 2 ? segments[1] : std::string();
-    ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;
-    // Copied out of the registry so that the files are read without the lock.
-    ProjectSpecBuilder::Sources sources;
-    {
-        auto lock = lockRegistry();
-        const Project* project = segments.size() >= 2 && segments[0] == PROJECTS ? findProject(name) : nullptr;
-        if (project == nullptr) {
-            ostrel::log << ostrel::WARNING << "No open project named " << name << "; its spec is empty." << std::endl;
-            return ProjectSpec();
-        }
-        sources.name = name;
-        sources.url = project->path.getUrl();
-        if (const auto circuits = project->resources.find(resource_kind::CIRCUIT);
-            circuits != project->resources.end()) {
-            for (const auto& entry : circuits->second) {
-                ResourcePath path = entry.second->path;
-                path.segments = {PROJECTS, name, resource_kind::CIRCUIT, entry.first};
-                sources.circuits.push_back(std::move(path));
-            }
-        }
-    }
-    try {
-        return specBuilder->build(sources, progress);
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error building the spec of project " << name << ": " << error.what()
-                    << std::endl;
-    }
-    ProjectSpec spec;
-    spec.projectName = sources.name;
-    spec.projectUrl = sources.url;
-    return spec;
 }
 
 ProjectResource* ProjectService::findResource(const std::vector<std::string>& segments) const {

@@ -1,15 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/ResourceCache.h"
 #include "model/ProjectSpec.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ProjectInterface.h"
@@ -22,22 +18,25 @@ class LoadProgress;
 class MonitorItemFactory;
 class Project;
 class ProjectSpecBuilder;
+class ProjectSpecCache;
 class ResourceService;
 class Workspace;
 
 // The registry of project folders and of the resource files inside them. A project folder is loaded into the
 // workspace with, for every resource file, its complete path and the reader and writer of its kind; resources are
-// parsed on demand (never kept), written back, created and renamed; a project's spec is built from its
-// files and cached until one of its resources is saved or created. A spec built again reads only the circuits that
-// changed since the last build (see ProjectSpecBuilder).
+// parsed on demand (never kept), written back, created and renamed. A project's spec is built from its files and
+// cached until one of its resources is saved or created; the service hands its spec requests to its ProjectSpecCache,
+// which decides when to build and who waits for a build, and drops the cached specs whenever it changes a project. A
+// spec built again reads only the circuits that changed since the last build (see ProjectSpecBuilder).
 //
 // Paths travel as segment lists: "projects", P for a project, "projects", P, kind, NAME for a resource. Only this
 // service completes them with the kind's extension and the project's folder.
 //
 // Threads: everything runs on the GUI thread except `getProjectSpec`, `findProjectSpec` and `getProjectSignals`, which
 // a unit's write thread and the workers that build specs in the background also call. The service guards the
-// workspace's projects and its spec cache with one lock; it never holds it while it reads files or builds a spec.
-// Code that edits `Workspace::projects` or a project's registry directly must hold `lockRegistry()`.
+// workspace's projects with one lock, which its spec cache shares for the cached specs; neither holds it while it
+// reads files or builds a spec. Code that edits `Workspace::projects` or a project's registry directly must hold
+// `lockRegistry()`.
 class ProjectService {
 public:
     ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
@@ -136,19 +135,6 @@ public:
     std::unique_lock<std::recursive_mutex> lockRegistry() const;
 
 private:
-    // One build of a spec under way, which other requests for it wait for.
-    struct SpecBuild {
-        std::uint64_t generation = 0; // of the cache, when the build started
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false;
-        std::shared_ptr<const ProjectSpec> spec; // null when the build was cancelled
-    };
-
-    // Builds the spec from the files as they are now; nothing when `progress` was cancelled.
-    std::optional<ProjectSpec> _getProjectSpec(const std::vector<std::string>& segments, LoadProgress* progress);
-    // Waits for another request's build; null when it was cancelled, or when `progress` was cancelled first.
-    static std::shared_ptr<const ProjectSpec> waitFor(SpecBuild& build, LoadProgress* progress);
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
@@ -169,12 +155,9 @@ private:
     ResourceService& resourceService;
     CircuitItemFactory& circuitItemFactory;
     MonitorItemFactory& monitorItemFactory;
-    std::unique_ptr<ResourceCache<const ProjectSpec>> projectSpecCache;
     std::unique_ptr<ProjectSpecBuilder> specBuilder;
 
     mutable std::recursive_mutex registryMutex;
-    // Moves on at every drop of cached specs, so that a spec built meanwhile is not cached.
-    std::uint64_t cacheGeneration = 0;
-    // By cache key; guarded by the registry lock.
-    std::map<std::string, std::shared_ptr<SpecBuild>> specBuilds;
+    // Shares the registry lock; declared after it and the builder, which it uses.
+    std::unique_ptr<ProjectSpecCache> specCache;
 };

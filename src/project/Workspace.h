@@ -10,8 +10,8 @@
 #include "model/resources/Project.h"
 
 // The projects the studio has open, by project name. Removing an entry destroys the project. The project service
-// changes the map directly, under its registry lock. The connected units are kept apart, in the device floor's
-// registry.
+// changes the map directly, under its registry lock, and its spec cache looks projects up under the same lock. The
+// connected units are kept apart, in the device floor's registry.
 class Workspace {
 public:
     using ClosedListener = std::function<void(const std::string& name)>;

@@ -46,7 +46,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-class ProjectSpecRequestsTest : public testing::Test, public ostrel_test::ProjectStack {
+class ProjectSpecCacheTest : public testing::Test, public ostrel_test::ProjectStack {
 protected:
     // The project "demo" with a circuit of `inputs` digital inputs on ports 0 to 39, large enough that reading it
     // takes a while, and the interface description of a build.
@@ -82,7 +82,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(ProjectSpecRequestsTest, ARequestMadeWhileAnotherBuildsTheSpecWaitsForItInsteadOfReadingAgain) {
+TEST_F(ProjectSpecCacheTest, ARequestMadeWhileAnotherBuildsTheSpecWaitsForItInsteadOfReadingAgain) {
     ostrel_test::LogCapture log{ostrel::INFO};
     auto first = std::async(std::launch::async, [this] { return projectService.getProjectSpec(path); });
     ASSERT_TRUE(waitFor([&] { return log.contains(kReadLine); }));
@@ -94,7 +94,7 @@ TEST_F(ProjectSpecRequestsTest, ARequestMadeWhileAnotherBuildsTheSpecWaitsForItI
     EXPECT_EQ(projectService.findProjectSpec(path).get(), second.get());
 }
 
-TEST_F(ProjectSpecRequestsTest, ARequestMadeAfterAFileChangedDuringABuildGetsTheChangeNotThatBuild) {
+TEST_F(ProjectSpecCacheTest, ARequestMadeAfterAFileChangedDuringABuildGetsTheChangeNotThatBuild) {
     ostrel_test::LogCapture log{ostrel::INFO};
     auto first = std::async(std::launch::async, [this] { return projectService.getProjectSpec(path); });
     ASSERT_TRUE(waitFor([&] { return log.contains(kReadLine); }));
@@ -110,7 +110,7 @@ TEST_F(ProjectSpecRequestsTest, ARequestMadeAfterAFileChangedDuringABuildGetsThe
     }
 }
 
-TEST_F(ProjectSpecRequestsTest, ACancelledRequestGivesNothingAndLeavesNothingCached) {
+TEST_F(ProjectSpecCacheTest, ACancelledRequestGivesNothingAndLeavesNothingCached) {
     LoadProgress cancelledBefore;
     cancelledBefore.cancel();
     EXPECT_EQ(projectService.getProjectSpec(path, &cancelledBefore), nullptr);
@@ -129,7 +129,7 @@ TEST_F(ProjectSpecRequestsTest, ACancelledRequestGivesNothingAndLeavesNothingCac
     expectWhole(projectService.getProjectSpec(path));
 }
 
-TEST_F(ProjectSpecRequestsTest, WhenTheBuildAnotherRequestWaitsForIsCancelledThatRequestBuildsTheSpecItself) {
+TEST_F(ProjectSpecCacheTest, WhenTheBuildAnotherRequestWaitsForIsCancelledThatRequestBuildsTheSpecItself) {
     ostrel_test::LogCapture log{ostrel::INFO};
     LoadProgress tabProgress;
     auto tab = std::async(std::launch::async, [&] { return projectService.getProjectSpec(path, &tabProgress); });
@@ -156,7 +156,7 @@ TEST_F(ProjectSpecRequestsTest, WhenTheBuildAnotherRequestWaitsForIsCancelledTha
     EXPECT_TRUE(given == nullptr || given == projectService.findProjectSpec(path));
 }
 
-TEST_F(ProjectSpecRequestsTest, TheSignalsOfTheLastBuildAreReadWithoutReadingACircuit) {
+TEST_F(ProjectSpecCacheTest, TheSignalsOfTheLastBuildAreReadWithoutReadingACircuit) {
     ostrel_test::LogCapture log{ostrel::INFO};
     const std::shared_ptr<const ProjectInterface> signals = projectService.getProjectSignals("demo");
     EXPECT_FALSE(log.contains(kReadLine));

@@ -1,0 +1,192 @@
+#include "project/ProjectSpecCache.h"
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "core/LoadProgress.h"
+#include "core/Logger.h"
+#include "model/resources/Project.h"
+#include "model/resources/ResourceKinds.h"
+#include "project/ProjectSpecBuilder.h"
+#include "project/Workspace.h"
+
+namespace {
+
+const char* const PROJECTS = "projects";
+
+} // namespace
+
+ProjectSpecCache::ProjectSpecCache(Workspace& workspace, std::recursive_mutex& registryMutex,
+                                   ProjectSpecBuilder& builder)
+    : workspace(workspace), registryMutex(registryMutex), builder(builder) {}
+
+ProjectSpecCache::~ProjectSpecCache() = default;
+
+std::unique_lock<std::recursive_mutex> ProjectSpecCache::lockRegistry() const {
+    return std::unique_lock<std::recursive_mutex>(registryMutex);
+}
+
+std::shared_ptr<const ProjectSpec> ProjectSpecCache::get(const std::vector<std::string>& segments,
+                                                         LoadProgress* progress) {
+    std::string key; // of the builds under way, once the cache has missed
+    for (;;) {
+        std::shared_ptr<SpecBuild> build;
+        bool joined = false;
+        {
+            auto lock = lockRegistry();
+            if (std::shared_ptr<const ProjectSpec> cached = specs.get(segments)) {
+                return cached;
+            }
+            if (key.empty()) {
+                key = ResourceCache<const ProjectSpec>::pathToHash(segments);
+            }
+            // A build started before the files last changed would not give their spec.
+            const auto running = specBuilds.find(key);
+            joined = running != specBuilds.end() && running->second->generation == cacheGeneration;
+            if (joined) {
+                build = running->second;
+            } else {
+                build = std::make_shared<SpecBuild>();
+                build->generation = cacheGeneration;
+                specBuilds.insert_or_assign(key, build);
+            }
+        }
+        if (joined) {
+            if (std::shared_ptr<const ProjectSpec> spec = waitFor(*build, progress)) {
+                return spec;
+            }
+            if (progress != nullptr && progress->isCancelled()) {
+                return nullptr;
+            }
+            continue; // the other request gave up: build it here
+        }
+
+        // Whatever happens, the build ends for those who wait for it, with the spec or without.
+        std::shared_ptr<const ProjectSpec> spec;
+        const auto end = [&] {
+            {
+                auto lock = lockRegistry();
+                // Not cached when the project is unknown, or when the files changed while it was built: a later
+                // request then builds it from the new files.
+                const bool known =
+                    spec && segments.size() >= 2 && findProject(segments[1]) != nullptr && !spec->projectName.empty();
+                if (known && build->generation == cacheGeneration) {
+                    specs.put(segments, spec);
+                }
+                if (const auto running = specBuilds.find(key);
+                    running != specBuilds.end() && running->second == build) {
+                    specBuilds.erase(running);
+                }
+            }
+            {
+                std::lock_guard<std::mutex> ended(build->mutex);
+                build->spec = spec;
+                build->done = true;
+            }
+            build->ended.notify_all();
+        };
+        try {
+            if (std::optional<ProjectSpec> built = buildSpec(segments, progress)) {
+                spec = std::make_shared<const ProjectSpec>(std::move(*built));
+            }
+        } catch (...) {
+            spec.reset();
+            end();
+            throw;
+        }
+        end();
+        return spec;
+    }
+}
+
+std::shared_ptr<const ProjectSpec> ProjectSpecCache::waitFor(SpecBuild& build, LoadProgress* progress) {
+    // A waiter that may be cancelled looks at its progress now and then; the build's end wakes it at once.
+    constexpr auto kCancelCheck = std::chrono::milliseconds(20);
+    std::unique_lock<std::mutex> lock(build.mutex);
+    while (!build.done) {
+        if (progress == nullptr) {
+            build.ended.wait(lock);
+        } else if (progress->isCancelled()) {
+            return nullptr;
+        } else {
+            build.ended.wait_for(lock, kCancelCheck);
+        }
+    }
+    return build.spec;
+}
+
+std::shared_ptr<const ProjectSpec> ProjectSpecCache::find(const std::vector<std::string>& segments) const {
+    auto lock = lockRegistry();
+    return specs.get(segments);
+}
+
+std::uint64_t ProjectSpecCache::generation() const {
+    auto lock = lockRegistry();
+    return cacheGeneration;
+}
+
+std::shared_ptr<const ProjectInterface> ProjectSpecCache::getSignals(const std::string& projectName) {
+    std::string url;
+    {
+        auto lock = lockRegistry();
+        if (std::shared_ptr<const ProjectSpec> cached = specs.get({PROJECTS, projectName})) {
+            return std::shared_ptr<const ProjectInterface>(cached, &cached->interface);
+        }
+        const Project* project = findProject(projectName);
+        if (project == nullptr) {
+            ostrel::log << ostrel::WARNING << "No open project named " << projectName << "; its spec is empty."
+                        << std::endl;
+            return std::make_shared<const ProjectInterface>();
+        }
+        url = project->path.getUrl();
+    }
+    return std::make_shared<const ProjectInterface>(builder.readSignals(url));
+}
+
+void ProjectSpecCache::invalidate(const std::string& projectName) {
+    auto lock = lockRegistry();
+    specs.removeByPrefix({PROJECTS, projectName});
+    ++cacheGeneration;
+}
+
+std::optional<ProjectSpec> ProjectSpecCache::buildSpec(const std::vector<std::string>& segments,
+                                                       LoadProgress* progress) {
+    const std::string name = segments.size() >= 2 ? segments[1] : std::string();
+    ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;
+    // Copied out of the registry so that the files are read without the lock.
+    ProjectSpecBuilder::Sources sources;
+    {
+        auto lock = lockRegistry();
+        const Project* project = segments.size() >= 2 && segments[0] == PROJECTS ? findProject(name) : nullptr;
+        if (project == nullptr) {
+            ostrel::log << ostrel::WARNING << "No open project named " << name << "; its spec is empty." << std::endl;
+            return ProjectSpec();
+        }
+        sources.name = name;
+        sources.url = project->path.getUrl();
+        if (const auto circuits = project->resources.find(resource_kind::CIRCUIT);
+            circuits != project->resources.end()) {
+            for (const auto& entry : circuits->second) {
+                ResourcePath path = entry.second->path;
+                path.segments = {PROJECTS, name, resource_kind::CIRCUIT, entry.first};
+                sources.circuits.push_back(std::move(path));
+            }
+        }
+    }
+    try {
+        return builder.build(sources, progress);
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error building the spec of project " << name << ": " << error.what()
+                    << std::endl;
+    }
+    ProjectSpec spec;
+    spec.projectName = sources.name;
+    spec.projectUrl = sources.url;
+    return spec;
+}
+
+const Project* ProjectSpecCache::findProject(const std::string& name) const {
+    const auto found = workspace.projects.find(name);
+    return found == workspace.projects.end() ? nullptr : found->second.get();
+}

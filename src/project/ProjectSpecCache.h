@@ -1,0 +1,83 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ResourceCache.h"
+#include "model/ProjectSpec.h"
+#include "model/resources/ProjectInterface.h"
+
+class LoadProgress;
+class Project;
+class ProjectSpecBuilder;
+class Workspace;
+
+// The specs of the open projects: each built from the project's files on its first request, shared read-only by
+// everyone who asks, and kept until `invalidate` says a file of the project changed. The project service owns the
+// cache, asks it for specs on its callers' behalf and drops a project's specs whenever it writes, creates, renames,
+// reloads or closes something of it. The builder reads the files; the cache decides when to build and who waits.
+//
+// Threads: any thread may call anything (the GUI thread, a unit's write thread, the workers that build specs in the
+// background). The cache shares the project registry's lock: that one lock guards the workspace's projects, the cached
+// specs, the builds under way and the generation, so that a spec is kept only while its project is open and its files
+// have not changed since its build began. The lock is never held while files are read or a spec is built: the
+// circuits' paths are copied out under it, and the build runs without it. A request made while another thread builds
+// the same spec waits for that build (on the build's own mutex, never on the lock) instead of reading the files again;
+// a request for a spec whose files changed since that build began builds it anew.
+class ProjectSpecCache {
+public:
+    // `registryMutex` is the lock the project service guards `workspace.projects` with; both outlive the cache.
+    ProjectSpecCache(Workspace& workspace, std::recursive_mutex& registryMutex, ProjectSpecBuilder& builder);
+    ~ProjectSpecCache();
+
+    ProjectSpecCache(const ProjectSpecCache&) = delete;
+    ProjectSpecCache& operator=(const ProjectSpecCache&) = delete;
+
+    // The project's spec, built and cached on first request (never null). Never raises: a part that cannot be read is
+    // left out and logged at ERROR. An unknown project gives an empty spec, which is not cached. With `progress`, the
+    // request stops once the progress is cancelled and gives null; only its cancellation counts here.
+    std::shared_ptr<const ProjectSpec> get(const std::vector<std::string>& segments, LoadProgress* progress = nullptr);
+    // The cached spec; null when none is cached. Reads nothing.
+    std::shared_ptr<const ProjectSpec> find(const std::vector<std::string>& segments) const;
+    // Moves on at every `invalidate` (of any project).
+    std::uint64_t generation() const;
+    // The cached spec's signals, else those of the project's last build read alone, without reading a circuit. Empty
+    // for an unknown project (logged at WARNING as `get` logs it) or a project without a build. Never null.
+    std::shared_ptr<const ProjectInterface> getSignals(const std::string& projectName);
+    // Drops every cached spec of the project, and keeps a build under way from caching what it read.
+    void invalidate(const std::string& projectName);
+
+private:
+    // One build of a spec under way, which other requests for it wait for.
+    struct SpecBuild {
+        std::uint64_t generation = 0; // of the cache, when the build started
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::shared_ptr<const ProjectSpec> spec; // null when the build was cancelled
+    };
+
+    // Builds the spec from the files as they are now; nothing when `progress` was cancelled.
+    std::optional<ProjectSpec> buildSpec(const std::vector<std::string>& segments, LoadProgress* progress);
+    // Waits for another request's build; null when it was cancelled, or when `progress` was cancelled first.
+    static std::shared_ptr<const ProjectSpec> waitFor(SpecBuild& build, LoadProgress* progress);
+    // The open project of that name; null when there is none. Caller holds the lock.
+    const Project* findProject(const std::string& name) const;
+    std::unique_lock<std::recursive_mutex> lockRegistry() const;
+
+    Workspace& workspace;
+    std::recursive_mutex& registryMutex;
+    ProjectSpecBuilder& builder;
+
+    ResourceCache<const ProjectSpec> specs;
+    // Moves on at every drop of cached specs, so that a spec built meanwhile is not cached.
+    std::uint64_t cacheGeneration = 0;
+    // By cache key.
+    std::map<std::string, std::shared_ptr<SpecBuild>> specBuilds;
+};
