@@ -45,7 +45,7 @@ constexpr std::size_t SAMPLES = 1000000;
 struct Checksum {
     std::uint64_t sum = 0;
 
-    void addColumn(std::size_t column, const double* numbers, std::size_t count) {
+    template <typename Numbers> void addColumn(std::size_t column, const Numbers& numbers, std::size_t count) {
         std::uint64_t columnSum = 0;
         for (std::size_t i = 0; i < count; ++i) {
             columnSum += std::bit_cast<std::uint64_t>(numbers[i]) ^ i;
@@ -87,7 +87,7 @@ std::uint64_t writeLog(const std::filesystem::path& path) {
     }
     Checksum checksum;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        checksum.addColumn(c, columns[c].data(), SAMPLES);
+        checksum.addColumn(c, columns[c], SAMPLES);
     }
     return checksum.sum;
 }
@@ -103,9 +103,9 @@ std::optional<std::string> verify(const Log& log, std::size_t samples, std::uint
         }
     }
     Checksum checksum;
-    checksum.addColumn(0, log.signals.front().times.data(), samples);
+    checksum.addColumn(0, log.signals.front().times, samples);
     for (std::size_t k = 0; k < SIGNALS; ++k) {
-        checksum.addColumn(k + 1, log.signals[k].values.data(), samples);
+        checksum.addColumn(k + 1, log.signals[k].values, samples);
     }
     if (checksum.sum != expected) {
         return "checksum " + std::to_string(checksum.sum) + ", expected " + std::to_string(expected);
