@@ -1,0 +1,145 @@
+#include "waveviewer/PyramidBuilder.h"
+
+#include <algorithm>
+
+namespace wave_viewer {
+
+PyramidBuilder::Stage::Stage(std::size_t levelIn, double chunkSpanIn, double window, std::size_t expectedSamples,
+                             Stage* above)
+    : level(levelIn), chunkSpan(chunkSpanIn), kept(std::make_shared<std::vector<std::uint32_t>>()), window_(window),
+      boundary_(chunkSpanIn), above_(above) {
+    kept->reserve(expectedSamples);
+}
+
+// The chunk that ends at boundary k * S ends at the first position after its start's successor whose time reaches
+// the boundary; the next chunk starts two positions before that one and looks for the next boundary from it on. A
+// position past several boundaries (a gap) ends a chunk for each.
+void PyramidBuilder::Stage::chunkAt(double time, std::size_t position) {
+    if (position == 0) {
+        return;
+    }
+    while (time >= boundary_) {
+        chunks.push_back(Chunk{static_cast<std::uint32_t>(chunkStart_), static_cast<std::uint32_t>(position)});
+        chunkStart_ = position >= 2 ? position - 2 : 0;
+        // Boundary k * S, not a running sum, so that no rounding piles up over thousands of chunks.
+        boundary_ = static_cast<double>(++boundaryNumber_) * chunkSpan;
+    }
+}
+
+// Windows of `window_` seconds from each window's first sample: each keeps its first, its lowest and highest (the
+// first of equals) and its last sample, in order and each once.
+void PyramidBuilder::Stage::decimate(const Sample& sample) {
+    if (open_ && !(sample.time >= windowEnd_)) {
+        if (sample.value > highest_.value) {
+            highest_ = sample;
+        }
+        if (sample.value < lowest_.value) {
+            lowest_ = sample;
+        }
+        last_ = sample;
+        return;
+    }
+    flush();
+    open_ = true;
+    windowEnd_ = sample.time + window_;
+    first_ = sample;
+    lowest_ = sample;
+    highest_ = sample;
+    last_ = sample;
+}
+
+void PyramidBuilder::Stage::closeChunks() {
+    // A level of one or two samples has no chunks.
+    if (count <= 2) {
+        chunks.clear();
+        return;
+    }
+    // The chunk that reaches the last sample; no more chunks in all than the slack allows.
+    chunks.push_back(
+        Chunk{static_cast<std::uint32_t>(std::min(chunkStart_, count - 1)), static_cast<std::uint32_t>(count - 1)});
+    chunks.resize(std::min(chunks.size(), count + Downsampler::CHUNK_SLACK));
+}
+
+void PyramidBuilder::Stage::flush() {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    above_->keep(first_);
+    if (last_.index == first_.index) {
+        return;
+    }
+    const Sample& a = highest_.index < lowest_.index ? highest_ : lowest_;
+    const Sample& b = highest_.index < lowest_.index ? lowest_ : highest_;
+    if (a.index != first_.index) {
+        above_->keep(a);
+    }
+    if (b.index != a.index) {
+        above_->keep(b);
+    }
+    if (last_.index != b.index) {
+        above_->keep(last_);
+    }
+}
+
+PyramidBuilder::PyramidBuilder(std::size_t sampleCount, double factor, double firstChunkSpan, double samplingTime,
+                               double lastTime)
+    : sampleCount_(sampleCount), firstChunkSpan_(firstChunkSpan), firstWindow_(4.0 * (samplingTime * factor)) {
+    // The spans and periods level by level, multiplied as createZ did. A level whose boundary 3 lies beyond the last
+    // sample has at most three chunks: no level above it is made.
+    std::vector<double> spans{firstChunkSpan};
+    std::vector<double> windows{firstWindow_};
+    double period = samplingTime * factor;
+    while (!(3.0 * spans.back() > lastTime) && spans.back() * factor > spans.back()) {
+        spans.push_back(spans.back() * factor);
+        period *= factor;
+        windows.push_back(4.0 * period);
+    }
+    // Made from the top down, each stage feeding the one above it; each level holds at most about a third of the
+    // samples of the level below.
+    const std::size_t levels = spans.size();
+    above_.resize(levels - 1);
+    for (std::size_t l = levels - 1; l >= 1; --l) {
+        std::size_t expected = sampleCount;
+        for (std::size_t k = 0; k < l; ++k) {
+            expected = expected / 3 + 4;
+        }
+        Stage* next = l + 1 < levels ? above_[l].get() : nullptr;
+        above_[l - 1] = std::make_unique<Stage>(l, spans[l], windows[l], expected, next);
+    }
+}
+
+PyramidBuilder::~PyramidBuilder() = default;
+
+Levels PyramidBuilder::finish(std::vector<Chunk> firstLevelChunks, double& coarsestChunkSpan) {
+    Levels levels;
+    levels.push_back(Level{nullptr, sampleCount_, std::move(firstLevelChunks), firstChunkSpan_});
+    coarsestChunkSpan = firstChunkSpan_;
+    for (std::size_t l = 1; levels.back().chunks.size() > 3 && l <= above_.size(); ++l) {
+        Stage& stage = *above_[l - 1];
+        stage.closeChunks();
+        Level level;
+        level.sampleCount = stage.count;
+        level.chunkSpan = stage.chunkSpan;
+        level.chunks = std::move(stage.chunks);
+        if (stage.count == levels.back().sampleCount) {
+            level.samples = levels.back().samples; // nothing was dropped: share the list (null for all samples)
+        } else {
+            std::vector<std::uint32_t>& kept = *stage.kept;
+            if (kept.capacity() > kept.size() + kept.size() / 8 + 16) {
+                kept.shrink_to_fit();
+            }
+            level.samples = std::move(stage.kept);
+        }
+        stage.kept.reset();
+        coarsestChunkSpan = level.chunkSpan;
+        levels.push_back(std::move(level));
+        if (l < above_.size()) {
+            stage.flush();
+        }
+    }
+    above_.clear();
+    return levels;
+}
+
+} // namespace wave_viewer
