@@ -11,6 +11,9 @@ namespace {
 constexpr std::size_t BLOCK = ValueExtremes::BLOCK;
 // Blocks between two reports of the progress (and looks whether to stop).
 constexpr std::size_t REPORT_BLOCKS = 64;
+// How far ahead, in records, the records are asked for before they are read, a cache line at a time.
+constexpr std::size_t AHEAD = 96;
+constexpr std::ptrdiff_t CACHE_LINE = 64;
 
 } // namespace
 
@@ -54,6 +57,15 @@ bool LevelsPass::run() {
     for (std::size_t first = 0; first < n; first += BLOCK) {
         const std::size_t end = std::min(first + BLOCK, n);
         std::size_t count = 0;
+        // The records a few pages ahead are asked for now: read a record apart, they would each cost a wait for
+        // memory, most of all across pages, where the processor's own look-ahead stops.
+        if (end + AHEAD < n) {
+            const auto* from = static_cast<const char*>(recorded.address(first + AHEAD));
+            const auto* to = static_cast<const char*>(recorded.address(end + AHEAD));
+            for (const char* line = from; line < to; line += CACHE_LINE) {
+                __builtin_prefetch(line);
+            }
+        }
         for (std::size_t i = first; i < end; ++i) {
             const double at = recorded[i];
             if (!std::isfinite(at) || (i > 0 && !(at > previous))) {
@@ -78,12 +90,7 @@ bool LevelsPass::run() {
             }
         }
         for (std::size_t k = 0; k < waves; ++k) {
-            if (recipe_.extremes) {
-                extremes_[k].addBlock(*values_[k], first);
-            }
-            if (decimating) {
-                decimate(k, first, end, starts, count);
-            }
+            readBlock(k, first, end, decimating ? starts : nullptr, count);
         }
         if (count > 0) {
             windowFirst_ = starts[count - 1];
@@ -115,18 +122,32 @@ bool LevelsPass::run() {
     return true;
 }
 
-void LevelsPass::decimate(std::size_t k, std::size_t first, std::size_t end, const std::size_t* starts,
-                          std::size_t count) {
+void LevelsPass::readBlock(std::size_t k, std::size_t first, std::size_t end, const std::size_t* starts,
+                           std::size_t count) {
     const LogColumn& values = *values_[k];
+    // The block's extremes for its table, and the open window's, in one reading of each value. Which value is the
+    // lowest or highest so far is as good as random: taken without a branch. Read as plain numbers; a block that holds
+    // a value that is not a number or an infinity is read again for its table as the table reads it.
+    const bool tabled = recipe_.extremes && values.size() > ValueExtremes::BLOCK;
+    double blockLow = values[first];
+    double blockHigh = blockLow;
+    std::size_t blockLowest = first;
+    std::size_t blockHighest = first;
+    bool plain = true;
     Window window = windows_[k];
     std::size_t windowFirst = windowFirst_;
-    std::size_t i = first;
-    for (std::size_t s = 0;; ++s) {
-        // The open window goes on up to the next start. Which sample is the highest or lowest so far is as good as
-        // random: taken without a branch.
-        const std::size_t until = s < count ? starts[s] : end;
-        for (; i < until; ++i) {
-            const double value = values[i];
+    std::size_t next = 0; // the next window start among `starts`
+    for (std::size_t i = first; i < end; ++i) {
+        const double value = values[i];
+        if (starts != nullptr && next < count && starts[next] == i) {
+            if (i > 0) {
+                windows_[k] = window;
+                keepWindow(k, windowFirst, i - 1);
+            }
+            windowFirst = i;
+            window = Window{i, i, value, value};
+            ++next;
+        } else {
             const bool higher = value > window.high;
             const bool lower = value < window.low;
             window.highest = higher ? i : window.highest;
@@ -134,21 +155,23 @@ void LevelsPass::decimate(std::size_t k, std::size_t first, std::size_t end, con
             window.lowest = lower ? i : window.lowest;
             window.low = lower ? value : window.low;
         }
-        if (s == count) {
-            break;
-        }
-        if (i > 0) {
-            windows_[k] = window;
-            keepWindow(k, windowFirst, i - 1);
-        }
-        windowFirst = i;
-        window.high = values[i];
-        window.low = window.high;
-        window.highest = i;
-        window.lowest = i;
-        ++i;
+        const bool higher = value > blockHigh;
+        const bool lower = value < blockLow;
+        blockHighest = higher ? i : blockHighest;
+        blockHigh = higher ? value : blockHigh;
+        blockLowest = lower ? i : blockLowest;
+        blockLow = lower ? value : blockLow;
+        plain = plain && value == value;
     }
     windows_[k] = window;
+    if (!recipe_.extremes) {
+        return;
+    }
+    if (tabled && plain && std::isfinite(blockLow) && std::isfinite(blockHigh)) {
+        extremes_[k].addFound(first, blockLowest, blockHighest, blockLow, blockHigh);
+    } else {
+        extremes_[k].addBlock(values, first);
+    }
 }
 
 // Each window keeps its first, its lowest and highest (the first of equals) and its last sample, in order and each

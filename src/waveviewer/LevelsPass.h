@@ -57,8 +57,9 @@ private:
         double high = 0.0;
     };
 
-    // The windows of wave k over the samples [first, end), of which those in starts[0 .. count) begin new windows.
-    void decimate(std::size_t k, std::size_t first, std::size_t end, const std::size_t* starts, std::size_t count);
+    // Wave k's values of the records [first, end), a block of the tables of extremes: the block's extremes, and its
+    // decimation windows, of which those in starts[0 .. count) begin new ones (none without `starts`).
+    void readBlock(std::size_t k, std::size_t first, std::size_t end, const std::size_t* starts, std::size_t count);
     // Hands the samples that wave k's window [first, last] keeps to the levels above.
     void keepWindow(std::size_t k, std::size_t first, std::size_t last);
 

@@ -13,39 +13,67 @@ PyramidBuilder::Stage::Stage(std::size_t levelIn, double chunkSpanIn, double win
 
 // The chunk that ends at boundary k * S ends at the first position after its start's successor whose time reaches
 // the boundary; the next chunk starts two positions before that one and looks for the next boundary from it on. A
-// position past several boundaries (a gap) ends a chunk for each.
-void PyramidBuilder::Stage::chunkAt(double time, std::size_t position) {
-    if (position == 0) {
+// position past several boundaries (a gap) ends a chunk for each. The decimation goes in windows of `window_` seconds
+// from each window's first sample: each keeps its first, its lowest and highest (the first of equals) and its last
+// sample, in order and each once.
+void PyramidBuilder::Stage::work() {
+    const std::size_t gathered = gathered_;
+    gathered_ = 0;
+    kept->insert(kept->end(), indices_.begin(), indices_.begin() + static_cast<std::ptrdiff_t>(gathered));
+    for (std::size_t j = 0; j < gathered; ++j) {
+        const std::size_t position = count + j;
+        if (position == 0) {
+            continue;
+        }
+        while (times_[j] >= boundary_) {
+            chunks.push_back(Chunk{static_cast<std::uint32_t>(chunkStart_), static_cast<std::uint32_t>(position)});
+            chunkStart_ = position >= 2 ? position - 2 : 0;
+            // Boundary k * S, not a running sum, so that no rounding piles up over thousands of chunks.
+            boundary_ = static_cast<double>(++boundaryNumber_) * chunkSpan;
+        }
+    }
+    count += gathered;
+    if (above_ == nullptr) {
         return;
     }
-    while (time >= boundary_) {
-        chunks.push_back(Chunk{static_cast<std::uint32_t>(chunkStart_), static_cast<std::uint32_t>(position)});
-        chunkStart_ = position >= 2 ? position - 2 : 0;
-        // Boundary k * S, not a running sum, so that no rounding piles up over thousands of chunks.
-        boundary_ = static_cast<double>(++boundaryNumber_) * chunkSpan;
-    }
-}
-
-// Windows of `window_` seconds from each window's first sample: each keeps its first, its lowest and highest (the
-// first of equals) and its last sample, in order and each once.
-void PyramidBuilder::Stage::decimate(const Sample& sample) {
-    if (open_ && !(sample.time >= windowEnd_)) {
-        if (sample.value > highest_.value) {
-            highest_ = sample;
+    // The window's state in locals while the batch goes, not in the members the batch lies in: kept in registers.
+    bool open = open_;
+    double windowEnd = windowEnd_;
+    Sample first = first_;
+    Sample lowest = lowest_;
+    Sample highest = highest_;
+    Sample last = last_;
+    for (std::size_t j = 0; j < gathered; ++j) {
+        const Sample sample{indices_[j], times_[j], values_[j]};
+        if (open && !(sample.time >= windowEnd)) {
+            // Which sample is the highest or lowest so far is as good as random: taken without a branch.
+            const bool higher = sample.value > highest.value;
+            const bool lower = sample.value < lowest.value;
+            highest.index = higher ? sample.index : highest.index;
+            highest.time = higher ? sample.time : highest.time;
+            highest.value = higher ? sample.value : highest.value;
+            lowest.index = lower ? sample.index : lowest.index;
+            lowest.time = lower ? sample.time : lowest.time;
+            lowest.value = lower ? sample.value : lowest.value;
+            last = sample;
+            continue;
         }
-        if (sample.value < lowest_.value) {
-            lowest_ = sample;
+        if (open) {
+            keepWindow(first, lowest, highest, last);
         }
-        last_ = sample;
-        return;
+        open = true;
+        windowEnd = sample.time + window_;
+        first = sample;
+        lowest = sample;
+        highest = sample;
+        last = sample;
     }
-    flush();
-    open_ = true;
-    windowEnd_ = sample.time + window_;
-    first_ = sample;
-    lowest_ = sample;
-    highest_ = sample;
-    last_ = sample;
+    open_ = open;
+    windowEnd_ = windowEnd;
+    first_ = first;
+    lowest_ = lowest;
+    highest_ = highest;
+    last_ = last;
 }
 
 void PyramidBuilder::Stage::closeChunks() {
@@ -61,24 +89,28 @@ void PyramidBuilder::Stage::closeChunks() {
 }
 
 void PyramidBuilder::Stage::flush() {
-    if (!open_) {
+    if (open_) {
+        keepWindow(first_, lowest_, highest_, last_);
+        open_ = false;
+    }
+}
+
+void PyramidBuilder::Stage::keepWindow(const Sample& first, const Sample& lowest, const Sample& highest,
+                                       const Sample& last) {
+    above_->take(first.index, first.time, first.value);
+    if (last.index == first.index) {
         return;
     }
-    open_ = false;
-    above_->keep(first_);
-    if (last_.index == first_.index) {
-        return;
-    }
-    const Sample& a = highest_.index < lowest_.index ? highest_ : lowest_;
-    const Sample& b = highest_.index < lowest_.index ? lowest_ : highest_;
-    if (a.index != first_.index) {
-        above_->keep(a);
+    const Sample& a = highest.index < lowest.index ? highest : lowest;
+    const Sample& b = highest.index < lowest.index ? lowest : highest;
+    if (a.index != first.index) {
+        above_->take(a.index, a.time, a.value);
     }
     if (b.index != a.index) {
-        above_->keep(b);
+        above_->take(b.index, b.time, b.value);
     }
-    if (last_.index != b.index) {
-        above_->keep(last_);
+    if (last.index != b.index) {
+        above_->take(last.index, last.time, last.value);
     }
 }
 
@@ -117,6 +149,7 @@ Levels PyramidBuilder::finish(std::vector<Chunk> firstLevelChunks, double& coars
     coarsestChunkSpan = firstChunkSpan_;
     for (std::size_t l = 1; levels.back().chunks.size() > 3 && l <= above_.size(); ++l) {
         Stage& stage = *above_[l - 1];
+        stage.work();
         stage.closeChunks();
         Level level;
         level.sampleCount = stage.count;

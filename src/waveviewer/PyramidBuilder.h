@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@ namespace wave_viewer {
 // decimation keeps, handed over one at a time, in order, as the wave's samples are read once: every level is built as
 // the samples pass, each level's decimation feeding the next, so that no level reads the wave again. The first level
 // (every sample, its chunks and its decimation windows) is walked by the caller (see LevelsPass), once for all the
-// waves that share its times.
+// waves that share its times. The samples are gathered and worked through a batch at a time, level by level.
 //
 // The levels are those createZ made level by level, number for number.
 class PyramidBuilder {
@@ -33,7 +34,7 @@ public:
     // The next sample that level 0's decimation keeps: the wave's index, its time (from the origin) and its value.
     void keep(std::uint32_t index, double time, double value) {
         if (!above_.empty()) {
-            above_.front()->keep(Sample{index, time, value});
+            above_.front()->take(index, time, value);
         }
     }
     // The levels, once every kept sample came: level 0 with the chunks given, then as many levels as have more than
@@ -41,11 +42,8 @@ public:
     Levels finish(std::vector<Chunk> firstLevelChunks, double& coarsestChunkSpan);
 
 private:
-    struct Sample {
-        std::uint32_t index; // in the wave
-        double time;
-        double value;
-    };
+    // Samples gathered for a stage: index in the wave, time and value.
+    static constexpr std::size_t BATCH = 512;
 
     // One level above the first as its samples pass: its chunks, and the decimation of its samples into the level
     // above it.
@@ -54,16 +52,20 @@ private:
         Stage(std::size_t level, double chunkSpan, double window, std::size_t expectedSamples, Stage* above);
 
         // This level's next sample.
-        void keep(const Sample& sample) {
-            kept->push_back(sample.index);
-            chunkAt(sample.time, count++);
-            if (above_ != nullptr) {
-                decimate(sample);
+        void take(std::uint32_t index, double time, double value) {
+            indices_[gathered_] = index;
+            times_[gathered_] = time;
+            values_[gathered_] = value;
+            if (++gathered_ == BATCH) {
+                work();
             }
         }
-        // Once every sample of this level has come: its last chunk, the one that reaches its last sample.
+        // Works through the samples gathered.
+        void work();
+        // Once every sample of this level has come and been worked through: its last chunk, the one that reaches its
+        // last sample.
         void closeChunks();
-        // Ends the last window; the level above then has every sample.
+        // Ends the last window and hands its samples to the level above.
         void flush();
 
         std::size_t level;
@@ -73,8 +75,12 @@ private:
         std::shared_ptr<std::vector<std::uint32_t>> kept; // the wave's indices of this level's samples
 
     private:
-        void chunkAt(double time, std::size_t position);
-        void decimate(const Sample& sample);
+        struct Sample {
+            std::uint32_t index;
+            double time;
+            double value;
+        };
+        void keepWindow(const Sample& first, const Sample& lowest, const Sample& highest, const Sample& last);
 
         double window_;
         // Chunking: the next boundary, its number, and the first position of the chunk that ends there.
@@ -89,6 +95,10 @@ private:
         Sample highest_{};
         Sample last_{};
         Stage* above_;
+        std::size_t gathered_ = 0;
+        std::array<std::uint32_t, BATCH> indices_{};
+        std::array<double, BATCH> times_{};
+        std::array<double, BATCH> values_{};
     };
 
     std::size_t sampleCount_;

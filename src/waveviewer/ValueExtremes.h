@@ -51,6 +51,14 @@ public:
             }
         }
     }
+    // The block from `first` as its caller found it, instead of `addBlock`: the first of its lowest and of its
+    // highest values and where they lie. Only for a block that holds neither a value that is not a number nor an
+    // infinity, of values more than BLOCK in all.
+    void addFound(std::size_t first, std::size_t lowest, std::size_t highest, double low, double high) {
+        blocks_.push_back(Range{low, high});
+        offsets_.push_back(
+            Offsets{static_cast<std::uint16_t>(lowest - first), static_cast<std::uint16_t>(highest - first), 0});
+    }
     void finish();
 
     // The indices of the first lowest and the first highest finite value of values[from .. to), which must be the

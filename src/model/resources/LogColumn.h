@@ -104,6 +104,8 @@ public:
         assert(index < size_);
         return read(first_ + static_cast<std::ptrdiff_t>(index) * stride_);
     }
+    // Where number `index` lies, to ask the memory for it ahead of reading it.
+    const void* address(std::size_t index) const { return first_ + static_cast<std::ptrdiff_t>(index) * stride_; }
     double front() const { return (*this)[0]; }
     double back() const { return (*this)[size_ - 1]; }
 
