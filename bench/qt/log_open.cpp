@@ -355,8 +355,10 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     } else {
         show(services.resourceService.load(parser, file));
     }
+    // Waiting for the window's events as the studio's own loop does, not polling for them: a polling loop would take a
+    // processor from the open it measures. The probe's timer wakes it every 10 ms.
     while (!delivered) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (!log || log->signals.size() != SIGNALS || log->signals.front().values.size() != samples) {
         std::fprintf(stderr, "%s was not read whole\n", path);
@@ -386,7 +388,7 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
         return counter.paints[tab->viewer->waveLanes.front()->view->viewport()] > 0;
     };
     while (!drawn()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (clock.elapsed() > (std::getenv("OSTREL_BENCH_QUICK") ? 20000 : 600000)) {
             std::fprintf(stderr, "the waves were not drawn within 10 minutes (ready %d, fitted width %g, lanes %zu)\n",
                          tab->isReady() ? 1 : 0, tab->viewer->fittedWidth, tab->viewer->waveLanes.size());
