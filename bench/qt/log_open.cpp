@@ -23,13 +23,14 @@
 // the log. The benchmark also reads the open's process from outside every 2 ms while it opens the log: the peak of
 // its anonymous memory (RssAnon: memory of its own, the toolkit's included, but not the file's pages it maps from the
 // page cache, which are the machine's to drop), per value, from the click until the waves have settled. MAPPED says
-// whether the log's columns view the file in place (1) or were copied into memory of the log's own (0). How late the window answers is seen from outside the process, as the user meets it: the benchmark pings
-// the open's window every 10 ms as a window manager does (see WindowPinger) from the click until a second after the
-// waves are drawn, and takes the longest that a ping waited for its answer. Inside, a 10 ms timer on the GUI thread
-// notes how far it ran past its due over the same span (see LatenessProbe), and while the file was read. The
-// benchmark reports the worst of its opens, and each open's in its label. With standard input a pipe, the open-once
-// run first prints "window ID" and waits for a line on standard input before the click: the pinger's start.
-// The window is pinged through the X server: run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
+// whether the log's columns view the file in place (1) or were copied into memory of the log's own (0). How late the
+// window answers is seen from outside the process, as the user meets it: the benchmark pings the open's window every 10
+// ms as a window manager does (see WindowPinger) from the click until a second after the waves are drawn, and takes the
+// longest that a ping waited for its answer. Inside, a 10 ms timer on the GUI thread notes how far it ran past its due
+// over the same span (see LatenessProbe), and while the file was read. The benchmark reports the worst of its opens,
+// and each open's in its label. With standard input a pipe, the open-once run first prints "window ID" and waits for a
+// line on standard input before the click: the pinger's start. The window is pinged through the X server: run it on a
+// display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
 //
 // aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; every ping answered within 100 ms
 #include "app/BackgroundResourceLoader.h"
@@ -470,7 +471,7 @@ struct OpenFigures {
     long long clickedAt = 0;    // ns on the monotonic clock
     long long settledAt = 0;
 
-    int mapped = -1;            // 1 mapped, 0 copied, -1 not said (an older build)
+    int mapped = -1; // 1 mapped, 0 copied, -1 not said (an older build)
 
     static std::optional<OpenFigures> read(const char* line) {
         OpenFigures f;
@@ -727,9 +728,12 @@ int openRepeatedly(const char* path, std::size_t samples, int opens) {
                     "unanswered); GUI timer late by %lld ms (%lld ms while read); clicked at %lld ns, settled at "
                     "%lld ns\n",
                     i + 1, usableProcessors(), f.seconds, f.readSeconds,
-                    f.mapped < 0 ? "path not said" : f.mapped == 1 ? "mapped" : "copied", f.peakPerValue,
-                    static_cast<double>(run.peakAnonymous) / values, static_cast<double>(run.peakResident) / values,
-                    run.longestPingWait, run.unansweredPings, f.lateness, f.readLateness, f.clickedAt, f.settledAt);
+                    f.mapped < 0    ? "path not said"
+                    : f.mapped == 1 ? "mapped"
+                                    : "copied",
+                    f.peakPerValue, static_cast<double>(run.peakAnonymous) / values,
+                    static_cast<double>(run.peakResident) / values, run.longestPingWait, run.unansweredPings,
+                    f.lateness, f.readLateness, f.clickedAt, f.settledAt);
         std::fflush(stdout);
     }
     return 0;

@@ -110,13 +110,10 @@ TEST(MappedLog, ALogShowsItsFileAsOpenedWhateverHappensToTheFileLater) {
     const std::vector<Case> cases{
         {"cut to nothing", [](const fs::path& file) { ASSERT_EQ(::truncate(file.c_str(), 0), 0); }},
         {"cut to a tenth",
-         [&](const fs::path& file) {
-             ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(bytes.size() / 10)), 0);
-         }},
+         [&](const fs::path& file) { ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(bytes.size() / 10)), 0); }},
         {"written over in place",
          [&](const fs::path& file) { writeInPlace(file, 20, std::string(bytes.size() - 40, '\x7f'), 0); }},
-        {"emptied and written anew",
-         [](const fs::path& file) { writeInPlace(file, 0, logBytes(10), O_TRUNC); }},
+        {"emptied and written anew", [](const fs::path& file) { writeInPlace(file, 0, logBytes(10), O_TRUNC); }},
         {"removed", [](const fs::path& file) { ASSERT_TRUE(fs::remove(file)); }},
         {"replaced by another file",
          [](const fs::path& file) {
