@@ -43,7 +43,8 @@ Records recordsOf(const std::vector<double>& times, const std::vector<std::vecto
     Records records;
     records.signals = values.size();
     records.count = times.size();
-    records.bytes = std::make_shared<std::vector<unsigned char>>(Records::OFFSET + 8 * (records.signals + 1) * times.size());
+    records.bytes =
+        std::make_shared<std::vector<unsigned char>>(Records::OFFSET + 8 * (records.signals + 1) * times.size());
     unsigned char* at = records.bytes->data() + Records::OFFSET;
     for (std::size_t i = 0; i < times.size(); ++i) {
         std::memcpy(at, &times[i], 8);
@@ -71,7 +72,6 @@ std::vector<std::uint32_t> indicesOf(const wave_viewer::Level& level) {
     }
     return indices;
 }
-
 
 // The signals of a log that share one time column are prepared in one pass over the records, every signal's values of
 // a block read together: each must come out as it does alone, from a column of its own (its pyramid as createZ makes
