@@ -122,53 +122,117 @@ bool LevelsPass::run() {
     return true;
 }
 
+namespace {
+
+// The first lowest and first highest of values[from .. to) read as plain numbers, where they lie: which value is the
+// lowest or highest so far is as good as random, taken without a branch. A first value that is not a number stays
+// the lowest and highest.
+struct Extremes {
+    std::size_t lowest;
+    std::size_t highest;
+    double low;
+    double high;
+};
+
+Extremes extremesOf(const LogColumn& values, std::size_t from, std::size_t to) {
+    Extremes found{from, from, values[from], values[from]};
+    for (std::size_t i = from + 1; i < to; ++i) {
+        const double value = values[i];
+        const bool higher = value > found.high;
+        const bool lower = value < found.low;
+        found.highest = higher ? i : found.highest;
+        found.high = higher ? value : found.high;
+        found.lowest = lower ? i : found.lowest;
+        found.low = lower ? value : found.low;
+    }
+    return found;
+}
+
+// `later`, the extremes of values after those of `found`, taken into them as reading on would: only a strictly
+// lower or higher value counts. Not for a `later` whose first value is not a number (its extremes would hide those of
+// the values after it).
+void takeInto(Extremes& found, const Extremes& later) {
+    if (later.high > found.high) {
+        found.high = later.high;
+        found.highest = later.highest;
+    }
+    if (later.low < found.low) {
+        found.low = later.low;
+        found.lowest = later.lowest;
+    }
+}
+
+} // namespace
+
 void LevelsPass::readBlock(std::size_t k, std::size_t first, std::size_t end, const std::size_t* starts,
                            std::size_t count) {
     const LogColumn& values = *values_[k];
-    // The block's extremes for its table, and the open window's, in one reading of each value. Which value is the
-    // lowest or highest so far is as good as random: taken without a branch. Read as plain numbers; a block that holds
-    // a value that is not a number or an infinity is read again for its table as the table reads it.
+    // The block is read in pieces, cut where windows begin: each value is read once, against the extremes of its piece
+    // only, and each piece's extremes are then taken into its window's and into the block's. Read as plain numbers,
+    // which the tables of extremes read alike unless the block's first value is not a number or an extreme is
+    // infinite: such a block is read again as the tables read it. A piece whose first value is not a number, which
+    // would hide the rest of the piece, is read on against its window's extremes instead, and its block read again.
     const bool tabled = recipe_.extremes && values.size() > ValueExtremes::BLOCK;
-    double blockLow = values[first];
-    double blockHigh = blockLow;
-    std::size_t blockLowest = first;
-    std::size_t blockHighest = first;
-    bool plain = true;
     Window window = windows_[k];
     std::size_t windowFirst = windowFirst_;
-    std::size_t next = 0; // the next window start among `starts`
-    for (std::size_t i = first; i < end; ++i) {
-        const double value = values[i];
-        if (starts != nullptr && next < count && starts[next] == i) {
-            if (i > 0) {
-                windows_[k] = window;
-                keepWindow(k, windowFirst, i - 1);
+    Extremes block{};
+    bool plain = true;
+    std::size_t from = first;
+    for (std::size_t next = 0; from < end; ++next) {
+        const std::size_t to = starts != nullptr && next < count ? starts[next] : end;
+        if (to > from) {
+            Extremes piece = extremesOf(values, from, to);
+            if (from == first) {
+                block = piece;
+            } else if (piece.low == piece.low) {
+                takeInto(block, piece);
+            } else {
+                plain = false;
             }
-            windowFirst = i;
-            window = Window{i, i, value, value};
-            ++next;
-        } else {
-            const bool higher = value > window.high;
-            const bool lower = value < window.low;
-            window.highest = higher ? i : window.highest;
-            window.high = higher ? value : window.high;
-            window.lowest = lower ? i : window.lowest;
-            window.low = lower ? value : window.low;
+            if (piece.low == piece.low) {
+                Extremes open{window.lowest, window.highest, window.low, window.high};
+                takeInto(open, piece);
+                window = Window{open.lowest, open.highest, open.low, open.high};
+            } else {
+                for (std::size_t i = from; i < to; ++i) {
+                    const double value = values[i];
+                    if (value > window.high) {
+                        window.high = value;
+                        window.highest = i;
+                    }
+                    if (value < window.low) {
+                        window.low = value;
+                        window.lowest = i;
+                    }
+                }
+            }
         }
-        const bool higher = value > blockHigh;
-        const bool lower = value < blockLow;
-        blockHighest = higher ? i : blockHighest;
-        blockHigh = higher ? value : blockHigh;
-        blockLowest = lower ? i : blockLowest;
-        blockLow = lower ? value : blockLow;
-        plain = plain && value == value;
+        if (to == end) {
+            break;
+        }
+        // A window begins at `to`: the one before it ends there.
+        if (to > 0) {
+            windows_[k] = window;
+            keepWindow(k, windowFirst, to - 1);
+        }
+        windowFirst = to;
+        const double value = values[to];
+        window = Window{to, to, value, value};
+        if (to == first) {
+            block = Extremes{to, to, value, value};
+        } else if (value == value) {
+            takeInto(block, Extremes{to, to, value, value});
+        } else {
+            plain = false;
+        }
+        from = to + 1;
     }
     windows_[k] = window;
     if (!recipe_.extremes) {
         return;
     }
-    if (tabled && plain && std::isfinite(blockLow) && std::isfinite(blockHigh)) {
-        extremes_[k].addFound(first, blockLowest, blockHighest, blockLow, blockHigh);
+    if (tabled && plain && std::isfinite(block.low) && std::isfinite(block.high)) {
+        extremes_[k].addFound(first, block.lowest, block.highest, block.low, block.high);
     } else {
         extremes_[k].addBlock(values, first);
     }

@@ -36,44 +36,54 @@ void PyramidBuilder::Stage::work() {
     if (above_ == nullptr) {
         return;
     }
-    // The window's state in locals while the batch goes, not in the members the batch lies in: kept in registers.
+    // The window's samples as positions in the batch while the batch goes (-1: the one carried from a batch before),
+    // and its extremes' values: few enough to stay in registers.
+    const auto sampleAt = [this](std::ptrdiff_t j, const Sample& carried) {
+        return j >= 0 ? Sample{indices_[static_cast<std::size_t>(j)], times_[static_cast<std::size_t>(j)],
+                               values_[static_cast<std::size_t>(j)]}
+                      : carried;
+    };
     bool open = open_;
     double windowEnd = windowEnd_;
-    Sample first = first_;
-    Sample lowest = lowest_;
-    Sample highest = highest_;
-    Sample last = last_;
+    std::ptrdiff_t firstAt = -1;
+    std::ptrdiff_t lowestAt = -1;
+    std::ptrdiff_t highestAt = -1;
+    double low = lowest_.value;
+    double high = highest_.value;
     for (std::size_t j = 0; j < gathered; ++j) {
-        const Sample sample{indices_[j], times_[j], values_[j]};
-        if (open && !(sample.time >= windowEnd)) {
+        const auto at = static_cast<std::ptrdiff_t>(j);
+        const double value = values_[j];
+        if (open && !(times_[j] >= windowEnd)) {
             // Which sample is the highest or lowest so far is as good as random: taken without a branch.
-            const bool higher = sample.value > highest.value;
-            const bool lower = sample.value < lowest.value;
-            highest.index = higher ? sample.index : highest.index;
-            highest.time = higher ? sample.time : highest.time;
-            highest.value = higher ? sample.value : highest.value;
-            lowest.index = lower ? sample.index : lowest.index;
-            lowest.time = lower ? sample.time : lowest.time;
-            lowest.value = lower ? sample.value : lowest.value;
-            last = sample;
+            const bool higher = value > high;
+            const bool lower = value < low;
+            highestAt = higher ? at : highestAt;
+            high = higher ? value : high;
+            lowestAt = lower ? at : lowestAt;
+            low = lower ? value : low;
             continue;
         }
         if (open) {
-            keepWindow(first, lowest, highest, last);
+            keepWindow(sampleAt(firstAt, first_), sampleAt(lowestAt, lowest_), sampleAt(highestAt, highest_),
+                       sampleAt(at - 1, last_));
         }
         open = true;
-        windowEnd = sample.time + window_;
-        first = sample;
-        lowest = sample;
-        highest = sample;
-        last = sample;
+        windowEnd = times_[j] + window_;
+        firstAt = at;
+        lowestAt = at;
+        highestAt = at;
+        low = value;
+        high = value;
+    }
+    // What the window still open holds, carried into the next batch.
+    if (gathered > 0 && open) {
+        first_ = sampleAt(firstAt, first_);
+        lowest_ = sampleAt(lowestAt, lowest_);
+        highest_ = sampleAt(highestAt, highest_);
+        last_ = sampleAt(static_cast<std::ptrdiff_t>(gathered) - 1, last_);
     }
     open_ = open;
     windowEnd_ = windowEnd;
-    first_ = first;
-    lowest_ = lowest;
-    highest_ = highest;
-    last_ = last;
 }
 
 void PyramidBuilder::Stage::closeChunks() {
