@@ -1,6 +1,7 @@
 #include "model/files/StudioLogParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -13,10 +14,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
@@ -592,36 +595,67 @@ private:
     std::uint64_t read_ = 0;
 };
 
-// Brings the mapped file's pages into the mapping a step at a time, reading from the disk what the page cache does
-// not hold, so that the work on the samples that follows finds them all there; false when the load was cancelled
-// meanwhile. A step at a time, so that the process's other threads that map memory (the window, as it paints) never
-// wait long for it.
+// Brings one step of the mapped file's pages into the mapping, reading from the disk what the page cache does not hold.
+void bringInStep(const unsigned char* at, std::size_t length) {
+    auto* from = const_cast<unsigned char*>(at);
+#if defined(MADV_POPULATE_READ)
+    if (::madvise(from, length, MADV_POPULATE_READ) == 0) {
+        return;
+    }
+#endif
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    volatile unsigned char sum = 0;
+    for (std::size_t offset = 0; offset < length; offset += page) {
+        sum = sum + from[offset];
+    }
+}
+
+// The processors this process may run on, at most four: the threads that bring a file in.
+unsigned bringInThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int usable = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return static_cast<unsigned>(std::clamp(usable, 1, 4));
+}
+
+// Brings the mapped file's pages into the mapping, so that the work on the samples that follows finds them all there;
+// false when the load was cancelled meanwhile. A step at a time, so that the process's other threads that map memory
+// (the window, as it paints) never wait long for it, and on a few threads, each taking the next step in turn: mapping
+// the pages of a file the page cache holds is work for the processor, not a wait for the disk.
 bool bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
     const std::size_t size = mapping.size();
-    const long page = ::sysconf(_SC_PAGESIZE);
-    for (std::size_t done = 0; done < size;) {
-        if (progress != nullptr && progress->isCancelled()) {
-            return false;
-        }
-        const std::size_t step = std::min(STEP_BYTES, size - done);
-        auto* from = const_cast<unsigned char*>(mapping.data() + done);
-#if defined(MADV_POPULATE_READ)
-        const bool populated = ::madvise(from, step, MADV_POPULATE_READ) == 0;
-#else
-        const bool populated = false;
-#endif
-        if (!populated) {
-            volatile unsigned char sum = 0;
-            for (std::size_t at = 0; at < step; at += static_cast<std::size_t>(page)) {
-                sum = sum + from[at];
+    const std::size_t steps = (size + STEP_BYTES - 1) / STEP_BYTES;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> brought{0};
+    std::atomic<bool> cancelled{false};
+    const auto work = [&] {
+        for (std::size_t step = next++; step < steps && !cancelled; step = next++) {
+            if (progress != nullptr && progress->isCancelled()) {
+                cancelled = true;
+                return;
+            }
+            const std::size_t from = step * STEP_BYTES;
+            const std::size_t length = std::min(STEP_BYTES, size - from);
+            bringInStep(mapping.data() + from, length);
+            const std::size_t done = brought += length;
+            if (progress != nullptr) {
+                progress->reportRead(done, size);
             }
         }
-        done += step;
-        if (progress != nullptr) {
-            progress->reportRead(done, size);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < bringInThreads() && i < steps; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // this thread brings in the rest
         }
     }
-    return true;
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return !cancelled;
 }
 
 #endif
