@@ -32,7 +32,8 @@
 // line on standard input before the click: the pinger's start. The window is pinged through the X server: run it on a
 // display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
 //
-// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; every ping answered within 100 ms
+// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 0.8 s on three processors, 10^9 under 12 s; at most
+// 5-6.4 anonymous bytes per value at 10^8 and 10^9; every ping answered within 50 ms
 #include "app/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
 #include "model/files/StudioLogParser.h"
