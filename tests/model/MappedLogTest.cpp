@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FileTestHelpers.h"
+#include "core/ConfinedFolder.h"
 #include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
@@ -250,6 +251,28 @@ TEST(MappedLog, ReadInPlaceAFileGivesWhatReadingItThroughAStreamGives) {
             EXPECT_EQ(b->signals[k].values, a->signals[k].values);
         }
     }
+}
+
+} // namespace mapped_log_test
+
+namespace mapped_log_test {
+
+// The studio's own recorder may start a recording over a log that a tab shows (the user chose to replace it): its file
+// is opened for writing without waiting (it could have turned into a pipe), which a lease on the file holds back for a
+// moment. The recording starts all the same, once the log has copied the file in, and the log keeps its numbers.
+TEST(MappedLog, ARecordingStartedOverALogOnShowReplacesItsFileAndTheLogKeepsItsNumbers) {
+    ostrel_test::TempDir dir;
+    const fs::path file = dir / "run.oslog";
+    ostrel_test::writeFile(file, logBytes(100000));
+    std::unique_ptr<Log> log = readPath(file);
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(mapped(*log));
+    const int fd = ConfinedFolder(dir.str()).openFileForWriting("run.oslog", true);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(ostrel_test::readFile(file), "new");
+    EXPECT_TRUE(holdsWhatWasWritten(*log, 100000));
 }
 
 } // namespace mapped_log_test
