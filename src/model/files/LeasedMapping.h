@@ -16,9 +16,9 @@
 // so that every pointer into it stays good, and only then lets go of the lease. A file removed or renamed over is
 // nothing to the mapping: it keeps the file it opened.
 //
-// The copy goes into memory the process touches for the first time: about a second per gigabyte on the slowest
-// machines measured, well within the break time for any log up to tens of gigabytes. Should it take longer, the system
-// ends the lease by itself and the waiting program goes on meanwhile.
+// The copy goes into memory the process touches for the first time: 0.3 GB/s on the slowest machines measured, so a
+// log of 9 GB (10^9 values) is copied within 30 s, inside the break time. One much larger on such a machine may take
+// longer: the system then ends the lease by itself and the waiting program goes on before the copy is whole.
 //
 // The notice comes as a signal, whose handler only writes to a pipe; a thread of the mapping's own, running while any
 // mapping lives, does the copy. Where no lease can be had (the file is open for writing somewhere, as while it is
