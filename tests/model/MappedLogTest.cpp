@@ -159,25 +159,30 @@ TEST(MappedLog, AFileOpenForWritingIsReadIntoColumnsOfItsOwn) {
 }
 
 // Only a regular file is read, and it is opened without waiting: a pipe (which would wait for a writer) or a folder is
-// refused at once with the reason the user reads; a missing file raises, as one that cannot be opened.
+// refused at once, as a file that cannot be opened, with the reason the user reads; so is a missing file.
 TEST(MappedLog, AnythingButARegularFileIsRefusedAtOnce) {
     ostrel_test::TempDir dir;
     const fs::path pipe = dir / "pipe.oslog";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const fs::path folder = dir / "folder.oslog";
     fs::create_directory(folder);
-    for (const fs::path& path : {pipe, folder}) {
+    const std::vector<std::pair<fs::path, std::string>> cases{
+        {pipe, pipe.string() + " is not a plain file (a pipe); nothing is read from it"},
+        {folder, folder.string() + " is a folder, not a plain file"},
+        {dir / "absent.oslog", (dir / "absent.oslog").string() + ": No such file or directory"},
+    };
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
-        LogCapture capture;
-        std::string refusal;
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(readPath(path, &refusal), nullptr);
+        std::string refusal;
+        try {
+            StudioLogParser().readPath(path.string(), refusal, nullptr);
+            ADD_FAILURE() << "read";
+        } catch (const ResourceParser::Unopened& unopened) {
+            EXPECT_EQ(unopened.what(), reason);
+        }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-        EXPECT_EQ(refusal, path.string() + " is not a plain file");
-        EXPECT_TRUE(capture.contains("is not a plain file")) << capture.text();
     }
-    std::string refusal;
-    EXPECT_THROW(StudioLogParser().readPath((dir / "absent.oslog").string(), refusal, nullptr), std::system_error);
 }
 
 // Read in place or read through a stream, a file gives the same log or the same refusal, with the same lines logged:

@@ -208,8 +208,8 @@ TEST_F(ResourceLoadProgressTest, TheStudiosReadersGiveTheSameOutcomeWithProgress
 }
 
 // A log is read by its path: mapped in place, its read reports how far it has got up to the read's share and gives no
-// handle once cancelled; a pipe where the log should be is refused at once with the reason the user reads, and a
-// missing file gives no handle, as any file that cannot be opened.
+// handle once cancelled; a pipe where the log should be, or no file at all, is refused at once as a file that cannot
+// be opened, with the reason the user reads.
 TEST_F(ResourceLoadProgressTest, ALogReadByItsPathReportsItsReadAndRefusesWhatIsNotAPlainFile) {
     std::string log("\x02\0\0\0\0\0\0\0a\0b\0", 12);
     for (int i = 0; i < 200000; ++i) {
@@ -241,11 +241,16 @@ TEST_F(ResourceLoadProgressTest, ALogReadByItsPathReportsItsReadAndRefusesWhatIs
         std::unique_ptr<ResourceDTO> loaded = resourceService.load(parser, pipe.string());
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->resource, nullptr);
-        EXPECT_EQ(loaded->refusal, pipe.string() + " is not a plain file");
+        EXPECT_TRUE(loaded->unopened);
+        EXPECT_EQ(loaded->refusal, pipe.string() + " is not a plain file (a pipe); nothing is read from it");
     }
     {
         ostrel_test::LogCapture capture(ostrel::DEBUG);
-        EXPECT_EQ(resourceService.load(parser, (dir / "absent.oslog").string()), nullptr);
-        EXPECT_TRUE(capture.contains("Error loading resource: cannot open")) << capture.text();
+        const std::string absent = (dir / "absent.oslog").string();
+        std::unique_ptr<ResourceDTO> loaded = resourceService.load(parser, absent);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->unopened);
+        EXPECT_EQ(loaded->refusal, absent + ": No such file or directory");
+        EXPECT_TRUE(capture.contains("Error loading resource: " + absent)) << capture.text();
     }
 }

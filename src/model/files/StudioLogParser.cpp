@@ -23,11 +23,13 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
-#include <unistd.h>
 #endif
+
+#include <unistd.h>
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
 #include "model/files/LeasedMapping.h"
 #include "model/files/OslogChecks.h"
 #include "model/files/OslogFormat.h"
@@ -531,29 +533,6 @@ template <typename Read> std::unique_ptr<Resource> guarded(std::string& refusal,
     return nullptr;
 }
 
-#if defined(__linux__)
-
-// Bytes read or mapped between two reports of the progress, and looks whether the load is still wanted.
-constexpr std::size_t STEP_BYTES = std::size_t{32} << 20;
-
-// A descriptor closed when it goes, unless released.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void release() { fd_ = -1; }
-
-private:
-    int fd_;
-};
-
 // A stream buffer on an open file, read a step at a time, that reports how far it has got; a cancelled load reads as
 // the end of the file (the caller sees the cancellation and wants nothing read).
 class DescriptorReadBuffer : public std::streambuf {
@@ -594,6 +573,11 @@ private:
     std::vector<char> buffer_;
     std::uint64_t read_ = 0;
 };
+
+#if defined(__linux__)
+
+// Bytes mapped between two reports of the progress, and looks whether the load is still wanted.
+constexpr std::size_t STEP_BYTES = std::size_t{32} << 20;
 
 // Brings one step of the mapped file's pages into the mapping, reading from the disk what the page cache does not hold.
 void bringInStep(const unsigned char* at, std::size_t length) {
@@ -681,46 +665,32 @@ std::unique_ptr<Resource> StudioLogParser::read(std::ifstream& stream, std::uint
 
 std::unique_ptr<Resource> StudioLogParser::readPath(const std::string& path, std::string& refusal,
                                                     LoadProgress* progress) {
-#if defined(__linux__)
-    // Opened without waiting for anything (a pipe would wait for a writer), then looked at: only a regular file is
-    // read.
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot open " + path);
+    // Only a regular file, opened without waiting for anything (a pipe would wait for a writer).
+    const ReadableFile file(path);
+    if (!file.isOpen()) {
+        throw Unopened(file.refusal());
     }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot look at " + path);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        ostrel::log << ostrel::ERROR << "The log file " << path << " is not a plain file." << std::endl;
-        refusal = path + " is not a plain file";
-        return nullptr;
-    }
-    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const auto size = static_cast<std::uint64_t>(file.size());
     const std::int64_t remaining = static_cast<std::int64_t>(size) - std::int64_t{oslog::COUNT_SIZE};
     return guarded(refusal, [&]() -> std::unique_ptr<Resource> {
+#if defined(__linux__)
         if constexpr (std::endian::native == std::endian::little) {
-            if (std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(fd.get(), size)) {
-                fd.release();
-                if (!bringIn(*mapping, progress)) {
-                    return nullptr;
+            // The mapping keeps a descriptor of its own on the same open file, which holds the lease.
+            if (const int leased = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0); leased >= 0) {
+                if (std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(leased, size)) {
+                    if (!bringIn(*mapping, progress)) {
+                        return nullptr;
+                    }
+                    return LogReadPass(BlockInput(mapping->data(), mapping->size()),
+                                       std::make_unique<MappedRecords>(mapping), remaining)
+                        .run(refusal);
                 }
-                return LogReadPass(BlockInput(mapping->data(), mapping->size()),
-                                   std::make_unique<MappedRecords>(mapping), remaining)
-                    .run(refusal);
+                ::close(leased);
             }
         }
-        DescriptorReadBuffer buffer(fd.get(), size, progress);
+#endif
+        DescriptorReadBuffer buffer(file.descriptor(), size, progress);
         std::istream stream(&buffer);
         return LogReadPass(BlockInput(stream), std::make_unique<CopiedRecords>(), remaining).run(refusal);
     });
-#else
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "cannot open " + path);
-    }
-    static_cast<void>(progress);
-    return read(stream, 0, refusal);
-#endif
 }
