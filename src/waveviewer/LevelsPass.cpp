@@ -45,7 +45,7 @@ bool LevelsPass::run() {
     const double window = pyramid_ && !builders_.empty() ? builders_.front()->firstWindow() : 0.0;
     const double span = recipe_.chunkSpan;
 
-    // Level 0's chunks (see PyramidBuilder::Stage::chunkAt) and windows, walked once for every wave.
+    // Level 0's chunks (see PyramidBuilder::Stage::work) and windows, walked once for every wave.
     firstChunks_.clear();
     double boundary = span;
     std::size_t boundaryNumber = 1;
@@ -239,7 +239,7 @@ void LevelsPass::readBlock(std::size_t k, std::size_t first, std::size_t end, co
 }
 
 // Each window keeps its first, its lowest and highest (the first of equals) and its last sample, in order and each
-// once (see PyramidBuilder::Stage::flush).
+// once (see PyramidBuilder::Stage::keepWindow).
 void LevelsPass::keepWindow(std::size_t k, std::size_t first, std::size_t last) {
     PyramidBuilder& builder = *builders_[k];
     const LogColumn& values = *values_[k];

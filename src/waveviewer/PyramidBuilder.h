@@ -16,7 +16,7 @@ namespace wave_viewer {
 // (every sample, its chunks and its decimation windows) is walked by the caller (see LevelsPass), once for all the
 // waves that share its times. The samples are gathered and worked through a batch at a time, level by level.
 //
-// The levels are those createZ made level by level, number for number.
+// The levels are those that walking the wave level by level makes, number for number.
 class PyramidBuilder {
 public:
     // For a wave of `sampleCount` samples (more than two), its level-0 chunks `firstChunkSpan` seconds long and each
