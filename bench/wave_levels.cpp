@@ -11,9 +11,10 @@
 // window a lane keeps (a view of 1000 columns and a quarter of one either side), each column drawn from its first,
 // lowest, highest and last sample, as a lane makes them when its view changes zoom (one frame of a 15-lane viewer);
 // checked first: the chunks cover the view, each column of the view draws its samples' range, and the visible value
-// range equals a plain scan. Fit: the visible value range of 15 lanes, which a fit computes from the raw samples. The
-// points far along the recording are measured from their chunk's first point, so that their error as floats is reported
-// against the error of absolute scene coordinates (the jitter a deep zoom at the end of a long log would show).
+// range equals a plain scan. Fit: the visible value range of 15 lanes, which a fit takes from the tables of extremes.
+// The points far along the recording are measured from their chunk's first point, so that their error as floats is
+// reported against the error of absolute scene coordinates (the jitter a deep zoom at the end of a long log would
+// show).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@
 #include "waveviewer/LogWavesBuild.h"
 #include "waveviewer/SampleSearch.h"
 #include "waveviewer/ValueExtremes.h"
+#include "waveviewer/VisibleRange.h"
 
 namespace {
 
@@ -484,8 +486,9 @@ void BM_Frame(benchmark::State& state) {
 // zoom 1.3^k: 20 (deep), 0 (as opened), -9, -18, -27, -40 (the whole log)
 BENCHMARK(BM_Frame)->Arg(20)->Arg(0)->Arg(-9)->Arg(-18)->Arg(-27)->Arg(-40)->Unit(benchmark::kMicrosecond);
 
-// Fitting the value range of 15 lanes to the samples of the view (run on a fit, not on every frame): a search for
-// both ends and a scan of the raw samples between them, so its cost grows with the time the view spans.
+// Fitting the value range of 15 lanes to the samples of the view (run on a fit, not on every frame), as a lane does it:
+// a search for both ends and the tables of extremes between them, a few reads however long the view. Checked first
+// against a scan of the raw samples, which is what it took before (and costs time in proportion to the view).
 void BM_FitValueRange(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::ERROR);
     const std::size_t records = 1000000;
@@ -493,20 +496,28 @@ void BM_FitValueRange(benchmark::State& state) {
     static std::vector<Built> waves = [] {
         std::vector<Built> built;
         for (const LogSignal& signal : log.signals) {
-            built.push_back(build(log, signal));
+            built.push_back(buildWithExtremes(log, signal));
         }
         return built;
     }();
     const double zoom = std::pow(1.3, static_cast<double>(state.range(0)));
     const double visible = 1000.0 / (waves[0].xAxis->scale * zoom);
     const double centre = waves[0].wave->times.back() / 2;
+    for (const Built& built : waves) {
+        double min = 0.0;
+        double max = 0.0;
+        ostrel_algo::findMinMax(built.wave->times, built.wave->values, centre - visible / 2, centre + visible / 2, min,
+                                max);
+        if (wave_viewer::visibleRange(*built.wave, built.extremes, centre - visible / 2, centre + visible / 2) !=
+            std::pair<double, double>{min, max}) {
+            fail(state, "the fitted range is not the samples' range");
+        }
+    }
     double checksum = 0.0;
     for (auto _ : state) {
         for (const Built& built : waves) {
-            double min = 0.0;
-            double max = 0.0;
-            ostrel_algo::findMinMax(built.wave->times, built.wave->values, centre - visible / 2, centre + visible / 2,
-                                    min, max);
+            const auto [min, max] =
+                wave_viewer::visibleRange(*built.wave, built.extremes, centre - visible / 2, centre + visible / 2);
             checksum += max - min;
         }
     }
