@@ -17,7 +17,7 @@
 // With OSTREL_BENCH_OPEN_PROGRAM naming another build of this program, the opens run that program's --open-once
 // instead (an older build, say, to alternate with this one open by open); everything else is measured here alike.
 // Each open runs on the processors this benchmark may use (start it under taskset to choose them); each line says how
-// many.
+// many, and the machine's load average as it began.
 //
 // The peak resident memory is the whole process's (the toolkit's and the display's share included), per value of
 // the log. The benchmark also reads the open's process from outside every 2 ms while it opens the log: the peak of
@@ -565,6 +565,14 @@ std::string openProgram() {
     return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
+// The machine's load average over the last minute, as the open started.
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = -1.0;
+    in >> load;
+    return load;
+}
+
 // The processors this benchmark, and each open it starts, may run on.
 int usableProcessors() {
     cpu_set_t set;
@@ -693,6 +701,7 @@ void BM_OpenLog(benchmark::State& state) {
     state.counters["peak B/value"] = peakPerValue;
     state.counters["peak anonymous B/value"] = peakAnonymousPerValue;
     state.counters["processors"] = usableProcessors();
+    state.counters["load"] = loadAverage();
     state.counters["longest ping wait ms"] = worstPingWait;
     state.counters["worst GUI timer lateness ms"] = static_cast<double>(worstLateness);
     state.counters["worst GUI timer lateness while read ms"] = static_cast<double>(worstReadLateness);
@@ -717,6 +726,7 @@ BENCHMARK(BM_OpenLog)->Arg(12500000)->Unit(benchmark::kMillisecond)->UseManualTi
 int openRepeatedly(const char* path, std::size_t samples, int opens) {
     const LogFile file(path, samples);
     for (int i = 0; i < opens; ++i) {
+        const double load = loadAverage();
         const OpenRun run = runOpenOnce(file);
         if (!run.figures) {
             std::fprintf(stderr, "open %d failed\n", i + 1);
@@ -724,11 +734,12 @@ int openRepeatedly(const char* path, std::size_t samples, int opens) {
         }
         const OpenFigures& f = *run.figures;
         const double values = static_cast<double>(samples * SIGNALS);
-        std::printf("open %d on %d processors: %.2f s to drawn waves (read %.2f s, %s), peak %.2f B/value resident, "
+        std::printf("open %d on %d processors at load %.2f: %.2f s to drawn waves (read %.2f s, %s), peak %.2f B/value "
+                    "resident, "
                     "%.2f B/value anonymous (watched: %.2f resident); longest ping wait %.0f ms (%d pings "
                     "unanswered); GUI timer late by %lld ms (%lld ms while read); clicked at %lld ns, settled at "
                     "%lld ns\n",
-                    i + 1, usableProcessors(), f.seconds, f.readSeconds,
+                    i + 1, usableProcessors(), load, f.seconds, f.readSeconds,
                     f.mapped < 0    ? "path not said"
                     : f.mapped == 1 ? "mapped"
                                     : "copied",
