@@ -5,10 +5,13 @@
 //
 //   bench_oslog_reader --write FILE               writes the log and prints "SAMPLES CHECKSUM"
 //   bench_oslog_reader --open-once FILE SAMPLES CHECKSUM
-//                                                 opens it once, checks it, prints MB/s and resident bytes per value
+//                                                 opens it once, checks it, prints MB/s, resident and anonymous
+//                                                 bytes per value and whether the log was mapped
 //
 // so that the open-once run can also be timed from outside as a whole process (e.g. with /usr/bin/time -v). Every
-// run checks the sample count of every signal and a checksum of every time and value, and fails on a mismatch.
+// run checks the sample count of every signal and a checksum of every time and value, and fails on a mismatch. The
+// file is read as the studio opens a log, by its path: mapped in place where it can be (the resident memory then
+// counts the file's pages mapped from the page cache, the anonymous memory only what the log holds of its own).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -45,7 +48,7 @@ constexpr std::size_t SAMPLES = 1000000;
 struct Checksum {
     std::uint64_t sum = 0;
 
-    void addColumn(std::size_t column, const double* numbers, std::size_t count) {
+    template <typename Numbers> void addColumn(std::size_t column, const Numbers& numbers, std::size_t count) {
         std::uint64_t columnSum = 0;
         for (std::size_t i = 0; i < count; ++i) {
             columnSum += std::bit_cast<std::uint64_t>(numbers[i]) ^ i;
@@ -87,7 +90,7 @@ std::uint64_t writeLog(const std::filesystem::path& path) {
     }
     Checksum checksum;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        checksum.addColumn(c, columns[c].data(), SAMPLES);
+        checksum.addColumn(c, columns[c], SAMPLES);
     }
     return checksum.sum;
 }
@@ -103,9 +106,9 @@ std::optional<std::string> verify(const Log& log, std::size_t samples, std::uint
         }
     }
     Checksum checksum;
-    checksum.addColumn(0, log.signals.front().times.data(), samples);
+    checksum.addColumn(0, log.signals.front().times, samples);
     for (std::size_t k = 0; k < SIGNALS; ++k) {
-        checksum.addColumn(k + 1, log.signals[k].values.data(), samples);
+        checksum.addColumn(k + 1, log.signals[k].values, samples);
     }
     if (checksum.sum != expected) {
         return "checksum " + std::to_string(checksum.sum) + ", expected " + std::to_string(expected);
@@ -114,28 +117,34 @@ std::optional<std::string> verify(const Log& log, std::size_t samples, std::uint
 }
 
 std::unique_ptr<Resource> readLog(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return StudioLogParser().parse(stream, 0);
+    std::string refusal;
+    return StudioLogParser().readPath(path.string(), refusal, nullptr);
 }
 
-// This process's resident memory in bytes.
-std::uint64_t residentBytes() {
+// This process's resident memory and the part of it that is its own (not pages of files it maps), in bytes.
+struct Memory {
+    std::uint64_t resident = 0;
+    std::uint64_t anonymous = 0;
+};
+Memory memoryNow() {
     std::ifstream statm("/proc/self/statm");
     std::uint64_t size = 0;
     std::uint64_t resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    std::uint64_t shared = 0;
+    statm >> size >> resident >> shared;
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    return {resident * page, (resident - shared) * page};
 }
 
-// The open-once run: one line "SECONDS BYTES_PER_VALUE MB/s" on success.
+// The open-once run: one line "SECONDS RESIDENT_BYTES_PER_VALUE MB/s ANONYMOUS_BYTES_PER_VALUE MAPPED" on success.
 int openOnce(const char* path, std::size_t samples, std::uint64_t expected) {
     ostrel::log.setThreshold(ostrel::ERROR + 1);
     const std::uint64_t fileSize = std::filesystem::file_size(path);
-    const std::uint64_t before = residentBytes();
+    const Memory before = memoryNow();
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<Resource> resource = readLog(path);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::uint64_t after = residentBytes();
+    const Memory after = memoryNow();
     const auto* log = dynamic_cast<const Log*>(resource.get());
     if (log == nullptr) {
         std::fprintf(stderr, "%s was not read\n", path);
@@ -145,8 +154,13 @@ int openOnce(const char* path, std::size_t samples, std::uint64_t expected) {
         std::fprintf(stderr, "%s read wrong: %s\n", path, wrong->c_str());
         return 1;
     }
-    const double perValue = static_cast<double>(after - before) / static_cast<double>(samples * SIGNALS);
-    std::printf("%.6f %.3f %.1f\n", seconds, perValue, static_cast<double>(fileSize) / seconds / 1e6);
+    const auto values = static_cast<double>(samples * SIGNALS);
+    const double perValue = static_cast<double>(after.resident - before.resident) / values;
+    const double anonymousPerValue =
+        (static_cast<double>(after.anonymous) - static_cast<double>(before.anonymous)) / values;
+    const bool mapped = log->signals.front().values.stride() != sizeof(double);
+    std::printf("%.6f %.3f %.1f %.3f %d\n", seconds, perValue, static_cast<double>(fileSize) / seconds / 1e6,
+                anonymousPerValue, mapped ? 1 : 0);
     return 0;
 }
 
@@ -241,11 +255,14 @@ std::string runOpenOnce(const LogFile& file) {
 void BM_ReadOslogFirstOpen(benchmark::State& state) {
     const LogFile& file = logFile();
     double perValue = 0.0;
+    double anonymousPerValue = 0.0;
+    int mapped = 0;
     for (auto _ : state) {
         const std::string line = runOpenOnce(file);
         double seconds = 0.0;
         double mbPerSecond = 0.0;
-        if (std::sscanf(line.c_str(), "%lf %lf %lf", &seconds, &perValue, &mbPerSecond) != 3) {
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %d", &seconds, &perValue, &mbPerSecond, &anonymousPerValue,
+                        &mapped) != 5) {
             state.SkipWithError("the open-once run failed or read the log wrong");
             break;
         }
@@ -253,6 +270,8 @@ void BM_ReadOslogFirstOpen(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
     state.counters["resident B/value"] = perValue;
+    state.counters["anonymous B/value"] = anonymousPerValue;
+    state.counters["mapped"] = mapped;
 }
 
 } // namespace

@@ -11,9 +11,10 @@
 // window a lane keeps (a view of 1000 columns and a quarter of one either side), each column drawn from its first,
 // lowest, highest and last sample, as a lane makes them when its view changes zoom (one frame of a 15-lane viewer);
 // checked first: the chunks cover the view, each column of the view draws its samples' range, and the visible value
-// range equals a plain scan. Fit: the visible value range of 15 lanes, which a fit computes from the raw samples. The
-// points far along the recording are measured from their chunk's first point, so that their error as floats is reported
-// against the error of absolute scene coordinates (the jitter a deep zoom at the end of a long log would show).
+// range equals a plain scan. Fit: the visible value range of 15 lanes, which a fit takes from the tables of extremes.
+// The points far along the recording are measured from their chunk's first point, so that their error as floats is
+// reported against the error of absolute scene coordinates (the jitter a deep zoom at the end of a long log would
+// show).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,17 +26,37 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
 #include "core/Logger.h"
+#include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
+#include "qt/BenchFiles.h"
 #include "waveviewer/ColumnPoints.h"
 #include "waveviewer/Downsampler.h"
 #include "waveviewer/LogWaves.h"
+#include "waveviewer/LogWavesBuild.h"
 #include "waveviewer/SampleSearch.h"
 #include "waveviewer/ValueExtremes.h"
+#include "waveviewer/VisibleRange.h"
 
 namespace {
 
 constexpr std::size_t SIGNALS = 15;
+
+// Processor seconds of every thread of the process so far.
+double processorTime() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 constexpr double PERIOD = 25.6e-6;
 
 [[noreturn]] void fail(benchmark::State& state, const char* what) {
@@ -216,6 +237,84 @@ void BM_BuildWholeLog(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildWholeLog)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A log of 8 signals read from its file as the studio opens one (mapped where it can be), its waves built as the log
+// tab builds them: all signals on `threads` workers, each worker reading the records once for its share. Arguments:
+// records (samples per signal) and workers. The log is written once per size into a temporary folder. Reports the
+// time, the processor time per value (all threads) and whether the file was mapped; checked: every wave built, its
+// levels' chunk counts and extremes as in `check`, its value axis the range of its finite values.
+void BM_BuildLogWaves(benchmark::State& state) {
+    ostrel::log.setThreshold(ostrel::ERROR);
+    const auto records = static_cast<std::size_t>(state.range(0));
+    const auto threads = static_cast<unsigned>(state.range(1));
+    constexpr std::size_t LOG_SIGNALS = 8;
+    static std::map<std::size_t, std::unique_ptr<bench::ScratchDir>> folders;
+    std::unique_ptr<bench::ScratchDir>& folder = folders[records];
+    const bool written = folder != nullptr;
+    if (!written) {
+        folder = std::make_unique<bench::ScratchDir>();
+    }
+    const std::filesystem::path file = folder->path() / "bench.oslog";
+    if (!written &&
+        !bench::writeOslog(
+            file, LOG_SIGNALS, records, [](std::size_t i) { return 1000.0 + static_cast<double>(i) * PERIOD; },
+            [](std::size_t i, std::size_t k) {
+                return std::sin(static_cast<double>(i) * 1e-4 * static_cast<double>(k + 1)) +
+                       0.1 * static_cast<double>((i * 2654435761u + k) % 1000) / 1000.0;
+            })) {
+        fail(state, "cannot write the log");
+    }
+    std::string refusal;
+    std::unique_ptr<Resource> resource = StudioLogParser().readPath(file.string(), refusal, nullptr);
+    const auto* log = dynamic_cast<const Log*>(resource.get());
+    if (log == nullptr || log->signals.size() != LOG_SIGNALS || log->signals[0].values.size() != records) {
+        fail(state, "the log was not read whole");
+    }
+    const bool mapped = log->signals[0].values.stride() != sizeof(double);
+    const auto canvas = std::make_shared<wave_viewer::Canvas>(wave_viewer::Canvas{3840, 150});
+    wave_viewer::WaveRecipe recipe;
+    recipe.canvas = canvas;
+    recipe.levelFactor = 3.0;
+    recipe.chunkSpan = wave_viewer::logChunkSpan(*log, 30000.0, 3.0);
+    recipe.xAxis = wave_viewer::makeTimeAxis(canvas, recipe.chunkSpan, 1.1, 3.0, log->duration);
+    double processorSeconds = 0.0;
+    for (auto _ : state) {
+        const double before = processorTime();
+        wave_viewer::LogWavesBuild build(*log, recipe, threads);
+        while (!build.isFinished()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::vector<wave_viewer::PreparedWave> waves = build.take();
+        processorSeconds = processorTime() - before;
+        state.PauseTiming();
+        for (std::size_t k = 0; k < waves.size(); ++k) {
+            const wave_viewer::PreparedWave& wave = waves[k];
+            if (wave.refusal || !wave.yAxis) {
+                fail(state, "a wave was refused");
+            }
+            Built built;
+            built.wave = std::make_unique<wave_viewer::Wave>(*wave.wave);
+            built.levels = wave.levels;
+            built.chunkSpan = recipe.chunkSpan;
+            check(state, built);
+            const auto [low, high] = std::minmax_element(wave.wave->values.begin(), wave.wave->values.end());
+            if (wave.yAxis->min != *low || wave.yAxis->max != *high) {
+                fail(state, "value axis");
+            }
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records * LOG_SIGNALS));
+    state.counters["mapped"] = mapped ? 1.0 : 0.0;
+    state.counters["cpu_ns_per_value"] = processorSeconds * 1e9 / static_cast<double>(records * LOG_SIGNALS);
+}
+BENCHMARK(BM_BuildLogWaves)
+    ->Args({1250000, 1})
+    ->Args({1250000, 3})
+    ->Args({12500000, 1})
+    ->Args({12500000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The points a lane draws a chunk with in a view of 1000 columns about `centre`: its part of the window the lane
 // keeps, a quarter of a view wider than the view on either side.
 wave_viewer::ChunkPoints framePoints(const Built& built, const wave_viewer::Level& level, int chunk, double zoom,
@@ -387,8 +486,9 @@ void BM_Frame(benchmark::State& state) {
 // zoom 1.3^k: 20 (deep), 0 (as opened), -9, -18, -27, -40 (the whole log)
 BENCHMARK(BM_Frame)->Arg(20)->Arg(0)->Arg(-9)->Arg(-18)->Arg(-27)->Arg(-40)->Unit(benchmark::kMicrosecond);
 
-// Fitting the value range of 15 lanes to the samples of the view (run on a fit, not on every frame): a search for
-// both ends and a scan of the raw samples between them, so its cost grows with the time the view spans.
+// Fitting the value range of 15 lanes to the samples of the view (run on a fit, not on every frame), as a lane does it:
+// a search for both ends and the tables of extremes between them, a few reads however long the view. Checked first
+// against a scan of the raw samples, which is what it took before (and costs time in proportion to the view).
 void BM_FitValueRange(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::ERROR);
     const std::size_t records = 1000000;
@@ -396,20 +496,28 @@ void BM_FitValueRange(benchmark::State& state) {
     static std::vector<Built> waves = [] {
         std::vector<Built> built;
         for (const LogSignal& signal : log.signals) {
-            built.push_back(build(log, signal));
+            built.push_back(buildWithExtremes(log, signal));
         }
         return built;
     }();
     const double zoom = std::pow(1.3, static_cast<double>(state.range(0)));
     const double visible = 1000.0 / (waves[0].xAxis->scale * zoom);
     const double centre = waves[0].wave->times.back() / 2;
+    for (const Built& built : waves) {
+        double min = 0.0;
+        double max = 0.0;
+        ostrel_algo::findMinMax(built.wave->times, built.wave->values, centre - visible / 2, centre + visible / 2, min,
+                                max);
+        if (wave_viewer::visibleRange(*built.wave, built.extremes, centre - visible / 2, centre + visible / 2) !=
+            std::pair<double, double>{min, max}) {
+            fail(state, "the fitted range is not the samples' range");
+        }
+    }
     double checksum = 0.0;
     for (auto _ : state) {
         for (const Built& built : waves) {
-            double min = 0.0;
-            double max = 0.0;
-            ostrel_algo::findMinMax(built.wave->times, built.wave->values, centre - visible / 2, centre + visible / 2,
-                                    min, max);
+            const auto [min, max] =
+                wave_viewer::visibleRange(*built.wave, built.extremes, centre - visible / 2, centre + visible / 2);
             checksum += max - min;
         }
     }

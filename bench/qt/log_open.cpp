@@ -12,18 +12,28 @@
 //   bench_log_open --write FILE SAMPLES         writes the log of SAMPLES samples per signal
 //   bench_log_open --open FILE SAMPLES [OPENS]  opens that log in OPENS fresh processes (1), a line of figures each
 //   bench_log_open --open-once FILE SAMPLES     prints "SECONDS READ_SECONDS PEAK_BYTES_PER_VALUE LATENESS_MS
-//                                               READ_LATENESS_MS CLICK_NS SETTLED_NS"
+//                                               READ_LATENESS_MS CLICK_NS SETTLED_NS MAPPED"
+//
+// With OSTREL_BENCH_OPEN_PROGRAM naming another build of this program, the opens run that program's --open-once
+// instead (an older build, say, to alternate with this one open by open); everything else is measured here alike.
+// Each open runs on the processors this benchmark may use (start it under taskset to choose them); each line says how
+// many, and the machine's load average as it began.
 //
 // The peak resident memory is the whole process's (the toolkit's and the display's share included), per value of
-// the log. How late the window answers is seen from outside the process, as the user meets it: the benchmark pings
-// the open's window every 10 ms as a window manager does (see WindowPinger) from the click until a second after the
-// waves are drawn, and takes the longest that a ping waited for its answer. Inside, a 10 ms timer on the GUI thread
-// notes how far it ran past its due over the same span (see LatenessProbe), and while the file was read. The
-// benchmark reports the worst of its opens, and each open's in its label. With standard input a pipe, the open-once
-// run first prints "window ID" and waits for a line on standard input before the click: the pinger's start.
-// The window is pinged through the X server: run it on a display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
+// the log. The benchmark also reads the open's process from outside every 2 ms while it opens the log: the peak of
+// its anonymous memory (RssAnon: memory of its own, the toolkit's included, but not the file's pages it maps from the
+// page cache, which are the machine's to drop), per value, from the click until the waves have settled. MAPPED says
+// whether the log's columns view the file in place (1) or were copied into memory of the log's own (0). How late the
+// window answers is seen from outside the process, as the user meets it: the benchmark pings the open's window every 10
+// ms as a window manager does (see WindowPinger) from the click until a second after the waves are drawn, and takes the
+// longest that a ping waited for its answer. Inside, a 10 ms timer on the GUI thread notes how far it ran past its due
+// over the same span (see LatenessProbe), and while the file was read. The benchmark reports the worst of its opens,
+// and each open's in its label. With standard input a pipe, the open-once run first prints "window ID" and waits for a
+// line on standard input before the click: the pinger's start. The window is pinged through the X server: run it on a
+// display (xvfb-run -a with QT_QPA_PLATFORM=xcb).
 //
-// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 5 s; every ping answered within 100 ms
+// aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 0.8 s on three processors, 10^9 under 12 s; at most
+// 5-6.4 anonymous bytes per value at 10^8 and 10^9; every ping answered within 50 ms
 #include "app/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
 #include "model/files/StudioLogParser.h"
@@ -41,6 +51,7 @@
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -56,6 +67,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +80,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Logger.h"
@@ -355,8 +368,10 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     } else {
         show(services.resourceService.load(parser, file));
     }
+    // Waiting for the window's events as the studio's own loop does, not polling for them: a polling loop would take a
+    // processor from the open it measures. The probe's timer wakes it every 10 ms.
     while (!delivered) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (!log || log->signals.size() != SIGNALS || log->signals.front().values.size() != samples) {
         std::fprintf(stderr, "%s was not read whole\n", path);
@@ -386,7 +401,7 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
         return counter.paints[tab->viewer->waveLanes.front()->view->viewport()] > 0;
     };
     while (!drawn()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (clock.elapsed() > (std::getenv("OSTREL_BENCH_QUICK") ? 20000 : 600000)) {
             std::fprintf(stderr, "the waves were not drawn within 10 minutes (ready %d, fitted width %g, lanes %zu)\n",
                          tab->isReady() ? 1 : 0, tab->viewer->fittedWidth, tab->viewer->waveLanes.size());
@@ -419,9 +434,10 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peakPerValue = static_cast<double>(usage.ru_maxrss) * 1024.0 / static_cast<double>(samples * SIGNALS);
-    std::printf("%.6f %.6f %.3f %lld %lld %lld %lld\n", seconds, readSeconds, peakPerValue,
+    const bool mapped = log->signals.front().values.stride() != sizeof(double);
+    std::printf("%.6f %.6f %.3f %lld %lld %lld %lld %d\n", seconds, readSeconds, peakPerValue,
                 static_cast<long long>(probe.worstLateness()), static_cast<long long>(readLateness),
-                static_cast<long long>(clickedAt), static_cast<long long>(settledAt));
+                static_cast<long long>(clickedAt), static_cast<long long>(settledAt), mapped ? 1 : 0);
     tab.reset();
     page.reset();
     return 0;
@@ -456,14 +472,77 @@ struct OpenFigures {
     long long clickedAt = 0;    // ns on the monotonic clock
     long long settledAt = 0;
 
+    int mapped = -1; // 1 mapped, 0 copied, -1 not said (an older build)
+
     static std::optional<OpenFigures> read(const char* line) {
         OpenFigures f;
-        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld %lld", &f.seconds, &f.readSeconds, &f.peakPerValue,
-                        &f.lateness, &f.readLateness, &f.clickedAt, &f.settledAt) != 7) {
+        if (std::sscanf(line, "%lf %lf %lf %lld %lld %lld %lld %d", &f.seconds, &f.readSeconds, &f.peakPerValue,
+                        &f.lateness, &f.readLateness, &f.clickedAt, &f.settledAt, &f.mapped) < 7) {
             return std::nullopt;
         }
         return f;
     }
+};
+
+// Reads another process's memory from outside every 2 ms: its anonymous and its peak resident memory, with the time of
+// each reading, until stopped.
+class MemoryWatch {
+public:
+    explicit MemoryWatch(pid_t process) : path_("/proc/" + std::to_string(process) + "/status") {
+        thread_ = std::thread([this] {
+            while (!stop_.load()) {
+                read();
+                usleep(2000);
+            }
+        });
+    }
+    ~MemoryWatch() { stop(); }
+    void stop() {
+        stop_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    // The peak anonymous memory read between two times on the monotonic clock, in bytes.
+    std::int64_t peakAnonymous(std::int64_t from, std::int64_t to) const {
+        std::int64_t peak = 0;
+        for (const Reading& reading : readings_) {
+            if (reading.at >= from && reading.at <= to) {
+                peak = std::max(peak, reading.anonymous);
+            }
+        }
+        return peak;
+    }
+    // The last peak resident memory read (VmHWM), in bytes.
+    std::int64_t peakResident() const { return peakResident_; }
+
+private:
+    struct Reading {
+        std::int64_t at;
+        std::int64_t anonymous;
+    };
+    void read() {
+        std::ifstream status(path_);
+        std::string line;
+        Reading reading{bench_ping::monotonicNanoseconds(), -1};
+        while (std::getline(status, line)) {
+            long long kilobytes = 0;
+            if (std::sscanf(line.c_str(), "RssAnon: %lld kB", &kilobytes) == 1) {
+                reading.anonymous = kilobytes * 1024;
+            } else if (std::sscanf(line.c_str(), "VmHWM: %lld kB", &kilobytes) == 1) {
+                peakResident_ = std::max<std::int64_t>(peakResident_, kilobytes * 1024);
+            }
+        }
+        if (reading.anonymous >= 0) {
+            readings_.push_back(reading);
+        }
+    }
+
+    std::string path_;
+    std::vector<Reading> readings_; // written by the thread only, read once it is stopped
+    std::int64_t peakResident_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // What one open-once run gave: its figures (none when it failed) and how long the window kept the pings of the open
@@ -473,7 +552,33 @@ struct OpenRun {
     double longestPingWait = -1.0;
     // Pings of the open that the window never answered, one by one (a later answer covered them).
     int unansweredPings = 0;
+    // Peak anonymous memory from the click until the waves settled, and peak resident memory, in bytes.
+    std::int64_t peakAnonymous = -1;
+    std::int64_t peakResident = -1;
 };
+
+// The program whose --open-once runs: this one, or the build that OSTREL_BENCH_OPEN_PROGRAM names.
+std::string openProgram() {
+    if (const char* other = std::getenv("OSTREL_BENCH_OPEN_PROGRAM")) {
+        return other;
+    }
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+// The machine's load average over the last minute, as the open started.
+double loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double load = -1.0;
+    in >> load;
+    return load;
+}
+
+// The processors this benchmark, and each open it starts, may run on.
+int usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
 
 // Runs this program with --open-once, pinging its window from the click until the waves have settled.
 OpenRun runOpenOnce(const LogFile& file) {
@@ -493,7 +598,7 @@ OpenRun runOpenOnce(const LogFile& file) {
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, fromChild[0]);
     posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string self = openProgram();
     std::string mode = "--open-once";
     std::string path = file.path().string();
     std::string samples = std::to_string(file.samples());
@@ -504,6 +609,7 @@ OpenRun runOpenOnce(const LogFile& file) {
     close(fromChild[1]);
     close(toChild[0]);
     OpenRun run;
+    std::unique_ptr<MemoryWatch> memory = spawned == 0 ? std::make_unique<MemoryWatch>(child) : nullptr;
     std::unique_ptr<bench_ping::WindowPinger> pinger;
     FILE* output = spawned == 0 ? fdopen(fromChild[0], "r") : nullptr;
     char* line = nullptr;
@@ -526,6 +632,13 @@ OpenRun runOpenOnce(const LogFile& file) {
     }
     std::free(line);
     const std::int64_t ended = bench_ping::monotonicNanoseconds();
+    if (memory) {
+        memory->stop();
+        if (run.figures) {
+            run.peakAnonymous = memory->peakAnonymous(run.figures->clickedAt, run.figures->settledAt);
+            run.peakResident = memory->peakResident();
+        }
+    }
     if (pinger) {
         pinger->stop();
     }
@@ -558,6 +671,7 @@ void BM_OpenLog(benchmark::State& state) {
     long long worstLateness = 0;
     long long worstReadLateness = 0;
     double worstPingWait = 0.0;
+    double peakAnonymousPerValue = 0.0;
     // Each open's time, and how late the window was: pinged from outside, the GUI thread's timer, the same while
     // the file was read.
     std::string opens;
@@ -573,6 +687,8 @@ void BM_OpenLog(benchmark::State& state) {
         worstLateness = std::max(worstLateness, figures.lateness);
         worstReadLateness = std::max(worstReadLateness, figures.readLateness);
         worstPingWait = std::max(worstPingWait, run.longestPingWait);
+        peakAnonymousPerValue = std::max(peakAnonymousPerValue, static_cast<double>(run.peakAnonymous) /
+                                                                    static_cast<double>(file.samples() * SIGNALS));
         char open[128];
         std::snprintf(open, sizeof open, "%s%.2f s, ping %.0f ms (%d unanswered), timer %lld (%lld) ms",
                       opens.empty() ? "per open: " : "; ", figures.seconds, run.longestPingWait, run.unansweredPings,
@@ -583,6 +699,9 @@ void BM_OpenLog(benchmark::State& state) {
     state.counters["values"] = static_cast<double>(file.samples() * SIGNALS);
     state.counters["read s"] = readSeconds;
     state.counters["peak B/value"] = peakPerValue;
+    state.counters["peak anonymous B/value"] = peakAnonymousPerValue;
+    state.counters["processors"] = usableProcessors();
+    state.counters["load"] = loadAverage();
     state.counters["longest ping wait ms"] = worstPingWait;
     state.counters["worst GUI timer lateness ms"] = static_cast<double>(worstLateness);
     state.counters["worst GUI timer lateness while read ms"] = static_cast<double>(worstReadLateness);
@@ -607,16 +726,25 @@ BENCHMARK(BM_OpenLog)->Arg(12500000)->Unit(benchmark::kMillisecond)->UseManualTi
 int openRepeatedly(const char* path, std::size_t samples, int opens) {
     const LogFile file(path, samples);
     for (int i = 0; i < opens; ++i) {
+        const double load = loadAverage();
         const OpenRun run = runOpenOnce(file);
         if (!run.figures) {
             std::fprintf(stderr, "open %d failed\n", i + 1);
             return 1;
         }
         const OpenFigures& f = *run.figures;
-        std::printf("open %d: %.2f s to drawn waves (read %.2f s), peak %.2f B/value; longest ping wait %.0f ms "
-                    "(%d pings unanswered); "
-                    "GUI timer late by %lld ms (%lld ms while read); clicked at %lld ns, settled at %lld ns\n",
-                    i + 1, f.seconds, f.readSeconds, f.peakPerValue, run.longestPingWait, run.unansweredPings,
+        const double values = static_cast<double>(samples * SIGNALS);
+        std::printf("open %d on %d processors at load %.2f: %.2f s to drawn waves (read %.2f s, %s), peak %.2f B/value "
+                    "resident, "
+                    "%.2f B/value anonymous (watched: %.2f resident); longest ping wait %.0f ms (%d pings "
+                    "unanswered); GUI timer late by %lld ms (%lld ms while read); clicked at %lld ns, settled at "
+                    "%lld ns\n",
+                    i + 1, usableProcessors(), load, f.seconds, f.readSeconds,
+                    f.mapped < 0    ? "path not said"
+                    : f.mapped == 1 ? "mapped"
+                                    : "copied",
+                    f.peakPerValue, static_cast<double>(run.peakAnonymous) / values,
+                    static_cast<double>(run.peakResident) / values, run.longestPingWait, run.unansweredPings,
                     f.lateness, f.readLateness, f.clickedAt, f.settledAt);
         std::fflush(stdout);
     }

@@ -209,9 +209,9 @@ int show(int argc, char** argv, const char* path, std::size_t lanes) {
     controller.setShowable(&area);
     window.show();
 
-    std::ifstream in(path, std::ios::binary);
-    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size(path));
-    std::unique_ptr<Resource> read = StudioLogParser().parse(in, size);
+    // Read as the studio opens a log: by its path, mapped in place.
+    std::string refusal;
+    std::unique_ptr<Resource> read = StudioLogParser().readPath(path, refusal, nullptr);
     std::shared_ptr<Log> log(dynamic_cast<Log*>(read.release()));
     if (!log || log->signals.size() != lanes || log->signals.front().values.size() != samplesPerSignal(lanes)) {
         std::fprintf(stderr, "%s was not read whole\n", path);

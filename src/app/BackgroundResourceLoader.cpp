@@ -18,14 +18,14 @@ namespace {
 
 const char* const OPEN_TITLE = "Cannot open";
 
-// How much of a load reading the file stands for. A log is read and stored in one pass, and its tab then makes its
-// levels of detail, which take about as long as the read (10^8 values: read 4-8 s, levels 3 s on a loaded machine;
-// 10^9: read 4 s from the page cache or 33 s from disk, levels 7-25 s): the read has half the bar, and the tab
-// moves it through the other half. A text document is read whole first and then parsed, which takes longer than the
-// reading.
+// How much of a load reading the file stands for. A log is mapped in place and its pages brought in, and its tab then
+// makes its levels of detail, which take several times as long when the file is in the page cache (10^8 values on
+// three processors: read 0.07 s, levels 0.45 s) and about as long when it comes from the disk: the read has a fifth of
+// the bar, and the tab moves it through the rest. A text document is read whole first and then parsed, which takes
+// longer than the reading.
 double readShareOf(const std::vector<std::string>& path) {
     if (path.size() > 2 && path[2] == resource_kind::LOG) {
-        return 0.5;
+        return 0.2;
     }
     return 0.3;
 }

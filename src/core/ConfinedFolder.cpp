@@ -3,11 +3,13 @@
 #include "core/TextShortening.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -285,6 +287,24 @@ void ConfinedFolder::createFile(const std::string& name, const std::function<int
     }
 }
 
+namespace {
+
+// Opens the entry for writing without waiting for a reader (a pipe). A program that holds a lease on the file (a log
+// the studio shows maps its file under one) is told to let go, and the open is refused meanwhile: it is tried again
+// until the lease is gone, which the system ends by itself after its break time (45 s by default) at the latest.
+int openWithoutWaiting(int folder, const std::string& name) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        const int file = ::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (file >= 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
+            return file;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
+
 int ConfinedFolder::openFileForWriting(const std::string& name, bool replace, mode_t mode) const {
     checkEntryName(name);
     const std::string refusal = "; nothing is written through it or over it.";
@@ -308,7 +328,7 @@ int ConfinedFolder::openFileForWriting(const std::string& name, bool replace, mo
             throw Refused(obstacle(name) + refusal);
         }
         // Not blocking, should it have turned into a pipe since the look; checked again once open.
-        file = ::openat(fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        file = openWithoutWaiting(fd, name);
         if (file < 0) {
             if (errno == ENOENT) {
                 continue;

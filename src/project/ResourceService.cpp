@@ -94,25 +94,37 @@ ResourceService::~ResourceService() = default;
 std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const std::string& path,
                                                    LoadProgress* progress) {
     try {
-        std::string unopened;
-        std::unique_ptr<std::ifstream> stream = repository.load(path, &unopened);
-        if (!stream) {
-            // The file vanished behind the studio's back, or something that is not a file took its name: the user
-            // is told which.
-            ostrel::log << ostrel::ERROR << "Error loading resource: " << unopened << std::endl;
-            auto refused = std::make_unique<ResourceDTO>();
-            refused->refusal = std::move(unopened);
-            refused->unopened = true;
-            return refused;
-        }
-        const std::int64_t size = repository.getSize(path);
         std::unique_ptr<Resource> parsed;
         std::string refusal;
-        if (progress != nullptr) {
-            ProgressReading reading(*stream, *progress, size < 0 ? 0 : static_cast<std::uint64_t>(size));
-            parsed = parser.read(*stream, static_cast<std::uint64_t>(size), refusal);
+        // The file vanished behind the studio's back, or something that is not a file took its name: the user is told
+        // which.
+        const auto unopened = [](std::string why) {
+            ostrel::log << ostrel::ERROR << "Error loading resource: " << why << std::endl;
+            auto refused = std::make_unique<ResourceDTO>();
+            refused->refusal = std::move(why);
+            refused->unopened = true;
+            return refused;
+        };
+        if (parser.readsByPath()) {
+            // The reader opens the file itself, to map it rather than read it through a stream.
+            try {
+                parsed = parser.readPath(path, refusal, progress);
+            } catch (const ResourceParser::Unopened& why) {
+                return unopened(why.what());
+            }
         } else {
-            parsed = parser.read(*stream, static_cast<std::uint64_t>(size), refusal);
+            std::string why;
+            std::unique_ptr<std::ifstream> stream = repository.load(path, &why);
+            if (!stream) {
+                return unopened(std::move(why));
+            }
+            const std::int64_t size = repository.getSize(path);
+            if (progress != nullptr) {
+                ProgressReading reading(*stream, *progress, size < 0 ? 0 : static_cast<std::uint64_t>(size));
+                parsed = parser.read(*stream, static_cast<std::uint64_t>(size), refusal);
+            } else {
+                parsed = parser.read(*stream, static_cast<std::uint64_t>(size), refusal);
+            }
         }
         if (progress != nullptr && progress->isCancelled()) {
             // A reader that swallowed the cancellation as a read error gave what it had: not wanted.

@@ -1,19 +1,18 @@
 #include "waveviewer/Downsampler.h"
 
+#include "waveviewer/LevelsPass.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <sstream>
+#include <string>
 
 namespace wave_viewer {
 
 namespace {
-
-// The time of position `position` of a level.
-struct LevelTimes {
-    const Wave& wave;
-    const Level& level;
-    double operator[](std::size_t position) const { return wave.times[level.sampleIndex(position)]; }
-};
 
 std::string describe(double number) {
     std::ostringstream text;
@@ -28,54 +27,45 @@ void Downsampler::createZ(const Wave& wave, AxisAdapter* x, AxisAdapter* y, Leve
     xAxis = x;
     yAxis = y;
     levels.clear();
-    if (std::optional<std::string> fault = findWaveFault(wave)) {
-        throw WaveRefusal(*fault);
-    }
     const std::size_t n = wave.size();
-    levels.push_back(Level{nullptr, n, {}});
+    // What findWaveFault tells without reading every time, first; the times are read by the pass below.
+    if (wave.values.size() != n || n > std::numeric_limits<std::uint32_t>::max() || n <= 2 ||
+        !(std::isfinite(wave.samplingTime) && wave.samplingTime > 0.0)) {
+        if (std::optional<std::string> fault = findWaveFault(wave)) {
+            throw WaveRefusal(*fault);
+        }
+    }
     if (n <= 2) {
+        levels.push_back(Level{nullptr, n, {}});
         return;
     }
+    if (std::optional<std::string> refusal = findPyramidFault(wave)) {
+        // A fault of the wave itself is told first.
+        throw WaveRefusal(findWaveFault(wave).value_or(*refusal));
+    }
+    LevelsPass pass(wave.times, {&wave.values}, {factor, chunkSpan, wave.samplingTime, false}, control);
+    if (!pass.run()) {
+        throw WaveRefusal(findWaveFault(wave).value_or("The sample times of the signal cannot be read."));
+    }
+    levels = pass.takeLevels(0, chunkSpan);
+}
+
+std::optional<std::string> Downsampler::findPyramidFault(const Wave& wave) const {
+    const std::size_t n = wave.size();
     if (!(std::isfinite(chunkSpan) && chunkSpan > 0.0)) {
-        throw WaveRefusal("The chunk span of the wave is " + describe(chunkSpan) +
-                          " s; it must be a positive finite number.");
+        return "The chunk span of the wave is " + describe(chunkSpan) + " s; it must be a positive finite number.";
     }
     if (!(std::isfinite(factor) && factor > 1.0)) {
-        throw WaveRefusal("The ratio between levels of detail is " + describe(factor) + "; it must be above 1.");
+        return "The ratio between levels of detail is " + describe(factor) + "; it must be above 1.";
     }
     // One chunk per chunk span from time 0 to the last sample: refuse before making them when that is absurd.
     const double intervals = std::floor(wave.times.back() / chunkSpan) + 1.0;
     if (!(intervals <= static_cast<double>(n + CHUNK_SLACK))) {
-        throw WaveRefusal("A recording of " + describe(wave.times.back()) + " s in chunks of " + describe(chunkSpan) +
-                          " s would make " + describe(intervals) + " chunks of " + std::to_string(n) +
-                          " samples; at most " + std::to_string(n + CHUNK_SLACK) + " are allowed.");
+        return "A recording of " + describe(wave.times.back()) + " s in chunks of " + describe(chunkSpan) +
+               " s would make " + describe(intervals) + " chunks of " + std::to_string(n) + " samples; at most " +
+               std::to_string(n + CHUNK_SLACK) + " are allowed.";
     }
-
-    chunk(wave, levels.back());
-    double samplingTime = wave.samplingTime;
-    while (levels.back().chunks.size() > 3) {
-        chunkSpan *= factor;
-        samplingTime *= factor;
-        const Level& previous = levels.back();
-        Level next;
-        next.samples = decimate(wave, previous, 4.0 * samplingTime);
-        next.sampleCount = next.samples->size();
-        if (next.sampleCount == previous.sampleCount) {
-            next.samples = previous.samples; // nothing was dropped: share the list (null for all samples)
-        }
-        levels.push_back(std::move(next));
-        chunk(wave, levels.back());
-    }
-}
-
-void Downsampler::report(std::size_t& reported, std::size_t position) const {
-    constexpr std::size_t EVERY = std::size_t{1} << 18;
-    if (control == nullptr || position < reported + EVERY) {
-        return;
-    }
-    control->advance(position - reported);
-    reported = position;
-    control->check();
+    return std::nullopt;
 }
 
 void Downsampler::addPolygons(std::size_t sampleCount, std::size_t start, std::size_t end, Level& level) const {
@@ -85,99 +75,6 @@ void Downsampler::addPolygons(std::size_t sampleCount, std::size_t start, std::s
     start = std::min(start, sampleCount - 1);
     end = std::min(end, sampleCount - 1);
     level.chunks.push_back(Chunk{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
-}
-
-void Downsampler::chunk(const Wave& wave, Level& level) const {
-    level.chunkSpan = chunkSpan;
-    const std::size_t n = level.sampleCount;
-    if (n <= 2) {
-        return;
-    }
-    const LevelTimes t{wave, level};
-    const std::size_t limit = n + CHUNK_SLACK;
-    std::size_t s = 0;
-    std::size_t p = 0;
-    std::size_t reported = 0;
-    for (std::size_t k = 1;; ++k) {
-        report(reported, p);
-        // Boundary k * S, not a running sum, so that no rounding piles up over thousands of chunks.
-        const double boundary = static_cast<double>(k) * chunkSpan;
-        std::size_t e = p + 1;
-        while (e < n && !(t[e] >= boundary)) {
-            ++e;
-        }
-        addPolygons(n, s, e, level);
-        if (e == n || level.chunks.size() >= limit) {
-            if (control != nullptr) {
-                control->advance(n - reported);
-            }
-            break;
-        }
-        s = e >= 2 ? e - 2 : 0;
-        p = e - 1;
-    }
-}
-
-std::shared_ptr<const std::vector<std::uint32_t>> Downsampler::decimate(const Wave& wave, const Level& level,
-                                                                        double window) const {
-    const std::size_t n = level.sampleCount;
-    const LevelTimes t{wave, level};
-    auto kept = std::make_shared<std::vector<std::uint32_t>>();
-    kept->reserve(n / 3 + 4);
-    const auto keep = [&](std::size_t position) {
-        kept->push_back(static_cast<std::uint32_t>(level.sampleIndex(position)));
-    };
-    std::size_t i = 0;
-    std::size_t reported = 0;
-    while (i < n) {
-        report(reported, i);
-        const double end = t[i] + window;
-        std::size_t j = i + 1;
-        while (j < n && !(t[j] >= end)) {
-            ++j;
-        }
-        const std::size_t last = j - 1;
-        if (last == i) {
-            keep(i);
-            i = j;
-            continue;
-        }
-        std::size_t highest = i;
-        std::size_t lowest = i;
-        double high = wave.values[level.sampleIndex(i)];
-        double low = high;
-        for (std::size_t position = i + 1; position <= last; ++position) {
-            const double value = wave.values[level.sampleIndex(position)];
-            if (value > high) {
-                high = value;
-                highest = position;
-            }
-            if (value < low) {
-                low = value;
-                lowest = position;
-            }
-        }
-        const std::size_t a = std::min(highest, lowest);
-        const std::size_t b = std::max(highest, lowest);
-        keep(i);
-        if (a != i) {
-            keep(a);
-        }
-        if (b != a) {
-            keep(b);
-        }
-        if (last != b) {
-            keep(last);
-        }
-        i = j;
-    }
-    if (control != nullptr) {
-        control->advance(n - reported);
-    }
-    if (kept->capacity() > kept->size() + kept->size() / 8 + 16) {
-        kept->shrink_to_fit();
-    }
-    return kept;
 }
 
 ChunkPoints chunkPoints(const Wave& wave, const Level& level, std::size_t chunk, const AxisAdapter& xAxis,

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "waveviewer/AxisAdapter.h"
@@ -51,6 +53,11 @@ public:
     // (plus CHUNK_SLACK).
     void createZ(const Wave& wave, AxisAdapter* xAxis, AxisAdapter* yAxis, Levels& levels);
 
+    // Why this downsampler cannot build the pyramid of the wave (its chunk span or factor, or a chunk span that would
+    // make more chunks than the wave has samples plus CHUNK_SLACK), or nothing when it can. The wave's own faults are
+    // findWaveFault's.
+    std::optional<std::string> findPyramidFault(const Wave& wave) const;
+
     // Appends the chunk of positions start to end of the level's samples, each limited to the last sample.
     void addPolygons(std::size_t sampleCount, std::size_t start, std::size_t end, Level& level) const;
 
@@ -58,16 +65,9 @@ public:
     double chunkSpan; // seconds per chunk; after createZ, the span of the coarsest level's chunks
     AxisAdapter* xAxis = nullptr;
     AxisAdapter* yAxis = nullptr;
-    // When set, createZ counts the positions it has gone through there (about 3 per sample of the wave) and throws
-    // BuildControl::Stopped soon after a stop is asked for.
+    // When set, createZ counts the samples it has gone through there and throws BuildControl::Stopped soon after a
+    // stop is asked for.
     BuildControl* control = nullptr;
-
-private:
-    // Reports the positions gone through since the last report, when they are many; checks for a stop.
-    void report(std::size_t& reported, std::size_t position) const;
-    void chunk(const Wave& wave, Level& level) const;
-    std::shared_ptr<const std::vector<std::uint32_t>> decimate(const Wave& wave, const Level& level,
-                                                               double window) const;
 };
 
 // Where the samples drawn reach an infinity, which no scale holds: a stroke from the point (x, y) of the wave's line

@@ -44,16 +44,11 @@ std::unique_ptr<Wave> makeWave(const Log& log, const LogSignal& signal) {
     return wave;
 }
 
-std::unique_ptr<AxisAdapter> makeValueAxis(const std::shared_ptr<Canvas>& canvas, const LogColumn& values) {
-    double smallest = std::numeric_limits<double>::infinity();
-    double largest = -std::numeric_limits<double>::infinity();
-    for (const double value : values) {
-        if (std::isfinite(value)) {
-            smallest = std::min(smallest, value);
-            largest = std::max(largest, value);
-        }
-    }
-    if (smallest > largest) {
+namespace {
+
+// The value axis over smallest to largest; 0 to 1 when there is no finite value between them.
+std::unique_ptr<AxisAdapter> valueAxis(const std::shared_ptr<Canvas>& canvas, double smallest, double largest) {
+    if (!(smallest <= largest)) {
         smallest = 0.0;
         largest = 1.0;
     }
@@ -69,6 +64,30 @@ std::unique_ptr<AxisAdapter> makeValueAxis(const std::shared_ptr<Canvas>& canvas
     const double height = canvas->height;
     axis->scale = largest > smallest ? height / (largest - smallest) : height;
     return axis;
+}
+
+} // namespace
+
+std::unique_ptr<AxisAdapter> makeValueAxis(const std::shared_ptr<Canvas>& canvas, const LogColumn& values) {
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = -std::numeric_limits<double>::infinity();
+    for (const double value : values) {
+        if (std::isfinite(value)) {
+            smallest = std::min(smallest, value);
+            largest = std::max(largest, value);
+        }
+    }
+    return valueAxis(canvas, smallest, largest);
+}
+
+std::unique_ptr<AxisAdapter> makeValueAxis(const std::shared_ptr<Canvas>& canvas, const LogColumn& values,
+                                           const ValueExtremes& extremes) {
+    // The first lowest and highest finite values of them all; the first value, whatever it is, when none is finite.
+    const ValueExtremes::Found found = extremes.find(values, 0, values.size());
+    if (values.empty() || !std::isfinite(values[found.lowest]) || !std::isfinite(values[found.highest])) {
+        return valueAxis(canvas, 1.0, 0.0);
+    }
+    return valueAxis(canvas, values[found.lowest], values[found.highest]);
 }
 
 } // namespace wave_viewer

@@ -5,6 +5,7 @@
 #include "model/resources/Log.h"
 #include "waveviewer/AxisAdapter.h"
 #include "waveviewer/Downsampler.h"
+#include "waveviewer/ValueExtremes.h"
 #include "waveviewer/Wave.h"
 
 // The numbers and pieces from which a log's signals become level-of-detail waves on one time axis.
@@ -30,5 +31,8 @@ std::unique_ptr<Wave> makeWave(const Log& log, const LogSignal& signal);
 // A wave's value axis: inverted and negated, from the smallest to the largest finite value, the canvas height over
 // that range (the height itself for a flat signal). Without a finite value the range is 0 to 1.
 std::unique_ptr<AxisAdapter> makeValueAxis(const std::shared_ptr<Canvas>& canvas, const LogColumn& values);
+// The same from the tables of the values' extremes, without reading every value again.
+std::unique_ptr<AxisAdapter> makeValueAxis(const std::shared_ptr<Canvas>& canvas, const LogColumn& values,
+                                           const ValueExtremes& extremes);
 
 } // namespace wave_viewer

@@ -28,8 +28,8 @@ struct WaveRecipe {
 };
 
 // Everything a wave of one signal needs before it is shown, the costly parts made already: the wave on the log's
-// columns, its value axis (a scan of every value), its pyramid and the tables of its values' extremes. Made on any
-// thread; shown on the GUI thread.
+// columns, its value axis (the range of its finite values), its pyramid and the tables of its values' extremes. Made
+// on any thread; shown on the GUI thread.
 struct PreparedWave {
     std::unique_ptr<Wave> wave;
     std::unique_ptr<AxisAdapter> yAxis;
@@ -45,12 +45,21 @@ struct PreparedWave {
 PreparedWave prepareWave(const Log& log, const LogSignal& signal, const WaveRecipe& recipe,
                          BuildControl* control = nullptr);
 
-// Prepares the waves of every signal of a log on worker threads, several signals at a time, from construction on.
-// The log must outlive the build. The GUI thread polls `isFinished` and then takes the waves; going, the build asks
-// its workers to stop and joins them, which takes no longer than a worker needs to notice (a fraction of a second).
+// The same for several signals of the log that view one time column (the same numbers, as every signal of a log read
+// from a file does), in one pass over their samples (see LevelsPass): each record is read once for all of them.
+std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const LogSignal*>& signals,
+                                       const WaveRecipe& recipe, BuildControl* control = nullptr);
+
+// The processors this process may run on (a process started on three of the machine's cores gets three); at least 1.
+unsigned usableProcessors();
+
+// Prepares the waves of every signal of a log on worker threads from construction on: the signals are shared out
+// among the workers, each worker preparing its share in one pass over the records. The log must outlive the build.
+// The GUI thread polls `isFinished` and then takes the waves; going, the build asks its workers to stop and joins
+// them, which takes no longer than a worker needs to notice (a fraction of a second).
 class LogWavesBuild {
 public:
-    // `threads` 0: one per processor, at most one per signal.
+    // `threads` 0: one per processor this process may run on, at most one per signal.
     LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads = 0);
     ~LogWavesBuild();
     LogWavesBuild(const LogWavesBuild&) = delete;
@@ -73,6 +82,8 @@ private:
     const Log& log_;
     WaveRecipe recipe_;
     std::vector<PreparedWave> waves_;
+    // The signals' indices, a worker's share each; every share views one time column.
+    std::vector<std::vector<std::size_t>> shares_;
     std::uint64_t totalUnits_ = 0;
     BuildControl control_;
     std::atomic<std::size_t> next_{0};

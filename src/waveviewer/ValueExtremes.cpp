@@ -47,61 +47,76 @@ template <bool INFINITE> bool higherIn(double a, double b) {
 
 } // namespace
 
-ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : size_(values.size()) {
+ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : ValueExtremes(forValues(values.size())) {
     constexpr std::size_t REPORT_EVERY = std::size_t{1} << 18;
     std::size_t reported = 0;
-    if (size_ > BLOCK) {
-        blocks_.reserve((size_ + BLOCK - 1) / BLOCK);
-        offsets_.reserve(blocks_.capacity());
-        for (std::size_t first = 0; first < size_; first += BLOCK) {
-            const std::size_t end = std::min(first + BLOCK, size_);
-            std::size_t lowest = first;
-            std::size_t highest = first;
-            // In order: only a strictly lower or higher value is a later first extreme. Read as if infinities were
-            // numbers, which then come out as an extreme where the block holds one; only such a block is read again.
-            for (std::size_t i = first + 1; i < end; ++i) {
-                if (lowerCountingInfinities(values[i], values[lowest])) {
-                    lowest = i;
-                }
-                if (higherCountingInfinities(values[i], values[highest])) {
-                    highest = i;
-                }
-            }
-            std::uint8_t infinities = 0;
-            if (values[lowest] == -INF || values[highest] == INF) {
-                lowest = first;
-                highest = first;
-                for (std::size_t i = first; i < end; ++i) {
-                    const double value = values[i];
-                    infinities |= value == INF ? PLUS : value == -INF ? MINUS : 0;
-                    if (lower(value, values[lowest])) {
-                        lowest = i;
-                    }
-                    if (higher(value, values[highest])) {
-                        highest = i;
-                    }
-                }
-                infinite_ = true;
-            }
-            blocks_.push_back(Range{values[lowest], values[highest]});
-            offsets_.push_back(Offsets{static_cast<std::uint16_t>(lowest - first),
-                                       static_cast<std::uint16_t>(highest - first), infinities});
-            if (control != nullptr && end >= reported + REPORT_EVERY) {
-                control->advance(end - reported);
-                reported = end;
-                control->check();
-            }
-        }
-    }
-    if (size_ <= BLOCK) {
-        for (std::size_t i = 0; i < size_; ++i) {
-            infinite_ = infinite_ || std::isinf(values[i]);
+    for (std::size_t first = 0; first < size_; first += BLOCK) {
+        addBlock(values, first);
+        const std::size_t end = std::min(first + BLOCK, size_);
+        if (control != nullptr && end >= reported + REPORT_EVERY) {
+            control->advance(end - reported);
+            reported = end;
+            control->check();
         }
     }
     if (control != nullptr) {
         control->advance(size_ - reported);
         control->check();
     }
+    finish();
+}
+
+ValueExtremes ValueExtremes::forValues(std::size_t size) {
+    ValueExtremes extremes;
+    extremes.size_ = size;
+    if (size > BLOCK) {
+        extremes.blocks_.reserve((size + BLOCK - 1) / BLOCK);
+        extremes.offsets_.reserve(extremes.blocks_.capacity());
+    }
+    return extremes;
+}
+
+void ValueExtremes::addRange(const LogColumn& values, std::size_t first, std::size_t end) {
+    // In order: only a strictly lower or higher value is a later first extreme. Read as if infinities were numbers,
+    // which then come out as an extreme where the block holds one; only such a block is read again. The extremes so
+    // far are kept at hand, and taken without a branch: which value wins is as good as random.
+    std::size_t lowest = first;
+    std::size_t highest = first;
+    double low = values[first];
+    double high = low;
+    for (std::size_t i = first + 1; i < end; ++i) {
+        const double value = values[i];
+        const bool lowers = lowerCountingInfinities(value, low);
+        const bool highers = higherCountingInfinities(value, high);
+        lowest = lowers ? i : lowest;
+        low = lowers ? value : low;
+        highest = highers ? i : highest;
+        high = highers ? value : high;
+    }
+    std::uint8_t infinities = 0;
+    if (low == -INF || high == INF) {
+        lowest = first;
+        highest = first;
+        for (std::size_t i = first; i < end; ++i) {
+            const double value = values[i];
+            infinities |= value == INF ? PLUS : value == -INF ? MINUS : 0;
+            if (lower(value, values[lowest])) {
+                lowest = i;
+            }
+            if (higher(value, values[highest])) {
+                highest = i;
+            }
+        }
+        infinite_ = true;
+        low = values[lowest];
+        high = values[highest];
+    }
+    blocks_.push_back(Range{low, high});
+    offsets_.push_back(
+        Offsets{static_cast<std::uint16_t>(lowest - first), static_cast<std::uint16_t>(highest - first), infinities});
+}
+
+void ValueExtremes::finish() {
     if (blocks_.size() <= GROUP) {
         return;
     }

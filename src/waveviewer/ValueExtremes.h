@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +37,30 @@ public:
     // BuildControl::Stopped soon after a stop is asked for.
     explicit ValueExtremes(const LogColumn& values, BuildControl* control = nullptr);
 
+    // The tables built a block at a time, for a caller that reads the values for other ends as well: made for
+    // `size` values, then given every block of BLOCK values in order (`addBlock`, the last block cut at the end of
+    // the values), then completed (`finish`). The same tables as the constructor above builds.
+    static ValueExtremes forValues(std::size_t size);
+    // The block of values from `first`, a multiple of BLOCK; the next block in order.
+    void addBlock(const LogColumn& values, std::size_t first) {
+        if (size_ > BLOCK) {
+            addRange(values, first, std::min(first + BLOCK, size_));
+        } else {
+            for (std::size_t i = first; i < size_; ++i) {
+                infinite_ = infinite_ || std::isinf(values[i]);
+            }
+        }
+    }
+    // The block from `first` as its caller found it, instead of `addBlock`: the first of its lowest and of its
+    // highest values and where they lie. Only for a block that holds neither a value that is not a number nor an
+    // infinity, of values more than BLOCK in all.
+    void addFound(std::size_t first, std::size_t lowest, std::size_t highest, double low, double high) {
+        blocks_.push_back(Range{low, high});
+        offsets_.push_back(
+            Offsets{static_cast<std::uint16_t>(lowest - first), static_cast<std::uint16_t>(highest - first), 0});
+    }
+    void finish();
+
     // The indices of the first lowest and the first highest finite value of values[from .. to), which must be the
     // values the tables were built from, and whether the run holds either infinity. `from` for an empty run or one
     // without a finite value.
@@ -49,6 +75,9 @@ public:
     std::size_t bytes() const;
 
 private:
+    // The range of one block, values[first .. end).
+    void addRange(const LogColumn& values, std::size_t first, std::size_t end);
+
     // find, told whether the values hold an infinity.
     template <bool INFINITE> Found findIn(const LogColumn& values, std::size_t from, std::size_t to) const;
 

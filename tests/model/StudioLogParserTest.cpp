@@ -784,8 +784,9 @@ TEST(StudioLogParser, ALargeLogsMemoryIsFilledAsTheReadGoesNotAllAhead) {
     // The block watched is the log's: every column lies in it.
     ASSERT_TRUE(watched.block.has_value());
     for (const LogColumn* column : {&log->signals[0].times, &log->signals[0].values, &log->signals[1].values}) {
-        EXPECT_GE(reinterpret_cast<std::uintptr_t>(column->begin()), watched.block->begin);
-        EXPECT_LE(reinterpret_cast<std::uintptr_t>(column->end()), watched.block->end);
+        const auto first = reinterpret_cast<std::uintptr_t>(column->data());
+        EXPECT_GE(first, watched.block->begin);
+        EXPECT_LE(first + column->size() * column->stride(), watched.block->end);
     }
     // The log's memory is about the file's size; a few tens of megabytes may be filled ahead of the read.
     const std::int64_t whole = watched.filled();

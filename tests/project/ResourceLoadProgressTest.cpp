@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +12,9 @@
 #include "core/LoadProgress.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/StudioCircuitSerializer.h"
+#include "model/files/StudioLogParser.h"
 #include "model/resources/Circuit.h"
+#include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/LogCapture.h"
 #include "support/ProjectStack.h"
@@ -201,4 +205,52 @@ TEST_F(ResourceLoadProgressTest, TheStudiosReadersGiveTheSameOutcomeWithProgress
     EXPECT_EQ(projectService.getResourceSize({"projects", "demo", "log", "run"}),
               static_cast<std::int64_t>(log.size()));
     EXPECT_EQ(projectService.getResourceSize({"projects", "demo", "log", "missing"}), -1);
+}
+
+// A log is read by its path: mapped in place, its read reports how far it has got up to the read's share and gives no
+// handle once cancelled; a pipe where the log should be, or no file at all, is refused at once as a file that cannot
+// be opened, with the reason the user reads.
+TEST_F(ResourceLoadProgressTest, ALogReadByItsPathReportsItsReadAndRefusesWhatIsNotAPlainFile) {
+    std::string log("\x02\0\0\0\0\0\0\0a\0b\0", 12);
+    for (int i = 0; i < 200000; ++i) {
+        const double numbers[3] = {static_cast<double>(i), 1.0, -1.0};
+        log.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    }
+    const std::filesystem::path file = dir / "run.oslog";
+    ostrel_test::writeFile(file, log);
+    StudioLogParser parser;
+    {
+        LoadProgress progress(0.5);
+        std::unique_ptr<ResourceDTO> loaded = resourceService.load(parser, file.string(), &progress);
+        ASSERT_NE(loaded, nullptr);
+        const auto* read = dynamic_cast<const Log*>(loaded->resource.get());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->signals[1].values.size(), 200000u);
+        EXPECT_DOUBLE_EQ(progress.fraction(), 0.5);
+    }
+    {
+        LoadProgress progress;
+        progress.cancel();
+        ostrel_test::LogCapture capture(ostrel::DEBUG);
+        EXPECT_EQ(resourceService.load(parser, file.string(), &progress), nullptr);
+        EXPECT_TRUE(capture.contains("Loading of " + file.string() + " cancelled.")) << capture.text();
+    }
+    {
+        const std::filesystem::path pipe = dir / "pipe.oslog";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        std::unique_ptr<ResourceDTO> loaded = resourceService.load(parser, pipe.string());
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->resource, nullptr);
+        EXPECT_TRUE(loaded->unopened);
+        EXPECT_EQ(loaded->refusal, pipe.string() + " is not a plain file (a pipe); nothing is read from it");
+    }
+    {
+        ostrel_test::LogCapture capture(ostrel::DEBUG);
+        const std::string absent = (dir / "absent.oslog").string();
+        std::unique_ptr<ResourceDTO> loaded = resourceService.load(parser, absent);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->unopened);
+        EXPECT_EQ(loaded->refusal, absent + ": No such file or directory");
+        EXPECT_TRUE(capture.contains("Error loading resource: " + absent)) << capture.text();
+    }
 }

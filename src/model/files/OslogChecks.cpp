@@ -23,8 +23,8 @@ std::size_t nameAtStart(std::string_view bytes) {
     return end;
 }
 
-bool timesHoldUp(const double* times, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
+bool timesHoldUp(const LogColumn& times) {
+    for (std::size_t i = 0; i < times.size(); ++i) {
         if (!std::isfinite(times[i]) || (i > 0 && times[i] < times[i - 1])) {
             return false;
         }

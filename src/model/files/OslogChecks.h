@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/resources/LogColumn.h"
+
 // What tells a signal log whose header fits its records from one whose header does not. The format has no magic
 // number, record count or checksum, so a header that declares one signal more than it names, or names one more than
 // it declares, reads without any error of its own: the records are then taken out of step. These checks catch that
@@ -19,7 +21,7 @@ bool isSignalName(std::string_view bytes);
 std::size_t nameAtStart(std::string_view bytes);
 
 // Times as the writer records them: every one a finite number, none before the one ahead of it.
-bool timesHoldUp(const double* times, std::size_t count);
+bool timesHoldUp(const LogColumn& times);
 
 // "1 signal", "3 signals".
 std::string signalCount(std::uint64_t count);

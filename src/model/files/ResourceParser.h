@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "model/resources/Resource.h"
+
+class LoadProgress;
 
 // Reader of one document file format.
 //
@@ -24,5 +27,25 @@ public:
     virtual std::unique_ptr<Resource> read(std::ifstream& stream, std::uint64_t size, std::string& refusal) {
         static_cast<void>(refusal);
         return parse(stream, size);
+    }
+
+    // Thrown by `readPath` when the file cannot be opened (missing, unreadable, or not a regular file): what() says
+    // why, naming the file, for the user.
+    class Unopened : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Whether this reader opens the file itself, given its path (`readPath`), instead of being handed a stream: one
+    // that maps the file into memory rather than reading it through a stream.
+    virtual bool readsByPath() const { return false; }
+    // `read` for a reader that opens the file itself, as every read opens a file: only a regular file, never waiting
+    // (see ReadableFile); throws Unopened otherwise. With `progress`, it reports how far into the file it has got and
+    // gives no document once the load is cancelled.
+    virtual std::unique_ptr<Resource> readPath(const std::string& path, std::string& refusal, LoadProgress* progress) {
+        static_cast<void>(path);
+        static_cast<void>(refusal);
+        static_cast<void>(progress);
+        return nullptr;
     }
 };

@@ -1,21 +1,36 @@
 #include "model/files/StudioLogParser.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__linux__)
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #endif
 
+#include <unistd.h>
+
+#include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
+#include "model/files/LeasedMapping.h"
 #include "model/files/OslogChecks.h"
 #include "model/files/OslogFormat.h"
 #include "model/resources/Log.h"
@@ -80,6 +95,75 @@ private:
     std::size_t stride_ = 0;
 };
 
+// Where a read keeps the records: copied into columns of their own (a file read through a stream), or left where they
+// lie in a mapped file, each column then a view of one field of every record.
+class RecordStore {
+public:
+    virtual ~RecordStore() = default;
+    // Room for `capacity` records of `fields` numbers each (the time and the values), which start at `start` in what
+    // the read hands out.
+    virtual void reserve(std::size_t fields, std::size_t capacity, const char* start) = 0;
+    // `count` whole records read at `records`, the store's records `first` on.
+    virtual void store(const char* records, std::size_t first, std::size_t count) = 0;
+    // The first `fields` numbers of record `at`, which the file cuts short after them.
+    virtual void storePartial(const char* record, std::size_t at, std::size_t fields) = 0;
+    // Field k of the first `count` records (field 0 the times).
+    virtual LogColumn column(std::size_t k, std::size_t count) const = 0;
+};
+
+// The records spread into one column block, every number taken bit for bit.
+class CopiedRecords : public RecordStore {
+public:
+    void reserve(std::size_t fields, std::size_t capacity, const char*) override {
+        block_ = std::make_shared<ColumnBlock>(fields, capacity);
+        fields_ = fields;
+    }
+    void store(const char* records, std::size_t first, std::size_t count) override {
+        const std::size_t recordSize = oslog::FIELD_SIZE * fields_;
+        for (std::size_t k = 0; k < fields_; ++k) {
+            double* column = block_->column(k) + first;
+            const char* field = records + oslog::FIELD_SIZE * k;
+            for (std::size_t r = 0; r < count; ++r, field += recordSize) {
+                column[r] = oslog::decodeDouble(field);
+            }
+        }
+    }
+    void storePartial(const char* record, std::size_t at, std::size_t fields) override {
+        for (std::size_t k = 0; k < fields; ++k) {
+            block_->column(k)[at] = oslog::decodeDouble(record + oslog::FIELD_SIZE * k);
+        }
+    }
+    LogColumn column(std::size_t k, std::size_t count) const override {
+        return LogColumn(std::shared_ptr<const double>(block_, block_->column(k)), count);
+    }
+
+private:
+    std::shared_ptr<ColumnBlock> block_;
+    std::size_t fields_ = 0;
+};
+
+// The records left in the mapped file: nothing is copied, each column views one field of every record, a record's
+// size apart. The numbers are the machine's own (little-endian) as they lie.
+class MappedRecords : public RecordStore {
+public:
+    explicit MappedRecords(std::shared_ptr<const LeasedMapping> mapping) : mapping_(std::move(mapping)) {}
+
+    void reserve(std::size_t fields, std::size_t, const char* start) override {
+        recordSize_ = oslog::FIELD_SIZE * fields;
+        start_ = reinterpret_cast<const unsigned char*>(start);
+    }
+    void store(const char*, std::size_t, std::size_t) override {}
+    void storePartial(const char*, std::size_t, std::size_t) override {}
+    LogColumn column(std::size_t k, std::size_t count) const override {
+        return LogColumn(mapping_, start_ + oslog::FIELD_SIZE * k, count, recordSize_);
+    }
+
+private:
+    std::shared_ptr<const LeasedMapping> mapping_;
+    const unsigned char* start_ = nullptr;
+    std::size_t recordSize_ = 0;
+};
+
 // Memory the machine could ever give this process (RAM and swap); none when unknown.
 std::optional<std::uint64_t> totalMemory() {
 #if defined(__linux__)
@@ -91,10 +175,13 @@ std::optional<std::uint64_t> totalMemory() {
     return std::nullopt;
 }
 
-// Reads a stream in large blocks and hands out what it holds.
+// Reads a stream in large blocks and hands out what it holds; or hands out bytes already in memory (a mapped file),
+// all of them at once.
 class BlockInput {
 public:
-    explicit BlockInput(std::istream& in) : in_(in), buffer_(BLOCK_SIZE) {}
+    explicit BlockInput(std::istream& in) : in_(&in), buffer_(BLOCK_SIZE) {}
+    BlockInput(const unsigned char* bytes, std::size_t size)
+        : memory_(reinterpret_cast<const char*>(bytes)), end_(size), ended_(true) {}
 
     // Makes at least `wanted` bytes available unless the stream ends or fails first; gives how many are.
     std::size_t fill(std::size_t wanted) {
@@ -108,11 +195,11 @@ public:
             buffer_.resize(wanted);
         }
         while (end_ < wanted && !ended_ && !failed_) {
-            in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-            end_ += static_cast<std::size_t>(in_.gcount());
-            if (in_.bad() || (in_.fail() && !in_.eof())) {
+            in_->read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
+            end_ += static_cast<std::size_t>(in_->gcount());
+            if (in_->bad() || (in_->fail() && !in_->eof())) {
                 failed_ = true;
-            } else if (in_.eof()) {
+            } else if (in_->eof()) {
                 ended_ = true;
             }
         }
@@ -120,13 +207,14 @@ public:
     }
 
     std::size_t available() const { return end_ - begin_; }
-    const char* data() const { return buffer_.data() + begin_; }
+    const char* data() const { return (memory_ != nullptr ? memory_ : buffer_.data()) + begin_; }
     void consume(std::size_t count) { begin_ += count; }
     // The stream failed for another reason than its end.
     bool failed() const { return failed_; }
 
 private:
-    std::istream& in_;
+    std::istream* in_ = nullptr;
+    const char* memory_ = nullptr;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
@@ -141,7 +229,8 @@ private:
 // the memory the log keeps, and never held whole a second time.
 class LogReadPass {
 public:
-    LogReadPass(std::istream& stream, std::int64_t remaining) : input_(stream), remaining_(remaining) {}
+    LogReadPass(BlockInput input, std::unique_ptr<RecordStore> store, std::int64_t remaining)
+        : input_(std::move(input)), store_(std::move(store)), remaining_(remaining) {}
 
     // The log; none when the file is refused, with the reason put into `refusal` as the user is to read it.
     std::unique_ptr<Log> run(std::string& refusal) {
@@ -278,7 +367,7 @@ private:
                    "it is too large to open: " + tooLarge);
             return false;
         }
-        block_ = std::make_shared<ColumnBlock>(signalCount_ + 1, capacity_);
+        store_->reserve(signalCount_ + 1, capacity_, input_.data());
         return true;
     }
 
@@ -317,15 +406,9 @@ private:
         }
     }
 
-    // Column 0 holds the times, column k + 1 the values of signal k; numbers are taken bit for bit.
+    // Column 0 holds the times, column k + 1 the values of signal k.
     void storeRecords(const char* records, std::size_t count) {
-        for (std::size_t k = 0; k <= signalCount_; ++k) {
-            double* column = block_->column(k) + stored_;
-            const char* field = records + oslog::FIELD_SIZE * k;
-            for (std::size_t r = 0; r < count; ++r, field += recordSize_) {
-                column[r] = oslog::decodeDouble(field);
-            }
-        }
+        store_->store(records, stored_, count);
         stored_ += count;
     }
 
@@ -335,9 +418,7 @@ private:
         partialTime_ = oslog::decodeDouble(record);
         const std::size_t values = std::min(available / oslog::FIELD_SIZE - 1, signalCount_);
         if (values > 0 && stored_ < capacity_) {
-            for (std::size_t k = 0; k <= values; ++k) {
-                block_->column(k)[stored_] = oslog::decodeDouble(record + oslog::FIELD_SIZE * k);
-            }
+            store_->storePartial(record, stored_, values + 1);
             partialValues_ = values;
         }
         remaining_ -= static_cast<std::int64_t>(oslog::FIELD_SIZE * values);
@@ -348,8 +429,8 @@ private:
     // records do not come out whole or that has a name where they begin: for a cut file they do hold up, for records
     // read out of step with their header they almost never do.
     bool timesHoldUp() const {
-        const double* times = block_->column(0);
-        if (!oslog::timesHoldUp(times, stored_)) {
+        const LogColumn times = store_->column(0, stored_);
+        if (!oslog::timesHoldUp(times)) {
             return false;
         }
         return !partialTime_ || (std::isfinite(*partialTime_) && (stored_ == 0 || *partialTime_ >= times[stored_ - 1]));
@@ -397,15 +478,16 @@ private:
 
     // Every signal views the shared time column and its own value column, as far as its samples go.
     void attachColumns(Log& log) const {
-        const std::shared_ptr<const double> times(block_, block_->column(0));
+        const LogColumn times = store_->column(0, stored_ + (partialValues_ > 0 ? 1 : 0));
         for (std::size_t k = 0; k < signalCount_; ++k) {
             const std::size_t samples = stored_ + (k < partialValues_ ? 1 : 0);
-            log.signals[k].times = LogColumn(times, samples);
-            log.signals[k].values = LogColumn(std::shared_ptr<const double>(block_, block_->column(k + 1)), samples);
+            log.signals[k].times = times.first(samples);
+            log.signals[k].values = store_->column(k + 1, samples);
         }
     }
 
     BlockInput input_;
+    std::unique_ptr<RecordStore> store_;
     std::int64_t remaining_;
     std::size_t signalCount_ = 0;
     std::size_t recordSize_ = 0;
@@ -418,8 +500,7 @@ private:
         bool empty;
     };
     std::optional<OddName> oddName_;
-    bool nameCut_ = false; // the last name was cut off by the end of the file
-    std::shared_ptr<ColumnBlock> block_;
+    bool nameCut_ = false;              // the last name was cut off by the end of the file
     std::size_t capacity_ = 0;          // records the block has room for
     std::size_t stored_ = 0;            // whole records in the block
     std::size_t partialValues_ = 0;     // values of the record cut short after them
@@ -433,20 +514,12 @@ std::unique_ptr<Resource> StudioLogParser::parse(std::ifstream& stream, std::uin
     return read(stream, size, refusal);
 }
 
-std::unique_ptr<Resource> StudioLogParser::read(std::ifstream& stream, std::uint64_t /*size*/, std::string& refusal) {
+namespace {
+
+// Runs a read, turning every failure into a refusal: nothing is thrown to the caller.
+template <typename Read> std::unique_ptr<Resource> guarded(std::string& refusal, Read&& read) {
     try {
-        stream.exceptions(std::ios::goodbit); // a short read at the end is expected, not exceptional
-        const std::streampos start = stream.tellg();
-        stream.seekg(0, std::ios::end);
-        const std::streampos end = stream.tellg();
-        stream.seekg(start);
-        if (start == std::streampos(-1) || end == std::streampos(-1) || stream.fail()) {
-            ostrel::log << ostrel::ERROR << "Failed to read the number of signals." << std::endl;
-            refusal = "the file could not be read";
-            return nullptr;
-        }
-        const std::int64_t remaining = static_cast<std::int64_t>(end - start) - std::int64_t{oslog::COUNT_SIZE};
-        return LogReadPass(stream, remaining).run(refusal);
+        return read();
     } catch (const std::bad_alloc&) {
         ostrel::log << ostrel::ERROR << "Not enough memory to read the log file." << std::endl;
         refusal = "there is not enough memory to read it";
@@ -458,4 +531,166 @@ std::unique_ptr<Resource> StudioLogParser::read(std::ifstream& stream, std::uint
         refusal = "it could not be read";
     }
     return nullptr;
+}
+
+// A stream buffer on an open file, read a step at a time, that reports how far it has got; a cancelled load reads as
+// the end of the file (the caller sees the cancellation and wants nothing read).
+class DescriptorReadBuffer : public std::streambuf {
+public:
+    DescriptorReadBuffer(int fd, std::uint64_t size, LoadProgress* progress)
+        : fd_(fd), size_(size), progress_(progress), buffer_(std::size_t{1} << 20) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        if (progress_ != nullptr && progress_->isCancelled()) {
+            return traits_type::eof();
+        }
+        ssize_t got;
+        do {
+            got = ::read(fd_, buffer_.data(), buffer_.size());
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            throw std::system_error(errno, std::generic_category(), "reading the file");
+        }
+        if (got == 0) {
+            return traits_type::eof();
+        }
+        read_ += static_cast<std::uint64_t>(got);
+        if (progress_ != nullptr) {
+            progress_->reportRead(read_, size_);
+        }
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+    LoadProgress* progress_;
+    std::vector<char> buffer_;
+    std::uint64_t read_ = 0;
+};
+
+#if defined(__linux__)
+
+// Bytes mapped between two reports of the progress, and looks whether the load is still wanted.
+constexpr std::size_t STEP_BYTES = std::size_t{32} << 20;
+
+// Brings one step of the mapped file's pages into the mapping, reading from the disk what the page cache does not hold.
+void bringInStep(const unsigned char* at, std::size_t length) {
+    auto* from = const_cast<unsigned char*>(at);
+#if defined(MADV_POPULATE_READ)
+    if (::madvise(from, length, MADV_POPULATE_READ) == 0) {
+        return;
+    }
+#endif
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    volatile unsigned char sum = 0;
+    for (std::size_t offset = 0; offset < length; offset += page) {
+        sum = sum + from[offset];
+    }
+}
+
+// The processors this process may run on, at most four: the threads that bring a file in.
+unsigned bringInThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int usable = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return static_cast<unsigned>(std::clamp(usable, 1, 4));
+}
+
+// Brings the mapped file's pages into the mapping, so that the work on the samples that follows finds them all there;
+// false when the load was cancelled meanwhile. A step at a time, so that the process's other threads that map memory
+// (the window, as it paints) never wait long for it, and on a few threads, each taking the next step in turn: mapping
+// the pages of a file the page cache holds is work for the processor, not a wait for the disk.
+bool bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
+    const std::size_t size = mapping.size();
+    const std::size_t steps = (size + STEP_BYTES - 1) / STEP_BYTES;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> brought{0};
+    std::atomic<bool> cancelled{false};
+    const auto work = [&] {
+        for (std::size_t step = next++; step < steps && !cancelled; step = next++) {
+            if (progress != nullptr && progress->isCancelled()) {
+                cancelled = true;
+                return;
+            }
+            const std::size_t from = step * STEP_BYTES;
+            const std::size_t length = std::min(STEP_BYTES, size - from);
+            bringInStep(mapping.data() + from, length);
+            const std::size_t done = brought += length;
+            if (progress != nullptr) {
+                progress->reportRead(done, size);
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < bringInThreads() && i < steps; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // this thread brings in the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    return !cancelled;
+}
+
+#endif
+
+} // namespace
+
+std::unique_ptr<Resource> StudioLogParser::read(std::ifstream& stream, std::uint64_t /*size*/, std::string& refusal) {
+    return guarded(refusal, [&]() -> std::unique_ptr<Resource> {
+        stream.exceptions(std::ios::goodbit); // a short read at the end is expected, not exceptional
+        const std::streampos start = stream.tellg();
+        stream.seekg(0, std::ios::end);
+        const std::streampos end = stream.tellg();
+        stream.seekg(start);
+        if (start == std::streampos(-1) || end == std::streampos(-1) || stream.fail()) {
+            ostrel::log << ostrel::ERROR << "Failed to read the number of signals." << std::endl;
+            refusal = "the file could not be read";
+            return nullptr;
+        }
+        const std::int64_t remaining = static_cast<std::int64_t>(end - start) - std::int64_t{oslog::COUNT_SIZE};
+        return LogReadPass(BlockInput(stream), std::make_unique<CopiedRecords>(), remaining).run(refusal);
+    });
+}
+
+std::unique_ptr<Resource> StudioLogParser::readPath(const std::string& path, std::string& refusal,
+                                                    LoadProgress* progress) {
+    // Only a regular file, opened without waiting for anything (a pipe would wait for a writer).
+    const ReadableFile file(path);
+    if (!file.isOpen()) {
+        throw Unopened(file.refusal());
+    }
+    const auto size = static_cast<std::uint64_t>(file.size());
+    const std::int64_t remaining = static_cast<std::int64_t>(size) - std::int64_t{oslog::COUNT_SIZE};
+    return guarded(refusal, [&]() -> std::unique_ptr<Resource> {
+#if defined(__linux__)
+        if constexpr (std::endian::native == std::endian::little) {
+            // The mapping keeps a descriptor of its own on the same open file, which holds the lease.
+            if (const int leased = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0); leased >= 0) {
+                if (std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(leased, size)) {
+                    if (!bringIn(*mapping, progress)) {
+                        return nullptr;
+                    }
+                    return LogReadPass(BlockInput(mapping->data(), mapping->size()),
+                                       std::make_unique<MappedRecords>(mapping), remaining)
+                        .run(refusal);
+                }
+                ::close(leased);
+            }
+        }
+#endif
+        DescriptorReadBuffer buffer(file.descriptor(), size, progress);
+        std::istream stream(&buffer);
+        return LogReadPass(BlockInput(stream), std::make_unique<CopiedRecords>(), remaining).run(refusal);
+    });
 }

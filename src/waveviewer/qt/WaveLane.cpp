@@ -11,12 +11,14 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 #include "core/Logger.h"
 #include "waveviewer/Grid.h"
 #include "waveviewer/SampleSearch.h"
 #include "waveviewer/SceneExtent.h"
+#include "waveviewer/VisibleRange.h"
 #include "waveviewer/qt/GridPathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/WaveLaneConfigWindow.h"
@@ -283,7 +285,8 @@ void WaveLane::fitY() {
         min = first.yAxis->dataMin;
         max = first.yAxis->dataMax;
     } else {
-        ostrel_algo::findMinMax(times, first.wave->values, t0, t1, min, max);
+        // From the tables of its extremes, not a scan of every sample in sight (a record apart in a mapped log).
+        std::tie(min, max) = visibleRange(*first.wave, first.extremes, t0, t1);
     }
     if (!std::isfinite(min) || !std::isfinite(max)) {
         // An infinite sample has no place on the axis; fit as for a window without samples.
