@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <locale.h>
 #include <string_view>
@@ -192,6 +193,12 @@ std::string fixed(double x, int decimals) {
 
 std::string general(double x, int precision) {
     return written(x, std::chars_format::general, precision);
+}
+
+std::string shortest(double x) {
+    char text[64];
+    const auto result = std::to_chars(std::begin(text), std::end(text), x);
+    return std::string(text, result.ptr);
 }
 
 } // namespace ostrel::number_text

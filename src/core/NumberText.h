@@ -42,5 +42,8 @@ TypedWholeNumber readTypedWholeNumber(const std::string& text);
 std::string fixed(double x, int decimals);
 // printf's "%.<precision>g" in the C locale.
 std::string general(double x, int precision);
+// The fewest digits that read back as exactly `x` ("0.049", not "0.049000000000000002"); two numbers that differ
+// never read alike. In the C locale; "inf", "-inf", "nan" for those values.
+std::string shortest(double x);
 
 } // namespace ostrel::number_text

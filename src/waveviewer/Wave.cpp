@@ -6,14 +6,15 @@
 #include <limits>
 #include <sstream>
 
+#include "core/NumberText.h"
 #include "waveviewer/SampleSearch.h"
 
 namespace wave_viewer {
 
 std::optional<std::string> findWaveFault(const Wave& wave) {
     const std::size_t n = wave.times.size();
+    using ostrel::number_text::shortest;
     std::ostringstream text;
-    text.precision(17);
     if (wave.values.size() != n) {
         text << "The signal has " << n << " sample times but " << wave.values.size() << " values.";
         return text.str();
@@ -26,18 +27,18 @@ std::optional<std::string> findWaveFault(const Wave& wave) {
     const LogColumn& recorded = wave.times.recorded();
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(recorded[i])) {
-            text << "Sample " << i << " of the signal has the time " << recorded[i]
+            text << "Sample " << i << " of the signal has the time " << shortest(recorded[i])
                  << "; every sample time must be a finite number.";
             return text.str();
         }
         if (i > 0 && !(recorded[i] > recorded[i - 1])) {
-            text << "The sample times of the signal do not increase: sample " << i << " (" << recorded[i]
-                 << " s) does not come after sample " << i - 1 << " (" << recorded[i - 1] << " s).";
+            text << "The sample times of the signal do not increase: sample " << i << " (" << shortest(recorded[i])
+                 << " s) does not come after sample " << i - 1 << " (" << shortest(recorded[i - 1]) << " s).";
             return text.str();
         }
     }
     if (n > 2 && !(std::isfinite(wave.samplingTime) && wave.samplingTime > 0.0)) {
-        text << "The sampling period of the signal is " << wave.samplingTime
+        text << "The sampling period of the signal is " << shortest(wave.samplingTime)
              << " s; it must be a positive finite number.";
         return text.str();
     }

@@ -49,6 +49,10 @@ TEST(WaveFault, NamesWhatKeepsAWaveFromBeingChunked) {
         {waveOf({-inf, 1.0, 2.0}, {1.0, 2.0, 3.0}), "Sample 0"},
         {waveOf({0.0, 2.0, 1.0}, {1.0, 2.0, 3.0}), "do not increase: sample 2 (1 s) does not come after sample 1"},
         {waveOf({0.0, 1.0, 1.0}, {1.0, 2.0, 3.0}), "do not increase"},
+        // Times are given in the fewest digits that tell them apart, as they were written.
+        {waveOf({0.0, 0.049, 0.049}, {1.0, 2.0, 3.0}), "sample 2 (0.049 s) does not come after sample 1 (0.049 s)"},
+        {waveOf({0.0, 0.1 + 0.2, 0.3}, {1.0, 2.0, 3.0}),
+         "sample 2 (0.3 s) does not come after sample 1 (0.30000000000000004 s)"},
         {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, 0.0), "sampling period of the signal is 0 s"},
         {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, -1.0), "sampling period"},
         {waveOf({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, nan), "sampling period"},
