@@ -1,9 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "core/FileSystemInterface.h"
 #include "model/resources/ResourceDTO.h"
@@ -49,7 +47,7 @@ public:
 
 private:
     // Does the write, logging and telling its failure.
-    bool written(const std::string& path, std::string* failure, const std::function<std::error_code()>& write);
+    bool written(const std::string& path, std::string* failure, const WriteResult& result);
 
     ResourceRepository& repository;
 };
