@@ -46,7 +46,7 @@ public:
     bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
 
 private:
-    // Does the write, logging and telling its failure.
+    // The write's answer as a yes or no: a refusal or a failure is logged and told through `failure`.
     bool written(const std::string& path, std::string* failure, const WriteResult& result);
 
     ResourceRepository& repository;
