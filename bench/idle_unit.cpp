@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -125,7 +126,11 @@ public:
         folder = std::filesystem::temp_directory_path() / ("ostrel-bench-idle-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         imagePath = (folder / "Ostrel.bin").string();
-        fileSystem.writeBinFile(imagePath, image().encode());
+        const std::vector<std::uint8_t> bytes = image().encode();
+        if (const WriteResult written = fileSystem.writeFile(imagePath, std::string(bytes.begin(), bytes.end()));
+            !written.ok()) {
+            throw std::runtime_error("The image could not be written: " + written.reason());
+        }
         auto device = std::make_unique<FT601Device>(kSerial, d3xxMutex, bus);
         auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, device.get());
         controller = std::make_unique<HILDeviceController>(std::move(device), std::move(bootLoader), kSerial);

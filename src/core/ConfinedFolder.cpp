@@ -1,6 +1,7 @@
 #include "core/ConfinedFolder.h"
 
 #include "core/TextShortening.h"
+#include "core/WriteAll.h"
 
 #include <cerrno>
 #include <chrono>
@@ -110,20 +111,6 @@ bool removeTree(int parentFd, const std::string& name, const std::string& path) 
         return true;
     }
     throw systemError(errno, "Could not remove " + shownPath(path));
-}
-
-int writeAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 // A name beside the entry that no one else picks: hidden, and kept short enough for the file system.

@@ -16,6 +16,11 @@
 // than written through (only a plain file of one name may be emptied and written, where the caller allows it, and a
 // plain file may be replaced by a new one renamed over it); a removal unlinks the entry itself, never what a link
 // leads to.
+//
+// The engine under the write door (FileSystemInterface's writes, which answer with a WriteResult) and under work that
+// makes several entries as one step (a build's folders, swapped in only once all is written): it raises Refused for
+// what is in the way and std::system_error for the system's reasons, so that such work stops at its first no. Code
+// that writes a file goes through the door.
 class ConfinedFolder {
 public:
     // Something in the way that is not written through, moved or removed: the message names it and says why, for the

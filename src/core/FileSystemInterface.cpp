@@ -1,7 +1,6 @@
 #include "core/FileSystemInterface.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +18,7 @@
 #include "core/ConfinedFolder.h"
 #include "core/Logger.h"
 #include "core/ReadableFile.h"
+#include "core/WriteAll.h"
 
 namespace fs = std::filesystem;
 
@@ -26,40 +26,6 @@ namespace {
 
 // Fills an open file; gives 0 or the errno value of the failure.
 using ContentWriter = std::function<int(int fd)>;
-
-int writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
-int copyAll(int from, int to) {
-    std::array<char, 64 * 1024> buffer{};
-    for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (got == 0) {
-            return 0;
-        }
-        if (const int error = writeAll(to, buffer.data(), static_cast<std::size_t>(got))) {
-            return error;
-        }
-    }
-}
 
 // Whether the permissions of what the path names let the process change it (a file's content, a folder's entries);
 // gives 0 or the errno value of the refusal. A privileged user passes access(2) whatever the mode, so the mode bits
@@ -80,45 +46,42 @@ std::error_code systemCode(int error) {
     return std::error_code(error, std::generic_category());
 }
 
-class NotAFileCategory : public std::error_category {
-public:
-    const char* name() const noexcept override { return "not a file"; }
-    std::string message(int value) const override {
-        switch (static_cast<FileSystemInterface::NotAFile>(value)) {
-        case FileSystemInterface::NotAFile::Pipe:
-            return "it is a pipe, not a regular file, so nothing is written into it";
-        case FileSystemInterface::NotAFile::Device:
-            return "it is a device, not a regular file, so nothing is written into it";
-        case FileSystemInterface::NotAFile::Socket:
-            return "it is a socket, not a regular file, so nothing is written into it";
+WriteResult failure(int error) {
+    return WriteResult::failure(systemCode(error));
+}
+
+// What stands at a file's name that is no regular file (a pipe, a device, a socket) is neither written into nor
+// replaced.
+WriteResult notAFile(mode_t mode) {
+    const char* kind = S_ISFIFO(mode) ? "a pipe" : S_ISCHR(mode) || S_ISBLK(mode) ? "a device" : "a socket";
+    return WriteResult::refusal(std::string("it is ") + kind + ", not a regular file, so nothing is written into it");
+}
+
+// A descriptor closed when it goes.
+struct OwnedDescriptor {
+    int fd;
+    ~OwnedDescriptor() {
+        if (fd >= 0) {
+            ::close(fd);
         }
-        return "it is not a regular file, so nothing is written into it";
     }
 };
 
-std::error_code notAFile(mode_t mode) {
-    using NotAFile = FileSystemInterface::NotAFile;
-    const NotAFile kind = S_ISFIFO(mode)                   ? NotAFile::Pipe
-                          : S_ISCHR(mode) || S_ISBLK(mode) ? NotAFile::Device
-                                                           : NotAFile::Socket;
-    return std::error_code(static_cast<int>(kind), FileSystemInterface::notAFileCategory());
-}
-
-// The regular file opened for reading; -1 with the reason set otherwise. Opened without waiting, so that a source
-// that turned into a pipe since it was looked at does not hold the caller until a writer came.
-int openRegularForReading(const std::string& path, std::error_code& reason) {
+// The regular file opened for reading, or -1 with the answer set. Opened without waiting, so that a source that
+// turned into a pipe since it was looked at does not hold the caller until a writer came.
+int openRegularForReading(const std::string& path, WriteResult& answer) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        reason = systemCode(errno);
+        answer = failure(errno);
         return -1;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
-        reason = systemCode(errno);
+        answer = failure(errno);
     } else if (S_ISDIR(status.st_mode)) {
-        reason = systemCode(EISDIR);
+        answer = failure(EISDIR);
     } else if (!S_ISREG(status.st_mode)) {
-        reason = notAFile(status.st_mode);
+        answer = notAFile(status.st_mode);
     } else {
         return fd;
     }
@@ -126,58 +89,68 @@ int openRegularForReading(const std::string& path, std::error_code& reason) {
     return -1;
 }
 
-// Makes a new file at the path with ConfinedFolder, so that nothing at its name is followed or replaced; gives the
-// system's reason for a failure other than such a refusal, which is raised.
-std::error_code createNewFile(const std::string& path, mode_t mode, const ContentWriter& fill) {
+// "is a link to <target>", or "is a link" when where it leads cannot be read: words that follow the link's path.
+std::string isALink(const std::string& path) {
+    std::error_code unread;
+    const std::string target = fs::read_symlink(fs::path(path), unread).string();
+    return unread ? std::string("is a link") : "is a link to " + target;
+}
+
+// Why the links at the path cannot be followed to their end, given the errno value of the attempt.
+std::string whyUnfollowed(const std::string& path, int error) {
+    if (error == ELOOP) {
+        return "is a link that leads round in a loop";
+    }
+    if (error == ENOENT || error == ENOTDIR) {
+        return isALink(path) + ", which leads nowhere";
+    }
+    return isALink(path) + ", which cannot be followed (" + systemCode(error).message() + ")";
+}
+
+// Runs a write in the folder of the file the path names, opened as ConfinedFolder, and gives its answer. What the
+// folder refuses (ConfinedFolder::Refused) is a refusal, what the system refuses (std::system_error) a failure.
+WriteResult inFolderOf(const std::string& path,
+                       const std::function<WriteResult(const ConfinedFolder& folder, const std::string& name)>& write) {
     const fs::path target(path);
     const std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") {
-        return systemCode(EISDIR);
+        return failure(EISDIR);
     }
     const fs::path parent = target.parent_path();
     try {
-        ConfinedFolder(parent.empty() ? std::string(".") : parent.string()).createFile(name, fill, mode);
+        return write(ConfinedFolder(parent.empty() ? std::string(".") : parent.string()), name);
+    } catch (const ConfinedFolder::Refused& refused) {
+        return WriteResult::refusal(refused.what());
     } catch (const std::system_error& error) {
-        return error.code();
+        return WriteResult::failure(error.code());
+    } catch (const std::invalid_argument&) {
+        return failure(EINVAL); // a name no folder entry can have
     }
-    return {};
 }
 
-// Replaces the target's content atomically: the content goes to a temporary file in the target's folder, is
-// flushed, and the temporary file is renamed over the target. Gives nothing or the reason of the first failure; on
-// failure the target is untouched and the temporary file is gone.
-//
-// Nothing at the target's name is followed: a symbolic link there, whether it leads to a file, a folder or nowhere,
-// raises ConfinedFolder::Refused and is left as it is, and so is what it leads to. Links on the way to the target's
-// folder are followed. A file with other names too (a hard link) is replaced under this name only.
-//
-// The temporary file is created owner-only unless it will end with the usual permissions of a new file, so content
-// meant to be private is never readable by others, not even for a moment.
-std::error_code replaceFile(const std::string& targetPath, FileSystemInterface::Access access,
-                            std::optional<mode_t> mode, const ContentWriter& fill) {
-    const fs::path target(targetPath);
-    const std::string name = target.filename().string();
-    if (name.empty() || name == "." || name == "..") {
-        return systemCode(EISDIR);
-    }
-    const fs::path parent = target.parent_path();
-    try {
-        const ConfinedFolder folder(parent.empty() ? std::string(".") : parent.string());
+// Replaces the target's content atomically (see ConfinedFolder::replaceFile), with the rules of the write door: a
+// folder or anything that is not a regular file is not replaced, nor a file made read-only; a replaced file keeps
+// its permissions and, where the process may keep it, its owner. The temporary file is created owner-only unless it
+// will end with the usual permissions of a new file, so content meant to be private is never readable by others, not
+// even for a moment.
+WriteResult replaceFile(const std::string& targetPath, FileSystemInterface::Access access, std::optional<mode_t> mode,
+                        const ContentWriter& fill) {
+    return inFolderOf(targetPath, [&](const ConfinedFolder& folder, const std::string& name) {
         const std::optional<struct stat> existing = folder.statusOf(name);
         const bool replacing = existing && S_ISREG(existing->st_mode);
         if (existing && S_ISDIR(existing->st_mode)) {
-            return systemCode(EISDIR);
+            return failure(EISDIR);
         }
         if (existing && !S_ISREG(existing->st_mode) && !S_ISLNK(existing->st_mode)) {
             // Whoever made a pipe or a device of the document's name, it is neither written into nor replaced.
-            // Should a regular file turn into one after this look, the rename below refuses it, still unopened.
+            // Should a regular file turn into one after this look, the folder's rename refuses it, still unopened.
             return notAFile(existing->st_mode);
         }
         // The atomic replace renames over the file and so needs only the folder's permission: without this look, a
         // file the user made read-only would be replaced all the same.
         if (replacing) {
-            if (const int refused = writePermission(target, *existing)) {
-                return systemCode(refused);
+            if (const int refused = writePermission(fs::path(targetPath), *existing)) {
+                return failure(refused);
             }
         }
         if (access == FileSystemInterface::Access::OwnerOnly) {
@@ -200,32 +173,16 @@ std::error_code replaceFile(const std::string& targetPath, FileSystemInterface::
                 return fill(fd);
             },
             mode ? 0600 : 0666);
-    } catch (const std::system_error& error) {
-        return error.code();
-    }
-    return {};
+        return WriteResult();
+    });
 }
 
-std::error_code writeContent(const std::string& path, const char* data, std::size_t size,
-                             FileSystemInterface::Access access) {
-    ostrel::log << ostrel::DEBUG << "Writing to:" << path << std::endl;
-    const std::error_code reason =
-        replaceFile(path, access, std::nullopt, [data, size](int fd) { return writeAll(fd, data, size); });
-    if (reason) {
-        ostrel::log << ostrel::DEBUG << "Error writing file:" << path << ": " << reason.message() << std::endl;
-        return reason;
-    }
-    return {};
-}
-
-// Whether the write went through; a refusal of what stands at the name is logged like any other failure.
-bool succeeded(const std::string& path, const std::function<std::error_code()>& write) {
-    try {
-        return !write();
-    } catch (const ConfinedFolder::Refused& refused) {
-        ostrel::log << ostrel::DEBUG << "Error writing file:" << path << ": " << refused.what() << std::endl;
-        return false;
-    }
+// Makes a new file at the path, so that nothing at its name is followed or replaced.
+WriteResult createNewFile(const std::string& path, mode_t mode, const ContentWriter& fill) {
+    return inFolderOf(path, [&](const ConfinedFolder& folder, const std::string& name) {
+        folder.createFile(name, fill, mode);
+        return WriteResult();
+    });
 }
 
 // An input stream on the regular file the path names, opened without waiting on anything else; none when refused,
@@ -263,11 +220,6 @@ std::string formatLocal(FileSystemInterface::TimePoint time, const char* pattern
 }
 
 } // namespace
-
-const std::error_category& FileSystemInterface::notAFileCategory() {
-    static const NotAFileCategory category;
-    return category;
-}
 
 // --- Paths and names
 
@@ -390,26 +342,20 @@ bool FileSystemInterface::isLink(const std::string& path) const {
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-std::string FileSystemInterface::followLinks(const std::string& path) const {
+std::optional<std::string> FileSystemInterface::followLinks(const std::string& path, std::string* refusal) const {
     struct stat own {};
     if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) {
         return path;
     }
-    std::error_code unread;
-    const std::string target = fs::read_symlink(fs::path(path), unread).string();
-    const std::string link = path + (unread ? std::string(" is a link") : " is a link to " + target);
     std::unique_ptr<char, decltype(&std::free)> reached(::realpath(path.c_str(), nullptr), &std::free);
     if (!reached) {
         const int error = errno;
-        if (error == ELOOP) {
-            throw ConfinedFolder::Refused(path + " is a link that leads round in a loop");
+        if (refusal != nullptr) {
+            *refusal = path + " " + whyUnfollowed(path, error);
         }
-        if (error == ENOENT || error == ENOTDIR) {
-            throw ConfinedFolder::Refused(link + ", which leads nowhere");
-        }
-        throw ConfinedFolder::Refused(link + ", which cannot be followed (" + systemCode(error).message() + ")");
+        return std::nullopt;
     }
-    return reached.get();
+    return std::string(reached.get());
 }
 
 std::string FileSystemInterface::whyNotAFolder(const std::string& path) const {
@@ -424,24 +370,14 @@ std::string FileSystemInterface::whyNotAFolder(const std::string& path) const {
     if (!S_ISLNK(own.st_mode)) {
         return S_ISREG(own.st_mode) ? "is a file, not a folder" : "is not a folder";
     }
-    std::error_code unread;
-    const std::string target = fs::read_symlink(fs::path(path), unread).string();
-    const std::string link = unread ? std::string("is a link") : "is a link to " + target;
     struct stat reached {};
     if (::stat(path.c_str(), &reached) != 0) {
-        const int error = errno;
-        if (error == ELOOP) {
-            return "is a link that leads round in a loop";
-        }
-        if (error == ENOENT || error == ENOTDIR) {
-            return link + ", which leads nowhere";
-        }
-        return link + ", which cannot be followed (" + systemCode(error).message() + ")";
+        return whyUnfollowed(path, errno);
     }
     if (S_ISDIR(reached.st_mode)) {
         return {};
     }
-    return link + (S_ISREG(reached.st_mode) ? ", a file, not a folder" : ", not a folder");
+    return isALink(path) + (S_ISREG(reached.st_mode) ? ", a file, not a folder" : ", not a folder");
 }
 
 bool FileSystemInterface::mayWrite(const std::string& path) const {
@@ -520,51 +456,6 @@ bool FileSystemInterface::renameFile(const std::string& currentPath, const std::
     return false;
 }
 
-bool FileSystemInterface::copyFile(const std::string& sourcePath, const std::string& targetPath, Access access) const {
-    std::error_code error;
-    try {
-        error = tryCopyFile(sourcePath, targetPath, access);
-    } catch (const ConfinedFolder::Refused& refused) {
-        ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << ": "
-                    << refused.what() << std::endl;
-        return false;
-    }
-    if (error) {
-        ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << ": "
-                    << error.message() << std::endl;
-        return false;
-    }
-    return true;
-}
-
-std::error_code FileSystemInterface::tryCopyFile(const std::string& sourcePath, const std::string& targetPath,
-                                                 Access access) const {
-    struct stat source {};
-    if (::stat(sourcePath.c_str(), &source) != 0) {
-        return systemCode(errno);
-    }
-    if (S_ISDIR(source.st_mode)) {
-        return {}; // folders are not copied
-    }
-    if (!S_ISREG(source.st_mode)) {
-        return systemCode(ENOTSUP);
-    }
-    std::error_code error;
-    const int from = openRegularForReading(sourcePath, error);
-    if (from < 0) {
-        return error;
-    }
-    try {
-        error = replaceFile(targetPath, access, static_cast<mode_t>(source.st_mode & 0777),
-                            [from](int to) { return copyAll(from, to); });
-    } catch (...) {
-        ::close(from);
-        throw;
-    }
-    ::close(from);
-    return error;
-}
-
 void FileSystemInterface::restrictToOwner(const std::string& path) const {
     // A link at the name is not followed: what it leads to is no file of ours to change.
     if (::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -625,52 +516,78 @@ std::vector<std::uint8_t> FileSystemInterface::readBinFile(const std::string& pa
     return bytes;
 }
 
-bool FileSystemInterface::writeBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                                       Access access) const {
-    return succeeded(path, [&] { return tryWriteBinFile(path, bytes, access); });
+std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path, std::string* refusal) const {
+    return openForReading(path, std::ios::binary, refusal);
 }
 
-bool FileSystemInterface::writeBinFile(const std::string& path, const std::vector<char>& bytes, Access access) const {
-    return succeeded(path, [&] { return tryWriteBinFile(path, bytes, access); });
+// --- Writes
+
+WriteResult FileSystemInterface::writeFile(const std::string& path, std::span<const char> bytes, Access access) const {
+    ostrel::log << ostrel::DEBUG << "Writing to:" << path << std::endl;
+    const WriteResult result =
+        replaceFile(path, access, std::nullopt, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+    if (!result.ok()) {
+        ostrel::log << ostrel::DEBUG << "Error writing file:" << path << ": " << result.reason() << std::endl;
+    }
+    return result;
 }
 
-std::error_code FileSystemInterface::tryWriteBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                                                     Access access) const {
-    return writeContent(path, reinterpret_cast<const char*>(bytes.data()), bytes.size(), access);
+WriteResult FileSystemInterface::copyFile(const std::string& sourcePath, const std::string& targetPath,
+                                          Access access) const {
+    const WriteResult result = [&] {
+        struct stat source {};
+        if (::stat(sourcePath.c_str(), &source) != 0) {
+            return failure(errno);
+        }
+        if (S_ISDIR(source.st_mode)) {
+            return WriteResult(); // folders are not copied
+        }
+        if (!S_ISREG(source.st_mode)) {
+            return failure(ENOTSUP);
+        }
+        WriteResult refused;
+        const OwnedDescriptor from{openRegularForReading(sourcePath, refused)};
+        if (from.fd < 0) {
+            return refused;
+        }
+        return replaceFile(targetPath, access, static_cast<mode_t>(source.st_mode & 0777),
+                           [&from](int to) { return copyAll(from.fd, to); });
+    }();
+    if (!result.ok()) {
+        ostrel::log << ostrel::ERROR << "Error copying file from " << sourcePath << " to " << targetPath << ": "
+                    << result.reason() << std::endl;
+    }
+    return result;
 }
 
-std::error_code FileSystemInterface::tryWriteBinFile(const std::string& path, const std::vector<char>& bytes,
-                                                     Access access) const {
-    return writeContent(path, bytes.data(), bytes.size(), access);
-}
-
-std::error_code FileSystemInterface::tryCreateBinFile(const std::string& path, const std::vector<char>& bytes,
-                                                      Access access) const {
+WriteResult FileSystemInterface::createFile(const std::string& path, std::span<const char> bytes, Access access) const {
     ostrel::log << ostrel::DEBUG << "Creating:" << path << std::endl;
     return createNewFile(path, access == Access::OwnerOnly ? 0600 : 0666,
-                         [&bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+                         [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
 }
 
-std::error_code FileSystemInterface::tryCreateCopy(const std::string& sourcePath, const std::string& targetPath) const {
-    std::error_code reason;
-    const int from = openRegularForReading(sourcePath, reason);
-    if (from < 0) {
-        return reason;
+WriteResult FileSystemInterface::createCopy(const std::string& sourcePath, const std::string& targetPath) const {
+    WriteResult refused;
+    const OwnedDescriptor from{openRegularForReading(sourcePath, refused)};
+    if (from.fd < 0) {
+        return refused;
     }
     struct stat source {};
-    const mode_t mode = ::fstat(from, &source) == 0 ? (source.st_mode & 0777) : 0666;
-    reason = createNewFile(targetPath, 0600, [from, mode](int to) {
+    const mode_t mode = ::fstat(from.fd, &source) == 0 ? (source.st_mode & 0777) : 0666;
+    return createNewFile(targetPath, 0600, [&from, mode](int to) {
         if (::fchmod(to, mode) != 0) {
             return errno;
         }
-        return copyAll(from, to);
+        return copyAll(from.fd, to);
     });
-    ::close(from);
-    return reason;
 }
 
-std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path, std::string* refusal) const {
-    return openForReading(path, std::ios::binary, refusal);
+WriteResult FileSystemInterface::openForWriting(const std::string& path, bool replace, int& fd) const {
+    fd = -1;
+    return inFolderOf(path, [&](const ConfinedFolder& folder, const std::string& name) {
+        fd = folder.openFileForWriting(name, replace);
+        return WriteResult();
+    });
 }
 
 // --- Places and time

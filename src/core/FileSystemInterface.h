@@ -5,9 +5,11 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "core/WriteResult.h"
 
 // The one place where the studio touches the disk and works on path text. Paths are Linux paths ('/' only) and are
 // handled as byte strings, never re-encoded. The class keeps no state: any thread may call anything, and code
@@ -16,16 +18,18 @@
 // Reads open only a regular file and never wait: a pipe, a device or a socket where a document was is refused at
 // once with the reason, never waited on for a writer (see ReadableFile).
 //
-// Operations that change a file's content replace it atomically: the new content goes to a temporary file in the
-// same folder, is flushed to disk and is then renamed over the target, so a failed write leaves the old file as it
-// was and never leaves a half-written one. A file whose own permissions forbid writing it (made read-only by its
-// owner, or writable by no one) is never replaced: the write fails with "Permission denied", even for a privileged
-// user. Nor is anything that is not a regular file: a pipe, a device or a socket where a document was is refused at
-// once, never opened (a pipe would hold the write until a reader came). No write follows a symbolic link at the name
-// it writes: a link there, whatever it leads to, is refused with ConfinedFolder::Refused and left as it is, and so is
-// what it leads to. Links on the way to the file's folder are followed (a project may live on another disk). A file
-// that has other names as well (a hard link) is replaced under the name written only; its other names keep the old
-// content.
+// Writing a file has one door, the writes below, and they say no in one way: a WriteResult, refused for what stands
+// at the name, failed for the system's reason; they never throw. The content of a file is replaced atomically: the
+// new content goes to a temporary file in the same folder, is flushed to disk and is then renamed over the target, so
+// a failed write leaves the old file as it was and never leaves a half-written one. A file whose own permissions
+// forbid writing it (made read-only by its owner, or writable by no one) is never replaced: the write fails with
+// "Permission denied", even for a privileged user. Nor is anything that is not a regular file: a pipe, a device or a
+// socket where a document was is refused at once, never opened (a pipe would hold the write until a reader came). No
+// write follows a symbolic link at the name it writes: a link there, whatever it leads to, is refused and left as it
+// is, and so is what it leads to; the user's own settings, which may be links, are written where followLinks leads.
+// Links on the way to the file's folder are followed (a project may live on another disk). A file that has other
+// names as well (a hard link) is replaced under the name written only; its other names keep the old content. The
+// writes go through ConfinedFolder, which opens the folder once and every file in it without following a link.
 class FileSystemInterface {
 public:
     using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
@@ -37,14 +41,6 @@ public:
         // Owner read and write only (0600), from the moment the file exists: for files that hold secrets.
         OwnerOnly,
     };
-
-    // Why a write refused its target, beside the system's own reasons: the values of notAFileCategory().
-    enum class NotAFile {
-        Pipe = 1,
-        Device,
-        Socket,
-    };
-    static const std::error_category& notAFileCategory();
 
     FileSystemInterface() = default;
     virtual ~FileSystemInterface() = default;
@@ -88,9 +84,9 @@ public:
     // Where the links at the path's own name lead, followed to their end: the file a write that follows them is to
     // replace (temporary file beside it, renamed over it, so that the links stay). The path itself when no link is
     // there, or nothing at all. Only for the user's own files, which dotfile managers make links; nothing a project
-    // holds is written through a link. Raises ConfinedFolder::Refused, naming the link and where it leads, when the
-    // links lead nowhere or round in a loop.
-    std::string followLinks(const std::string& path) const;
+    // holds is written through a link. None when the links lead nowhere or round in a loop: `refusal`, when given, then
+    // names the link and where it leads ("<path> is a link to <target>, which leads nowhere").
+    std::optional<std::string> followLinks(const std::string& path, std::string* refusal = nullptr) const;
     // What stands at a path where a folder belongs, in words that follow the path ("is a file, not a folder", "is a
     // link to <target>, which leads nowhere", "is a link that leads round in a loop"); empty for a folder, a link that
     // leads to one, and nothing at all (a folder may be made there). Never raises.
@@ -126,13 +122,6 @@ public:
     bool deleteRecursively(const std::string& path) const;
     // Renames or moves a file or folder; false when the new path exists or the rename fails. Never overwrites.
     bool renameFile(const std::string& currentPath, const std::string& newPath) const;
-    // Replaces the target file by a copy of the source file (a link as source is read through). A folder as source
-    // copies nothing. On failure the error is logged with the system's reason, false is given and an existing target
-    // file keeps its content.
-    bool copyFile(const std::string& sourcePath, const std::string& targetPath, Access access = Access::Default) const;
-    // The same copy, giving the system's reason for a failure; a link at the target raises ConfinedFolder::Refused.
-    std::error_code tryCopyFile(const std::string& sourcePath, const std::string& targetPath,
-                                Access access = Access::Default) const;
     // Sets the file's permissions to exactly 0600; a link at the path is not followed. Logs a WARNING when it cannot.
     void restrictToOwner(const std::string& path) const;
     // The stems of the regular files directly in the folder whose extension is "." + extension (every regular file
@@ -151,29 +140,30 @@ public:
     std::string readFile(const std::string& path) const;
     // The whole file as bytes; raises std::runtime_error "Failed to open file: <reason>" as readFile does.
     std::vector<std::uint8_t> readBinFile(const std::string& path) const;
-    // Makes the bytes the file's whole content, atomically. Creates no folders. False when the file could not be
-    // written, a link at its name among the reasons; the previous content is then untouched.
-    bool writeBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                      Access access = Access::Default) const;
-    bool writeBinFile(const std::string& path, const std::vector<char>& bytes, Access access = Access::Default) const;
-    // The same write, giving the system's reason for a failure (for example "No space left on device"); an empty
-    // code when the file was written. A link at the name raises ConfinedFolder::Refused, whose message names it and
-    // where it leads, for the user.
-    std::error_code tryWriteBinFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                                    Access access = Access::Default) const;
-    std::error_code tryWriteBinFile(const std::string& path, const std::vector<char>& bytes,
-                                    Access access = Access::Default) const;
-    // Makes a new file holding the bytes, on disk when this returns; for a document that must not exist yet. Nothing
-    // already at the path is written through, over or replaced, a link above all: that raises ConfinedFolder::Refused,
-    // whose message names what is there. Links on the way to the file's folder are followed. Any other failure gives
-    // the system's reason, and no file is left behind.
-    std::error_code tryCreateBinFile(const std::string& path, const std::vector<char>& bytes,
-                                     Access access = Access::Default) const;
-    // The same for a copy of the source, a regular file, with its permissions.
-    std::error_code tryCreateCopy(const std::string& sourcePath, const std::string& targetPath) const;
     // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened, and `refusal`, when
     // given, then says why, naming the file.
     std::unique_ptr<std::ifstream> getFileStream(const std::string& path, std::string* refusal = nullptr) const;
+
+    // --- Writes: the one door (see the top)
+
+    // Makes the bytes the file's whole content, atomically. Creates no folders.
+    WriteResult writeFile(const std::string& path, std::span<const char> bytes, Access access = Access::Default) const;
+    // Replaces the target file by a copy of the source file, a regular file (a link as source is read through), with
+    // the source's permissions unless `access` says otherwise. A folder as source copies nothing, and that is no
+    // failure. A failure is logged as an ERROR.
+    WriteResult copyFile(const std::string& sourcePath, const std::string& targetPath,
+                         Access access = Access::Default) const;
+    // Makes a new file holding the bytes, on disk when this returns; for a document that must not exist yet. Nothing
+    // already at the path is written through, over or replaced, a link above all: that is refused, naming what is
+    // there. No file is left behind by a failure.
+    WriteResult createFile(const std::string& path, std::span<const char> bytes, Access access = Access::Default) const;
+    // The same for a copy of the source, a regular file, with its permissions.
+    WriteResult createCopy(const std::string& sourcePath, const std::string& targetPath) const;
+    // The file opened for writing as it comes (a recording), empty, its descriptor in `fd` for the caller to close (-1
+    // when not opened). Made new when nothing is at the name; a plain file there is emptied and written when `replace`
+    // is set, and refused otherwise. A link (symbolic or hard), a folder, a pipe, a device or a socket is refused
+    // without being opened.
+    WriteResult openForWriting(const std::string& path, bool replace, int& fd) const;
 
     // --- Places and time
 

@@ -1,11 +1,12 @@
 #include "core/Logger.h"
 
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <iostream>
 #include <mutex>
 #include <unistd.h>
+
+#include "core/WriteAll.h"
 
 namespace ostrel {
 
@@ -30,20 +31,8 @@ std::string timeOfDay() {
 // One write(2) for the whole entry, so that not even another process sharing the terminal or pipe (the build
 // service, the studio's own standard error) can cut into it; a write the kernel takes in part goes on with the rest.
 void writeToStandardOutput(const std::string& text) {
-    std::cout.flush(); // whatever else went to std::cout comes first
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return; // writing never fails visibly
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    std::cout.flush();             // whatever else went to std::cout comes first
+    writeAll(STDOUT_FILENO, text); // writing never fails visibly
 }
 
 } // namespace

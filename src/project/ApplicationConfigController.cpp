@@ -1,11 +1,11 @@
 #include "project/ApplicationConfigController.h"
 
 #include <exception>
-#include <system_error>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/ConfinedFolder.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "project/ResourceService.h"
@@ -43,12 +43,14 @@ std::unique_ptr<ApplicationConfig> copyOf(const ApplicationConfig& source) {
     return copy;
 }
 
-// A reason told inside a sentence that ends with its own full stop.
-std::string withoutFullStop(std::string text) {
-    if (!text.empty() && text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
+// A write of the user's own file, which a dotfile manager may have made a link: the links at its name are followed,
+// and `write` replaces the file they lead to beside itself, so that the links stay. Refused, naming the link, when
+// they lead nowhere or round in a loop.
+WriteResult throughLinks(const FileSystemInterface& fileSystem, const std::string& path,
+                         const std::function<WriteResult(const std::string& target)>& write) {
+    std::string refusal;
+    const std::optional<std::string> target = fileSystem.followLinks(path, &refusal);
+    return target ? write(*target) : WriteResult::refusal(refusal);
 }
 
 } // namespace
@@ -80,10 +82,16 @@ void ApplicationConfigController::migrateLegacyConfig() {
         ostrel::log << ostrel::INFO << "Migrating settings from " << legacyPath << " to " << configPath << std::endl;
         // Owner-only from the moment the copy exists: the file may hold the build token. A link at the settings'
         // name is followed; one to nowhere is not made a file through.
-        const std::string target = fileSystem.followLinks(configPath);
-        if (fileSystem.copyFile(legacyPath, target, FileSystemInterface::Access::OwnerOnly) &&
-            fileSystem.pathExists(target)) {
-            fileSystem.restrictToOwner(target);
+        const WriteResult copied = throughLinks(fileSystem, configPath, [&](const std::string& target) {
+            WriteResult result = fileSystem.copyFile(legacyPath, target, FileSystemInterface::Access::OwnerOnly);
+            if (result.ok() && fileSystem.pathExists(target)) {
+                fileSystem.restrictToOwner(target);
+            }
+            return result;
+        });
+        if (copied.refused()) {
+            ostrel::log << ostrel::WARNING << "Could not migrate settings: " << copied.reason()
+                        << " -- starting from defaults" << std::endl;
         }
     } catch (const std::exception& error) {
         ostrel::log << ostrel::WARNING << "Could not migrate settings: " << error.what() << " -- starting from defaults"
@@ -164,12 +172,8 @@ bool ApplicationConfigController::save() {
 }
 
 std::string ApplicationConfigController::linkFault(const std::string& path) const {
-    try {
-        fileSystem.followLinks(path);
-    } catch (const ConfinedFolder::Refused& refused) {
-        return withoutFullStop(refused.what());
-    }
-    return {};
+    std::string refusal;
+    return fileSystem.followLinks(path, &refusal) ? std::string() : refusal;
 }
 
 bool ApplicationConfigController::exists(const std::string& path) const {
@@ -186,23 +190,25 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
     writeRefused = false;
     try {
         const std::vector<char> bytes = serializer->serialize(content);
-        // The user's own file: a link at its name (a dotfile manager's) is followed, and the file it leads to is
-        // replaced beside itself, so that the link stays.
-        const std::string target = fileSystem.followLinks(configPath);
-        const std::error_code reason =
-            fileSystem.tryWriteBinFile(target, bytes, FileSystemInterface::Access::OwnerOnly);
-        if (!reason) {
-            fileSystem.restrictToOwner(target);
+        const WriteResult result = throughLinks(fileSystem, configPath, [&](const std::string& target) {
+            WriteResult written = fileSystem.writeFile(target, bytes, FileSystemInterface::Access::OwnerOnly);
+            if (written.ok()) {
+                fileSystem.restrictToOwner(target);
+            }
+            return written;
+        });
+        if (result.ok()) {
             return true;
         }
-        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << ": "
-                    << reason.message() << std::endl;
-        savingProblem = reason.message();
-    } catch (const ConfinedFolder::Refused& refused) {
-        // A link that leads nowhere or round in a loop, or something swapped in at the name meanwhile.
-        ostrel::log << ostrel::ERROR << "Error saving resource: " << refused.what() << std::endl;
-        savingProblem = withoutFullStop(refused.what());
-        writeRefused = true;
+        if (result.refused()) {
+            // A link that leads nowhere or round in a loop, or something swapped in at the name meanwhile.
+            ostrel::log << ostrel::ERROR << "Error saving resource: " << result.reason() << "." << std::endl;
+            writeRefused = true;
+        } else {
+            ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << ": "
+                        << result.reason() << std::endl;
+        }
+        savingProblem = result.reason();
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
         savingProblem = error.what();
@@ -216,19 +222,13 @@ bool ApplicationConfigController::keepUnreadableFile() {
         return false;
     }
     backupProblem.clear();
-    try {
-        const std::error_code reason = fileSystem.tryCopyFile(configPath, fileSystem.followLinks(getBackupPath()),
-                                                              FileSystemInterface::Access::OwnerOnly);
-        if (reason) {
-            ostrel::log << ostrel::ERROR << "Could not keep " << configPath << " as " << getBackupPath() << ": "
-                        << reason.message() << std::endl;
-            backupProblem = reason.message();
-            return false;
-        }
-    } catch (const ConfinedFolder::Refused& refused) {
+    const WriteResult kept = throughLinks(fileSystem, getBackupPath(), [&](const std::string& target) {
+        return fileSystem.copyFile(configPath, target, FileSystemInterface::Access::OwnerOnly);
+    });
+    if (!kept.ok()) {
         ostrel::log << ostrel::ERROR << "Could not keep " << configPath << " as " << getBackupPath() << ": "
-                    << refused.what() << std::endl;
-        backupProblem = withoutFullStop(refused.what());
+                    << kept.reason() << std::endl;
+        backupProblem = kept.reason();
         return false;
     }
     backupPending = false;

@@ -1,5 +1,7 @@
 #include "project/ResourceRepository.h"
 
+#include <filesystem>
+
 ResourceRepository::ResourceRepository(FileSystemInterface& fileSystem) : fileSystem(fileSystem) {}
 
 ResourceRepository::~ResourceRepository() = default;
@@ -12,27 +14,38 @@ std::int64_t ResourceRepository::getSize(const std::string& path) const {
     return fileSystem.getFileSize(path);
 }
 
-std::error_code ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
-                                         FileSystemInterface::Access access) const {
-    makeFolderOf(path);
-    return fileSystem.tryWriteBinFile(path, bytes, access);
+WriteResult ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
+                                     FileSystemInterface::Access access) const {
+    if (WriteResult made = makeFolderOf(path); !made.ok()) {
+        return made;
+    }
+    return fileSystem.writeFile(path, bytes, access);
 }
 
-std::error_code ResourceRepository::create(const std::string& path, const std::vector<char>& bytes,
-                                           FileSystemInterface::Access access) const {
-    makeFolderOf(path);
-    return fileSystem.tryCreateBinFile(path, bytes, access);
+WriteResult ResourceRepository::create(const std::string& path, const std::vector<char>& bytes,
+                                       FileSystemInterface::Access access) const {
+    if (WriteResult made = makeFolderOf(path); !made.ok()) {
+        return made;
+    }
+    return fileSystem.createFile(path, bytes, access);
 }
 
-std::error_code ResourceRepository::createCopy(const std::string& sourcePath, const std::string& path) const {
-    makeFolderOf(path);
-    return fileSystem.tryCreateCopy(sourcePath, path);
+WriteResult ResourceRepository::createCopy(const std::string& sourcePath, const std::string& path) const {
+    if (WriteResult made = makeFolderOf(path); !made.ok()) {
+        return made;
+    }
+    return fileSystem.createCopy(sourcePath, path);
 }
 
-void ResourceRepository::makeFolderOf(const std::string& path) const {
+WriteResult ResourceRepository::makeFolderOf(const std::string& path) const {
     // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
     const std::string folder = fileSystem.getParentPath(path);
-    if (!folder.empty() && !fileSystem.pathExists(folder)) {
-        fileSystem.createDirectory(folder);
+    try {
+        if (!folder.empty() && !fileSystem.pathExists(folder)) {
+            fileSystem.createDirectory(folder);
+        }
+    } catch (const std::filesystem::filesystem_error& error) {
+        return WriteResult::failure(error.code(), error.what());
     }
+    return WriteResult();
 }

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/FileSystemInterface.h"
@@ -23,22 +22,21 @@ public:
     virtual std::unique_ptr<std::ifstream> load(const std::string& path, std::string* refusal = nullptr) const;
     // The file's length in bytes; -1 when it cannot be opened.
     std::int64_t getSize(const std::string& path) const;
-    // Makes the file's folder when missing, then replaces the file's whole content in one step: on failure the old
-    // file stays as it was and the answer is the system's reason; an empty code when written. A link at the file's
-    // name is neither written through nor replaced: that raises ConfinedFolder::Refused. A folder that cannot be
-    // checked or created raises the file-system error. `access` says who may read a file the write creates.
-    std::error_code save(const std::string& path, const std::vector<char>& bytes,
-                         FileSystemInterface::Access access = FileSystemInterface::Access::Default) const;
+    // Makes the file's folder when missing, then replaces the file's whole content in one step (see
+    // FileSystemInterface::writeFile): on failure the old file stays as it was and the answer says why, a folder that
+    // could not be made among the reasons. A link at the file's name is neither written through nor replaced but
+    // refused. `access` says who may read a file the write creates.
+    WriteResult save(const std::string& path, const std::vector<char>& bytes,
+                     FileSystemInterface::Access access = FileSystemInterface::Access::Default) const;
     // Makes the file's folder when missing, then makes the file new with the bytes: whatever is already at its name,
-    // a link above all, is neither written through nor replaced but refused with ConfinedFolder::Refused. Other
-    // failures as for `save`.
-    std::error_code create(const std::string& path, const std::vector<char>& bytes,
-                           FileSystemInterface::Access access = FileSystemInterface::Access::Default) const;
+    // a link above all, is neither written through nor replaced but refused. Other failures as for `save`.
+    WriteResult create(const std::string& path, const std::vector<char>& bytes,
+                       FileSystemInterface::Access access = FileSystemInterface::Access::Default) const;
     // The same for a copy of the file at sourcePath.
-    std::error_code createCopy(const std::string& sourcePath, const std::string& path) const;
+    WriteResult createCopy(const std::string& sourcePath, const std::string& path) const;
 
 private:
-    void makeFolderOf(const std::string& path) const;
+    WriteResult makeFolderOf(const std::string& path) const;
 
     FileSystemInterface& fileSystem;
 };

@@ -5,10 +5,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "core/ConfinedFolder.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "model/files/ApplicationConfigSerializer.h"
@@ -168,7 +166,7 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
             ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
         }
         const FileSystemInterface::Access access = accessFor(*resourceDTO.resource);
-        return written(path, failure, [&] { return repository.save(path, bytes, access); });
+        return written(path, failure, repository.save(path, bytes, access));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
         tell(failure, error.what());
@@ -187,7 +185,7 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
             ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
         }
         const FileSystemInterface::Access access = accessFor(serializer);
-        return written(path, failure, [&] { return repository.create(path, bytes, access); });
+        return written(path, failure, repository.create(path, bytes, access));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
         tell(failure, error.what());
@@ -199,35 +197,18 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
 }
 
 bool ResourceService::duplicate(const std::string& sourcePath, const std::string& path, std::string* failure) {
-    try {
-        return written(path, failure, [&] { return repository.createCopy(sourcePath, path); });
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
-        tell(failure, error.what());
-    }
-    return false;
+    return written(path, failure, repository.createCopy(sourcePath, path));
 }
 
-bool ResourceService::written(const std::string& path, std::string* failure,
-                              const std::function<std::error_code()>& write) {
-    std::error_code reason;
-    try {
-        reason = write();
-    } catch (const ConfinedFolder::Refused& refused) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: " << refused.what() << std::endl;
-        // Told like the system's reasons, which callers end with their own full stop.
-        std::string why = refused.what();
-        if (!why.empty() && why.back() == '.') {
-            why.pop_back();
-        }
-        tell(failure, why);
-        return false;
-    }
-    if (reason) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << ": " << reason.message()
+bool ResourceService::written(const std::string& path, std::string* failure, const WriteResult& result) {
+    if (result.refused()) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << result.reason() << "." << std::endl;
+    } else if (result.failed()) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << path << ": " << result.reason()
                     << std::endl;
-        tell(failure, reason.message());
-        return false;
     }
-    return true;
+    if (!result.ok()) {
+        tell(failure, result.reason());
+    }
+    return result.ok();
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "core/FileSystemInterface.h"
 #include "model/resources/ResourceDTO.h"
@@ -48,8 +46,8 @@ public:
     bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
 
 private:
-    // Does the write, logging and telling its failure.
-    bool written(const std::string& path, std::string* failure, const std::function<std::error_code()>& write);
+    // The write's answer as a yes or no: a refusal or a failure is logged and told through `failure`.
+    bool written(const std::string& path, std::string* failure, const WriteResult& result);
 
     ResourceRepository& repository;
 };

@@ -23,7 +23,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "core/ConfinedFolder.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "support/PipeBound.h"
@@ -434,7 +433,7 @@ TEST(FileSystemInterface, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
     fs::permissions(tmp / "source.yml", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     FileSystemInterface files;
 
-    EXPECT_TRUE(files.copyFile((tmp / "source.yml").string(), (tmp / "target.yml").string()));
+    EXPECT_TRUE(files.copyFile((tmp / "source.yml").string(), (tmp / "target.yml").string()).ok());
     EXPECT_EQ(readFile(tmp / "target.yml"), "new content");
     EXPECT_EQ(readFile(tmp / "source.yml"), "new content");
     EXPECT_EQ(permissionsOf(tmp / "target.yml"), permissionsOf(tmp / "source.yml"));
@@ -444,7 +443,7 @@ TEST(FileSystemInterface, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
         LogCapture log;
         const std::string missing = (tmp / "missing.yml").string();
         const std::string target = (tmp / "target.yml").string();
-        EXPECT_FALSE(files.copyFile(missing, target));
+        EXPECT_FALSE(files.copyFile(missing, target).ok());
         EXPECT_TRUE(log.has("[ERROR] Error copying file from " + missing + " to " + target + ": " +
                             systemWords(std::errc::no_such_file_or_directory) + "\n"))
             << log.text();
@@ -454,11 +453,11 @@ TEST(FileSystemInterface, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
 
     // A folder is not copied, and that is no error.
     fs::create_directory(tmp / "folder");
-    EXPECT_TRUE(files.copyFile((tmp / "folder").string(), (tmp / "folderCopy").string()));
+    EXPECT_TRUE(files.copyFile((tmp / "folder").string(), (tmp / "folderCopy").string()).ok());
     EXPECT_FALSE(fs::exists(tmp / "folderCopy"));
     // Nor is a folder ever replaced by a file.
     writeFile(tmp / "folder" / "inside.txt", "kept");
-    EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "folder").string()));
+    EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "folder").string()).ok());
     EXPECT_EQ(readFile(tmp / "folder" / "inside.txt"), "kept");
 }
 
@@ -469,8 +468,10 @@ TEST(FileSystemInterface, CopyCanMakeAnOwnerOnlyFile) {
     FileSystemInterface files;
 
     fs::create_directory(tmp / "cfg");
-    ASSERT_TRUE(files.copyFile((tmp / "legacy.yml").string(), (tmp / "cfg" / "app.yml").string(),
-                               FileSystemInterface::Access::OwnerOnly));
+    ASSERT_TRUE(files
+                    .copyFile((tmp / "legacy.yml").string(), (tmp / "cfg" / "app.yml").string(),
+                              FileSystemInterface::Access::OwnerOnly)
+                    .ok());
     EXPECT_EQ(permissionsOf(tmp / "cfg" / "app.yml"), fs::perms(0600));
     EXPECT_EQ(readFile(tmp / "cfg" / "app.yml"), "token: secret");
 }
@@ -660,19 +661,19 @@ TEST(FileSystemInterface, WriteCreatesAndReplacesWithoutLeavingTemporaryFiles) {
     FileSystemInterface files;
     {
         LogCapture log;
-        EXPECT_TRUE(files.writeBinFile(target, bytesOf("first")));
+        EXPECT_TRUE(files.writeFile(target, std::string("first")).ok());
         EXPECT_TRUE(log.has("[DEBUG] Writing to:" + target + "\n")) << log.text();
     }
     EXPECT_EQ(readFile(target), "first");
-    EXPECT_TRUE(files.writeBinFile(target, std::vector<char>{'2', 'n', 'd'}));
+    EXPECT_TRUE(files.writeFile(target, std::vector<char>{'2', 'n', 'd'}).ok());
     EXPECT_EQ(readFile(target), "2nd");
-    EXPECT_TRUE(files.writeBinFile(target, std::vector<std::uint8_t>{}));
+    EXPECT_TRUE(files.writeFile(target, std::string()).ok());
     EXPECT_EQ(readFile(target), "");
     EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"design.yml"});
 
     // A relative path writes into the working folder.
     WorkingFolder here(tmp.path());
-    EXPECT_TRUE(files.writeBinFile("relative.yml", bytesOf("r")));
+    EXPECT_TRUE(files.writeFile("relative.yml", std::string("r")).ok());
     EXPECT_EQ(readFile(tmp / "relative.yml"), "r");
 }
 
@@ -694,16 +695,14 @@ TEST(FileSystemInterface, FailedWriteKeepsTheOldContentAndReportsFailure) {
         {(tmp / "folder").string() + "/", "the path names no file", std::errc::is_a_directory},
     };
     for (const Case& c : cases) {
-        {
-            LogCapture log;
-            EXPECT_FALSE(files.writeBinFile(c.path, bytesOf("new content"))) << c.why;
-            EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + ": " + systemWords(c.error) + "\n"))
-                << c.why << "\n"
-                << log.text();
-        }
-        const std::error_code reason = files.tryWriteBinFile(c.path, bytesOf("new content"));
-        EXPECT_TRUE(reason == c.error) << c.why << ": " << reason.message();
-        EXPECT_EQ(reason.message(), systemWords(c.error)) << c.why;
+        LogCapture log;
+        const WriteResult written = files.writeFile(c.path, std::string("new content"));
+        EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + ": " + systemWords(c.error) + "\n"))
+            << c.why << "\n"
+            << log.text();
+        EXPECT_TRUE(written.failed()) << c.why;
+        EXPECT_TRUE(written.code() == c.error) << c.why << ": " << written.reason();
+        EXPECT_EQ(written.reason(), systemWords(c.error)) << c.why;
     }
     EXPECT_EQ(readFile(tmp / "parent.yml"), "old content");
     EXPECT_TRUE(fs::is_directory(tmp / "folder"));
@@ -736,18 +735,19 @@ TEST(FileSystemInterface, AFileNoOneMayWriteIsNeverReplaced) {
         // Written directly and by a copy; a symbolic link to it is never written through, whatever the mode.
         fs::create_symlink(target, tmp / ("link" + mode + ".yml"));
         EXPECT_EQ(files.mayWrite(target.string()), c.replaced);
-        EXPECT_THROW(files.tryWriteBinFile((tmp / ("link" + mode + ".yml")).string(), bytesOf("through the link")),
-                     ConfinedFolder::Refused);
+        EXPECT_TRUE(
+            files.writeFile((tmp / ("link" + mode + ".yml")).string(), std::string("through the link")).refused());
         EXPECT_EQ(readFile(target), "old content");
-        const std::error_code direct = files.tryWriteBinFile(target.string(), bytesOf("new content"));
-        const bool copied = files.copyFile((tmp / "source.yml").string(), target.string());
+        const WriteResult direct = files.writeFile(target.string(), std::string("new content"));
+        const bool copied = files.copyFile((tmp / "source.yml").string(), target.string()).ok();
         if (c.replaced) {
-            EXPECT_FALSE(direct) << direct.message();
+            EXPECT_TRUE(direct.ok()) << direct.reason();
             EXPECT_TRUE(copied);
             EXPECT_EQ(readFile(target), "new content");
         } else {
-            EXPECT_EQ(direct, std::errc::permission_denied) << direct.message();
-            EXPECT_EQ(direct.message(), "Permission denied");
+            EXPECT_TRUE(direct.failed());
+            EXPECT_EQ(direct.code(), std::errc::permission_denied) << direct.reason();
+            EXPECT_EQ(direct.reason(), "Permission denied");
             EXPECT_FALSE(copied);
             EXPECT_EQ(readFile(target), "old content");
             EXPECT_EQ(permissionsOf(target), c.mode);
@@ -780,11 +780,11 @@ TEST(FileSystemInterface, WriteThatFailsHalfwayKeepsTheOldContent) {
     rlimit small = saved;
     small.rlim_cur = 4;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::error_code reason = files.tryWriteBinFile(target, bytesOf("new content, longer than the limit"));
+    const WriteResult written = files.writeFile(target, std::string("new content, longer than the limit"));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedSignal);
 
-    EXPECT_EQ(reason, std::errc::file_too_large) << reason.message();
+    EXPECT_EQ(written.code(), std::errc::file_too_large) << written.reason();
     EXPECT_EQ(readFile(target), "old content");
     EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"app_cfg.yml"});
 }
@@ -795,14 +795,14 @@ TEST(FileSystemInterface, WritePermissionsKeepSecretsPrivate) {
     FileSystemInterface files;
 
     const fs::path fresh = tmp / "fresh.yml";
-    EXPECT_TRUE(files.writeBinFile(fresh.string(), bytesOf("x")));
+    EXPECT_TRUE(files.writeFile(fresh.string(), std::string("x")).ok());
     EXPECT_EQ(permissionsOf(fresh), fs::perms(0644));
 
     const fs::path secret = tmp / "secret.yml";
-    EXPECT_TRUE(files.writeBinFile(secret.string(), bytesOf("token"), FileSystemInterface::Access::OwnerOnly));
+    EXPECT_TRUE(files.writeFile(secret.string(), std::string("token"), FileSystemInterface::Access::OwnerOnly).ok());
     EXPECT_EQ(permissionsOf(secret), fs::perms(0600));
     // An ordinary rewrite of a private file leaves it private.
-    EXPECT_TRUE(files.writeBinFile(secret.string(), bytesOf("token 2")));
+    EXPECT_TRUE(files.writeFile(secret.string(), std::string("token 2")).ok());
     EXPECT_EQ(permissionsOf(secret), fs::perms(0600));
     EXPECT_EQ(readFile(secret), "token 2");
 
@@ -810,11 +810,11 @@ TEST(FileSystemInterface, WritePermissionsKeepSecretsPrivate) {
     const fs::path shared = tmp / "shared.yml";
     writeFile(shared, "x");
     fs::permissions(shared, fs::perms(0664));
-    EXPECT_TRUE(files.writeBinFile(shared.string(), bytesOf("token"), FileSystemInterface::Access::OwnerOnly));
+    EXPECT_TRUE(files.writeFile(shared.string(), std::string("token"), FileSystemInterface::Access::OwnerOnly).ok());
     EXPECT_EQ(permissionsOf(shared), fs::perms(0600));
     // And a default rewrite of a readable file keeps its permissions.
     fs::permissions(shared, fs::perms(0640));
-    EXPECT_TRUE(files.writeBinFile(shared.string(), bytesOf("y")));
+    EXPECT_TRUE(files.writeFile(shared.string(), std::string("y")).ok());
     EXPECT_EQ(permissionsOf(shared), fs::perms(0640));
 
     ::umask(savedMask);
@@ -847,20 +847,15 @@ TEST(FileSystemInterface, ASaveNeverFollowsALinkAtTheNameItWrites) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Four ways to write the name: each raw write, the write that answers true or false, and a copy.
-        const std::vector<std::function<std::error_code()>> writes = {
-            [&] { return files.tryWriteBinFile(at.string(), bytesOf("saved")); },
+        // The two ways to replace what is at the name: a write and a copy. Each tells by its answer alone.
+        const std::vector<std::function<WriteResult()>> writes = {
             [&] {
-                return files.tryWriteBinFile(at.string(), std::vector<char>{'s', 'a', 'v', 'e', 'd'});
-            },
-            [&] {
-                return files.writeBinFile(at.string(), bytesOf("saved")) ? std::error_code()
-                                                                         : std::make_error_code(std::errc::io_error);
+                return files.writeFile(at.string(), std::vector<char>{'s', 'a', 'v', 'e', 'd'});
             },
             [&] {
                 fs::remove(project / "source.yml");
                 writeFile(project / "source.yml", "saved");
-                return files.tryCopyFile((project / "source.yml").string(), at.string());
+                return files.copyFile((project / "source.yml").string(), at.string());
             },
         };
         for (std::size_t way = 0; way < writes.size(); ++way) {
@@ -868,13 +863,7 @@ TEST(FileSystemInterface, ASaveNeverFollowsALinkAtTheNameItWrites) {
             fs::remove(at);
             c.plant();
             const auto outsideBefore = ostrel_test::entriesBelow(outside);
-            std::optional<std::string> refusal;
-            std::error_code failed;
-            try {
-                failed = writes[way]();
-            } catch (const ConfinedFolder::Refused& refused) {
-                refusal = refused.what();
-            }
+            const WriteResult written = writes[way]();
             EXPECT_EQ(readFile(outside / "notes.yml"), "the user's own notes");
             EXPECT_EQ(ostrel_test::entriesBelow(outside), outsideBefore);
             for (const std::string& name : namesIn(project)) {
@@ -883,16 +872,11 @@ TEST(FileSystemInterface, ASaveNeverFollowsALinkAtTheNameItWrites) {
             if (c.linkTo) {
                 ASSERT_TRUE(fs::is_symlink(at));
                 EXPECT_EQ(fs::read_symlink(at).string(), *c.linkTo);
-                if (way == 2) {
-                    EXPECT_TRUE(failed); // told by the answer alone
-                } else {
-                    ASSERT_TRUE(refusal) << "written: " << failed.message();
-                    EXPECT_EQ(*refusal, at.string() + " is a link to " + *c.linkTo +
-                                            "; nothing is written through it or over it.");
-                }
+                ASSERT_TRUE(written.refused()) << "written: " << written.reason();
+                EXPECT_EQ(written.reason(),
+                          at.string() + " is a link to " + *c.linkTo + "; nothing is written through it or over it");
             } else {
-                EXPECT_FALSE(refusal) << *refusal;
-                EXPECT_FALSE(failed) << failed.message();
+                EXPECT_TRUE(written.ok()) << written.reason();
                 EXPECT_EQ(readFile(at), "saved");
                 EXPECT_EQ(fs::hard_link_count(at), 1u);
             }
@@ -903,7 +887,8 @@ TEST(FileSystemInterface, ASaveNeverFollowsALinkAtTheNameItWrites) {
     // The folders on the way may be links: a project kept on another disk is saved where it is.
     fs::remove(at);
     fs::create_directory_symlink(project, tmp / "linked-project");
-    EXPECT_FALSE(files.tryWriteBinFile((tmp / "linked-project" / "main.yml").string(), bytesOf("through the folder")));
+    EXPECT_TRUE(
+        files.writeFile((tmp / "linked-project" / "main.yml").string(), std::string("through the folder")).ok());
     EXPECT_EQ(readFile(at), "through the folder");
     EXPECT_TRUE(fs::is_symlink(tmp / "linked-project"));
 }
@@ -917,61 +902,60 @@ TEST(FileSystemInterface, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
     fs::create_symlink(pipe, tmp / "link.yml");
     writeFile(tmp / "source.yml", "a document");
     FileSystemInterface files;
-    using NotAFile = FileSystemInterface::NotAFile;
-    const auto notA = [](NotAFile kind) {
-        return std::error_code(static_cast<int>(kind), FileSystemInterface::notAFileCategory());
-    };
+    const std::string notAPipe = "it is a pipe, not a regular file, so nothing is written into it";
+    const std::string notADevice = "it is a device, not a regular file, so nothing is written into it";
 
     struct Case {
         std::string path;
         const char* why;
-        std::error_code reason;
+        std::string reason;
     };
     std::vector<Case> cases = {
-        {pipe.string(), "a pipe no one reads", notA(NotAFile::Pipe)},
+        {pipe.string(), "a pipe no one reads", notAPipe},
     };
     for (const char* device : {"/dev/null", "/dev/full"}) {
         if (fs::exists(device)) {
-            cases.push_back({device, "a device", notA(NotAFile::Device)});
+            cases.push_back({device, "a device", notADevice});
         }
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        std::error_code written;
+        WriteResult written;
         bool copied = true;
         EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
-            written = files.tryWriteBinFile(c.path, bytesOf("new content"));
-            copied = files.copyFile((tmp / "source.yml").string(), c.path);
+            written = files.writeFile(c.path, std::string("new content"));
+            copied = files.copyFile((tmp / "source.yml").string(), c.path).ok();
         })) << "waited on the pipe";
-        EXPECT_EQ(written, c.reason) << written.message();
+        EXPECT_TRUE(written.refused());
+        EXPECT_EQ(written.reason(), c.reason);
         EXPECT_FALSE(copied);
     }
     // A link to the pipe is refused as a link, without a look at what it leads to.
     EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
-        EXPECT_THROW(files.tryWriteBinFile((tmp / "link.yml").string(), bytesOf("new content")),
-                     ConfinedFolder::Refused);
-        EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "link.yml").string()));
+        EXPECT_TRUE(files.writeFile((tmp / "link.yml").string(), std::string("new content")).refused());
+        EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "link.yml").string()).ok());
     })) << "waited on the pipe";
-    EXPECT_EQ(notA(NotAFile::Pipe).message(), "it is a pipe, not a regular file, so nothing is written into it");
-    EXPECT_EQ(notA(NotAFile::Device).message(), "it is a device, not a regular file, so nothing is written into it");
 
     // With a reader waiting, nothing reaches it either.
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    EXPECT_EQ(files.tryWriteBinFile(pipe.string(), bytesOf("through")), notA(NotAFile::Pipe));
+    const WriteResult through = files.writeFile(pipe.string(), std::string("through"));
+    EXPECT_TRUE(through.refused());
+    EXPECT_EQ(through.reason(), notAPipe);
     char received[16] = {};
     EXPECT_LE(::read(reader, received, sizeof received), 0);
     ::close(reader);
 
     // A pipe as the source of a copy is not waited on either.
     bool copied = true;
-    std::error_code madeNew;
+    WriteResult madeNew;
     EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
-        copied = files.copyFile(pipe.string(), (tmp / "copy.yml").string());
-        madeNew = files.tryCreateCopy(pipe.string(), (tmp / "copy.yml").string());
+        copied = files.copyFile(pipe.string(), (tmp / "copy.yml").string()).ok();
+        madeNew = files.createCopy(pipe.string(), (tmp / "copy.yml").string());
     }));
     EXPECT_FALSE(copied);
-    EXPECT_EQ(madeNew, notA(NotAFile::Pipe)) << madeNew.message();
+    EXPECT_TRUE(madeNew.refused());
+    EXPECT_EQ(madeNew.reason(), notAPipe);
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"circuit.yml", "link.yml", "source.yml"}));
 }
@@ -1003,14 +987,11 @@ TEST(FileSystemInterface, NewFilesAreMadeNewAndNeverWrittenThroughWhatIsAtTheirN
         const auto before = ostrel_test::entriesBelow(tmp.path());
         EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(at, [&] {
             for (int way = 0; way < 2; ++way) {
-                try {
-                    const std::error_code failed =
-                        way == 0 ? files.tryCreateBinFile(at.string(), {'n', 'e', 'w'})
-                                 : files.tryCreateCopy((tmp / "project" / "source.yml").string(), at.string());
-                    ADD_FAILURE() << "written (" << way << "): " << failed.message();
-                } catch (const ConfinedFolder::Refused& refused) {
-                    EXPECT_EQ(std::string(refused.what()).find(at.string() + " " + c.reason), 0u) << refused.what();
-                }
+                const WriteResult made = way == 0
+                                             ? files.createFile(at.string(), std::vector<char>{'n', 'e', 'w'})
+                                             : files.createCopy((tmp / "project" / "source.yml").string(), at.string());
+                ASSERT_TRUE(made.refused()) << "written (" << way << "): " << made.reason();
+                EXPECT_EQ(made.reason().find(at.string() + " " + c.reason), 0u) << made.reason();
             }
         })) << "waited on the pipe";
         EXPECT_EQ(ostrel_test::entriesBelow(tmp.path()), before);
@@ -1018,16 +999,18 @@ TEST(FileSystemInterface, NewFilesAreMadeNewAndNeverWrittenThroughWhatIsAtTheirN
 
     // Nothing there: made, private when asked; a copy keeps the source's permissions.
     fs::remove_all(at);
-    EXPECT_FALSE(files.tryCreateBinFile(at.string(), {'n', 'e', 'w'}, FileSystemInterface::Access::OwnerOnly));
+    EXPECT_TRUE(
+        files.createFile(at.string(), std::vector<char>{'n', 'e', 'w'}, FileSystemInterface::Access::OwnerOnly).ok());
     EXPECT_EQ(readFile(at), "new");
     EXPECT_EQ(permissionsOf(at), fs::perms(0600));
     const fs::path copy = tmp / "project" / "copy.yml";
-    EXPECT_FALSE(files.tryCreateCopy((tmp / "project" / "source.yml").string(), copy.string()));
+    EXPECT_TRUE(files.createCopy((tmp / "project" / "source.yml").string(), copy.string()).ok());
     EXPECT_EQ(readFile(copy), "a document");
     EXPECT_EQ(permissionsOf(copy), fs::perms(0640));
     // Other failures are the system's.
-    EXPECT_EQ(files.tryCreateBinFile((tmp / "missing" / "x.yml").string(), {}), std::errc::no_such_file_or_directory);
-    EXPECT_EQ(files.tryCreateCopy((tmp / "missing.yml").string(), (tmp / "project" / "x.yml").string()),
+    EXPECT_EQ(files.createFile((tmp / "missing" / "x.yml").string(), std::string()).code(),
+              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(files.createCopy((tmp / "missing.yml").string(), (tmp / "project" / "x.yml").string()).code(),
               std::errc::no_such_file_or_directory);
     EXPECT_FALSE(fs::exists(tmp / "project" / "x.yml"));
 }

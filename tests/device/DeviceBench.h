@@ -46,7 +46,7 @@ public:
         : stack(testImage().encode(), clock, std::move(runClock)) {
         folder = dir / kProject;
         std::filesystem::create_directories(folder / "build");
-        fileSystem.writeBinFile((folder / "build" / "Ostrel.bin").string(), testImage().encode());
+        ostrel_test::writeFile(folder / "build" / "Ostrel.bin", testImage().encode());
         std::string interface = "translators:\n";
         for (const TestSignal& signal : testSignals()) {
             interface += "  - name: " + signal.name + "\n    type: " + signal.type +

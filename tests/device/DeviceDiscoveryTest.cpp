@@ -30,7 +30,7 @@ protected:
                 serial, ostrel::platform::SimulatedImageUnit::Clock::Stepped);
         });
         imagePath = (dir / "Ostrel.bin").string();
-        fileSystem.writeBinFile(imagePath, ostrel_test::testImage().encode());
+        ostrel_test::writeFile(imagePath, ostrel_test::testImage().encode());
     }
 
     // Boots the unit with the test design and starts it running.

@@ -18,7 +18,7 @@ class HIL1BootloaderTest : public ::testing::Test {
 protected:
     std::string imageFile(const std::vector<std::uint8_t>& bytes) {
         const std::string path = (dir / "Ostrel.bin").string();
-        fileSystem.writeBinFile(path, bytes);
+        ostrel_test::writeFile(path, bytes);
         return path;
     }
     // Runs the boot to its end (or until nothing moves any more).

@@ -48,7 +48,7 @@ protected:
         build_service::DesignBuild build;
         if (!netlist.empty()) {
             build = build_service::DesignBuilder::build(netlist, "");
-            fileSystem.writeBinFile((folder / "build" / "Ostrel.bin").string(), build.imageBytes);
+            ostrel_test::writeFile(folder / "build" / "Ostrel.bin", build.imageBytes);
             ostrel_test::writeFile(folder / "build" / "interface.yml", build.interfaceYaml);
         }
         EXPECT_TRUE(projectService.loadProject(folder.string()));

@@ -93,7 +93,7 @@ public:
         unit = unitOwner.get();
         bridge = &bus.addBridge(kSerial, std::move(unitOwner));
         imagePath = (dir / "Ostrel.bin").string();
-        fileSystem.writeBinFile(imagePath, imageBytes);
+        ostrel_test::writeFile(imagePath, imageBytes);
         auto device = std::make_unique<FT601Device>(kSerial, d3xxMutex, bus);
         auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, device.get());
         controller = std::make_unique<HILDeviceController>(std::move(device), std::move(bootLoader), kSerial, 1 << 24,

@@ -29,6 +29,10 @@ void writeFile(const std::filesystem::path& file, const std::string& content) {
     out << content;
 }
 
+void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    writeFile(file, std::string(bytes.begin(), bytes.end()));
+}
+
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream ss;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace ostrel_test {
 
@@ -24,6 +26,8 @@ private:
 
 // Writes text to a file, creating its parent folders.
 void writeFile(const std::filesystem::path& file, const std::string& content);
+// Writes bytes (a device image) to a file, as writeFile does.
+void writeFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
 // Every entry below a folder, links not followed, by its path relative to the folder, with what it holds: a file's

@@ -6,13 +6,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <exception>
 #include <memory>
 
-#include "core/ConfinedFolder.h"
+#include "core/FileSystemInterface.h"
 
 namespace build_service {
 
@@ -131,30 +127,14 @@ KeyAndCertificate Certificates::make(const CertificateRequest& request, const Ke
 }
 
 void Certificates::writeFileAtomically(const std::filesystem::path& file, const std::string& content, bool secret) {
-    const std::filesystem::path folder = file.parent_path();
-    try {
-        ConfinedFolder(folder.empty() ? std::string(".") : folder.string())
-            .replaceFile(
-                file.filename().string(),
-                [&content](int fd) {
-                    std::size_t done = 0;
-                    while (done < content.size()) {
-                        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-                        if (n < 0 && errno == EINTR) {
-                            continue;
-                        }
-                        if (n <= 0) {
-                            return n < 0 ? errno : EIO;
-                        }
-                        done += static_cast<std::size_t>(n);
-                    }
-                    return 0;
-                },
-                secret ? 0600 : 0644);
-    } catch (const ConfinedFolder::Refused& refused) {
-        throw CertificateError(std::string("Cannot make the service's certificate: ") + refused.what());
-    } catch (const std::exception& error) {
-        throw CertificateError(std::string("Cannot make the service's certificate: ") + error.what());
+    const WriteResult written = FileSystemInterface().writeFile(
+        file.string(), content, secret ? FileSystemInterface::Access::OwnerOnly : FileSystemInterface::Access::Default);
+    if (written.refused()) {
+        throw CertificateError("Cannot make the service's certificate: " + written.reason() + ".");
+    }
+    if (written.failed()) {
+        throw CertificateError("Cannot make the service's certificate: could not write " + file.string() + ": " +
+                               written.reason());
     }
 }
 

@@ -36,9 +36,9 @@ public:
     static std::pair<std::filesystem::path, std::filesystem::path>
     ensureSelfSigned(const std::filesystem::path& dataDir);
 
-    // Writes through a new temporary file in the same folder and a rename; mode 0600 when secret. A symbolic link at
-    // the file's name, whatever it leads to, is neither written through nor replaced: that raises a CertificateError
-    // naming the link, as any other failure does.
+    // Writes through the studio's write door (a new temporary file in the same folder, then a rename); owner-only
+    // when secret. A symbolic link at the file's name, whatever it leads to, is neither written through nor replaced:
+    // that raises a CertificateError naming the link, as any other failure does.
     static void writeFileAtomically(const std::filesystem::path& file, const std::string& content, bool secret);
 };
 

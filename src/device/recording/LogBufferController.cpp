@@ -1,17 +1,14 @@
 #include "device/recording/LogBufferController.h"
 
-#include "core/ConfinedFolder.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/WriteAll.h"
 #include "model/files/OslogFormat.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <filesystem>
 #include <mutex>
 
 #include <unistd.h>
@@ -163,38 +160,28 @@ bool LogBufferController::configure(std::vector<std::string> newSignals, const s
 }
 
 bool LogBufferController::openLocked(ExistingFile existing, std::string* refusal) {
-    const std::string name = std::filesystem::path(url).filename().string();
-    const std::string folder = fileSystem.getParentPath(url);
-    try {
-        // The folder is opened as its path leads (it may lie on another disk); the file itself is never reached
-        // through a link.
-        file = ConfinedFolder(folder.empty() ? std::string(".") : folder)
-                   .openFileForWriting(name, existing == ExistingFile::Overwrite);
+    // The folder is opened as its path leads (it may lie on another disk); the file itself is never reached through a
+    // link.
+    const WriteResult opened = fileSystem.openForWriting(url, existing == ExistingFile::Overwrite, file);
+    if (opened.ok()) {
         failed = false;
         return true;
-    } catch (const ConfinedFolder::Refused& refused) {
-        ostrel::log << ostrel::ERROR << "Signal log not started: " << refused.what() << std::endl;
+    }
+    if (opened.refused()) {
+        ostrel::log << ostrel::ERROR << "Signal log not started: " << opened.reason() << "." << std::endl;
         if (refusal != nullptr) {
-            *refusal = refused.what();
+            *refusal = opened.reason() + ".";
         }
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Failed to open file for writing: " << url << ": " << error.what() << std::endl;
+    } else {
+        ostrel::log << ostrel::ERROR << "Failed to open file for writing: " << url << ": " << opened.reason()
+                    << std::endl;
     }
     return false;
 }
 
 bool LogBufferController::writeLocked(const char* data, std::size_t size) {
-    while (size > 0 && !failed) {
-        const ssize_t written = ::write(file, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            failed = true;
-            break;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+    if (!failed && writeAll(file, data, size) != 0) {
+        failed = true;
     }
     return !failed;
 }
