@@ -52,8 +52,10 @@ public:
 
     // How often the loading page looks at the workers.
     static constexpr int kPollMilliseconds = 20;
-    // The time a turn of the event loop spends adding or showing lanes, before the window gets its next frame.
-    static constexpr int kTurnMilliseconds = 20;
+    // The time a turn of the event loop spends adding or showing lanes, before the window gets its next frame. The
+    // frame that follows a turn of showing lanes repaints the window, some 20 ms here: turn and frame together stay
+    // well under what the user feels as a stall.
+    static constexpr int kTurnMilliseconds = 10;
     // Share of the loading page's bar for the levels of detail; drawing takes the rest. Both share what the page of
     // the file's read (if any) left of the bar.
     static constexpr double kBuildShare = 0.9;
