@@ -24,6 +24,7 @@
 #include "compile/DescriptorLimit.h"
 #include "compile/HoldingRelay.h"
 #include "compile/HostileBuildService.h"
+#include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "ui/ProjectTab.h"
@@ -46,11 +47,8 @@ protected:
     }
 
     ~BuildFailureReasonsTest() override {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(2ms);
-        }
-        EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
+        EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
+            << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
     }
 
     // The project's tab, building on the service at `url` with the studio's own cloud build.

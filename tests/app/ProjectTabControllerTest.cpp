@@ -15,6 +15,7 @@
 #include "ZipArchive.h"
 #include "compile/CloudDesignImplementer.h"
 #include "compile/HoldingRelay.h"
+#include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "ui/ProjectTab.h"
@@ -817,11 +818,8 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     EXPECT_EQ(holdFirstPoll.bytesBackOnHeldConnection(), 0u);
     holdFirstPoll.release();
     closed.get();
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(2ms);
-    }
-    EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
+    EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
+        << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
 }
 
 } // namespace

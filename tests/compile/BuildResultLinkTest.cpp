@@ -17,6 +17,7 @@
 #include "HoldingRelay.h"
 #include "compile/CloudDesignImplementer.h"
 #include "core/FileSystemInterface.h"
+#include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -32,22 +33,15 @@ namespace {
 class BuildResultLinkTest : public testing::Test {
 protected:
     BuildResultLinkTest() {
-        Circuit circuit;
-        circuit_fixture::add(circuit, circuit_fixture::item("Resistor", "R1", 10, 0));
-        circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G1", 0, 5));
-        circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G2", 20, 5));
         spec.projectName = "demo";
         spec.projectUrl = project.string();
         spec.topSheet = "main";
-        spec.circuits["main"] = std::make_shared<const Circuit>(circuit);
+        spec.circuits["main"] = std::make_shared<const Circuit>(circuit_fixture::groundedResistor());
     }
 
     ~BuildResultLinkTest() override {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(2ms);
-        }
-        EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
+        EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
+            << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
     }
 
     // A project with a previous build, and beside it an outside folder with a file of its own.

@@ -17,6 +17,7 @@
 #include "CircuitFixture.h"
 #include "compile/CloudDesignImplementer.h"
 #include "core/FileSystemInterface.h"
+#include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "support/OpenDescriptors.h"
@@ -34,23 +35,16 @@ namespace {
 class BuildServiceFailureTest : public testing::Test {
 protected:
     BuildServiceFailureTest() {
-        Circuit circuit;
-        circuit_fixture::add(circuit, circuit_fixture::item("Resistor", "R1", 10, 0));
-        circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G1", 0, 5));
-        circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G2", 20, 5));
         spec.projectName = "demo";
         spec.projectUrl = project.string();
         spec.topSheet = "main";
-        spec.circuits["main"] = std::make_shared<const Circuit>(circuit);
+        spec.circuits["main"] = std::make_shared<const Circuit>(circuit_fixture::groundedResistor());
         fs::create_directories(project);
     }
 
     ~BuildServiceFailureTest() override {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(2ms);
-        }
-        EXPECT_EQ(CloudDesignImplementer::pollThreadsRunning(), 0u);
+        EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
+            << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
     }
 
     std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token) {

@@ -68,4 +68,13 @@ inline void add(Circuit& circuit, DesignItem made) {
     circuit.items.insert_or_assign(key, std::move(made));
 }
 
+// A circuit that passes its checks, so that a build goes on to the service: a resistor between two grounds.
+inline Circuit groundedResistor() {
+    Circuit circuit;
+    add(circuit, item("Resistor", "R1", 10, 0));
+    add(circuit, item("Ground", "G1", 0, 5));
+    add(circuit, item("Ground", "G2", 20, 5));
+    return circuit;
+}
+
 } // namespace circuit_fixture

@@ -7,6 +7,7 @@
 #include "HostileBuildService.h"
 #include "ZipArchive.h"
 #include "core/FileSystemInterface.h"
+#include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 
@@ -42,15 +43,6 @@ using namespace std::chrono_literals;
 const char* const generationFailure = "Error generating build files. Verify your circuits.";
 const char* const receptionFailure = "Error receiving the files.";
 
-// R1 between two ground symbols: a circuit that passes its checks.
-Circuit groundedResistor() {
-    Circuit circuit;
-    circuit_fixture::add(circuit, circuit_fixture::item("Resistor", "R1", 10, 0));
-    circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G1", 0, 5));
-    circuit_fixture::add(circuit, circuit_fixture::item("Ground", "G2", 20, 5));
-    return circuit;
-}
-
 // Writes a fresh RSA key pair as PEM files: the service's private key and the public key the studio encrypts with.
 void writeRsaKeyPair(const fs::path& privateFile, const fs::path& publicFile) {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_RSA_gen(2048), EVP_PKEY_free);
@@ -80,20 +72,11 @@ protected:
         spec.projectName = "demo";
         spec.projectUrl = project.string();
         spec.topSheet = "main";
-        spec.circuits["main"] = std::make_shared<const Circuit>(groundedResistor());
+        spec.circuits["main"] = std::make_shared<const Circuit>(circuit_fixture::groundedResistor());
         fs::create_directories(project);
     }
 
-    // A poll thread may outlive its build; it must be gone before the service and the log capture are.
-    ~CloudDesignImplementerTest() override { EXPECT_TRUE(pollThreadsEnded()); }
-
-    static bool pollThreadsEnded() {
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (CloudDesignImplementer::pollThreadsRunning() != 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(2ms);
-        }
-        return CloudDesignImplementer::pollThreadsRunning() == 0;
-    }
+    ~CloudDesignImplementerTest() override { EXPECT_TRUE(ostrel_test::buildPollThreadsEnded()); }
 
     std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token,
                                                  const std::string& configuration = "Default", std::string url = {}) {

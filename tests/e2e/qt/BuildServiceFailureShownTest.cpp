@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "CircuitDriving.h"
 #include "StudioDriving.h"
 #include "app/NavigationService.h"
 #include "studio/qt/Builder.h"
@@ -36,17 +37,6 @@ using namespace studio_test;
 
 constexpr int kShownWaitMs = 30000;
 
-// A circuit that passes its checks: a resistor between two grounds.
-const char* const kGroundedResistor = "is_main: true\n"
-                                      "widgets:\n"
-                                      "  - type_: Resistor\n    x: 10\n    y: 0\n    attributes:\n"
-                                      "      orient: 1.000000+0.000000j\n      Name: R1\n      Resistance: 1k\n"
-                                      "      ShowValue: false\n"
-                                      "  - type_: Ground\n    x: 0\n    y: 5\n    attributes:\n"
-                                      "      orient: 1.000000+0.000000j\n      Name: G1\n"
-                                      "  - type_: Ground\n    x: 20\n    y: 5\n    attributes:\n"
-                                      "      orient: 1.000000+0.000000j\n      Name: G2\n";
-
 // A message box the studio showed, as the user read it.
 struct ShownBox {
     std::string title;
@@ -61,7 +51,7 @@ protected:
         setenv("OSTREL_SIMULATED_UNITS", "1", 1);
         setenv("OSTREL_BUILD_SERVICE_URL", service.url().c_str(), 1);
         setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
-        ostrel_test::writeFile(project / "circuit" / "main.yml", kGroundedResistor);
+        ostrel_test::writeFile(project / "circuit" / "main.yml", kGroundedResistorCircuit);
         ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
                                "projects:\n  - " + project.string() + "\ntokenId: \"" +
                                    ostrel_test::LocalBuildService::token + "\"\ndarkMode: false\ndeviceNames:\n  {}\n");

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "CircuitDriving.h"
 #include "StudioDriving.h"
 #include "app/NavigationService.h"
 #include "compile/CloudDesignImplementer.h"
@@ -31,17 +32,6 @@ using namespace studio_test;
 
 constexpr int kLossWaitMs = 30000;
 
-// A circuit that passes its checks: a resistor between two grounds.
-const char* const kLossCircuit = "is_main: true\n"
-                                 "widgets:\n"
-                                 "  - type_: Resistor\n    x: 10\n    y: 0\n    attributes:\n"
-                                 "      orient: 1.000000+0.000000j\n      Name: R1\n      Resistance: 1k\n"
-                                 "      ShowValue: false\n"
-                                 "  - type_: Ground\n    x: 0\n    y: 5\n    attributes:\n"
-                                 "      orient: 1.000000+0.000000j\n      Name: G1\n"
-                                 "  - type_: Ground\n    x: 20\n    y: 5\n    attributes:\n"
-                                 "      orient: 1.000000+0.000000j\n      Name: G2\n";
-
 // The studio with one project, building on the local build service through a relay that stands for the service's
 // process, so that the service can vanish while the studio waits on it.
 class BuildServiceLossTest : public testing::Test {
@@ -51,7 +41,7 @@ protected:
         setenv("OSTREL_SIMULATED_UNITS", "1", 1);
         setenv("OSTREL_BUILD_SERVICE_URL", ("https://127.0.0.1:" + std::to_string(relay.port())).c_str(), 1);
         setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
-        ostrel_test::writeFile(projects / "alpha" / "circuit" / "main.yml", kLossCircuit);
+        ostrel_test::writeFile(projects / "alpha" / "circuit" / "main.yml", kGroundedResistorCircuit);
         ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
                                "projects:\n  - " + (projects / "alpha").string() + "\ntokenId: \"" +
                                    ostrel_test::LocalBuildService::token + "\"\ndarkMode: false\ndeviceNames:\n  {}\n");

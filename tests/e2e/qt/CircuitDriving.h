@@ -1,7 +1,7 @@
 #pragma once
 
-// What the end-to-end tests that edit a circuit share: the file of an empty circuit and a click on the circuit board,
-// delivered as the window system delivers it.
+// What the end-to-end tests that edit or build a circuit share: the files of an empty circuit and of one that passes
+// its checks, and a click on the circuit board, delivered as the window system delivers it.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,18 @@ namespace studio_test {
 
 // A main circuit without widgets, as the studio writes one.
 inline constexpr const char* kEmptyCircuit = "is_main: true\nwidgets:\n  []\n";
+
+// A main circuit that passes its checks, so that a build goes on to the service: a resistor between two grounds.
+inline constexpr const char* kGroundedResistorCircuit =
+    "is_main: true\n"
+    "widgets:\n"
+    "  - type_: Resistor\n    x: 10\n    y: 0\n    attributes:\n"
+    "      orient: 1.000000+0.000000j\n      Name: R1\n      Resistance: 1k\n"
+    "      ShowValue: false\n"
+    "  - type_: Ground\n    x: 0\n    y: 5\n    attributes:\n"
+    "      orient: 1.000000+0.000000j\n      Name: G1\n"
+    "  - type_: Ground\n    x: 20\n    y: 5\n    attributes:\n"
+    "      orient: 1.000000+0.000000j\n      Name: G2\n";
 
 // A left click in the middle of the circuit board: the editor reads where the pointer is, so the window system's
 // pointer goes there first. (An empty board shows its origin at the very corner of its view, where the splitter's

@@ -42,23 +42,6 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-// Opens a row of the explorer with a click, once more if its child row has not shown after a while.
-void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
-    std::vector<std::string> path = parent;
-    path.push_back(child);
-    auto childShown = [&] {
-        QLabel* row = rowName(explorer, path);
-        return row != nullptr && row->isVisible();
-    };
-    for (int attempt = 0; attempt < 5 && !childShown(); ++attempt) {
-        QLabel* row = rowName(explorer, parent);
-        ASSERT_NE(row, nullptr) << parent.back() << " is not shown";
-        click(row);
-        waitFor(childShown, 3000);
-    }
-    ASSERT_TRUE(childShown()) << child << " did not show";
-}
-
 // Saves a picture of the window for a look at what the user was shown.
 void keepPicture(QWidget& window, const std::string& name) {
     QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);

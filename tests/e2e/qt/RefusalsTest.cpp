@@ -85,52 +85,6 @@ bool readAndClose(Told& told) {
     return waitFor([&] { return open.isNull() || !open->isVisible(); });
 }
 
-// Opens the menu of an explorer row with a right click and chooses the entry with a click.
-void chooseFromRowMenu(QtTreeWidget& explorer, const std::vector<std::string>& row, const std::string& entry) {
-    QLabel* name = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (name = rowName(explorer, row)) != nullptr && name->isVisible(); }))
-        << row.back() << " is not shown";
-    ASSERT_TRUE(pointerTo(name->mapToGlobal(name->rect().center())));
-    click(name, Qt::RightButton);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu on " << row.back();
-    for (QAction* action : menu->actions()) {
-        if (action->text().toStdString() == entry) {
-            click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
-            return;
-        }
-    }
-    FAIL() << "no " << entry << " in the menu of " << row.back();
-}
-
-// Opens a row of the explorer as the user does: a click selects the row, and a click on the selected row unfolds it.
-void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
-    std::vector<std::string> path = parent;
-    path.push_back(child);
-    auto childShown = [&] {
-        QLabel* row = rowName(explorer, path);
-        return row != nullptr && row->isVisible();
-    };
-    // Looked up at each use: the explorer may build its rows again meanwhile.
-    auto node = [&] { return explorer.findNodeById(parent); };
-    auto shownRow = [&] {
-        QLabel* row = rowName(explorer, parent);
-        return row != nullptr && row->isVisible() ? row : nullptr;
-    };
-    if (!childShown()) {
-        ASSERT_TRUE(waitFor([&] { return shownRow() != nullptr; })) << parent.back() << " is not shown";
-        if (!node()->selected) {
-            click(shownRow());
-            ASSERT_TRUE(waitFor([&] { return node() != nullptr && node()->selected; }))
-                << parent.back() << " was not selected";
-        }
-        if (node()->folded) {
-            click(shownRow());
-        }
-    }
-    ASSERT_TRUE(waitFor(childShown)) << child << " did not show";
-}
-
 class RefusalsTest : public testing::Test {
 protected:
     RefusalsTest() {

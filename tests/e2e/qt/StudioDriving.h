@@ -3,16 +3,21 @@
 // What the end-to-end tests share: reading the running studio's explorer and driving its widgets as a user does,
 // through the window system's path.
 
+#include <gtest/gtest.h>
+
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
 #include <QList>
+#include <QMenu>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +108,58 @@ inline bool holdsOpenGLWidget(const QWidget& window) {
     const QList<QWidget*> widgets = window.findChildren<QWidget*>();
     return std::any_of(widgets.begin(), widgets.end(),
                        [](const QWidget* widget) { return widget->inherits("QOpenGLWidget"); });
+}
+
+// How long a driving step waits for the studio to show what it asked for.
+constexpr int kDrivingTimeoutMs = 30000;
+
+// Opens a row of the explorer as the user does: a click selects the row, and a click on the selected row unfolds it.
+inline void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
+    std::vector<std::string> path = parent;
+    path.push_back(child);
+    auto childShown = [&] {
+        QLabel* row = rowName(explorer, path);
+        return row != nullptr && row->isVisible();
+    };
+    // Looked up at each use: the explorer may build its rows again meanwhile.
+    auto node = [&] { return explorer.findNodeById(parent); };
+    auto shownRow = [&] {
+        QLabel* row = rowName(explorer, parent);
+        return row != nullptr && row->isVisible() ? row : nullptr;
+    };
+    if (!childShown()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow() != nullptr; }, kDrivingTimeoutMs))
+            << parent.back() << " is not shown";
+        if (!node()->selected) {
+            click(shownRow());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return node() != nullptr && node()->selected; }, kDrivingTimeoutMs))
+                << parent.back() << " was not selected";
+        }
+        if (node()->folded) {
+            click(shownRow());
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor(childShown, kDrivingTimeoutMs)) << child << " did not show";
+}
+
+// Opens the menu of an explorer row with a right click and chooses the entry with a click.
+inline void chooseFromRowMenu(QtTreeWidget& explorer, const std::vector<std::string>& row, const std::string& entry) {
+    QLabel* name = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = rowName(explorer, row)) != nullptr && name->isVisible(); },
+                                kDrivingTimeoutMs))
+        << row.back() << " is not shown";
+    ASSERT_TRUE(pointerTo(name->mapToGlobal(name->rect().center())));
+    click(name, Qt::RightButton);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = shown<QMenu>()) != nullptr; }, kDrivingTimeoutMs))
+        << "no menu on " << row.back();
+    for (QAction* action : menu->actions()) {
+        if (action->text().toStdString() == entry) {
+            click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
+            return;
+        }
+    }
+    FAIL() << "no " << entry << " in the menu of " << row.back();
 }
 
 } // namespace studio_test

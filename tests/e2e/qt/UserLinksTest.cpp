@@ -43,41 +43,6 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-// Opens a row of the explorer with a click, once more if its child row has not shown after a while.
-void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
-    std::vector<std::string> path = parent;
-    path.push_back(child);
-    auto childShown = [&] {
-        QLabel* row = rowName(explorer, path);
-        return row != nullptr && row->isVisible();
-    };
-    for (int attempt = 0; attempt < 5 && !childShown(); ++attempt) {
-        QLabel* row = rowName(explorer, parent);
-        ASSERT_NE(row, nullptr) << parent.back() << " is not shown";
-        click(row);
-        waitFor(childShown, 3000);
-    }
-    ASSERT_TRUE(childShown()) << child << " did not show";
-}
-
-// Opens the menu of an explorer row with a right click and chooses the entry with a click.
-void chooseFromRowMenu(QtTreeWidget& explorer, const std::vector<std::string>& row, const std::string& entry) {
-    QLabel* name = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (name = rowName(explorer, row)) != nullptr && name->isVisible(); }))
-        << row.back() << " is not shown";
-    ASSERT_TRUE(pointerTo(name->mapToGlobal(name->rect().center())));
-    click(name, Qt::RightButton);
-    QMenu* menu = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu on " << row.back();
-    for (QAction* action : menu->actions()) {
-        if (action->text().toStdString() == entry) {
-            click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
-            return;
-        }
-    }
-    FAIL() << "no " << entry << " in the menu of " << row.back();
-}
-
 // The texts of the message boxes shown now.
 std::vector<std::string> shownMessages() {
     std::vector<std::string> texts;
