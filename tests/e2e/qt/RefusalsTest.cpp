@@ -24,6 +24,7 @@
 
 #include "CircuitDriving.h"
 #include "StudioDriving.h"
+#include "StudioRun.h"
 #include "ZipArchive.h"
 #include "app/NavigationService.h"
 #include "core/FileSystemInterface.h"
@@ -112,28 +113,6 @@ protected:
                                                  "tokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
     }
 
-    // Runs the studio through its entry path, drives it with `steps` once its window shows, then closes it.
-    int run(const std::function<void(Builder&, QtUIBuilder&)>& steps) {
-        std::string argument = "ostrel-studio";
-        char* argv[] = {argument.data(), nullptr};
-        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
-            QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
-                QMainWindow& window = toolkit.getMainWindow();
-                window.resize(1600, 1000);
-                if (waitFor([&] { return window.isVisible(); })) {
-                    steps(builder, toolkit);
-                }
-                // A message left open would hold the window's close up.
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
-                        top->close();
-                    }
-                }
-                window.close();
-            });
-        });
-    }
-
     ostrel_test::TempDir configHome;
     ostrel_test::TempDir projects;
 };
@@ -146,7 +125,7 @@ TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
     listProjects({alpha});
 
     std::vector<Told> told;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
         QtTreeWidget& explorer = toolkit.getExplorerTree();
         ASSERT_TRUE(waitFor([&] {
             return rowLabel(explorer, {"root", "devices", "SIM00001"}) == "NewDevice";
@@ -224,7 +203,7 @@ TEST_F(RefusalsTest, SettingsThatCannotBeReadAreNamedAtStartWithWhereTheyWereKep
 
     Told told;
     bool projectShown = true;
-    const int code = run([&](Builder&, QtUIBuilder& toolkit) {
+    const int code = runStudioDriven([&](Builder&, QtUIBuilder& toolkit) {
         ASSERT_TRUE(readAndClose(told)) << "nothing was said about the settings";
         projectShown = toolkit.getExplorerTree().findNodeById({"root", "projects", "alpha"}) != nullptr;
     });
@@ -248,7 +227,7 @@ TEST_F(RefusalsTest, AProjectWhoseMissingFoldersCannotBeMadeOpensReadOnlyAndSays
     listProjects({shared});
 
     std::vector<Told> told;
-    const int code = run([&](Builder&, QtUIBuilder& toolkit) {
+    const int code = runStudioDriven([&](Builder&, QtUIBuilder& toolkit) {
         told.emplace_back();
         ASSERT_TRUE(readAndClose(told.back())) << "nothing was said about the project";
         QtTreeWidget& explorer = toolkit.getExplorerTree();
@@ -331,7 +310,7 @@ TEST_F(RefusalsTest, ABuildAsksBeforeSendingAFileFromOutsideTheProject) {
     std::vector<std::string> asked;
     std::size_t requestsBeforeAgreeing = 0;
     std::string status;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
         QtTreeWidget& explorer = toolkit.getExplorerTree();
         QLabel* project = nullptr;
         ASSERT_TRUE(waitFor([&] { return (project = rowName(explorer, {"root", "projects", "alpha"})) != nullptr; }));

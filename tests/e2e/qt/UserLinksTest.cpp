@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include "StudioDriving.h"
+#include "StudioRun.h"
 #include "shell/qt/QtApplicationConfigWindow.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
@@ -79,28 +80,6 @@ protected:
 
     fs::path settings() const { return configHome / "OstrelStudio" / "app_cfg.yml"; }
 
-    // Runs the studio through its entry path, drives it with `steps` once its window shows, then closes it.
-    int run(const std::function<void(Builder&, QtUIBuilder&)>& steps) {
-        std::string argument = "ostrel-studio";
-        char* argv[] = {argument.data(), nullptr};
-        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
-            QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
-                QMainWindow& window = toolkit.getMainWindow();
-                window.resize(1600, 1000);
-                if (waitFor([&] { return window.isVisible(); })) {
-                    steps(builder, toolkit);
-                }
-                // A message left open would hold the window's close up.
-                for (QWidget* top : QApplication::topLevelWidgets()) {
-                    if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
-                        top->close();
-                    }
-                }
-                window.close();
-            });
-        });
-    }
-
     ostrel_test::TempDir configHome;
     ostrel_test::TempDir place;
 };
@@ -118,7 +97,7 @@ TEST_F(UserLinksTest, SettingsKeptAsALinkBySomeonesDotfilesAreSavedIntoTheFileIt
 
     std::vector<std::string> told;
     bool applied = false;
-    const int code = run([&](Builder&, QtUIBuilder& toolkit) {
+    const int code = runStudioDriven([&](Builder&, QtUIBuilder& toolkit) {
         QMainWindow& window = toolkit.getMainWindow();
         QtTreeWidget& explorer = toolkit.getExplorerTree();
         ASSERT_TRUE(waitFor([&] {
@@ -201,7 +180,7 @@ TEST_F(UserLinksTest, NewCircuitAndDuplicatePassOverALinkToNowhereAtTheNextName)
     std::vector<std::string> told;
     bool madeShown = false;
     bool copyShown = false;
-    const int code = run([&](Builder&, QtUIBuilder& toolkit) {
+    const int code = runStudioDriven([&](Builder&, QtUIBuilder& toolkit) {
         QtTreeWidget& explorer = toolkit.getExplorerTree();
         const std::vector<std::string> circuits{"root", "projects", "alpha", "circuit"};
         ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));

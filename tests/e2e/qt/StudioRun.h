@@ -1,0 +1,45 @@
+#pragma once
+
+// The whole studio for an end-to-end test: started through the program's own entry path, driven once its window
+// shows, and closed as the user closes it.
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "StudioDriving.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "studio/qt/StudioMain.h"
+
+namespace studio_test {
+
+// Runs the studio, drives it with `steps` once its window shows at 1600 x 1000, then closes it, and gives the
+// program's exit code. A message the steps left open is closed first: it would hold the window's close up.
+inline int runStudioDriven(const std::function<void(Builder&, QtUIBuilder&)>& steps) {
+    std::string argument = "ostrel-studio";
+    char* argv[] = {argument.data(), nullptr};
+    return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
+        QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
+            QMainWindow& window = toolkit.getMainWindow();
+            window.resize(1600, 1000);
+            if (QTest::qWaitFor([&] { return window.isVisible(); }, kDrivingTimeoutMs)) {
+                steps(builder, toolkit);
+            }
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+                    top->close();
+                }
+            }
+            window.close();
+        });
+    });
+}
+
+} // namespace studio_test
