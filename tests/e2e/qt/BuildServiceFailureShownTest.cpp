@@ -135,6 +135,30 @@ protected:
         return QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, kShownWaitMs);
     }
 
+    // What the page and the message said of a build that failed at its start.
+    struct FailedStart {
+        int code = -1;
+        std::string status;
+        ShownBox told;
+    };
+
+    // Clicks Build on the project's page, reads and closes the message, and waits for the page to say that the build
+    // failed; keeps a picture of the page under `picture`.
+    FailedStart buildThatFailsAtItsStart(const std::string& picture) {
+        FailedStart failed;
+        failed.code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+            QtProjectTab* tab = openPage(builder, toolkit);
+            ASSERT_NE(tab, nullptr) << "the project tab did not show";
+            click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+            ASSERT_TRUE(readAndClose(failed.told)) << "no message was shown: " << statusOf(tab);
+            ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
+                << statusOf(tab);
+            failed.status = statusOf(tab);
+            keepPicture(tab, picture);
+        });
+        return failed;
+    }
+
     ostrel_test::TempDir configHome;
     ostrel_test::TempDir projects;
     fs::path project = projects / "alpha";
@@ -146,25 +170,14 @@ protected:
 TEST_F(BuildServiceFailureShownTest, ASubmissionTheServiceRefusesFailsAtOnceAndThePageGivesTheServicesReason) {
     const std::string reason = "The build farm is down for maintenance until 14:00 UTC.";
     service->setSubmitRefusal({500, reason});
-    std::string status;
-    ShownBox told;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
-        QtProjectTab* tab = openPage(builder, toolkit);
-        ASSERT_NE(tab, nullptr) << "the project tab did not show";
-        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
-        ASSERT_TRUE(readAndClose(told)) << "no message was shown: " << statusOf(tab);
-        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
-            << statusOf(tab);
-        status = statusOf(tab);
-        keepPicture(tab, "build-refused-by-the-service");
-    });
-    EXPECT_EQ(code, 0);
+    const FailedStart failed = buildThatFailsAtItsStart("build-refused-by-the-service");
+    EXPECT_EQ(failed.code, 0);
     const std::string said = "The build service at " + service.url() +
                              " refused the build: it answered HTTP 500 Internal Server Error: \"" + reason +
                              "\". Nothing is being built; start it again once the service takes builds.";
-    EXPECT_EQ(status, "Build failed (elapsed: 00:00:00) " + said);
-    EXPECT_EQ(told.title, "Cannot build");
-    EXPECT_EQ(told.text, said);
+    EXPECT_EQ(failed.status, "Build failed (elapsed: 00:00:00) " + said);
+    EXPECT_EQ(failed.told.title, "Cannot build");
+    EXPECT_EQ(failed.told.text, said);
     EXPECT_EQ(requestsTo("/put_request.php"), 1u);
     EXPECT_EQ(requestsTo("/get_result.php"), 0u) << "a refused build was polled";
 }
@@ -174,25 +187,14 @@ TEST_F(BuildServiceFailureShownTest, ASubmissionTheServiceRefusesFailsAtOnceAndT
 TEST_F(BuildServiceFailureShownTest, ATokenCheckTheServiceFailsIsShownAsTheServicesFailureNotAsAWrongToken) {
     const std::string reason = "The token store is unavailable.";
     service->setCheckRefusal({500, reason});
-    std::string status;
-    ShownBox told;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
-        QtProjectTab* tab = openPage(builder, toolkit);
-        ASSERT_NE(tab, nullptr) << "the project tab did not show";
-        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
-        ASSERT_TRUE(readAndClose(told)) << "no message was shown: " << statusOf(tab);
-        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
-            << statusOf(tab);
-        status = statusOf(tab);
-        keepPicture(tab, "token-check-failed-by-the-service");
-    });
-    EXPECT_EQ(code, 0);
+    const FailedStart failed = buildThatFailsAtItsStart("token-check-failed-by-the-service");
+    EXPECT_EQ(failed.code, 0);
     const std::string said = "The build service at " + service.url() +
                              " failed to check the token: it answered HTTP 500 Internal Server Error: \"" + reason +
                              "\". Nothing was built; start it again once the service answers as it should.";
-    EXPECT_EQ(status, "Build failed (elapsed: 00:00:00) " + said);
-    EXPECT_EQ(told.title, "Cannot build");
-    EXPECT_EQ(told.text, said);
+    EXPECT_EQ(failed.status, "Build failed (elapsed: 00:00:00) " + said);
+    EXPECT_EQ(failed.told.title, "Cannot build");
+    EXPECT_EQ(failed.told.text, said);
     EXPECT_EQ(requestsTo("/check_id.php"), 1u);
     EXPECT_EQ(requestsTo("/put_request.php"), 0u) << "a build whose token check failed was submitted";
 }
