@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "core/ConfinedFolder.h"
+#include "core/DescriptorStream.h"
 #include "core/Logger.h"
 #include "core/ReadableFile.h"
 #include "core/WriteAll.h"
@@ -186,25 +188,17 @@ WriteResult createNewFile(const std::string& path, mode_t mode, const ContentWri
 }
 
 // An input stream on the regular file the path names, opened without waiting on anything else; none when refused,
-// with the reason in `refusal`. The stream opens the very file just checked, through its descriptor's own name, so
-// that nothing put at the path meanwhile is opened (a pipe would hold the stream's opening until a writer came).
-std::unique_ptr<std::ifstream> openForReading(const std::string& path, std::ios::openmode mode, std::string* refusal) {
+// with the reason in `refusal`. The stream reads the very file just checked, through a copy of its descriptor.
+std::unique_ptr<std::istream> openForReading(const std::string& path, std::string* refusal) {
     const ReadableFile file(path);
-    if (!file.isOpen()) {
+    const int descriptor = file.isOpen() ? ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (descriptor < 0) {
         if (refusal != nullptr) {
-            *refusal = file.refusal();
+            *refusal = file.isOpen() ? path + " could not be read: " + std::strerror(errno) : file.refusal();
         }
         return nullptr;
     }
-    auto stream =
-        std::make_unique<std::ifstream>("/proc/self/fd/" + std::to_string(file.descriptor()), mode | std::ios::in);
-    if (!stream->is_open()) {
-        if (refusal != nullptr) {
-            *refusal = path + " could not be opened again through its descriptor";
-        }
-        return nullptr;
-    }
-    return stream;
+    return std::make_unique<DescriptorStream>(descriptor);
 }
 
 std::string formatLocal(FileSystemInterface::TimePoint time, const char* pattern) {
@@ -516,8 +510,8 @@ std::vector<std::uint8_t> FileSystemInterface::readBinFile(const std::string& pa
     return bytes;
 }
 
-std::unique_ptr<std::ifstream> FileSystemInterface::getFileStream(const std::string& path, std::string* refusal) const {
-    return openForReading(path, std::ios::binary, refusal);
+std::unique_ptr<std::istream> FileSystemInterface::getFileStream(const std::string& path, std::string* refusal) const {
+    return openForReading(path, refusal);
 }
 
 // --- Writes

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -142,7 +142,7 @@ public:
     std::vector<std::uint8_t> readBinFile(const std::string& path) const;
     // The file opened for reading raw bytes, owned by the caller; none when it cannot be opened, and `refusal`, when
     // given, then says why, naming the file.
-    std::unique_ptr<std::ifstream> getFileStream(const std::string& path, std::string* refusal = nullptr) const;
+    std::unique_ptr<std::istream> getFileStream(const std::string& path, std::string* refusal = nullptr) const;
 
     // --- Writes: the one door (see the top)
 

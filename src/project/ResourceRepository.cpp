@@ -6,7 +6,7 @@ ResourceRepository::ResourceRepository(FileSystemInterface& fileSystem) : fileSy
 
 ResourceRepository::~ResourceRepository() = default;
 
-std::unique_ptr<std::ifstream> ResourceRepository::load(const std::string& path, std::string* refusal) const {
+std::unique_ptr<std::istream> ResourceRepository::load(const std::string& path, std::string* refusal) const {
     return fileSystem.getFileStream(path, refusal);
 }
 

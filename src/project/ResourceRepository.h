@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ public:
 
     // The file opened for reading raw bytes, or null when it cannot be opened; `refusal`, when given, then says why.
     // Only a regular file is opened, and never waited on (see FileSystemInterface's reads).
-    virtual std::unique_ptr<std::ifstream> load(const std::string& path, std::string* refusal = nullptr) const;
+    virtual std::unique_ptr<std::istream> load(const std::string& path, std::string* refusal = nullptr) const;
     // The file's length in bytes; -1 when it cannot be opened.
     std::int64_t getSize(const std::string& path) const;
     // Makes the file's folder when missing, then replaces the file's whole content in one step (see

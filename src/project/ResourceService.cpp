@@ -58,17 +58,17 @@ std::vector<char> dumpOf(ResourceSerializer& serializer, const Resource& resourc
 // only what it reads through the stream's buffer is counted.
 class ProgressReading {
 public:
-    ProgressReading(std::ifstream& stream, LoadProgress& progress, std::uint64_t size)
+    ProgressReading(std::istream& stream, LoadProgress& progress, std::uint64_t size)
         : stream(stream), original(stream.rdbuf()), buffer(*original, progress, size) {
-        static_cast<std::ios&>(stream).rdbuf(&buffer);
+        stream.rdbuf(&buffer);
     }
-    ~ProgressReading() { static_cast<std::ios&>(stream).rdbuf(original); }
+    ~ProgressReading() { stream.rdbuf(original); }
 
     ProgressReading(const ProgressReading&) = delete;
     ProgressReading& operator=(const ProgressReading&) = delete;
 
 private:
-    std::ifstream& stream;
+    std::istream& stream;
     std::streambuf* original;
     ProgressReadBuffer buffer;
 };
@@ -112,7 +112,7 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
             }
         } else {
             std::string why;
-            std::unique_ptr<std::ifstream> stream = repository.load(path, &why);
+            std::unique_ptr<std::istream> stream = repository.load(path, &why);
             if (!stream) {
                 return unopened(std::move(why));
             }

@@ -57,7 +57,7 @@ std::string describe(const Outcome& outcome) {
 class CircuitStreamReadingTest : public testing::Test {
 protected:
     // The circuit as the node tree gives it: the whole document parsed first, then checked.
-    std::unique_ptr<Resource> readByTree(std::ifstream& stream) {
+    std::unique_ptr<Resource> readByTree(std::istream& stream) {
         const std::optional<YAML::Node> document = ostrel::yaml_file::load(stream);
         if (!document) {
             return nullptr;
@@ -98,8 +98,8 @@ protected:
 
     // Reads the bytes both ways and fails unless they end alike. Gives the streamed outcome.
     Outcome expectAgreement(const std::string& bytes) {
-        Outcome tree = outcomeOf(bytes, [this](std::ifstream& stream) { return readByTree(stream); });
-        Outcome streamed = outcomeOf(bytes, [this](std::ifstream& stream) { return parser.parse(stream, 0); });
+        Outcome tree = outcomeOf(bytes, [this](std::istream& stream) { return readByTree(stream); });
+        Outcome streamed = outcomeOf(bytes, [this](std::istream& stream) { return parser.parse(stream, 0); });
         const std::string shown = bytes.size() > 200 ? bytes.substr(0, 200) + "..." : bytes;
         EXPECT_EQ(describe(streamed), describe(tree)) << shown;
         EXPECT_EQ(streamed.log, tree.log) << shown;

@@ -24,7 +24,7 @@ public:
         loadHook = std::move(hook);
     }
 
-    std::unique_ptr<std::ifstream> load(const std::string& path, std::string* refusal = nullptr) const override {
+    std::unique_ptr<std::istream> load(const std::string& path, std::string* refusal = nullptr) const override {
         std::function<void()> hook;
         {
             std::lock_guard<std::mutex> lock(mutex);

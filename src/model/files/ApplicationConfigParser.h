@@ -11,5 +11,5 @@
 class ApplicationConfigParser : public ResourceParser {
 public:
     ~ApplicationConfigParser() override = default;
-    std::unique_ptr<Resource> parse(std::ifstream& stream, std::uint64_t size) override;
+    std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t size) override;
 };

@@ -10,5 +10,5 @@
 class ProjectInterfaceParser : public ResourceParser {
 public:
     ~ProjectInterfaceParser() override = default;
-    std::unique_ptr<Resource> parse(std::ifstream& stream, std::uint64_t size) override;
+    std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t size) override;
 };

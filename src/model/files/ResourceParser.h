@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,12 +19,12 @@ class LoadProgress;
 class ResourceParser {
 public:
     virtual ~ResourceParser() = default;
-    virtual std::unique_ptr<Resource> parse(std::ifstream& stream, std::uint64_t size) = 0;
+    virtual std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t size) = 0;
     // `parse` for a caller that tells the user why a file gives no document. A reader that knows why gives no document
     // for every file it refuses, for its syntax or for its content, and puts the reason into `refusal` as the user is
     // to read it, with the line and column of the fault where the file has them (it is logged as well). A reader that
     // does not know reads as `parse` does and leaves `refusal` as it was.
-    virtual std::unique_ptr<Resource> read(std::ifstream& stream, std::uint64_t size, std::string& refusal) {
+    virtual std::unique_ptr<Resource> read(std::istream& stream, std::uint64_t size, std::string& refusal) {
         static_cast<void>(refusal);
         return parse(stream, size);
     }

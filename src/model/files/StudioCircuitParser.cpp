@@ -5,7 +5,7 @@
 #include "model/files/YamlEvents.h"
 #include "model/resources/Circuit.h"
 
-std::unique_ptr<Resource> StudioCircuitParser::readDocument(std::ifstream& stream, std::string* refusal) {
+std::unique_ptr<Resource> StudioCircuitParser::readDocument(std::istream& stream, std::string* refusal) {
     // Read as the parser's events: a circuit of many items would need many times its size as a node tree.
     auto circuit = std::make_unique<Circuit>();
     const ProjectSpec noProject;

@@ -12,7 +12,7 @@ public:
     ~StudioCircuitParser() override = default;
 
 protected:
-    std::unique_ptr<Resource> readDocument(std::ifstream& stream, std::string* refusal) override;
+    std::unique_ptr<Resource> readDocument(std::istream& stream, std::string* refusal) override;
 
 private:
     CircuitItemFactory* factory;

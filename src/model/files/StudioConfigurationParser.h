@@ -8,5 +8,5 @@ public:
     ~StudioConfigurationParser() override = default;
 
 protected:
-    std::unique_ptr<Resource> readDocument(std::ifstream& stream, std::string* refusal) override;
+    std::unique_ptr<Resource> readDocument(std::istream& stream, std::string* refusal) override;
 };

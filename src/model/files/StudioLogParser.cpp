@@ -509,7 +509,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Resource> StudioLogParser::parse(std::ifstream& stream, std::uint64_t size) {
+std::unique_ptr<Resource> StudioLogParser::parse(std::istream& stream, std::uint64_t size) {
     std::string refusal;
     return read(stream, size, refusal);
 }
@@ -646,7 +646,7 @@ bool bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
 
 } // namespace
 
-std::unique_ptr<Resource> StudioLogParser::read(std::ifstream& stream, std::uint64_t /*size*/, std::string& refusal) {
+std::unique_ptr<Resource> StudioLogParser::read(std::istream& stream, std::uint64_t /*size*/, std::string& refusal) {
     return guarded(refusal, [&]() -> std::unique_ptr<Resource> {
         stream.exceptions(std::ios::goodbit); // a short read at the end is expected, not exceptional
         const std::streampos start = stream.tellg();

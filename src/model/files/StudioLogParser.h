@@ -24,8 +24,8 @@
 class StudioLogParser : public ResourceParser {
 public:
     ~StudioLogParser() override = default;
-    std::unique_ptr<Resource> parse(std::ifstream& stream, std::uint64_t size) override;
-    std::unique_ptr<Resource> read(std::ifstream& stream, std::uint64_t size, std::string& refusal) override;
+    std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t size) override;
+    std::unique_ptr<Resource> read(std::istream& stream, std::uint64_t size, std::string& refusal) override;
     bool readsByPath() const override { return true; }
     std::unique_ptr<Resource> readPath(const std::string& path, std::string& refusal, LoadProgress* progress) override;
 };

@@ -3,7 +3,7 @@
 #include "model/files/SignalMapFile.h"
 #include "model/resources/LogSetup.h"
 
-std::unique_ptr<Resource> StudioLogSetupParser::readDocument(std::ifstream& stream, std::string* refusal) {
+std::unique_ptr<Resource> StudioLogSetupParser::readDocument(std::istream& stream, std::string* refusal) {
     std::optional<ostrel::signal_map_file::SignalMap> signals = ostrel::signal_map_file::read(stream, refusal);
     if (!signals) {
         return nullptr;

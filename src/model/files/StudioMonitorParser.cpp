@@ -41,7 +41,7 @@ std::string checkTimeSpan(const DesignItem& item, const std::string& key, const 
 
 } // namespace
 
-std::unique_ptr<Resource> StudioMonitorParser::readDocument(std::ifstream& stream, std::string* refusal) {
+std::unique_ptr<Resource> StudioMonitorParser::readDocument(std::istream& stream, std::string* refusal) {
     const std::optional<YAML::Node> document = ostrel::yaml_file::load(stream, refusal);
     if (!document) {
         return nullptr;

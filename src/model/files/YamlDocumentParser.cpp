@@ -4,12 +4,11 @@
 
 #include "model/files/YamlFile.h"
 
-std::unique_ptr<Resource> YamlDocumentParser::parse(std::ifstream& stream, std::uint64_t /*size*/) {
+std::unique_ptr<Resource> YamlDocumentParser::parse(std::istream& stream, std::uint64_t /*size*/) {
     return readDocument(stream, nullptr);
 }
 
-std::unique_ptr<Resource> YamlDocumentParser::read(std::ifstream& stream, std::uint64_t /*size*/,
-                                                   std::string& refusal) {
+std::unique_ptr<Resource> YamlDocumentParser::read(std::istream& stream, std::uint64_t /*size*/, std::string& refusal) {
     try {
         return readDocument(stream, &refusal);
     } catch (const YAML::Exception& error) {

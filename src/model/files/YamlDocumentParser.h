@@ -9,11 +9,11 @@
 // the wrong shape; `read` gives no document for either, with the reason.
 class YamlDocumentParser : public ResourceParser {
 public:
-    std::unique_ptr<Resource> parse(std::ifstream& stream, std::uint64_t size) final;
-    std::unique_ptr<Resource> read(std::ifstream& stream, std::uint64_t size, std::string& refusal) final;
+    std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t size) final;
+    std::unique_ptr<Resource> read(std::istream& stream, std::uint64_t size, std::string& refusal) final;
 
 protected:
     // The document; none for a file that is no YAML (the reason logged, and put into `refusal` when given). Content
     // of the wrong shape raises the YAML library's exception, at its place.
-    virtual std::unique_ptr<Resource> readDocument(std::ifstream& stream, std::string* refusal) = 0;
+    virtual std::unique_ptr<Resource> readDocument(std::istream& stream, std::string* refusal) = 0;
 };
