@@ -18,6 +18,7 @@
 
 #include "CircuitDriving.h"
 #include "StudioDriving.h"
+#include "StudioRun.h"
 #include "app/NavigationService.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -68,66 +69,49 @@ TEST_F(LinkedDocumentSaveTest, AnEditOfACircuitLinkedOutsideTheProjectIsNotSaved
     std::string title;
     std::string text;
     bool groundShownAfter = true;
-    std::string argument = "ostrel-studio";
-    char* argv[] = {argument.data(), nullptr};
-    const int code = runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
-        QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
-            QMainWindow& window = toolkit.getMainWindow();
-            window.resize(1600, 1000);
-            [&] {
-                ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
-                QtTreeWidget& explorer = toolkit.getExplorerTree();
-                ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
-                ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
-                click(rowName(explorer, {"root", "projects", "alpha", "circuit", "main"}));
-                QtCircuitTab* tab = nullptr;
-                ASSERT_TRUE(waitFor([&] {
-                    tab = dynamic_cast<QtCircuitTab*>(builder.getNavigationService()
-                                                          .getTabCache()
-                                                          .get({"projects", "alpha", "circuit", "main"})
-                                                          .get());
-                    // Taking edits once it has set its first mode: a tool chosen before that is put down by the
-                    // tab's first fit.
-                    return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
-                           tab->getEditor()->getCurrentController() != nullptr;
-                })) << "the circuit did not open";
-                QGraphicsScene* scene = tab->getBoard()->getView()->scene();
-                const auto itemsBefore = scene->items().size();
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
+        click(rowName(explorer, {"root", "projects", "alpha", "circuit", "main"}));
+        QtCircuitTab* tab = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            tab = dynamic_cast<QtCircuitTab*>(
+                builder.getNavigationService().getTabCache().get({"projects", "alpha", "circuit", "main"}).get());
+            // Taking edits once it has set its first mode: a tool chosen before that is put down by the
+            // tab's first fit.
+            return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
+                   tab->getEditor()->getCurrentController() != nullptr;
+        })) << "the circuit did not open";
+        QGraphicsScene* scene = tab->getBoard()->getView()->scene();
+        const auto itemsBefore = scene->items().size();
 
-                // A ground placed from the tool bar: the edit the studio saves at once.
-                auto* ground =
-                    static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Ground).getShowable());
-                QWidget* board = tab->getBoard()->getView()->viewport();
-                ASSERT_TRUE(waitFor([&] {
-                    if (board->cursor().shape() == Qt::CrossCursor) {
-                        return true;
-                    }
-                    click(ground);
-                    return false;
-                })) << "the ground did not start placing";
-                ASSERT_NO_FATAL_FAILURE(boardClick(window, tab->getBoard()));
-
-                QMessageBox* box = nullptr;
-                ASSERT_TRUE(waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }))
-                    << "nothing was said about the save";
-                title = box->windowTitle().toStdString();
-                text = box->text().toStdString();
-                box->grab().save("/tmp/ostrel-linked-save-refusal.png");
-                QPointer<QMessageBox> open(box);
-                ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
-                click(box->button(QMessageBox::Ok));
-                ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
-                // The board shows what the file holds again: the refused ground is gone.
-                groundShownAfter = !waitFor([&] { return scene->items().size() == itemsBefore; });
-                window.grab().save("/tmp/ostrel-linked-save-after.png");
-            }();
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
-                    top->close();
-                }
+        // A ground placed from the tool bar: the edit the studio saves at once.
+        auto* ground = static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Ground).getShowable());
+        QWidget* board = tab->getBoard()->getView()->viewport();
+        ASSERT_TRUE(waitFor([&] {
+            if (board->cursor().shape() == Qt::CrossCursor) {
+                return true;
             }
-            window.close();
-        });
+            click(ground);
+            return false;
+        })) << "the ground did not start placing";
+        ASSERT_NO_FATAL_FAILURE(boardClick(window, tab->getBoard()));
+
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }))
+            << "nothing was said about the save";
+        title = box->windowTitle().toStdString();
+        text = box->text().toStdString();
+        box->grab().save("/tmp/ostrel-linked-save-refusal.png");
+        QPointer<QMessageBox> open(box);
+        ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+        click(box->button(QMessageBox::Ok));
+        ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
+        // The board shows what the file holds again: the refused ground is gone.
+        groundShownAfter = !waitFor([&] { return scene->items().size() == itemsBefore; });
+        window.grab().save("/tmp/ostrel-linked-save-after.png");
     });
 
     EXPECT_EQ(code, 0);

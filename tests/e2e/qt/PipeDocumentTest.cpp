@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include "StudioDriving.h"
+#include "StudioRun.h"
 #include "app/NavigationService.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
@@ -68,65 +69,40 @@ TEST_F(PipeDocumentTest, AConfigurationThatBecameAPipeShowsWhyOnItsTabAndTheWind
     bool tabShown = false;
     bool menuOpened = false;
     bool readerHeld = false;
-    std::string argument = "ostrel-studio";
-    char* argv[] = {argument.data(), nullptr};
-    const int code = runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
-        QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
-            QMainWindow& window = toolkit.getMainWindow();
-            window.resize(1600, 1000);
-            [&] {
-                ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
-                QtTreeWidget& explorer = toolkit.getExplorerTree();
-                ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "configuration"));
-                ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "configuration"}, "c"));
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "configuration"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "configuration"}, "c"));
 
-                // Behind the studio's back, the document becomes a pipe that no one writes.
-                fs::remove(document);
-                ASSERT_EQ(::mkfifo(document.c_str(), 0600), 0);
+        // Behind the studio's back, the document becomes a pipe that no one writes.
+        fs::remove(document);
+        ASSERT_EQ(::mkfifo(document.c_str(), 0600), 0);
 
-                ostrel_test::WaitingReaderRelease watch(document);
-                click(rowName(explorer, {"root", "projects", "alpha", "configuration", "c"}));
-                QLabel* shownReason = nullptr;
-                tabShown = waitFor([&] {
-                    auto tab =
-                        builder.getNavigationService().getTabCache().get({"projects", "alpha", "configuration", "c"});
-                    if (tab == nullptr) {
-                        return false;
-                    }
-                    auto* page = static_cast<QWidget*>(tab->getShowable());
-                    shownReason = page != nullptr ? page->findChild<QLabel*>("refusal") : nullptr;
-                    return shownReason != nullptr && shownReason->isVisible();
-                });
-                if (shownReason != nullptr) {
-                    reason = shownReason->text().toStdString();
-                }
-                keepPicture(window, "pipe-document-tab");
-
-                // The File menu opens with a click, as the user tried.
-                QMenuBar* bar = window.findChild<QMenuBar*>();
-                ASSERT_NE(bar, nullptr);
-                QAction* file = nullptr;
-                for (QAction* action : bar->actions()) {
-                    if (action->text() == "File") {
-                        file = action;
-                    }
-                }
-                ASSERT_NE(file, nullptr);
-                click(bar, Qt::LeftButton, bar->actionGeometry(file).center());
-                menuOpened = waitFor([&] { return file->menu() != nullptr && file->menu()->isVisible(); });
-                if (menuOpened) {
-                    file->menu()->close();
-                }
-                watch.finish();
-                readerHeld = watch.releasedAReader();
-            }();
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
-                    top->close();
-                }
+        ostrel_test::WaitingReaderRelease watch(document);
+        click(rowName(explorer, {"root", "projects", "alpha", "configuration", "c"}));
+        QLabel* shownReason = nullptr;
+        tabShown = waitFor([&] {
+            auto tab = builder.getNavigationService().getTabCache().get({"projects", "alpha", "configuration", "c"});
+            if (tab == nullptr) {
+                return false;
             }
-            window.close();
+            auto* page = static_cast<QWidget*>(tab->getShowable());
+            shownReason = page != nullptr ? page->findChild<QLabel*>("refusal") : nullptr;
+            return shownReason != nullptr && shownReason->isVisible();
         });
+        if (shownReason != nullptr) {
+            reason = shownReason->text().toStdString();
+        }
+        keepPicture(window, "pipe-document-tab");
+
+        // The File menu opens with a click, as the user tried.
+        if (QMenu* file = openMenuOfBar(window, "File")) {
+            menuOpened = true;
+            file->close();
+        }
+        watch.finish();
+        readerHeld = watch.releasedAReader();
     });
 
     EXPECT_EQ(code, 0);

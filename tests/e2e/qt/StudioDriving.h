@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QList>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
@@ -160,6 +161,23 @@ inline void chooseFromRowMenu(QtTreeWidget& explorer, const std::vector<std::str
         }
     }
     FAIL() << "no " << entry << " in the menu of " << row.back();
+}
+
+// Opens a menu of the window's menu bar with a click on its title; the menu once it shows, null when it does not.
+inline QMenu* openMenuOfBar(QWidget& window, const std::string& title) {
+    auto* bar = window.findChild<QMenuBar*>();
+    if (bar == nullptr) {
+        return nullptr;
+    }
+    for (QAction* action : bar->actions()) {
+        if (action->text().toStdString() == title) {
+            click(bar, Qt::LeftButton, bar->actionGeometry(action).center());
+            QMenu* menu = action->menu();
+            return QTest::qWaitFor([&] { return menu != nullptr && menu->isVisible(); }, kDrivingTimeoutMs) ? menu
+                                                                                                            : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace studio_test

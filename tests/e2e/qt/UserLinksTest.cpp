@@ -127,18 +127,8 @@ TEST_F(UserLinksTest, SettingsKeptAsALinkBySomeonesDotfilesAreSavedIntoTheFileIt
         });
         filler.start();
 
-        QMenuBar* bar = window.findChild<QMenuBar*>();
-        ASSERT_NE(bar, nullptr);
-        QAction* file = nullptr;
-        for (QAction* action : bar->actions()) {
-            if (action->text() == "File") {
-                file = action;
-            }
-        }
-        ASSERT_NE(file, nullptr);
-        click(bar, Qt::LeftButton, bar->actionGeometry(file).center());
-        ASSERT_TRUE(waitFor([&] { return file->menu() != nullptr && file->menu()->isVisible(); }));
-        QMenu* menu = file->menu();
+        QMenu* menu = openMenuOfBar(window, "File");
+        ASSERT_NE(menu, nullptr) << "the File menu did not open";
         for (QAction* action : menu->actions()) {
             if (action->text() == "Settings") {
                 click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
