@@ -104,14 +104,14 @@ TEST_F(LinkedDocumentSaveTest, AnEditOfACircuitLinkedOutsideTheProjectIsNotSaved
             << "nothing was said about the save";
         title = box->windowTitle().toStdString();
         text = box->text().toStdString();
-        box->grab().save("/tmp/ostrel-linked-save-refusal.png");
+        keepPicture(*box, "linked-save-refusal");
         QPointer<QMessageBox> open(box);
         ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
         click(box->button(QMessageBox::Ok));
         ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
         // The board shows what the file holds again: the refused ground is gone.
         groundShownAfter = !waitFor([&] { return scene->items().size() == itemsBefore; });
-        window.grab().save("/tmp/ostrel-linked-save-after.png");
+        keepPicture(window, "linked-save-after");
     });
 
     EXPECT_EQ(code, 0);

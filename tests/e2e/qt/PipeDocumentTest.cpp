@@ -43,12 +43,6 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs)
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-// Saves a picture of the window for a look at what the user was shown.
-void keepPicture(QWidget& window, const std::string& name) {
-    QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
-    window.grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + name + ".png"));
-}
-
 class PipeDocumentTest : public testing::Test {
 protected:
     PipeDocumentTest() { setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1); }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The whole studio for an end-to-end test: started through the program's own entry path, driven once its window
-// shows, and closed as the user closes it.
+// shows, and closed as the user closes it; and pictures of what it showed, kept among the test's artefacts.
 
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTest>
@@ -40,6 +41,12 @@ inline int runStudioDriven(const std::function<void(Builder&, QtUIBuilder&)>& st
             window.close();
         });
     });
+}
+
+// Saves a picture of a widget among the test's artefacts, for a look at what the user was shown.
+inline void keepPicture(QWidget& widget, const std::string& name) {
+    QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
+    widget.grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + name + ".png"));
 }
 
 } // namespace studio_test
