@@ -2,15 +2,21 @@
 // decimation (2^8 ticks of 100 ns) is about 39,000 samples per second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/FileSystemInterface.h"
+#include "core/LeasedMapping.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/recording/LogBufferController.h"
 #include "model/files/OslogFormat.h"
+#include "model/files/StudioLogParser.h"
+#include "model/resources/Log.h"
 
 namespace {
 
@@ -118,5 +124,68 @@ void BM_RecordSamples(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ostrel::oslog::recordSize(SIGNALS)));
 }
 BENCHMARK(BM_RecordSamples);
+
+// Run with "overwrite" on over the log on show: the time from asking the data application to record into the log's file
+// to its answer, with a log of range(0) values (8 signals) shown, read in place from that file. The log on show must
+// keep its file, read in place, and its numbers (checked): the recording may neither wait for the log to copy its
+// file in nor take it away.
+void BM_StartOverALogOnShow(benchmark::State& state) {
+    TempFolder folder;
+    constexpr std::size_t SHOWN = 8;
+    const auto records = static_cast<std::size_t>(state.range(0)) / SHOWN;
+    std::vector<std::string> shownNames;
+    for (std::size_t k = 0; k < SHOWN; ++k) {
+        shownNames.push_back("shown_" + std::to_string(k));
+    }
+    // One file for each start, written ahead: each start puts a new file at the name, and the next needs a log there.
+    const auto starts = static_cast<std::size_t>(state.max_iterations);
+    for (std::size_t i = 0; i < starts; ++i) {
+        std::ofstream out(folder.file("pool" + std::to_string(i) + ".oslog"), std::ios::binary);
+        const std::vector<char> header = ostrel::oslog::encodeHeader(shownNames);
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+        std::vector<char> block;
+        std::vector<double> values(SHOWN);
+        for (std::size_t r = 0; r < records; ++r) {
+            for (std::size_t k = 0; k < SHOWN; ++k) {
+                values[k] = static_cast<double>(r % 1000) + static_cast<double>(k);
+            }
+            ostrel::oslog::appendRecord(block, static_cast<double>(r) * 1e-4, values);
+            if (block.size() > (std::size_t{1} << 22)) {
+                out.write(block.data(), static_cast<std::streamsize>(block.size()));
+                block.clear();
+            }
+        }
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    DetachedApplication application;
+    const std::vector<std::string> names = signalNames();
+    application.configureStatusReadList(names);
+    const std::string path = folder.file("run.oslog");
+    std::size_t start = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::rename(folder.file("pool" + std::to_string(start++) + ".oslog"), path);
+        std::string refusal;
+        std::unique_ptr<Resource> read = StudioLogParser().readPath(path, refusal, nullptr);
+        auto* shown = dynamic_cast<Log*>(read.get());
+        if (shown == nullptr || !shown->mappedFile) {
+            state.SkipWithError(("the log on show was not read in place: " + refusal).c_str());
+            return;
+        }
+        const double last = shown->signals.back().values.back();
+        state.ResumeTiming();
+        const bool started = application.configureLogBuffer(names, path, true);
+        state.PauseTiming();
+        if (!started || shown->mappedFile->state() != LeasedMapping::State::Mapped ||
+            shown->signals.back().values.back() != last) {
+            state.SkipWithError("the recording did not start, or the log on show lost its file or its numbers");
+            return;
+        }
+        read.reset();
+        state.ResumeTiming();
+    }
+    state.counters["values"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_StartOverALogOnShow)->Arg(10'000'000)->Arg(100'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

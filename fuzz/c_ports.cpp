@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "model/sources/IncludedFile.h"
 #include "model/sources/SourceScanning.h"
 #include "model/sources/c/CConditionals.h"
 #include "model/sources/c/CPortParser.h"
@@ -25,6 +26,24 @@ void checkBlanking(const std::string& before, const std::string& after) {
     }
 }
 
+// The ports a parser gives are its inputs and outputs, each named and analog or digital; a source refused gives none.
+void checkPorts(const ostrel::CParser& parser) {
+    if (parser.getPorts().size() != parser.getInputs().size() + parser.getOutputs().size()) {
+        ostrel_fuzz::fail("the ports are not the inputs and outputs");
+    }
+    if (!parser.getProblem().empty() && !parser.getPorts().empty()) {
+        ostrel_fuzz::fail("a source refused gives ports");
+    }
+    for (const ostrel::Port& port : parser.getPorts()) {
+        if (port.name.empty()) {
+            ostrel_fuzz::fail("a port without a name");
+        }
+        if (port.width != 1 && port.width != 32) {
+            ostrel_fuzz::fail("a port neither digital nor analog");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,15 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string source(reinterpret_cast<const char*>(data), size);
     try {
         const ostrel::CParser parser(source);
-        if (parser.getPorts().size() != parser.getInputs().size() + parser.getOutputs().size()) {
-            ostrel_fuzz::fail("the ports are not the inputs and outputs");
-        }
-        // A source refused gives no ports and names the line at fault, one of the source's.
+        checkPorts(parser);
+        // A source refused names one of its own lines.
         const std::string problem = parser.getProblem();
         if (!problem.empty()) {
-            if (!parser.getPorts().empty()) {
-                ostrel_fuzz::fail("a source refused gives ports");
-            }
             const std::size_t lines = 1 + static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) +
                                       static_cast<std::size_t>(std::count(source.begin(), source.end(), '\r'));
             std::size_t line = 0;
@@ -48,14 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ostrel_fuzz::fail("a problem that names no line of the source");
             }
         }
-        for (const ostrel::Port& port : parser.getPorts()) {
-            if (port.name.empty()) {
-                ostrel_fuzz::fail("a port without a name");
-            }
-            if (port.width != 1 && port.width != 32) {
-                ostrel_fuzz::fail("a port neither digital nor analog");
-            }
-        }
+        // Every file it includes in quotes is the source itself: nesting, repeats and the bounds of reading them.
+        const ostrel::CParser includingItself(source, [&source](std::string_view name, std::string_view) {
+            return ostrel::IncludedFile{std::string(name), source, {}};
+        });
+        checkPorts(includingItself);
         using ostrel::source_scan::Quotes;
         const std::string literals = ostrel::source_scan::blankLiteralContents(source, Quotes::DoubleAndSingle);
         checkBlanking(source, literals);

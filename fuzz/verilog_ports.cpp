@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             unread += port.width == 0 ? 1 : 0;
         }
-        // A port without a width is one the parser warns of, each once, in order.
-        if (unread != warnings.size()) {
+        // A port without a width is one the parser warns of, each once, in order, as far as warnings are listed.
+        if (std::min(unread, ostrel::VerilogParser::kMaxWarnings) != warnings.size()) {
             ostrel_fuzz::fail("ports without a width and warnings do not pair up");
         }
         for (const ostrel::PortWarning& warning : warnings) {

@@ -1,14 +1,13 @@
 #include "app/ExplorerController.h"
 
-#include <filesystem>
 #include <functional>
-#include <system_error>
 #include <utility>
 
 #include "app/NavigationService.h"
 #include "app/ProjectLoadController.h"
 #include "app/ResourceLoadController.h"
 #include "app/SettingsSaving.h"
+#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "device/Device.h"
@@ -99,9 +98,7 @@ bool ExplorerController::refuseVanished(const std::vector<std::string>& path) {
     } else {
         const ProjectDTO dto = projectService.getProject(project);
         const std::string file = ResourcePath(path, dto.path.root, resource_kind::extensionOf(path[2])).getUrl();
-        std::error_code error;
-        if (!dto.path.root.empty() &&
-            std::filesystem::status(file, error).type() == std::filesystem::file_type::not_found) {
+        if (!dto.path.root.empty() && FileSystemInterface().isMissing(file)) {
             text = "The file " + file + " is gone: the " + what + " of the project " + quotedName(project) +
                    " cannot be opened.";
         }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +19,8 @@ struct ProjectSpecReader::Build {
     // Cancelled when the reader goes; completed by the worker once `spec` is written.
     LoadProgress progress;
     std::shared_ptr<const ProjectSpec> spec;
+    // Why no spec was built, for the user; empty when that is not known.
+    std::string failure;
 };
 
 ProjectSpecReader::ProjectSpecReader(AssetManager& assetManager, ProjectService& projectService,
@@ -59,9 +63,14 @@ void ProjectSpecReader::start() {
     auto work = [&service = projectService, path = path, build = build] {
         try {
             build->spec = service.getProjectSpec(path, &build->progress);
+        } catch (const std::bad_alloc&) {
+            ostrel::log << ostrel::ERROR << "Not enough memory to build the spec of project "
+                        << (path.size() > 1 ? path[1] : std::string()) << std::endl;
+            build->failure = "there was not enough memory to read them";
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "Error building the spec of project "
                         << (path.size() > 1 ? path[1] : std::string()) << ": " << error.what() << std::endl;
+            build->failure = error.what();
         } catch (...) {
             ostrel::log << ostrel::ERROR << "Error building the spec of project "
                         << (path.size() > 1 ? path[1] : std::string()) << ": unknown error" << std::endl;
@@ -87,8 +96,13 @@ void ProjectSpecReader::poll() {
     if (worker.joinable()) {
         worker.join();
     }
-    // A build that failed leaves the spec of a project that could not be read: empty.
-    std::shared_ptr<const ProjectSpec> spec = build->spec ? build->spec : std::make_shared<const ProjectSpec>();
+    // A build that failed leaves the spec of a project that could not be read: empty, but for why.
+    std::shared_ptr<const ProjectSpec> spec = build->spec;
+    if (!spec) {
+        ProjectSpec unread;
+        unread.readFailure = build->failure;
+        spec = std::make_shared<const ProjectSpec>(std::move(unread));
+    }
     build.reset();
     reading = false;
     std::vector<Completion> done = std::move(waiting);

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "compile/BuildServiceClient.h"
 #include "compile/CloudDesignImplementer.h"
@@ -210,8 +208,7 @@ void ProjectTabController::updateLastBuild() {
         // Only looked at: whatever is at the project's path now (another folder, when it was moved) gets nothing
         // made in it, and a file in the circuit folder's place holds no circuit that could be newer than the build.
         const std::string circuitFolder = folder + "/circuit";
-        std::error_code notListed;
-        const std::vector<std::string> circuits = std::filesystem::is_directory(circuitFolder, notListed)
+        const std::vector<std::string> circuits = fileSystem.isFolder(circuitFolder)
                                                       ? fileSystem.listFiles(circuitFolder, "yml")
                                                       : std::vector<std::string>{};
         const FileSystemInterface::TimePoint imageTime = fileSystem.getFileModificationTime(image);
@@ -353,16 +350,15 @@ void ProjectTabController::refuseBuild(const std::string& why) {
 }
 
 void ProjectTabController::periodicCallback() {
-    if (!build) {
+    // Once Cancel is pressed, the cancellation says how the build ended, and nothing more is polled.
+    if (!build || cancelFlag) {
         return;
     }
     build->update();
     const ImplementationStatus current = build->getStatus();
     const bool wasRunning = status.buildStatus == 1 || status.buildStatus == 2;
     status.progress = current.progress;
-    if (cancelFlag) {
-        status.buildStatus = 5;
-    } else if (current.state >= 0 && current.state <= 5) {
+    if (current.state >= 0 && current.state <= 5) {
         status.buildStatus = current.state;
     } else {
         status.buildStatus = 6;
@@ -389,27 +385,29 @@ void ProjectTabController::clickCancellButton() {
     }
     cancelFlag = true;
     status.buildStatus = 4;
+    // What the build said so far may ask for the Cancel just pressed: the page says what happens now instead.
+    status.message = buildPending || !build ? std::string() : build->cancellingMessage();
     guiPeriodicUpdate();
     defer(1, &ProjectTabController::stopBuild);
 }
 
 void ProjectTabController::stopBuild() {
+    status.buildStatus = 5;
+    status.message.clear();
     if (buildPending) {
         // Cancelled before the build was made (the project's circuits were still being read): nothing reached the
         // service.
         buildPending = false;
-        status.buildStatus = 5;
-        guiPeriodicUpdate();
-        return;
-    }
-    if (build) {
+    } else if (build) {
         const std::int32_t state = build->getStatus().state;
         // A build that failed to start or has already ended has no request on the service to cancel.
         if (state == 1 || state == 2) {
             build->stop();
         }
+        status.message = build->getStatus().message;
     }
-    pushStatus();
+    status.elapsed = formatElapsed(now() - buildStart);
+    guiPeriodicUpdate();
 }
 
 std::string ProjectTabController::formatElapsed(std::chrono::steady_clock::duration elapsed) {

@@ -22,7 +22,7 @@ class ResourceService;
 class UIGraphicsAccesoryBuilder;
 
 // The logic of a project tab: the project's port use, whether its device image is newer than its circuits, and one
-// build at a time on the build service, polled every second while it is queued, running or being cancelled. A build
+// build at a time on the build service, polled every second while it is queued or running. A build
 // that would send source files from outside the project folder starts only once the user, shown those files, has
 // agreed to send them.
 //
@@ -60,7 +60,8 @@ public:
     // Ignored while a build is queued, running or being cancelled, or while the user is asked about it. Asks first
     // when the build would send files from outside the project folder.
     void clickBuildButton() override;
-    // Ignored unless a build is queued or running.
+    // Ignored unless a build is queued or running. The page says that the build is being cancelled, and once the
+    // cancellation has been sent, how the build ended.
     void clickCancellButton() override;
     void guiPeriodicUpdate() override;
     void guiLoaded() override;

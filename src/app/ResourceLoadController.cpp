@@ -31,6 +31,7 @@ std::vector<std::string> withName(std::vector<std::string> path, const std::stri
 const char* const CREATE_TITLE = "Cannot create";
 const char* const DUPLICATE_TITLE = "Cannot duplicate";
 const char* const RENAME_TITLE = "Cannot rename";
+const char* const REMOVE_TITLE = "Cannot remove";
 
 } // namespace
 
@@ -155,7 +156,14 @@ void ResourceLoadController::removeNow(const std::vector<std::string>& path) {
         return;
     }
     if (const std::optional<ResourcePath> registered = registeredPath(path)) {
-        fileSystem.deleteRecursively(registered->getUrl());
+        const std::string file = registered->getUrl();
+        std::string failure;
+        if (!fileSystem.deleteRecursively(file, &failure) && !failure.empty()) {
+            // The file is still there and would come back at the next start: the row, the registry and the tabs stay.
+            refuse(REMOVE_TITLE, "Cannot remove " + quotedName(path.back()) + ": " + file +
+                                     " could not be deleted: " + failure + ". It stays in the project.");
+            return;
+        }
         {
             auto lock = projectService.lockRegistry();
             auto project = workspace.projects.find(path[1]);

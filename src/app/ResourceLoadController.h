@@ -18,8 +18,8 @@ class Workspace;
 
 // Carries out what the explorer asks of single resources: new resources under free names, duplicates, renames and
 // removals. Each keeps the file, the project's registry, the explorer tree and the tab cache in step. Resources are
-// addressed as "projects", P, kind, name; their kind folder as "projects", P, kind. A refused duplicate or rename is
-// shown to the user as an error that says what was refused and why.
+// addressed as "projects", P, kind, name; their kind folder as "projects", P, kind. A refused duplicate, rename or
+// removal is shown to the user as an error that says what was refused and why.
 class ResourceLoadController {
 public:
     ResourceLoadController(AssetManager& assetManager, NavigationService& navigation, ResourceService& resourceService,
@@ -43,7 +43,8 @@ public:
     // rename that the project service or the file system refuses, changes nothing; its own name changes nothing,
     // silently.
     void renameResource(std::vector<std::string> path, std::string name);
-    // Deletes a resource's file and forgets it 1 ms later, then shows its project's tab.
+    // Deletes a resource's file and forgets it 1 ms later, then shows its project's tab. A file the system does not
+    // let go is kept with its row and its tab, and the user is told why.
     void removeResource(std::vector<std::string> path);
 
     // What the background resource service reaches through this controller.

@@ -52,6 +52,12 @@ void ResourceTabController::requestProjectSpec(std::vector<std::string> path, As
     reader->request(std::move(done));
 }
 
+void ResourceTabController::reopenResource(std::vector<std::string> path) {
+    // The tab asking is let go once its own call has returned (the cache's releaser holds it until then).
+    navigation.getTabCache().removeByPrefix(path);
+    browseToResource(std::move(path));
+}
+
 void ResourceTabController::browseToResource(std::vector<std::string> path) {
     if (projectService.resourceExists(path)) {
         navigation.navigateToPath(path);

@@ -29,6 +29,8 @@ public:
     void requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
+    // Drops the resource's tab from the tabs kept, then opens the resource as for browseToResource.
+    void reopenResource(std::vector<std::string> path) override;
 
 private:
     ResourceTab* tab = nullptr;

@@ -8,10 +8,11 @@ bool saveSettingsOrTell(ApplicationConfigController& settings, UIGraphicsAccesor
     if (settings.save()) {
         return true;
     }
+    // Only a file that is there keeps anything: a link to nowhere, or a folder that is a file, holds none.
+    const std::string kept = settings.hasFile() ? "The file keeps its previous content" : "No file was written";
     uiBuilder.showMessage(MessageKind::Error, "Cannot save the settings",
                           "The settings could not be written to " + settings.getConfigPath() + ": " +
-                              settings.saveProblem() +
-                              ". The file keeps its previous content; the changed settings hold until the studio "
-                              "closes.");
+                              settings.saveProblem() + ". " + kept +
+                              "; the changed settings hold until the studio closes.");
     return false;
 }

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <random>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -26,12 +25,11 @@ std::string BuildFolders::problem() const {
         return "the build names no project folder to work in. The project may have been closed or removed, or its "
                "circuits could not be read; open the project and build again.";
     }
-    std::error_code error;
     const fs::path resolved(fileSystem.resolvedPath(folder));
     if (!resolved.has_relative_path()) {
         return folder + " is not a project folder.";
     }
-    if (!fs::is_directory(resolved, error)) {
+    if (!fileSystem.isFolder(resolved.string())) {
         return "the project folder " + folder + " does not exist any more (it may have been moved or deleted).";
     }
     return {};

@@ -469,10 +469,13 @@ void CloudClient::abort() {
     requests.endAll();
 }
 
-bool CloudClient::cancelImplementation(const std::string& requestId) {
-    return postForm("/put_request.php?id=" + token + "&req_id=" + requestId + "&req_type=CANCEL" +
-                    "&proto=" + protocolVersion)
-        .replied;
+bool CloudClient::cancelImplementation(const std::string& requestId, std::string* noReply) {
+    Reply reply = postForm("/put_request.php?id=" + token + "&req_id=" + requestId + "&req_type=CANCEL" +
+                           "&proto=" + protocolVersion);
+    if (!reply.replied && noReply != nullptr) {
+        *noReply = reply.tooLarge ? "its reply was too large" : std::move(reply.failure);
+    }
+    return reply.replied;
 }
 
 std::string CloudClient::readFile(const std::string& path) {

@@ -123,8 +123,9 @@ public:
     // ("UNKNOWN"); any other HTTP status is no status reply, whatever its body says.
     StatusReply pollStatus(const std::string& requestId);
 
-    // Sends the cancellation; true when the service replied. Nothing is retried.
-    bool cancelImplementation(const std::string& requestId);
+    // Sends the cancellation; true when the service replied. When no reply came and noReply is given, it receives
+    // why, for the user. Nothing is retried.
+    bool cancelImplementation(const std::string& requestId, std::string* noReply = nullptr);
 
     static std::string readFile(const std::string& path);
     static std::string generateRequestID();

@@ -23,6 +23,7 @@ constexpr const char* studioConfigFolder = "OstrelStudio";
 constexpr const char* generationFailure = "Error generating build files. Verify your circuits.";
 constexpr const char* receptionFailure = "Error receiving the files.";
 constexpr const char* unknownStatus = "Unknown status.";
+constexpr const char* cancelledByUser = "Build cancelled by the user.";
 // Followed by the system's reason: the circuits are not at fault.
 constexpr const char* storageFailure = "Nothing was built: the build's files could not be stored. ";
 
@@ -416,14 +417,26 @@ BuildResultStore::Outcome CloudDesignImplementer::takeResult(const std::string& 
     return outcome;
 }
 
+std::string CloudDesignImplementer::cancellingMessage() const {
+    return "The build service at " + baseUrl +
+           " is asked to cancel the build. Should it not answer, the build is cancelled here all the same, and "
+           "whatever the service still sends for it is not taken in.";
+}
+
 void CloudDesignImplementer::stop() {
     // A late answer must not overwrite the cancellation, nor start another poll.
     endBuild();
-    if (!requestId.empty() && !client->cancelImplementation(requestId)) {
+    std::string noReply;
+    if (!requestId.empty() && !client->cancelImplementation(requestId, &noReply)) {
         ostrel::log << ostrel::WARNING << "The cancellation got no reply from the build service at " << baseUrl
-                    << std::endl;
+                    << (noReply.empty() ? std::string() : ": " + noReply) << std::endl;
+        status = {5, 0.0,
+                  std::string(cancelledByUser) + " The build service at " + baseUrl +
+                      " did not answer the cancellation (" + (noReply.empty() ? "no reply came" : noReply) +
+                      "), so it may go on building; whatever it still sends for this build is not taken in."};
+        return;
     }
-    status = {5, 0.0, "Build cancelled by the user."};
+    status = {5, 0.0, cancelledByUser};
 }
 
 void CloudDesignImplementer::generateNetlist() {

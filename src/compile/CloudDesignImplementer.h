@@ -62,9 +62,11 @@ public:
     // that cannot be stored (the system's reason: no descriptors left, a full disk, ...) fail it with that reason; a
     // submission the service answers with an error status fails it with the status and the service's reason.
     void start() override;
-    // Sends the cancellation and reports the build cancelled. The build takes no further answers: a poll in flight
-    // runs to its end unheard, and no other poll starts.
+    // Sends the cancellation and reports the build cancelled, saying so when the service did not answer it. The build
+    // takes no further answers: a poll in flight runs to its end unheard, and no other poll starts.
     void stop() override;
+    // That the service is asked to cancel, and that the build ends here should it not answer.
+    std::string cancellingMessage() const override;
     // Consumes a finished poll, if there is one: starts the next poll and sets the status from the one consumed.
     // Does nothing once the build has ended (a final answer, or cancelled). A reply that cannot be read shows as
     // an unknown status (progress -1); maxUnreadableReplies of them in a row fail the build with the last one's

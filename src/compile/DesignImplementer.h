@@ -17,7 +17,8 @@ struct ImplementationStatus {
 };
 
 // A build back end. The project tab's controller makes one per build, calls start() once, then update() and
-// getStatus() periodically while the state is 1, 2 or 4, and stop() on Cancel; all on the GUI thread.
+// getStatus() periodically while the state is 1 or 2, and on Cancel stop(), after which the status is the build's
+// last; all on the GUI thread.
 class DesignImplementer {
 public:
     // The spec is shared read-only with the project's cache; none stands for an empty spec.
@@ -34,6 +35,9 @@ public:
 
     virtual void start() = 0;
     virtual void stop() = 0;
+    // What the page says between the Cancel press and the end of stop(): what is done, and what follows should the
+    // back end not answer.
+    virtual std::string cancellingMessage() const { return "The build is being cancelled."; }
     virtual void resume() {}
     virtual void pause() {}
     virtual void update() {}

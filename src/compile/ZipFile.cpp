@@ -1,17 +1,16 @@
 #include "compile/ZipFile.h"
 
+#include "core/FileReading.h"
+#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/TextShortening.h"
 
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -190,8 +189,8 @@ bool ZipFile::isSafeEntryName(const std::string& name) {
 }
 
 void ZipFile::createFromFolder(const std::string& archivePath, const std::string& sourceFolder) {
-    std::error_code missing;
-    if (!fs::is_directory(sourceFolder, missing)) {
+    const FileSystemInterface fileSystem;
+    if (!fileSystem.isFolder(sourceFolder)) {
         ostrel::log << ostrel::DEBUG << "Source directory does not exist: " << sourceFolder << std::endl;
         throw Error("Source directory does not exist: " + sourceFolder);
     }
@@ -204,12 +203,7 @@ void ZipFile::createFromFolder(const std::string& archivePath, const std::string
 
     std::vector<std::pair<std::string, std::string>> files; // (entry name, file path)
     try {
-        for (const fs::directory_entry& entry :
-             fs::recursive_directory_iterator(sourceFolder, fs::directory_options::follow_directory_symlink)) {
-            if (!entry.is_directory()) {
-                files.emplace_back(fs::relative(entry.path(), sourceFolder).generic_string(), entry.path().string());
-            }
-        }
+        files = fileSystem.filesBelow(sourceFolder);
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "createZip : exception occurred" << std::endl;
         throw Error(std::string("Could not list ") + sourceFolder + ": " + error.what());
@@ -248,11 +242,10 @@ std::map<std::string, std::vector<char>> ZipFile::extractFiles(const std::string
                                                                const std::set<std::string>& wanted, std::size_t maxSize,
                                                                std::size_t maxTotal) {
     int code = 0;
-    std::error_code sizeError;
     // libzip takes an empty file for an empty archive; for a received build it is no archive at all.
-    const std::uintmax_t size = fs::file_size(archivePath, sizeError);
-    if (sizeError) {
-        throw unreadable(archivePath, sizeError.message());
+    std::int64_t size = 0;
+    if (const ReadResult read = FileReading().measure(archivePath, size); !read.ok()) {
+        throw unreadable(archivePath, read.code() ? read.code().message() : read.reason());
     }
     if (size == 0) {
         throw emptyArchive(archivePath);

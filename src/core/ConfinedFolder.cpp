@@ -4,13 +4,11 @@
 #include "core/WriteAll.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -274,70 +272,65 @@ void ConfinedFolder::createFile(const std::string& name, const std::function<int
     }
 }
 
-namespace {
-
-// Opens the entry for writing without waiting for a reader (a pipe). A program that holds a lease on the file (a log
-// the studio shows maps its file under one) is told to let go, and the open is refused meanwhile: it is tried again
-// until the lease is gone, which the system ends by itself after its break time (45 s by default) at the latest.
-int openWithoutWaiting(int folder, const std::string& name) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        const int file = ::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (file >= 0 || errno != EWOULDBLOCK || std::chrono::steady_clock::now() > giveUp) {
-            return file;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-} // namespace
-
 int ConfinedFolder::openFileForWriting(const std::string& name, bool replace, mode_t mode) const {
     checkEntryName(name);
     const std::string refusal = "; nothing is written through it or over it.";
     // A few rounds, for an entry that comes or goes between the look and the opening.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int file = ::openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (file >= 0) {
             return file;
         }
         if (errno != EEXIST) {
             throw systemError(errno, "Could not create " + pathOf(name));
         }
-        struct stat status {};
-        if (::fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            throw systemError(errno, "Could not look at " + pathOf(name));
+        const std::optional<struct stat> status = statusOf(name);
+        if (!status) {
+            continue;
         }
-        if (!replace || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+        if (!replace || !S_ISREG(status->st_mode) || status->st_nlink != 1) {
             throw Refused(obstacle(name) + refusal);
         }
-        // Not blocking, should it have turned into a pipe since the look; checked again once open.
-        file = openWithoutWaiting(fd, name);
-        if (file < 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            if (errno == ELOOP || errno == ENXIO) {
-                throw Refused(obstacle(name) + refusal);
-            }
-            throw systemError(errno, "Could not open " + pathOf(name));
+        if (const int made = putNewFileAt(name, mode); made >= 0) {
+            return made;
         }
-        struct stat opened {};
-        if (::fstat(file, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1) {
-            ::close(file);
-            throw Refused(obstacle(name) + refusal);
-        }
-        if (::ftruncate(file, 0) != 0 || ::fcntl(file, F_SETFL, 0) != 0) {
-            const int error = errno;
-            ::close(file);
-            throw systemError(error, "Could not empty " + pathOf(name));
-        }
-        return file;
     }
     throw Refused(pathOf(name) + " keeps changing" + refusal);
+}
+
+int ConfinedFolder::makeTemporaryFor(const std::string& name, mode_t mode, std::string& temporary,
+                                     const char* failure) const {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = temporaryName(name);
+        const int file = ::openat(fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (file >= 0) {
+            return file;
+        }
+        if (errno != EEXIST) {
+            throw systemError(errno, failure + pathOf(name));
+        }
+    }
+    throw systemError(EEXIST, failure + pathOf(name));
+}
+
+int ConfinedFolder::putNewFileAt(const std::string& name, mode_t mode) const {
+    std::string temporary;
+    const int file = makeTemporaryFor(name, mode, temporary, "Could not create ");
+    // The file there is looked at once more just before it is renamed over: only a plain file of one name is.
+    const std::optional<struct stat> now = statusOf(name);
+    int error = 0;
+    if (now && S_ISREG(now->st_mode) && now->st_nlink == 1) {
+        if (::renameat(fd, temporary.c_str(), fd, name.c_str()) == 0) {
+            return file;
+        }
+        error = errno;
+    }
+    ::close(file);
+    ::unlinkat(fd, temporary.c_str(), 0);
+    if (error != 0) {
+        throw systemError(error, "Could not create " + pathOf(name));
+    }
+    return -1; // the entry changed meanwhile: the caller looks again
 }
 
 void ConfinedFolder::replaceFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode) const {
@@ -350,17 +343,7 @@ void ConfinedFolder::replaceFile(const std::string& name, const std::function<in
     refuseAnythingButAFile(statusOf(name));
 
     std::string temporary;
-    int file = -1;
-    for (int attempt = 0; attempt < 16 && file < 0; ++attempt) {
-        temporary = temporaryName(name);
-        file = ::openat(fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (file < 0 && errno != EEXIST) {
-            throw systemError(errno, "Could not write " + pathOf(name));
-        }
-    }
-    if (file < 0) {
-        throw systemError(EEXIST, "Could not write " + pathOf(name));
-    }
+    const int file = makeTemporaryFor(name, mode, temporary, "Could not write ");
     // Ours, made above: removed again unless it took the name.
     struct Temporary {
         int folder;

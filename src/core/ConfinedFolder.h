@@ -66,9 +66,11 @@ public:
     // which is raised as a std::system_error once the half-written file is removed.
     void createFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode = 0666) const;
     // The file `name` opened for writing, empty, without following a link; the caller owns the descriptor and closes
-    // it. Made new (O_EXCL) when nothing is there. A plain file already there is emptied and written when `replace`
-    // is set, and refused otherwise. Refuses, without opening it, a link (symbolic or hard), a folder and a special
-    // file: a pipe would hold the call until a reader came, and a device is no place for a file.
+    // it. Made new (O_EXCL) when nothing is there. A plain file already there is replaced when `replace` is set, and
+    // refused otherwise: a new file takes its name (renamed over it), so that whoever still reads the old file (a log
+    // on show maps it) keeps it as it was and is never waited for. Refuses, without opening it, a link (symbolic or
+    // hard), a folder and a special file: a pipe would hold the call until a reader came, and a device is no place for
+    // a file.
     int openFileForWriting(const std::string& name, bool replace, mode_t mode = 0666) const;
     // Gives the entry `name` new content in one step, never through a link: `fill` writes a new hidden file of this
     // folder (made with `mode`, never through anything already at its name), which is flushed and renamed over the
@@ -95,6 +97,11 @@ private:
     ConfinedFolder(int fd, std::string path);
     // Why the entry stands in the way of something new, for the user.
     std::string obstacle(const std::string& name) const;
+    // A new hidden file of this folder for `name`, open for writing, made with `mode`; its name in `temporary`. Throws
+    // `failure` followed by the path when none can be made.
+    int makeTemporaryFor(const std::string& name, mode_t mode, std::string& temporary, const char* failure) const;
+    // A new file, open for writing, renamed over the plain file `name`; -1 when the entry changed meanwhile.
+    int putNewFileAt(const std::string& name, mode_t mode) const;
 
     int fd = -1;
     std::string folderPath;

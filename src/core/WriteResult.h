@@ -6,7 +6,8 @@
 // What a write of a file answers, and the only way it says no: it never throws for what stands in its way or what the
 // system refused. Either the file was written, or the answer holds why not, in words for the user:
 // - refused: something at the name is neither written through nor replaced (a link, a folder, a pipe, a device, a
-//   socket, a file where a new one was to be made). Nothing was written.
+//   socket, a file where a new one was to be made), or the source of a copy is not read (the reader's words, naming
+//   it). Nothing was written.
 // - failed: the system said no (a full disk, no permission, a folder missing on the way). The old content, if any, is
 //   as it was.
 class [[nodiscard]] WriteResult {

@@ -17,8 +17,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -165,9 +163,7 @@ std::string DeviceService::vanishedProjectFolder(const std::string& projectName)
         return {};
     }
     // A folder whose presence cannot be told (a permission on the way) is not called gone.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(folder, error);
-    return status.type() == std::filesystem::file_type::not_found ? folder : std::string();
+    return FileSystemInterface().isMissing(folder) ? folder : std::string();
 }
 
 std::string DeviceService::vanishedFolderText(const std::string& projectName, const std::string& folder) {

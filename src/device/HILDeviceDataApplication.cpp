@@ -333,15 +333,19 @@ std::vector<std::string> HILDeviceDataApplication::getReadList() {
 bool HILDeviceDataApplication::configureLogBuffer(std::vector<std::string> signals, const std::string& url,
                                                   bool overwrite, std::string* refusal) {
     logGeneration.fetch_add(1);
-    // The file and the list of logged signals change together, so no sample meets one without the other.
-    std::lock_guard<Spinlock> guard(*spinlock);
     const auto existing =
         overwrite ? LogBufferController::ExistingFile::Overwrite : LogBufferController::ExistingFile::Refuse;
-    if (!logWriter->configure(signals, url, existing, refusal)) {
+    // The file is made before the lock is taken: the unit's samples are never held up by a file being opened.
+    std::optional<LogBufferController::StartedLog> started = logWriter->start(signals, url, existing, refusal);
+    // The file and the list of logged signals change together, so no sample meets one without the other.
+    std::lock_guard<Spinlock> guard(*spinlock);
+    if (!started) {
+        logWriter->drop(std::move(signals), url);
         // Nothing to record into: leave the logging state clean rather than refusing every sample.
         logging.store(false);
         return false;
     }
+    logWriter->take(std::move(*started));
     logSignals = std::move(signals);
     rebuildColumnsLocked();
     return true;

@@ -78,11 +78,11 @@ void DesignEditor::requestProjectSpec(SpecHandler done) {
             }
             // Every project the service reads is named: a spec without a name stands for one it could not read.
             if (!spec || spec->projectName.empty()) {
-                done(nullptr);
+                done(nullptr, spec ? spec->readFailure : std::string());
                 return;
             }
             useProjectSpec(*spec);
-            done(cachedSpec.get());
+            done(cachedSpec.get(), std::string());
         });
     if (!wait->answered) {
         wait->counted = true;

@@ -22,14 +22,14 @@ public:
     // The cached project spec, fetched first when there is none yet; never null.
     virtual ProjectSpec* getCachedProjectSpec() = 0;
     // Takes the spec on the GUI thread: the editor's cached one, or null when the project's circuits could not be
-    // read (the user has not been told).
-    using SpecHandler = std::function<void(const ProjectSpec* spec)>;
+    // read, with why in `failure` when that is known (the user has not been told; see unreadSpecEnding).
+    using SpecHandler = std::function<void(const ProjectSpec* spec, const std::string& failure)>;
     // The document's project spec as getProjectSpec gives it, also cached, without keeping the GUI thread waiting
     // while the project's circuits are read: handed to `done` within this call when it is at hand, else later, and
     // never once the editor is gone. This default reads within the call.
     virtual void requestProjectSpec(SpecHandler done) {
         getProjectSpec();
-        done(getCachedProjectSpec());
+        done(getCachedProjectSpec(), std::string());
     }
     // A request of a widget that no editing mode handles (the corner of a hierarchical sheet).
     virtual void specialEvent(WidgetBase* widget, WidgetEvent event) = 0;
@@ -38,3 +38,10 @@ public:
     virtual void setState(EditorState state) = 0;
     virtual void updateDesign(std::shared_ptr<Design> design, bool save) = 0;
 };
+
+// How a message that the project's circuits could not be read goes on: with the cause a spec handler was given, or,
+// when none is known, with what the user can do.
+inline std::string unreadSpecEnding(const std::string& failure) {
+    return failure.empty() ? std::string(". Try again; should it fail again, close the project and open it again.")
+                           : ": " + failure + ".";
+}

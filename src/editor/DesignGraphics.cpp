@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "editor/BoardExtent.h"
 #include "editor/DesignEditorBase.h"
 #include "model/factories/DesignItemFactory.h"
 #include "model/parameters/ParameterFactory.h"
@@ -182,6 +183,27 @@ WidgetBase* DesignGraphics::createWidget(unsigned index) {
     return buildWidgetFromItem(*item);
 }
 
+void DesignGraphics::keepOnBoard(const std::vector<WidgetBase*>& placed) {
+    const std::optional<BoardDimensions> extent = getBoardExtent();
+    if (!extent) {
+        return;
+    }
+    std::vector<PlacedBox> boxes;
+    for (const WidgetBase* widget : placed) {
+        const DesignItem& item = widget->item;
+        boxes.push_back({{item.x, item.y}, item.spec.width, item.spec.height});
+    }
+    const Position<double> shift = shiftOntoBoard(boxes, *extent, *gridStep);
+    if (shift.x == 0.0 && shift.y == 0.0) {
+        return;
+    }
+    for (WidgetBase* widget : placed) {
+        widget->item.x += shift.x;
+        widget->item.y += shift.y;
+        widget->painter->updatePosition();
+    }
+}
+
 WidgetBase* DesignGraphics::getWidgetByName(const std::string& name) {
     const auto found = widgets.find(name);
     return found == widgets.end() ? nullptr : found->second.get();
@@ -195,15 +217,16 @@ void DesignGraphics::editItemProperties(std::string name) {
     // The window is drawn from the project's spec, which may have to be read first: the board goes on taking input
     // meanwhile, and only the part asked for last gets its window.
     const std::uint64_t request = ++itemWindowRequests;
-    editor->requestProjectSpec([this, alive = alive.watch(), name, request](const ProjectSpec* spec) {
+    editor->requestProjectSpec([this, alive = alive.watch(), name, request](const ProjectSpec* spec,
+                                                                            const std::string& failure) {
         if (alive.expired() || request != itemWindowRequests) {
             return;
         }
         if (spec == nullptr) {
             accessoryBuilder->showMessage(MessageKind::Error, "Cannot edit the part",
                                           "Cannot open the window of " + name +
-                                              ": the project's circuits, which it is drawn from, could not be "
-                                              "read. The log names the cause.");
+                                              ": the project's circuits, which it is drawn from, could not be read" +
+                                              unreadSpecEnding(failure));
             return;
         }
         openItemWindow(name, *spec);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/LifetimeGuard.h"
 #include "editor/DesignBoard.h"
@@ -94,6 +96,12 @@ public:
     std::string generateName(const std::string& prefix);
     // A new item of that catalogue entry with a fresh name, at the factory's position.
     WidgetBase* createWidget(unsigned index);
+    // What a widget must keep within, from (0, 0), on a board with edges (the dashboard's, whose widgets would
+    // otherwise lie where no one can reach them); none on a board without edges.
+    virtual std::optional<BoardDimensions> getBoardExtent() { return std::nullopt; }
+    // Moves the widgets alike, as little as it can, so that each lies wholly on the board (see shiftOntoBoard), and
+    // draws those that moved at their new place. Nothing moves on a board without edges.
+    void keepOnBoard(const std::vector<WidgetBase*>& placed);
     WidgetBase* getWidgetByName(const std::string& name);
     // Opens the item configuration window on the widget filed under that name; its confirmation runs the edit cycle.
     // The window needs the project's spec: while it is read the call returns, and the window opens once it is there,

@@ -42,4 +42,7 @@ struct ProjectSpec {
     std::vector<bool> analogOutputsUsed;
     // The circuits whose files could not be read, in name order: nothing above comes from them.
     std::vector<LeftOutCircuit> leftOutCircuits;
+    // A spec without a project name stands for a project that could not be read: why, for the user, in words that
+    // can follow "could not be read: "; empty when the cause is not known.
+    std::string readFailure;
 };

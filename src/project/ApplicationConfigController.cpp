@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -89,17 +90,31 @@ void ApplicationConfigController::migrateLegacyConfig() {
             }
             return result;
         });
-        if (copied.refused()) {
-            ostrel::log << ostrel::WARNING << "Could not migrate settings: " << copied.reason()
-                        << " -- starting from defaults" << std::endl;
+        if (!copied.ok()) {
+            notMigrated(copied.reason());
         }
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::WARNING << "Could not migrate settings: " << error.what() << " -- starting from defaults"
-                    << std::endl;
+        notMigrated(error.what());
     }
 }
 
+void ApplicationConfigController::notMigrated(const std::string& reason) {
+    ostrel::log << ostrel::WARNING << "Could not migrate settings: " << reason << " -- starting from defaults"
+                << std::endl;
+    // Told at the first load: the defaults the studio starts from would otherwise hide the user's old settings.
+    migrationProblem = "The studio's settings could not be moved from " + legacyPath + " to " + configPath + ": " +
+                       reason + ". The studio starts from the default settings; " + legacyPath + " is left as it is.";
+}
+
 void ApplicationConfigController::load() {
+    readSettings();
+    if (!migrationProblem.empty()) {
+        problem = migrationProblem + (problem.empty() ? "" : " " + problem);
+        migrationProblem.clear();
+    }
+}
+
+void ApplicationConfigController::readSettings() {
     problem.clear();
     if (const std::string fault = linkFault(configPath); !fault.empty()) {
         // Nothing to read there, and nothing is made through the link: the user is told where it leads.
@@ -190,12 +205,14 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
     writeRefused = false;
     try {
         const std::vector<char> bytes = serializer->serialize(content);
+        std::string written = configPath;
         const WriteResult result = throughLinks(fileSystem, configPath, [&](const std::string& target) {
-            WriteResult written = fileSystem.writeFile(target, bytes, FileSystemInterface::Access::OwnerOnly);
-            if (written.ok()) {
+            written = target;
+            WriteResult answer = fileSystem.writeFile(target, bytes, FileSystemInterface::Access::OwnerOnly);
+            if (answer.ok()) {
                 fileSystem.restrictToOwner(target);
             }
-            return written;
+            return answer;
         });
         if (result.ok()) {
             return true;
@@ -204,16 +221,42 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
             // A link that leads nowhere or round in a loop, or something swapped in at the name meanwhile.
             ostrel::log << ostrel::ERROR << "Error saving resource: " << result.reason() << "." << std::endl;
             writeRefused = true;
+            savingProblem = result.reason();
         } else {
-            ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << configPath << ": "
-                        << result.reason() << std::endl;
+            tellFailure(written, result);
         }
-        savingProblem = result.reason();
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
         savingProblem = error.what();
     }
     return false;
+}
+
+void ApplicationConfigController::tellFailure(const std::string& written, const WriteResult& result) {
+    // The file a link leads to is replaced beside itself: when its folder refuses, the folder is what to name.
+    const std::string folder = fileSystem.getParentPath(written);
+    const std::error_code code = result.code();
+    const bool folderRefused = (code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
+                                code == std::errc::read_only_file_system) &&
+                               !fileSystem.mayWrite(folder.empty() ? "." : folder);
+    const std::string why =
+        folderRefused ? "the folder " + (folder.empty() ? "." : folder) + " cannot be written (" + result.reason() + ")"
+                      : result.reason();
+    const bool throughLink = written != configPath;
+    ostrel::log << ostrel::ERROR << "Error saving resource: could not write " << written
+                << (throughLink ? " (where the link " + configPath + " leads)" : std::string()) << ": " << why
+                << std::endl;
+    if (!throughLink) {
+        savingProblem = why;
+    } else if (folderRefused) {
+        savingProblem = "it is a link to " + written + ", and " + why;
+    } else {
+        savingProblem = "it is a link to " + written + ", which could not be written: " + why;
+    }
+}
+
+bool ApplicationConfigController::hasFile() const {
+    return fileSystem.getFileSize(configPath) >= 0;
 }
 
 bool ApplicationConfigController::keepUnreadableFile() {

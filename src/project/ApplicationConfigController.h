@@ -9,6 +9,7 @@
 
 class FileSystemInterface;
 class ResourceService;
+class WriteResult;
 
 // Owns the per-user settings file "app_cfg.yml" and the one current configuration of the running studio. Holders
 // change `config` in place and call `save()`.
@@ -37,16 +38,19 @@ public:
     void migrateLegacyConfig();
     // Makes sure the file exists, reads it and makes it the current configuration. A file that cannot be read is
     // kept as the backup file, an ERROR says so, and the studio goes on with the defaults; loadProblem() then says
-    // so for the user.
+    // so for the user, as it does for a legacy file that could not be migrated.
     void load();
-    // What the last load() could not do, written for the user (the file unreadable, where it was kept and what the
-    // studio goes on with); empty when the settings were read.
+    // What the last load() could not do, written for the user (a legacy file not migrated, the file unreadable, where
+    // it was kept and what the studio goes on with); empty when the settings were read.
     const std::string& loadProblem() const { return problem; }
     // Rewrites the whole file from the current configuration, owner-only. False when it was not written: the write
     // failed, nothing was loaded yet, or an unreadable file could not be backed up first (it is then left alone).
     bool save();
-    // Why the last save() wrote nothing, in the system's words where it gave them; empty after a save that wrote.
+    // Why the last save() wrote nothing, in the system's words where it gave them, naming the file a link at the
+    // settings' name leads to and the folder that refused; empty after a save that wrote.
     const std::string& saveProblem() const { return savingProblem; }
+    // Whether a file holding settings is at the settings' name, links followed: what a failed save() left as it was.
+    bool hasFile() const;
 
     const std::string& getConfigPath() const { return configPath; }
     // Where an unreadable file is kept.
@@ -56,11 +60,17 @@ public:
     std::unique_ptr<ApplicationConfig> config;
 
 private:
+    void readSettings();
+    // Logs why the legacy file was not copied and keeps it for the user, who is told at the next load().
+    void notMigrated(const std::string& reason);
     bool exists(const std::string& path) const;
     // Why the links at the path's name cannot be followed to a file (they lead nowhere or round in a loop); empty
     // when they can, or when no link is there.
     std::string linkFault(const std::string& path) const;
     bool write(const ApplicationConfig& content);
+    // Logs and keeps for the user why the system did not let `written`, the settings' file or where their link
+    // leads, be written.
+    void tellFailure(const std::string& written, const WriteResult& result);
     bool keepUnreadableFile();
 
     std::string configPath;
@@ -72,6 +82,8 @@ private:
     // An unreadable file is still waiting to be backed up; it must not be overwritten until it is.
     bool backupPending = false;
     std::string problem;
+    // Why the legacy file was not migrated, until load() tells it.
+    std::string migrationProblem;
     std::string savingProblem;
     // The last write was refused for what stands at the file's name (a link to nowhere), not failed by the system.
     bool writeRefused = false;

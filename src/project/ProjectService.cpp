@@ -167,8 +167,7 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
         refuse("Cannot open the project folder " + folderText + ": " + error.what(), refusal);
         return false;
     }
-    std::error_code error;
-    if (!fs::is_directory(*folder, error)) {
+    if (!fileSystem.isFolder(folder->string())) {
         refuse("Cannot open " + folderText + " as a project: it is not a folder.", refusal);
         return false;
     }
@@ -744,8 +743,7 @@ std::unique_ptr<ResourceSerializer> ProjectService::makeSerializer(const std::st
 }
 
 bool ProjectService::isSameFolder(const std::string& a, const std::string& b) const {
-    std::error_code error;
-    if (fs::equivalent(a, b, error) && !error) {
+    if (fileSystem.sameEntry(a, b)) {
         return true;
     }
     // A folder that has gone from disk can only be compared by its text.

@@ -161,7 +161,9 @@ std::optional<ProjectSpec> ProjectSpecCache::buildSpec(const std::vector<std::st
         const Project* project = segments.size() >= 2 && segments[0] == PROJECTS ? findProject(name) : nullptr;
         if (project == nullptr) {
             ostrel::log << ostrel::WARNING << "No open project named " << name << "; its spec is empty." << std::endl;
-            return ProjectSpec();
+            ProjectSpec unread;
+            unread.readFailure = "the project \"" + name + "\" is not open in the studio";
+            return unread;
         }
         sources.name = name;
         sources.url = project->path.getUrl();

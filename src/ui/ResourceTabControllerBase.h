@@ -32,4 +32,6 @@ public:
         done(getProjectSpec(std::move(path)));
     }
     virtual void browseToResource(std::vector<std::string> path) = 0;
+    // Reads the resource again from its file and shows it anew: the tab it had, as it stood, is let go.
+    virtual void reopenResource(std::vector<std::string> path) { browseToResource(std::move(path)); }
 };

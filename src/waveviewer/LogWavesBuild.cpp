@@ -7,11 +7,8 @@
 #include <new>
 #include <tuple>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "core/BackgroundPriority.h"
+#include "core/UsableProcessors.h"
 #include "waveviewer/LevelsPass.h"
 #include "waveviewer/LogWaves.h"
 
@@ -89,17 +86,6 @@ std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const L
         }
     }
     return prepared;
-}
-
-unsigned usableProcessors() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 LogWavesBuild::LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads)

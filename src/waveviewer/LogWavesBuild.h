@@ -50,9 +50,6 @@ PreparedWave prepareWave(const Log& log, const LogSignal& signal, const WaveReci
 std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const LogSignal*>& signals,
                                        const WaveRecipe& recipe, BuildControl* control = nullptr);
 
-// The processors this process may run on (a process started on three of the machine's cores gets three); at least 1.
-unsigned usableProcessors();
-
 // Prepares the waves of every signal of a log on worker threads from construction on: the signals are shared out
 // among the workers, each worker preparing its share in one pass over the records. The log must outlive the build.
 // The GUI thread polls `isFinished` and then takes the waves; going, the build asks its workers to stop and joins

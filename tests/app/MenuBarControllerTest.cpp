@@ -26,7 +26,8 @@ protected:
 };
 
 TEST_F(MenuBarControllerTest, SettingsThatCannotBeSavedAreReportedToTheUser) {
-    // The settings file is meant to sit inside a plain file: it can be read as defaults, never written.
+    // The settings file is meant to sit inside a plain file: it can be read as defaults, never written, and there is
+    // no file that could keep anything.
     ostrel_test::writeFile(dir / "blocker", "not a folder");
     ApplicationConfigController config(resourceService, fileSystem, (dir / "blocker" / "app_cfg.yml").string(), "");
     config.load();
@@ -39,8 +40,8 @@ TEST_F(MenuBarControllerTest, SettingsThatCannotBeSavedAreReportedToTheUser) {
     const std::vector<ostrel_test::ShownMessage> errors = ui.accessories.messagesOf(MessageKind::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].text, "The settings could not be written to " + (dir / "blocker" / "app_cfg.yml").string() +
-                                  ": Not a directory. The file keeps its previous content; the changed settings hold "
-                                  "until the studio closes.");
+                                  ": Not a directory. No file was written; the changed settings hold until the studio "
+                                  "closes.");
 }
 
 // Settings kept as a link to a file of the user's own dotfiles, as a dotfile manager makes them: the change made in

@@ -365,26 +365,61 @@ TEST_F(ProjectTabControllerTest, StatusTransitionsOfEveryPollOutcome) {
     }
 }
 
-TEST_F(ProjectTabControllerTest, CancelShowsCancellingStopsTheBuildAndTheNextPollEndsCancelled) {
-    script->updates = {{1, 0, ""}, {2, 10, ""}};
+// A poll due in the same moment as the cancellation runs first: it neither ends the build unstopped nor brings the
+// build's words back onto the page, which end with the cancellation's.
+TEST_F(ProjectTabControllerTest, APollDueWithTheCancellationLeavesTheEndToIt) {
+    const std::string offered = "The service has not answered for 1 min; Cancel ends it now.";
+    script->updates = {{1, 0, ""}, {2, 10, offered}, {2, 20, offered}};
+    auto controller = makeController();
+    controller->clickBuildButton();
+    assets.advance(1);
+    assets.advance(1000);
+    ASSERT_EQ(tab.shown.back().message, offered);
+    // The next poll is due in 1 ms, with the cancellation's stop.
+    assets.advance(999);
+    controller->clickCancellButton();
+    std::vector<ProjectTabStatusDTO> seen;
+    const std::size_t from = tab.shown.size();
+    assets.advance(1);
+    seen.assign(tab.shown.begin() + static_cast<std::ptrdiff_t>(from), tab.shown.end());
+    ASSERT_FALSE(seen.empty());
+    for (const ProjectTabStatusDTO& shown : seen) {
+        EXPECT_EQ(shown.message.find("Cancel ends"), std::string::npos) << shown.buildStatus << " " << shown.message;
+    }
+    EXPECT_EQ(script->stops, 1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(tab.shown.back().message, "Build cancelled by the user.");
+    assets.advance(5000);
+    EXPECT_EQ(tab.shown.back().message, "Build cancelled by the user.");
+}
+
+TEST_F(ProjectTabControllerTest, CancelShowsCancellingThenStopsTheBuildAndShowsHowItEnded) {
+    const std::string offered = "The service has not answered for 1 min; Cancel ends it now.";
+    script->updates = {{1, 0, ""}, {2, 10, offered}};
     auto controller = makeController();
     controller->clickBuildButton();
     assets.advance(1);
     assets.advance(1000);
     ASSERT_EQ(tab.shown.back().buildStatus, 2);
+    ASSERT_EQ(tab.shown.back().message, offered);
 
+    // Cancel greyed out: the page says what happens now, not the build's words that asked for the press.
     controller->clickCancellButton();
     EXPECT_EQ(tab.shown.back().buildStatus, 4);
     EXPECT_EQ(buildStatusText(tab.shown.back()), "Cancelling build");
+    EXPECT_EQ(tab.shown.back().message, "The build is being cancelled.");
     EXPECT_EQ(script->stops, 0);
     assets.advance(1);
     EXPECT_EQ(script->stops, 1);
-    EXPECT_EQ(tab.shown.back().buildStatus, 4);
-
-    assets.advance(1000);
     EXPECT_EQ(tab.shown.back().buildStatus, 5);
     EXPECT_EQ(tab.shown.back().message, "Build cancelled by the user.");
+
+    // Nothing more is polled, and the page stays as the cancellation left it.
+    const std::size_t shownBefore = tab.shown.size();
+    assets.advance(1000);
+    EXPECT_EQ(tab.shown.size(), shownBefore);
     EXPECT_EQ(assets.pending(), 0u);
+    EXPECT_EQ(script->updatesDone, 2u);
 
     // A new build after a cancelled one starts afresh.
     script->updates = {{1, 0, ""}};
@@ -791,7 +826,9 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
 
     controller->clickCancellButton();
     assets.advance(1);
-    EXPECT_EQ(tab.shown.back().buildStatus, 4);
+    // The service took the cancellation: the page says the build is cancelled at once.
+    EXPECT_EQ(tab.shown.back().buildStatus, 5);
+    EXPECT_EQ(tab.shown.back().message, "Build cancelled by the user.");
     auto cancels = service->requests();
     ASSERT_FALSE(cancels.empty());
     EXPECT_THAT(cancels.back().target, testing::HasSubstr("&req_type=CANCEL"));

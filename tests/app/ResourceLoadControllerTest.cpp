@@ -8,6 +8,7 @@
 
 #include "support/AppCoreHarness.h"
 #include "support/LogCapture.h"
+#include "support/RefusingFolder.h"
 
 namespace fs = std::filesystem;
 using ostrel_test::readFile;
@@ -272,6 +273,35 @@ TEST_F(ResourceLoadControllerTest, RemoveRunsLaterDeletesTheFileAndShowsTheProje
     EXPECT_EQ(core.navigation.getCurrentPath(), CIRCUITS);
     ASSERT_EQ(core.factories.projectTabs.size(), 1u);
     EXPECT_EQ(core.tabLayout.current(), core.factories.projectTabs[0]);
+}
+
+// A file the system does not let go (its folder refuses changes) stays, and so do its registration, its row and its
+// tab: the user is told why, rather than shown a removal that the next start would undo.
+TEST_F(ResourceLoadControllerTest, ARemovalTheSystemRefusesKeepsTheResourceAndSaysWhy) {
+    create("main");
+    core.navigation.navigateToPath(circuit("main"));
+    const std::string content = readFile(fileOf("circuit", "main"));
+    ostrel_test::RefusingFolder refusing(fileOf("circuit", "main").parent_path());
+    if (!refusing.holds()) {
+        GTEST_SKIP() << ostrel_test::RefusingFolder::kNotHeld;
+    }
+
+    ostrel_test::LogCapture log;
+    core.resources.removeResource(circuit("main"));
+    core.assets.advance(1);
+
+    const std::string file = fileOf("circuit", "main").string();
+    ASSERT_EQ(core.accessories.messages.size(), 1u);
+    EXPECT_EQ(core.accessories.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(core.accessories.messages[0].title, "Cannot remove");
+    EXPECT_EQ(core.accessories.messages[0].text, "Cannot remove \"main\": " + file + " could not be deleted: " +
+                                                     refusing.reason() + ". It stays in the project.");
+    EXPECT_TRUE(log.contains("[ERROR] Error deleting path: " + file + ": " + refusing.reason() + "\n")) << log.text();
+    EXPECT_EQ(readFile(file), content);
+    EXPECT_TRUE(core.projectService.resourceExists(circuit("main")));
+    EXPECT_EQ(core.explorer.count("removeNode"), 0u);
+    EXPECT_TRUE(core.tabCache.contains(circuit("main")));
+    EXPECT_EQ(core.navigation.getCurrentPath(), circuit("main"));
 }
 
 TEST_F(ResourceLoadControllerTest, DeferredRenameAndRemoveDoNothingOnceTheControllerIsGone) {

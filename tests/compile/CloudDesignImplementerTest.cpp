@@ -245,6 +245,30 @@ TEST_F(CloudDesignImplementerTest, CancellingReportsCancelledAndTheServiceAgrees
     EXPECT_EQ(client.updateRequestStatus(build->getRequestId()).first, "CANCELLED");
 }
 
+// While the cancellation runs the build says what is done and what follows should the service not answer; when the
+// service does not answer it, the cancelled build says so, and why.
+TEST_F(CloudDesignImplementerTest, ACancellationTheServiceDoesNotAnswerIsSaidSo) {
+    auto build = make();
+    build->start();
+    ASSERT_EQ(build->getStatus().state, 1);
+    EXPECT_EQ(build->cancellingMessage(),
+              "The build service at " + service.url() +
+                  " is asked to cancel the build. Should it not answer, the build is cancelled here all the same, and "
+                  "whatever the service still sends for it is not taken in.");
+
+    service->setNoAnswer({RequestKind::Cancel});
+    testing::internal::CaptureStderr();
+    build->stop();
+    testing::internal::GetCapturedStderr();
+    const ImplementationStatus status = build->getStatus();
+    EXPECT_EQ(status.state, 5);
+    EXPECT_THAT(status.message, testing::StartsWith("Build cancelled by the user. The build service at " +
+                                                    service.url() + " did not answer the cancellation ("));
+    EXPECT_THAT(status.message, testing::EndsWith("), so it may go on building; whatever it still sends for this "
+                                                  "build is not taken in."));
+    EXPECT_THAT(status.message, testing::Not(testing::HasSubstr("(no reply came)"))) << "the cause is known";
+}
+
 TEST_F(CloudDesignImplementerTest, AFailedBuildOnTheServiceIsADesignError) {
     service->setFault(Fault::Fail);
     auto build = make();

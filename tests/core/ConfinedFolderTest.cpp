@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,7 +113,8 @@ TEST_F(ConfinedFolderTest, AFileOpenedForWritingIsNeverReachedThroughWhatWasPlan
         }
     }
 
-    // A plain file is refused when the file must be new, and emptied in place when it may be replaced.
+    // A plain file is refused when the file must be new; when it may be replaced, a new file takes its name, and
+    // whoever still has the old one open (a log on show maps it) keeps it as it was.
     fs::remove_all(at);
     ostrel_test::writeFile(at, "an earlier recording");
     EXPECT_THROW(folder.openFileForWriting("run.oslog", false), ConfinedFolder::Refused);
@@ -122,12 +124,19 @@ TEST_F(ConfinedFolderTest, AFileOpenedForWritingIsNeverReachedThroughWhatWasPlan
         return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
     };
     const auto before = inodeOf(at);
+    const int old = ::open(at.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(old, 0);
     int file = folder.openFileForWriting("run.oslog", true);
     ASSERT_GE(file, 0);
     ASSERT_EQ(::write(file, "new", 3), 3);
     ::close(file);
     EXPECT_EQ(ostrel_test::readFile(at), "new");
-    EXPECT_EQ(inodeOf(at), before) << "the same file, emptied";
+    EXPECT_NE(inodeOf(at), before) << "the old file was written over";
+    char kept[64] = {};
+    EXPECT_EQ(::pread(old, kept, sizeof kept, 0), 20);
+    EXPECT_STREQ(kept, "an earlier recording");
+    ::close(old);
+    EXPECT_EQ(ostrel_test::entriesBelow(inside).size(), 1u) << "a temporary file was left behind";
 
     // Nothing there: made, with the mode asked for.
     fs::remove(at);

@@ -26,6 +26,7 @@
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "support/PipeBound.h"
+#include "support/RefusingFolder.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -394,11 +395,31 @@ TEST(FileSystemInterface, DeleteRecursivelyRemovesTreesAndReportsFailureByResult
         EXPECT_FALSE(log.has("[ERROR]"));
     }
     {
-        // A name too long for the file system makes the status query itself fail.
+        // A name too long for the file system makes the status query itself fail: the system's reason is logged and
+        // handed to the caller, who tells the user why the file stays.
         LogCapture log;
         const std::string unusable = (tmp / std::string(300, 'n')).string();
-        EXPECT_FALSE(files.deleteRecursively(unusable));
-        EXPECT_TRUE(log.has("[ERROR] Error deleting path: " + unusable + "\n")) << log.text();
+        std::string reason;
+        EXPECT_FALSE(files.deleteRecursively(unusable, &reason));
+        EXPECT_EQ(reason, systemWords(std::errc::filename_too_long));
+        EXPECT_TRUE(log.has("[ERROR] Error deleting path: " + unusable + ": " + reason + "\n")) << log.text();
+    }
+    {
+        // A file in a folder that refuses changes stays, and the caller learns why.
+        writeFile(tmp / "kept" / "held.txt", "held");
+        ostrel_test::RefusingFolder refusing(tmp / "kept");
+        if (refusing.holds()) {
+            std::string reason;
+            EXPECT_FALSE(files.deleteRecursively((tmp / "kept" / "held.txt").string(), &reason));
+            EXPECT_EQ(reason, refusing.reason());
+            EXPECT_EQ(readFile(tmp / "kept" / "held.txt"), "held");
+        }
+    }
+    {
+        // A missing path is no failure to tell: the reason stays empty.
+        std::string reason;
+        EXPECT_FALSE(files.deleteRecursively((tmp / "missing").string(), &reason));
+        EXPECT_EQ(reason, "");
     }
 }
 
@@ -946,16 +967,19 @@ TEST(FileSystemInterface, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
     EXPECT_LE(::read(reader, received, sizeof received), 0);
     ::close(reader);
 
-    // A pipe as the source of a copy is not waited on either.
-    bool copied = true;
+    // A pipe as the source of a copy is not waited on either, and the refusal names the source in the reader's
+    // words: the copy is not what is at fault.
+    WriteResult copied;
     WriteResult madeNew;
     EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
-        copied = files.copyFile(pipe.string(), (tmp / "copy.yml").string()).ok();
+        copied = files.copyFile(pipe.string(), (tmp / "copy.yml").string());
         madeNew = files.createCopy(pipe.string(), (tmp / "copy.yml").string());
     }));
-    EXPECT_FALSE(copied);
+    const std::string unread = pipe.string() + " is not a plain file (a pipe); nothing is read from it";
+    EXPECT_TRUE(copied.refused());
+    EXPECT_EQ(copied.reason(), unread);
     EXPECT_TRUE(madeNew.refused());
-    EXPECT_EQ(madeNew.reason(), notAPipe);
+    EXPECT_EQ(madeNew.reason(), unread);
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_EQ(namesIn(tmp.path()), (std::vector<std::string>{"circuit.yml", "link.yml", "source.yml"}));
 }

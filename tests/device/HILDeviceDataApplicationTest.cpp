@@ -7,6 +7,7 @@
 #include "model/resources/Log.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -209,6 +210,45 @@ TEST_P(HILDeviceDataApplicationPathTest, RecordsEverySampleAndTheLogReaderGetsEx
     EXPECT_EQ(countOf(capture.text(), "[WARNING] trimSampleSignals: ID not found: Absent  2  0\n"), 1u)
         << capture.text();
     EXPECT_EQ(countOf(capture.text(), "Error receiving multi signal sample"), 0u);
+}
+
+// Run with "overwrite" on records into the file of the log on show from the last run: the recording starts at once,
+// into a new file at the log's name, without asking the log to let go of its own (which would hold Run up for a copy
+// of the log, or lose it); the log on show keeps its numbers read in place, and the new recording keeps every sample.
+TEST_F(HILDeviceDataApplicationTest, ARecordingOverTheLogOnShowStartsWithoutTheLogLettingGoOfItsFile) {
+    const std::string path = (stack.dir / "run.oslog").string();
+    application->configureStatusReadList({"Ramp"});
+    ASSERT_TRUE(application->configureLogBuffer({"Ramp"}, path));
+    application->startLogging();
+    run();
+    streamUntil(400);
+    application->stopLogging();
+    const std::size_t first = stack.recorder.taken().size();
+
+    std::string refusal;
+    std::unique_ptr<Resource> read = StudioLogParser().readPath(path, refusal, nullptr);
+    auto* shown = dynamic_cast<Log*>(read.get());
+    ASSERT_NE(shown, nullptr) << refusal;
+    ASSERT_TRUE(shown->mappedFile) << "the log was read into memory: nothing here tests its mapping";
+    ASSERT_EQ(shown->signals[0].values.size(), first);
+    const std::vector<double> shownValues(shown->signals[0].values.begin(), shown->signals[0].values.end());
+
+    ASSERT_TRUE(application->configureLogBuffer({"Ramp"}, path, true));
+    application->startLogging();
+    streamUntil(first + 300);
+    application->stopLogging();
+
+    EXPECT_EQ(shown->mappedFile->state(), LeasedMapping::State::Mapped) << "the log on show had to let go";
+    EXPECT_TRUE(std::equal(shownValues.begin(), shownValues.end(), shown->signals[0].values.begin(),
+                           shown->signals[0].values.end()));
+    const auto samples = stack.recorder.taken();
+    std::unique_ptr<Log> recorded = readBack(path);
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->signals[0].values.size(), samples.size() - first) << "samples of the new recording were lost";
+    for (std::size_t k = first; k < samples.size(); ++k) {
+        ASSERT_EQ(recorded->signals[0].times[k - first], samples[k].time) << k;
+        ASSERT_EQ(recorded->signals[0].values[k - first], samples[k].values[0]) << k;
+    }
 }
 
 TEST_F(HILDeviceDataApplicationTest, TrimmingSaysWhatItCannotFindInTheDocumentedWordsOnce) {

@@ -187,6 +187,44 @@ TEST_F(DesignGraphicsTest, ARelayPendingWhenTheGraphicsGoesNeverRuns) {
     EXPECT_TRUE(log.empty());
 }
 
+// A part's window cannot be drawn when the project's circuits could not be read: the message says why when that is
+// known, and what the user can do when it is not, never that some log holds it.
+TEST_F(DesignGraphicsTest, AnItemWindowThatCannotBeDrawnSaysWhy) {
+    struct Unread : DesignEditorBase {
+        void graphicsUpdated() override {}
+        ProjectSpec getProjectSpec() override { return {}; }
+        ProjectSpec* getCachedProjectSpec() override { return nullptr; }
+        void requestProjectSpec(SpecHandler done) override { done(nullptr, failure); }
+        void specialEvent(WidgetBase*, WidgetEvent) override {}
+        std::string getResourceName() override { return "main"; }
+        void setState(EditorState) override {}
+        void updateDesign(std::shared_ptr<Design>, bool) override {}
+        std::string failure;
+    } editor;
+    graphics->setEditor(&editor);
+    DesignItem r = resistor("R1");
+    graphics->buildWidgetFromItem(r);
+    const std::string lead = "Cannot open the window of R1: the project's circuits, which it is drawn from, could not "
+                             "be read";
+    const struct {
+        std::string failure;
+        std::string text;
+    } cases[] = {
+        {"there was not enough memory to read them", lead + ": there was not enough memory to read them."},
+        {"", lead + ". Try again; should it fail again, close the project and open it again."},
+    };
+    for (const auto& c : cases) {
+        builder.messages.clear();
+        editor.failure = c.failure;
+        graphics->editItemProperties("R1");
+        ASSERT_EQ(builder.messages.size(), 1u);
+        EXPECT_EQ(builder.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(builder.messages[0].title, "Cannot edit the part");
+        EXPECT_EQ(builder.messages[0].text, c.text);
+        EXPECT_TRUE(builder.itemWindows.empty());
+    }
+}
+
 TEST_F(DesignGraphicsTest, ItemDialogWritesBackThenHighlightsTheEditedWidget) {
     struct Editor : DesignEditorBase {
         void graphicsUpdated() override { ++updates; }

@@ -331,13 +331,18 @@ TEST_F(BlockTest, VerilogHeadersAreReadAsTheLanguageSaysOrTheBlockSaysWhy) {
     // Before cfg.vh was there, the block said what its header depends on.
     expectFailedBox(
         read, "The header depends on `include \"cfg.vh\", which is not read: there is no such file beside the source");
+    // The modules an included file holds are those the source uses: the pins are its own module's.
+    ostrel_test::writeFile(dir / "sub.v", "module sub(input s);\nendmodule\n");
+    const DesignItem own = block("Block", "own.v", "`include \"sub.v\"\n" + module("output q, "));
+    EXPECT_EQ(own.error, "");
+    EXPECT_EQ(own.spec.pads, (std::vector<DesignItemPad>{{32, 0, PIN_DIGITAL_OUTPUT, "q"}}));
 
     struct Case {
         std::string source;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"`include \"../outside.vh\"\n" + module("input a, "),
+        {"`include \"../outside.vh\"\n" + module("input [`W-1:0] a, "),
          "The header depends on `include \"../outside.vh\", which is not read: it lies outside the project folder"},
         {"module first(input a)\n" + module("input b, "),
          "The header of module first is not read: 'module' stands where ';' should end its header"},
@@ -352,6 +357,71 @@ TEST_F(BlockTest, VerilogHeadersAreReadAsTheLanguageSaysOrTheBlockSaysWhy) {
         SCOPED_TRACE(c.source);
         expectFailedBox(block("Block", "m.v", c.source), c.error);
     }
+}
+
+// Macros pasted to names and used within their own arguments, and the constants of a package, give pins as the
+// language reads them.
+TEST_F(BlockTest, VerilogMacrosAndPackageConstantsGivePins) {
+    const DesignItem item = block("Block", "top.sv",
+                                  "`define PFX(x) in_``x\n`define MAX(a, b) ((a) > (b) ? (a) : (b))\n"
+                                  "package cfg; parameter W = 32; endpackage\n"
+                                  "module top import cfg::*; (input `PFX(a), input `PFX(b), "
+                                  "input [`MAX(`MAX(0, 1), 31):0] w, output [cfg::W-1:0] y, output [W-1:0] z, " +
+                                      module("").substr(std::string("module top(").size()));
+    EXPECT_EQ(item.error, "");
+    EXPECT_EQ(item.spec.pads, (std::vector<DesignItemPad>{{-32, -10, PIN_DIGITAL_INPUT, "in_a"},
+                                                          {-32, 0, PIN_DIGITAL_INPUT, "in_b"},
+                                                          {-32, 10, PIN_INPUT_32, "w"},
+                                                          {32, -10, PIN_ANALOG, "y"},
+                                                          {32, 0, PIN_ANALOG, "z"}}));
+}
+
+// What the language refuses in a header is the block's message, in words that say what is wrong.
+TEST_F(BlockTest, WhatTheLanguageRefusesIsTheBlocksMessage) {
+    struct Case {
+        std::string source;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"`ifdef USE_TOP\n" + module("input a, "), "Line 1: `ifdef is not closed by `endif"},
+        {"// guard\n`ifndef TOP_V\n`define TOP_V\n" + module("input a, "), "Line 2: `ifndef is not closed by `endif"},
+        {module("input a, ") + "`endif\n", "Line 3: `endif without `ifdef"},
+        {module("input a, output a, "), "The port a is declared more than once"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        expectFailedBox(block("Block", "m.v", c.source), c.error);
+    }
+}
+
+// An included file that cannot be read refuses the block only where the header may depend on it, and says which.
+TEST_F(BlockTest, AnIncludeNotReadIsTheBlocksMessageWhereTheHeaderDependsOnIt) {
+    const std::string include = "`include \"defs.vh\"\n";
+    const DesignItem stands = block("Block", "m.v", include + module("input [31:0] a, input b, "));
+    EXPECT_EQ(stands.error, "");
+    EXPECT_EQ(stands.spec.pads,
+              (std::vector<DesignItemPad>{{-32, -5, PIN_INPUT_32, "a"}, {-32, 5, PIN_DIGITAL_INPUT, "b"}}));
+    const std::string told = "The header depends on `include \"defs.vh\", which is not read: there is no such file "
+                             "beside the source";
+    expectFailedBox(block("Block", "m.v", include + module("input [`W-1:0] a, ")), told);
+    expectFailedBox(block("Block", "m.v", include + module("input word_t a, ")), told);
+
+    // Every `include spends from the budget of included text, found or not: behind too many, even a file that is
+    // there is not read.
+    ostrel_test::writeFile(dir / "w.vh", "`define W 32\n");
+    const auto missing = [](int count) {
+        std::string lines;
+        for (int i = 0; i < count; ++i) {
+            lines += "`include \"missing" + std::to_string(i) + ".vh\"\n";
+        }
+        return lines + "`include \"w.vh\"\n" + module("input [`W-1:0] a, ");
+    };
+    expectFailedBox(block("Block", "many.v", missing(1100)),
+                    "The header depends on `include \"missing0.vh\", which is not read: there is no such file beside "
+                    "the source (and 1100 more included files are not read)");
+    const DesignItem few = block("Block", "few.v", missing(100));
+    EXPECT_EQ(few.error, "");
+    EXPECT_EQ(few.spec.pads, (std::vector<DesignItemPad>{{-32, 0, PIN_INPUT_32, "a"}}));
 }
 
 TEST_F(BlockTest, FailureKeepsTheLinesItHadAndAFixedSourceRecovers) {
@@ -459,4 +529,53 @@ TEST_F(BlockTest, CPinsFollowTheConditionalsAndWhatCannotBeReadIsTheBlocksMessag
                     "Line 1: #ifdef without #endif");
     expectFailedBox(block("CBlock", "stray.c", "typedef enum { A } AnalogInputs;\n#endif\n"),
                     "Line 2: #endif without #if");
+}
+
+// A C block's pins follow what the compiler reads: the files its source includes beside it, the macros its
+// declarations use, the names the language predefines; what the reader cannot know is the block's message.
+TEST_F(BlockTest, CPinsFollowIncludedFilesAndMacrosOrTheBlockSaysWhatItCannotKnow) {
+    const std::string ports = "#include \"board.h\"\n#ifdef WIDE\ntypedef enum {A, B, C} AnalogInputs;\n#else\n"
+                              "typedef enum {A, B} AnalogInputs;\n#endif\n";
+    ostrel_test::writeFile(dir / "board.h", "#define WIDE 1\n");
+    const DesignItem wide = block("CBlock", "wide.c", ports);
+    EXPECT_EQ(wide.error, "");
+    EXPECT_EQ(wide.spec.pads,
+              (std::vector<DesignItemPad>{
+                  {-32, -10, PIN_INPUT_32, "A"}, {-32, 0, PIN_INPUT_32, "B"}, {-32, 10, PIN_INPUT_32, "C"}}));
+    // The file is looked for beside the source, also in a folder of the project.
+    ostrel_test::writeFile(dir / "blocks/board.h", "#define NARROW 1\n");
+    const DesignItem narrow = block("CBlock", "blocks/narrow.c", ports);
+    EXPECT_EQ(narrow.error, "");
+    EXPECT_EQ(narrow.spec.pads.size(), 2u);
+
+    // Another type's enumeration in front of a port enumeration gives no pins.
+    const DesignItem modes =
+        block("CBlock", "modes.c", "typedef enum {MODE_A, MODE_B} Mode; typedef enum {IN1, IN2} AnalogInputs;\n");
+    EXPECT_EQ(modes.error, "");
+    EXPECT_EQ(modes.spec.pads,
+              (std::vector<DesignItemPad>{{-32, -5, PIN_INPUT_32, "IN1"}, {-32, 5, PIN_INPUT_32, "IN2"}}));
+
+    // The type's name from a macro.
+    const DesignItem named = block("CBlock", "named.c", "#define T AnalogInputs\ntypedef enum {A} T;\n");
+    EXPECT_EQ(named.error, "");
+    EXPECT_EQ(named.spec.pads, (std::vector<DesignItemPad>{{-32, 0, PIN_INPUT_32, "A"}}));
+
+    // The language's own macros have their values; the compiler's are not known.
+    const DesignItem standard = block(
+        "CBlock", "standard.c", "#if __STDC_VERSION__ >= 201710L\ntypedef enum { LED } DigitalOutputs;\n#endif\n");
+    EXPECT_EQ(standard.spec.pads, (std::vector<DesignItemPad>{{32, 0, PIN_DIGITAL_OUTPUT, "LED"}}));
+    expectFailedBox(block("CBlock", "gnu.c", "#ifdef __GNUC__\ntypedef enum { LED } DigitalOutputs;\n#endif\n"),
+                    "Line 1: #ifdef depends on __GNUC__, a name reserved to the compiler, whose meaning is not known "
+                    "here");
+
+    // A file that is not found, or lies outside the project, is told where the pins depend on it.
+    expectFailedBox(block("CBlock", "missing.c", "#include \"none.h\"\n" + ports.substr(ports.find('\n') + 1)),
+                    "Line 2: #ifdef depends on WIDE, which #include \"none.h\" (line 1) may define; it is not read: "
+                    "there is no such file beside the source");
+    ostrel_test::TempDir elsewhere;
+    ostrel_test::writeFile(elsewhere / "ports.h", "typedef enum { SECRET } AnalogInputs;\n");
+    expectFailedBox(block("CBlock", "outside.c", "#include \"" + (elsewhere / "ports.h").string() + "\"\n"),
+                    "Line 1: #include \"" + (elsewhere / "ports.h").string() +
+                        "\" is not read (it lies outside the project folder), and no port enumeration is found "
+                        "without it");
 }

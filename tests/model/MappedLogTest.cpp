@@ -7,16 +7,19 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FileTestHelpers.h"
 #include "core/ConfinedFolder.h"
+#include "core/LeasedMapping.h"
 #include "model/files/OslogFormat.h"
 #include "model/files/StudioLogParser.h"
 #include "model/resources/Log.h"
@@ -122,6 +125,11 @@ TEST(MappedLog, ALogShowsItsFileAsOpenedWhateverHappensToTheFileLater) {
              fs::rename(file.string() + ".new", file);
          }},
     };
+    // Patience enough for the copy on the busiest machine: this is about what is kept, not how fast.
+    struct Patience {
+        Patience() { LeasedMapping::setCopyPatience(std::chrono::seconds(20)); }
+        ~Patience() { LeasedMapping::setCopyPatience(std::chrono::milliseconds(400)); }
+    } patience;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ostrel_test::TempDir dir;
@@ -262,9 +270,9 @@ TEST(MappedLog, ReadInPlaceAFileGivesWhatReadingItThroughAStreamGives) {
 
 namespace mapped_log_test {
 
-// The studio's own recorder may start a recording over a log that a tab shows (the user chose to replace it): its file
-// is opened for writing without waiting (it could have turned into a pipe), which a lease on the file holds back for a
-// moment. The recording starts all the same, once the log has copied the file in, and the log keeps its numbers.
+// The studio's own recorder may start a recording over a log that a tab shows (the user chose to replace it): a new
+// file takes the log's name, and the file the log shows is left as it is, never opened for writing. So the recording
+// starts at once, without waiting for the log to let go of its file, and the log goes on reading that file in place.
 TEST(MappedLog, ARecordingStartedOverALogOnShowReplacesItsFileAndTheLogKeepsItsNumbers) {
     ostrel_test::TempDir dir;
     const fs::path file = dir / "run.oslog";
@@ -277,6 +285,65 @@ TEST(MappedLog, ARecordingStartedOverALogOnShowReplacesItsFileAndTheLogKeepsItsN
     ASSERT_EQ(::write(fd, "new", 3), 3);
     ::close(fd);
     EXPECT_EQ(ostrel_test::readFile(file), "new");
+    EXPECT_TRUE(holdsWhatWasWritten(*log, 100000));
+    ASSERT_TRUE(log->mappedFile);
+    EXPECT_EQ(log->mappedFile->state(), LeasedMapping::State::Mapped) << "the log had to let go of its file";
+}
+
+namespace {
+
+// A folder mirrored through FUSE (bindfs), as sshfs, rclone or a virtual machine's shared folder serve one: the
+// mirror's files can change behind this system's back, in the folder it mirrors. None where FUSE cannot be mounted.
+class FuseMirror {
+public:
+    FuseMirror(const fs::path& source, const fs::path& mountPoint) : mountPoint_(mountPoint) {
+        fs::create_directories(mountPoint);
+        const std::string command =
+            "bindfs --no-allow-other '" + source.string() + "' '" + mountPoint.string() + "' 2>/dev/null";
+        mounted_ = std::system(command.c_str()) == 0;
+    }
+    ~FuseMirror() {
+        if (mounted_) {
+            const std::string command = "fusermount -u '" + mountPoint_.string() + "' 2>/dev/null || umount -l '" +
+                                        mountPoint_.string() + "' 2>/dev/null";
+            [[maybe_unused]] const int ended = std::system(command.c_str());
+        }
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path mountPoint_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// A file on a file system whose files can change without this system's file layer knowing (FUSE, network and shared
+// folders) is never mapped: a lease there would never be broken, and a page of the file cut behind the system's back
+// would end the studio on its next read. It is read into memory of the log's own, and a change to the file later
+// changes nothing the log shows.
+TEST(MappedLog, ALogOnAFileSystemThatDoesNotBreakLeasesIsReadIntoMemory) {
+    ostrel_test::TempDir dir;
+    const fs::path source = dir / "served";
+    fs::create_directories(source);
+    ostrel_test::writeFile(source / "run.oslog", logBytes(100000));
+    const FuseMirror mirror(source, dir / "mirror");
+    if (!mirror.mounted()) {
+        GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs and /dev/fuse, as root)";
+    }
+    std::unique_ptr<Log> log = readPath(dir / "mirror" / "run.oslog");
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(mapped(*log));
+    EXPECT_FALSE(log->mappedFile);
+    // The server's side cuts the file, as the far end of a network file system may; the mirror learns of it once
+    // its view of the file's size is renewed (a second or so), and a mapped page past the new end would then end the
+    // process on its next read.
+    ASSERT_EQ(::truncate((source / "run.oslog").c_str(), 100), 0);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::file_size(dir / "mirror" / "run.oslog") != 100 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(fs::file_size(dir / "mirror" / "run.oslog"), 100u);
     EXPECT_TRUE(holdsWhatWasWritten(*log, 100000));
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
 #include "support/LogCapture.h"
+#include "support/RefusingFolder.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -128,18 +130,28 @@ TEST_F(ApplicationConfigControllerTest, MigrationMatrix) {
     }
 }
 
-TEST_F(ApplicationConfigControllerTest, AFailedMigrationStartsFromDefaults) {
-    // The per-user folder is missing and cannot be written into: the copy fails, and the studio goes on.
+TEST_F(ApplicationConfigControllerTest, AFailedMigrationStartsFromDefaultsAndSaysWhy) {
+    // The per-user folder is missing and cannot be written into: the copy fails, and the studio goes on. The user is
+    // told at the first load, where the old settings are, rather than meeting the defaults without a word.
     writeFile(legacyFile, SAVED_CONFIG);
     const fs::path blocked = dir / "blocked" / "app_cfg.yml";
     writeFile(dir / "blocked", "a file where a folder should be");
     LogCapture log;
     ApplicationConfigController made(resourceService, fileSystem, blocked.string(), legacyFile.string());
-    EXPECT_TRUE(log.contains("[ERROR]")) << log.text();
+    const std::string reason = std::make_error_code(std::errc::not_a_directory).message();
+    EXPECT_TRUE(log.contains("[WARNING] Could not migrate settings: " + reason + " -- starting from defaults\n"))
+        << log.text();
     EXPECT_EQ(readFile(legacyFile), SAVED_CONFIG);
     made.load();
     ASSERT_NE(made.config, nullptr);
     EXPECT_TRUE(made.config->projects.empty());
+    EXPECT_EQ(made.loadProblem(), "The studio's settings could not be moved from " + legacyFile.string() + " to " +
+                                      blocked.string() + ": " + reason +
+                                      ". The studio starts from the default settings; " + legacyFile.string() +
+                                      " is left as it is.");
+    // Told once.
+    made.load();
+    EXPECT_EQ(made.loadProblem(), "");
 }
 
 TEST_F(ApplicationConfigControllerTest, TheFirstStartWritesADefaultFileOwnerOnly) {
@@ -378,4 +390,33 @@ TEST_F(ApplicationConfigControllerTest, TheSettingsAndTheirBackupFollowTheirLink
     EXPECT_FALSE(fs::exists(nowhere));
     EXPECT_EQ(fs::read_symlink(configFile), nowhere);
     EXPECT_EQ(readFile(legacyFile), SAVED_CONFIG);
+}
+
+// The settings are a link into a folder that refuses changes: the save names the file the link leads to and that
+// folder, in the log as to the user, and the file keeps what it held.
+TEST_F(ApplicationConfigControllerTest, ASaveRefusedByTheFolderTheLinkLeadsIntoNamesThatFolder) {
+    const fs::path target = dir / "dotfiles" / "ostrel" / "app_cfg.yml";
+    writeFile(target, SAVED_CONFIG);
+    fs::create_directories(configFile.parent_path());
+    fs::create_symlink(target, configFile);
+    auto made = controller();
+    made->load();
+    ASSERT_EQ(made->config->tokenId, "secret-token-123");
+    made->config->tokenId = "new-token";
+
+    ostrel_test::RefusingFolder refusing(target.parent_path());
+    if (!refusing.holds()) {
+        GTEST_SKIP() << ostrel_test::RefusingFolder::kNotHeld;
+    }
+    LogCapture log;
+    EXPECT_FALSE(made->save());
+    const std::string folder = target.parent_path().string();
+    EXPECT_EQ(made->saveProblem(), "it is a link to " + target.string() + ", and the folder " + folder +
+                                       " cannot be written (" + refusing.reason() + ")");
+    EXPECT_TRUE(log.contains("[ERROR] Error saving resource: could not write " + target.string() + " (where the link " +
+                             configFile.string() + " leads): the folder " + folder + " cannot be written (" +
+                             refusing.reason() + ")\n"))
+        << log.text();
+    EXPECT_TRUE(made->hasFile());
+    EXPECT_EQ(readFile(target), SAVED_CONFIG);
 }

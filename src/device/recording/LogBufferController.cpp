@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <unistd.h>
 
@@ -123,60 +124,91 @@ LogBufferController::~LogBufferController() {
     closeLocked();
 }
 
-bool LogBufferController::configure(std::vector<std::string> newSignals, const std::string& newUrl,
-                                    ExistingFile existing, std::string* refusal) {
+LogBufferController::StartedLog::StartedLog(StartedLog&& other) noexcept
+    : signals(std::move(other.signals)), url(std::move(other.url)), file(std::exchange(other.file, -1)),
+      headerBytes(other.headerBytes) {}
+
+LogBufferController::StartedLog::~StartedLog() {
+    if (file >= 0) {
+        ::close(file);
+    }
+}
+
+std::optional<LogBufferController::StartedLog> LogBufferController::start(std::vector<std::string> newSignals,
+                                                                          const std::string& newUrl,
+                                                                          ExistingFile existing,
+                                                                          std::string* refusal) const {
+    if (newSignals.size() > ostrel::oslog::MAX_SIGNALS) {
+        ostrel::log << ostrel::ERROR << "Cannot record " << newSignals.size() << " signals in one log: at most "
+                    << ostrel::oslog::MAX_SIGNALS << " can be read back. Nothing is recorded to " << newUrl
+                    << std::endl;
+        return std::nullopt;
+    }
+    for (const std::string& name : newSignals) {
+        if (name.find(ostrel::oslog::NAME_TERMINATOR) != std::string::npos) {
+            ostrel::log << ostrel::ERROR << "Cannot record a signal whose name contains a zero byte. Nothing is "
+                        << "recorded to " << newUrl << std::endl;
+            return std::nullopt;
+        }
+    }
+    StartedLog started;
+    started.url = newUrl;
+    // The folder is opened as its path leads (it may lie on another disk); the file itself is never reached through a
+    // link.
+    const WriteResult opened = fileSystem.openForWriting(newUrl, existing == ExistingFile::Overwrite, started.file);
+    if (!opened.ok()) {
+        if (opened.refused()) {
+            ostrel::log << ostrel::ERROR << "Signal log not started: " << opened.reason() << "." << std::endl;
+            if (refusal != nullptr) {
+                *refusal = opened.reason() + ".";
+            }
+        } else {
+            ostrel::log << ostrel::ERROR << "Failed to open file for writing: " << newUrl << ": " << opened.reason()
+                        << std::endl;
+        }
+        started.file = -1;
+        return std::nullopt;
+    }
+    const std::string header = encodeHeader(newSignals);
+    if (writeAll(started.file, header.data(), header.size()) != 0) {
+        ostrel::log << ostrel::ERROR << "Failed to write the header of the signal log " << newUrl << std::endl;
+        return std::nullopt;
+    }
+    started.headerBytes = header.size();
+    started.signals = std::move(newSignals);
+    return started;
+}
+
+void LogBufferController::take(StartedLog started) {
+    std::lock_guard<Spinlock> guard(lock);
+    closeLocked();
+    signals = std::move(started.signals);
+    url = std::move(started.url);
+    file = std::exchange(started.file, -1);
+    failed = false;
+    buffered = 0;
+    bytesWritten = started.headerBytes;
+    refusalReported = false;
+}
+
+void LogBufferController::drop(std::vector<std::string> newSignals, const std::string& newUrl) {
     std::lock_guard<Spinlock> guard(lock);
     closeLocked();
     signals = std::move(newSignals);
     url = newUrl;
     bytesWritten = 0;
     refusalReported = false;
-
-    if (signals.size() > ostrel::oslog::MAX_SIGNALS) {
-        ostrel::log << ostrel::ERROR << "Cannot record " << signals.size() << " signals in one log: at most "
-                    << ostrel::oslog::MAX_SIGNALS << " can be read back. Nothing is recorded to " << url << std::endl;
-        return false;
-    }
-    for (const std::string& name : signals) {
-        if (name.find(ostrel::oslog::NAME_TERMINATOR) != std::string::npos) {
-            ostrel::log << ostrel::ERROR << "Cannot record a signal whose name contains a zero byte. Nothing is "
-                        << "recorded to " << url << std::endl;
-            return false;
-        }
-    }
-
-    if (!openLocked(existing, refusal)) {
-        return false;
-    }
-    buffered = 0;
-    const std::string header = encodeHeader(signals);
-    if (!writeLocked(header.data(), header.size())) {
-        closeFileLocked();
-        ostrel::log << ostrel::ERROR << "Failed to write the header of the signal log " << url << std::endl;
-        return false;
-    }
-    bytesWritten = header.size();
-    return true;
 }
 
-bool LogBufferController::openLocked(ExistingFile existing, std::string* refusal) {
-    // The folder is opened as its path leads (it may lie on another disk); the file itself is never reached through a
-    // link.
-    const WriteResult opened = fileSystem.openForWriting(url, existing == ExistingFile::Overwrite, file);
-    if (opened.ok()) {
-        failed = false;
-        return true;
+bool LogBufferController::configure(std::vector<std::string> newSignals, const std::string& newUrl,
+                                    ExistingFile existing, std::string* refusal) {
+    std::optional<StartedLog> started = start(newSignals, newUrl, existing, refusal);
+    if (!started) {
+        drop(std::move(newSignals), newUrl);
+        return false;
     }
-    if (opened.refused()) {
-        ostrel::log << ostrel::ERROR << "Signal log not started: " << opened.reason() << "." << std::endl;
-        if (refusal != nullptr) {
-            *refusal = opened.reason() + ".";
-        }
-    } else {
-        ostrel::log << ostrel::ERROR << "Failed to open file for writing: " << url << ": " << opened.reason()
-                    << std::endl;
-    }
-    return false;
+    take(std::move(*started));
+    return true;
 }
 
 bool LogBufferController::writeLocked(const char* data, std::size_t size) {

@@ -3,6 +3,7 @@
 #include "device/transport/Spinlock.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,31 @@ public:
     LogBufferController(const LogBufferController&) = delete;
     LogBufferController& operator=(const LogBufferController&) = delete;
 
-    // Closes the open file, then creates the file at `url` (or empties the one there, as `existing` allows) and writes
-    // its header. False, with an ERROR saying why, when the log cannot be started; no file is open then. When it is
-    // something in the way at the file's name that keeps the log from starting, `refusal` (when given) names it for
-    // the user ("<path> is a link to <target>; ...").
+    // A log file made and given its header, not yet taking records. Its file is closed when it is dropped untaken.
+    struct StartedLog {
+        StartedLog() = default;
+        StartedLog(StartedLog&& other) noexcept;
+        StartedLog& operator=(StartedLog&&) = delete;
+        ~StartedLog();
+
+        std::vector<std::string> signals;
+        std::string url;
+        int file = -1;
+        std::uint64_t headerBytes = 0;
+    };
+
+    // Creates the file at `url` (or puts a new file in the place of the one there, as `existing` allows) and writes
+    // its header, taking no lock: the file being recorded meanwhile goes on taking records. None, with an ERROR saying
+    // why, when the log cannot be started. When it is something in the way at the file's name that keeps the log from
+    // starting, `refusal` (when given) names it for the user ("<path> is a link to <target>; ...").
+    std::optional<StartedLog> start(std::vector<std::string> signals, const std::string& url,
+                                    ExistingFile existing = ExistingFile::Overwrite,
+                                    std::string* refusal = nullptr) const;
+    // Closes the open file and records into the started one from now on.
+    void take(StartedLog started);
+    // Closes the open file and records nothing, for a log of these signals at `url` that could not be started.
+    void drop(std::vector<std::string> signals, const std::string& url);
+    // start, then take or drop: false when the log cannot be started; no file is open then.
     bool configure(std::vector<std::string> signals, const std::string& url,
                    ExistingFile existing = ExistingFile::Overwrite, std::string* refusal = nullptr);
     // Appends one record of the time and one value per signal, in header order.
@@ -67,8 +89,6 @@ public:
     std::uint64_t getBytesWritten();
 
 private:
-    // Opens the file at `url` as `existing` allows; false, with an ERROR, when it cannot be.
-    bool openLocked(ExistingFile existing, std::string* refusal);
     // Hands bytes to the open file; false, and the file marked failed, when it does not take them all.
     bool writeLocked(const char* data, std::size_t size);
     void closeFileLocked();

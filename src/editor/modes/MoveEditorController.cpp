@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "core/Logger.h"
 #include "core/NumberText.h"
+#include "editor/BoardExtent.h"
 #include "editor/DesignBoard.h"
 #include "editor/DesignClipboard.h"
 #include "editor/DesignEditorBase.h"
@@ -219,6 +221,12 @@ void MoveEditorController::manageResize(BoardEvent event) {
     if (top) {
         dY = -dY;
     }
+    // On a board with edges the side dragged stops at the edge, so that the widget stays where it can be reached.
+    if (const std::optional<BoardDimensions> extent = graphics.getBoardExtent()) {
+        const Position<double> base = resizeBasePosition;
+        dX = growthWithinBoard(dX, left ? base.x - w0 / 2.0 : extent->width - (base.x + w0 / 2.0));
+        dY = growthWithinBoard(dY, top ? base.y - h0 / 2.0 : extent->height - (base.y + h0 / 2.0));
+    }
     const double dW = std::min(std::max(spec.minWidth - w0, dX), spec.maxWidth - w0);
     const double dH = std::min(std::max(spec.minHeight - h0, dY), spec.maxHeight - h0);
     const double newW = w0 + dW;
@@ -263,11 +271,15 @@ void MoveEditorController::pasteClipboard() {
         return;
     }
     const Position<double> origin = graphics.getGridCursorPosition();
+    std::vector<WidgetBase*> pasted;
     for (DesignItem& item : items) {
         item.x += origin.x;
         item.y += origin.y;
-        graphics.createWidgetLike(item);
+        if (WidgetBase* widget = graphics.createWidgetLike(item)) {
+            pasted.push_back(widget);
+        }
     }
+    graphics.keepOnBoard(pasted);
     // Committed at once: a paste left on the widgets only would be lost on closing the tab or on the next undo.
     commit();
 }
@@ -298,6 +310,7 @@ void MoveEditorController::receiveEvent(BoardEvent event) {
             const Position<double> cursor = graphics.getGridCursorPosition();
             const double dx = cursor.x - dragStart.x;
             const double dy = cursor.y - dragStart.y;
+            std::vector<WidgetBase*> dragged;
             for (const std::string& name : selection) {
                 WidgetBase* widget = graphics.getWidgetByName(name);
                 const auto base = basePositions.find(name);
@@ -307,7 +320,10 @@ void MoveEditorController::receiveEvent(BoardEvent event) {
                 widget->item.x = base->second.x + dx;
                 widget->item.y = base->second.y + dy;
                 widget->painter->updatePosition();
+                dragged.push_back(widget);
             }
+            // The selection stops at the board's edges as one.
+            graphics.keepOnBoard(dragged);
         } else if (rubberBand) {
             const Position<double> cursor = graphics.getBoard()->getCursorPosition();
             selectEnclosedWidgets(rubberStart, cursor);

@@ -20,6 +20,9 @@ void PlaceEditorController::receiveEvent(BoardEvent event) {
             widget->item.x = at.x;
             widget->item.y = at.y;
             widget->painter->updatePosition();
+            // Centred on the press, a widget near an edge of a bounded board would stick out where no one can reach
+            // its title.
+            graphics.keepOnBoard({widget});
             if (DesignEditorBase* editor = graphics.getEditor()) {
                 editor->graphicsUpdated();
             }

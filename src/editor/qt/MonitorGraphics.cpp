@@ -61,3 +61,11 @@ std::unique_ptr<Design> MonitorGraphics::getDesign() {
 DesignBoard* MonitorGraphics::getBoard() {
     return frameBoard;
 }
+
+std::optional<BoardDimensions> MonitorGraphics::getBoardExtent() {
+    const BoardDimensions extent = frameBoard->getDimensions();
+    if (!(extent.width > 0.0 && extent.height > 0.0)) {
+        return std::nullopt;
+    }
+    return extent;
+}

@@ -38,6 +38,8 @@ public:
     void refreshDesign() override {}
     std::unique_ptr<Design> getDesign() override;
     DesignBoard* getBoard() override;
+    // The board's canvas as it is laid out now; none before it has a size.
+    std::optional<BoardDimensions> getBoardExtent() override;
 
     void setPainterMakers(MonitorPainterMakers newMakers) { makers = std::move(newMakers); }
 

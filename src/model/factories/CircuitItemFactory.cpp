@@ -205,7 +205,9 @@ void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& pr
 void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& project) const {
     item.error.clear();
     try {
-        const ostrel::CParser parser(blockSourceOf(item, project));
+        const std::string path = fileSystem->resolveFromProject(item.attributes["FileName"], project.projectUrl);
+        const ostrel::CParser parser(ostrel::readBlockSource(path),
+                                     ostrel::includesBeside(path, project.projectUrl, *fileSystem));
         if (!parser.getProblem().empty()) {
             throw std::runtime_error(parser.getProblem());
         }
@@ -222,10 +224,4 @@ void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& p
     } catch (const std::exception& e) {
         failBlock(item, e.what());
     }
-}
-
-std::string CircuitItemFactory::blockSourceOf(DesignItem& item, const ProjectSpec& project) const {
-    // Only a regular file of bounded size is read, so that a file name pointing at a pipe, a device or a huge
-    // file can neither hang nor exhaust the editor.
-    return ostrel::readBlockSource(fileSystem->resolveFromProject(item.attributes["FileName"], project.projectUrl));
 }

@@ -29,8 +29,6 @@ public:
     const CircuitItemsSpec& getCatalogue() const { return *catalogue; }
 
 private:
-    std::string blockSourceOf(DesignItem& item, const ProjectSpec& project) const;
-
     const CircuitItemsSpec* catalogue;
     const FileSystemInterface* fileSystem;
 };

@@ -17,20 +17,16 @@
 #include <thread>
 #include <vector>
 
-#if defined(__linux__)
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/sysinfo.h>
-#endif
-
 #include <unistd.h>
 
+#include "core/LeasedMapping.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/MemoryHeadroom.h"
 #include "core/ReadableFile.h"
-#include "model/files/LeasedMapping.h"
+#include "core/UsableProcessors.h"
 #include "model/files/OslogChecks.h"
 #include "model/files/OslogFormat.h"
 #include "model/resources/Log.h"
@@ -61,7 +57,6 @@ public:
     double* column(std::size_t index) { return base_ + index * stride_; }
 
 private:
-#if defined(__linux__)
     // Mapped straight from the kernel and backed by huge pages where it allows (a hint; nothing depends on it being
     // taken), so that the reader's writes fault the memory in 2 MiB at a time: hundreds of megabytes of samples in
     // 4 KiB page faults would cost more than the reading. Not filled ahead of the writes (MADV_POPULATE_WRITE): that
@@ -73,22 +68,10 @@ private:
         if (memory == MAP_FAILED) {
             throw std::bad_alloc();
         }
-#if defined(MADV_HUGEPAGE)
         madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
         return memory;
     }
-    static void release(void* memory, std::size_t bytes) {
-        munmap(memory, bytes);
-    }
-#else
-    static void* allocate(std::size_t bytes) {
-        return ::operator new (bytes, std::align_val_t{COLUMN_ALIGNMENT});
-    }
-    static void release(void* memory, std::size_t) {
-        ::operator delete (memory, std::align_val_t{COLUMN_ALIGNMENT});
-    }
-#endif
+    static void release(void* memory, std::size_t bytes) { munmap(memory, bytes); }
 
     double* base_ = nullptr;
     std::size_t bytes_ = 0;
@@ -109,6 +92,10 @@ public:
     virtual void storePartial(const char* record, std::size_t at, std::size_t fields) = 0;
     // Field k of the first `count` records (field 0 the times).
     virtual LogColumn column(std::size_t k, std::size_t count) const = 0;
+    // The memory `reserve` takes for that room.
+    virtual std::uint64_t bytesFor(std::size_t fields, std::size_t capacity) const = 0;
+    // The mapped file the columns view; none when they are the log's own.
+    virtual std::shared_ptr<const LeasedMapping> mapping() const { return nullptr; }
 };
 
 // The records spread into one column block, every number taken bit for bit.
@@ -136,6 +123,9 @@ public:
     LogColumn column(std::size_t k, std::size_t count) const override {
         return LogColumn(std::shared_ptr<const double>(block_, block_->column(k)), count);
     }
+    std::uint64_t bytesFor(std::size_t fields, std::size_t capacity) const override {
+        return std::uint64_t{oslog::FIELD_SIZE} * fields * capacity;
+    }
 
 private:
     std::shared_ptr<ColumnBlock> block_;
@@ -157,23 +147,14 @@ public:
     LogColumn column(std::size_t k, std::size_t count) const override {
         return LogColumn(mapping_, start_ + oslog::FIELD_SIZE * k, count, recordSize_);
     }
+    std::uint64_t bytesFor(std::size_t, std::size_t) const override { return 0; }
+    std::shared_ptr<const LeasedMapping> mapping() const override { return mapping_; }
 
 private:
     std::shared_ptr<const LeasedMapping> mapping_;
     const unsigned char* start_ = nullptr;
     std::size_t recordSize_ = 0;
 };
-
-// Memory the machine could ever give this process (RAM and swap); none when unknown.
-std::optional<std::uint64_t> totalMemory() {
-#if defined(__linux__)
-    struct sysinfo info {};
-    if (sysinfo(&info) == 0) {
-        return (static_cast<std::uint64_t>(info.totalram) + info.totalswap) * info.mem_unit;
-    }
-#endif
-    return std::nullopt;
-}
 
 // Reads a stream in large blocks and hands out what it holds; or hands out bytes already in memory (a mapped file),
 // all of them at once.
@@ -274,6 +255,7 @@ public:
             return refuse(refusal, unfitRecordsReason());
         }
         attachColumns(*log);
+        log->mappedFile = store_->mapping();
         log->updateTiming();
         if (cutBytes_ != 0 || nameCut_) {
             log->cutNote = cutNote();
@@ -355,14 +337,15 @@ private:
     }
 
     // Room for every record the rest of the file can hold, a record cut short included, so that nothing grows while
-    // reading. False, with a clear line, when that could never fit in this machine's memory: better than being killed
-    // half-way.
+    // reading. False, with a clear line, when that does not fit in the memory the studio may take now: better than
+    // being killed half-way, by the system or by a memory limit. Records left in a mapped file take no room.
     bool reserveColumns(std::string& refusal) {
         capacity_ = static_cast<std::size_t>(std::max<std::int64_t>(remaining_, 0)) / recordSize_ + 1;
-        const std::uint64_t needed = std::uint64_t{oslog::FIELD_SIZE} * (signalCount_ + 1) * capacity_;
-        if (const std::optional<std::uint64_t> total = totalMemory(); total && needed > *total) {
-            const std::string tooLarge = "it needs " + std::to_string(needed >> 20) +
-                                         " MB of memory and this machine has " + std::to_string(*total >> 20) + " MB";
+        const std::uint64_t needed = store_->bytesFor(signalCount_ + 1, capacity_);
+        const MemoryHeadroom room = MemoryHeadroom::now();
+        if (const std::optional<std::uint64_t> least = room.least(); needed > 0 && least && needed > *least) {
+            const std::string tooLarge = "it needs " + memoryText(needed) + " of memory and the studio may take only " +
+                                         memoryText(*least) + " now (bounded by " + room.limitedBy() + ")";
             refuse(refusal, "The log file is too large to open: " + tooLarge + ".",
                    "it is too large to open: " + tooLarge);
             return false;
@@ -574,8 +557,6 @@ private:
     std::uint64_t read_ = 0;
 };
 
-#if defined(__linux__)
-
 // Bytes mapped between two reports of the progress, and looks whether the load is still wanted.
 constexpr std::size_t STEP_BYTES = std::size_t{32} << 20;
 
@@ -596,10 +577,7 @@ void bringInStep(const unsigned char* at, std::size_t length) {
 
 // The processors this process may run on, at most four: the threads that bring a file in.
 unsigned bringInThreads() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int usable = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return static_cast<unsigned>(std::clamp(usable, 1, 4));
+    return std::min(usableProcessors(), 4u);
 }
 
 // Brings the mapped file's pages into the mapping, so that the work on the samples that follows finds them all there;
@@ -642,7 +620,29 @@ bool bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
     return !cancelled;
 }
 
-#endif
+} // namespace
+
+namespace {
+
+// The records read where they lie in the mapped file. A file that another program changed while it was read, and that
+// could not be kept, gives no log: what was read of it is not what it held.
+std::unique_ptr<Resource> readMapped(const std::shared_ptr<LeasedMapping>& mapping, std::int64_t remaining,
+                                     std::string& refusal, LoadProgress* progress) {
+    if (!bringIn(*mapping, progress)) {
+        return nullptr;
+    }
+    std::unique_ptr<Log> log =
+        LogReadPass(BlockInput(mapping->data(), mapping->size()), std::make_unique<MappedRecords>(mapping), remaining)
+            .run(refusal);
+    if (mapping->state() == LeasedMapping::State::Lost) {
+        ostrel::log << ostrel::ERROR << "The log file changed while it was read: " << mapping->lossReason() << "."
+                    << std::endl;
+        refusal = "another program changed it while it was read, and " + mapping->lossReason() +
+                  "; open it again to read what it holds now";
+        return nullptr;
+    }
+    return log;
+}
 
 } // namespace
 
@@ -673,22 +673,15 @@ std::unique_ptr<Resource> StudioLogParser::readPath(const std::string& path, std
     const auto size = static_cast<std::uint64_t>(file.size());
     const std::int64_t remaining = static_cast<std::int64_t>(size) - std::int64_t{oslog::COUNT_SIZE};
     return guarded(refusal, [&]() -> std::unique_ptr<Resource> {
-#if defined(__linux__)
         if constexpr (std::endian::native == std::endian::little) {
             // The mapping keeps a descriptor of its own on the same open file, which holds the lease.
             if (const int leased = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0); leased >= 0) {
                 if (std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(leased, size)) {
-                    if (!bringIn(*mapping, progress)) {
-                        return nullptr;
-                    }
-                    return LogReadPass(BlockInput(mapping->data(), mapping->size()),
-                                       std::make_unique<MappedRecords>(mapping), remaining)
-                        .run(refusal);
+                    return readMapped(mapping, remaining, refusal, progress);
                 }
                 ::close(leased);
             }
         }
-#endif
         DescriptorReadBuffer buffer(file.descriptor(), size, progress);
         std::istream stream(&buffer);
         return LogReadPass(BlockInput(stream), std::make_unique<CopiedRecords>(), remaining).run(refusal);

@@ -1,30 +1,33 @@
 #include "model/resources/ApplicationConfig.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <exception>
+#include <optional>
 
-namespace fs = std::filesystem;
+#include "core/FileSystemInterface.h"
 
 namespace {
 
 // Absolute, lexically normal form of a path that need not exist, without a trailing separator.
-std::string resolvedText(const std::string& path) {
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(path, error);
-    if (error) {
+std::string resolvedText(const FileSystemInterface& fileSystem, const std::string& path) {
+    const std::optional<std::string> resolved = fileSystem.weaklyCanonical(path);
+    if (!resolved) {
         return {};
     }
-    std::string text = resolved.lexically_normal().string();
+    std::string text = *resolved;
     while (text.size() > 1 && text.back() == '/') {
         text.pop_back();
     }
     return text;
 }
 
-bool existsOnDisk(const std::string& path) {
-    std::error_code error;
-    return fs::exists(path, error);
+// Whether the path names something; false as well when that cannot be told.
+bool existsOnDisk(const FileSystemInterface& fileSystem, const std::string& path) {
+    try {
+        return fileSystem.pathExists(path);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -33,19 +36,16 @@ void ApplicationConfig::removeProject(const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    std::error_code error;
-    const fs::path target = fs::canonical(folder, error);
-    if (!error) {
-        std::erase_if(projects, [&target](const std::string& entry) {
-            std::error_code entryError;
-            return fs::equivalent(entry, target, entryError) && !entryError;
-        });
+    const FileSystemInterface fileSystem;
+    if (existsOnDisk(fileSystem, folder)) {
+        std::erase_if(projects, [&](const std::string& entry) { return fileSystem.sameEntry(entry, folder); });
         return;
     }
-    const std::string gone = resolvedText(folder);
+    const std::string gone = resolvedText(fileSystem, folder);
     if (gone.empty()) {
         return;
     }
-    std::erase_if(projects,
-                  [&gone](const std::string& entry) { return !existsOnDisk(entry) && resolvedText(entry) == gone; });
+    std::erase_if(projects, [&](const std::string& entry) {
+        return !existsOnDisk(fileSystem, entry) && resolvedText(fileSystem, entry) == gone;
+    });
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/LeasedMapping.h"
 #include "model/resources/LogSignal.h"
 #include "model/resources/Resource.h"
 
@@ -23,4 +25,7 @@ public:
     // What the user is told of a log whose file ends part-way through a record: which records it holds. Empty for a
     // whole file and for a log that was not read from one.
     std::string cutNote;
+    // The file the columns view where they lie, mapped; none when the log holds its numbers itself. Whoever shows the
+    // log watches it: another program may change the file, and the numbers may then be lost (LeasedMapping).
+    std::shared_ptr<const LeasedMapping> mappedFile;
 };

@@ -9,9 +9,9 @@ namespace ostrel {
 namespace {
 
 // The included file at `path`, or why it is not read.
-verilog::IncludedFile readIncluded(const std::string& path, const std::string& projectFolder,
-                                   const FileSystemInterface& fileSystem) {
-    verilog::IncludedFile file;
+IncludedFile readIncluded(const std::string& path, const std::string& projectFolder,
+                          const FileSystemInterface& fileSystem) {
+    IncludedFile file;
     file.path = fileSystem.resolvedPath(path);
     if (!fileSystem.liesInside(path, projectFolder)) {
         file.problem = "it lies outside the project folder";
@@ -48,11 +48,11 @@ verilog::IncludedFile readIncluded(const std::string& path, const std::string& p
 
 } // namespace
 
-verilog::IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
-                                      const FileSystemInterface& fileSystem) {
+IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
+                             const FileSystemInterface& fileSystem) {
     return [sourcePath, projectFolder, &fileSystem](std::string_view name, std::string_view includingPath) {
         if (name.empty()) {
-            verilog::IncludedFile nothing;
+            IncludedFile nothing;
             nothing.problem = "it names no file";
             return nothing;
         }

@@ -4,19 +4,19 @@
 #include <string>
 
 #include "core/FileSystemInterface.h"
-#include "model/sources/verilog/VerilogPreprocessor.h"
+#include "model/sources/IncludedFile.h"
 
 namespace ostrel {
 
-// Largest file a Verilog block source may include.
+// Largest file a block source may include.
 inline constexpr std::size_t kMaxIncludedFileBytes = std::size_t{4} << 20;
 
-// The reader of the files that the Verilog block source at `sourcePath` includes. A file is looked for beside the file
-// whose `include names it, and read only when it lies inside the project folder (its symbolic links resolved, so a
-// link leading out of the project is not followed), is a regular file of at most kMaxIncludedFileBytes, and can be
-// read without waiting, as the block's source itself is read (see readBlockSource). Otherwise its answer says why.
-// The file-system layer must outlive the reader.
-verilog::IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
-                                      const FileSystemInterface& fileSystem);
+// The reader of the files that the Verilog or C block source at `sourcePath` includes. A file is looked for beside the
+// file whose include directive names it, and read only when it lies inside the project folder (its symbolic links
+// resolved, so a link leading out of the project is not followed), is a regular file of at most kMaxIncludedFileBytes,
+// and can be read without waiting, as the block's source itself is read (see readBlockSource). Otherwise its answer
+// says why. The file-system layer must outlive the reader.
+IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
+                             const FileSystemInterface& fileSystem);
 
 } // namespace ostrel

@@ -1,6 +1,7 @@
 #include "studio/qt/QtUIBuilder.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QIcon>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/LeasedMapping.h"
 #include "core/Logger.h"
 #include "editor/DesignClipboard.h"
 #include "model/parameters/ParameterFactory.h"
@@ -95,6 +97,13 @@ QtUIBuilder::QtUIBuilder(int argcIn, char** argv, AssetsLoader& loader) : argc(a
         application = ownApplication.get();
     }
 
+    // A log whose file changes under it is let go between two turns of the window's thread, never while it draws.
+    LeasedMapping::setReaderThread([](std::function<void()> task) {
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+        }
+    });
+
     assetManager = std::make_unique<QtAssetManager>();
     loader.loadAssets(assetManager.get());
 
@@ -123,6 +132,7 @@ QtUIBuilder::QtUIBuilder(int argcIn, char** argv, AssetsLoader& loader) : argc(a
 
 QtUIBuilder::~QtUIBuilder() {
     ostrel::log << ostrel::DEBUG << "Destroying the Qt builder" << std::endl;
+    LeasedMapping::setReaderThread(nullptr);
     // Members go in the reverse order of their declaration. The main layout deletes the window's content and the
     // window the rest; the bar and the controller, last, hold only guarded pointers to what is gone by then.
 }

@@ -39,7 +39,10 @@ std::string describeRefusals(const std::vector<RefusedSignal>& refused) {
         if (!text.empty()) {
             text += '\n';
         }
-        text += (names.size() == 1 ? "The signal " : "The signals ") + nameList(names) + " cannot be shown. " + reason;
+        // The reasons are written of one signal: several share one as each having it.
+        text += names.size() == 1
+                    ? "The signal " + nameList(names) + " cannot be shown. " + reason
+                    : "The signals " + nameList(names) + " cannot be shown, each for the same reason: " + reason;
     }
     return text;
 }

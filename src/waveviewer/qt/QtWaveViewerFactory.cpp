@@ -19,21 +19,21 @@ wave_viewer::WaveRecipe QtWaveViewerFactory::recipe() {
     return {canvas, xAxis, levelFactor, chunkSpan};
 }
 
-std::shared_ptr<wave_viewer::ZoomableWave> QtWaveViewerFactory::createWave(LogSignal& signal) {
+std::shared_ptr<wave_viewer::ZoomableWave> QtWaveViewerFactory::createWave(LogSignal& signal, std::string* refusal) {
     static const Log noLog;
     const wave_viewer::WaveRecipe made = recipe();
-    return finishWave(wave_viewer::prepareWave(log != nullptr ? *log : noLog, signal, made), signal);
+    wave_viewer::PreparedWave prepared = wave_viewer::prepareWave(log != nullptr ? *log : noLog, signal, made);
+    if (prepared.refusal && refusal != nullptr) {
+        *refusal = *prepared.refusal;
+    }
+    return finishWave(std::move(prepared), signal);
 }
 
 std::shared_ptr<wave_viewer::ZoomableWave> QtWaveViewerFactory::finishWave(wave_viewer::PreparedWave prepared,
                                                                            const LogSignal& signal) {
     if (prepared.refusal) {
-        const std::string reason = *prepared.refusal;
-        ostrel::log << ostrel::ERROR << "Signal " << signal.name << " cannot be shown: " << reason << std::endl;
-        if (uiBuilder != nullptr && reported_.insert(reason).second) {
-            uiBuilder->showMessage(MessageKind::Error, "Signal log",
-                                   "The signal \"" + signal.name + "\" cannot be shown. " + reason);
-        }
+        ostrel::log << ostrel::ERROR << "Signal " << signal.name << " cannot be shown: " << *prepared.refusal
+                    << std::endl;
         return nullptr;
     }
     auto made = std::make_shared<wave_viewer::ZoomableWave>(std::move(prepared), xAxis, assetManager);

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <set>
 #include <string>
 
 #include "model/resources/Log.h"
 #include "ui/AssetManager.h"
-#include "ui/UIGraphicsAccesoryBuilder.h"
 #include "waveviewer/AxisAdapter.h"
 #include "waveviewer/Canvas.h"
 #include "waveviewer/LogWavesBuild.h"
@@ -21,15 +19,15 @@ public:
     // and the time axis runs from 0 (the log's first sample) to the log's duration. Makes the canvas if there is none.
     void setUpAxes();
 
-    // A new wave of the signal, named after it; null when its samples cannot be shown, after telling the user why
-    // (once per reason, so that one broken time column shared by every signal gives one message).
-    std::shared_ptr<wave_viewer::ZoomableWave> createWave(LogSignal& signal);
+    // A new wave of the signal, named after it; null when its samples cannot be shown, with why in `refusal` when
+    // given. The factory tells the user nothing: its owner tells the refusals of all its signals at once.
+    std::shared_ptr<wave_viewer::ZoomableWave> createWave(LogSignal& signal, std::string* refusal = nullptr);
 
     // The numbers a wave is prepared with off the GUI thread (wave_viewer::prepareWave, LogWavesBuild); the axes are
     // set up first if they are not yet.
     wave_viewer::WaveRecipe recipe();
-    // The wave of the signal from what was prepared for it, as createWave makes it: null after telling the user why
-    // when it was refused.
+    // The wave of the signal from what was prepared for it, as createWave makes it: null when it was refused (the
+    // prepared wave says why).
     std::shared_ptr<wave_viewer::ZoomableWave> finishWave(wave_viewer::PreparedWave prepared, const LogSignal& signal);
 
     double pointsPerScreen = 30000.0;
@@ -38,11 +36,7 @@ public:
     double levelFactor = 3.0;
     AssetManager* assetManager = nullptr;
     Log* log = nullptr;
-    UIGraphicsAccesoryBuilder* uiBuilder = nullptr;
     std::shared_ptr<wave_viewer::Canvas> canvas;
     double chunkSpan = 0.0;
     std::shared_ptr<wave_viewer::AxisAdapter> xAxis;
-
-private:
-    std::set<std::string> reported_;
 };

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -16,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "CircuitDriving.h"
 #include "StudioDriving.h"
@@ -135,6 +138,29 @@ protected:
         return QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, kShownWaitMs);
     }
 
+    // Opens the project's page and clicks Build; once the build is submitted, the service answers requests of the
+    // `silent` kinds no more. The page once it says that the service has not answered; null, with the failure noted,
+    // when it does not come to that.
+    QtProjectTab* buildUntilTheServiceIsSilent(Builder& builder, QtUIBuilder& toolkit,
+                                               std::set<build_service::RequestKind> silent) {
+        QtProjectTab* tab = openPage(builder, toolkit);
+        if (tab == nullptr) {
+            ADD_FAILURE() << "the project tab did not show";
+            return nullptr;
+        }
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        if (!QTest::qWaitFor([&] { return requestsTo("/put_request.php") == 1; }, kShownWaitMs)) {
+            ADD_FAILURE() << "the build was not submitted: " << statusOf(tab);
+            return nullptr;
+        }
+        service->setSilent(std::move(silent));
+        if (!waitForStatus(tab, [](const std::string& s) { return s.find("has not answered") != std::string::npos; })) {
+            ADD_FAILURE() << "the silence is not told: " << statusOf(tab);
+            return nullptr;
+        }
+        return tab;
+    }
+
     // What the page and the message said of a build that failed at its start.
     struct FailedStart {
         int code = -1;
@@ -209,15 +235,8 @@ TEST_F(BuildServiceFailureShownTest, AServiceThatStopsAnsweringIsToldOnThePageTh
     bool cancelOffered = false;
     ShownBox told;
     const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
-        QtProjectTab* tab = openPage(builder, toolkit);
-        ASSERT_NE(tab, nullptr) << "the project tab did not show";
-        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/put_request.php") == 1; }, kShownWaitMs))
-            << statusOf(tab);
-        service->setSilent({build_service::RequestKind::Poll});
-        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) {
-            return s.find("has not answered") != std::string::npos;
-        })) << statusOf(tab);
+        QtProjectTab* tab = buildUntilTheServiceIsSilent(builder, toolkit, {build_service::RequestKind::Poll});
+        ASSERT_NE(tab, nullptr);
         notice = statusOf(tab);
         cancelOffered = static_cast<QWidget*>(tab->cancelButton->getShowable())->isVisible();
         keepPicture(tab, "build-service-silent-notice");
@@ -243,6 +262,84 @@ TEST_F(BuildServiceFailureShownTest, AServiceThatStopsAnsweringIsToldOnThePageTh
         << ended;
     EXPECT_EQ(told.title, "Build failed");
     EXPECT_EQ("Build failed (elapsed: " + ended.substr(ended.find("elapsed: ") + 9, 8) + ") " + told.text, ended);
+}
+
+// Records, at every paint of the page's status line, the text it paints and whether Cancel can be pressed then.
+class StatusPaints : public QObject {
+public:
+    struct Painted {
+        std::string text;
+        bool cancelEnabled = false;
+    };
+
+    explicit StatusPaints(QtProjectTab* tab) : tab(tab) { tab->statusText->label->installEventFilter(this); }
+    ~StatusPaints() override {
+        if (tab->statusText && tab->statusText->label) {
+            tab->statusText->label->removeEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted.push_back({tab->statusText->label->text().toStdString(), tab->cancelButton->enabled});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    QtProjectTab* tab;
+    std::vector<Painted> painted;
+};
+
+// Cancel pressed while the service does not answer: from the press on, the page says that the build is being
+// cancelled and what follows should the service not answer, and no longer that Cancel ends it, while Cancel is greyed
+// out; once the cancellation got no answer either, the page says that too.
+TEST_F(BuildServiceFailureShownTest, CancelPressedWhileTheServiceIsSilentSaysWhatHappensAndNotToPressCancel) {
+    // Shortened from ten minutes: the notice comes after half of it.
+    setenv("OSTREL_BUILD_SERVICE_PATIENCE", "12", 1);
+    std::string notice;
+    std::string ended;
+    std::vector<StatusPaints::Painted> painted;
+    bool messageShown = true;
+    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = buildUntilTheServiceIsSilent(
+            builder, toolkit, {build_service::RequestKind::Poll, build_service::RequestKind::Cancel});
+        ASSERT_NE(tab, nullptr);
+        notice = statusOf(tab);
+
+        StatusPaints paints(tab);
+        click(tab->cancelButton->label);
+        ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build cancelled", 0) == 0; }))
+            << statusOf(tab);
+        ended = statusOf(tab);
+        keepPicture(tab, "build-cancelled-without-an-answer");
+        painted = paints.painted;
+        messageShown = shown<QMessageBox>() != nullptr;
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_NE(notice.find("Cancel ends it now."), std::string::npos) << "Cancel was not offered: " << notice;
+    const std::string atService = "The build service at " + service.url();
+    std::size_t cancelling = 0;
+    for (const StatusPaints::Painted& paint : painted) {
+        if (paint.text.rfind("Cancelling build", 0) != 0) {
+            continue;
+        }
+        ++cancelling;
+        EXPECT_FALSE(paint.cancelEnabled);
+        EXPECT_EQ(paint.text.find("Cancel "), std::string::npos) << "greyed out, yet named: " << paint.text;
+        EXPECT_NE(paint.text.find(atService + " is asked to cancel the build. Should it not answer, the build is "
+                                              "cancelled here all the same, and whatever the service still sends for "
+                                              "it is not taken in."),
+                  std::string::npos)
+            << paint.text;
+    }
+    EXPECT_GE(cancelling, 1u) << "the cancelling build was never shown";
+    EXPECT_EQ(ended.rfind("Build cancelled (elapsed: ", 0), 0u) << ended;
+    EXPECT_NE(ended.find(") Build cancelled by the user. " + atService +
+                         " did not answer the cancellation (it did not reply within 5 s), so it may go on building; "
+                         "whatever it still sends for this build is not taken in."),
+              std::string::npos)
+        << ended;
+    EXPECT_FALSE(messageShown) << "a cancelled build is no failure to announce";
 }
 
 // The project folder is moved away while the service builds and a link to another folder left at its path: the result

@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include "MessageReading.h"
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "app/NavigationService.h"
@@ -47,6 +48,13 @@ class PipeDocumentTest : public testing::Test {
 protected:
     PipeDocumentTest() { setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1); }
 
+    // Settings that open the project at the start.
+    void listProject(const fs::path& project) {
+        ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
+                               "projects:\n  - " + project.string() +
+                                   "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    }
+
     ostrel_test::TempDir configHome;
     ostrel_test::TempDir place;
 };
@@ -55,9 +63,7 @@ TEST_F(PipeDocumentTest, AConfigurationThatBecameAPipeShowsWhyOnItsTabAndTheWind
     const fs::path alpha = place / "alpha";
     const fs::path document = alpha / "configuration" / "c.yml";
     ostrel_test::writeFile(document, "signals:\n  gain: 2\n");
-    ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
-                           "projects:\n  - " + alpha.string() +
-                               "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    listProject(alpha);
 
     std::string reason;
     bool tabShown = false;
@@ -108,6 +114,49 @@ TEST_F(PipeDocumentTest, AConfigurationThatBecameAPipeShowsWhyOnItsTabAndTheWind
     struct stat status {};
     ASSERT_EQ(::lstat(document.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// Duplicate, chosen from the menu of a circuit that became a pipe: the box names the circuit's file as what cannot be
+// read, in the reader's words, not the copy; no copy is made or shown, and the window did not wait on the pipe.
+TEST_F(PipeDocumentTest, ADuplicateOfADocumentThatBecameAPipeNamesTheDocument) {
+    const fs::path alpha = place / "alpha";
+    const fs::path document = alpha / "circuit" / "main.yml";
+    ostrel_test::writeFile(document, "is_main: true\nwidgets:\n  []\n");
+    listProject(alpha);
+
+    Told told;
+    bool copyShown = true;
+    bool readerHeld = false;
+    const int code = runStudioDriven([&](Builder&, QtUIBuilder& toolkit) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        const std::vector<std::string> circuits{"root", "projects", "alpha", "circuit"};
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, circuits, "main"));
+
+        fs::remove(document);
+        ASSERT_EQ(::mkfifo(document.c_str(), 0600), 0);
+        ostrel_test::WaitingReaderRelease watch(document);
+        std::vector<std::string> row = circuits;
+        row.push_back("main");
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer, row, "Duplicate"));
+        ASSERT_TRUE(readAndClose(told, kTimeoutMs)) << "nothing was said about the duplicate";
+        std::vector<std::string> copy = circuits;
+        copy.push_back("main1");
+        copyShown = rowName(explorer, copy) != nullptr;
+        keepPicture(toolkit.getMainWindow(), "pipe-document-duplicate");
+        watch.finish();
+        readerHeld = watch.releasedAReader();
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(readerHeld) << "the window waited on the pipe for a writer";
+    EXPECT_EQ(told.title, "Cannot duplicate");
+    EXPECT_EQ(told.text, "Cannot duplicate \"main\": " + document.string() + " could not be copied to " +
+                             (alpha / "circuit" / "main1.yml").string() + ": " + document.string() +
+                             " is not a plain file (a pipe); nothing is read from it.");
+    EXPECT_FALSE(copyShown);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(alpha / "circuit" / "main1.yml")));
+    EXPECT_TRUE(fs::is_fifo(document));
 }
 
 } // namespace pipe_document

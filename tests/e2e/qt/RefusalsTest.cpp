@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "CircuitDriving.h"
+#include "MessageReading.h"
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "ZipArchive.h"
@@ -38,6 +38,7 @@
 #include "studio/qt/QtUIBuilder.h"
 #include "studio/qt/StudioMain.h"
 #include "support/LocalBuildService.h"
+#include "support/RefusingFolder.h"
 #include "support/TempDir.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
@@ -55,35 +56,8 @@ using namespace studio_test;
 
 constexpr int kRefusalTimeoutMs = 15000;
 
-// A message the studio showed, as "title: text".
-struct Told {
-    std::string title;
-    std::string text;
-};
-
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = kRefusalTimeoutMs) {
     return QTest::qWaitFor(condition, timeoutMs);
-}
-
-// Waits for the studio's next message box, notes what it says and closes it with a click on its OK button.
-bool readAndClose(Told& told) {
-    QMessageBox* box = nullptr;
-    if (!waitFor([&] { return (box = shown<QMessageBox>()) != nullptr; })) {
-        return false;
-    }
-    told = {box->windowTitle().toStdString(), box->text().toStdString()};
-    // Kept for a look at what the user was shown.
-    static int shots = 0;
-    QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
-    box->grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/refusal-" +
-                                            std::to_string(++shots) + ".png"));
-    QPointer<QMessageBox> open(box);
-    QAbstractButton* ok = box->button(QMessageBox::Ok);
-    if (ok == nullptr) {
-        return false;
-    }
-    click(ok);
-    return waitFor([&] { return open.isNull() || !open->isVisible(); });
 }
 
 class RefusalsTest : public testing::Test {
@@ -254,6 +228,40 @@ TEST_F(RefusalsTest, AProjectWhoseMissingFoldersCannotBeMadeOpensReadOnlyAndSays
     EXPECT_FALSE(fs::exists(shared / "log"));
     // It stays listed, to be opened again at the next start.
     EXPECT_NE(ostrel_test::readFile(configFile()).find(shared.string()), std::string::npos);
+}
+
+// Remove, chosen from a circuit's menu, on a file whose folder the system does not let change: a box says why, and
+// the row, the file and the circuit's place in the project stay, as the next start would show them anyway.
+TEST_F(RefusalsTest, ARemovalTheSystemRefusesIsToldAndTheRowStays) {
+    const fs::path alpha = projects / "alpha";
+    const fs::path circuit = alpha / "circuit" / "main.yml";
+    ostrel_test::writeFile(circuit, kEmptyCircuit);
+    listProjects({alpha});
+    ostrel_test::RefusingFolder refusing(circuit.parent_path());
+    if (!refusing.holds()) {
+        GTEST_SKIP() << ostrel_test::RefusingFolder::kNotHeld;
+    }
+
+    Told told;
+    bool rowStays = false;
+    const int code = runStudioDriven([&](Builder&, QtUIBuilder& toolkit) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        const std::vector<std::string> row{"root", "projects", "alpha", "circuit", "main"};
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
+        keepPicture(toolkit.getMainWindow(), "removal-refused-before");
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer, row, "Remove"));
+        ASSERT_TRUE(readAndClose(told)) << "nothing was said about the removal";
+        rowStays = rowName(explorer, row) != nullptr && rowName(explorer, row)->isVisible();
+        keepPicture(toolkit.getMainWindow(), "removal-refused-after");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(told.title, "Cannot remove");
+    EXPECT_EQ(told.text, "Cannot remove \"main\": " + circuit.string() + " could not be deleted: " + refusing.reason() +
+                             ". It stays in the project.");
+    EXPECT_TRUE(rowStays);
+    EXPECT_EQ(ostrel_test::readFile(circuit), kEmptyCircuit);
 }
 
 // A grounded resistor and a Verilog block whose source is the given file, as the studio writes a circuit.

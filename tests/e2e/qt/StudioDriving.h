@@ -118,12 +118,14 @@ constexpr int kDrivingTimeoutMs = 30000;
 inline void unfold(QtTreeWidget& explorer, const std::vector<std::string>& parent, const std::string& child) {
     std::vector<std::string> path = parent;
     path.push_back(child);
-    auto childShown = [&] {
-        QLabel* row = rowName(explorer, path);
-        return row != nullptr && row->isVisible();
-    };
     // Looked up at each use: the explorer may build its rows again meanwhile.
     auto node = [&] { return explorer.findNodeById(parent); };
+    // A folded row's children stay on screen a moment after it folds (a new project's rows fold as they are added):
+    // shown means unfolded as well.
+    auto childShown = [&] {
+        QLabel* row = rowName(explorer, path);
+        return row != nullptr && row->isVisible() && node() != nullptr && !node()->folded;
+    };
     auto shownRow = [&] {
         QLabel* row = rowName(explorer, parent);
         return row != nullptr && row->isVisible() ? row : nullptr;

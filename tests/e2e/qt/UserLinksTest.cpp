@@ -20,12 +20,14 @@
 
 #include <sys/stat.h>
 
+#include "MessageReading.h"
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "shell/qt/QtApplicationConfigWindow.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "studio/qt/StudioMain.h"
+#include "support/RefusingFolder.h"
 #include "support/TempDir.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 
@@ -74,6 +76,42 @@ unsigned modeOf(const fs::path& file) {
     return ::stat(file.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
+// Types a token into File > Settings, opened with clicks on the menu, and applies it; `applied` says whether the
+// window was applied and has gone.
+void applyToken(QMainWindow& window, const std::string& typed, bool& applied) {
+    // The Settings window runs its own loop: it is filled in and applied from a timer, once it shows.
+    QTimer filler;
+    filler.setInterval(20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    QObject::connect(&filler, &QTimer::timeout, [&] {
+        auto* dialog = shown<QtApplicationConfigWindow>();
+        if (dialog == nullptr || dialog->tokenEntry == nullptr || dialog->tokenEntry->lineEdit == nullptr) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                filler.stop();
+            }
+            return;
+        }
+        filler.stop();
+        QLineEdit* token = dialog->tokenEntry->lineEdit;
+        click(token);
+        token->selectAll();
+        type(token, typed);
+        click(static_cast<QWidget*>(dialog->applyButton->getShowable()));
+        applied = true;
+    });
+    filler.start();
+
+    QMenu* menu = openMenuOfBar(window, "File");
+    ASSERT_NE(menu, nullptr) << "the File menu did not open";
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Settings") {
+            click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return applied && shown<QtApplicationConfigWindow>() == nullptr; }))
+        << "the Settings window was not applied";
+}
+
 class UserLinksTest : public testing::Test {
 protected:
     UserLinksTest() { setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1); }
@@ -105,37 +143,7 @@ TEST_F(UserLinksTest, SettingsKeptAsALinkBySomeonesDotfilesAreSavedIntoTheFileIt
         })) << "the project the settings list did not open";
         told = shownMessages();
 
-        // The Settings window runs its own loop: it is filled in and applied from a timer, once it shows.
-        QTimer filler;
-        filler.setInterval(20);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
-        QObject::connect(&filler, &QTimer::timeout, [&] {
-            auto* dialog = shown<QtApplicationConfigWindow>();
-            if (dialog == nullptr || dialog->tokenEntry == nullptr || dialog->tokenEntry->lineEdit == nullptr) {
-                if (std::chrono::steady_clock::now() > giveUp) {
-                    filler.stop();
-                }
-                return;
-            }
-            filler.stop();
-            QLineEdit* token = dialog->tokenEntry->lineEdit;
-            click(token);
-            token->selectAll();
-            type(token, "tok-dotfiles-42");
-            click(static_cast<QWidget*>(dialog->applyButton->getShowable()));
-            applied = true;
-        });
-        filler.start();
-
-        QMenu* menu = openMenuOfBar(window, "File");
-        ASSERT_NE(menu, nullptr) << "the File menu did not open";
-        for (QAction* action : menu->actions()) {
-            if (action->text() == "Settings") {
-                click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
-            }
-        }
-        ASSERT_TRUE(waitFor([&] { return applied && shown<QtApplicationConfigWindow>() == nullptr; }))
-            << "the Settings window was not applied";
+        ASSERT_NO_FATAL_FAILURE(applyToken(window, "tok-dotfiles-42", applied));
         const std::vector<std::string> afterApply = shownMessages();
         told.insert(told.end(), afterApply.begin(), afterApply.end());
         keepPictures(window, "settings-link-after-apply");
@@ -153,6 +161,60 @@ TEST_F(UserLinksTest, SettingsKeptAsALinkBySomeonesDotfilesAreSavedIntoTheFileIt
     // Nothing left beside the link or beside the file it leads to.
     EXPECT_EQ(ostrel_test::entriesBelow(settings().parent_path()).size(), 1u);
     EXPECT_EQ(ostrel_test::entriesBelow(dotfile.parent_path()).size(), 1u);
+}
+
+// Settings kept as a link that a save cannot go through: the folder of the file it leads to refuses changes, or it
+// leads nowhere. Apply in File > Settings is answered by a box that names the file the link leads to and the folder
+// that refused, and that claims no kept file where there is none; the link and the file stay as they were.
+TEST_F(UserLinksTest, SettingsThatCannotBeSavedThroughTheirLinkSayWhereAndWhy) {
+    const fs::path dotfile = place / "dotfiles" / "ostrel" / "app_cfg.yml";
+    const fs::path nowhere = place / "dotfiles" / "gone.yml";
+    const std::string content = "projects:\n  []\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n";
+    ostrel_test::writeFile(dotfile, content);
+    fs::create_directories(settings().parent_path());
+
+    // Starts the studio, closes the box it shows at the start when `toldAtStart`, applies a token in File > Settings
+    // and gives what the box after it says.
+    auto applyAndRead = [&](bool toldAtStart) {
+        Told told;
+        bool applied = false;
+        const int code = runStudioDriven([&](Builder&, QtUIBuilder& toolkit) {
+            QMainWindow& window = toolkit.getMainWindow();
+            Told start;
+            if (toldAtStart) {
+                ASSERT_TRUE(readAndClose(start)) << "nothing was said at the start";
+            }
+            ASSERT_NO_FATAL_FAILURE(applyToken(window, "tok-not-saved", applied));
+            ASSERT_TRUE(readAndClose(told)) << "nothing was said about the settings not saved";
+            keepPictures(window, "settings-not-saved");
+        });
+        EXPECT_EQ(code, 0);
+        return told.title + ": " + told.text;
+    };
+
+    fs::create_symlink(dotfile, settings());
+    {
+        ostrel_test::RefusingFolder refusing(dotfile.parent_path());
+        if (!refusing.holds()) {
+            GTEST_SKIP() << ostrel_test::RefusingFolder::kNotHeld;
+        }
+        EXPECT_EQ(applyAndRead(false),
+                  "Cannot save the settings: The settings could not be written to " + settings().string() +
+                      ": it is a link to " + dotfile.string() + ", and the folder " + dotfile.parent_path().string() +
+                      " cannot be written (" + refusing.reason() +
+                      "). The file keeps its previous content; the changed settings hold until the studio closes.");
+    }
+    EXPECT_EQ(ostrel_test::readFile(dotfile), content);
+
+    fs::remove(settings());
+    fs::create_symlink(nowhere, settings());
+    EXPECT_EQ(applyAndRead(true), "Cannot save the settings: The settings could not be written to " +
+                                      settings().string() + ": " + settings().string() + " is a link to " +
+                                      nowhere.string() +
+                                      ", which leads nowhere. No file was written; the changed settings hold until "
+                                      "the studio closes.");
+    EXPECT_FALSE(fs::exists(nowhere));
+    EXPECT_EQ(fs::read_symlink(settings()), nowhere);
 }
 
 // A received project holds a link to nowhere at "circuit1.yml", the next automatic name after its circuit "circuit".

@@ -4,32 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "CParserTesting.h"
 #include "PortParserReference.h"
 #include "model/sources/c/CPortParser.h"
 
 using ostrel::CParser;
 using ostrel::Port;
-
-namespace {
-
-struct ParsedC {
-    std::vector<Port> ports;
-    std::vector<Port> inputs;
-    std::vector<Port> outputs;
-    std::string diagnostics;
-    std::string problem;
-};
-
-ParsedC parseC(const std::string& source) {
-    testing::internal::CaptureStderr();
-    const CParser parser(source);
-    return ParsedC{parser.getPorts(), parser.getInputs(), parser.getOutputs(), testing::internal::GetCapturedStderr(),
-                   parser.getProblem()};
-}
-
-const std::string kNoPorts = "No valid enum port declarations found in the provided code.\n";
-
-} // namespace
+using ostrel_test::enumeration;
+using ostrel_test::kNoPorts;
+using ostrel_test::namesOrProblem;
+using ostrel_test::parseC;
+using ostrel_test::ParsedC;
 
 TEST(CParser, Cases) {
     struct Case {
@@ -55,13 +40,17 @@ TEST(CParser, Cases) {
         {"typedef enum tag { A } AnalogInputs;", {}},
         {"enum AnalogInputs { A };", {}},
         {"typedef enum { A } AnalogInputsX;", {}},
-        // Another enumeration in front is swallowed into the body.
-        {"typedef enum { X } Mode; typedef enum { B } AnalogInputs;",
-         {{"input", "AnalogInputs", 32, "X"},
-          {"input", "AnalogInputs", 32, "Mode"},
-          {"input", "AnalogInputs", 32, "typedef"},
-          {"input", "AnalogInputs", 32, "enum"},
-          {"input", "AnalogInputs", 32, "B"}}},
+        // An enumeration of another type gives no ports, also right in front of a port enumeration.
+        {"typedef enum { X } Mode; typedef enum { B } AnalogInputs;", {{"input", "AnalogInputs", 32, "B"}}},
+        {"typedef enum {MODE_A, MODE_B} Mode; typedef enum {IN1, IN2} AnalogInputs;",
+         {{"input", "AnalogInputs", 32, "IN1"}, {"input", "AnalogInputs", 32, "IN2"}}},
+        {"typedef enum { X } Mode;\ntypedef struct { int a; } S;\ntypedef enum { B } DigitalOutputs;",
+         {{"output", "DigitalOutputs", 1, "B"}}},
+        // A body holds no brace: one that opens behind "typedef enum" begins the enumeration.
+        {"typedef enum { A, typedef enum { B } AnalogInputs;", {{"input", "AnalogInputs", 32, "B"}}},
+        {"typedef enum { A { B } AnalogInputs;", {}},
+        // Digraphs are braces.
+        {"typedef enum <% D %> DigitalInputs;", {{"input", "DigitalInputs", 1, "D"}}},
         // The same type twice contributes twice, in source order.
         {"typedef enum { A } DigitalInputs; typedef enum { Q } DigitalOutputs; typedef enum { B } DigitalInputs;",
          {{"input", "DigitalInputs", 1, "A"},
@@ -84,27 +73,6 @@ TEST(CParser, Cases) {
         EXPECT_EQ(parsed.diagnostics, c.ports.empty() ? kNoPorts : "");
     }
 }
-
-namespace {
-
-// The names of the ports read, one blank apart, or the problem when the source is refused.
-std::string namesOrProblem(const std::string& source) {
-    const ParsedC parsed = parseC(source);
-    if (!parsed.problem.empty()) {
-        return parsed.problem;
-    }
-    std::string result;
-    for (const Port& port : parsed.ports) {
-        result += (result.empty() ? "" : " ") + port.name;
-    }
-    return result;
-}
-
-std::string enumeration(const std::string& name) {
-    return "typedef enum { " + name + " } DigitalInputs;\n";
-}
-
-} // namespace
 
 // Only the groups the compiler compiles declare ports: the first whose condition holds, with the file's own macros,
 // and a macro the file does not define is undefined.
@@ -268,13 +236,13 @@ TEST(CParser, WhatCannotBeReadIsTheProblem) {
         {"#if 1\n/*\n#endif\n", "Line 2: comment never closed"},
         // Line numbers count the lines of the file, spliced and commented ones included.
         {"/* one\ntwo */\n#define A \\\n  1\n#if A / 0\n#endif\n", "Line 5: cannot evaluate #if: division by zero"},
-        // Enumerators the compiler would take from a macro or an included file are not guessed.
-        {"#define FIRST VIN\ntypedef enum {\n  FIRST,\n  IIN\n} AnalogInputs;\n",
-         "Line 3: AnalogInputs uses the macro FIRST, which is not expanded here"},
+        // Enumerators the compiler would take from a macro with arguments or an included file are not guessed.
         {"#define PORTS(X) X(SW1) X(SW2)\n#define AS_ENUM(n) n,\ntypedef enum { PORTS(AS_ENUM) } DigitalInputs;\n",
          "Line 3: DigitalInputs uses the macro PORTS, which is not expanded here"},
         {"typedef enum {\n#define X(name) name,\n#include \"analog.def\"\n#undef X\n} AnalogInputs;\n",
-         "Line 3: AnalogInputs takes enumerators from an #include, which is not read here"},
+         "Line 3: AnalogInputs takes enumerators from #include \"analog.def\", which is not read: included files are "
+         "not "
+         "read here"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

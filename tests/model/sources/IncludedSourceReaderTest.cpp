@@ -30,7 +30,7 @@ protected:
         ostrel_test::writeFile(elsewhere / "secret.vh", "`define SECRET\n");
     }
 
-    ostrel::verilog::IncludedFile include(const std::string& name, const std::string& from = "") const {
+    ostrel::IncludedFile include(const std::string& name, const std::string& from = "") const {
         return ostrel::includesBeside((project / "src/top.v").string(), project.str(), fileSystem)(name, from);
     }
 
@@ -42,10 +42,10 @@ protected:
 } // namespace
 
 TEST_F(IncludedSourceReaderTest, ReadsTheFileBesideTheOneThatIncludesIt) {
-    const ostrel::verilog::IncludedFile cfg = include("cfg.vh");
+    const ostrel::IncludedFile cfg = include("cfg.vh");
     EXPECT_EQ(cfg.text, "`define WIDE\n");
     EXPECT_EQ(cfg.path, fileSystem.resolvedPath((project / "src/cfg.vh").string()));
-    const ostrel::verilog::IncludedFile a = include("inc/a.vh");
+    const ostrel::IncludedFile a = include("inc/a.vh");
     ASSERT_TRUE(a.text);
     // What inc/a.vh includes lies beside it.
     EXPECT_EQ(include("b.vh", a.path).text, "`define B\n");
@@ -81,8 +81,7 @@ TEST_F(IncludedSourceReaderTest, RefusesWhatLiesOutsideTheProjectOrIsNoSmallPlai
     for (const Case& c : cases) {
         // Run apart, so that a reader that waits on the pipe fails the test instead of hanging it: after 30 s the
         // pipe gets a writer, which lets such a reader go on.
-        std::future<ostrel::verilog::IncludedFile> reading =
-            std::async(std::launch::async, [&] { return include(c.name); });
+        std::future<ostrel::IncludedFile> reading = std::async(std::launch::async, [&] { return include(c.name); });
         const bool returned = reading.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         while (reading.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
             const int writer = ::open((project / "src/pipe.vh").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -90,7 +89,7 @@ TEST_F(IncludedSourceReaderTest, RefusesWhatLiesOutsideTheProjectOrIsNoSmallPlai
                 ::close(writer);
             }
         }
-        const ostrel::verilog::IncludedFile file = reading.get();
+        const ostrel::IncludedFile file = reading.get();
         EXPECT_TRUE(returned) << c.name;
         EXPECT_FALSE(file.text) << c.name;
         EXPECT_EQ(file.problem, c.problem) << c.name;

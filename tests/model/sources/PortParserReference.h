@@ -446,7 +446,7 @@ inline ReferenceResult referenceC(const std::string& source) {
         return result;
     }
     const std::regex enumeration(
-        R"(\btypedef\s+enum\s*\{([\s\S]*?)\}\s*(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\s*;)");
+        R"(\btypedef\s+enum\s*\{([^{}]*)\}\s*(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\s*;)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), enumeration); it != std::sregex_iterator(); ++it) {
         const std::string type = (*it)[2].str();
         const bool analog = type.rfind("Analog", 0) == 0;

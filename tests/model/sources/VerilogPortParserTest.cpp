@@ -656,6 +656,8 @@ TEST(VerilogParser, IncludedFilesDecideTheHeader) {
             file.text = "`define WIDE\n`define W 16\n";
         } else if (name == "ports.vh") {
             file.text = "input [`W-1:0] b,";
+        } else if (name == "sub.v") {
+            file.text = "module sub(input s);\n  parameter W = 4;\n  typedef logic [3:0] t;\nendmodule\n";
         } else {
             file.problem = "there is no such file";
         }
@@ -666,7 +668,8 @@ TEST(VerilogParser, IncludedFilesDecideTheHeader) {
               (Reading{"top", {{"input", "", 32, "a"}, {"output", "", 1, "y"}}, {}, {}}));
     EXPECT_EQ(read("`include \"cfg.vh\"\nmodule top(\n`include \"ports.vh\"\n  output y);", files),
               (Reading{"top", {{"input", "", 16, "b"}, {"output", "", 1, "y"}}, {}, {}}));
-    // A file that is missing, or no reader at all: the header may depend on it, so the block says so.
+    // A file that is missing, or no reader at all: the header tests a macro the file could define, so the block says
+    // so.
     EXPECT_EQ(read("`include \"missing.vh\"\n" + wide, files).problems,
               std::vector<std::string>{
                   "The header depends on `include \"missing.vh\", which is not read: there is no such file"});
@@ -676,6 +679,145 @@ TEST(VerilogParser, IncludedFilesDecideTheHeader) {
     // One behind the header does not matter to it.
     EXPECT_EQ(read("module top(input a);\n`include \"missing.vh\"\nendmodule", files),
               (Reading{"top", {{"input", "", 1, "a"}}, {}, {}}));
+    // The modules an included file holds are those the source uses: its own module is the block's.
+    EXPECT_EQ(read("`include \"sub.v\"\nmodule top(input a);", files),
+              (Reading{"top", {{"input", "", 1, "a"}}, {}, {}}));
+    // What a module declares inside is its own, not the file's.
+    EXPECT_EQ(read("`include \"sub.v\"\nmodule top(input [W-1:0] a, input t b);", files).warnings,
+              (std::vector<ostrel::PortWarning>{{"a", "W is not a parameter of the module"},
+                                                {"b", "its type t is not defined in this file"}}));
+    EXPECT_EQ(read("`include \"sub.v\"\n", files), (Reading{"sub", {{"input", "", 1, "s"}}, {}, {}}));
+}
+
+// In front of the header, an included file that cannot be read is passed over where nothing the header is read with
+// could come from it; where something could, the block says so, naming it.
+TEST(VerilogParser, AnIncludeNotReadIsToldWhereTheHeaderMayDependOnIt) {
+    const auto files = [](std::string_view name, std::string_view) {
+        ostrel::verilog::IncludedFile file;
+        file.path = std::string(name);
+        if (name == "cfg.vh") {
+            file.text = "package cfg; parameter W = 4; endpackage\n";
+        } else {
+            file.problem = "there is no such file";
+        }
+        return file;
+    };
+    const std::string missing = "`include \"defs.vh\"\n";
+    const std::string told = "The header depends on `include \"defs.vh\", which is not read: there is no such file";
+    struct Case {
+        const char* what;
+        std::string source;
+        std::vector<Port> ports; // when the pins stand
+    };
+    const std::vector<Case> stand = {
+        {"a header that names nothing of the file",
+         missing + "module top(input [7:0] a, output y);",
+         {{"input", "", 8, "a"}, {"output", "", 1, "y"}}},
+        {"macros, types and constants the file declares behind it",
+         missing + "`define W 8\ntypedef logic [`W-1:0] byte_t;\nparameter D = 2;\n"
+                   "module top #(parameter N = D) (input byte_t a, input [N-1:0] b);",
+         {{"input", "byte_t", 8, "a"}, {"input", "", 2, "b"}}},
+        {"a package read from another file",
+         missing + "`include \"cfg.vh\"\nmodule top(input [cfg::W-1:0] a);",
+         {{"input", "", 4, "a"}}},
+        {"a width that cannot be read for another reason",
+         missing + "module top(input [7:0] m [0:1]);",
+         {{"input", "", 0, "m"}}},
+    };
+    for (const Case& c : stand) {
+        SCOPED_TRACE(c.what);
+        const Reading reading = read(c.source, files);
+        EXPECT_EQ(reading.ports, c.ports);
+        EXPECT_EQ(reading.problems, std::vector<std::string>{});
+    }
+    const std::vector<Case> depend = {
+        {"a macro it could define", missing + "module top(input [`W-1:0] a);", {}},
+        {"a macro defined in front of it, which it could redefine",
+         "`define W 8\n" + missing + "module top(input [`W-1:0] a);",
+         {}},
+        {"a conditional it could decide", missing + "`ifdef FAST\nmodule top(input a);\n`endif", {}},
+        {"a type the file does not declare", missing + "module top(input word_t a);", {}},
+        {"a constant the file does not declare", missing + "module top #(parameter N = W) (input [N-1:0] a);", {}},
+        {"a package's constant the file does not declare", missing + "module top(input [cfg::W-1:0] a);", {}},
+        {"a package the file does not declare, imported", missing + "module top import cfg::*; (input a);", {}},
+        {"text of the header", "module top(\n" + missing + "input a);", {}},
+        {"a source without a module of its own, which it may hold", missing, {}},
+        {"a conditional it may have opened", missing + "module top(input a);\n`endif\n", {}},
+    };
+    for (const Case& c : depend) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(read(c.source, files).problems.empty());
+        EXPECT_EQ(read(c.source, files).problems.front(), told);
+    }
+    // Many of them are told as one.
+    EXPECT_EQ(read(missing + "`include \"more.vh\"\nmodule top(input [`W-1:0] a);", files).problems,
+              std::vector<std::string>{told + " (and 1 more included files are not read)"});
+}
+
+// Constants the file declares in front of the module, in a package or not, give widths as the module's own parameters
+// do: named with their package, or imported from it.
+TEST(VerilogParser, ConstantsOfTheFileAndItsPackagesGiveWidths) {
+    const std::string cfg = "package cfg;\n  parameter W = 8;\n  localparam int D = W * 2, E = 3;\n"
+                            "  typedef logic [W-1:0] word_t;\nendpackage\n";
+    expectReadings({
+        {"named with their package, in ports, types and parameters",
+         cfg + "module top #(parameter N = cfg::D) (input [cfg::W-1:0] a, input cfg::word_t b, input [N-1:0] c,\n"
+               "  input [cfg::E:0] e);",
+         {"top",
+          {{"input", "", 8, "a"}, {"input", "cfg::word_t", 8, "b"}, {"input", "", 16, "c"}, {"input", "", 4, "e"}},
+          {},
+          {}}},
+        {"imported by the module",
+         cfg + "module top import cfg::*; (input [W-1:0] a, input [D-1:0] b);",
+         {"top", {{"input", "", 8, "a"}, {"input", "", 16, "b"}}, {}, {}}},
+        {"imported in front of the module, one by name",
+         cfg + "import cfg::W;\nmodule top(input [W-1:0] a);",
+         {"top", {{"input", "", 8, "a"}}, {}, {}}},
+        {"the file's own, and a package's that uses another's",
+         cfg + "parameter A = cfg::W + 1;\npackage p; localparam B = cfg::E * 2; endpackage\n"
+               "module top(input [A-1:0] a, input [p::B-1:0] b);",
+         {"top", {{"input", "", 9, "a"}, {"input", "", 6, "b"}}, {}, {}}},
+        {"the module's own parameter before an imported one",
+         cfg + "module top import cfg::*; #(parameter W = 2) (input [W-1:0] a);",
+         {"top", {{"input", "", 2, "a"}}, {}, {}}},
+        {"one a package does not declare",
+         cfg + "module top(input [cfg::X-1:0] a);",
+         {"top", {{"input", "", 0, "a"}}, {{"a", "cfg::X is not a parameter of this file"}}, {}}},
+        {"one of a package that is not imported",
+         cfg + "module top(input [D-1:0] a);",
+         {"top", {{"input", "", 0, "a"}}, {{"a", "D is not a parameter of the module"}}, {}}},
+    });
+}
+
+// A name declared twice in a header is refused by the language: the block says so instead of giving two pins.
+TEST(VerilogParser, APortDeclaredTwiceIsAProblem) {
+    expectReadings({
+        {"two directions",
+         "module m(input a, output a);",
+         {"m", {{"input", "", 1, "a"}, {"output", "", 1, "a"}}, {}, {"The port a is declared more than once"}}},
+        {"an escaped name is the same name",
+         "module m(input a, b, output \\b , output \\a );",
+         {"m",
+          {{"input", "", 1, "a"}, {"input", "", 1, "b"}, {"output", "", 1, "b"}, {"output", "", 1, "a"}},
+          {},
+          {"The port b is declared more than once (and 1 more names are declared again)"}}},
+    });
+}
+
+// A header of many ports of a type the file does not define is read as fast as any: the first warnings are listed,
+// as many as a message needs.
+TEST(VerilogParser, WarningsAreListedUpToABound) {
+    std::string source = "module m(";
+    for (int i = 0; i < 1000; ++i) {
+        source += "input word_t p" + std::to_string(i) + ", ";
+    }
+    source += "output y);";
+    const Reading reading = read(source);
+    ASSERT_EQ(reading.ports.size(), 1001u);
+    EXPECT_EQ(reading.ports[999], (Port{"input", "word_t", 0, "p999"}));
+    ASSERT_EQ(reading.warnings.size(), VerilogParser::kMaxWarnings);
+    EXPECT_EQ(reading.warnings.front(), (ostrel::PortWarning{"p0", "its type word_t is not defined in this file"}));
+    EXPECT_EQ(reading.warnings.back().port, "p" + std::to_string(VerilogParser::kMaxWarnings - 1));
 }
 
 // Many packages imported whole, and many names that none of them defines: each name is looked up at once, not in

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "model/sources/IncludeBudget.h"
 #include "model/sources/verilog/VerilogPreprocessor.h"
 
 using ostrel::verilog::preprocess;
@@ -75,6 +77,15 @@ TEST(VerilogPreprocessor, DirectivesOfTheFile) {
         {"arguments that use macros, and a macro without formal arguments",
          "`define W 4\n`define E() 1\n`define TWICE(x) (x*2)\n`TWICE(`W+`E())", "\n\n\n(4+1*2)"},
         {"a macro's arguments may go on over lines", "`define P(a, b) a b\n`P(x,\ny) z", "\nx y z"},
+        {"a formal argument joined by ``", "`define PFX(x) in_``x\n`PFX(a), `PFX(b)", "\nin_a, in_b"},
+        {"formal arguments joined on both sides of ``", "`define CAT(a, b) a``_``b\n`CAT(x, y)", "\nx_y"},
+        {"`` joins in a macro without arguments too", "`define J a``b\n`J", "\nab"},
+        {"a macro within its own arguments", "`define MAX(a, b) ((a)>(b)?(a):(b))\n`MAX(`MAX(0,1),31)",
+         "\n((((0)>(1)?(0):(1)))>(31)?(((0)>(1)?(0):(1))):(31))"},
+        {"an argument is expanded before it is joined", "`define X foo\n`define CAT(a, b) a``b\n`CAT(`X, bar)",
+         "\n\nfoobar"},
+        {"a default is expanded where the macro is used", "`define W 4\n`define R(n = `W) [n-1:0]\n`R()",
+         "\n\n[4-1:0]"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readLines(preprocess(c.source).text), c.read) << c.what;
@@ -96,6 +107,9 @@ TEST(VerilogPreprocessor, MacrosLeftAsWrittenSayWhy) {
         {"`define MAX(a, b) a\n`MAX(1)", "\n`MAX(1)", "MAX", "takes 2 arguments, not 1"},
         {"`define MAX(a, b) a\n`MAX((1, 2)", "\n`MAX((1, 2)", "MAX", "is used with arguments that are not closed"},
         {"`define M(1) a\n`M(2)", "\n`M(2)", "M", "has formal arguments that are not read"},
+        // Within its own text, a macro refers to itself also where its arguments or another macro's carry it.
+        {"`define F(x) `F(x)\n`F(1)", "\n`F(1)", "F", "refers to itself"},
+        {"`define A `G(`A)\n`define G(x) x\n`A", "\n\n`A", "A", "refers to itself"},
     };
     for (const Case& c : cases) {
         const ostrel::verilog::PreprocessedSource result = preprocess(c.source);
@@ -205,9 +219,123 @@ TEST(VerilogPreprocessor, IncludesStayBounded) {
     }
     const ostrel::verilog::PreprocessedSource many = preprocess(source, filesInMemory({{"big.vh", big}}, &reads));
     EXPECT_EQ(reads, 1);
-    EXPECT_LE(many.text.size(), source.size() + ostrel::verilog::kMaxIncludedBytes);
-    ASSERT_EQ(many.includeProblems.size(), 40u - ostrel::verilog::kMaxIncludedBytes / big.size());
-    EXPECT_EQ(many.includeProblems.back().problem, "the included files hold more than 16 MB in all");
+    EXPECT_LE(many.text.size(), source.size() + ostrel::kMaxIncludeReading);
+    ASSERT_EQ(many.includeProblems.size(), 40u - ostrel::kMaxIncludeReading / big.size());
+    EXPECT_EQ(many.includeProblems.back().problem,
+              "the included files hold more than 16 MB in all, each counted as at least 16 KB");
+}
+
+// Every `include spends from the budget of included text, its file found or not: many distinct names that no file
+// answers ask the file system no more often than the budget allows.
+TEST(VerilogPreprocessor, IncludesOfMissingFilesSpendTheBudgetToo) {
+    int reads = 0;
+    std::string source;
+    for (int i = 0; i < 100000; ++i) {
+        source += "`include \"missing" + std::to_string(i) + ".vh\"\n";
+    }
+    const ostrel::verilog::PreprocessedSource result = preprocess(source, filesInMemory({}, &reads));
+    const std::size_t allowed = ostrel::kMaxIncludeReading / ostrel::kLeastIncludeCost;
+    EXPECT_EQ(reads, static_cast<int>(allowed));
+    ASSERT_EQ(result.includeProblems.size(), 100000u);
+    EXPECT_EQ(result.includeProblems[allowed - 1].problem, "there is no such file");
+    EXPECT_EQ(result.includeProblems[allowed].problem,
+              "the included files hold more than 16 MB in all, each counted as at least 16 KB");
+    EXPECT_EQ(result.includeProblems.back().problem, result.includeProblems[allowed].problem);
+}
+
+// Where the text of each included file stands, so that the modules it holds can be told from the source's own.
+TEST(VerilogPreprocessor, IncludedTextIsMarked) {
+    const auto reader = filesInMemory({{"a.vh", "aaa `include \"b.vh\""}, {"b.vh", "bb"}});
+    const ostrel::verilog::PreprocessedSource result = preprocess("x\n`include \"a.vh\"\ny `include \"a.vh\"", reader);
+    ASSERT_EQ(result.includedText.size(), 2u);
+    const std::string_view text = result.text;
+    EXPECT_EQ(readLines(std::string(text.substr(result.includedText[0].start,
+                                                result.includedText[0].end - result.includedText[0].start))),
+              "aaa bb");
+    EXPECT_EQ(text.substr(0, result.includedText[0].start), "x\n" + std::string(15, ' '));
+    EXPECT_EQ(readLines(std::string(text.substr(result.includedText[1].start))), "aaa bb");
+}
+
+// Conditionals that do not match are told with the line of the directive at fault, in the source or in the file
+// that holds it; a conditional an included file opens may be closed by the file that includes it.
+TEST(VerilogPreprocessor, ConditionalsThatDoNotMatchAreTold) {
+    const auto reader = filesInMemory(
+        {{"guard.vh", "`ifndef GUARD\n`define GUARD\n"}, {"open.vh", "\n\n`ifdef X\n"}, {"stray.vh", "\n`endif\n"}});
+    struct Case {
+        const char* what;
+        std::string source;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {"matched", "`ifdef A\n`elsif B\n`else\n`endif\n", {}},
+        {"an `ifdef not closed", "module m;\n\n`ifdef A\nx\n", {"Line 3: `ifdef is not closed by `endif"}},
+        {"the outermost of those not closed",
+         "`ifndef A\n`ifdef B\n`endif\n  `ifdef C\n",
+         {"Line 1: `ifndef is not closed by `endif"}},
+        {"an `endif too many", "`ifdef A\n`endif\n`endif\n", {"Line 3: `endif without `ifdef"}},
+        {"lines ended as any system ends them", "a\r\nb\rc\n`endif\n", {"Line 4: `endif without `ifdef"}},
+        {"`else and `elsif without `ifdef, told as one",
+         "a\n`else\nb\n`elsif X\n`ifdef Y\n",
+         {"Line 2: `else without `ifdef (and 1 more such directives)", "Line 5: `ifdef is not closed by `endif"}},
+        {"a conditional an included file opens, closed by the source", "`include \"guard.vh\"\nx\n`endif\n", {}},
+        {"one an included file opens and nothing closes",
+         "`include \"open.vh\"\n",
+         {"Line 3 of open.vh: `ifdef is not closed by `endif"}},
+        {"one an included file closes", "`ifndef A\n`include \"stray.vh\"\n", {}},
+        {"an `include in a branch that is off closes nothing",
+         "`ifdef A\n`include \"stray.vh\"\n",
+         {"Line 1: `ifdef is not closed by `endif"}},
+        {"an `endif in an included file with nothing open",
+         "`include \"stray.vh\"\n",
+         {"Line 2 of stray.vh: `endif without `ifdef"}},
+        // What an `include not read could open or close is told as the `include's (see WhatAnUnreadIncludeCouldChange).
+        {"not closed, around an `include not read", "`ifndef A\n`include \"missing.vh\"\n", {}},
+        {"an `endif behind an `include not read", "`include \"missing.vh\"\n`endif\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(preprocess(c.source, reader).problems, c.problems);
+    }
+}
+
+// An `include that is not read could have defined or undefined any macro, and opened or closed conditionals: the text
+// that any of that decides depends on it, from the first such place on.
+TEST(VerilogPreprocessor, WhatAnUnreadIncludeCouldChange) {
+    const auto reader = filesInMemory({{"cfg.vh", "`define W 8\n"}});
+    struct Case {
+        const char* what;
+        std::string source;
+        std::vector<std::optional<std::size_t>> firstDependent; // of each `include not read, in order
+    };
+    const std::string missing = "`include \"missing.vh\"\n"; // 22 bytes; where its text would stand: at 21
+    const std::string other = "`include \"other.vh\"\n";     // 20 bytes
+    const std::vector<Case> cases = {
+        {"nothing uses a macro behind it", missing + "module m(input a);", {std::nullopt}},
+        {"a macro used behind it, defined or not", missing + "abc `W", {26}},
+        {"a macro defined in front of it and used behind it", "`define W 8\n" + missing + "`W", {34}},
+        {"a macro that a macro defined behind it uses", missing + "`define A `W\n`A", {35}},
+        {"a macro defined behind it", missing + "`define W 8\n`W", {std::nullopt}},
+        {"a macro undefined behind it, and tested", missing + "`undef W\n`ifdef W\n`endif", {std::nullopt}},
+        {"a macro tested behind it", missing + "`ifdef W\n`endif", {22}},
+        {"a macro tested in a branch that is off",
+         missing + "`define A\n`ifndef A\n`ifdef W\n`endif\n`endif",
+         {std::nullopt}},
+        {"all macros undefined behind it", missing + "`undefineall\n`ifdef W\n`W\n`endif", {std::nullopt}},
+        {"only those in front of the last definition", missing + "`define W 8\n" + other + "`W", {std::nullopt, 54}},
+        {"a macro an included file that is read uses", missing + "`include \"cfg.vh\"\n`W", {std::nullopt}},
+        {"an `endif it may have opened, from where it stands", "x" + missing + "`endif", {22}},
+        {"an `ifdef it may have closed", "`ifndef A\n" + missing, {31}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ostrel::verilog::PreprocessedSource result = preprocess(c.source, reader);
+        std::vector<std::optional<std::size_t>> firstDependent;
+        for (const ostrel::verilog::IncludeProblem& include : result.includeProblems) {
+            firstDependent.push_back(include.firstDependent);
+        }
+        EXPECT_EQ(firstDependent, c.firstDependent);
+        EXPECT_TRUE(result.problems.empty());
+    }
 }
 
 TEST(VerilogPreprocessor, ExpansionsStayBounded) {
@@ -238,6 +366,26 @@ TEST(VerilogPreprocessor, ExpansionsStayBounded) {
     }
     definitions += "`D(1)";
     EXPECT_EQ(preprocess(definitions).macroProblems.at("D"), "has formal arguments that are not read");
+
+    // Arguments within arguments are expanded as deeply as kMaxArgumentNesting; a use left as written is left so with
+    // its arguments, which are not read again by the use around it: with the allowance spent, each of forty nested
+    // uses that fails must not make the one around it read its arguments once more (2^40 readings in all, which would
+    // spend the allowance for reading arguments, so that the use of G behind them would not even be looked at).
+    const auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) {
+            text += "`F(";
+        }
+        return text + "1" + std::string(static_cast<std::size_t>(depth), ')');
+    };
+    const ostrel::verilog::PreprocessedSource deepest = preprocess("`define F(x) x\n" + nested(100));
+    EXPECT_EQ(deepest.macroProblems.at("F"), "is used with arguments nested more than 64 deep");
+    const std::string half((std::size_t{1} << 19) - 1, 'h');
+    const ostrel::verilog::PreprocessedSource spent =
+        preprocess("`define F(x) x\n`define G(x) [x]\n`define H " + half + "\n`H`H\n" + nested(40) + "`G(7)");
+    EXPECT_EQ(spent.macroProblems.at("F"), "expands too far");
+    EXPECT_EQ(spent.macroProblems.at("G"), "expands too far");
+    EXPECT_EQ(spent.text.substr(spent.text.size() - nested(40).size() - 5), nested(40) + "`G(7)");
 
     // A chain of macros as long as a file may hold is expanded without recursion.
     std::string chain;

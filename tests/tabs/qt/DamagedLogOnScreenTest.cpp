@@ -265,6 +265,8 @@ TEST_F(DamagedLogOnScreenTest, ALogCutAtItsEndShowsItsWavesUnderANote) {
     EXPECT_EQ(factories.logTab->viewer->waveLanes.size(), 3u);
 }
 
+// One message for the log, in the words its page keeps: every signal refused is named in both, as each having the
+// reason.
 TEST_F(DamagedLogOnScreenTest, ALogNoWaveOfWhichCanBeMadeKeepsTheReasonOnItsPageOnceTheMessageIsClosed) {
     navigation.navigateToPath({"projects", "demo", "log", "unordered"});
     QPointer<QMessageBox> box;
@@ -273,14 +275,21 @@ TEST_F(DamagedLogOnScreenTest, ALogNoWaveOfWhichCanBeMadeKeepsTheReasonOnItsPage
         return !box.isNull();
     }));
     keep(box, "unordered-message");
-    const std::string reason = reasonIn(*box, "a");
+    const std::string told = box->text().toStdString();
     closeBox(box);
     // The page the user comes back to says why, not a blank viewer.
     const bool said = runUntil([&] { return shownLabel("refusal") != nullptr; });
     keep(area(), "unordered-tab");
     ASSERT_TRUE(said) << "the page does not say why";
-    EXPECT_EQ(shownLabel("refusal")->text().toStdString(),
-              "The signals \"a\", \"b\" and \"c\" cannot be shown. " + reason);
+    const std::string page = shownLabel("refusal")->text().toStdString();
+    EXPECT_EQ(page.rfind("The signals \"a\", \"b\" and \"c\" cannot be shown, each for the same reason: The sample "
+                         "times of the signal do not increase: sample 50 ",
+                         0),
+              0u)
+        << page;
+    EXPECT_EQ(told, page);
+    EXPECT_EQ(shownBox(), nullptr) << "a second message: " << shownBox()->text().toStdString();
+    EXPECT_EQ(accessories.messages.size(), 1u);
     EXPECT_FALSE(static_cast<QWidget*>(factories.logTab->viewer->getShowable())->isVisible());
     EXPECT_TRUE(logTabReady());
 }

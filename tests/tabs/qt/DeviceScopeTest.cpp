@@ -271,6 +271,25 @@ TEST(DeviceScopeView, ACaptureThatCannotBeDrawnSaysSoInsteadOfShowingAnEmptyView
     EXPECT_TRUE(assets.pending.empty());
 }
 
+// A capture whose time goes back once: no signal can be drawn, and one message names every signal with the reason.
+TEST(DeviceScopeView, SignalsThatCannotBeDrawnAreAllNamedInOneMessage) {
+    SteppedAssets assets;
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    auto capture = captureOf(3, 100, 1e-3);
+    capture->buffer->times[40] = capture->buffer->times[39];
+    auto view = viewOf(std::move(capture), builder, assets);
+    ASSERT_NE(view->viewer, nullptr);
+    EXPECT_TRUE(view->viewer->waveLanes.empty());
+    const auto told = builder.messagesOf(MessageKind::Error);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, "Signal log");
+    const std::string lead = "The signals \"s0\", \"s1\" and \"s2\" cannot be shown, each for the same reason: The "
+                             "sample times of the signal do not increase: sample 40 ";
+    EXPECT_EQ(told[0].text.rfind(lead, 0), 0u) << told[0].text;
+    EXPECT_EQ(told[0].text.find('\n'), std::string::npos) << "one reason, one line: " << told[0].text;
+    delete widgetOf(*view);
+}
+
 TEST(DeviceScopeView, ADestroyedViewIsNotReachedByItsPendingFitOnTheRealTimer) {
     ostrel_test::ScriptedAccessoryBuilder builder;
     auto view = viewOf(captureOf(2, 100, 1e-3), builder, lightTheme());

@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -133,6 +136,28 @@ protected:
     }
 
     QPoint centreOf(QWidget* widget) const { return widget->mapTo(root(), widget->rect().center()); }
+
+    // The preview a single-signal painter shows; null for other painters.
+    static DashboardSignalWidget* previewOf(FrameWidgetPainter* painter) {
+        if (auto* p = dynamic_cast<DigitalMeasurementPainter*>(painter)) {
+            return p->preview();
+        }
+        if (auto* p = dynamic_cast<DigitalActuatorPainter*>(painter)) {
+            return p->preview();
+        }
+        if (auto* p = dynamic_cast<AnalogMeasurementPainter*>(painter)) {
+            return p->preview();
+        }
+        if (auto* p = dynamic_cast<AnalogActuatorPainter*>(painter)) {
+            return p->preview();
+        }
+        return nullptr;
+    }
+
+    static std::string describe(const QRect& r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at (" + std::to_string(r.x()) + ", " +
+               std::to_string(r.y()) + ")";
+    }
 
     ostrel_test::AppCoreHarness core;
     ThemedClockManager assets;
@@ -276,6 +301,155 @@ TEST_F(MonitorTabTest, AWidgetPlacedFromTheToolBarAndMovedIsSavedToTheFile) {
     saved = reread();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->items.at(placedName).x, 60.0);
+}
+
+// The frame's and the title's rectangles, and whether each lies wholly on the board's canvas.
+struct OnBoard {
+    QRect frame;
+    QRect title;
+    QRect board;
+    bool frameOn() const { return board.contains(frame); }
+    bool titleOn() const { return board.contains(title); }
+};
+
+// Placed by a click near each edge and corner of the board, a widget of any kind lies wholly on it, its title
+// included, and is saved where it shows; a widget placed on the board away from the edges stays where it was clicked.
+TEST_F(MonitorTabTest, AWidgetPlacedNearAnEdgeLiesWhollyOnTheBoard) {
+    writeDashboard({});
+    open();
+    WindowInput input(root());
+    const double mPx = assets.getmPx();
+    QWidget* canvas = tab->getBoard()->getCanvas();
+    const int width = canvas->width();
+    const int height = canvas->height();
+    const int unit = static_cast<int>(mPx);
+
+    struct Case {
+        const char* where;
+        Button kind;
+        QPoint at; // in the canvas, in pixels
+    };
+    const std::vector<Case> cases{
+        {"top", Button::ANALOG_MEASUREMENT, {width / 2, unit / 2}},
+        {"left", Button::DIGITAL_MEASUREMENT, {unit / 2, height / 2}},
+        {"right", Button::ANALOG_ACTUATOR, {width - unit / 2, height / 2}},
+        {"bottom", Button::DIGITAL_ACTUATOR, {width / 2, height - unit / 2}},
+        {"top left corner", Button::PLOT, {unit / 2, unit / 2}},
+        {"bottom right corner", Button::PLOT, {width - unit / 2, height - unit / 2}},
+        {"away from the edges", Button::PLOT, {width / 2, height / 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        press(c.kind);
+        const QPoint spot = canvas->mapTo(root(), c.at);
+        pointAt(spot);
+        press(input, spot);
+        release(input, spot);
+
+        std::unique_ptr<Monitor> saved = reread();
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->items.size(), 1u);
+        const auto& [name, placed] = *saved->items.begin();
+        FrameWidgetPainter* painter = painterOf(name);
+        ASSERT_NE(painter, nullptr);
+        QLabel* title = nullptr;
+        if (auto* plot = dynamic_cast<MonitorPlotWidgetPainter*>(painter)) {
+            title = plot->preview()->titleLabel();
+        } else if (auto* single = previewOf(painter)) {
+            title = single->nameLabel();
+        }
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(title->isVisible());
+        const auto inRoot = [&](QWidget* widget) { return QRect(widget->mapTo(root(), QPoint(0, 0)), widget->size()); };
+        const OnBoard shown{inRoot(painter->getBoundary()), inRoot(title), inRoot(canvas)};
+        EXPECT_TRUE(shown.frameOn()) << "frame " << describe(shown.frame) << " on " << describe(shown.board);
+        EXPECT_TRUE(shown.titleOn()) << "title " << describe(shown.title) << " on " << describe(shown.board);
+        // Saved as shown: wholly within the board, on the grid.
+        const double halfWidth = placed.spec.width / 2.0;
+        const double halfHeight = placed.spec.height / 2.0;
+        EXPECT_GE(placed.x - halfWidth, 0.0);
+        EXPECT_GE(placed.y - halfHeight, 0.0);
+        EXPECT_LE((placed.x + halfWidth) * mPx, width);
+        EXPECT_LE((placed.y + halfHeight) * mPx, height);
+        EXPECT_EQ(placed.x, std::round(placed.x));
+        EXPECT_EQ(placed.y, std::round(placed.y));
+        if (std::string(c.where) == "away from the edges") {
+            EXPECT_EQ(placed.x, std::round(c.at.x() / mPx));
+            EXPECT_EQ(placed.y, std::round(c.at.y() / mPx));
+        }
+        // Taken back, so that the next case places on an empty board.
+        QTest::keyClick(root(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(tab->getGraphics()->getWidgets().empty());
+    }
+    EXPECT_TRUE(core.accessories.messages.empty());
+}
+
+// Dragged past the board's edges, a widget stops at them; a resize stops its side at the edge; a paste at the pointer
+// near an edge lies wholly on the board.
+TEST_F(MonitorTabTest, AWidgetDraggedOrResizedPastAnEdgeStopsAtIt) {
+    writeDashboard({item(MonitorItemsSpec::AnalogMeasurement, "AM1", "voltage", 40, 20),
+                    item(MonitorItemsSpec::Plot, "P1", "speed", 60, 18)});
+    open();
+    WindowInput input(root());
+    const double mPx = assets.getmPx();
+    const auto drag = [&](QPoint from, QPoint to) {
+        moveTo(input, from);
+        press(input, from);
+        for (int step = 1; step <= 4; ++step) {
+            moveTo(input, from + (to - from) * step / 4);
+        }
+        release(input, to);
+    };
+    const auto units = [mPx](int x, int y) { return QPoint(static_cast<int>(x * mPx), static_cast<int>(y * mPx)); };
+
+    // Up and to the left, by more than it has room for.
+    const QPoint grab = centreOf(painterOf("AM1")->getContent());
+    drag(grab, grab - units(30, 18));
+    std::unique_ptr<Monitor> saved = reread();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->items.at("AM1").x, 15.0);
+    EXPECT_EQ(saved->items.at("AM1").y, 5.0);
+    EXPECT_EQ(painterOf("AM1")->getBoundary()->x(), 0);
+    EXPECT_EQ(painterOf("AM1")->getBoundary()->y(), 0);
+
+    // The plot selected, its top marker dragged above the board: its top edge stops at the board's.
+    const QPoint plot = centreOf(painterOf("P1")->getContent());
+    moveTo(input, plot);
+    press(input, plot);
+    release(input, plot);
+    ResizeMarker* topMarker = tab->getBoard()->getResizeMarkers()[1];
+    ASSERT_TRUE(topMarker->isVisible());
+    drag(centreOf(topMarker), centreOf(topMarker) - units(0, 6));
+    saved = reread();
+    ASSERT_TRUE(saved);
+    const DesignItem& resized = saved->items.at("P1");
+    EXPECT_EQ(resized.y - resized.spec.height / 2.0, 0.0) << resized.y << " " << resized.spec.height;
+    EXPECT_EQ(resized.y + resized.spec.height / 2.0, 34.0) << "the bottom edge stays";
+    EXPECT_EQ(painterOf("P1")->getBoundary()->y(), 0);
+
+    // Copied, and pasted at the pointer in the board's bottom right corner: the copy lies wholly on the board there.
+    const QPoint measured = centreOf(painterOf("AM1")->getContent());
+    moveTo(input, measured);
+    press(input, measured);
+    release(input, measured);
+    QTest::keyClick(root(), Qt::Key_C, Qt::ControlModifier);
+    QWidget* canvas = tab->getBoard()->getCanvas();
+    pointAt(canvas->mapTo(root(), QPoint(canvas->width() - 2, canvas->height() - 2)));
+    QTest::keyClick(root(), Qt::Key_V, Qt::ControlModifier);
+    saved = reread();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->items.size(), 3u);
+    for (const auto& [name, placed] : saved->items) {
+        if (name == "AM1" || name == "P1") {
+            continue;
+        }
+        EXPECT_EQ(placed.x + 15.0, std::floor(canvas->width() / mPx)) << name;
+        EXPECT_EQ(placed.y + 5.0, std::floor(canvas->height() / mPx)) << name;
+        const QRect frame(painterOf(name)->getBoundary()->mapTo(root(), QPoint(0, 0)),
+                          painterOf(name)->getBoundary()->size());
+        EXPECT_TRUE(QRect(canvas->mapTo(root(), QPoint(0, 0)), canvas->size()).contains(frame)) << describe(frame);
+    }
+    EXPECT_TRUE(core.accessories.messages.empty());
 }
 
 // A message opens while a widget's frame is held: the release goes to the message, not to the board. Moving over the

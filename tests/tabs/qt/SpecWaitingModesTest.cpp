@@ -314,7 +314,7 @@ TEST_F(SpecWaitingModesTest, WhatTheUserDidMeanwhileDecidesWhichWindowOpens) {
 }
 
 // A spec that cannot be read (the project is no longer open) opens no window and checks nothing: the user is told
-// why, and the tiles stay as they were.
+// why, in the message itself, and the tiles stay as they were.
 TEST_F(SpecWaitingModesTest, ASpecThatCannotBeReadIsShownToTheUser) {
     ASSERT_NO_FATAL_FAILURE(show(openTab()));
     ASSERT_NO_FATAL_FAILURE(pressVerify());
@@ -325,10 +325,15 @@ TEST_F(SpecWaitingModesTest, ASpecThatCannotBeReadIsShownToTheUser) {
         const char* name;
         std::function<void()> ask;
         const char* title;
+        std::string text;
     };
+    const std::string why = ": the project \"demo\" is not open in the studio.";
     const std::vector<Case> cases{
-        {"double click", [&] { ASSERT_NO_FATAL_FAILURE(doubleClick(windowPointOf("R2"))); }, "Cannot edit the part"},
-        {"verify", [&] { ASSERT_NO_FATAL_FAILURE(pressVerify()); }, "Cannot verify the circuit"},
+        {"double click", [&] { ASSERT_NO_FATAL_FAILURE(doubleClick(windowPointOf("R2"))); }, "Cannot edit the part",
+         "Cannot open the window of R2: the project's circuits, which it is drawn from, could not be read" + why},
+        {"verify", [&] { ASSERT_NO_FATAL_FAILURE(pressVerify()); }, "Cannot verify the circuit",
+         "The circuit was not checked: the project's circuits, which its sheets are checked with, could not be read" +
+             why},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,7 +343,7 @@ TEST_F(SpecWaitingModesTest, ASpecThatCannotBeReadIsShownToTheUser) {
         ASSERT_EQ(core.accessories.messages.size(), 1u);
         EXPECT_EQ(core.accessories.messages[0].kind, MessageKind::Error);
         EXPECT_EQ(core.accessories.messages[0].title, c.title);
-        EXPECT_NE(core.accessories.messages[0].text.find("could not be read"), std::string::npos);
+        EXPECT_EQ(core.accessories.messages[0].text, c.text);
         EXPECT_TRUE(itemWindowsOpened().empty());
         EXPECT_EQ(tileTexts(), kCorrect);
         EXPECT_EQ(shownWaitNotes(), 0);

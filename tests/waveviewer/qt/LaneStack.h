@@ -92,7 +92,6 @@ struct Stack {
     Stack(std::unique_ptr<Log> recorded, int width) : log(std::move(recorded)) {
         factory.assetManager = &ostrel_test::lightTheme();
         factory.log = log.get();
-        factory.uiBuilder = &builder;
         factory.setUpAxes();
         column = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(column.get());

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "support/LogCapture.h"
-#include "support/ScriptedAccessoryBuilder.h"
 #include "waveviewer/qt/QtWaveViewerFactory.h"
 #include "waveviewer/qt/ZoomableWave.h"
 #include "widgets/qt/assets/QtAssetManager.h"
@@ -29,11 +28,9 @@ struct Viewer {
     explicit Viewer(std::unique_ptr<Log> recorded) : log(std::move(recorded)) {
         factory.assetManager = &assets;
         factory.log = log.get();
-        factory.uiBuilder = &builder;
         factory.setUpAxes();
     }
     QtAssetManager assets;
-    ostrel_test::ScriptedAccessoryBuilder builder;
     std::unique_ptr<Log> log;
     QtWaveViewerFactory factory;
 };
@@ -202,8 +199,9 @@ TEST(ZoomableWave, ItemsStayWithTheSceneThatHoldsThem) {
     second.reset();
 }
 
-TEST(QtWaveViewerFactory, RefusedSignalsAreReportedOnceAndGiveNoWave) {
-    // 15 signals on one time column that goes back once: every signal is refused, one message tells why.
+TEST(QtWaveViewerFactory, RefusedSignalsGiveNoWaveAndTheirReasonToTheOwner) {
+    // 15 signals on one time column that goes back once: every signal is refused, with why; the factory's owner tells
+    // the user, once for all of them.
     auto log = makeLog(15, 50, 1e-3);
     std::vector<double> times(signalOf(*log, 0).times.begin(), signalOf(*log, 0).times.end());
     times[20] = times[10];
@@ -213,19 +211,18 @@ TEST(QtWaveViewerFactory, RefusedSignalsAreReportedOnceAndGiveNoWave) {
     }
     Viewer viewer(std::move(log));
     for (std::size_t s = 0; s < signalCount(*viewer.log); ++s) {
-        EXPECT_EQ(viewer.factory.createWave(signalOf(*viewer.log, s)), nullptr);
+        std::string refusal;
+        EXPECT_EQ(viewer.factory.createWave(signalOf(*viewer.log, s), &refusal), nullptr);
+        EXPECT_NE(refusal.find("do not increase"), std::string::npos) << refusal;
     }
-    const auto errors = viewer.builder.messagesOf(MessageKind::Error);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].text.find("\"signal0\" cannot be shown"), std::string::npos) << errors[0].text;
-    EXPECT_NE(errors[0].text.find("do not increase"), std::string::npos) << errors[0].text;
 
     // A log too short for a period draws nothing and refuses nothing.
     Viewer single(makeLog(1, 1, 1e-3));
-    const auto wave = single.factory.createWave(signalOf(*single.log, 0));
+    std::string refusal;
+    const auto wave = single.factory.createWave(signalOf(*single.log, 0), &refusal);
     ASSERT_NE(wave, nullptr);
     EXPECT_EQ(wave->centralItem->path().elementCount(), 0);
-    EXPECT_TRUE(single.builder.messages.empty());
+    EXPECT_TRUE(refusal.empty()) << refusal;
 }
 
 TEST(QtWaveViewerFactory, AxesFollowTheLog) {

@@ -12,24 +12,25 @@ void VerifyEditorController::start(EditorState) {
     if (editor != nullptr && !waitingForSpec) {
         waitingForSpec = true;
         // Answered within the call when the spec is at hand, so that the findings are shown before the mode ends.
-        editor->requestProjectSpec([this, alive = lifetime.watch()](const ProjectSpec* spec) {
-            if (!alive.expired()) {
-                waitingForSpec = false;
-                showFindings(spec);
-            }
-        });
+        editor->requestProjectSpec(
+            [this, alive = lifetime.watch()](const ProjectSpec* spec, const std::string& failure) {
+                if (!alive.expired()) {
+                    waitingForSpec = false;
+                    showFindings(spec, failure);
+                }
+            });
     }
     if (adapter != nullptr) {
         adapter->setState({0, 0});
     }
 }
 
-void VerifyEditorController::showFindings(const ProjectSpec* spec) {
+void VerifyEditorController::showFindings(const ProjectSpec* spec, const std::string& failure) {
     if (spec == nullptr) {
-        graphics.getAccessoryBuilder().showMessage(
-            MessageKind::Error, "Cannot verify the circuit",
-            "The circuit was not checked: the project's circuits, which its sheets are checked with, could not be "
-            "read. The log names the cause.");
+        const std::string unchecked =
+            "The circuit was not checked: the project's circuits, which its sheets are checked with, could not be read";
+        graphics.getAccessoryBuilder().showMessage(MessageKind::Error, "Cannot verify the circuit",
+                                                   unchecked + unreadSpecEnding(failure));
         return;
     }
     const std::vector<ostrel_algo::CircuitMessage> messages = verifyDrawnCircuit(graphics, *spec);

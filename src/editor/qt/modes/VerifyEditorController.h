@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <string>
 #include <vector>
 
 #include "core/LifetimeGuard.h"
@@ -36,8 +37,8 @@ public:
 
 private:
     // The findings of the circuit as drawn now, in place of the tiles; a spec that could not be read is shown to
-    // the user instead, and the tiles stay.
-    void showFindings(const ProjectSpec* spec);
+    // the user instead, with why (`failure`), and the tiles stay.
+    void showFindings(const ProjectSpec* spec, const std::string& failure);
 
     DesignGraphics& graphics;
     TileColumn& tileColumn;

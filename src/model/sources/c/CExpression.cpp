@@ -2,7 +2,6 @@
 
 #include <array>
 #include <optional>
-#include <unordered_set>
 
 #include "model/sources/c/CConstants.h"
 
@@ -18,106 +17,67 @@ std::string quoted(const Token& token) {
 }
 
 // The tokens of a condition with its macros replaced by their texts and "defined" by its value, read one by one.
-class ExpandedTokens {
+class ConditionTokens {
 public:
-    ExpandedTokens(std::string_view line, const Macros& macros, std::size_t& budget) : macros(macros), budget(budget) {
-        frames.push_back({TokenReader(line), std::nullopt, {}});
-    }
+    ConditionTokens(std::string_view line, std::size_t origin, const MacroLookup& macros, std::size_t& budget)
+        : macros(macros), expander(line, origin, macros, budget) {}
 
-    // The next token, or nothing at the end or with a problem.
+    // The next token, or nothing at the end or with a problem. `undefinedName` says which name, if any, the token
+    // stands for without a macro: a name no macro stands for, or the operand of "defined" when it is 0.
     std::optional<Token> next() {
-        while (problem.empty()) {
-            std::optional<Token> token = raw();
-            if (!token || token->kind != TokenKind::Identifier) {
-                return token;
-            }
-            if (token->text == "defined") {
-                const std::optional<bool> isDefined = readDefined();
-                return isDefined ? std::optional<Token>(*isDefined ? kOne : kZero) : std::nullopt;
-            }
-            const auto macro = macros.find(token->text);
-            if (macro == macros.end() || active.contains(macro->first)) {
-                return token;
-            }
-            if (macro->second.takesArguments) {
-                const std::optional<Token> following = peekRaw();
-                if (following && following->is("(")) {
-                    problem = std::string(token->text) + "(...) is not expanded here";
-                    return std::nullopt;
-                }
-                return token; // the name alone is no call
-            }
-            active.insert(macro->first);
-            frames.push_back({TokenReader(macro->second.body), std::nullopt, macro->first});
+        undefinedName = {};
+        const std::optional<ExpandedToken> token = expander.next();
+        if (!expander.problem.empty()) {
+            problem = expander.problem;
+            return std::nullopt;
         }
-        return std::nullopt;
+        if (!token || token->token.kind != TokenKind::Identifier) {
+            return token ? std::optional<Token>(token->token) : std::nullopt;
+        }
+        if (token->call) {
+            problem = std::string(token->token.text) + "(...) is not expanded here";
+            return std::nullopt;
+        }
+        if (token->token.text == "defined") {
+            return readDefined();
+        }
+        if (!macros(token->token.text, token->at)) {
+            undefinedName = token->token.text;
+        }
+        return token->token;
     }
 
     std::string problem;
+    std::string_view undefinedName;
 
 private:
-    struct Frame {
-        TokenReader reader;
-        std::optional<Token> ahead;
-        std::string_view macro; // empty for the condition itself
-    };
-
-    // The next token as written, from the innermost expansion that has one left. Leaving an expansion lets its macro
-    // expand again.
-    std::optional<Token> peekRaw() {
-        while (!frames.empty()) {
-            Frame& frame = frames.back();
-            if (!frame.ahead) {
-                frame.ahead = frame.reader.next();
-            }
-            if (frame.ahead) {
-                return frame.ahead;
-            }
-            active.erase(frame.macro);
-            frames.pop_back();
-        }
-        return std::nullopt;
-    }
-
-    std::optional<Token> raw() {
-        std::optional<Token> token = peekRaw();
-        if (!token) {
-            return std::nullopt;
-        }
-        if (budget == 0) {
-            problem = "its macros expand too far";
-            return std::nullopt;
-        }
-        --budget;
-        frames.back().ahead.reset();
-        return token;
-    }
-
     // After "defined": "NAME" or "( NAME )", whose macro is not expanded.
-    std::optional<bool> readDefined() {
-        std::optional<Token> name = raw();
-        const bool parenthesised = name && name->is("(");
+    std::optional<Token> readDefined() {
+        std::optional<ExpandedToken> name = expander.raw();
+        const bool parenthesised = name && name->token.is("(");
         if (parenthesised) {
-            name = raw();
+            name = expander.raw();
         }
-        if (!name || name->kind != TokenKind::Identifier) {
-            problem = problem.empty() ? "defined needs a macro name" : problem;
+        if (!name || name->token.kind != TokenKind::Identifier) {
+            problem = expander.problem.empty() ? "defined needs a macro name" : expander.problem;
             return std::nullopt;
         }
         if (parenthesised) {
-            const std::optional<Token> close = raw();
-            if (!close || !close->is(")")) {
-                problem = problem.empty() ? "missing ')' after defined" : problem;
+            const std::optional<ExpandedToken> close = expander.raw();
+            if (!close || !close->token.is(")")) {
+                problem = expander.problem.empty() ? "missing ')' after defined" : expander.problem;
                 return std::nullopt;
             }
         }
-        return macros.contains(name->text);
+        if (macros(name->token.text, name->at)) {
+            return kOne;
+        }
+        undefinedName = name->token.text;
+        return kZero;
     }
 
-    const Macros& macros;
-    std::size_t& budget;
-    std::vector<Frame> frames;
-    std::unordered_set<std::string_view> active; // the macros being expanded
+    const MacroLookup& macros;
+    MacroExpander expander;
 };
 
 // The binary operators of #if by their precedence, the loosest first; the comma and ?: are read on their own.
@@ -194,18 +154,20 @@ bool isLess(IntegerValue a, IntegerValue b, bool isUnsigned) {
 
 class ConditionParser {
 public:
-    explicit ConditionParser(ExpandedTokens& tokens) : tokens(tokens) { advance(); }
+    ConditionParser(ConditionTokens& tokens, const UnknownName& unknown) : tokens(tokens), unknown(unknown) {
+        advance();
+    }
 
     ConditionValue evaluate() {
         if (atEnd()) {
             fail("no condition");
-            return {false, problem};
+            return {false, problem, {}};
         }
         const IntegerValue value = comma(true);
         if (problem.empty() && !atEnd()) {
             fail(current->is(")") ? "')' without '('" : current->is(":") ? "':' without '?'" : unexpected(""));
         }
-        return {problem.empty() && !value.isZero(), problem};
+        return {problem.empty() && !value.isZero(), problem, unknownName};
     }
 
 private:
@@ -215,6 +177,7 @@ private:
     void advance() {
         previous = current;
         current = tokens.next();
+        currentUndefined = tokens.undefinedName;
         if (!tokens.problem.empty()) {
             fail(tokens.problem);
         }
@@ -375,6 +338,14 @@ private:
 
     IntegerValue operand(bool live) {
         const Token token = *current;
+        // A name taken as undefined where its value counts must be one the reading may take so.
+        if (live && !currentUndefined.empty() && unknown) {
+            if (std::string why = unknown(currentUndefined); !why.empty()) {
+                fail(std::move(why));
+                unknownName = std::string(currentUndefined);
+                return {};
+            }
+        }
         advance();
         if (isUnaryOperator(token)) {
             IntegerValue value = unary(live);
@@ -414,18 +385,22 @@ private:
         return value;
     }
 
-    ExpandedTokens& tokens;
+    ConditionTokens& tokens;
+    const UnknownName& unknown;
     std::optional<Token> current;
+    std::string_view currentUndefined;
     std::optional<Token> previous;
     int depth = 0;
     std::string problem;
+    std::string unknownName;
 };
 
 } // namespace
 
-ConditionValue evaluateCondition(std::string_view condition, const Macros& macros, std::size_t& budget) {
-    ExpandedTokens tokens(condition, macros, budget);
-    return ConditionParser(tokens).evaluate();
+ConditionValue evaluateCondition(std::string_view condition, std::size_t origin, const MacroLookup& macros,
+                                 std::size_t& budget, const UnknownName& unknown) {
+    ConditionTokens tokens(condition, origin, macros, budget);
+    return ConditionParser(tokens, unknown).evaluate();
 }
 
 } // namespace ostrel::c_source

@@ -1,5 +1,7 @@
 #include "model/sources/c/CSourceText.h"
 
+#include <algorithm>
+
 namespace ostrel::c_source {
 
 namespace {
@@ -27,13 +29,14 @@ std::size_t spliceLength(std::string_view source, std::size_t at) {
     return 0;
 }
 
-std::string splicedLines(std::string_view source) {
+std::string splicedLines(std::string_view source, std::vector<std::size_t>& splices) {
     std::string text;
     text.reserve(source.size());
     std::size_t at = 0;
     while (at < source.size()) {
         const std::size_t splice = spliceLength(source, at);
         if (splice > 0) {
+            splices.push_back(text.size());
             at += splice;
             continue;
         }
@@ -78,7 +81,11 @@ bool isIncludeName(std::string_view name) {
 } // namespace
 
 CleanText cleanText(std::string_view source) {
-    CleanText result{splicedLines(source)};
+    CleanText result;
+    result.text = splicedLines(source, result.splices);
+    for (std::size_t at = result.text.find('\n'); at != npos; at = result.text.find('\n', at + 1)) {
+        result.lineEnds.push_back(at);
+    }
     std::string& text = result.text;
     // Once a search for a star-slash has failed, every later one fails too.
     bool closerAhead = true;
@@ -127,28 +134,11 @@ CleanText cleanText(std::string_view source) {
     return result;
 }
 
-std::size_t sourceLineOf(std::string_view source, std::size_t at) {
-    std::size_t line = 1;
-    std::size_t clean = 0;
-    std::size_t pos = 0;
-    while (pos < source.size()) {
-        const std::size_t splice = spliceLength(source, pos);
-        if (splice > 0) {
-            pos += splice;
-            ++line;
-            continue;
-        }
-        if (clean == at) {
-            break;
-        }
-        const char c = source[pos];
-        if (c == '\n' || (c == '\r' && !(pos + 1 < source.size() && source[pos + 1] == '\n'))) {
-            ++line;
-        }
-        ++pos;
-        ++clean;
-    }
-    return line;
+std::size_t SourceLines::lineOf(std::size_t at) const {
+    // A splice at `at` itself stands before the character there.
+    const auto ends = std::lower_bound(lineEnds_.begin(), lineEnds_.end(), at) - lineEnds_.begin();
+    const auto splices = std::upper_bound(splices_.begin(), splices_.end(), at) - splices_.begin();
+    return 1 + static_cast<std::size_t>(ends) + static_cast<std::size_t>(splices);
 }
 
 } // namespace ostrel::c_source

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The first phases of reading a C source, as its compiler takes them before any directive: line ends, spliced lines
 // and comments.
@@ -19,12 +20,25 @@ struct CleanText {
     std::string text;
     // Where in `text` a block comment opens that is never closed (its rest is blanks), or npos.
     std::size_t unclosedComment = std::string::npos;
+    // Where in `text` each line end of the source stands, those that comments blanked included; and where each line
+    // end that a backslash took out stood (one position may repeat). Both ascending.
+    std::vector<std::size_t> lineEnds;
+    std::vector<std::size_t> splices;
 };
 
 CleanText cleanText(std::string_view source);
 
-// The number (from 1) of the source line on which the character at `at` in cleanText(source).text stands.
-std::size_t sourceLineOf(std::string_view source, std::size_t at);
+// The lines of a source, numbered in its clean text.
+class SourceLines {
+public:
+    explicit SourceLines(CleanText& clean) : lineEnds_(std::move(clean.lineEnds)), splices_(std::move(clean.splices)) {}
+    // The number (from 1) of the source line on which the character at `at` in the clean text stands.
+    std::size_t lineOf(std::size_t at) const;
+
+private:
+    std::vector<std::size_t> lineEnds_; // the source's line ends
+    std::vector<std::size_t> splices_;
+};
 
 // White space inside a line: blank, tab, vertical tab, form feed.
 inline bool isLineBlank(char c) {
@@ -39,6 +53,20 @@ inline bool isIdentifierChar(char c) {
 }
 inline bool isIdentifierStart(char c) {
     return isIdentifierChar(c) && !(c >= '0' && c <= '9');
+}
+
+// Past the blanks of a line, and past the identifier characters, that stand at `from`.
+inline std::size_t skipLineBlanks(std::string_view text, std::size_t from) {
+    while (from < text.size() && isLineBlank(text[from])) {
+        ++from;
+    }
+    return from;
+}
+inline std::size_t skipIdentifier(std::string_view text, std::size_t from) {
+    while (from < text.size() && isIdentifierChar(text[from])) {
+        ++from;
+    }
+    return from;
 }
 
 } // namespace ostrel::c_source

@@ -14,12 +14,17 @@ constexpr std::array<std::string_view, 29> kLongPunctuators = {
     "*=",   "/=",  "%=",  "+=",  "-=", "&=", "^=", "|=", "##", "<:", ":>", "<%", "%>", "%:",
 };
 constexpr std::string_view kShortPunctuators = "[](){}.&*+-~!/%<>^|?:;=,#";
+constexpr std::string_view kLongStarts = "%<>.-+&|*/=!^#:";
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 std::size_t punctuatorLength(std::string_view rest) {
+    // Most tokens are one character that begins no longer punctuator.
+    if (kLongStarts.find(rest[0]) == std::string_view::npos) {
+        return kShortPunctuators.find(rest[0]) != std::string_view::npos ? 1 : 0;
+    }
     for (std::string_view p : kLongPunctuators) {
         if (rest.starts_with(p)) {
             return p.size();
@@ -43,19 +48,20 @@ std::size_t pastNumber(std::string_view line, std::size_t at) {
     return pos;
 }
 
-// Past the literal whose quote is at `at`, and whether its closing quote is on the line.
+// Past the literal whose quote is at `at`, and whether its closing quote is on the line: a literal ends at the end of
+// its line.
 std::size_t pastLiteral(std::string_view line, std::size_t at, bool& closed) {
     const char quote = line[at];
     std::size_t pos = at + 1;
-    while (pos < line.size()) {
+    while (pos < line.size() && line[pos] != '\n') {
         if (line[pos] == quote) {
             closed = true;
             return pos + 1;
         }
-        pos += line[pos] == '\\' && pos + 1 < line.size() ? 2 : 1;
+        pos += line[pos] == '\\' && pos + 1 < line.size() && line[pos + 1] != '\n' ? 2 : 1;
     }
     closed = false;
-    return line.size();
+    return pos;
 }
 
 bool isLiteralPrefix(std::string_view word) {

@@ -23,8 +23,8 @@ struct Token {
     bool is(std::string_view punctuator) const { return kind == TokenKind::Punctuator && text == punctuator; }
 };
 
-// Reads one line whose comments are already blanks as preprocessing tokens, from left to right, each the longest that
-// stands there.
+// Reads text whose comments are already blanks as preprocessing tokens, from left to right, each the longest that
+// stands there; line ends are white space, and a literal ends at the end of its line.
 class TokenReader {
 public:
     explicit TokenReader(std::string_view line) : line(line) {}

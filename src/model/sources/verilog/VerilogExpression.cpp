@@ -333,6 +333,24 @@ std::optional<uint64_t> Evaluator::comparison(const Node& n) {
 
 } // namespace
 
+const Evaluation* ConstantScope::find(const std::string& name) const {
+    for (const ConstantScope* scope = this; scope != nullptr; scope = scope->outer) {
+        if (const auto found = scope->parameters.find(name); found != scope->parameters.end()) {
+            return &found->second;
+        }
+    }
+    return nullptr;
+}
+
+const std::string* ConstantScope::macroProblem(const std::string& name) const {
+    for (const ConstantScope* scope = this; scope != nullptr; scope = scope->outer) {
+        if (const auto found = scope->macroProblems.find(name); found != scope->macroProblems.end()) {
+            return &found->second;
+        }
+    }
+    return nullptr;
+}
+
 int64_t Constant::asSigned() const {
     return isSigned ? signExtend(bits, width) : static_cast<int64_t>(bits);
 }
@@ -343,7 +361,7 @@ Evaluation evaluate(std::string_view text, const ConstantScope& scope, int conte
     }
     SyntaxTree tree = parseExpression(text, scope);
     if (tree.root < 0) {
-        return Evaluation::failed(tree.problem);
+        return Evaluation::failed(tree.problem, tree.undeclared);
     }
     std::vector<Node>& nodes = tree.nodes;
     const int root = tree.root;
@@ -371,8 +389,8 @@ std::optional<int64_t> integerOf(const Constant& constant) {
 namespace {
 
 // Where the colon between the two bounds of a range stands: outside parentheses, brackets and braces, and not the
-// colon of a ?: in the first bound. Nothing when there is no such colon; `balanced` tells whether every opener is
-// closed.
+// colon of a ?: in the first bound nor one of a package's "::". Nothing when there is no such colon; `balanced` tells
+// whether every opener is closed.
 std::size_t rangeColon(std::string_view text, bool& balanced) {
     int64_t depth = 0;
     int64_t questions = 0;
@@ -385,6 +403,8 @@ std::size_t rangeColon(std::string_view text, bool& balanced) {
             depth = depth > 0 ? depth - 1 : -1;
         } else if (depth == 0 && c == '?') {
             ++questions;
+        } else if (c == ':' && i + 1 < text.size() && text[i + 1] == ':') {
+            ++i; // a package's name, as in p::W
         } else if (depth == 0 && c == ':' && colon == std::string_view::npos) {
             colon = questions == 0 ? i : colon;
             questions = questions == 0 ? 0 : questions - 1;
@@ -413,7 +433,7 @@ RangeWidth rangeWidth(std::string_view text, const ConstantScope& scope) {
     for (int i = 0; i < 2; ++i) {
         const Evaluation bound = evaluate(texts[i], scope);
         if (!bound.value) {
-            return {std::nullopt, bound.problem};
+            return {std::nullopt, bound.problem, bound.undeclared};
         }
         const std::optional<int64_t> integer = integerOf(*bound.value);
         if (!integer) {

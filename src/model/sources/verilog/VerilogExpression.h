@@ -31,18 +31,28 @@ struct Constant {
 // A constant, or why there is none.
 struct Evaluation {
     std::optional<Constant> value;
-    std::string problem; // empty when there is a value
+    std::string problem;     // empty when there is a value
+    bool undeclared = false; // what is missing is a name the file does not declare, which a file it includes may
 
-    static Evaluation of(Constant constant) { return {constant, {}}; }
-    static Evaluation failed(std::string why) { return {std::nullopt, std::move(why)}; }
+    static Evaluation of(Constant constant) { return {constant, {}, false}; }
+    static Evaluation failed(std::string why, bool undeclared = false) {
+        return {std::nullopt, std::move(why), undeclared};
+    }
 };
 
-// What the names in an expression stand for: the header's parameters read so far (each a constant, or why it has
-// none), and why the preprocessor left a macro of the file unexpanded (it takes arguments, or refers to itself); a
-// macro left without such a reason is not defined in the file.
+// What the names in an expression stand for: the parameters read so far (each a constant, or why it has none), and
+// why the preprocessor left a macro of the file unexpanded (it takes arguments, or refers to itself); a macro left
+// without such a reason is not defined in the file. A name or macro this scope does not know is looked up in the
+// scope around it, where there is one: a module's parameters lie inside the constants of its file and its packages.
 struct ConstantScope {
     std::unordered_map<std::string, Evaluation> parameters;
     std::unordered_map<std::string, std::string> macroProblems;
+    const ConstantScope* outer = nullptr;
+
+    // The constant a name ("W", or "p::W" of a package) stands for; nothing when no scope declares it.
+    const Evaluation* find(const std::string& name) const;
+    // Why the macro was left unexpanded; nothing when it is not defined in the file.
+    const std::string* macroProblem(const std::string& name) const;
 };
 
 // Expressions nested deeper than this are not evaluated (the evaluation recurses over the nesting).
@@ -58,7 +68,8 @@ std::optional<int64_t> integerOf(const Constant& constant);
 // The number of bits of a range, or why it cannot be told.
 struct RangeWidth {
     std::optional<int64_t> width;
-    std::string problem; // empty when there is a width
+    std::string problem;     // empty when there is a width
+    bool undeclared = false; // as for Evaluation
 };
 
 // The width of a range "msb:lsb", given without its brackets: one more than the distance of its two bounds, each a

@@ -29,8 +29,8 @@ char lower(char c) {
 }
 
 // The operators, longest first so that the longest one at a place is taken.
-constexpr std::array<std::string_view, 17> kLongOperators = {
-    "<<<", ">>>", "===", "!==", "**", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "~&", "~|", "~^", "^~"};
+constexpr std::array<std::string_view, 18> kLongOperators = {
+    "<<<", ">>>", "===", "!==", "**", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "~&", "~|", "~^", "^~", "::"};
 constexpr std::string_view kShortOperators = "+-*/%<>!~&|^?:(),{}[]";
 
 } // namespace

@@ -12,11 +12,19 @@ using source_scan::skipSpace;
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Where the first word "module" or "macromodule" starts, passing over escaped names and the insides of other names;
-// npos when there is none.
-std::size_t moduleKeyword(std::string_view text) {
+// Where the first word "module" or "macromodule" starts, passing over escaped names, the insides of other names and the
+// text in `passedOver` (in order); npos when there is none.
+std::size_t moduleKeyword(std::string_view text, const std::vector<TextRange>& passedOver) {
     std::size_t pos = 0;
+    auto range = passedOver.begin();
     while (pos < text.size()) {
+        while (range != passedOver.end() && range->end <= pos) {
+            ++range;
+        }
+        if (range != passedOver.end() && range->start <= pos) {
+            pos = range->end;
+            continue;
+        }
         const char c = text[pos];
         if (c == '\\') {
             while (pos < text.size() && !isSpace(text[pos])) {
@@ -118,13 +126,18 @@ void blankAttributes(std::string& text) {
     }
 }
 
-std::optional<ModuleHeader> findModuleHeader(std::string_view text) {
-    const std::size_t keyword = moduleKeyword(text);
+std::optional<ModuleHeader> findModuleHeader(std::string_view text, const std::vector<TextRange>& included) {
+    std::size_t keyword = moduleKeyword(text, included);
+    const bool own = keyword != npos;
+    if (!own && !included.empty()) {
+        keyword = moduleKeyword(text, {});
+    }
     if (keyword == npos) {
         return std::nullopt;
     }
     ModuleHeader header;
     header.start = keyword;
+    header.included = !own;
     const auto stop = [&](std::size_t at, std::string why) {
         header.end = at;
         header.problem = std::move(why);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/sources/verilog/VerilogPreprocessor.h"
+
 // Where a Verilog module's header stands in a preprocessed source, and its parts.
 namespace ostrel::verilog {
 
@@ -24,11 +26,14 @@ struct ModuleHeader {
     std::string_view parameterText;           // inside "#( )"
     std::optional<std::string_view> portText; // inside "( )"; nothing for a module without a port list
     std::string problem;                      // why the header is not read; empty when it is
+    bool included = false;                    // it stands in the text of an included file
 };
 
 // The header of the first module of the text, a word "module" or "macromodule" that is no part of another name; a
 // header that cannot be read is given with the problem, never passed over for a later one. Nothing when the text
 // declares no module.
-std::optional<ModuleHeader> findModuleHeader(std::string_view text);
+// The modules of included files (`included`, in order) are those the source uses, not its own: the first module
+// outside them is read, and only where the source declares none, the first module of all.
+std::optional<ModuleHeader> findModuleHeader(std::string_view text, const std::vector<TextRange>& included = {});
 
 } // namespace ostrel::verilog

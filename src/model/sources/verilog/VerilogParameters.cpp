@@ -18,7 +18,8 @@ using source_scan::skipSpace;
 struct ParameterType {
     int width = 0; // 0: the value's own
     std::optional<bool> isSigned;
-    std::string problem; // why such parameters have no value
+    std::string problem;     // why such parameters have no value
+    bool undeclared = false; // the problem is a name the file does not declare (see Evaluation)
 };
 
 struct DataType {
@@ -98,6 +99,7 @@ ParameterType readType(std::string_view piece, std::size_t& pos, const ConstantS
         const RangeWidth range = rangeWidth(piece.substr(pos + 1, end - pos - 2), scope);
         if (!range.width) {
             type.problem = "its range: " + range.problem;
+            type.undeclared = range.undeclared;
         } else if (*range.width > 64) {
             type.problem = "values wider than 64 bits are not read";
         }
@@ -116,7 +118,7 @@ ParameterType readType(std::string_view piece, std::size_t& pos, const ConstantS
 // The value of "name = value" as a parameter of the given type holds it.
 Evaluation valueOf(std::string_view text, const ParameterType& type, const ConstantScope& scope) {
     if (!type.problem.empty()) {
-        return Evaluation::failed(type.problem);
+        return Evaluation::failed(type.problem, type.undeclared);
     }
     Evaluation value = evaluate(text, scope, type.width);
     if (value.value) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_set>
 
 #include "core/Logger.h"
 #include "model/sources/SourceScanning.h"
 #include "model/sources/verilog/VerilogDeclarationLexer.h"
+#include "model/sources/verilog/VerilogFileScope.h"
 #include "model/sources/verilog/VerilogModuleHeader.h"
 #include "model/sources/verilog/VerilogParameters.h"
 
@@ -119,7 +121,7 @@ struct Declaration {
 // How one port piece was read.
 struct PieceReading {
     enum class Outcome { Port, PortList, Unread } outcome = Outcome::Unread;
-    std::string name;
+    std::string_view name;
     Declaration declaration; // what a later declaration without a direction of its own takes
     TypeWidth width;         // the port's: its declaration's, or why not where what follows its name is not read
     std::string why;         // of a piece that is not read
@@ -175,7 +177,7 @@ PieceReading readPiece(std::string_view piece, const std::optional<Declaration>&
         reading.outcome = PieceReading::Outcome::PortList; // "module m(a, b);"
         return reading;
     }
-    reading.name = std::string(lexer.take().text);
+    reading.name = lexer.take().text;
     if (declaration.direction.empty() && !typed) {
         declaration = *previous; // "input [7:0] a, b": b is declared as a is
     } else {
@@ -193,6 +195,34 @@ PieceReading readPiece(std::string_view piece, const std::optional<Declaration>&
         reading.width = {std::nullopt, quoted(lexer.rest()) + " follows it, which is not read"};
     }
     return reading;
+}
+
+// Why the header may not be read as the source holds it: the first included file that cannot be read and that the
+// header may depend on, and how many more there are; empty when there is none. Such a file may hold the module, or
+// what its header is read with: the macros the header uses or tests, the conditionals around it, and the types,
+// constants and packages it names that the file does not declare (`namesUndeclared`). The modules such a file may
+// hold are not the source's own.
+std::string unreadInclude(const std::vector<verilog::IncludeProblem>& includes,
+                          const std::optional<verilog::ModuleHeader>& header, bool namesUndeclared) {
+    const auto dependsOn = [&](const verilog::IncludeProblem& include) {
+        if (!header || include.position >= header->end) {
+            return !header;
+        }
+        return include.position >= header->start || header->included ||
+               (include.firstDependent && *include.firstDependent < header->end) || namesUndeclared;
+    };
+    const verilog::IncludeProblem* first = nullptr;
+    std::size_t dependent = 0;
+    for (const verilog::IncludeProblem& include : includes) {
+        if (dependsOn(include) && dependent++ == 0) {
+            first = &include;
+        }
+    }
+    if (first == nullptr) {
+        return {};
+    }
+    return "The header depends on `include \"" + first->name + "\", which is not read: " + first->problem +
+           (dependent > 1 ? " (and " + std::to_string(dependent - 1) + " more included files are not read)" : "");
 }
 
 } // namespace
@@ -242,52 +272,73 @@ VerilogParser::VerilogParser(const std::string& source, const verilog::IncludeRe
 
 void VerilogParser::parse(const std::string& source, const verilog::IncludeReader& includes) {
     verilog::PreprocessedSource preprocessed = verilog::preprocess(source, includes);
-    scope.macroProblems = std::move(preprocessed.macroProblems);
     std::string& text = preprocessed.text;
     verilog::blankAttributes(text);
-    const std::optional<verilog::ModuleHeader> header = verilog::findModuleHeader(text);
+    const std::optional<verilog::ModuleHeader> header = verilog::findModuleHeader(text, preprocessed.includedText);
     VerilogDiagnostics diagnostics;
-    const auto problem = [&](std::string why) {
-        diagnostics.add(why);
-        problems.push_back(std::move(why));
-    };
     if (!header) {
         diagnostics.add("Module not found in the provided code.");
     }
-    // An included file that cannot be read may hold the module or the macros its header uses.
-    for (const verilog::IncludeProblem& include : preprocessed.includeProblems) {
-        if (!header || include.position < header->end) {
-            problem("The header depends on `include \"" + include.name + "\", which is not read: " + include.problem);
-        }
-    }
+    // What keeps the header from being read at all comes first, then what its reading met (see readPorts).
+    std::vector<std::string> first;
+    const auto problem = [&](std::string why) {
+        diagnostics.add(why);
+        first.push_back(std::move(why));
+    };
+    verilog::FileScope file(std::move(preprocessed.macroProblems));
+    PortReading reading;
+    std::string headerProblem;
     if (header) {
         moduleName = header->name;
         if (!header->problem.empty()) {
-            problem((moduleName.empty() ? "The first module's header" : "The header of module " + moduleName) +
-                    " is not read: " + header->problem);
+            headerProblem = (moduleName.empty() ? "The first module's header" : "The header of module " + moduleName) +
+                            " is not read: " + header->problem;
         } else {
-            verilog::readParameterList(header->parameterText, scope);
-            // The types in front of the module are the file's own: the module's parameters are not theirs.
-            verilog::ConstantScope fileScope;
-            fileScope.macroProblems = scope.macroProblems;
-            verilog::TypeScope types;
-            types.readDeclarations(std::string_view(text).substr(0, header->start), fileScope);
+            // The types and constants in front of the module are the file's own: the module's parameters are not
+            // theirs.
+            file.readDeclarations(std::string_view(text).substr(0, header->start));
             for (const std::string& item : header->imports) {
-                types.import(item);
+                file.import(item);
             }
-            if (header->portText && readPorts(*header->portText, types, diagnostics)) {
-                problem("The ports of module " + moduleName + " are declared in its body, which is not read");
+            verilog::ConstantScope scope;
+            scope.outer = &file.constants();
+            verilog::readParameterList(header->parameterText, scope);
+            if (header->portText) {
+                reading = readPorts(*header->portText, file, scope, diagnostics);
+            }
+            if (reading.declaredInBody) {
+                headerProblem = "The ports of module " + moduleName + " are declared in its body, which is not read";
             }
         }
     }
+    if (std::string told = unreadInclude(preprocessed.includeProblems, header,
+                                         reading.undeclaredNames || file.importsUndeclaredPackage());
+        !told.empty()) {
+        problem(std::move(told));
+    }
+    for (std::string& conditional : preprocessed.problems) {
+        problem(std::move(conditional));
+    }
+    if (!headerProblem.empty()) {
+        problem(std::move(headerProblem));
+    }
+    problems.insert(problems.begin(), std::make_move_iterator(first.begin()), std::make_move_iterator(first.end()));
     diagnostics.log();
 }
 
-bool VerilogParser::readPorts(std::string_view text, const verilog::TypeScope& types, VerilogDiagnostics& diagnostics) {
+VerilogParser::PortReading VerilogParser::readPorts(std::string_view text, const verilog::FileScope& types,
+                                                    const verilog::ConstantScope& scope,
+                                                    VerilogDiagnostics& diagnostics) {
+    PortReading result;
     verilog::TypeReader reader(types, scope);
     std::optional<Declaration> previous;
     std::size_t unread = 0;
-    for (std::string_view piece : splitPorts(text)) {
+    const std::vector<std::string_view> pieces = splitPorts(text);
+    std::unordered_set<std::string_view> names; // within the text
+    names.reserve(pieces.size());
+    std::size_t repeated = 0; // names declared again
+    std::string_view firstRepeated;
+    for (std::string_view piece : pieces) {
         if (source_scan::skipSpace(piece, 0) == piece.size()) {
             diagnostics.unmatched(piece); // "a,,b" declares nothing between its commas
             continue;
@@ -299,7 +350,7 @@ bool VerilogParser::readPorts(std::string_view text, const verilog::TypeScope& t
             outputs.clear();
             inouts.clear();
             warnings.clear();
-            return true;
+            return {true, false};
         }
         if (reading.outcome == PieceReading::Outcome::Unread) {
             diagnostics.unmatched(piece);
@@ -309,16 +360,28 @@ bool VerilogParser::readPorts(std::string_view text, const verilog::TypeScope& t
             continue;
         }
         const Declaration& declaration = reading.declaration;
-        addPort(Port{declaration.direction, declaration.kind, reading.width.width.value_or(0), reading.name});
+        if (!names.insert(reading.name).second && repeated++ == 0) {
+            firstRepeated = reading.name;
+        }
+        addPort(
+            Port{declaration.direction, declaration.kind, reading.width.width.value_or(0), std::string(reading.name)});
         if (!reading.width.width) {
-            warnings.push_back({reading.name, reading.width.problem});
+            result.undeclaredNames = result.undeclaredNames || reading.width.undeclared;
+            if (warnings.size() < kMaxWarnings) {
+                warnings.push_back({std::string(reading.name), reading.width.problem});
+            }
         }
         previous = std::move(reading.declaration);
     }
     if (unread > 1) {
         problems.back() += " (and " + std::to_string(unread - 1) + " more declarations are not read)";
     }
-    return false;
+    if (repeated > 0) {
+        problems.push_back(
+            "The port " + std::string(firstRepeated) + " is declared more than once" +
+            (repeated > 1 ? " (and " + std::to_string(repeated - 1) + " more names are declared again)" : ""));
+    }
+    return result;
 }
 
 void VerilogParser::addPort(Port port) {

@@ -1,11 +1,15 @@
 #include "model/sources/verilog/VerilogPreprocessor.h"
 
+#include "model/sources/IncludeBudget.h"
+
 #include <algorithm>
 #include <array>
 #include <deque>
 #include <unordered_set>
+#include <utility>
 
 #include "model/sources/SourceScanning.h"
+#include "model/sources/verilog/VerilogMacros.h"
 
 namespace ostrel::verilog {
 
@@ -17,8 +21,6 @@ constexpr std::size_t npos = std::string_view::npos;
 constexpr std::size_t kExpansionAllowance = std::size_t{1} << 20;
 // How much text all the uses of macros with arguments may look through for their arguments.
 constexpr std::size_t kArgumentScanAllowance = std::size_t{64} << 20;
-// What one included file counts at least against kMaxIncludedBytes, so that many empty files cannot be read forever.
-constexpr std::size_t kLeastIncludeCost = 4096;
 
 // Directives that take the rest of their line, and those that are one word.
 constexpr std::array<std::string_view, 6> kLineDirectives = {"timescale", "default_nettype", "unconnected_drive",
@@ -28,21 +30,6 @@ constexpr std::array<std::string_view, 5> kWordDirectives = {"resetall", "cellde
 
 bool isLineBreak(char c) {
     return c == '\n' || c == '\r';
-}
-
-bool isNameStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool isNameChar(char c) {
-    return source_scan::isWord(c) || c == '$';
-}
-
-std::size_t skipName(std::string_view text, std::size_t from) {
-    while (from < text.size() && isNameChar(text[from])) {
-        ++from;
-    }
-    return from;
 }
 
 std::size_t skipBlanksOnLine(std::string_view text, std::size_t from) {
@@ -67,108 +54,6 @@ std::size_t lineEnd(std::string_view text, std::size_t from, bool continued) {
     }
 }
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t start = source_scan::skipSpace(text, 0);
-    std::size_t end = text.size();
-    while (end > start && source_scan::isSpace(text[end - 1])) {
-        --end;
-    }
-    return text.substr(start, end - start);
-}
-
-// Past the parenthesis that closes the one at `open`, counting parentheses, brackets and braces; npos when it is not
-// closed.
-std::size_t pastClosing(std::string_view text, std::size_t open) {
-    int64_t depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        const char c = text[i];
-        depth += c == '(' || c == '[' || c == '{' ? 1 : c == ')' || c == ']' || c == '}' ? -1 : 0;
-        if (depth == 0) {
-            return c == ')' ? i + 1 : npos;
-        }
-    }
-    return npos;
-}
-
-// The text between two parentheses split at its commas outside parentheses, brackets and braces.
-std::vector<std::string_view> splitArguments(std::string_view inside) {
-    return source_scan::splitAtOuterCommas(inside, source_scan::Backslash::Plain);
-}
-
-struct Formal {
-    std::string name;
-    std::optional<std::string> fallback; // the default, where it has one
-};
-
-struct Macro {
-    std::string body;
-    bool takesArguments = false;
-    std::vector<Formal> formals;
-    std::string problem; // why it cannot be used: its formal arguments are not read
-};
-
-// The formal arguments "a, b = 4" of a `define; nothing when one of them is no name.
-std::optional<std::vector<Formal>> readFormals(std::string_view inside) {
-    std::vector<Formal> formals;
-    if (trimmed(inside).empty()) {
-        return formals;
-    }
-    for (const std::string_view piece : splitArguments(inside)) {
-        const std::string_view formal = trimmed(piece);
-        const std::size_t nameEnd = skipName(formal, 0);
-        if (formal.empty() || !isNameStart(formal[0])) {
-            return std::nullopt;
-        }
-        Formal read{std::string(formal.substr(0, nameEnd)), std::nullopt};
-        const std::string_view rest = trimmed(formal.substr(nameEnd));
-        if (!rest.empty() && rest[0] != '=') {
-            return std::nullopt;
-        }
-        if (!rest.empty()) {
-            read.fallback = std::string(trimmed(rest.substr(1)));
-        }
-        formals.push_back(std::move(read));
-    }
-    return formals;
-}
-
-// The body with the actual arguments put in for the formal ones, which are whole names outside macro uses, and ``
-// (which joins the text on its two sides) taken away.
-std::string substitute(const Macro& macro, const std::vector<std::string_view>& actuals) {
-    const std::string_view body = macro.body;
-    std::string result;
-    result.reserve(body.size());
-    for (std::size_t i = 0; i < body.size();) {
-        const char c = body[i];
-        if (c == '`' && i + 1 < body.size() && body[i + 1] == '`') {
-            i += 2;
-        } else if (c == '\\') { // an escaped name runs to the next white space
-            std::size_t end = i + 1;
-            while (end < body.size() && !source_scan::isSpace(body[end])) {
-                ++end;
-            }
-            result.append(body.substr(i, end - i));
-            i = end;
-        } else if (isNameChar(c)) {
-            const std::size_t end = skipName(body, i);
-            const std::string_view word = body.substr(i, end - i);
-            const bool free = isNameStart(c) && (i == 0 || (body[i - 1] != '`' && body[i - 1] != '\''));
-            const auto formal = std::find_if(macro.formals.begin(), macro.formals.end(),
-                                             [&](const Formal& each) { return each.name == word; });
-            if (free && formal != macro.formals.end()) {
-                result.append(actuals[static_cast<std::size_t>(formal - macro.formals.begin())]);
-            } else {
-                result.append(word);
-            }
-            i = end;
-        } else {
-            result += c;
-            ++i;
-        }
-    }
-    return result;
-}
-
 class Preprocessor {
 public:
     explicit Preprocessor(const IncludeReader& includes) : includes_(includes), budget_(kExpansionAllowance) {}
@@ -179,6 +64,7 @@ public:
         file.text = source_scan::blankLiteralContents(file.raw, source_scan::Quotes::Double);
         result_.text.reserve(file.text.size());
         process(file);
+        closeBranches();
         return std::move(result_);
     }
 
@@ -189,35 +75,51 @@ private:
         std::string raw;
         std::string text;
         std::string path;
+        std::string name; // as the `include that reads it names it; empty for the source
+        // How far its line breaks are counted, and the line there: directives are met in order.
+        std::size_t counted = 0;
+        std::size_t line = 1;
     };
     struct Branch {
         bool outerActive; // whether the text around the `ifdef is read
         bool taken;       // whether one of its branches so far was on
     };
 
-    void process(const File& file);
+    void process(File& file);
     // Reads the directive or macro use whose backtick is at `tick` and whose name ends at `nameEnd`; returns where
     // the text goes on.
     std::size_t directive(std::size_t tick, std::string_view name, std::size_t nameEnd);
+    void conditional(std::size_t tick, std::string_view name, std::size_t nameEnd, std::size_t& end);
     std::size_t define(std::size_t nameEnd);
     void include(std::size_t from, std::size_t end);
     // Empty when the file was included, else why not.
     std::string readInclude(const std::string& name);
+    void noteUnreadInclude(IncludeProblem problem);
+    void closeBranches();
     std::size_t useMacro(std::size_t tick, std::string_view name, std::size_t nameEnd);
-    // The text a use of the macro stands for, its arguments read from `text` at `pos` (moved past them); nothing, with
-    // the reason noted, when the use is left as written.
+    // The text a use of the macro stands for, its arguments read from `text` at `pos` (moved past them) and expanded
+    // with the macros in `open` left as written; nothing, with the reason noted, when the use is left as written, up
+    // to `pos`: past its arguments where they were read, so that they are not read again.
     std::optional<std::string> bodyOf(const std::string& name, const Macro& macro, std::string_view text,
-                                      std::size_t& pos, const std::unordered_set<std::string_view>& open);
-    void expand(const std::string& name, std::string body);
-    void noteProblem(const std::string& macro, std::string problem) {
-        result_.macroProblems.emplace(macro, std::move(problem));
+                                      std::size_t& pos, std::unordered_set<std::string_view>& open);
+    // Writes `body`, the text of the macro `name` (empty for an argument's text), to `out` with the macros it uses
+    // expanded in turn; those in `open` and the macro itself are left as written, as referring to themselves.
+    void expand(std::string_view name, std::string_view body, std::string& out,
+                std::unordered_set<std::string_view>& open);
+    // The first problem of each macro is kept: many uses of one must not each build its text.
+    void noteProblem(const std::string& macro, std::string_view problem) {
+        if (!result_.macroProblems.contains(macro)) {
+            result_.macroProblems.emplace(macro, problem);
+        }
     }
     // The name behind a directive, across white space; empty when none follows.
     std::string_view nameAfter(std::size_t from, std::size_t& end) const {
         const std::size_t start = source_scan::skipSpace(text_, from);
-        end = skipName(text_, start);
+        end = skipMacroName(text_, start);
         return text_.substr(start, end - start);
     }
+    // "Line 3" of the source or "Line 3 of cfg.vh", where `at` stands in the file read now.
+    std::string lineOf(std::size_t at);
     void copy(std::size_t from, std::size_t to) {
         if (active_) {
             result_.text.append(text_.substr(from, to - from));
@@ -231,23 +133,54 @@ private:
         }
     }
 
-    const IncludeReader& includes_;
-    const File* file_ = nullptr;
+    // What an `include that was not read could have changed. Each macro is settled by its last `define or `undef
+    // (or an `undefineall): only the `include directives not read since could have changed it.
+    void settle(std::string_view macro) {
+        if (!result_.includeProblems.empty()) {
+            settled_[std::string(macro)] = result_.includeProblems.size();
+        }
+    }
+    void lookedUp(std::string_view macro) {
+        if (result_.includeProblems.empty()) {
+            return;
+        }
+        const auto settled = settled_.find(std::string(macro));
+        dependOn(std::max(settled != settled_.end() ? settled->second : 0, settledAll_), result_.text.size());
+    }
+    // Notes that the text at `at` depends on the `include directives not read from the `from`th on; `at` npos: on the
+    // text from each of them on.
+    void dependOn(std::size_t from, std::size_t at);
+    std::size_t nextUndepended(std::size_t from);
+
+    IncludeBudget includes_;
+    File* file_ = nullptr;
     std::string_view text_; // the text of file_
     PreprocessedSource result_;
     std::unordered_map<std::string, Macro> macros_;
     std::vector<Branch> branches_;
     bool active_ = true;
+    // Of the outermost conditional open now, the only one a message names: where it was opened ("Line 3: `ifdef"),
+    // and the first `include inside it that was not read, which may close it.
+    std::string outermostOpened_;
+    std::optional<std::size_t> unreadInsideOutermost_;
+    // The first `else, `elsif or `endif without `ifdef, and how many there are.
+    std::string firstStray_;
+    std::size_t strays_ = 0;
     std::size_t budget_;                                  // of text that expansions may still write
     std::size_t argumentBudget_ = kArgumentScanAllowance; // of text that may still be looked through for arguments
-    // The included files open now, innermost last; those read so far, by the including file's path and the name.
+    int argumentNesting_ = 0;                             // of the arguments expanded now
+    // The included files open now, innermost last.
     std::vector<std::string> openFiles_;
-    std::unordered_map<std::string, IncludedFile> read_;
-    std::size_t includedBytes_ = 0;
+    // For each macro, how many `include directives were not read when it was last settled; for all, at `undefineall.
+    std::unordered_map<std::string, std::size_t> settled_;
+    std::size_t settledAll_ = 0;
+    // For each `include not read, the next one at or behind it that nothing is known to depend on yet (itself when
+    // nothing is), with paths shortened as they are followed: each is found dependent once.
+    std::vector<std::size_t> undepended_;
 };
 
-void Preprocessor::process(const File& file) {
-    const File* outer = file_;
+void Preprocessor::process(File& file) {
+    File* outer = file_;
     file_ = &file;
     text_ = file.text;
     std::size_t pos = 0;
@@ -257,47 +190,40 @@ void Preprocessor::process(const File& file) {
         if (tick == npos) {
             break;
         }
-        const std::size_t nameEnd = skipName(text_, tick + 1);
+        const std::size_t nameEnd = skipMacroName(text_, tick + 1);
         pos = directive(tick, text_.substr(tick + 1, nameEnd - tick - 1), nameEnd);
     }
     file_ = outer;
     text_ = outer != nullptr ? std::string_view(outer->text) : std::string_view();
 }
 
+std::string Preprocessor::lineOf(std::size_t at) {
+    File& file = *file_;
+    // A line ends at a line feed, or at a carriage return that none follows.
+    for (; file.counted < at; ++file.counted) {
+        const char c = file.text[file.counted];
+        file.line +=
+            c == '\n' || (c == '\r' && (file.counted + 1 == file.text.size() || file.text[file.counted + 1] != '\n'));
+    }
+    return "Line " + std::to_string(file.line) + (file.name.empty() ? "" : " of " + file.name);
+}
+
 std::size_t Preprocessor::directive(std::size_t tick, std::string_view name, std::size_t nameEnd) {
     std::size_t end = nameEnd;
-    if (name == "ifdef" || name == "ifndef" || name == "elsif") {
-        const bool defined = macros_.contains(std::string(nameAfter(nameEnd, end)));
-        if (name != "elsif") {
-            const bool on = defined == (name == "ifdef");
-            branches_.push_back({active_, on});
-            active_ = active_ && on;
-        } else if (!branches_.empty()) {
-            Branch& branch = branches_.back();
-            active_ = branch.outerActive && !branch.taken && defined;
-            branch.taken = branch.taken || defined;
-        }
-    } else if (name == "else") {
-        if (!branches_.empty()) {
-            Branch& branch = branches_.back();
-            active_ = branch.outerActive && !branch.taken;
-            branch.taken = true;
-        }
-    } else if (name == "endif") {
-        if (!branches_.empty()) {
-            active_ = branches_.back().outerActive;
-            branches_.pop_back();
-        }
+    if (name == "ifdef" || name == "ifndef" || name == "elsif" || name == "else" || name == "endif") {
+        conditional(tick, name, nameEnd, end);
     } else if (name == "define") {
         end = define(nameEnd);
     } else if (name == "undef") {
-        const std::string undefined(nameAfter(nameEnd, end));
+        const std::string_view undefined = nameAfter(nameEnd, end);
         if (active_) {
-            macros_.erase(undefined);
+            macros_.erase(std::string(undefined));
+            settle(undefined);
         }
     } else if (name == "undefineall") {
         if (active_) {
             macros_.clear();
+            settledAll_ = result_.includeProblems.size();
         }
     } else if (name == "include") {
         end = lineEnd(text_, nameEnd, false);
@@ -315,12 +241,69 @@ std::size_t Preprocessor::directive(std::size_t tick, std::string_view name, std
     return end;
 }
 
+void Preprocessor::conditional(std::size_t tick, std::string_view name, std::size_t nameEnd, std::size_t& end) {
+    const bool opens = name == "ifdef" || name == "ifndef";
+    const std::string_view tested = name == "else" || name == "endif" ? std::string_view() : nameAfter(nameEnd, end);
+    if (!opens && branches_.empty()) {
+        // An `include not read may have opened it; else the text is wrong.
+        if (!result_.includeProblems.empty()) {
+            dependOn(0, npos);
+        } else if (strays_++ == 0) {
+            firstStray_ = lineOf(tick) + ": `" + std::string(name) + " without `ifdef";
+        }
+        return;
+    }
+    const bool decides = opens ? active_ : branches_.back().outerActive && !branches_.back().taken;
+    if (decides && !tested.empty()) {
+        lookedUp(tested);
+    }
+    const bool defined = macros_.contains(std::string(tested));
+    if (opens) {
+        const bool on = defined == (name == "ifdef");
+        if (branches_.empty()) {
+            outermostOpened_ = lineOf(tick) + ": `" + std::string(name);
+            unreadInsideOutermost_.reset();
+        }
+        branches_.push_back({active_, on});
+        active_ = active_ && on;
+        return;
+    }
+    Branch& branch = branches_.back();
+    if (name == "elsif") {
+        active_ = branch.outerActive && !branch.taken && defined;
+        branch.taken = branch.taken || defined;
+    } else if (name == "else") {
+        active_ = branch.outerActive && !branch.taken;
+        branch.taken = true;
+    } else {
+        active_ = branch.outerActive;
+        branches_.pop_back();
+    }
+}
+
+// The conditionals that do not match, at the source's end: the first closing one that none opened, and the outermost
+// still open, unless an `include inside it that was not read could close them.
+void Preprocessor::closeBranches() {
+    if (strays_ > 0) {
+        result_.problems.push_back(
+            firstStray_ + (strays_ > 1 ? " (and " + std::to_string(strays_ - 1) + " more such directives)" : ""));
+    }
+    if (branches_.empty()) {
+        return;
+    }
+    if (unreadInsideOutermost_) {
+        dependOn(*unreadInsideOutermost_, npos);
+    } else {
+        result_.problems.push_back(outermostOpened_ + " is not closed by `endif");
+    }
+}
+
 // `define NAME text, or `define NAME(formal arguments) text, up to the end of its line; a backslash at a line's end
 // carries the text on to the next line.
 std::size_t Preprocessor::define(std::size_t nameEnd) {
     const std::size_t end = lineEnd(text_, nameEnd, true);
     const std::size_t nameStart = skipBlanksOnLine(text_, nameEnd);
-    const std::size_t defined = std::min(skipName(text_, nameStart), end);
+    const std::size_t defined = std::min(skipMacroName(text_, nameStart), end);
     if (!active_ || defined == nameStart) {
         return end;
     }
@@ -328,7 +311,7 @@ std::size_t Preprocessor::define(std::size_t nameEnd) {
     std::size_t bodyStart = defined;
     if (defined < end && text_[defined] == '(') {
         macro.takesArguments = true;
-        const std::size_t close = pastClosing(text_.substr(0, end), defined);
+        const std::size_t close = pastClosingParenthesis(text_.substr(0, end), defined);
         bodyStart = close == npos || close > end ? end : close;
         std::optional<std::vector<Formal>> formals =
             close == npos || close > end ? std::nullopt : readFormals(text_.substr(defined + 1, close - defined - 2));
@@ -350,7 +333,9 @@ std::size_t Preprocessor::define(std::size_t nameEnd) {
         }
     }
     macro.body = trimmed(body);
-    macros_[std::string(text_.substr(nameStart, defined - nameStart))] = std::move(macro);
+    const std::string_view name = text_.substr(nameStart, defined - nameStart);
+    settle(name);
+    macros_[std::string(name)] = std::move(macro);
     return end;
 }
 
@@ -371,62 +356,84 @@ void Preprocessor::include(std::size_t from, std::size_t end) {
         problem = readInclude(name);
     }
     if (!problem.empty()) {
-        result_.includeProblems.push_back({name, problem, result_.text.size()});
+        noteUnreadInclude({name, problem, result_.text.size(), std::nullopt});
+    }
+}
+
+void Preprocessor::noteUnreadInclude(IncludeProblem problem) {
+    const std::size_t index = result_.includeProblems.size();
+    result_.includeProblems.push_back(std::move(problem));
+    undepended_.push_back(index);
+    // It may close the conditionals open around it.
+    if (!branches_.empty() && !unreadInsideOutermost_) {
+        unreadInsideOutermost_ = index;
+    }
+}
+
+std::size_t Preprocessor::nextUndepended(std::size_t from) {
+    std::size_t found = from;
+    while (found < undepended_.size() && undepended_[found] != found) {
+        found = undepended_[found];
+    }
+    while (from < undepended_.size() && undepended_[from] != from) {
+        from = std::exchange(undepended_[from], found);
+    }
+    return found;
+}
+
+void Preprocessor::dependOn(std::size_t from, std::size_t at) {
+    for (std::size_t i = nextUndepended(from); i < undepended_.size(); i = nextUndepended(i + 1)) {
+        IncludeProblem& include = result_.includeProblems[i];
+        include.firstDependent = at == npos ? include.position : at;
+        undepended_[i] = i + 1;
     }
 }
 
 std::string Preprocessor::readInclude(const std::string& name) {
-    if (!includes_) {
-        return "included files are not read here";
+    const IncludeBudget::Answer answer = includes_.read(name, file_->path, static_cast<int>(openFiles_.size()));
+    if (answer.file == nullptr) {
+        return answer.problem;
     }
-    if (openFiles_.size() >= static_cast<std::size_t>(kMaxIncludeDepth)) {
-        return "included files nest deeper than " + std::to_string(kMaxIncludeDepth);
-    }
-    if (includedBytes_ >= kMaxIncludedBytes) {
-        return "the included files hold more than " + std::to_string(kMaxIncludedBytes >> 20) + " MB in all";
-    }
-    auto [entry, added] = read_.try_emplace(file_->path + '\n' + name);
-    if (added) {
-        entry->second = includes_(name, file_->path);
-    }
-    IncludedFile& found = entry->second;
-    if (!found.text) {
-        return found.problem.empty() ? "it cannot be read" : found.problem;
-    }
+    const IncludedFile& found = *answer.file;
     if (std::find(openFiles_.begin(), openFiles_.end(), found.path) != openFiles_.end()) {
         return "it is included again from within itself";
-    }
-    includedBytes_ += std::max(found.text->size(), kLeastIncludeCost);
-    if (includedBytes_ > kMaxIncludedBytes) {
-        found.text.reset(); // kept no longer: what was refused must not fill memory either
-        found.problem = "the included files hold more than " + std::to_string(kMaxIncludedBytes >> 20) + " MB in all";
-        return found.problem;
     }
     File file;
     file.raw = source_scan::blankComments(*found.text, source_scan::Quotes::Double);
     file.text = source_scan::blankLiteralContents(file.raw, source_scan::Quotes::Double);
     file.path = found.path;
+    file.name = name;
+    const std::size_t start = result_.text.size();
     openFiles_.push_back(found.path);
     process(file);
     openFiles_.pop_back();
+    if (openFiles_.empty()) {
+        result_.includedText.push_back({start, result_.text.size()});
+    }
     return {};
 }
 
 std::size_t Preprocessor::useMacro(std::size_t tick, std::string_view name, std::size_t nameEnd) {
-    const auto found = active_ && !name.empty() ? macros_.find(std::string(name)) : macros_.end();
-    std::size_t end = nameEnd;
-    std::optional<std::string> body =
-        found != macros_.end() ? bodyOf(found->first, found->second, text_, end, {}) : std::nullopt;
-    if (!body) {
+    if (!active_ || name.empty()) {
         copy(tick, nameEnd);
         return nameEnd;
     }
-    expand(found->first, std::move(*body));
+    lookedUp(name);
+    const auto found = macros_.find(std::string(name));
+    std::size_t end = nameEnd;
+    std::unordered_set<std::string_view> open;
+    std::optional<std::string> body =
+        found != macros_.end() ? bodyOf(found->first, found->second, text_, end, open) : std::nullopt;
+    if (!body) {
+        copy(tick, end);
+        return end;
+    }
+    expand(found->first, *body, result_.text, open);
     return end;
 }
 
 std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const Macro& macro, std::string_view text,
-                                                std::size_t& pos, const std::unordered_set<std::string_view>& open) {
+                                                std::size_t& pos, std::unordered_set<std::string_view>& open) {
     if (open.contains(name)) {
         noteProblem(name, "refers to itself");
         return std::nullopt;
@@ -437,7 +444,7 @@ std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const M
     }
     std::string body;
     if (!macro.takesArguments) {
-        body = macro.body;
+        body = substitute(macro, {});
     } else {
         const std::size_t paren = source_scan::skipSpace(text, pos);
         if (paren >= text.size() || text[paren] != '(') {
@@ -447,7 +454,7 @@ std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const M
         // What is looked through for arguments is bounded, so that many uses whose arguments are never closed cannot
         // each look through the rest of the file.
         const std::string_view within = text.substr(0, paren + std::min(text.size() - paren, argumentBudget_));
-        const std::size_t close = pastClosing(within, paren);
+        const std::size_t close = pastClosingParenthesis(within, paren);
         argumentBudget_ -= (close == npos ? within.size() : close) - paren;
         if (close == npos) {
             noteProblem(name, within.size() < text.size() ? "is used with more argument text than is read"
@@ -470,13 +477,31 @@ std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const M
                 actuals[i] = trimmed(actuals[i]);
             }
         }
+        pos = close;
         if (!fits) {
             noteProblem(name, "takes " + std::to_string(macro.formals.size()) + " arguments, not " +
                                   std::to_string(splitArguments(text.substr(paren + 1, close - paren - 2)).size()));
             return std::nullopt;
         }
+        // The arguments are expanded where the macro is used, before they are put in: a macro within its own
+        // arguments (`MAX(`MAX(a, b), c)) is no reference to itself.
+        if (argumentNesting_ >= kMaxArgumentNesting) {
+            noteProblem(name,
+                        "is used with arguments nested more than " + std::to_string(kMaxArgumentNesting) + " deep");
+            return std::nullopt;
+        }
+        if (budget_ == 0) {
+            noteProblem(name, "expands too far");
+            return std::nullopt;
+        }
+        ++argumentNesting_;
+        std::deque<std::string> expanded;
+        for (std::string_view& actual : actuals) {
+            expand({}, actual, expanded.emplace_back(), open);
+            actual = expanded.back();
+        }
+        --argumentNesting_;
         body = substitute(macro, actuals);
-        pos = close;
     }
     if (body.size() > budget_) {
         noteProblem(name, "expands too far");
@@ -486,40 +511,45 @@ std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const M
     return body;
 }
 
-// Writes the macro's text with the macros it uses expanded in turn, without recursion: a chain of macros as long as
-// the file allows must not exhaust the stack.
-void Preprocessor::expand(const std::string& name, std::string body) {
+// Without recursion over the macros a text uses: a chain of macros as long as the file allows must not exhaust the
+// stack. Only the arguments of uses recurse, as deeply as kMaxArgumentNesting.
+void Preprocessor::expand(std::string_view name, std::string_view body, std::string& out,
+                          std::unordered_set<std::string_view>& open) {
     struct Frame {
         std::string_view name;
         std::string_view body;
         std::size_t pos;
     };
     std::deque<std::string> bodies; // the texts of the open frames, which stay where they are as more are added
-    bodies.push_back(std::move(body));
-    std::vector<Frame> frames{{name, bodies.back(), 0}};
-    std::unordered_set<std::string_view> open{name};
+    std::vector<Frame> frames{{name, body, 0}};
+    if (!name.empty()) {
+        open.insert(name);
+    }
     while (!frames.empty()) {
         Frame& frame = frames.back();
         const std::size_t tick = frame.body.find('`', frame.pos);
         if (tick == npos) {
-            result_.text.append(frame.body.substr(frame.pos));
+            out.append(frame.body.substr(frame.pos));
             open.erase(frame.name);
             frames.pop_back();
             continue;
         }
-        result_.text.append(frame.body.substr(frame.pos, tick - frame.pos));
-        const std::size_t innerEnd = skipName(frame.body, tick + 1);
+        out.append(frame.body.substr(frame.pos, tick - frame.pos));
+        const std::size_t innerEnd = skipMacroName(frame.body, tick + 1);
         const std::string inner(frame.body.substr(tick + 1, innerEnd - tick - 1));
         frame.pos = innerEnd;
+        if (!inner.empty()) {
+            lookedUp(inner);
+        }
         const auto found = inner.empty() ? macros_.end() : macros_.find(inner);
         std::size_t end = innerEnd;
         std::optional<std::string> used =
             found != macros_.end() ? bodyOf(found->first, found->second, frame.body, end, open) : std::nullopt;
+        frame.pos = end;
         if (!used) {
-            result_.text.append(frame.body.substr(tick, innerEnd - tick));
+            out.append(frame.body.substr(tick, end - tick));
             continue;
         }
-        frame.pos = end;
         bodies.push_back(std::move(*used));
         open.insert(found->first);
         frames.push_back({found->first, bodies.back(), 0});

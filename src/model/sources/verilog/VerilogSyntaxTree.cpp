@@ -65,6 +65,7 @@ public:
         return root;
     }
     const std::string& problem() const { return problem_; }
+    bool undeclared() const { return undeclared_; }
 
 private:
     int conditional();
@@ -91,9 +92,10 @@ private:
         nodes_.push_back(node);
         return static_cast<int>(nodes_.size() - 1);
     }
-    int fail(std::string why) {
+    int fail(std::string why, bool undeclared = false) {
         if (problem_.empty()) {
             problem_ = std::move(why);
+            undeclared_ = undeclared;
         }
         return -1;
     }
@@ -109,6 +111,7 @@ private:
     const ConstantScope& scope_;
     std::vector<Node>& nodes_;
     std::string problem_;
+    bool undeclared_ = false;
     int nesting_ = 0;
 };
 
@@ -174,27 +177,36 @@ int Parser::primary() {
         }
         return add(Node{Op::Literal, -1, -1, -1, token.value, 1});
     case Tok::Name: {
-        const std::string name(token.text);
+        std::string name(token.text);
+        while (lexer_.peekIs("::")) { // a package's name, as in p::W
+            lexer_.take();
+            if (lexer_.peek().kind != Tok::Name) {
+                return fail(name + ":: names nothing");
+            }
+            name += "::" + std::string(lexer_.take().text);
+        }
         if (lexer_.peekIs("[")) {
             return fail("selects of " + name + " are not read");
         }
         if (lexer_.peekIs("(")) {
             return fail("function calls are not read: " + name);
         }
-        const auto found = scope_.parameters.find(name);
-        if (found == scope_.parameters.end()) {
-            return fail(name + " is not a parameter of the module");
+        const Evaluation* found = scope_.find(name);
+        if (found == nullptr) {
+            return fail(name + (name.find("::") == std::string::npos ? " is not a parameter of the module"
+                                                                     : " is not a parameter of this file"),
+                        true);
         }
-        if (!found->second.value) {
-            return fail(name + ": " + found->second.problem);
+        if (!found->value) {
+            return fail(name + ": " + found->problem, found->undeclared);
         }
-        return add(Node{Op::Literal, -1, -1, -1, *found->second.value, 1});
+        return add(Node{Op::Literal, -1, -1, -1, *found->value, 1});
     }
     case Tok::Macro: {
         const std::string name(token.text.substr(1));
-        const auto found = scope_.macroProblems.find(name);
-        return fail("`" + name + " " +
-                    (found != scope_.macroProblems.end() ? found->second : "is not defined in this file"));
+        const std::string* problem = scope_.macroProblem(name);
+        return fail("`" + name + " " + (problem != nullptr ? *problem : "is not defined in this file"),
+                    problem == nullptr);
     }
     case Tok::System:
         return systemCall(token);
@@ -239,6 +251,7 @@ SyntaxTree parseExpression(std::string_view text, const ConstantScope& scope) {
     tree.root = parser.parseWhole();
     if (tree.root < 0) {
         tree.problem = parser.problem();
+        tree.undeclared = parser.undeclared();
     }
     return tree;
 }

@@ -65,11 +65,12 @@ struct SyntaxTree {
     std::vector<Node> nodes;
     int root = -1; // -1 when the expression cannot be read
     std::string problem;
+    bool undeclared = false; // the problem is a name the file does not declare (see Evaluation)
 };
 
 // Reads an expression with Verilog's operator precedence: unary operators bind tightest, then **, * / %, + -, shifts,
 // relations, equality, &, ^ ^~ ~^, |, &&, ||, and ?: loosest; every binary operator associates to the left, ?: to the
-// right. A tree deeper than kMaxExpressionDepth is not read.
+// right. A name may be a package's ("p::W"). A tree deeper than kMaxExpressionDepth is not read.
 SyntaxTree parseExpression(std::string_view text, const ConstantScope& scope);
 
 } // namespace ostrel::verilog

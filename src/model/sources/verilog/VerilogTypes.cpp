@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "model/sources/verilog/VerilogFileScope.h"
+
 namespace ostrel::verilog {
 
 namespace {
@@ -25,13 +27,6 @@ constexpr std::array<TypeKeyword, 25> kTypeKeywords = {{
 constexpr std::array<std::string_view, 6> kTypesWithoutWidth = {"string", "chandle", "event",
                                                                 "void",   "type",    "interconnect"};
 
-// The declarations whose insides declare nothing for the module, and the words that end them.
-constexpr std::array<std::string_view, 10> kRegionStarts = {
-    "interface", "class", "program", "checker", "function", "task", "covergroup", "property", "sequence", "config"};
-constexpr std::array<std::string_view, 10> kRegionEnds = {"endinterface", "endclass", "endprogram", "endchecker",
-                                                          "endfunction",  "endtask",  "endgroup",   "endproperty",
-                                                          "endsequence",  "endconfig"};
-
 // How deeply structures and enumerations may nest in one another.
 constexpr int kMaxTypeDepth = 32;
 
@@ -39,8 +34,8 @@ template <std::size_t n> bool isOneOf(std::string_view word, const std::array<st
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-TypeWidth failed(std::string why) {
-    return {std::nullopt, std::move(why)};
+TypeWidth failed(std::string why, bool undeclared = false) {
+    return {std::nullopt, std::move(why), undeclared};
 }
 
 TypeWidth times(const TypeWidth& type, int64_t factor) {
@@ -63,15 +58,6 @@ void addWord(std::string* kind, std::string_view word) {
     }
 }
 
-void skipStatement(DeclarationLexer& lexer) {
-    while (lexer.peek().kind != Piece::End && !lexer.peek().isChar(';')) {
-        lexer.take();
-    }
-    if (lexer.peek().isChar(';')) {
-        lexer.take();
-    }
-}
-
 } // namespace
 
 const TypeKeyword* typeKeyword(std::string_view word) {
@@ -81,6 +67,23 @@ const TypeKeyword* typeKeyword(std::string_view word) {
         }
     }
     return nullptr;
+}
+
+const TypeWidth& TypeReader::named(const std::string& name) {
+    auto [known, added] = named_.try_emplace(name);
+    if (added) {
+        const TypeWidth* found = types_.findType(name);
+        if (found == nullptr) {
+            known->second = constants_.find(name) != nullptr
+                                ? failed("its type " + name + " is a type parameter, which is not read")
+                                : failed("its type " + name + " is not defined in this file", true);
+        } else {
+            known->second = found->width
+                                ? *found
+                                : failed("its type " + name + " is not read: " + found->problem, found->undeclared);
+        }
+    }
+    return known->second;
 }
 
 const RangeWidth& TypeReader::range(std::string_view inside) {
@@ -102,7 +105,7 @@ TypeWidth TypeReader::packedDimensions(DeclarationLexer& lexer, TypeWidth base) 
             continue;
         }
         const RangeWidth& width = range(dimension.text);
-        base = width.width ? times(base, *width.width) : failed(width.problem);
+        base = width.width ? times(base, *width.width) : failed(width.problem, width.undeclared);
     }
     return base;
 }
@@ -183,16 +186,7 @@ TypeWidth TypeReader::read(DeclarationLexer& lexer, std::string* kind, int depth
         name += "::" + std::string(lexer.take().text);
     }
     addWord(kind, name);
-    const TypeWidth* found = types_.find(name);
-    TypeWidth base;
-    if (found == nullptr) {
-        base =
-            failed(constants_.parameters.contains(name) ? "its type " + name + " is a type parameter, which is not read"
-                                                        : "its type " + name + " is not defined in this file");
-    } else {
-        base = found->width ? *found : failed("its type " + name + " is not read: " + found->problem);
-    }
-    return packedDimensions(lexer, base);
+    return packedDimensions(lexer, named(name));
 }
 
 TypeWidth TypeReader::members(std::string_view inside, bool isUnion, int depth) {
@@ -237,118 +231,6 @@ TypeWidth TypeReader::members(std::string_view inside, bool isUnion, int depth) 
         return failed("its structure has no members");
     }
     return {total, {}};
-}
-
-void TypeScope::import(std::string_view item) {
-    const std::size_t scope = item.find("::");
-    if (scope == std::string_view::npos) {
-        return;
-    }
-    const std::string package(item.substr(0, scope));
-    const std::string_view name = item.substr(scope + 2);
-    if (name != "*") {
-        imported_[std::string(name)] = std::string(item); // named on its own, it wins over a wildcard's
-    } else if (wildcards_.insert(package).second) {
-        for (const std::string& known : packageNames_[package]) {
-            imported_.try_emplace(known, package + "::" + known);
-        }
-    }
-}
-
-const TypeWidth* TypeScope::find(std::string_view name) const {
-    const auto lookup = [&](const std::string& key) -> const TypeWidth* {
-        const auto found = types_.find(key);
-        return found != types_.end() ? &found->second : nullptr;
-    };
-    if (name.find("::") != std::string_view::npos) {
-        return lookup(std::string(name));
-    }
-    if (!package_.empty()) {
-        if (const TypeWidth* own = lookup(package_ + "::" + std::string(name))) {
-            return own;
-        }
-    }
-    if (const TypeWidth* plain = lookup(std::string(name))) {
-        return plain;
-    }
-    const auto imported = imported_.find(std::string(name));
-    return imported != imported_.end() ? lookup(imported->second) : nullptr;
-}
-
-void TypeScope::readDeclarations(std::string_view text, const ConstantScope& constants) {
-    DeclarationLexer lexer(text);
-    TypeReader reader(*this, constants);
-    int64_t skipped = 0; // how deeply the text is inside declarations whose insides are their own
-    while (lexer.peek().kind != Piece::End) {
-        const DeclarationToken token = lexer.take();
-        if (token.kind != Piece::Name || token.escaped) {
-            continue;
-        }
-        if (isOneOf(token.text, kRegionStarts)) {
-            // "interface class" is one class.
-            skipped += token.text == "interface" && lexer.peek().isWord("class") ? 0 : 1;
-        } else if (isOneOf(token.text, kRegionEnds)) {
-            skipped = std::max<int64_t>(0, skipped - 1);
-        } else if (skipped > 0) {
-            continue;
-        } else if (token.text == "extern") {
-            skipStatement(lexer);
-        } else if (token.text == "package" && lexer.peek().kind == Piece::Name) {
-            package_ = std::string(lexer.take().text);
-        } else if (token.text == "endpackage") {
-            package_.clear();
-        } else if (token.text == "import") {
-            // import p::*, q::t; (a package importing another makes nothing known to the module)
-            while (lexer.peek().kind == Piece::Name) {
-                std::string item(lexer.take().text);
-                if (lexer.peek().kind != Piece::Scope) {
-                    break;
-                }
-                lexer.take();
-                item += "::";
-                const DeclarationToken imported = lexer.take();
-                item += imported.kind == Piece::Name || imported.isChar('*') ? imported.text : std::string_view();
-                if (package_.empty()) {
-                    import(item);
-                }
-                if (!lexer.peek().isChar(',')) {
-                    break;
-                }
-                lexer.take();
-            }
-            skipStatement(lexer);
-        } else if (token.text == "typedef") {
-            readTypedef(lexer, reader);
-        }
-    }
-    package_.clear();
-}
-
-// typedef <type> name; — a typedef that only announces a name (typedef name; typedef class name;) defines nothing.
-void TypeScope::readTypedef(DeclarationLexer& lexer, TypeReader& reader) {
-    if (lexer.peek().isWord("class") || lexer.peek().isWord("interface")) {
-        skipStatement(lexer);
-        return;
-    }
-    TypeWidth type = reader.dataType(lexer);
-    if (lexer.peek().kind != Piece::Name) {
-        skipStatement(lexer);
-        return;
-    }
-    const std::string name(lexer.take().text);
-    if (lexer.peek().kind == Piece::Range) {
-        reader.packedDimensions(lexer, {});
-        type = failed("it is an array");
-    }
-    if (!lexer.peek().isChar(';')) {
-        skipStatement(lexer);
-        return;
-    }
-    lexer.take();
-    if (!package_.empty()) {
-        packageNames_[package_].push_back(name);
-    }
-    types_[package_.empty() ? name : package_ + "::" + name] = std::move(type);
 }
 
 } // namespace ostrel::verilog

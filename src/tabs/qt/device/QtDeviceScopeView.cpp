@@ -2,7 +2,10 @@
 
 #include "model/resources/Log.h"
 #include "model/signals/SignalBuffers.h"
+#include "tabs/log/LogRefusals.h"
 #include "ui/AssetManager.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
 #include "waveviewer/Canvas.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/QtWaveViewer.h"
@@ -57,20 +60,25 @@ QtDeviceScopeView::QtDeviceScopeView(std::unique_ptr<TimedMultiSignalBuffer> buf
     factory->levelFactor = 3.0;
     factory->assetManager = &assets;
     factory->log = &log;
-    factory->uiBuilder = &builder;
     factory->canvas = std::make_shared<wave_viewer::Canvas>(wave_viewer::Canvas{3840, 150});
     factory->setUpAxes();
     viewer = std::make_unique<QtWaveViewer>(&assets, factory->xAxis, &builder);
 
     const std::vector<std::string>& colours = wave_viewer::waveColorNames();
+    std::vector<RefusedSignal> refused;
     for (std::size_t i = 0; i < log.signals.size(); ++i) {
         LogSignal copy = log.signals[i];
-        auto wave = factory->createWave(copy);
-        // A signal that cannot be drawn has been reported by the factory; the others still show.
+        std::string refusal;
+        auto wave = factory->createWave(copy, &refusal);
+        // A signal that cannot be drawn is told with the others; the others still show.
         if (!wave) {
+            refused.push_back({copy.name, refusal});
             continue;
         }
         viewer->addWave(wave, colours[i % colours.size()]);
+    }
+    if (!refused.empty()) {
+        builder.showMessage(MessageKind::Error, kRefusedSignalsTitle, describeRefusals(refused));
     }
     // The log goes with this constructor.
     factory->log = nullptr;

@@ -1,15 +1,19 @@
 #include "tabs/qt/log/QtLogTab.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include "core/Logger.h"
 #include "model/resources/Log.h"
 #include "tabs/qt/loading/QtLoadingTab.h"
+#include "ui/MessageKind.h"
 #include "waveviewer/Canvas.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
+#include "widgets/qt/widgets/QtTextButtonWidget.h"
 
 QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, AssetManager* manager,
                    std::unique_ptr<ResourceDTO> dto, UIGraphicsAccesoryBuilder* builder)
@@ -24,7 +28,6 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
     factory->levelFactor = 3.0;
     factory->assetManager = manager;
     factory->log = log;
-    factory->uiBuilder = builder;
     factory->canvas = std::make_shared<wave_viewer::Canvas>(wave_viewer::Canvas{3840, 150});
     factory->setUpAxes();
     // The ruler's labels a group at a time while the waves are made (poll), not all at once now.
@@ -46,7 +49,24 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
         ostrel::log << ostrel::DEBUG << "This is a log tab for " << log->path.getUrl() << std::endl;
         ostrel::log << ostrel::DEBUG << "This is a log tab for " << log->path.getName() << std::endl;
     }
-    poll();
+    if (log != nullptr && log->mappedFile) {
+        // Told on the window's thread between two of its turns, after the file's pages are gone and before anything
+        // is drawn again; from the mapping's own thread where no window thread is named (then on this one's next turn).
+        lostWatch = log->mappedFile->whenLost([this, guard = lifetime.watch()] {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                showLost();
+                return;
+            }
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [this, guard] {
+                if (guard.lock()) {
+                    showLost();
+                }
+            });
+        });
+    }
+    if (!lost) {
+        poll();
+    }
 }
 
 QtLogTab::~QtLogTab() {
@@ -76,6 +96,9 @@ void QtLogTab::loaded() {
 }
 
 void QtLogTab::poll() {
+    if (lost) {
+        return;
+    }
     if (build && !build->isFinished()) {
         if (loadingPage) {
             loadingPage->showStep("Building the levels of detail: " + std::to_string(build->preparedCount()) + " of " +
@@ -103,6 +126,9 @@ double QtLogTab::barAt(double share) const {
 }
 
 void QtLogTab::drawNext() {
+    if (lost) {
+        return;
+    }
     if (drawn >= prepared.size()) {
         // The bar ends full however few turns the drawing took.
         if (loadingPage) {
@@ -126,8 +152,7 @@ void QtLogTab::drawNext() {
     turn.start();
     do {
         const std::size_t i = drawn++;
-        // A signal that cannot be shown is reported by the factory, in a message; the others still show. The page
-        // keeps the reason once the message is closed.
+        // A signal that cannot be shown is told with the others once all are drawn; the others still show.
         if (prepared[i].refusal) {
             refused.push_back({log->signals[i].name, *prepared[i].refusal});
         }
@@ -140,7 +165,7 @@ void QtLogTab::drawNext() {
 }
 
 void QtLogTab::showViewer() {
-    if (!view || !viewer) {
+    if (lost || !view || !viewer) {
         return;
     }
     if (!refused.empty()) {
@@ -187,27 +212,15 @@ QLabel* QtLogTab::makeNote(const std::string& text, const char* name, QWidget* p
 
 void QtLogTab::tellRefusals() {
     const std::string reasons = describeRefusals(refused);
+    // One message for the log, saying what the page keeps saying once it is closed.
+    if (accessoryBuilder != nullptr) {
+        accessoryBuilder->showMessage(MessageKind::Error, kRefusedSignalsTitle, reasons);
+    }
     auto* waves = static_cast<QWidget*>(viewer->getShowable());
     if (viewer->waveLanes.empty()) {
         // Nothing to draw: the page says why, as the page of a log that could not be read does, not an empty viewer.
-        refusalPage = new QWidget();
-        const QString background = wave_viewer::theme::colourText(assetManager, "background");
-        const QString text = wave_viewer::theme::colourText(assetManager, "text");
-        refusalPage->setStyleSheet("background-color: " + background + ";");
-        auto* title = new QtPlainLabel("This log cannot be shown", refusalPage);
-        if (const auto* font = dynamic_cast<const QtFontAsset*>(assetManager->getFont("title"))) {
-            title->setFont(font->getQFont(0.0));
-        }
-        title->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        title->setStyleSheet("background-color: " + background + "; color: " + text + ";");
-        refusalNote = new QtPlainLabel(QString::fromStdString(reasons), refusalPage);
+        refusalPage = makeMessagePage("This log cannot be shown", reasons, refusalNote);
         refusalNote->setObjectName("refusal");
-        refusalNote->setWordWrap(true);
-        refusalNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        refusalNote->setStyleSheet(title->styleSheet());
-        auto* layout = new QVBoxLayout(refusalPage);
-        layout->addWidget(title);
-        layout->addWidget(refusalNote);
         view->addWidget(refusalPage);
         view->setCurrentWidget(refusalPage);
         return;
@@ -235,7 +248,7 @@ void QtLogTab::tellRefusals() {
 }
 
 void QtLogTab::revealNext() {
-    if (!viewer) {
+    if (lost || !viewer) {
         return;
     }
     // Showing a lane lays it out, fits it and makes its value grid; the lanes shown in one turn paint in one frame.
@@ -249,4 +262,68 @@ void QtLogTab::revealNext() {
         return;
     }
     ready = true;
+}
+
+QWidget* QtLogTab::makeMessagePage(const QString& titleText, const std::string& text, QPointer<QLabel>& textLabel) {
+    auto* page = new QWidget();
+    const QString background = wave_viewer::theme::colourText(assetManager, "background");
+    const QString colour = wave_viewer::theme::colourText(assetManager, "text");
+    page->setStyleSheet("background-color: " + background + ";");
+    auto* title = new QtPlainLabel(titleText, page);
+    if (const auto* font = dynamic_cast<const QtFontAsset*>(assetManager->getFont("title"))) {
+        title->setFont(font->getQFont(0.0));
+    }
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    title->setStyleSheet("background-color: " + background + "; color: " + colour + ";");
+    textLabel = new QtPlainLabel(QString::fromStdString(text), page);
+    textLabel->setWordWrap(true);
+    textLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    textLabel->setStyleSheet(title->styleSheet());
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(title);
+    layout->addWidget(textLabel);
+    return page;
+}
+
+void QtLogTab::showLost() {
+    if (lost || log == nullptr || !view) {
+        return;
+    }
+    lost = true;
+    ready = true;
+    // Nothing reads the numbers any more: the workers stop, and what they or the viewer made of them is not shown.
+    build.reset();
+    prepared.clear();
+    const std::string reason = log->mappedFile ? log->mappedFile->lossReason() : std::string();
+    const std::string text = "Another program changed its file, " + log->path.getUrl() +
+                             ", after the log was opened, and the studio could not keep what the file held: " + reason +
+                             ". Open the log again to see what its file holds now.";
+    lostPage = makeMessagePage("This log is no longer shown", text, lostNote);
+    lostNote->setObjectName("lostNote");
+    auto look = std::make_unique<WidgetAttributes>();
+    look->foregroundColor = "highlight_foreground";
+    look->fieldColor = "highlight_background";
+    look->font = "button_large";
+    look->width = 14.0f;
+    look->height = 4.0f;
+    auto reopen = std::make_unique<QtTextButtonWidget>("Open again", std::move(look), assetManager);
+    reopen->enable();
+    reopen->label->setObjectName("reopen");
+    auto* button = static_cast<QWidget*>(reopen->getShowable());
+    reopenButton = std::move(reopen);
+    auto* layout = static_cast<QVBoxLayout*>(lostPage->layout());
+    layout->addWidget(button, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Title, text and button together in the middle of the page.
+    layout->insertStretch(0, 1);
+    layout->addStretch(1);
+    const std::vector<std::string> path = log->path.segments;
+    reopenButton->SetLeftReleaseCallback([this, path] {
+        if (controller) {
+            controller->reopenResource(path);
+        }
+    });
+    view->addWidget(lostPage);
+    view->setCurrentWidget(lostPage);
+    ostrel::log << ostrel::WARNING << "The log " << log->path.getUrl() << " is no longer shown: its file changed ("
+                << reason << ")." << std::endl;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LeasedMapping.h"
 #include "core/LifetimeGuard.h"
 #include "model/resources/ResourceDTO.h"
 #include "tabs/log/LogRefusals.h"
@@ -17,6 +18,7 @@
 #include "ui/AssetManager.h"
 #include "ui/ResourceTab.h"
 #include "ui/ResourceTabControllerBase.h"
+#include "ui/TextButtonWidget.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "waveviewer/LogWavesBuild.h"
 #include "waveviewer/qt/QtWaveViewer.h"
@@ -29,6 +31,10 @@
 // shows a loading page that names the step under way; the lanes are then added a few per turn of the event loop, so
 // that the window stays live however large the log, and the viewer takes the page's place, fitted to the log. The
 // lanes show a few per turn too: each is laid out, fitted and drawn as it shows.
+//
+// A log read in place from its file shows that file as it was opened. Should another program change the file and the
+// studio not be able to keep a copy of what it held, the tab stops showing the log at once and says so on a page of
+// its own, with the reason and a button that opens the log again as its file now is.
 //
 // A log whose file was cut part-way through a record shows the reader's note on it in a line above the waves. A signal
 // whose wave cannot be made (its times do not increase, say) is told in a message when the tab meets it, and stays
@@ -72,6 +78,10 @@ public:
     // Why some signals cannot be shown: a line above the waves of the others, or a page of its own when no wave can be.
     QPointer<QLabel> refusalNote;
     QPointer<QWidget> refusalPage;
+    // What the tab shows once the log's file changed and its numbers could not be kept.
+    QPointer<QWidget> lostPage;
+    QPointer<QLabel> lostNote;
+    std::unique_ptr<TextButtonWidget> reopenButton;
     std::unique_ptr<QtWaveViewerFactory> factory;
     std::unique_ptr<QtWaveViewer> viewer;
     std::vector<std::string> palette;
@@ -86,12 +96,18 @@ private:
     // A line of plain text, wrapped, in the colours of the wave viewer's hints, named `name`.
     QLabel* makeNote(const std::string& text, const char* name, QWidget* parent);
     // Puts the refused signals' reasons above the waves (a page of notes over the viewer, made now when the log was
-    // not cut), or, when there are no waves, shows a page that says only why.
+    // not cut), or, when there are no waves, shows a page that says only why; and tells them in one message, in the
+    // page's words.
     void tellRefusals();
     // Where the bar stands when `share` of this tab's work is done.
     double barAt(double share) const;
     // Shows the next held-back lane; the tab is ready after the last.
     void revealNext();
+    // A page of a title over a wrapped text, in the colours of a page that says why a log is not shown.
+    QWidget* makeMessagePage(const QString& title, const std::string& text, QPointer<QLabel>& textLabel);
+    // The log's numbers are gone with its file's change: nothing of them is drawn or read any more, and the page says
+    // why and offers to open the log again.
+    void showLost();
 
     Log* log = nullptr;
     std::unique_ptr<wave_viewer::LogWavesBuild> build;
@@ -100,6 +116,9 @@ private:
     std::size_t drawn = 0;
     std::size_t revealed = 0;
     bool ready = false;
+    bool lost = false;
+    // Told, on the window's thread, when the mapped file's numbers are lost.
+    LeasedMapping::Watch lostWatch;
     // The share of the bar the read's page had shown when this tab took its place.
     double barStart = 0.0;
     // Last, so that it goes first: deferred calls of the tab die with it.

@@ -1,9 +1,8 @@
 #include "widgets/qt/dialogs/QtProjectCreateWindow.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
+#include "core/FileSystemInterface.h"
 #include "core/PathSegmentName.h"
 #include "ui/AssetManager.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
@@ -91,8 +90,7 @@ std::string QtProjectCreateWindow::folderProblem(const std::string& folder) {
     if (folder.empty()) {
         return "Choose the folder to make the project in.";
     }
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
+    if (!FileSystemInterface().isFolder(folder)) {
         return "There is no folder " + folder + ".";
     }
     return {};

@@ -1,0 +1,121 @@
+// A process that shows a file as the studio shows a log: it maps the file (LeasedMapping) and reads it, while the
+// test, another process, changes the file, limits this one's memory or processor, and then asks it to read again.
+//
+//   mapped_file_holder FILE [--address-room BYTES] [--patience-ms N] [--unread-after 1]
+//
+// It prints "mapped <sum>" (the sum of the file's words) once the file is mapped, or "unmapped" where it is not and
+// ends.
+// `--address-room` limits its address space to what it uses plus BYTES before that. It waits for a line on its input,
+// then for the mapping to be let go (at most a minute) and prints "<state> <sum> <reason>": Mapped, Kept or Lost, the
+// sum read now (0 with `--unread-after`, where reading would cost a sanitizer's shadow memory the test's memory limit
+// must not count) and why the bytes were lost. A process ended by a signal (a bus error, the memory limit's killer)
+// prints nothing more: the test sees the signal. The studio's log lines go to the standard error.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "core/LeasedMapping.h"
+#include "core/Logger.h"
+
+namespace {
+
+// The sum of the file's 8-byte words, its last bytes as a word of their own: read a word at a time, so that a
+// sanitizer's checks of every read cost little.
+std::uint64_t sumOf(const LeasedMapping& mapping) {
+    std::uint64_t sum = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= mapping.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, mapping.data() + i, sizeof word);
+        sum += word;
+    }
+    std::uint64_t last = 0;
+    std::memcpy(&last, mapping.data() + i, mapping.size() - i);
+    return sum + last;
+}
+
+std::uint64_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+        }
+    }
+    return 0;
+}
+
+const char* stateName(LeasedMapping::State state) {
+    switch (state) {
+    case LeasedMapping::State::Mapped:
+        return "Mapped";
+    case LeasedMapping::State::Kept:
+        return "Kept";
+    case LeasedMapping::State::Lost:
+        return "Lost";
+    }
+    return "?";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: mapped_file_holder FILE [--address-room BYTES] [--patience-ms N] [--unread-after 1]\n";
+        return 2;
+    }
+    // The log's lines go to the standard error, apart from what the test reads.
+    ostrel::log.setOutput(&std::cerr);
+    std::uint64_t addressRoom = 0;
+    bool readAfter = true;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--address-room") == 0) {
+            addressRoom = std::strtoull(argv[i + 1], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--unread-after") == 0) {
+            readAfter = false;
+        } else if (std::strcmp(argv[i], "--patience-ms") == 0) {
+            LeasedMapping::setCopyPatience(std::chrono::milliseconds(std::strtoll(argv[i + 1], nullptr, 10)));
+        }
+    }
+    const int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        std::cerr << argv[1] << ": " << std::strerror(errno) << "\n";
+        return 2;
+    }
+    std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(fd, static_cast<std::size_t>(status.st_size));
+    if (!mapping) {
+        std::cout << "unmapped" << std::endl;
+        return 0;
+    }
+    const std::uint64_t mappedSum = sumOf(*mapping);
+    if (addressRoom != 0) {
+        const rlimit limit{addressSpaceInUse() + addressRoom, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            std::cerr << "setrlimit: " << std::strerror(errno) << "\n";
+            return 2;
+        }
+    }
+    // Only once the limits stand: the test changes the file as soon as it reads this.
+    std::cout << "mapped " << mappedSum << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (mapping->state() == LeasedMapping::State::Mapped && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::uint64_t sum = readAfter ? sumOf(*mapping) : 0;
+    std::cout << stateName(mapping->state()) << " " << sum << " " << mapping->lossReason() << std::endl;
+    return 0;
+}
