@@ -218,16 +218,17 @@ public:
         }
     }
 
-    // The memory the group may hold beyond what it holds now, or the share of one processor it may use.
+    // The memory the group may hold beyond what it holds now, or a hundredth of one processor (a millisecond in every
+    // tenth of a second, which the scheduler may let a thread overrun by a tick or so).
     bool limitMemory(std::uint64_t room) {
         const std::string used = read(unified_ ? "memory.current" : "memory.usage_in_bytes");
         return write(unified_ ? "memory.max" : "memory.limit_in_bytes", std::to_string(std::stoull(used) + room));
     }
-    bool limitProcessor(int percent) {
+    bool limitProcessor() {
         if (unified_) {
-            return write("cpu.max", std::to_string(percent * 1000) + " 100000");
+            return write("cpu.max", "1000 100000");
         }
-        return write("cpu.cfs_period_us", "100000") && write("cpu.cfs_quota_us", std::to_string(percent * 1000));
+        return write("cpu.cfs_period_us", "100000") && write("cpu.cfs_quota_us", "1000");
     }
     bool take(pid_t pid) { return write("cgroup.procs", std::to_string(pid)); }
     // The processor share back to whole, for what the process does after what the test is about.
@@ -324,8 +325,9 @@ TEST_F(LeasedMappingTest, AFileThatCannotBeKeptIsLostNeverReadAfterItChanged) {
         {"address space", 64 * MB, {"--address-room", std::to_string(32 * MB)}, std::nullopt, "memory"},
         // Read after, the file's 64 MB would cost a sanitizer's shadow memory more than the group allows.
         {"memory control group", 64 * MB, {"--unread-after", "1"}, LimitedGroup::Kind::Memory, "control group"},
-        // Each step of the copy takes the holder a tenth of a second or more at one percent of a processor.
-        {"processor quota", 32 * MB, {}, LimitedGroup::Kind::Processor, "could not be made within"},
+        // At a hundredth of a processor, a copy of 256 MB takes the holder seconds even where memory copies at 10 GB/s
+        // and the scheduler lets each tenth of a second run a few milliseconds over.
+        {"processor quota", 256 * MB, {}, LimitedGroup::Kind::Processor, "could not be made within"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,7 +343,7 @@ TEST_F(LeasedMappingTest, AFileThatCannotBeKeptIsLostNeverReadAfterItChanged) {
                 continue;
             }
             ASSERT_TRUE(*c.group == LimitedGroup::Kind::Memory ? group->limitMemory(std::size_t{24} << 20)
-                                                               : group->limitProcessor(1));
+                                                               : group->limitProcessor());
             ASSERT_TRUE(group->take(holder.pid()));
         }
         const auto waited = changeWhileShown(holder, [&] { ASSERT_EQ(::truncate(file.c_str(), 0), 0); });
