@@ -10,8 +10,8 @@
 #include "core/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
-#include "model/files/StudioCircuitParser.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitParser.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 
 // Loading and saving a large circuit: what opening a sheet and each save of its tab cost.

@@ -14,8 +14,8 @@
 #include "core/LeasedMapping.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/recording/LogBufferController.h"
-#include "model/files/OslogFormat.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/OslogFormat.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 
 namespace {

@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "model/files/OslogFormat.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/OslogFormat.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 
 extern char** environ;

@@ -19,7 +19,7 @@
 #include "device/signals/Translator.h"
 #include "device/transport/BootableDuplexStreamDevice.h"
 #include "device/transport/StreamController.h"
-#include "model/files/OslogFormat.h"
+#include "model/files/log/OslogFormat.h"
 #include "model/parameters/AddressedParameterFactory.h"
 #include "platform/UnitFrameCodec.h"
 

@@ -16,7 +16,7 @@
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "project/ProjectService.h"
 #include "project/ResourceRepository.h"

@@ -35,16 +35,16 @@
 #include <thread>
 
 #include "core/Logger.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "qt/BenchFiles.h"
-#include "waveviewer/ColumnPoints.h"
-#include "waveviewer/Downsampler.h"
 #include "waveviewer/LogWaves.h"
-#include "waveviewer/LogWavesBuild.h"
-#include "waveviewer/SampleSearch.h"
-#include "waveviewer/ValueExtremes.h"
 #include "waveviewer/VisibleRange.h"
+#include "waveviewer/levels/ColumnPoints.h"
+#include "waveviewer/levels/Downsampler.h"
+#include "waveviewer/levels/LogWavesBuild.h"
+#include "waveviewer/levels/SampleSearch.h"
+#include "waveviewer/levels/ValueExtremes.h"
 
 namespace {
 

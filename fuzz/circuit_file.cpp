@@ -4,8 +4,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
-#include "model/files/StudioCircuitParser.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitParser.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static CircuitItemsSpec catalogue;

@@ -1,8 +1,8 @@
 // Run configurations (signal map YAML): read, write, read again.
 
 #include "fuzz/FuzzSupport.h"
-#include "model/files/StudioConfigurationParser.h"
-#include "model/files/StudioConfigurationSerializer.h"
+#include "model/files/signalmaps/StudioConfigurationParser.h"
+#include "model/files/signalmaps/StudioConfigurationSerializer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     StudioConfigurationParser parser;

@@ -1,7 +1,7 @@
 // The build's interface description ("interface.yml"): signals and parameters with their register addresses.
 
 #include "fuzz/FuzzSupport.h"
-#include "model/files/ProjectInterfaceParser.h"
+#include "model/files/build/ProjectInterfaceParser.h"
 #include "model/resources/ProjectInterface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,8 +1,8 @@
 // Log set-ups (signal map YAML): read, write, read again.
 
 #include "fuzz/FuzzSupport.h"
-#include "model/files/StudioLogSetupParser.h"
-#include "model/files/StudioLogSetupSerializer.h"
+#include "model/files/signalmaps/StudioLogSetupParser.h"
+#include "model/files/signalmaps/StudioLogSetupSerializer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     StudioLogSetupParser parser;

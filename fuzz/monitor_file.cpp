@@ -3,8 +3,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/MonitorItemFactory.h"
-#include "model/files/StudioMonitorParser.h"
-#include "model/files/StudioMonitorSerializer.h"
+#include "model/files/designs/StudioMonitorParser.h"
+#include "model/files/designs/StudioMonitorSerializer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static MonitorItemsSpec catalogue;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "fuzz/FuzzSupport.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "model/files/OslogFormat.h"
+#include "model/files/log/OslogFormat.h"
 
 namespace bench {
 

@@ -48,7 +48,7 @@
 #include "editor/qt/DesignBoardCanvas.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"

@@ -19,11 +19,11 @@
 #include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/ApplicationConfig.h"
 #include "support/NullAccessoryBuilder.h"
-#include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 #include "widgets/theme/AssetsLoader.h"
 

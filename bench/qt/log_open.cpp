@@ -34,9 +34,9 @@
 //
 // aim BM_OpenLog: 1,000 samples under 1 s; 10^8 values under 0.8 s on three processors, 10^9 under 12 s; at most
 // 5-6.4 anonymous bytes per value at 10^8 and 10^9; every ping answered within 50 ms
-#include "app/BackgroundResourceLoader.h"
+#include "app/loading/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"

@@ -18,7 +18,7 @@
 // end.
 //
 // aim BM_WaveSteps: every step's p95 under 50 ms with 8, 32 and 64 lanes
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/NullAccessoryBuilder.h"

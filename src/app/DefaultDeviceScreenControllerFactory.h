@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/DeviceScreenControllerFactory.h"
+#include "ui/device/DeviceScreenControllerFactory.h"
 
 class DeviceConfigService;
 class DeviceService;

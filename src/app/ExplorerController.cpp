@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "app/NavigationService.h"
-#include "app/ProjectLoadController.h"
-#include "app/ResourceLoadController.h"
 #include "app/SettingsSaving.h"
+#include "app/loading/ProjectLoadController.h"
+#include "app/loading/ResourceLoadController.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "app/BackgroundResourceLoader.h"
 #include "app/ControlBarController.h"
-#include "app/ResourceLoadingTab.h"
-#include "app/TabController.h"
+#include "app/loading/BackgroundResourceLoader.h"
+#include "app/tabs/ResourceLoadingTab.h"
+#include "app/tabs/TabController.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "device/DeviceDTO.h"
@@ -14,7 +14,7 @@
 #include "model/resources/ResourceKinds.h"
 #include "project/ProjectService.h"
 #include "ui/ExplorerPresenter.h"
-#include "ui/TabFactories.h"
+#include "ui/tabs/TabFactories.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/NavigationService.h"
-#include "app/ProjectLoadController.h"
+#include "app/loading/ProjectLoadController.h"
 #include "core/Logger.h"
 #include "model/resources/ApplicationConfig.h"
 #include "project/ApplicationConfigController.h"

@@ -2,9 +2,9 @@
 
 #include "device/DeviceDTO.h"
 #include "device/HILDeviceStateDTO.h"
-#include "ui/DeviceConfigurationScreenBase.h"
-#include "ui/DeviceConfigurationScreenControllerBase.h"
 #include "ui/ScreenLink.h"
+#include "ui/device/DeviceConfigurationScreenBase.h"
+#include "ui/device/DeviceConfigurationScreenControllerBase.h"
 
 #include <memory>
 

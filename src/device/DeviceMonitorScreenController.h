@@ -2,9 +2,9 @@
 
 #include "device/DeviceDTO.h"
 #include "model/signals/SignalBuffers.h"
-#include "ui/DeviceMonitorScreenBase.h"
-#include "ui/DeviceMonitorScreenControllerBase.h"
 #include "ui/ScreenLink.h"
+#include "ui/device/DeviceMonitorScreenBase.h"
+#include "ui/device/DeviceMonitorScreenControllerBase.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "device/DeviceDTO.h"
 #include "model/signals/SignalBuffers.h"
-#include "ui/DeviceScopeScreenBase.h"
-#include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/ScreenLink.h"
+#include "ui/device/DeviceScopeScreenBase.h"
+#include "ui/device/DeviceScopeScreenControllerBase.h"
 
 #include <atomic>
 #include <memory>

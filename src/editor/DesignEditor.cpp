@@ -11,7 +11,7 @@
 #include "editor/DesignGraphics.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
-#include "ui/ResourceTabControllerBase.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 
 DesignEditor::DesignEditor(std::shared_ptr<Design> design, std::map<int, DesignEditorController*>& controllers,
                            DesignGraphics& graphics, DesignItemFactory& itemFactory,

@@ -6,17 +6,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/ConfigurationWidget.h"
 #include "ui/ContextMenuRequest.h"
 #include "ui/FileDialog.h"
 #include "ui/ForwardDeclarations.h"
 #include "ui/ItemConfigWindow.h"
 #include "ui/MessageKind.h"
 #include "ui/ProjectCreateWindowResult.h"
-#include "ui/SelectWidget.h"
-#include "ui/TextEntryWidget.h"
 #include "ui/UIShowable.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/ConfigurationWidget.h"
+#include "ui/widgets/SelectWidget.h"
+#include "ui/widgets/TextEntryWidget.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 // Dialogs, menus and kit widgets that logic code asks for.
 class UIGraphicsAccesoryBuilder {

@@ -6,17 +6,17 @@
 
 #include "ui/AssetManager.h"
 #include "ui/ControlBar.h"
-#include "ui/DeviceTab.h"
 #include "ui/ExplorerPresenter.h"
 #include "ui/ForwardDeclarations.h"
 #include "ui/MainLayout.h"
 #include "ui/MenuBar.h"
-#include "ui/ProjectTab.h"
-#include "ui/ResourceTab.h"
-#include "ui/TabLayout.h"
 #include "ui/UIController.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
-#include "ui/WelcomeTab.h"
+#include "ui/device/DeviceTab.h"
+#include "ui/tabs/ProjectTab.h"
+#include "ui/tabs/ResourceTab.h"
+#include "ui/tabs/TabLayout.h"
+#include "ui/tabs/WelcomeTab.h"
 
 // The toolkit side as the composition root sees it. The getters hand out objects that the builder keeps owning.
 class UIGraphicsBuilderBase : public UIGraphicsAccesoryBuilder {

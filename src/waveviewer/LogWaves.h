@@ -4,9 +4,9 @@
 
 #include "model/resources/Log.h"
 #include "waveviewer/AxisAdapter.h"
-#include "waveviewer/Downsampler.h"
-#include "waveviewer/ValueExtremes.h"
 #include "waveviewer/Wave.h"
+#include "waveviewer/levels/Downsampler.h"
+#include "waveviewer/levels/ValueExtremes.h"
 
 // The numbers and pieces from which a log's signals become level-of-detail waves on one time axis.
 namespace wave_viewer {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "waveviewer/SampleSearch.h"
+#include "waveviewer/levels/SampleSearch.h"
 
 namespace wave_viewer {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "waveviewer/ValueExtremes.h"
 #include "waveviewer/Wave.h"
+#include "waveviewer/levels/ValueExtremes.h"
 
 namespace wave_viewer {
 

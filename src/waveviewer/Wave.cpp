@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/NumberText.h"
-#include "waveviewer/SampleSearch.h"
+#include "waveviewer/levels/SampleSearch.h"
 
 namespace wave_viewer {
 

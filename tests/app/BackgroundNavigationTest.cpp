@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/BackgroundResourceLoader.h"
-#include "app/ResourceLoadingTab.h"
+#include "app/loading/BackgroundResourceLoader.h"
+#include "app/tabs/ResourceLoadingTab.h"
 #include "core/LoadProgress.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "support/AppCoreHarness.h"
 #include "support/LogCapture.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/BackgroundResourceLoader.h"
+#include "app/loading/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/ManualAssetManager.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/BackgroundResourceService.h"
+#include "app/loading/BackgroundResourceService.h"
 #include "device/Device.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/UnitStack.h"

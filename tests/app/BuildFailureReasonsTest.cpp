@@ -18,7 +18,7 @@
 
 #include "ControllerFixture.h"
 #include "ZipArchive.h"
-#include "app/ProjectTabController.h"
+#include "app/tabs/ProjectTabController.h"
 #include "compile/CloudDesignImplementer.h"
 #include "compile/CraftedZip.h"
 #include "compile/DescriptorLimit.h"
@@ -27,7 +27,7 @@
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
-#include "ui/ProjectTab.h"
+#include "ui/tabs/ProjectTab.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "ControllerFixture.h"
-#include "app/ProjectTabController.h"
+#include "app/tabs/ProjectTabController.h"
 #include "compile/CloudDesignImplementer.h"
 #include "compile/HoldingRelay.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
-#include "ui/ProjectTab.h"
+#include "ui/tabs/ProjectTab.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "ControllerFixture.h"
-#include "app/ProjectTabController.h"
+#include "app/tabs/ProjectTabController.h"
 #include "compile/CloudDesignImplementer.h"
 #include "support/LocalBuildService.h"
-#include "ui/ProjectTab.h"
+#include "ui/tabs/ProjectTab.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;

@@ -13,7 +13,7 @@
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
@@ -25,7 +25,7 @@
 #include "support/ProjectStack.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
-#include "ui/ProjectTab.h"
+#include "ui/tabs/ProjectTab.h"
 
 namespace controller_fixture {
 

@@ -1,4 +1,4 @@
-#include "app/DeviceTabController.h"
+#include "app/tabs/DeviceTabController.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "support/AppCoreHarness.h"
 #include "support/LogCapture.h"
 #include "support/RecordingTabFactories.h"
-#include "ui/DeviceTabStatusDTO.h"
+#include "ui/device/DeviceTabStatusDTO.h"
 
 using testing::ElementsAre;
 

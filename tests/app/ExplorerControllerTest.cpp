@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ControllerFixture.h"
-#include "app/ProjectLoadController.h"
+#include "app/loading/ProjectLoadController.h"
 #include "device/Device.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/UnitStack.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/BackgroundResourceLoader.h"
+#include "app/loading/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
-#include "model/files/OslogFormat.h"
+#include "model/files/log/OslogFormat.h"
 #include "model/resources/Log.h"
 #include "support/AppCoreHarness.h"
 #include "support/LogCapture.h"

@@ -10,7 +10,7 @@
 
 #include "app/ControlBarController.h"
 #include "device/DeviceBench.h"
-#include "model/files/OslogFormat.h"
+#include "model/files/log/OslogFormat.h"
 #include "support/AppCoreHarness.h"
 #include "support/ManualAssetManager.h"
 #include "support/PipeBound.h"

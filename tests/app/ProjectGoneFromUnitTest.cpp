@@ -7,7 +7,7 @@
 
 #include "ControllerFixture.h"
 #include "app/ExplorerController.h"
-#include "app/ProjectLoadController.h"
+#include "app/loading/ProjectLoadController.h"
 #include "device/Device.h"
 #include "device/UnitStack.h"
 #include "device/controller/HILDeviceController.h"

@@ -1,4 +1,4 @@
-#include "app/ProjectLoadController.h"
+#include "app/loading/ProjectLoadController.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ControllerFixture.h"
-#include "app/WelcomeTabController.h"
+#include "app/tabs/WelcomeTabController.h"
 #include "support/LogCapture.h"
 
 namespace fs = std::filesystem;

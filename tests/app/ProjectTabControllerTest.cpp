@@ -1,4 +1,4 @@
-#include "app/ProjectTabController.h"
+#include "app/tabs/ProjectTabController.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
-#include "ui/ProjectTab.h"
+#include "ui/tabs/ProjectTab.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -16,10 +16,10 @@
 #include <sys/stat.h>
 
 #include "ControllerFixture.h"
-#include "app/ProjectTabController.h"
+#include "app/tabs/ProjectTabController.h"
 #include "project/ProjectSpecBuilder.h"
 #include "support/PipeBound.h"
-#include "ui/ProjectTab.h"
+#include "ui/tabs/ProjectTab.h"
 
 namespace fs = std::filesystem;
 

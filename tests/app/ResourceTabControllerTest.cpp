@@ -1,4 +1,4 @@
-#include "app/ResourceTabController.h"
+#include "app/tabs/ResourceTabController.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

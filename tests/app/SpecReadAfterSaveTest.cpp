@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "ControllerFixture.h"
-#include "app/ProjectTabController.h"
+#include "app/tabs/ProjectTabController.h"
 #include "model/resources/ResourceDTO.h"
 #include "project/GatedCircuitFile.h"
-#include "ui/ProjectTab.h"
+#include "ui/tabs/ProjectTab.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

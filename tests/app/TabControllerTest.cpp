@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TabController.h"
+#include "app/tabs/TabController.h"
 #include "support/ManualAssetManager.h"
 #include "support/RecordingTabs.h"
 

@@ -13,7 +13,7 @@
 
 #include "CircuitFixture.h"
 #include "compile/CloudDesignImplementer.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "support/ProjectStack.h"

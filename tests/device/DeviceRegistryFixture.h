@@ -21,7 +21,7 @@
 #include "support/ProjectStack.h"
 #include "support/RecordingExplorerPresenter.h"
 #include "support/TempDir.h"
-#include "ui/TabBase.h"
+#include "ui/tabs/TabBase.h"
 
 #include <gtest/gtest.h>
 

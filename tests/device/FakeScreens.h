@@ -1,10 +1,10 @@
 #pragma once
 
 #include "model/signals/SignalBuffers.h"
-#include "ui/DeviceConfigurationScreenBase.h"
-#include "ui/DeviceMonitorScreenBase.h"
-#include "ui/DeviceMonitorViewBase.h"
-#include "ui/DeviceScopeScreenBase.h"
+#include "ui/device/DeviceConfigurationScreenBase.h"
+#include "ui/device/DeviceMonitorScreenBase.h"
+#include "ui/device/DeviceMonitorViewBase.h"
+#include "ui/device/DeviceScopeScreenBase.h"
 
 #include <map>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "UnitStack.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/signals/ReadListConfigurator.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "support/LogCapture.h"
 

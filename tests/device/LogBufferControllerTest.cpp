@@ -3,7 +3,7 @@
 #include "core/FileSystemInterface.h"
 #include "device/recording/LogBufferController.h"
 #include "device/recording/LogFileNaming.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "support/LogCapture.h"
 #include "support/PipeBound.h"

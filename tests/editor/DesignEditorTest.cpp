@@ -9,7 +9,7 @@
 #include "EditorFakes.h"
 #include "editor/DesignEditor.h"
 #include "editor/EditorAdapters.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/LogCapture.h"
 #include "support/ProjectStack.h"

@@ -13,7 +13,7 @@
 #include "model/resources/Resource.h"
 #include "support/ManualAssetManager.h"
 #include "support/ScriptedAccessoryBuilder.h"
-#include "ui/ResourceTabControllerBase.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 
 namespace editor_test {
 

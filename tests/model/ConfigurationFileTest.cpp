@@ -7,10 +7,10 @@
 #include <yaml-cpp/yaml.h>
 
 #include "FileTestHelpers.h"
-#include "model/files/StudioConfigurationParser.h"
-#include "model/files/StudioConfigurationSerializer.h"
-#include "model/files/StudioLogSetupParser.h"
-#include "model/files/StudioLogSetupSerializer.h"
+#include "model/files/signalmaps/StudioConfigurationParser.h"
+#include "model/files/signalmaps/StudioConfigurationSerializer.h"
+#include "model/files/signalmaps/StudioLogSetupParser.h"
+#include "model/files/signalmaps/StudioLogSetupSerializer.h"
 #include "model/resources/Configuration.h"
 #include "model/resources/LogSetup.h"
 

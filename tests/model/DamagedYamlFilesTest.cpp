@@ -9,9 +9,9 @@
 
 #include "FileTestHelpers.h"
 #include "model/files/ApplicationConfigParser.h"
-#include "model/files/ProjectInterfaceParser.h"
-#include "model/files/StudioConfigurationParser.h"
-#include "model/files/StudioLogSetupParser.h"
+#include "model/files/build/ProjectInterfaceParser.h"
+#include "model/files/signalmaps/StudioConfigurationParser.h"
+#include "model/files/signalmaps/StudioLogSetupParser.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "FileTestHelpers.h"
 #include "core/ConfinedFolder.h"
 #include "core/LeasedMapping.h"
-#include "model/files/OslogFormat.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/OslogFormat.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 
 using ostrel_test::LogCapture;

@@ -6,7 +6,7 @@
 
 #include "FileTestHelpers.h"
 #include "model/Netlist.h"
-#include "model/files/NetlistSerializer.h"
+#include "model/files/build/NetlistSerializer.h"
 
 using ostrel_test::golden;
 using ostrel_test::text;

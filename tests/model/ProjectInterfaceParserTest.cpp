@@ -5,7 +5,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "FileTestHelpers.h"
-#include "model/files/ProjectInterfaceParser.h"
+#include "model/files/build/ProjectInterfaceParser.h"
 #include "model/resources/ProjectInterface.h"
 
 using ostrel_test::parseAs;

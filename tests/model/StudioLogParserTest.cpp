@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "FileTestHelpers.h"
-#include "model/files/OslogFormat.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/OslogFormat.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "support/MappedMemory.h"
 

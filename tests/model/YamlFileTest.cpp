@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/files/YamlFile.h"
+#include "model/files/yaml/YamlFile.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/LoadProgress.h"
-#include "model/files/StudioCircuitParser.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitParser.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ResourceDTO.h"
 #include "project/ProgressReadBuffer.h"

@@ -12,7 +12,7 @@
 
 #include "core/LoadProgress.h"
 #include "model/ProjectSpec.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "support/LogCapture.h"
 #include "support/ProjectStack.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/ProjectSpec.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/ProjectStack.h"

@@ -11,8 +11,8 @@
 
 #include "core/LoadProgress.h"
 #include "model/files/ResourceParser.h"
-#include "model/files/StudioCircuitSerializer.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"

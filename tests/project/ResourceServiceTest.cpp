@@ -16,7 +16,7 @@
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"
-#include "model/files/YamlFile.h"
+#include "model/files/yaml/YamlFile.h"
 #include "model/resources/ApplicationConfig.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"

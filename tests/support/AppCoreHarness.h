@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/BackgroundResourceLoader.h"
 #include "app/ControlBarController.h"
 #include "app/NavigationService.h"
-#include "app/ResourceLoadController.h"
-#include "app/TabController.h"
+#include "app/loading/BackgroundResourceLoader.h"
+#include "app/loading/ResourceLoadController.h"
+#include "app/tabs/TabController.h"
 #include "core/FileSystemInterface.h"
 #include "core/ResourceCache.h"
 #include "device/Device.h"

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "ui/ConfigurationWidget.h"
-#include "ui/SelectWidget.h"
-#include "ui/TextEntryWidget.h"
 #include "ui/UIShowable.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/ConfigurationWidget.h"
+#include "ui/widgets/SelectWidget.h"
+#include "ui/widgets/TextEntryWidget.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 // Kit widgets without a toolkit: they keep their state in memory and behave as the contracts say. Their showable is
 // the object itself.

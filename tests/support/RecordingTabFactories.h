@@ -9,9 +9,9 @@
 #include "device/DeviceDTO.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceDTO.h"
-#include "ui/DeviceTabStatusDTO.h"
-#include "ui/ProjectTabStatusDTO.h"
-#include "ui/TabFactories.h"
+#include "ui/device/DeviceTabStatusDTO.h"
+#include "ui/tabs/ProjectTabStatusDTO.h"
+#include "ui/tabs/TabFactories.h"
 
 namespace ostrel_test {
 

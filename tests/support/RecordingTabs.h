@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/TabBase.h"
-#include "ui/TabLayout.h"
+#include "ui/tabs/TabBase.h"
+#include "ui/tabs/TabLayout.h"
 
 namespace ostrel_test {
 

@@ -20,13 +20,13 @@
 #include "support/RecordingMenuBar.h"
 #include "support/RecordingTabs.h"
 #include "support/ScriptedAccessoryBuilder.h"
-#include "ui/DeviceTabControllerBase.h"
-#include "ui/DeviceTabStatusDTO.h"
-#include "ui/ProjectTabControllerBase.h"
-#include "ui/ProjectTabStatusDTO.h"
-#include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsBuilderBase.h"
-#include "ui/WelcomeTabControllerBase.h"
+#include "ui/device/DeviceTabControllerBase.h"
+#include "ui/device/DeviceTabStatusDTO.h"
+#include "ui/tabs/ProjectTabControllerBase.h"
+#include "ui/tabs/ProjectTabStatusDTO.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
+#include "ui/tabs/WelcomeTabControllerBase.h"
 
 namespace ostrel_test {
 

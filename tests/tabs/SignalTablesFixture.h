@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ResourceTabController.h"
-#include "model/files/SignalMapFile.h"
+#include "app/tabs/ResourceTabController.h"
+#include "model/files/signalmaps/SignalMapFile.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/AppCoreHarness.h"
 

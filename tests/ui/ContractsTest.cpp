@@ -1,20 +1,20 @@
 // The contracts' own behaviour: the few operations that have bodies, and the records' starting values. Including
 // every contract here also checks that each header compiles on its own terms.
-#include "ui/ButtonWidget.h"
-#include "ui/ButtonWidgetBase.h"
 #include "ui/ConfigurationWindows.h"
 #include "ui/ControlBar.h"
 #include "ui/FileDialog.h"
-#include "ui/IconButtonWidget.h"
-#include "ui/InfoWidgetBase.h"
-#include "ui/TabBase.h"
-#include "ui/TextButtonWidget.h"
-#include "ui/TitleWidget.h"
-#include "ui/TitleWidgetBase.h"
 #include "ui/TreeNodeGraphics.h"
 #include "ui/UIGraphicsBuilderBase.h"
-#include "ui/Widget.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/tabs/TabBase.h"
+#include "ui/widgets/ButtonWidget.h"
+#include "ui/widgets/ButtonWidgetBase.h"
+#include "ui/widgets/IconButtonWidget.h"
+#include "ui/widgets/InfoWidgetBase.h"
+#include "ui/widgets/TextButtonWidget.h"
+#include "ui/widgets/TitleWidget.h"
+#include "ui/widgets/TitleWidgetBase.h"
+#include "ui/widgets/Widget.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The device tab's screen contracts: the link through which a controller reaches its screen, and the records'
 // starting values. Including every screen and screen-controller contract also checks that each header compiles on its
 // own terms.
-#include "ui/DeviceConfigurationScreenBase.h"
-#include "ui/DeviceConfigurationScreenControllerBase.h"
-#include "ui/DeviceMonitorScreenBase.h"
-#include "ui/DeviceMonitorScreenControllerBase.h"
-#include "ui/DeviceScopeScreenBase.h"
-#include "ui/DeviceScopeScreenControllerBase.h"
 #include "ui/ScreenLink.h"
+#include "ui/device/DeviceConfigurationScreenBase.h"
+#include "ui/device/DeviceConfigurationScreenControllerBase.h"
+#include "ui/device/DeviceMonitorScreenBase.h"
+#include "ui/device/DeviceMonitorScreenControllerBase.h"
+#include "ui/device/DeviceScopeScreenBase.h"
+#include "ui/device/DeviceScopeScreenControllerBase.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "waveviewer/ColumnPoints.h"
+#include "waveviewer/levels/ColumnPoints.h"
 
 using wave_viewer::ChunkPoints;
 using wave_viewer::ColumnGrid;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "waveviewer/Downsampler.h"
+#include "waveviewer/levels/Downsampler.h"
 
 using wave_viewer::Chunk;
 using wave_viewer::ChunkChoice;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "model/resources/Log.h"
-#include "waveviewer/Downsampler.h"
 #include "waveviewer/LogWaves.h"
-#include "waveviewer/LogWavesBuild.h"
-#include "waveviewer/ValueExtremes.h"
+#include "waveviewer/levels/Downsampler.h"
+#include "waveviewer/levels/LogWavesBuild.h"
+#include "waveviewer/levels/ValueExtremes.h"
 
 using wave_viewer::Levels;
 using wave_viewer::PreparedWave;

@@ -10,7 +10,7 @@
 
 #include "model/resources/Log.h"
 #include "waveviewer/LogWaves.h"
-#include "waveviewer/LogWavesBuild.h"
+#include "waveviewer/levels/LogWavesBuild.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "waveviewer/Downsampler.h"
+#include "waveviewer/levels/Downsampler.h"
 
 using wave_viewer::Chunk;
 using wave_viewer::Downsampler;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "waveviewer/SampleSearch.h"
+#include "waveviewer/levels/SampleSearch.h"
 
 using ostrel_algo::findClosestX;
 using ostrel_algo::findMinMax;

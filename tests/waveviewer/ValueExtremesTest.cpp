@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "waveviewer/BuildControl.h"
-#include "waveviewer/SampleSearch.h"
-#include "waveviewer/ValueExtremes.h"
 #include "waveviewer/VisibleRange.h"
 #include "waveviewer/Wave.h"
+#include "waveviewer/levels/SampleSearch.h"
+#include "waveviewer/levels/ValueExtremes.h"
 
 using wave_viewer::ValueExtremes;
 

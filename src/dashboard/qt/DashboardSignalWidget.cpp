@@ -4,7 +4,7 @@
 
 #include "dashboard/qt/DashboardLook.h"
 #include "ui/AssetManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtThemeLookup.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 

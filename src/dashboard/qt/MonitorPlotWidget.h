@@ -9,7 +9,7 @@
 
 #include "dashboard/SingleSignalWidget.h"
 #include "dashboard/qt/PlotWidget.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"
 
 class AssetManager;

@@ -3,7 +3,7 @@
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/WriteAll.h"
-#include "model/files/OslogFormat.h"
+#include "model/files/log/OslogFormat.h"
 
 #include <algorithm>
 #include <bit>

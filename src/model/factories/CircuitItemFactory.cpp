@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/AlgoConfig.h"
-#include "model/files/ItemPositions.h"
+#include "model/files/designs/ItemPositions.h"
 #include "model/sources/BlockSourceReader.h"
 #include "model/sources/IncludedSourceReader.h"
 #include "model/sources/c/CPortParser.h"

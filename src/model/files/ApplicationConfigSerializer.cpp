@@ -7,7 +7,7 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "model/files/YamlFile.h"
+#include "model/files/yaml/YamlFile.h"
 #include "model/resources/ApplicationConfig.h"
 
 std::vector<char> ApplicationConfigSerializer::serialize(const Resource& resource) {

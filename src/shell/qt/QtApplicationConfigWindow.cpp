@@ -4,7 +4,7 @@
 
 #include "compile/BuildServiceClient.h"
 #include "ui/AssetManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ui/AssetManager.h"
 #include "ui/ControlBarControllerBase.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/assets/QtThemeLookup.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"

@@ -4,7 +4,7 @@
 
 #include "shell/qt/QtControlBar.h"
 #include "ui/AssetManager.h"
-#include "ui/TabLayout.h"
+#include "ui/tabs/TabLayout.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 
 namespace {

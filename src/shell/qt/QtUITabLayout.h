@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/TabLayout.h"
+#include "ui/tabs/TabLayout.h"
 
 class QtVBoxLayoutNM;
 

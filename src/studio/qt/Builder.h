@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/ResourceCache.h"
-#include "ui/TabFactories.h"
+#include "ui/tabs/TabFactories.h"
 
 class ApplicationConfigController;
 class BackgroundResourceLoader;

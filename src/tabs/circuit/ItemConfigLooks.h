@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 // The looks shared by the rows of the item configuration window.
 namespace item_config {

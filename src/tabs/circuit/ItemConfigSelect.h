@@ -7,8 +7,8 @@
 #include "model/parameters/ConfigParameter.h"
 #include "model/parameters/ConfigurationOption.h"
 #include "tabs/circuit/ItemConfigView.h"
-#include "ui/ConfigurationWidget.h"
-#include "ui/SelectWidget.h"
+#include "ui/widgets/ConfigurationWidget.h"
+#include "ui/widgets/SelectWidget.h"
 
 class AssetManager;
 class UIGraphicsAccesoryBuilder;

@@ -6,8 +6,8 @@
 #include "model/parameters/ConfigParameter.h"
 #include "tabs/circuit/ItemConfigView.h"
 #include "tabs/entries/TypedNumberFields.h"
-#include "ui/ConfigurationWidget.h"
-#include "ui/TextEntryWidget.h"
+#include "ui/widgets/ConfigurationWidget.h"
+#include "ui/widgets/TextEntryWidget.h"
 
 class AssetManager;
 class UIGraphicsAccesoryBuilder;

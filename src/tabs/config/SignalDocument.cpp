@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "model/resources/Resource.h"
-#include "ui/ResourceTabControllerBase.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 
 namespace signal_document {
 

@@ -16,8 +16,8 @@
 #include "tabs/qt/SpecReadingNote.h"
 #include "tabs/qt/circuit/QtToolBar.h"
 #include "ui/AssetManager.h"
-#include "ui/ResourceTab.h"
-#include "ui/ResourceTabControllerBase.h"
+#include "ui/tabs/ResourceTab.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 

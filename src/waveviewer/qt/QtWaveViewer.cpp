@@ -12,8 +12,8 @@
 
 #include "core/Logger.h"
 #include "ui/ContextMenuRequest.h"
-#include "waveviewer/qt/LanePaintBatch.h"
 #include "waveviewer/qt/ThemeLookup.h"
+#include "waveviewer/qt/lanes/LanePaintBatch.h"
 
 using namespace wave_viewer;
 

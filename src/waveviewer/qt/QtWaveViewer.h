@@ -16,11 +16,11 @@
 #include "ui/UIShowable.h"
 #include "waveviewer/AxisAdapter.h"
 #include "waveviewer/WaveViewConfig.h"
-#include "waveviewer/qt/CursorController.h"
-#include "waveviewer/qt/QtDragLayoutController.h"
-#include "waveviewer/qt/TimeLane.h"
-#include "waveviewer/qt/WaveLane.h"
-#include "waveviewer/qt/WaveViewConfigWindow.h"
+#include "waveviewer/qt/cursors/CursorController.h"
+#include "waveviewer/qt/drag/QtDragLayoutController.h"
+#include "waveviewer/qt/lanes/TimeLane.h"
+#include "waveviewer/qt/lanes/WaveLane.h"
+#include "waveviewer/qt/windows/WaveViewConfigWindow.h"
 #include "widgets/qt/widgets/QtBackgroundWidget.h"
 
 // The multi-lane signal viewer: the time ruler above a scrolling column of signal lanes, all on one time zoom and

@@ -1,8 +1,8 @@
 #include "waveviewer/qt/QtWaveViewerFactory.h"
 
 #include "core/Logger.h"
-#include "waveviewer/Downsampler.h"
 #include "waveviewer/LogWaves.h"
+#include "waveviewer/levels/Downsampler.h"
 
 void QtWaveViewerFactory::setUpAxes() {
     if (!canvas) {

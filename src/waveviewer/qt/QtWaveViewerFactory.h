@@ -7,7 +7,7 @@
 #include "ui/AssetManager.h"
 #include "waveviewer/AxisAdapter.h"
 #include "waveviewer/Canvas.h"
-#include "waveviewer/LogWavesBuild.h"
+#include "waveviewer/levels/LogWavesBuild.h"
 #include "waveviewer/qt/ZoomableWave.h"
 
 // Turns the signals of one recorded log into level-of-detail waves on one shared time axis. A plain record: its

@@ -12,11 +12,11 @@
 
 #include "ui/AssetManager.h"
 #include "waveviewer/AxisAdapter.h"
-#include "waveviewer/ColumnPoints.h"
-#include "waveviewer/Downsampler.h"
-#include "waveviewer/LogWavesBuild.h"
-#include "waveviewer/ValueExtremes.h"
 #include "waveviewer/Wave.h"
+#include "waveviewer/levels/ColumnPoints.h"
+#include "waveviewer/levels/Downsampler.h"
+#include "waveviewer/levels/LogWavesBuild.h"
+#include "waveviewer/levels/ValueExtremes.h"
 
 class QGraphicsPathItem;
 

@@ -26,7 +26,7 @@
 #include "tabs/qt/QtDesignTabWidget.h"
 #include "tabs/qt/device/QtHighlightPicker.h"
 #include "tabs/qt/monitor/QtMonitorTab.h"
-#include "ui/WelcomeTab.h"
+#include "ui/tabs/WelcomeTab.h"
 #include "widgets/qt/table/QtListTableWidget.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 

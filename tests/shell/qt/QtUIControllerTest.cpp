@@ -11,7 +11,7 @@
 
 #include "shell/qt/QtUIController.h"
 #include "shell/qt/QtUITabLayout.h"
-#include "ui/TabBase.h"
+#include "ui/tabs/TabBase.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 
 namespace {

@@ -28,13 +28,13 @@
 #include <typeinfo>
 #include <vector>
 
-#include "app/ResourceTabController.h"
+#include "app/tabs/ResourceTabController.h"
 #include "editor/EditorFakes.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/ThemeColor.h"
 #include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "editor/qt/painters/SchematicTextItem.h"
-#include "model/files/StudioCircuitParser.h"
+#include "model/files/designs/StudioCircuitParser.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ResourceDTO.h"
 #include "studio/qt/QtUIBuilder.h"

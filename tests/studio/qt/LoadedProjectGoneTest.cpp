@@ -27,7 +27,7 @@
 #include "device/controller/HILDeviceController.h"
 #include "device/discovery/DeviceDiscoveryController.h"
 #include "e2e/qt/StudioDriving.h"
-#include "model/files/StudioLogSetupSerializer.h"
+#include "model/files/signalmaps/StudioLogSetupSerializer.h"
 #include "model/resources/LogSetup.h"
 #include "platform/SimulatedBus.h"
 #include "platform/SimulatedImageUnit.h"

@@ -30,9 +30,9 @@
 #include "tabs/qt/log/QtLogTab.h"
 #include "tabs/qt/monitor/QtMonitorTab.h"
 #include "ui/ContextMenuRequest.h"
-#include "ui/ResourceTabControllerBase.h"
-#include "ui/WelcomeTab.h"
-#include "ui/WelcomeTabControllerBase.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
+#include "ui/tabs/WelcomeTab.h"
+#include "ui/tabs/WelcomeTabControllerBase.h"
 #include "widgets/theme/AssetsLoader.h"
 
 namespace {

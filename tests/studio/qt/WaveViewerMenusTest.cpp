@@ -19,7 +19,7 @@
 #include "model/resources/ResourceKinds.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "tabs/qt/log/QtLogTab.h"
-#include "waveviewer/qt/WaveLane.h"
+#include "waveviewer/qt/lanes/WaveLane.h"
 #include "widgets/theme/AssetsLoader.h"
 
 namespace {

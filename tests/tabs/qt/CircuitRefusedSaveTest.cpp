@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ResourceTabController.h"
+#include "app/tabs/ResourceTabController.h"
 #include "editor/modes/MoveEditorController.h"
 #include "model/catalogue/CircuitItemsSpec.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "support/AppCoreHarness.h"
 #include "tabs/qt/CircuitTabOnScreen.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "model/files/OslogFormat.h"
+#include "model/files/log/OslogFormat.h"
 #include "model/resources/ResourceKinds.h"
 #include "shell/qt/QtUITabLayout.h"
 #include "support/AppCoreHarness.h"

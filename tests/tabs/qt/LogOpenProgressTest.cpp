@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ResourceLoadingTab.h"
-#include "model/files/OslogFormat.h"
+#include "app/tabs/ResourceLoadingTab.h"
+#include "model/files/log/OslogFormat.h"
 #include "model/resources/ResourceKinds.h"
 #include "shell/qt/QtUITabLayout.h"
 #include "support/AppCoreHarness.h"

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "core/LeasedMapping.h"
-#include "model/files/OslogFormat.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/OslogFormat.h"
+#include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
 #include "tabs/qt/log/QtLogTab.h"
-#include "ui/ResourceTabControllerBase.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 #include "widgets/qt/LightThemeManager.h"
 
 namespace {

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ResourceTabController.h"
+#include "app/tabs/ResourceTabController.h"
 #include "editor/DesignClipboard.h"
 #include "editor/qt/BoardTestSupport.h"
 #include "editor/qt/DashboardParts.h"
 #include "model/catalogue/MonitorItemsSpec.h"
-#include "model/files/StudioMonitorParser.h"
-#include "model/files/StudioMonitorSerializer.h"
+#include "model/files/designs/StudioMonitorParser.h"
+#include "model/files/designs/StudioMonitorSerializer.h"
 #include "model/resources/Monitor.h"
 #include "support/AppCoreHarness.h"
 #include "tabs/qt/monitor/MonitorItemPainters.h"

@@ -17,13 +17,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/ResourceTabController.h"
+#include "app/tabs/ResourceTabController.h"
 #include "editor/DesignClipboard.h"
 #include "editor/qt/BoardTestSupport.h"
 #include "model/AlgoConfig.h"
 #include "model/catalogue/MonitorItemsSpec.h"
-#include "model/files/StudioMonitorParser.h"
-#include "model/files/StudioMonitorSerializer.h"
+#include "model/files/designs/StudioMonitorParser.h"
+#include "model/files/designs/StudioMonitorSerializer.h"
 #include "model/parameters/ParameterFactory.h"
 #include "model/resources/Monitor.h"
 #include "support/AppCoreHarness.h"

@@ -21,16 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "app/ProjectLoadController.h"
-#include "app/ProjectTabController.h"
+#include "app/loading/ProjectLoadController.h"
+#include "app/tabs/ProjectTabController.h"
 #include "compile/DesignImplementer.h"
 #include "model/resources/ProjectDTO.h"
 #include "project/ApplicationConfigController.h"
 #include "shell/qt/QtExplorerPresenter.h"
 #include "support/AppCoreHarness.h"
 #include "tabs/qt/project/QtProjectTab.h"
-#include "ui/ProjectTab.h"
-#include "ui/ProjectTabControllerBase.h"
+#include "ui/tabs/ProjectTab.h"
+#include "ui/tabs/ProjectTabControllerBase.h"
 #include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 #include "widgets/qt/tree/TreeNode.h"

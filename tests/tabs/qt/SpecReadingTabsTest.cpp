@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ProjectSpecReader.h"
-#include "app/ResourceTabController.h"
+#include "app/loading/ProjectSpecReader.h"
+#include "app/tabs/ResourceTabController.h"
 #include "editor/DesignClipboard.h"
-#include "model/files/StudioCircuitSerializer.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "project/GatedCircuitFile.h"
 #include "support/AppCoreHarness.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "MouseInput.h"
-#include "waveviewer/qt/QtDragBar.h"
-#include "waveviewer/qt/QtDraggableWidget.h"
+#include "waveviewer/qt/drag/QtDragBar.h"
+#include "waveviewer/qt/drag/QtDraggableWidget.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "waveviewer/qt/WaveLane.h"
+#include "waveviewer/qt/lanes/WaveLane.h"
 
 namespace waveviewer_test {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "waveviewer/qt/Lane.h"
+#include "waveviewer/qt/lanes/Lane.h"
 
 namespace waveviewer_test {
 

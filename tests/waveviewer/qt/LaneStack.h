@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "model/files/OslogFormat.h"
-#include "model/files/StudioLogParser.h"
+#include "model/files/log/OslogFormat.h"
+#include "model/files/log/StudioLogParser.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
 #include "waveviewer/LaneTexts.h"
 #include "waveviewer/qt/QtWaveViewerFactory.h"
-#include "waveviewer/qt/TimeLane.h"
-#include "waveviewer/qt/WaveLane.h"
+#include "waveviewer/qt/lanes/TimeLane.h"
+#include "waveviewer/qt/lanes/WaveLane.h"
 #include "widgets/qt/LightThemeManager.h"
 
 namespace lane_stack {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "waveviewer/qt/Lane.h"
+#include "waveviewer/qt/lanes/Lane.h"
 
 namespace {
 

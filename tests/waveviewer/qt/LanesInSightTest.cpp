@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "waveviewer/qt/WaveViewConfigWindow.h"
+#include "waveviewer/qt/windows/WaveViewConfigWindow.h"
 #include "widgets/qt/widgets/QtCheckWidget.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "MouseInput.h"
-#include "waveviewer/qt/TimeLaneControl.h"
+#include "waveviewer/qt/lanes/TimeLaneControl.h"
 #include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"

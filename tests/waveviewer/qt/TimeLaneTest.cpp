@@ -14,7 +14,7 @@
 
 #include "MouseInput.h"
 #include "waveviewer/Grid.h"
-#include "waveviewer/qt/TimeLane.h"
+#include "waveviewer/qt/lanes/TimeLane.h"
 #include "widgets/qt/LightThemeManager.h"
 
 namespace {

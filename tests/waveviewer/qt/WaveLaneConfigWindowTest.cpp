@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "waveviewer/qt/WaveLaneConfigWindow.h"
+#include "waveviewer/qt/windows/WaveLaneConfigWindow.h"
 #include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/assets/QtColorAsset.h"
 

@@ -10,7 +10,7 @@
 #include "MouseInput.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/qt/QtDecimalCommaLocale.h"
-#include "waveviewer/qt/WaveLaneControl.h"
+#include "waveviewer/qt/lanes/WaveLaneControl.h"
 #include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 

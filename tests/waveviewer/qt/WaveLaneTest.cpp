@@ -14,7 +14,7 @@
 #include "MouseInput.h"
 #include "support/LogCapture.h"
 #include "waveviewer/Grid.h"
-#include "waveviewer/SampleSearch.h"
+#include "waveviewer/levels/SampleSearch.h"
 
 namespace {
 

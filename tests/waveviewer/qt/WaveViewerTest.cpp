@@ -28,7 +28,7 @@
 #include "support/LogCapture.h"
 #include "tabs/qt/log/QtLogTab.h"
 #include "waveviewer/qt/ThemeLookup.h"
-#include "waveviewer/qt/WaveViewConfigWindow.h"
+#include "waveviewer/qt/windows/WaveViewConfigWindow.h"
 
 namespace {
 

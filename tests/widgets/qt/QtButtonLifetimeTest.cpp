@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LightThemeManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtCheckWidget.h"
 #include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"

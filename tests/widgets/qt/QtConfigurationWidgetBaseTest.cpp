@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LightThemeManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/assets/QtIconAsset.h"
 #include "widgets/qt/widgets/QtConfigurationWidgetBase.h"

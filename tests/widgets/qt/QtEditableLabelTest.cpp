@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/ThemedClockManager.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"

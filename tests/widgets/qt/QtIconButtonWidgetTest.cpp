@@ -11,7 +11,7 @@
 
 #include "LightThemeManager.h"
 #include "support/LogCapture.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtIconAsset.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "LightThemeManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
 
 namespace {

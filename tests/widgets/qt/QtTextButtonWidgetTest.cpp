@@ -13,7 +13,7 @@
 
 #include "LightThemeManager.h"
 #include "support/LogCapture.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LightThemeManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/layout/QtFixedSpace.h"
 #include "widgets/qt/layout/QtLeftAlignedWidget.h"

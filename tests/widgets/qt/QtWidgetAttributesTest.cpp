@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/ManualAssetManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"
 

@@ -12,7 +12,7 @@
 #include "LightThemeManager.h"
 #include "support/DecimalCommaLocale.h"
 #include "support/qt/QtDecimalCommaLocale.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/tree/TitleTreeNodeGraphics.h"
 #include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
 #include "widgets/qt/widgets/QtTitleWidget.h"

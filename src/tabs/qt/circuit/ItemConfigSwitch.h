@@ -5,7 +5,7 @@
 
 #include "model/parameters/ConfigParameter.h"
 #include "tabs/circuit/ItemConfigView.h"
-#include "ui/ConfigurationWidget.h"
+#include "ui/widgets/ConfigurationWidget.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 
 class AssetManager;

@@ -21,7 +21,7 @@
 #include "tabs/qt/QtDesignTab.h"
 #include "tabs/qt/circuit/CircuitLibrary.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
-#include "ui/ResourceTabControllerBase.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 #include "widgets/qt/tiles/TileColumn.h"
 
 class AssetManager;

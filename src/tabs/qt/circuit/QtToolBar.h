@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/Widget.h"
+#include "ui/widgets/Widget.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 
 class QtToolBarItem;

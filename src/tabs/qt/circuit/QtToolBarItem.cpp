@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 QtToolBarItem::QtToolBarItem(AssetManager& assets, std::string offIcon, std::string onIcon)
     : assets(&assets), offIcon(std::move(offIcon)), onIcon(std::move(onIcon)) {

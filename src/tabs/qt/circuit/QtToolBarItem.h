@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/Widget.h"
+#include "ui/widgets/Widget.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 
 class AssetManager;

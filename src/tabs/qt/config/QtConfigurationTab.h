@@ -11,9 +11,9 @@
 #include "model/resources/ResourceDTO.h"
 #include "tabs/config/ConfigurationTabModel.h"
 #include "ui/AssetManager.h"
-#include "ui/ResourceTab.h"
-#include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
+#include "ui/tabs/ResourceTab.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 #include "widgets/qt/table/QtListTableWidget.h"
 
 // The tab of a parameter configuration: one row per writable public signal of the project's last build, with its

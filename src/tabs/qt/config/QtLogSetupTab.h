@@ -11,9 +11,9 @@
 #include "model/resources/ResourceDTO.h"
 #include "tabs/config/LogSetupTabModel.h"
 #include "ui/AssetManager.h"
-#include "ui/ResourceTab.h"
-#include "ui/ResourceTabControllerBase.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
+#include "ui/tabs/ResourceTab.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 #include "widgets/qt/table/QtListTableWidget.h"
 
 // The tab of a log setup: one row per public signal of the project's last build, with a switch that says whether

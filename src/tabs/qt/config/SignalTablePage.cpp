@@ -10,7 +10,7 @@
 
 #include "tabs/config/SignalDocument.h"
 #include "tabs/qt/SpecReadingNote.h"
-#include "ui/ResourceTabControllerBase.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 
 namespace signal_table_page {
 

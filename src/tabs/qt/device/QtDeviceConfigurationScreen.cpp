@@ -4,8 +4,8 @@
 #include "device/DeviceConfiguration.h"
 
 #include "ui/AssetManager.h"
-#include "ui/DeviceConfigurationScreenControllerBase.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/device/DeviceConfigurationScreenControllerBase.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"

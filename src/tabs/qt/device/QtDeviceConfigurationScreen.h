@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/controller/StopTimer.h"
-#include "ui/DeviceConfigurationScreenBase.h"
+#include "ui/device/DeviceConfigurationScreenBase.h"
 
 #include <QPointer>
 #include <QWidget>

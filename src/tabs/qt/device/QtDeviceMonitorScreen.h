@@ -2,7 +2,7 @@
 
 #include "core/LifetimeGuard.h"
 #include "tabs/qt/device/QtDeviceScreenFrame.h"
-#include "ui/DeviceMonitorScreenBase.h"
+#include "ui/device/DeviceMonitorScreenBase.h"
 
 #include <QPointer>
 

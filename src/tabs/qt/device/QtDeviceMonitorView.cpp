@@ -9,9 +9,9 @@
 #include "model/resources/Monitor.h"
 #include "model/signals/SignalBuffers.h"
 #include "ui/AssetManager.h"
-#include "ui/DeviceMonitorScreenControllerBase.h"
 #include "ui/UIShowable.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/device/DeviceMonitorScreenControllerBase.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 #include <optional>
 #include <utility>

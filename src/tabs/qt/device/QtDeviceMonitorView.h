@@ -2,7 +2,7 @@
 
 #include "dashboard/SingleSignalWidget.h"
 #include "device/controller/StopTimer.h"
-#include "ui/DeviceMonitorViewBase.h"
+#include "ui/device/DeviceMonitorViewBase.h"
 
 #include <QPointer>
 #include <QScrollArea>

@@ -3,7 +3,7 @@
 #include "core/LifetimeGuard.h"
 #include "device/controller/StopTimer.h"
 #include "tabs/qt/device/QtDeviceScreenFrame.h"
-#include "ui/DeviceScopeScreenBase.h"
+#include "ui/device/DeviceScopeScreenBase.h"
 
 #include <QLabel>
 #include <QPointer>

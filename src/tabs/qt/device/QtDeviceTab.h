@@ -1,8 +1,8 @@
 #pragma once
 
 #include "device/DeviceDTO.h"
-#include "ui/DeviceTab.h"
-#include "ui/DeviceTabStatusDTO.h"
+#include "ui/device/DeviceTab.h"
+#include "ui/device/DeviceTabStatusDTO.h"
 #include "widgets/qt/tabs/QtUntitledTab.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "tabs/qt/device/QtHighlightPicker.h"
 
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ui/AssetManager.h"
-#include "ui/ResourceTab.h"
+#include "ui/tabs/ResourceTab.h"
 
 // Shown in place of a project resource whose file could not be read: one centred line, and under it the reader's
 // reason, with the line and column of the fault, when there is one.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/LifetimeGuard.h"
-#include "ui/ResourceTab.h"
+#include "ui/tabs/ResourceTab.h"
 
 class AssetManager;
 class LoadProgress;

@@ -11,7 +11,7 @@
 #include "model/resources/ResourceDTO.h"
 #include "tabs/qt/QtDesignTab.h"
 #include "tabs/qt/monitor/MonitorToolBarController.h"
-#include "ui/ResourceTabControllerBase.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 
 class AssetManager;
 class DesignClipboard;

@@ -6,9 +6,9 @@
 
 #include "model/resources/ProjectDTO.h"
 #include "tabs/qt/SpecReadingNote.h"
-#include "ui/ProjectTab.h"
-#include "ui/ProjectTabControllerBase.h"
-#include "ui/ProjectTabStatusDTO.h"
+#include "ui/tabs/ProjectTab.h"
+#include "ui/tabs/ProjectTabControllerBase.h"
+#include "ui/tabs/ProjectTabStatusDTO.h"
 #include "widgets/qt/layout/QtFixedSpace.h"
 #include "widgets/qt/tabs/QtTitledTab.h"
 #include "widgets/qt/widgets/QtConfigurationWidgetBase.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "ui/AssetManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/layout/QtCenteredWidget.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "ui/WelcomeTab.h"
-#include "ui/WelcomeTabControllerBase.h"
+#include "ui/tabs/WelcomeTab.h"
+#include "ui/tabs/WelcomeTabControllerBase.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/layout/QtCenteredWidget.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 
 #include "ui/AssetManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
 QtDeviceConfigWindow::QtDeviceConfigWindow(AssetManager* manager, ApplicationConfig& config, const std::string& serial)

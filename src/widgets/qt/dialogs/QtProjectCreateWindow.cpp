@@ -6,7 +6,7 @@
 #include "core/PathSegmentName.h"
 #include "ui/AssetManager.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 namespace {
 

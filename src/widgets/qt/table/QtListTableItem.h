@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/IconButtonWidget.h"
+#include "ui/widgets/IconButtonWidget.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtEditableLabel.h"
 

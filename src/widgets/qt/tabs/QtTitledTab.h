@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/TabBase.h"
+#include "ui/tabs/TabBase.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtSeparatorWidget.h"

@@ -3,7 +3,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
-#include "ui/TabBase.h"
+#include "ui/tabs/TabBase.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
 

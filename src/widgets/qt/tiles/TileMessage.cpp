@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "ui/AssetManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtThemeLookup.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"

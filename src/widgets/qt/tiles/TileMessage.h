@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/IconButtonWidget.h"
+#include "ui/widgets/IconButtonWidget.h"
 
 class AssetManager;
 

@@ -5,7 +5,7 @@
 
 #include "core/Logger.h"
 #include "ui/AssetManager.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtThemeLookup.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"

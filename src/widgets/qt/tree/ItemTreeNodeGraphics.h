@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/IconButtonWidget.h"
 #include "ui/TreeNodeGraphics.h"
+#include "ui/widgets/IconButtonWidget.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/tree/ItemTreeNodeIconSet.h"
 #include "widgets/qt/widgets/QtLineEdit.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "ui/UIShowable.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"
 

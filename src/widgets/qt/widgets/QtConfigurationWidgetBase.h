@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/ConfigurationWidget.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/ConfigurationWidget.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ui/UIShowable.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/ClickableLabel.h"
 #include "widgets/qt/widgets/QtLineEdit.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"

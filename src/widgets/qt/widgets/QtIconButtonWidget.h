@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/IconButtonWidget.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/IconButtonWidget.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtMouseEventsFilter.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/SelectWidget.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/SelectWidget.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"
 
 class AssetManager;

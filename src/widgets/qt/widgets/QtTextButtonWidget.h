@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/TextButtonWidget.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/TextButtonWidget.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtMouseEventsFilter.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/TextEntryWidget.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/TextEntryWidget.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtLineEdit.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/TitleWidget.h"
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/TitleWidget.h"
+#include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/widgets/QtWidgetAttributes.h"
 
 class AssetManager;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/WidgetAttributes.h"
+#include "ui/widgets/WidgetAttributes.h"
 
 class AssetManager;
 

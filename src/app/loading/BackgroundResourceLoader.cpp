@@ -1,0 +1,165 @@
+#include "app/loading/BackgroundResourceLoader.h"
+
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "core/LoadProgress.h"
+#include "core/Logger.h"
+#include "model/resources/ResourceDTO.h"
+#include "model/resources/ResourceKinds.h"
+#include "project/ProjectService.h"
+#include "project/RefusalText.h"
+#include "ui/AssetManager.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+
+namespace {
+
+const char* const OPEN_TITLE = "Cannot open";
+
+// How much of a load reading the file stands for. A log is mapped in place and its pages brought in, and its tab then
+// makes its levels of detail, which take several times as long when the file is in the page cache (10^8 values on
+// three processors: read 0.07 s, levels 0.45 s) and about as long when it comes from the disk: the read has a fifth of
+// the bar, and the tab moves it through the rest. A text document is read whole first and then parsed, which takes
+// longer than the reading.
+double readShareOf(const std::vector<std::string>& path) {
+    if (path.size() > 2 && path[2] == resource_kind::LOG) {
+        return 0.2;
+    }
+    return 0.3;
+}
+
+// The kind as the user names it; the kind's own text for one that is not a resource kind.
+std::string kindName(const std::string& kind) {
+    if (kind == resource_kind::LOGSETUP) {
+        return "log setup";
+    }
+    return kind;
+}
+
+} // namespace
+
+struct BackgroundResourceLoader::Job {
+    std::vector<std::string> path;
+    std::shared_ptr<LoadProgress> progress;
+    // Written by the worker before it completes the progress; read here only after.
+    std::shared_ptr<std::unique_ptr<ResourceDTO>> outcome = std::make_shared<std::unique_ptr<ResourceDTO>>();
+    Completion done;
+    std::thread worker;
+};
+
+BackgroundResourceLoader::BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
+                                                   UIGraphicsAccesoryBuilder& uiBuilder)
+    : BackgroundResourceLoader(assetManager, projectService, uiBuilder,
+                               [&projectService](const std::vector<std::string>& path, LoadProgress& progress) {
+                                   return projectService.loadResource(path, &progress);
+                               }) {}
+
+BackgroundResourceLoader::BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
+                                                   UIGraphicsAccesoryBuilder& uiBuilder, Reader reader)
+    : assetManager(assetManager), projectService(projectService), uiBuilder(uiBuilder), reader(std::move(reader)) {}
+
+BackgroundResourceLoader::~BackgroundResourceLoader() {
+    for (const std::unique_ptr<Job>& job : jobs) {
+        job->progress->cancel();
+    }
+    for (const std::unique_ptr<Job>& job : jobs) {
+        if (job->worker.joinable()) {
+            job->worker.join();
+        }
+    }
+}
+
+bool BackgroundResourceLoader::isLarge(const std::vector<std::string>& path) const {
+    return projectService.getResourceSize(path) > kBackgroundLoadBytes;
+}
+
+std::shared_ptr<LoadProgress> BackgroundResourceLoader::progressFor(const std::vector<std::string>& path) {
+    return std::make_shared<LoadProgress>(readShareOf(path));
+}
+
+void BackgroundResourceLoader::start(std::vector<std::string> path, std::shared_ptr<LoadProgress> progress,
+                                     Completion done) {
+    auto job = std::make_unique<Job>();
+    job->progress = std::move(progress);
+    job->path = std::move(path);
+    job->done = std::move(done);
+    auto work = [read = reader, path = job->path, progress = job->progress, outcome = job->outcome]() {
+        try {
+            *outcome = read(path, *progress);
+        } catch (const std::exception& error) {
+            // The readers report their own failures; anything else leaves the load without a document.
+            ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
+        } catch (...) {
+            ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
+        }
+        progress->complete();
+    };
+    try {
+        job->worker = std::thread(work);
+    } catch (const std::system_error& error) {
+        // No thread to be had: read here, as a small file is, and deliver as usual.
+        ostrel::log << ostrel::WARNING << "No worker for a background load (" << error.what()
+                    << "); reading on the GUI thread." << std::endl;
+        work();
+    }
+    jobs.push_back(std::move(job));
+    schedulePoll();
+}
+
+void BackgroundResourceLoader::reportFailure(const std::vector<std::string>& path, const ResourceDTO* resource) {
+    const std::string name = quotedName(path.empty() ? std::string() : path.back());
+    const std::string project = path.size() > 1 ? " of the project " + quotedName(path[1]) : std::string();
+    const std::string kind = path.size() > 2 ? kindName(path[2]) : std::string("resource");
+    std::string cause;
+    if (resource == nullptr) {
+        cause = "its file could not be read.";
+    } else if (resource->unopened) {
+        cause = "its file could not be read (" + resource->refusal + ").";
+    } else if (resource->refusal.empty()) {
+        cause = "its file is damaged or is not a " + kind + " file.";
+    } else {
+        cause = "its file is damaged or is not a " + kind + " file (" + resource->refusal + ").";
+    }
+    uiBuilder.showMessage(MessageKind::Error, OPEN_TITLE, "Cannot open " + name + project + ": " + cause);
+}
+
+void BackgroundResourceLoader::poll() {
+    pollScheduled = false;
+    struct Finished {
+        std::shared_ptr<LoadProgress> progress;
+        Completion done;
+        std::unique_ptr<ResourceDTO> outcome;
+    };
+    std::vector<Finished> finished;
+    for (auto it = jobs.begin(); it != jobs.end();) {
+        Job& job = **it;
+        if (!job.progress->isFinished()) {
+            ++it;
+            continue;
+        }
+        if (job.worker.joinable()) {
+            job.worker.join();
+        }
+        finished.push_back({job.progress, std::move(job.done), std::move(*job.outcome)});
+        it = jobs.erase(it);
+    }
+    if (!jobs.empty()) {
+        schedulePoll();
+    }
+    // Run last: a completion may start another load, or give up on one that finished with it.
+    for (Finished& load : finished) {
+        if (!load.progress->isCancelled() && load.done) {
+            load.done(std::move(load.outcome));
+        }
+    }
+}
+
+void BackgroundResourceLoader::schedulePoll() {
+    if (pollScheduled) {
+        return;
+    }
+    pollScheduled = true;
+    assetManager.executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
+}

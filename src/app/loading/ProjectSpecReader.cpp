@@ -1,0 +1,125 @@
+#include "app/loading/ProjectSpecReader.h"
+
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "core/LoadProgress.h"
+#include "core/Logger.h"
+#include "model/ProjectSpec.h"
+#include "project/ProjectService.h"
+#include "ui/AssetManager.h"
+
+struct ProjectSpecReader::Build {
+    // The service's spec generation when the build began: a file changed since then may be missing from its spec.
+    std::uint64_t generation = 0;
+    // Cancelled when the reader goes; completed by the worker once `spec` is written.
+    LoadProgress progress;
+    std::shared_ptr<const ProjectSpec> spec;
+    // Why no spec was built, for the user; empty when that is not known.
+    std::string failure;
+};
+
+ProjectSpecReader::ProjectSpecReader(AssetManager& assetManager, ProjectService& projectService,
+                                     std::vector<std::string> path)
+    : assetManager(assetManager), projectService(projectService), path(std::move(path)) {}
+
+ProjectSpecReader::~ProjectSpecReader() {
+    if (build) {
+        build->progress.cancel();
+    }
+    if (worker.joinable()) {
+        worker.join();
+    }
+}
+
+void ProjectSpecReader::request(Completion done) {
+    if (reading) {
+        // The running build may have looked at the files before they changed: it does not answer for them.
+        (build->generation == projectService.specGeneration() ? waiting : afterChange).push_back(std::move(done));
+        return;
+    }
+    // A cached spec is dropped whenever a file changes: it describes the files as they are.
+    if (std::shared_ptr<const ProjectSpec> cached = projectService.findProjectSpec(path)) {
+        done(std::move(cached));
+        return;
+    }
+    waiting.push_back(std::move(done));
+    start();
+}
+
+bool ProjectSpecReader::answersCurrentFiles() const {
+    return reading && (!afterChange.empty() || build->generation == projectService.specGeneration());
+}
+
+void ProjectSpecReader::start() {
+    reading = true;
+    build = std::make_shared<Build>();
+    // Taken before the worker looks at any file, so that a change it might miss always moves the generation on.
+    build->generation = projectService.specGeneration();
+    auto work = [&service = projectService, path = path, build = build] {
+        try {
+            build->spec = service.getProjectSpec(path, &build->progress);
+        } catch (const std::bad_alloc&) {
+            ostrel::log << ostrel::ERROR << "Not enough memory to build the spec of project "
+                        << (path.size() > 1 ? path[1] : std::string()) << std::endl;
+            build->failure = "there was not enough memory to read them";
+        } catch (const std::exception& error) {
+            ostrel::log << ostrel::ERROR << "Error building the spec of project "
+                        << (path.size() > 1 ? path[1] : std::string()) << ": " << error.what() << std::endl;
+            build->failure = error.what();
+        } catch (...) {
+            ostrel::log << ostrel::ERROR << "Error building the spec of project "
+                        << (path.size() > 1 ? path[1] : std::string()) << ": unknown error" << std::endl;
+        }
+        build->progress.complete();
+    };
+    try {
+        worker = std::thread(work);
+    } catch (const std::system_error& error) {
+        // No thread to be had: the spec is built here, and handed over as usual.
+        ostrel::log << ostrel::WARNING << "No worker for a project's spec (" << error.what()
+                    << "); building it on the GUI thread." << std::endl;
+        work();
+    }
+    assetManager.executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
+}
+
+void ProjectSpecReader::poll() {
+    if (!build->progress.isFinished()) {
+        assetManager.executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
+        return;
+    }
+    if (worker.joinable()) {
+        worker.join();
+    }
+    // A build that failed leaves the spec of a project that could not be read: empty, but for why.
+    std::shared_ptr<const ProjectSpec> spec = build->spec;
+    if (!spec) {
+        ProjectSpec unread;
+        unread.readFailure = build->failure;
+        spec = std::make_shared<const ProjectSpec>(std::move(unread));
+    }
+    build.reset();
+    reading = false;
+    std::vector<Completion> done = std::move(waiting);
+    waiting.clear();
+    if (!afterChange.empty()) {
+        // Started before the answers go out, so that they see the files being read again and can never be followed
+        // by an older spec.
+        waiting = std::move(afterChange);
+        afterChange.clear();
+        start();
+    }
+    // A completion may ask again, or let the reader go.
+    const std::weak_ptr<void> alive = lifetime.watch();
+    for (Completion& completion : done) {
+        if (alive.expired()) {
+            return;
+        }
+        completion(spec);
+    }
+}

@@ -1,0 +1,421 @@
+#include "app/tabs/ProjectTabController.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "compile/BuildServiceClient.h"
+#include "compile/CloudDesignImplementer.h"
+#include "compile/NetlistGenerator.h"
+#include "core/FileSystemInterface.h"
+#include "core/Logger.h"
+#include "device/DeviceService.h"
+#include "project/ApplicationConfigController.h"
+#include "project/ProjectService.h"
+#include "ui/AssetManager.h"
+#include "ui/MessageKind.h"
+#include "ui/UIGraphicsAccesoryBuilder.h"
+#include "ui/tabs/ProjectTab.h"
+
+namespace {
+
+ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectService, FileSystemInterface& fileSystem,
+                                                     ApplicationConfigController& appConfigController) {
+    return [&projectService, &fileSystem, &appConfigController](
+               std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& buildMode) {
+        // The service chosen in the settings at the time of the build, else the environment's.
+        const std::string chosen =
+            appConfigController.config ? appConfigController.config->buildService : std::string();
+        return std::make_unique<CloudDesignImplementer>(
+            std::move(spec),
+            [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); }, fileSystem,
+            buildServiceUrl(chosen), token, buildMode, buildServiceCaFile());
+    };
+}
+
+} // namespace
+
+ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
+                                           ResourceService& resourceService,
+                                           ApplicationConfigController& appConfigController,
+                                           FileSystemInterface& fileSystem, AssetManager& assetManager,
+                                           UIGraphicsAccesoryBuilder& uiBuilder)
+    : ProjectTabController(std::move(project), projectService, resourceService, appConfigController, fileSystem,
+                           assetManager, uiBuilder,
+                           cloudBuildFactory(projectService, fileSystem, appConfigController)) {}
+
+ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
+                                           ResourceService& resourceService,
+                                           ApplicationConfigController& appConfigController,
+                                           FileSystemInterface& fileSystem, AssetManager& assetManager,
+                                           UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory)
+    : project(std::move(project)), projectService(projectService), resourceService(resourceService),
+      appConfigController(appConfigController), fileSystem(fileSystem), assetManager(assetManager),
+      uiBuilder(uiBuilder), buildFactory(std::move(buildFactory)),
+      specReader(assetManager, projectService, {"projects", this->project.path.getName()}) {
+    status.projectName = this->project.path.getName();
+    status.projectFolder = this->project.path.getUrl();
+    status.leftOutKinds = this->project.leftOutKinds;
+}
+
+ProjectTabController::~ProjectTabController() = default;
+
+void ProjectTabController::setTab(ProjectTab* newTab) {
+    tab = newTab;
+}
+
+void ProjectTabController::defer(int milliseconds, void (ProjectTabController::*step)()) {
+    assetManager.executeAfter(milliseconds, lifetime, [this, step] { (this->*step)(); });
+}
+
+void ProjectTabController::pushStatus() {
+    if (tab != nullptr) {
+        tab->setStatus(status);
+    }
+}
+
+bool ProjectTabController::buildActive() const {
+    return status.buildStatus == 1 || status.buildStatus == 2 || status.buildStatus == 4;
+}
+
+void ProjectTabController::guiLoaded() {
+    // The project may have been opened again from its folder since this page was made.
+    if (const ProjectDTO current = projectService.getProject(status.projectName); !current.path.segments.empty()) {
+        status.leftOutKinds = current.leftOutKinds;
+    }
+    if (!status.folderGoneNote.empty() || folderGone()) {
+        // Nothing there to count; a folder just back is read again by the update (see followFolder).
+        guiPeriodicUpdate();
+        return;
+    }
+    if (!status.leftOutCircuits.empty()) {
+        // The files left out last time may have been mended since, outside the studio, which saves nothing then:
+        // the cached spec is dropped so that they are read again (the circuits that were read are kept).
+        projectService.invalidateProjectSpecCache(status.projectName);
+    }
+    if (specReader.answersCurrentFiles()) {
+        guiPeriodicUpdate(); // the port use follows once the circuits have been read
+        return;
+    }
+    // Nothing is read, or what is read began before a file changed: the port use must be the files' as they are.
+    requestSpec();
+}
+
+void ProjectTabController::requestSpec(std::uint64_t forBuild) {
+    specReader.request([this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
+    if (specReader.isReading()) {
+        status.readingCircuits = true;
+        guiPeriodicUpdate();
+    }
+}
+
+void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild) {
+    // A spec asked for before a file changed may arrive while the files are read again for a later request.
+    status.readingCircuits = specReader.isReading();
+    showPortUse(*spec);
+    // Only the spec asked for by the pending Build press is built: one asked for earlier may predate a save.
+    if (buildPending && forBuild != 0 && forBuild == buildSpecRequest) {
+        startBuild(spec);
+        return;
+    }
+    guiPeriodicUpdate();
+}
+
+void ProjectTabController::showPortUse(const ProjectSpec& spec) {
+    status.digitalOutputsUsed = 0;
+    status.digitalInputsUsed = 0;
+    const std::size_t digitalCount = spec.digitalPortCount > 0 ? static_cast<std::size_t>(spec.digitalPortCount) : 0;
+    for (std::size_t i = 0; i < digitalCount && i < spec.digitalPortStates.size(); ++i) {
+        if (spec.digitalPortStates[i] == 1) {
+            ++status.digitalOutputsUsed;
+        } else if (spec.digitalPortStates[i] == 2) {
+            ++status.digitalInputsUsed;
+        }
+    }
+    status.digitalPorts = spec.digitalPortCount;
+
+    auto countUsed = [](const std::vector<bool>& used, int count) {
+        std::int32_t n = 0;
+        for (std::size_t i = 0; static_cast<long long>(i) < count && i < used.size(); ++i) {
+            n += used[i] ? 1 : 0;
+        }
+        return n;
+    };
+    status.analogOutputsUsed = countUsed(spec.analogOutputsUsed, spec.analogOutputCount);
+    status.analogOutputs = spec.analogOutputCount;
+    status.analogInputsUsed = countUsed(spec.analogInputsUsed, spec.analogInputCount);
+    status.analogInputs = spec.analogInputCount;
+    status.leftOutCircuits = spec.leftOutCircuits;
+}
+
+void ProjectTabController::guiPeriodicUpdate() {
+    ostrel::log << ostrel::DEBUG << "Periodic project update" << std::endl;
+    followFolder();
+    updateLastBuild();
+    pushStatus();
+}
+
+bool ProjectTabController::folderGone() const {
+    try {
+        return !fileSystem.pathExists(status.projectFolder);
+    } catch (const std::exception&) {
+        return false; // a folder whose presence cannot be told (a permission on the way) is not called gone
+    }
+}
+
+void ProjectTabController::followFolder() {
+    if (folderGone()) {
+        if (status.folderGoneNote.empty()) {
+            ostrel::log << ostrel::WARNING << "The folder " << status.projectFolder << " of the project "
+                        << status.projectName << " is gone; its page counts nothing." << std::endl;
+        }
+        status.folderGoneNote =
+            DeviceService::vanishedFolderText(status.projectName, status.projectFolder) + " " + kFolderGoneConsequence;
+        // What was counted before describes files that are not there.
+        status.digitalOutputsUsed = 0;
+        status.digitalInputsUsed = 0;
+        status.analogOutputsUsed = 0;
+        status.analogInputsUsed = 0;
+        status.leftOutCircuits.clear();
+        return;
+    }
+    if (status.folderGoneNote.empty()) {
+        return;
+    }
+    // Back, perhaps with other files than it had: counted afresh. Deferred, as this runs within an update.
+    status.folderGoneNote.clear();
+    status.readingCircuits = true;
+    defer(1, &ProjectTabController::readFolderBack);
+}
+
+void ProjectTabController::readFolderBack() {
+    if (!status.folderGoneNote.empty()) {
+        return; // gone again meanwhile
+    }
+    // A spec read while the folder was away left every circuit out.
+    projectService.invalidateProjectSpecCache(status.projectName);
+    requestSpec();
+}
+
+void ProjectTabController::updateLastBuild() {
+    const std::string folder = status.projectFolder;
+    const std::string image = folder + "/build/" + CloudDesignImplementer::imageFileName;
+    // The files may change under us (a build unpacking, the user saving); a vanished file leaves the last facts.
+    try {
+        if (!fileSystem.pathExists(image)) {
+            status.lastBuildState = 2;
+            return;
+        }
+        // Only looked at: whatever is at the project's path now (another folder, when it was moved) gets nothing
+        // made in it, and a file in the circuit folder's place holds no circuit that could be newer than the build.
+        const std::string circuitFolder = folder + "/circuit";
+        const std::vector<std::string> circuits = fileSystem.isFolder(circuitFolder)
+                                                      ? fileSystem.listFiles(circuitFolder, "yml")
+                                                      : std::vector<std::string>{};
+        const FileSystemInterface::TimePoint imageTime = fileSystem.getFileModificationTime(image);
+        status.lastBuildDate = fileSystem.formatDate(imageTime);
+        status.lastBuildTime = fileSystem.formatTime(imageTime);
+        status.lastBuildState = 0;
+        for (const std::string& name : circuits) {
+            if (fileSystem.getFileModificationTime(folder + "/circuit/" + name + ".yml") > imageTime) {
+                status.lastBuildState = 1;
+                break;
+            }
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::WARNING << "Cannot check the last build of " << status.projectName << ": "
+                    << error.what() << std::endl;
+    }
+}
+
+void ProjectTabController::clickBuildButton() {
+    ostrel::log << ostrel::DEBUG << "Build project" << std::endl;
+    if (buildActive() || askingAboutOutsideSources) {
+        // One build at a time: a second chain of polls would run beside the first.
+        return;
+    }
+    pendingBuildMode =
+        CloudDesignImplementer::buildModeFor(tab != nullptr ? tab->getBuildConfiguration() : std::string());
+    queueBuild();
+}
+
+bool ProjectTabController::askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec) {
+    std::vector<std::string> outside;
+    try {
+        outside = ostrel_algo::sourcesOutsideProject(*spec);
+    } catch (const std::exception& error) {
+        // The build itself will meet the same fault and report it; nothing outside was found to ask about.
+        ostrel::log << ostrel::WARNING << "Cannot list the build's source files: " << error.what() << std::endl;
+    }
+    if (outside.empty() || outside == pendingOutsideSources) {
+        return false;
+    }
+    // Sending a file from outside the project is the user's call: the project may come from someone else.
+    askingAboutOutsideSources = true;
+    uiBuilder.askToConfirm(MessageKind::Warning, "Send files from outside the project?",
+                           outsideSourcesQuestion(outside), "Build",
+                           [this, alive = lifetime.watch(), outside, spec](bool confirmed) {
+                               if (!alive.lock()) {
+                                   return;
+                               }
+                               askingAboutOutsideSources = false;
+                               if (!buildPending) {
+                                   return; // cancelled meanwhile
+                               }
+                               if (confirmed) {
+                                   pendingOutsideSources = outside;
+                                   startBuild(spec);
+                                   return;
+                               }
+                               ostrel::log << ostrel::INFO << "Build not started: sending files from outside the "
+                                           << "project was declined." << std::endl;
+                               buildPending = false;
+                               status.buildStatus = 0;
+                               guiPeriodicUpdate();
+                           });
+    return true;
+}
+
+std::string ProjectTabController::outsideSourcesQuestion(const std::vector<std::string>& files) const {
+    const std::string chosen = appConfigController.config ? appConfigController.config->buildService : std::string();
+    std::string text = "The circuits of " + status.projectName + " use " +
+                       (files.size() == 1 ? "a source file" : std::to_string(files.size()) + " source files") +
+                       " from outside the project folder " + status.projectFolder + ". Building sends " +
+                       (files.size() == 1 ? "its" : "each one's") + " whole content to the build service at " +
+                       buildServiceUrl(chosen) + ":\n";
+    for (const std::string& file : files) {
+        text += "\n    " + file;
+    }
+    text += "\n\nBuild only if you expect the project to use these files. Cancel sends nothing.";
+    return text;
+}
+
+void ProjectTabController::queueBuild() {
+    pendingOutsideSources.clear();
+    status.buildStatus = 1;
+    status.message.clear();
+    status.progress = 0.0;
+    pushStatus();
+    cancelFlag = false;
+    buildPending = true;
+    buildStart = now();
+    status.elapsed = formatElapsed(std::chrono::steady_clock::duration::zero());
+    guiPeriodicUpdate();
+    defer(1, &ProjectTabController::startPendingBuild);
+}
+
+void ProjectTabController::startPendingBuild() {
+    if (buildPending) {
+        requestSpec(++buildSpecRequest); // the build starts once the spec is there
+    }
+}
+
+void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
+    if (askingAboutOutsideSources || askAboutOutsideSources(spec)) {
+        return; // the build waits for the user's answer
+    }
+    buildPending = false;
+    const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();
+
+    // The old build has ended: no poll of it is in flight once its final answer was taken in.
+    build.reset();
+    try {
+        build = buildFactory(std::move(spec), token, pendingBuildMode);
+        if (build) {
+            build->allowSourcesOutsideProject(pendingOutsideSources);
+            build->start();
+        }
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Build could not start: " << error.what() << std::endl;
+        build.reset();
+        refuseBuild("The build could not be started.");
+        return;
+    }
+
+    if (!build) {
+        refuseBuild("The build could not be started.");
+    } else if (ImplementationStatus started = build->getStatus(); started.state == 1) {
+        periodicCallback();
+    } else {
+        refuseBuild(started.message);
+    }
+}
+
+void ProjectTabController::refuseBuild(const std::string& why) {
+    status.buildStatus = 6;
+    status.message = why;
+    guiPeriodicUpdate();
+    // Pressed a moment ago and over at once: the user is told, not left to find the status line.
+    uiBuilder.showMessage(MessageKind::Error, kBuildRefusedTitle,
+                          why.empty() ? "The build could not be started." : why);
+}
+
+void ProjectTabController::periodicCallback() {
+    // Once Cancel is pressed, the cancellation says how the build ended, and nothing more is polled.
+    if (!build || cancelFlag) {
+        return;
+    }
+    build->update();
+    const ImplementationStatus current = build->getStatus();
+    const bool wasRunning = status.buildStatus == 1 || status.buildStatus == 2;
+    status.progress = current.progress;
+    if (current.state >= 0 && current.state <= 5) {
+        status.buildStatus = current.state;
+    } else {
+        status.buildStatus = 6;
+    }
+    status.message = current.message;
+    if (buildActive()) {
+        defer(pollPeriodMs, &ProjectTabController::periodicCallback);
+    }
+    status.elapsed = formatElapsed(now() - buildStart);
+    guiPeriodicUpdate();
+    // A build runs for a while, and the user may be elsewhere by the time it fails (its result refused, say): told,
+    // not left to find the status line of this tab.
+    if (wasRunning && status.buildStatus == 6) {
+        uiBuilder.showMessage(MessageKind::Error, kBuildFailedTitle,
+                              current.message.empty() ? "The build failed." : current.message);
+    }
+}
+
+void ProjectTabController::clickCancellButton() {
+    ostrel::log << ostrel::DEBUG << "Cancel build" << std::endl;
+    if (status.buildStatus != 1 && status.buildStatus != 2) {
+        // Nothing to cancel: no build, or it is over or being cancelled already.
+        return;
+    }
+    cancelFlag = true;
+    status.buildStatus = 4;
+    // What the build said so far may ask for the Cancel just pressed: the page says what happens now instead.
+    status.message = buildPending || !build ? std::string() : build->cancellingMessage();
+    guiPeriodicUpdate();
+    defer(1, &ProjectTabController::stopBuild);
+}
+
+void ProjectTabController::stopBuild() {
+    status.buildStatus = 5;
+    status.message.clear();
+    if (buildPending) {
+        // Cancelled before the build was made (the project's circuits were still being read): nothing reached the
+        // service.
+        buildPending = false;
+    } else if (build) {
+        const std::int32_t state = build->getStatus().state;
+        // A build that failed to start or has already ended has no request on the service to cancel.
+        if (state == 1 || state == 2) {
+            build->stop();
+        }
+        status.message = build->getStatus().message;
+    }
+    status.elapsed = formatElapsed(now() - buildStart);
+    guiPeriodicUpdate();
+}
+
+std::string ProjectTabController::formatElapsed(std::chrono::steady_clock::duration elapsed) {
+    long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+    if (seconds < 0) {
+        seconds = 0;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, (seconds / 60) % 60, seconds % 60);
+    return text;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/loading/ProjectSpecReader.h"
+#include "compile/DesignImplementer.h"
+#include "core/LifetimeGuard.h"
+#include "model/resources/ProjectDTO.h"
+#include "ui/tabs/ProjectTabControllerBase.h"
+#include "ui/tabs/ProjectTabStatusDTO.h"
+
+class ApplicationConfigController;
+class AssetManager;
+class FileSystemInterface;
+class ProjectService;
+class ResourceService;
+class UIGraphicsAccesoryBuilder;
+
+// The logic of a project tab: the project's port use, whether its device image is newer than its circuits, and one
+// build at a time on the build service, polled every second while it is queued or running. A build
+// that would send source files from outside the project folder starts only once the user, shown those files, has
+// agreed to send them.
+//
+// The project's spec, which the port use and a build come from, is read in the background when it is not cached
+// (see ProjectSpecReader): a project of large circuits takes a while, and the window must not stop answering. Until
+// it has been read the tab says so, and a build waits for it.
+class ProjectTabController : public ProjectTabControllerBase {
+public:
+    // Makes the build of a Build press from the project's spec, the build token and the build mode.
+    using BuildFactory = std::function<std::unique_ptr<DesignImplementer>(
+        std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& buildMode)>;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    static constexpr int pollPeriodMs = 1000;
+    // The title of the message that tells why a Build press did not start a build.
+    static constexpr const char* kBuildRefusedTitle = "Cannot build";
+    // The title of the message that tells why a running build failed.
+    static constexpr const char* kBuildFailedTitle = "Build failed";
+    // Follows the note that the project's folder is gone, on the page.
+    static constexpr const char* kFolderGoneConsequence = "Its circuits are not counted until it is back.";
+
+    // Builds on the build service named by the environment (see buildServiceUrl).
+    ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
+                         ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
+                         AssetManager& assetManager, UIGraphicsAccesoryBuilder& uiBuilder);
+    ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
+                         ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
+                         AssetManager& assetManager, UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory);
+    // Destroys the build without waiting for a poll in flight; pending timer calls find the controller gone.
+    ~ProjectTabController() override;
+
+    ProjectTabController(const ProjectTabController&) = delete;
+    ProjectTabController& operator=(const ProjectTabController&) = delete;
+
+    // Ignored while a build is queued, running or being cancelled, or while the user is asked about it. Asks first
+    // when the build would send files from outside the project folder.
+    void clickBuildButton() override;
+    // Ignored unless a build is queued or running. The page says that the build is being cancelled, and once the
+    // cancellation has been sent, how the build ended.
+    void clickCancellButton() override;
+    void guiPeriodicUpdate() override;
+    void guiLoaded() override;
+    void setTab(ProjectTab* tab) override;
+
+    void updateLastBuild();
+    void periodicCallback();
+
+    const ProjectTabStatusDTO& getStatus() const { return status; }
+    // The clock that elapsed times are measured on; the steady clock unless a test sets another.
+    void setClock(Clock clock) { now = std::move(clock); }
+
+    // Hours, minutes and seconds, each at least two digits, separated by ':'.
+    static std::string formatElapsed(std::chrono::steady_clock::duration elapsed);
+
+private:
+    // Queues the build; `agreedOutside` are the files outside the project it may send.
+    void queueBuild();
+    // Asks the user before a build of `spec` sends files from outside the project that were not agreed to; true
+    // while the question is open (its answer starts the build, or ends it unstarted).
+    bool askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec);
+    // The question of a build that would send the files from outside the project folder.
+    std::string outsideSourcesQuestion(const std::vector<std::string>& files) const;
+    void startPendingBuild();
+    void stopBuild();
+    void pushStatus();
+    bool buildActive() const;
+    // Runs the function later unless this controller has been destroyed by then.
+    void defer(int milliseconds, void (ProjectTabController::*step)());
+    // Asks for the project's spec; `specRead` takes it, now or once it has been read. `forBuild` names the Build
+    // press the spec is asked for (see buildSpecRequest); 0 for the port use alone.
+    void requestSpec(std::uint64_t forBuild = 0);
+    void specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild);
+    // The port use and the circuits left out of it.
+    void showPortUse(const ProjectSpec& spec);
+    // Whether the project's folder is gone (not merely out of reach).
+    bool folderGone() const;
+    // Notes that the project's folder has gone, dropping what was counted of it, or that it is back, reading it then.
+    void followFolder();
+    void readFolderBack();
+    void startBuild(std::shared_ptr<const ProjectSpec> spec);
+    // A build that ended before it began: shown failed with the reason, and the reason told to the user.
+    void refuseBuild(const std::string& why);
+
+    ProjectDTO project;
+    ProjectTab* tab = nullptr;
+    ProjectService& projectService;
+    ResourceService& resourceService;
+    ApplicationConfigController& appConfigController;
+    FileSystemInterface& fileSystem;
+    AssetManager& assetManager;
+    UIGraphicsAccesoryBuilder& uiBuilder;
+    BuildFactory buildFactory;
+    ProjectTabStatusDTO status;
+    std::unique_ptr<DesignImplementer> build;
+    std::chrono::steady_clock::time_point buildStart;
+    bool cancelFlag = false;
+    std::string pendingBuildMode;
+    // A Build press whose build has not been made yet: it waits for its turn, or for the project's spec.
+    bool buildPending = false;
+    // Numbers the spec requests of Build presses; the latest is the pending press's.
+    std::uint64_t buildSpecRequest = 0;
+    std::vector<std::string> pendingOutsideSources;
+    // The user is being asked whether the build may send files from outside the project.
+    bool askingAboutOutsideSources = false;
+    Clock now = [] { return std::chrono::steady_clock::now(); };
+    // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
+    ProjectSpecReader specReader;
+    // Last: pending timer calls find the controller gone.
+    LifetimeGuard lifetime;
+};

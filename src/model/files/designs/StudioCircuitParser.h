@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/factories/CircuitItemFactory.h"
+#include "model/files/yaml/YamlDocumentParser.h"
+
+// Reads a circuit file into a Circuit. Each item is made from the catalogue by its type name and fitted to its
+// instance (wire length, sheet pins, block ports) against an empty project spec; the editor fits it again
+// against the real project.
+class StudioCircuitParser : public YamlDocumentParser {
+public:
+    explicit StudioCircuitParser(CircuitItemFactory* factory) : factory(factory) {}
+    ~StudioCircuitParser() override = default;
+
+protected:
+    std::unique_ptr<Resource> readDocument(std::istream& stream, std::string* refusal) override;
+
+private:
+    CircuitItemFactory* factory;
+};

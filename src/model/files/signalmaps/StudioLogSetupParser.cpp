@@ -1,0 +1,14 @@
+#include "model/files/signalmaps/StudioLogSetupParser.h"
+
+#include "model/files/signalmaps/SignalMapFile.h"
+#include "model/resources/LogSetup.h"
+
+std::unique_ptr<Resource> StudioLogSetupParser::readDocument(std::istream& stream, std::string* refusal) {
+    std::optional<ostrel::signal_map_file::SignalMap> signals = ostrel::signal_map_file::read(stream, refusal);
+    if (!signals) {
+        return nullptr;
+    }
+    auto document = std::make_unique<LogSetup>();
+    document->signals = std::move(*signals);
+    return document;
+}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "ui/TabBase.h"
-
-// The page of one resource of a project (circuit, monitor, configuration, log setup, log, or a read error).
-class ResourceTab : public TabBase {
-public:
-    ~ResourceTab() override = default;
-};

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "ui/TabBase.h"
-
-class WelcomeTab : public TabBase {
-public:
-    ~WelcomeTab() override = default;
-};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "ui/tabs/TabBase.h"
+
+class WelcomeTab : public TabBase {
+public:
+    ~WelcomeTab() override = default;
+};

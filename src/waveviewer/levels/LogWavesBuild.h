@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/resources/Log.h"
+#include "waveviewer/AxisAdapter.h"
+#include "waveviewer/BuildControl.h"
+#include "waveviewer/Canvas.h"
+#include "waveviewer/Wave.h"
+#include "waveviewer/levels/Downsampler.h"
+#include "waveviewer/levels/ValueExtremes.h"
+
+namespace wave_viewer {
+
+// How the waves of one log are laid out: the canvas, the time axis they share and the pyramid's numbers.
+struct WaveRecipe {
+    std::shared_ptr<Canvas> canvas;
+    std::shared_ptr<AxisAdapter> xAxis;
+    double levelFactor = 3.0;
+    double chunkSpan = 0.0;
+};
+
+// Everything a wave of one signal needs before it is shown, the costly parts made already: the wave on the log's
+// columns, its value axis (the range of its finite values), its pyramid and the tables of its values' extremes. Made
+// on any thread; shown on the GUI thread.
+struct PreparedWave {
+    std::unique_ptr<Wave> wave;
+    std::unique_ptr<AxisAdapter> yAxis;
+    std::unique_ptr<Downsampler> downsampler;
+    Levels levels;
+    ValueExtremes extremes;
+    // Why the signal cannot be shown (for the user), instead of the above.
+    std::optional<std::string> refusal;
+};
+
+// Prepares the wave of one signal of the log. Throws BuildControl::Stopped when `control` asks it to stop; every
+// other fault of the signal becomes the refusal.
+PreparedWave prepareWave(const Log& log, const LogSignal& signal, const WaveRecipe& recipe,
+                         BuildControl* control = nullptr);
+
+// The same for several signals of the log that view one time column (the same numbers, as every signal of a log read
+// from a file does), in one pass over their samples (see LevelsPass): each record is read once for all of them.
+std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const LogSignal*>& signals,
+                                       const WaveRecipe& recipe, BuildControl* control = nullptr);
+
+// Prepares the waves of every signal of a log on worker threads from construction on: the signals are shared out
+// among the workers, each worker preparing its share in one pass over the records. The log must outlive the build.
+// The GUI thread polls `isFinished` and then takes the waves; going, the build asks its workers to stop and joins
+// them, which takes no longer than a worker needs to notice (a fraction of a second).
+class LogWavesBuild {
+public:
+    // `threads` 0: one per processor this process may run on, at most one per signal.
+    LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads = 0);
+    ~LogWavesBuild();
+    LogWavesBuild(const LogWavesBuild&) = delete;
+    LogWavesBuild& operator=(const LogWavesBuild&) = delete;
+
+    // The share of the work done, from 0 to 1; 1 only once every wave is prepared.
+    double fraction() const;
+    // Signals whose waves are prepared.
+    std::size_t preparedCount() const { return prepared_.load(std::memory_order_acquire); }
+    std::size_t signalCount() const { return waves_.size(); }
+    // Every wave is prepared; what the workers made is then visible to the caller.
+    bool isFinished() const { return preparedCount() == waves_.size(); }
+    // The waves, in the log's order, once finished (empty before); the workers are joined first.
+    std::vector<PreparedWave> take();
+
+private:
+    void work();
+    void join();
+
+    const Log& log_;
+    WaveRecipe recipe_;
+    std::vector<PreparedWave> waves_;
+    // The signals' indices, a worker's share each; every share views one time column.
+    std::vector<std::vector<std::size_t>> shares_;
+    std::uint64_t totalUnits_ = 0;
+    BuildControl control_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> prepared_{0};
+    std::vector<std::thread> workers_;
+};
+
+} // namespace wave_viewer

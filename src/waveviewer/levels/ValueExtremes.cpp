@@ -1,0 +1,325 @@
+#include "waveviewer/levels/ValueExtremes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace wave_viewer {
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Whether a counts as lower than b: a finite number is lower than anything that is not one, and nothing else is.
+bool lower(double a, double b) {
+    return a < b ? a != -INF : std::isfinite(a) && !std::isfinite(b);
+}
+
+bool higher(double a, double b) {
+    return a > b ? a != INF : std::isfinite(a) && !std::isfinite(b);
+}
+
+// The same with infinities counted as numbers: as quick as a plain comparison, and alike where neither is one.
+bool lowerCountingInfinities(double a, double b) {
+    return a < b || (std::isnan(b) && !std::isnan(a));
+}
+
+bool higherCountingInfinities(double a, double b) {
+    return a > b || (std::isnan(b) && !std::isnan(a));
+}
+
+// lower or higher where the values may hold an infinity, the quick ones where they hold none.
+template <bool INFINITE> bool lowerIn(double a, double b) {
+    if constexpr (INFINITE) {
+        return lower(a, b);
+    } else {
+        return lowerCountingInfinities(a, b);
+    }
+}
+
+template <bool INFINITE> bool higherIn(double a, double b) {
+    if constexpr (INFINITE) {
+        return higher(a, b);
+    } else {
+        return higherCountingInfinities(a, b);
+    }
+}
+
+} // namespace
+
+ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : ValueExtremes(forValues(values.size())) {
+    constexpr std::size_t REPORT_EVERY = std::size_t{1} << 18;
+    std::size_t reported = 0;
+    for (std::size_t first = 0; first < size_; first += BLOCK) {
+        addBlock(values, first);
+        const std::size_t end = std::min(first + BLOCK, size_);
+        if (control != nullptr && end >= reported + REPORT_EVERY) {
+            control->advance(end - reported);
+            reported = end;
+            control->check();
+        }
+    }
+    if (control != nullptr) {
+        control->advance(size_ - reported);
+        control->check();
+    }
+    finish();
+}
+
+ValueExtremes ValueExtremes::forValues(std::size_t size) {
+    ValueExtremes extremes;
+    extremes.size_ = size;
+    if (size > BLOCK) {
+        extremes.blocks_.reserve((size + BLOCK - 1) / BLOCK);
+        extremes.offsets_.reserve(extremes.blocks_.capacity());
+    }
+    return extremes;
+}
+
+void ValueExtremes::addRange(const LogColumn& values, std::size_t first, std::size_t end) {
+    // In order: only a strictly lower or higher value is a later first extreme. Read as if infinities were numbers,
+    // which then come out as an extreme where the block holds one; only such a block is read again. The extremes so
+    // far are kept at hand, and taken without a branch: which value wins is as good as random.
+    std::size_t lowest = first;
+    std::size_t highest = first;
+    double low = values[first];
+    double high = low;
+    for (std::size_t i = first + 1; i < end; ++i) {
+        const double value = values[i];
+        const bool lowers = lowerCountingInfinities(value, low);
+        const bool highers = higherCountingInfinities(value, high);
+        lowest = lowers ? i : lowest;
+        low = lowers ? value : low;
+        highest = highers ? i : highest;
+        high = highers ? value : high;
+    }
+    std::uint8_t infinities = 0;
+    if (low == -INF || high == INF) {
+        lowest = first;
+        highest = first;
+        for (std::size_t i = first; i < end; ++i) {
+            const double value = values[i];
+            infinities |= value == INF ? PLUS : value == -INF ? MINUS : 0;
+            if (lower(value, values[lowest])) {
+                lowest = i;
+            }
+            if (higher(value, values[highest])) {
+                highest = i;
+            }
+        }
+        infinite_ = true;
+        low = values[lowest];
+        high = values[highest];
+    }
+    blocks_.push_back(Range{low, high});
+    offsets_.push_back(
+        Offsets{static_cast<std::uint16_t>(lowest - first), static_cast<std::uint16_t>(highest - first), infinities});
+}
+
+void ValueExtremes::finish() {
+    if (blocks_.size() <= GROUP) {
+        return;
+    }
+    // Groups of blocks with the indices of their extremes, in order, as above, and the infinities they hold.
+    const auto group = [this](std::size_t count, auto&& entryOf, auto&& infinitiesOf) {
+        std::vector<Extremes> tier;
+        std::vector<std::uint8_t> infinities;
+        tier.reserve((count + GROUP - 1) / GROUP);
+        for (std::size_t first = 0; first < count; first += GROUP) {
+            const std::size_t end = std::min(first + GROUP, count);
+            Extremes entry = entryOf(first);
+            std::uint8_t held = 0;
+            for (std::size_t k = first + 1; k < end; ++k) {
+                const Extremes next = entryOf(k);
+                if (lower(next.low, entry.low)) {
+                    entry.lowest = next.lowest;
+                    entry.low = next.low;
+                }
+                if (higher(next.high, entry.high)) {
+                    entry.highest = next.highest;
+                    entry.high = next.high;
+                }
+            }
+            tier.push_back(entry);
+            if (infinite_) {
+                for (std::size_t k = first; k < end; ++k) {
+                    held |= infinitiesOf(k);
+                }
+                infinities.push_back(held);
+            }
+        }
+        tiers_.push_back(std::move(tier));
+        if (infinite_) {
+            tierInfinities_.push_back(std::move(infinities));
+        }
+    };
+    group(
+        blocks_.size(),
+        [&](std::size_t k) {
+            const auto first = static_cast<std::uint32_t>(k * BLOCK);
+            return Extremes{first + offsets_[k].lowest, first + offsets_[k].highest, blocks_[k].low, blocks_[k].high};
+        },
+        [&](std::size_t k) { return static_cast<std::uint8_t>(offsets_[k].infinities); });
+    while (tiers_.back().size() > GROUP) {
+        const std::size_t below = tiers_.size() - 1;
+        group(
+            tiers_[below].size(), [&](std::size_t k) { return tiers_[below][k]; },
+            [&](std::size_t k) { return tierInfinities_[below][k]; });
+    }
+}
+
+template <bool INFINITE>
+ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t from, std::size_t to) const {
+    to = std::min(to, size_);
+    if (from >= to) {
+        return {from, from};
+    }
+    // An extreme so far: its value and where it lies, its index or, for a block of values, the block's first index
+    // (its offset in the block is read once, for the extreme that remains).
+    struct Best {
+        double value = 0.0;
+        std::size_t at = 0;
+        bool inBlock = false;
+        bool found = false;
+    };
+    Best lowest;
+    Best highest;
+    [[maybe_unused]] std::uint8_t held = 0; // the infinities met
+    // The run is read through the middle and then at its ends: an equal value counts when it comes first. Blocks never
+    // overlap, so a block's first index orders it among the others.
+    const auto takeLow = [&](double low, std::size_t at, bool inBlock) {
+        if (!lowest.found || lowerIn<INFINITE>(low, lowest.value) ||
+            (!lowerIn<INFINITE>(lowest.value, low) && at < lowest.at)) {
+            lowest = {low, at, inBlock, true};
+        }
+    };
+    const auto takeHigh = [&](double high, std::size_t at, bool inBlock) {
+        if (!highest.found || higherIn<INFINITE>(high, highest.value) ||
+            (!higherIn<INFINITE>(highest.value, high) && at < highest.at)) {
+            highest = {high, at, inBlock, true};
+        }
+    };
+    const auto take = [&](double low, std::size_t lowAt, double high, std::size_t highAt, bool inBlock) {
+        takeLow(low, lowAt, inBlock);
+        takeHigh(high, highAt, inBlock);
+    };
+    const auto scan = [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            const double value = values[i];
+            take(value, i, value, i, false);
+            if constexpr (INFINITE) {
+                if (!std::isfinite(value)) {
+                    held |= value == INF ? PLUS : value == -INF ? MINUS : 0;
+                }
+            }
+        }
+    };
+    const auto found = [&](std::size_t lowestAt, std::size_t highestAt) {
+        if constexpr (INFINITE) {
+            return Found{lowestAt, highestAt, (held & PLUS) != 0, (held & MINUS) != 0};
+        } else {
+            return Found{lowestAt, highestAt};
+        }
+    };
+    // The whole blocks of the run: its middle, from the first block edge to the last (or the end of the values).
+    const std::size_t middleFrom = (from + BLOCK - 1) / BLOCK * BLOCK;
+    const std::size_t middleTo = to == size_ ? to : to / BLOCK * BLOCK;
+    if (blocks_.empty() || middleFrom >= middleTo) {
+        scan(from, to);
+        return found(lowest.at, highest.at);
+    }
+    std::size_t lo = middleFrom;
+    std::size_t hi = middleTo;
+    std::size_t unitSize = BLOCK; // values per unit read at this step: blocks of values, then of each tier
+    const std::size_t steps = 1 + tiers_.size();
+    for (std::size_t step = 0; lo < hi; ++step) {
+        // Every unit of this step starts at lo or hi, both unit edges here (or the end of the values).
+        const auto read = [&](std::size_t start) {
+            if (step == 0) {
+                const Range& range = blocks_[start / BLOCK];
+                take(range.low, start, range.high, start, true);
+                if constexpr (INFINITE) {
+                    held |= offsets_[start / BLOCK].infinities;
+                }
+            } else {
+                const Extremes& entry = tiers_[step - 1][start / unitSize];
+                take(entry.low, entry.lowest, entry.high, entry.highest, false);
+                if constexpr (INFINITE) {
+                    held |= tierInfinities_[step - 1][start / unitSize];
+                }
+            }
+        };
+        if (step + 1 == steps) {
+            for (; lo < hi; lo = std::min(lo + unitSize, size_)) {
+                read(lo);
+            }
+            break;
+        }
+        const std::size_t nextSize = unitSize * GROUP;
+        while (lo < hi && lo % nextSize != 0) {
+            read(lo);
+            lo = std::min(lo + unitSize, size_);
+        }
+        while (lo < hi && hi % nextSize != 0 && hi != size_) {
+            hi -= unitSize;
+            read(hi);
+        }
+        unitSize = nextSize;
+    }
+    // The values before and after the middle, in part of a block each. Where the block's own extreme lies in that part,
+    // it is the part's; otherwise the part is read only where the block's range could hold a new extreme, which is
+    // seldom where a run spans many blocks. So the ends of a long run mostly cost no read of values. Those before the
+    // middle come first (an equal value counts), those after it last (only a lower or higher one counts). A part of
+    // a block that holds an infinity is read whole, to tell whether the part holds it.
+    const auto readPart = [&](std::size_t first, std::size_t end, bool before) {
+        const std::size_t block = first / BLOCK;
+        if constexpr (INFINITE) {
+            if (offsets_[block].infinities != 0) {
+                scan(first, end);
+                return;
+            }
+        }
+        const Range& range = blocks_[block];
+        const std::size_t lowAt = block * BLOCK + offsets_[block].lowest;
+        const std::size_t highAt = block * BLOCK + offsets_[block].highest;
+        const bool lowInside = lowAt >= first && lowAt < end;
+        const bool highInside = highAt >= first && highAt < end;
+        const bool mayBeLowest =
+            before ? !lowerIn<INFINITE>(lowest.value, range.low) : lowerIn<INFINITE>(range.low, lowest.value);
+        const bool mayBeHighest =
+            before ? !higherIn<INFINITE>(highest.value, range.high) : higherIn<INFINITE>(range.high, highest.value);
+        if ((!lowInside && mayBeLowest) || (!highInside && mayBeHighest)) {
+            scan(first, end);
+            return;
+        }
+        if (lowInside) {
+            takeLow(range.low, lowAt, false);
+        }
+        if (highInside) {
+            takeHigh(range.high, highAt, false);
+        }
+    };
+    if (from < middleFrom) {
+        readPart(from, middleFrom, true);
+    }
+    if (middleTo < to) {
+        readPart(middleTo, to, false);
+    }
+    const std::size_t lowestAt = lowest.inBlock ? lowest.at + offsets_[lowest.at / BLOCK].lowest : lowest.at;
+    const std::size_t highestAt = highest.inBlock ? highest.at + offsets_[highest.at / BLOCK].highest : highest.at;
+    return found(lowestAt, highestAt);
+}
+
+template ValueExtremes::Found ValueExtremes::findIn<true>(const LogColumn&, std::size_t, std::size_t) const;
+template ValueExtremes::Found ValueExtremes::findIn<false>(const LogColumn&, std::size_t, std::size_t) const;
+
+std::size_t ValueExtremes::bytes() const {
+    std::size_t total = blocks_.capacity() * sizeof(Range) + offsets_.capacity() * sizeof(Offsets) +
+                        tiers_.capacity() * sizeof(std::vector<Extremes>);
+    for (const std::vector<Extremes>& tier : tiers_) {
+        total += tier.capacity() * sizeof(Extremes);
+    }
+    return total;
+}
+
+} // namespace wave_viewer
