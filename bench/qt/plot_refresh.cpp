@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -16,6 +17,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "dashboard/qt/MonitorPlotWidget.h"
 #include "widgets/qt/assets/QtAssetManager.h"
@@ -305,12 +309,37 @@ double processMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// How many times the process's threads have gone to sleep and been woken: each wait for an event, a timer or the
+// display that blocked counts once. Unlike processor time, the count does not grow with the machine's load.
+long processWakeups() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The process's resident memory in megabytes.
+double residentMegabytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 // What a shown monitor of eight plots of 10 s costs while it waits, as the unit's monitor screen drives it: every 50 ms
 // a timer hands each card its history. range(0) 0: no unit, no tick; 1: the unit's values do not change, each tick
 // hands the same history; 2: they stream at 39 kHz, each tick brings 50 ms of new samples (made on the GUI thread,
 // a few hundredths of a millisecond). Over 3 s of wall time, the processor time per second of the whole process
 // ("cpu_ms_per_s", the display's drawing threads included) and of the GUI thread ("gui_cpu_ms_per_s"); "paints" is
-// the frames the card that painted fewest painted per second (at most the 20 ticks).
+// the frames the card that painted fewest painted per second (at most the 20 ticks); "wakeups_per_s" the times per
+// second a thread of the process was woken. Without a unit nothing must wake the process: a timer or a poll that
+// keeps running while nothing changes shows there, and the run fails. The processor time of a process that sleeps
+// throughout is not always nil: some virtual machines charge it time in proportion to its resident memory
+// ("resident_mb"), which the wakeups tell apart.
 void BM_MonitorIdle(benchmark::State& state) {
     constexpr int kCards = 8;
     constexpr double kRate = 39000;
@@ -361,7 +390,9 @@ void BM_MonitorIdle(benchmark::State& state) {
     double processor = 0.0;
     double gui = 0.0;
     double wall = 0.0;
+    long wakeups = 0;
     for (auto _ : state) {
+        const long wakeupsStart = processWakeups();
         const double processStart = processMilliseconds();
         const double guiStart = threadMilliseconds();
         const auto start = std::chrono::steady_clock::now();
@@ -375,6 +406,7 @@ void BM_MonitorIdle(benchmark::State& state) {
         tick.stop();
         processor += processMilliseconds() - processStart;
         gui += threadMilliseconds() - guiStart;
+        wakeups += processWakeups() - wakeupsStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     long fewestPaints = std::numeric_limits<long>::max();
@@ -391,9 +423,16 @@ void BM_MonitorIdle(benchmark::State& state) {
         state.SkipWithError("a card did not paint its streaming history");
         return;
     }
+    // The loop's own end wakes the process once; a monitor without a unit has no other cause to.
+    if (mode == 0 && wakeups > kSeconds) {
+        state.SkipWithError("a monitor without a unit kept waking");
+        return;
+    }
     state.counters["cpu_ms_per_s"] = processor / wall;
     state.counters["gui_cpu_ms_per_s"] = gui / wall;
     state.counters["paints_per_s"] = static_cast<double>(fewestPaints) / wall;
+    state.counters["wakeups_per_s"] = static_cast<double>(wakeups) / wall;
+    state.counters["resident_mb"] = residentMegabytes();
 }
 // aim BM_MonitorIdle: no tick and unchanged values cost next to nothing; streaming well under a core
 BENCHMARK(BM_MonitorIdle)->ArgNames({"unit"})->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
