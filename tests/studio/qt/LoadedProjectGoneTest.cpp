@@ -34,6 +34,7 @@
 #include "shell/qt/QtControlBar.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 #include "tabs/qt/device/QtDeviceTab.h"
@@ -68,8 +69,7 @@ class LoadedProjectGoneTest : public testing::Test {
 protected:
     LoadedProjectGoneTest() {
         writeBuiltProject();
-        ostrel_test::writeFile(configFile(), "projects:\n  - " + project().string() +
-                                                 "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+        ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({project()}));
         // The unit boots the images the studio sends it, in real time.
         bus.setUnitFactory(
             [](const std::string& serial) { return std::make_unique<ostrel::platform::SimulatedImageUnit>(serial); });
@@ -128,51 +128,8 @@ protected:
         return dynamic_cast<T*>(builder->getNavigationService().getTabCache().get(path).get());
     }
 
-    // Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never shows.
-    QLabel* openRow(const std::vector<std::string>& path) {
-        QLabel* row = nullptr;
-        const bool shownRow = eventually([&] {
-            row = rowName(explorer(), path);
-            if (row != nullptr && row->isVisible()) {
-                return true;
-            }
-            for (std::size_t length = path.size() - 1; length >= 3; --length) {
-                QLabel* parent = rowName(explorer(), std::vector<std::string>(path.begin(), path.begin() + length));
-                if (parent != nullptr && parent->isVisible()) {
-                    click(parent);
-                    break;
-                }
-            }
-            return false;
-        });
-        return shownRow ? row : nullptr;
-    }
-
-    // Picks an entry of a drop-down list from its opened list.
-    void choose(QComboBox* box, const std::string& text) {
-        const int index = box->findText(QString::fromStdString(text));
-        ASSERT_GE(index, 0) << text;
-        click(box);
-        QAbstractItemView* list = box->view();
-        ASSERT_TRUE(eventually([&] { return list->isVisible(); })) << "the list did not open";
-        const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
-        list->scrollTo(entry);
-        click(list->viewport(), Qt::LeftButton, list->visualRect(entry).center());
-        ASSERT_TRUE(eventually([&] { return !list->isVisible(); }));
-        ASSERT_EQ(box->currentText().toStdString(), text);
-    }
-
-    // The run button, pressed until its icon turns to the expected one: the bar takes no press for half a second
-    // after one, and a press it ignores leaves its icon as it was.
-    bool pressRun(const std::string& expectedIcon) {
-        auto* run = static_cast<QWidget*>(bar().runButton->getShowable());
-        return eventually([&] {
-            if (bar().runButton->getIcon() != expectedIcon) {
-                click(run);
-            }
-            return bar().runButton->getIcon() == expectedIcon;
-        });
-    }
+    // The run button, pressed until its icon turns to the expected one.
+    bool pressRun(const std::string& expectedIcon) { return studio_test::pressRun(bar(), expectedIcon); }
 
     // One press of the run button, once the bar takes presses again.
     void pressRunOnce() {
@@ -200,24 +157,6 @@ protected:
         }
         click(ok);
         return eventually([&] { return open.isNull() || !open->isVisible(); });
-    }
-
-    // A right click on an explorer row, then a click on an entry of the menu that pops up.
-    void chooseFromMenu(const std::vector<std::string>& path, const std::string& entry) {
-        QLabel* row = nullptr;
-        ASSERT_TRUE(eventually([&] { return (row = rowName(explorer(), path)) != nullptr && row->isVisible(); }));
-        ASSERT_TRUE(pointerTo(row->mapToGlobal(row->rect().center())));
-        click(row, Qt::RightButton);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(eventually([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu for " << entry;
-        for (QAction* action : menu->actions()) {
-            if (action->text().toStdString() == entry) {
-                click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        menu->hide();
-        FAIL() << "no " << entry << " in the menu";
     }
 
     // A picture of the window as the user sees it, into the folder OSTREL_TEST_SHOTS names (none without it).
@@ -261,7 +200,7 @@ protected:
             return nullptr;
         }
         QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
-        choose(screen.projectSelector->comboBox, "road");
+        chooseFromList(screen.projectSelector->comboBox, "road");
         click(static_cast<QWidget*>(screen.projectRow->button->getShowable()));
         if (!eventually([&] { return screen.state.loaded && !screen.state.booting; })) {
             ADD_FAILURE() << "the unit did not load the project";
@@ -296,7 +235,7 @@ TEST_F(LoadedProjectGoneTest, RemovingTheRunningProjectLeavesTheUnitStoppedWitho
     ASSERT_NE(screen, nullptr);
 
     // Right click on the project, Remove.
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu({"root", "projects", "road"}, "Remove"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer(), {"root", "projects", "road"}, "Remove"));
     Told told;
     ASSERT_TRUE(readAndClose(told)) << "nothing was said";
     EXPECT_EQ(told.title, DeviceService::kProjectClosedTitle);
@@ -344,7 +283,7 @@ TEST_F(LoadedProjectGoneTest, AProjectWhoseFolderWasMovedAwayTellsTheUserAtEvery
     EXPECT_TRUE(fs::exists(moved / "log" / "logsetup.oslog"));
 
     // A click on its circuit says why nothing opens.
-    QLabel* circuit = openRow({"root", "projects", "road", "circuit", "circuit"});
+    QLabel* circuit = showRow(explorer(), {"root", "projects", "road", "circuit", "circuit"});
     ASSERT_NE(circuit, nullptr);
     click(circuit);
     ASSERT_TRUE(readAndClose(told)) << "nothing was said at the circuit's click";

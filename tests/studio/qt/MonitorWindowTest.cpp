@@ -22,6 +22,7 @@
 #include "platform/SimulatedBus.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "tabs/qt/monitor/QtMonitorTab.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
@@ -62,8 +63,7 @@ protected:
                          std::to_string(p) + "\n      Signal: speed\n      TimeSpan: 1.0\n";
         }
         ostrel_test::writeFile(projects / "alpha" / "monitor" / "m1.yml", dashboard);
-        ostrel_test::writeFile(configFile(), "projects:\n  - " + (projects / "alpha").string() +
-                                                 "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+        ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({projects / "alpha"}));
         auto ui = std::make_unique<QtUIBuilder>(1, argv, loader);
         toolkit = ui.get();
         Builder::Options options;
@@ -81,29 +81,6 @@ protected:
 
     fs::path configFile() const { return projects / "settings" / "app_cfg.yml"; }
     QMainWindow& window() { return toolkit->getMainWindow(); }
-
-    // Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never shows.
-    QLabel* openRow(const std::vector<std::string>& path) {
-        QLabel* row = nullptr;
-        const bool shownRow = QTest::qWaitFor(
-            [&] {
-                row = rowName(toolkit->getExplorerTree(), path);
-                if (row != nullptr && row->isVisible()) {
-                    return true;
-                }
-                for (std::size_t length = path.size() - 1; length >= 3; --length) {
-                    QLabel* parent = rowName(toolkit->getExplorerTree(),
-                                             std::vector<std::string>(path.begin(), path.begin() + length));
-                    if (parent != nullptr && parent->isVisible()) {
-                        click(parent);
-                        break;
-                    }
-                }
-                return false;
-            },
-            kStepTimeoutMs);
-        return shownRow ? row : nullptr;
-    }
 
     // The monitor's plots in the window, once each has painted on the window as it is on screen.
     std::vector<PlotWidget*> paintedPlots() {
@@ -141,7 +118,7 @@ TEST_F(MonitorWindowTest, AMonitorOfPlotsOpenedFromTheExplorerKeepsTheMainWindow
     const WId before = window().winId();
     ASSERT_EQ(window().windowHandle()->surfaceType(), QSurface::RasterSurface);
 
-    QLabel* row = openRow({"root", "projects", "alpha", "monitor", "m1"});
+    QLabel* row = showRow(toolkit->getExplorerTree(), {"root", "projects", "alpha", "monitor", "m1"});
     ASSERT_NE(row, nullptr) << "the monitor's row did not show";
     click(row);
     ASSERT_TRUE(QTest::qWaitFor(
