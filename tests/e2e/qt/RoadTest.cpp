@@ -363,12 +363,7 @@ void Road::drawCircuit() {
     QtItemConfigWindow* properties = nullptr;
     ASSERT_TRUE(waitFor([&] { return (properties = shown<QtItemConfigWindow>()) != nullptr; }))
         << "the port's properties did not open";
-    QComboBox* port = nullptr;
-    for (QComboBox* box : properties->findChildren<QComboBox*>()) {
-        if (box->findText("Disabled") >= 0) {
-            port = box;
-        }
-    }
+    QComboBox* port = listOffering(properties, "Disabled");
     ASSERT_NE(port, nullptr);
     ASSERT_NO_FATAL_FAILURE(chooseFromList(port, "0"));
     properties->grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/road-2-port.png"));
@@ -465,12 +460,7 @@ void Road::prepareLogSetupAndMonitor() {
     QtItemConfigWindow* properties = nullptr;
     ASSERT_TRUE(waitFor([&] { return (properties = shown<QtItemConfigWindow>()) != nullptr; }))
         << "the measurement's properties did not open";
-    QComboBox* signalBox = nullptr;
-    for (QComboBox* box : properties->findChildren<QComboBox*>()) {
-        if (box->findText("AOut1") >= 0) {
-            signalBox = box;
-        }
-    }
+    QComboBox* signalBox = listOffering(properties, "AOut1");
     ASSERT_NE(signalBox, nullptr) << "the port's signal is not offered";
     ASSERT_NO_FATAL_FAILURE(chooseFromList(signalBox, "AOut1"));
     QPointer<QtItemConfigWindow> open(properties);

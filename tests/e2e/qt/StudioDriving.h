@@ -192,6 +192,17 @@ inline QLabel* showRow(QtTreeWidget& explorer, const std::vector<std::string>& p
     return shownRow ? row : nullptr;
 }
 
+// The last drop-down list under a widget that offers an entry; null when none does.
+inline QComboBox* listOffering(QWidget* under, const std::string& entry) {
+    QComboBox* offering = nullptr;
+    for (QComboBox* box : under->findChildren<QComboBox*>()) {
+        if (box->findText(QString::fromStdString(entry)) >= 0) {
+            offering = box;
+        }
+    }
+    return offering;
+}
+
 // Picks an entry of a drop-down list from its opened list.
 inline void chooseFromList(QComboBox* box, const std::string& text) {
     const int index = box->findText(QString::fromStdString(text));

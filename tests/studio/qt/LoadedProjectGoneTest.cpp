@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "StudioOnBus.h"
 #include "app/ControlBarController.h"
 #include "app/NavigationService.h"
 #include "app/StartUpController.h"
@@ -42,7 +43,6 @@
 #include "widgets/qt/tree/QtTreeWidget.h"
 #include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
-#include "widgets/theme/AssetsLoader.h"
 
 // The project on a unit goes away under it, in the studio's own window: removed with the explorer's menu, or its
 // folder moved away behind the studio's back; or its log file's name holds a link. The user sees the unit as it is
@@ -65,7 +65,7 @@ struct Told {
     std::string text;
 };
 
-class LoadedProjectGoneTest : public testing::Test {
+class LoadedProjectGoneTest : public StudioOnBusTest {
 protected:
     LoadedProjectGoneTest() {
         writeBuiltProject();
@@ -75,14 +75,9 @@ protected:
             [](const std::string& serial) { return std::make_unique<ostrel::platform::SimulatedImageUnit>(serial); });
         bus.addNumberedBridges(1);
 
-        auto ui = std::make_unique<QtUIBuilder>(1, argv, loader);
-        toolkit = ui.get();
         Builder::Options options;
-        options.driver = &bus;
         options.pollPeriodMs = 50;
-        options.configPath = configFile().string();
-        builder = std::make_unique<Builder>(std::move(ui), options);
-        builder->getStartUpController().run();
+        start(options);
         builder->getDeviceDiscoveryController().periodicDiscovery();
         window().resize(1600, 1000);
         window().show();
@@ -94,12 +89,9 @@ protected:
                 top->close();
             }
         }
-        builder.reset();
     }
 
     fs::path project() const { return projects / "road"; }
-    fs::path configFile() const { return projects / "settings" / "app_cfg.yml"; }
-    QMainWindow& window() { return toolkit->getMainWindow(); }
     QtTreeWidget& explorer() { return toolkit->getExplorerTree(); }
     QtControlBar& bar() { return *dynamic_cast<QtControlBar*>(toolkit->getControlBar()); }
     std::string barText() { return bar().statusLabel->text().toStdString(); }
@@ -218,14 +210,6 @@ protected:
         }
         return &screen;
     }
-
-    ostrel_test::TempDir projects;
-    ostrel::platform::SimulatedBus bus;
-    AssetsLoader loader{"light"};
-    std::string argument = "studio";
-    char* argv[2] = {argument.data(), nullptr};
-    QtUIBuilder* toolkit = nullptr;
-    std::unique_ptr<Builder> builder;
 };
 
 } // namespace
