@@ -262,6 +262,15 @@ private:
         return tab;
     }
 
+    // The measurement of the port on the unit tab's monitor screen; null while the screen does not show it.
+    static AnalogMeasurementWidget* portMeasurement(QtDeviceTab& tab) {
+        auto* view = dynamic_cast<QtDeviceMonitorView*>(tab.monitorScreen->monitorView.get());
+        if (view == nullptr || view->lockables.count("AOut1") == 0 || view->lockables.at("AOut1").empty()) {
+            return nullptr;
+        }
+        return dynamic_cast<AnalogMeasurementWidget*>(view->lockables.at("AOut1").front()->widget.get());
+    }
+
     template <typename T> T* cachedTab(const std::vector<std::string>& path) {
         return dynamic_cast<T*>(builder.getNavigationService().getTabCache().get(path).get());
     }
@@ -522,11 +531,7 @@ void Road::runWatchAndRecord() {
     ASSERT_EQ(tab->picker->getSelectedName(), "Monitor");
     AnalogMeasurementWidget* measurement = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        auto* view = dynamic_cast<QtDeviceMonitorView*>(tab->monitorScreen->monitorView.get());
-        if (view == nullptr || view->lockables.count("AOut1") == 0 || view->lockables.at("AOut1").empty()) {
-            return false;
-        }
-        measurement = dynamic_cast<AnalogMeasurementWidget*>(view->lockables.at("AOut1").front()->widget.get());
+        measurement = portMeasurement(*tab);
         return measurement != nullptr && measurement->valueLabel() != nullptr && measurement->valueLabel()->isVisible();
     })) << "the monitor shows no measurement of the port";
     std::set<std::string> seen;
@@ -697,11 +702,7 @@ void Road::runAgain() {
     click(static_cast<QWidget*>(tab->picker->button(1).getShowable()));
     std::set<std::string> seen;
     ASSERT_TRUE(waitFor([&] {
-        auto* view = dynamic_cast<QtDeviceMonitorView*>(tab->monitorScreen->monitorView.get());
-        if (view == nullptr || view->lockables.count("AOut1") == 0 || view->lockables.at("AOut1").empty()) {
-            return false;
-        }
-        auto* measurement = dynamic_cast<AnalogMeasurementWidget*>(view->lockables.at("AOut1").front()->widget.get());
+        AnalogMeasurementWidget* measurement = portMeasurement(*tab);
         if (measurement != nullptr && measurement->valueLabel() != nullptr) {
             const std::string text = measurement->valueLabel()->text().toStdString();
             if (!text.empty()) {
