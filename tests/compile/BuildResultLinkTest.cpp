@@ -32,13 +32,6 @@ namespace {
 
 class BuildResultLinkTest : public testing::Test {
 protected:
-    BuildResultLinkTest() {
-        spec.projectName = "demo";
-        spec.projectUrl = project.string();
-        spec.topSheet = "main";
-        spec.circuits["main"] = std::make_shared<const Circuit>(circuit_fixture::groundedResistor());
-    }
-
     ~BuildResultLinkTest() override {
         EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
             << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
@@ -82,7 +75,7 @@ protected:
     ostrel_test::TempDir dir;
     fs::path project = dir / "demo";
     fs::path outside = dir / "outside";
-    ProjectSpec spec;
+    ProjectSpec spec = circuit_fixture::buildableDemo(project.string());
     FileSystemInterface files;
     std::vector<std::string> invalidated;
 };

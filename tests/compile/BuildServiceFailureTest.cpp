@@ -34,13 +34,7 @@ namespace {
 
 class BuildServiceFailureTest : public testing::Test {
 protected:
-    BuildServiceFailureTest() {
-        spec.projectName = "demo";
-        spec.projectUrl = project.string();
-        spec.topSheet = "main";
-        spec.circuits["main"] = std::make_shared<const Circuit>(circuit_fixture::groundedResistor());
-        fs::create_directories(project);
-    }
+    BuildServiceFailureTest() { fs::create_directories(project); }
 
     ~BuildServiceFailureTest() override {
         EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
@@ -92,7 +86,7 @@ protected:
     LocalBuildService service;
     ostrel_test::TempDir dir;
     fs::path project = dir / "demo";
-    ProjectSpec spec;
+    ProjectSpec spec = circuit_fixture::buildableDemo(project.string());
     FileSystemInterface files;
 };
 

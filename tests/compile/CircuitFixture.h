@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <string>
 
 #include "model/AlgoConfig.h"
@@ -75,6 +76,16 @@ inline Circuit groundedResistor() {
     add(circuit, item("Ground", "G1", 0, 5));
     add(circuit, item("Ground", "G2", 20, 5));
     return circuit;
+}
+
+// The project "demo" in `folder`, whose one sheet is the grounded resistor: a build of it goes on to the service.
+inline ProjectSpec buildableDemo(const std::string& folder) {
+    ProjectSpec spec;
+    spec.projectName = "demo";
+    spec.projectUrl = folder;
+    spec.topSheet = "main";
+    spec.circuits["main"] = std::make_shared<const Circuit>(groundedResistor());
+    return spec;
 }
 
 } // namespace circuit_fixture

@@ -68,13 +68,7 @@ Circuit& changeable(ProjectSpec& spec, const std::string& name) {
 
 class CloudDesignImplementerTest : public testing::Test {
 protected:
-    CloudDesignImplementerTest() {
-        spec.projectName = "demo";
-        spec.projectUrl = project.string();
-        spec.topSheet = "main";
-        spec.circuits["main"] = std::make_shared<const Circuit>(circuit_fixture::groundedResistor());
-        fs::create_directories(project);
-    }
+    CloudDesignImplementerTest() { fs::create_directories(project); }
 
     ~CloudDesignImplementerTest() override { EXPECT_TRUE(ostrel_test::buildPollThreadsEnded()); }
 
@@ -141,7 +135,7 @@ protected:
     LocalBuildService service;
     ostrel_test::TempDir dir;
     fs::path project = dir / "demo";
-    ProjectSpec spec;
+    ProjectSpec spec = circuit_fixture::buildableDemo(project.string());
     FileSystemInterface files;
     std::vector<std::string> invalidated;
 };

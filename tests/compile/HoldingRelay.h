@@ -1,7 +1,5 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,11 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "support/LoopbackSockets.h"
 
 namespace ostrel_test {
 
@@ -22,15 +20,7 @@ namespace ostrel_test {
 class HoldingRelay {
 public:
     HoldingRelay(int targetPort, int heldConnection) : targetPort(targetPort), heldConnection(heldConnection) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = loopback(0);
-        socklen_t length = sizeof address;
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener, 16) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("relay: cannot listen on loopback");
-        }
-        boundPort = ntohs(address.sin_port);
+        listener = listenOnLoopback(boundPort);
         acceptor = std::thread([this] { acceptLoop(); });
     }
 
@@ -74,14 +64,6 @@ public:
     std::size_t bytesBackOnHeldConnection() const { return heldBytesBack.load(); }
 
 private:
-    static sockaddr_in loopback(int port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
     void acceptLoop() {
         for (int count = 1;; ++count) {
             int client = ::accept(listener, nullptr, nullptr);
@@ -104,13 +86,9 @@ private:
             std::unique_lock<std::mutex> lock(mutex);
             releasedChanged.wait(lock, [this] { return released; });
         }
-        int server = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in target = loopback(targetPort);
-        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+        const int server = connectToLoopback(targetPort);
+        if (server < 0) {
             ::shutdown(client, SHUT_RDWR);
-            if (server >= 0) {
-                ::close(server);
-            }
             return;
         }
         {

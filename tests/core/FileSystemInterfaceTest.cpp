@@ -115,6 +115,21 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// A project folder p holding src/x.v beside a folder q holding x.v, with a link to p (a way into the project) and one
+// in p to q (a way out of it).
+struct ProjectBesideAnother {
+    ProjectBesideAnother() {
+        writeFile(tmp / "p" / "src" / "x.v", "module x;");
+        writeFile(tmp / "q" / "x.v", "module x;");
+        fs::create_directory_symlink(tmp / "p", tmp / "link");
+        fs::create_directory_symlink(tmp / "q", tmp / "p" / "out");
+    }
+
+    TempDir tmp;
+    const std::string p = (tmp / "p").string();
+    const std::string q = (tmp / "q").string();
+};
+
 } // namespace
 
 // --- Path text
@@ -171,13 +186,10 @@ TEST(FileSystemInterface, JoinAndNormalizeFollowTheAppendRule) {
 }
 
 TEST(FileSystemInterface, RelativizeKeepsOnlyPathsInsideTheProject) {
-    TempDir tmp;
-    const std::string p = (tmp / "p").string();
-    const std::string q = (tmp / "q").string();
-    writeFile(tmp / "p" / "src" / "x.v", "module x;");
-    writeFile(tmp / "q" / "x.v", "module x;");
-    fs::create_directory_symlink(tmp / "p", tmp / "link");      // a way into the project
-    fs::create_directory_symlink(tmp / "q", tmp / "p" / "out"); // a way out of the project
+    ProjectBesideAnother folders;
+    const TempDir& tmp = folders.tmp;
+    const std::string& p = folders.p;
+    const std::string& q = folders.q;
 
     struct Case {
         std::string path, folder, expected;
@@ -205,13 +217,10 @@ TEST(FileSystemInterface, RelativizeKeepsOnlyPathsInsideTheProject) {
 
 // Whether a file lies inside a folder is decided on the file that opening it reaches: links followed, ".." applied.
 TEST(FileSystemInterface, InsideMeansWhereTheFileReallyIs) {
-    TempDir tmp;
-    const std::string p = (tmp / "p").string();
-    const std::string q = (tmp / "q").string();
-    writeFile(tmp / "p" / "src" / "x.v", "module x;");
-    writeFile(tmp / "q" / "x.v", "module x;");
-    fs::create_directory_symlink(tmp / "p", tmp / "link");      // a way into the project
-    fs::create_directory_symlink(tmp / "q", tmp / "p" / "out"); // a way out of the project
+    ProjectBesideAnother folders;
+    const TempDir& tmp = folders.tmp;
+    const std::string& p = folders.p;
+    const std::string& q = folders.q;
     fs::create_symlink(tmp / "q" / "x.v", tmp / "p" / "src" / "leak.v");
 
     struct Case {

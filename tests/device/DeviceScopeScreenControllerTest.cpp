@@ -45,6 +45,19 @@ protected:
         return !screen.captures.empty();
     }
 
+    // A running unit's capture of half a second at the fifth rate, once it has begun to fill.
+    void startHalfSecondCapture() {
+        ASSERT_TRUE(bootAndRun());
+        screen.choices.rateIndex = 4;
+        screen.choices.timeSpan = 0.5;
+        controller->startCapture();
+        ASSERT_TRUE(waitFor([&] {
+            bench.stack.unit->advance(std::chrono::microseconds(10));
+            controller->periodicUpdate();
+            return bench.application().getState().scopeProgress > 0.0;
+        }));
+    }
+
     // Holds the unit's write thread until released, so that what is queued behind stays queued.
     void holdWriteThread() {
         release = false;
@@ -147,15 +160,7 @@ TEST_F(DeviceScopeScreenControllerTest, ATriggeredCaptureWaitsForItsEdge) {
 }
 
 TEST_F(DeviceScopeScreenControllerTest, StopHandsOverThePartialCapture) {
-    ASSERT_TRUE(bootAndRun());
-    screen.choices.rateIndex = 4;
-    screen.choices.timeSpan = 0.5;
-    controller->startCapture();
-    ASSERT_TRUE(waitFor([&] {
-        bench.stack.unit->advance(std::chrono::microseconds(10));
-        controller->periodicUpdate();
-        return bench.application().getState().scopeProgress > 0.0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(startHalfSecondCapture());
     controller->stopCapture();
     ASSERT_TRUE(runUntilHandedOver(std::chrono::microseconds(0), 100));
     const auto& buffer = *screen.captures.front()->buffer;
@@ -165,15 +170,7 @@ TEST_F(DeviceScopeScreenControllerTest, StopHandsOverThePartialCapture) {
 }
 
 TEST_F(DeviceScopeScreenControllerTest, UnpluggingDuringACaptureEndsItWithWhatItHas) {
-    ASSERT_TRUE(bootAndRun());
-    screen.choices.rateIndex = 4;
-    screen.choices.timeSpan = 0.5;
-    controller->startCapture();
-    ASSERT_TRUE(waitFor([&] {
-        bench.stack.unit->advance(std::chrono::microseconds(10));
-        controller->periodicUpdate();
-        return bench.application().getState().scopeProgress > 0.0;
-    }));
+    ASSERT_NO_FATAL_FAILURE(startHalfSecondCapture());
     bench.stack.bus.unplug(ostrel_test::UnitStack::kSerial);
     ASSERT_TRUE(waitFor([&] { return !bench.application().isScopeRunning(); })) << "a capture that cannot fill ends";
     EXPECT_TRUE(bench.application().getState().lost);

@@ -51,6 +51,17 @@ protected:
     ErrorRecorder errors;
 };
 
+// A stream over a fake device whose parser hands the single registers it reads to `regs`.
+struct ParsedStream : SingleRegisterReadListener {
+    ParsedStream() { parser.addSingleRegisterReadListener(this); }
+    void registerRead(Register reg) override { regs.push_back(reg); }
+
+    std::vector<Register> regs;
+    ostrel_test::FakeStreamDevice device;
+    StreamParser parser;
+    StreamController stream{&device, &parser, 1 << 16};
+};
+
 } // namespace
 
 TEST_F(RegisterWriterTest, EachWriteQueuesItsFrameThreeTimes) {
@@ -167,14 +178,9 @@ TEST(StreamController, SendsAtMost4096BytesAndKeepsWhatWasNotAccepted) {
 }
 
 TEST(StreamController, InputFlowsFromTheDeviceThroughTheRingToTheParser) {
-    struct Listener : SingleRegisterReadListener {
-        void registerRead(Register reg) override { regs.push_back(reg); }
-        std::vector<Register> regs;
-    } listener;
-    ostrel_test::FakeStreamDevice device;
-    StreamParser parser;
-    parser.addSingleRegisterReadListener(&listener);
-    StreamController stream(&device, &parser, 1 << 16);
+    ParsedStream parsed;
+    ostrel_test::FakeStreamDevice& device = parsed.device;
+    StreamController& stream = parsed.stream;
     device.chunks.push_back({0x01, 0x00, 0x05, 0x00});
     device.chunks.push_back({0x72, 0x01, 0x00, 0x00});
     EXPECT_EQ(stream.readTask(), 4u);
@@ -182,35 +188,30 @@ TEST(StreamController, InputFlowsFromTheDeviceThroughTheRingToTheParser) {
     EXPECT_EQ(stream.readTask(), 0u);
     EXPECT_EQ(stream.getFifo().usage(), 8u);
     stream.parseTask();
-    EXPECT_EQ(listener.regs, (std::vector<Register>{{5, 1}}));
+    EXPECT_EQ(parsed.regs, (std::vector<Register>{{5, 1}}));
 }
 
 // The parse thread sleeps while the ring is empty: parseTask comes back only when bytes arrive, after its longest
 // wait, or once its owner stops; bytes already there are parsed at once.
 TEST(StreamController, TheParseTaskSleepsUntilTheRingHoldsBytes) {
-    struct Listener : SingleRegisterReadListener {
-        void registerRead(Register reg) override { regs.push_back(reg); }
-        std::vector<Register> regs;
-    } listener;
-    ostrel_test::FakeStreamDevice device;
-    StreamParser parser;
-    parser.addSingleRegisterReadListener(&listener);
-    StreamController stream(&device, &parser, 1 << 16);
+    ParsedStream parsed;
+    ostrel_test::FakeStreamDevice& device = parsed.device;
+    StreamController& stream = parsed.stream;
 
     const auto started = std::chrono::steady_clock::now();
     stream.parseTask();
     EXPECT_GE(std::chrono::steady_clock::now() - started, StreamController::kParseWait);
-    EXPECT_TRUE(listener.regs.empty());
+    EXPECT_TRUE(parsed.regs.empty());
 
     // Bytes that arrive while it sleeps wake it, and a stopping owner ends its waits for good.
     device.chunks.push_back({0x01, 0x00, 0x05, 0x00, 0x72, 0x01, 0x00, 0x00});
     std::thread reader([&] { stream.readTask(); });
     stream.parseTask();
     reader.join();
-    if (listener.regs.empty()) {
+    if (parsed.regs.empty()) {
         stream.parseTask(); // the bytes came just after this look at the ring
     }
-    EXPECT_EQ(listener.regs, (std::vector<Register>{{5, 1}}));
+    EXPECT_EQ(parsed.regs, (std::vector<Register>{{5, 1}}));
     stream.stopWaiting();
     const auto stopped = std::chrono::steady_clock::now();
     stream.parseTask();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,9 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "support/LoopbackSockets.h"
 
 namespace ostrel_test {
 
@@ -26,15 +25,7 @@ namespace ostrel_test {
 class KillableRelay {
 public:
     explicit KillableRelay(int targetPort) : targetPort(targetPort) {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = loopback(0);
-        socklen_t length = sizeof address;
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener, 16) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("relay: cannot listen on loopback");
-        }
-        boundPort = ntohs(address.sin_port);
+        listener = listenOnLoopback(boundPort);
         acceptor = std::thread([this] { acceptLoop(); });
     }
 
@@ -93,14 +84,6 @@ private:
         int applicationRecords = 0;
     };
 
-    static sockaddr_in loopback(int port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
     void acceptLoop() {
         for (;;) {
             int client = ::accept(listener, nullptr, nullptr);
@@ -120,13 +103,9 @@ private:
     }
 
     void relay(int client, const std::shared_ptr<Connection>& connection) {
-        int server = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in target = loopback(targetPort);
-        if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+        const int server = connectToLoopback(targetPort);
+        if (server < 0) {
             ::shutdown(client, SHUT_RDWR);
-            if (server >= 0) {
-                ::close(server);
-            }
             return;
         }
         {

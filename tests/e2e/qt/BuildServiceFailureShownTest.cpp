@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,12 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "BuildingStudio.h"
 #include "CircuitDriving.h"
+#include "MessageReading.h"
 #include "StudioDriving.h"
+#include "StudioRun.h"
 #include "app/NavigationService.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
-#include "studio/qt/StudioMain.h"
 #include "support/LocalBuildService.h"
 #include "support/OpenDescriptors.h"
 #include "support/TempDir.h"
@@ -40,59 +41,10 @@ using namespace studio_test;
 
 constexpr int kShownWaitMs = 30000;
 
-// A message box the studio showed, as the user read it.
-struct ShownBox {
-    std::string title;
-    std::string text;
-};
-
 // The studio with one project, building on the local build service, which a test makes refuse or fall silent.
-class BuildServiceFailureShownTest : public testing::Test {
+class BuildServiceFailureShownTest : public BuildingStudioTest {
 protected:
-    BuildServiceFailureShownTest() {
-        setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
-        setenv("OSTREL_SIMULATED_UNITS", "1", 1);
-        setenv("OSTREL_BUILD_SERVICE_URL", service.url().c_str(), 1);
-        setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
-        ostrel_test::writeFile(project / "circuit" / "main.yml", kGroundedResistorCircuit);
-        ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
-                               "projects:\n  - " + project.string() + "\ntokenId: \"" +
-                                   ostrel_test::LocalBuildService::token + "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
-    }
-
     ~BuildServiceFailureShownTest() override { unsetenv("OSTREL_BUILD_SERVICE_PATIENCE"); }
-
-    // Runs the studio until `drive` returns, then closes its window.
-    int run(const std::function<void(Builder&, QtUIBuilder&)>& drive) {
-        std::string argument = "ostrel-studio";
-        char* argv[] = {argument.data(), nullptr};
-        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
-            QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
-                drive(builder, toolkit);
-                toolkit.getMainWindow().close();
-            });
-        });
-    }
-
-    // The project's page, opened from its row in the explorer; null when it did not show.
-    static QtProjectTab* openPage(Builder& builder, QtUIBuilder& toolkit) {
-        QtProjectTab* tab = nullptr;
-        const bool shownPage = QTest::qWaitFor(
-            [&] {
-                tab = dynamic_cast<QtProjectTab*>(
-                    builder.getNavigationService().getTabCache().get({"projects", "alpha"}).get());
-                if (tab != nullptr && tab->buildButton->label->isVisible()) {
-                    return true;
-                }
-                QLabel* row = rowName(toolkit.getExplorerTree(), {"root", "projects", "alpha"});
-                if (row != nullptr && row->isVisible()) {
-                    click(row);
-                }
-                return false;
-            },
-            kShownWaitMs);
-        return shownPage ? tab : nullptr;
-    }
 
     static std::string statusOf(QtProjectTab* tab) { return tab->statusText->label->text().toStdString(); }
 
@@ -122,28 +74,12 @@ protected:
             QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + name + ".png"));
     }
 
-    // Waits for the studio's message box, notes what it says and closes it with a click on its OK button.
-    static bool readAndClose(ShownBox& told) {
-        QMessageBox* box = nullptr;
-        if (!QTest::qWaitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }, kShownWaitMs)) {
-            return false;
-        }
-        told = {box->windowTitle().toStdString(), box->text().toStdString()};
-        QPointer<QMessageBox> open(box);
-        QAbstractButton* ok = box->button(QMessageBox::Ok);
-        if (ok == nullptr) {
-            return false;
-        }
-        click(ok);
-        return QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, kShownWaitMs);
-    }
-
     // Opens the project's page and clicks Build; once the build is submitted, the service answers requests of the
     // `silent` kinds no more. The page once it says that the service has not answered; null, with the failure noted,
     // when it does not come to that.
     QtProjectTab* buildUntilTheServiceIsSilent(Builder& builder, QtUIBuilder& toolkit,
                                                std::set<build_service::RequestKind> silent) {
-        QtProjectTab* tab = openPage(builder, toolkit);
+        QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
         if (tab == nullptr) {
             ADD_FAILURE() << "the project tab did not show";
             return nullptr;
@@ -165,18 +101,19 @@ protected:
     struct FailedStart {
         int code = -1;
         std::string status;
-        ShownBox told;
+        Told told;
     };
 
     // Clicks Build on the project's page, reads and closes the message, and waits for the page to say that the build
     // failed; keeps a picture of the page under `picture`.
     FailedStart buildThatFailsAtItsStart(const std::string& picture) {
         FailedStart failed;
-        failed.code = run([&](Builder& builder, QtUIBuilder& toolkit) {
-            QtProjectTab* tab = openPage(builder, toolkit);
+        failed.code = runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
+            QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
             ASSERT_NE(tab, nullptr) << "the project tab did not show";
             click(static_cast<QWidget*>(tab->buildButton->getShowable()));
-            ASSERT_TRUE(readAndClose(failed.told)) << "no message was shown: " << statusOf(tab);
+            ASSERT_TRUE(readAndClose(failed.told, kShownWaitMs, "build-message"))
+                << "no message was shown: " << statusOf(tab);
             ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
                 << statusOf(tab);
             failed.status = statusOf(tab);
@@ -185,10 +122,7 @@ protected:
         return failed;
     }
 
-    ostrel_test::TempDir configHome;
-    ostrel_test::TempDir projects;
-    fs::path project = projects / "alpha";
-    ostrel_test::LocalBuildService service;
+    const fs::path project = buildableProject();
 };
 
 // The service answers the submission with HTTP 500 and its reason: the build fails at once, and the page and the
@@ -233,8 +167,8 @@ TEST_F(BuildServiceFailureShownTest, AServiceThatStopsAnsweringIsToldOnThePageTh
     std::string notice;
     std::string ended;
     bool cancelOffered = false;
-    ShownBox told;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+    Told told;
+    const int code = runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
         QtProjectTab* tab = buildUntilTheServiceIsSilent(builder, toolkit, {build_service::RequestKind::Poll});
         ASSERT_NE(tab, nullptr);
         notice = statusOf(tab);
@@ -244,7 +178,7 @@ TEST_F(BuildServiceFailureShownTest, AServiceThatStopsAnsweringIsToldOnThePageTh
             tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }, 60000))
             << statusOf(tab);
         ended = statusOf(tab);
-        ASSERT_TRUE(readAndClose(told)) << "no message was shown";
+        ASSERT_TRUE(readAndClose(told, kShownWaitMs, "build-message")) << "no message was shown";
         keepPicture(tab, "build-service-silent-given-up");
     });
     EXPECT_EQ(code, 0);
@@ -300,7 +234,7 @@ TEST_F(BuildServiceFailureShownTest, CancelPressedWhileTheServiceIsSilentSaysWha
     std::string ended;
     std::vector<StatusPaints::Painted> painted;
     bool messageShown = true;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+    const int code = runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
         QtProjectTab* tab = buildUntilTheServiceIsSilent(
             builder, toolkit, {build_service::RequestKind::Poll, build_service::RequestKind::Cancel});
         ASSERT_NE(tab, nullptr);
@@ -349,9 +283,9 @@ TEST_F(BuildServiceFailureShownTest, AResultKeptNowhereBecauseTheFolderMovedSays
     const fs::path other = projects / "other";
     fs::create_directories(other);
     std::string status;
-    ShownBox told;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
-        QtProjectTab* tab = openPage(builder, toolkit);
+    Told told;
+    const int code = runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
         ASSERT_NE(tab, nullptr) << "the project tab did not show";
         click(static_cast<QWidget*>(tab->buildButton->getShowable()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("/get_result.php") >= 1; }, kShownWaitMs)) << statusOf(tab);
@@ -360,7 +294,7 @@ TEST_F(BuildServiceFailureShownTest, AResultKeptNowhereBecauseTheFolderMovedSays
         service.advance(30s);
         ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
             << statusOf(tab);
-        ASSERT_TRUE(readAndClose(told)) << "no message was shown";
+        ASSERT_TRUE(readAndClose(told, kShownWaitMs, "build-message")) << "no message was shown";
         status = statusOf(tab);
         keepPicture(tab, "build-result-kept-nowhere");
     });
@@ -383,8 +317,8 @@ TEST_F(BuildServiceFailureShownTest, AFinishedBuildLetsGoOfTheProjectFolder) {
     std::size_t after = 0;
     bool released = false;
     std::string status;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
-        QtProjectTab* tab = openPage(builder, toolkit);
+    const int code = runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
         ASSERT_NE(tab, nullptr) << "the project tab did not show";
         before = ostrel_test::descriptorsOn(project);
         click(static_cast<QWidget*>(tab->buildButton->getShowable()));

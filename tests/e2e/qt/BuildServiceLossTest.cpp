@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -12,13 +11,14 @@
 #include <functional>
 #include <string>
 
+#include "BuildingStudio.h"
 #include "CircuitDriving.h"
 #include "StudioDriving.h"
+#include "StudioRun.h"
 #include "app/NavigationService.h"
 #include "compile/CloudDesignImplementer.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
-#include "studio/qt/StudioMain.h"
 #include "support/KillableRelay.h"
 #include "support/LocalBuildService.h"
 #include "support/TempDir.h"
@@ -34,34 +34,11 @@ constexpr int kLossWaitMs = 30000;
 
 // The studio with one project, building on the local build service through a relay that stands for the service's
 // process, so that the service can vanish while the studio waits on it.
-class BuildServiceLossTest : public testing::Test {
+class BuildServiceLossTest : public BuildingStudioTest {
 protected:
     BuildServiceLossTest() {
-        setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
-        setenv("OSTREL_SIMULATED_UNITS", "1", 1);
-        setenv("OSTREL_BUILD_SERVICE_URL", ("https://127.0.0.1:" + std::to_string(relay.port())).c_str(), 1);
-        setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
-        ostrel_test::writeFile(projects / "alpha" / "circuit" / "main.yml", kGroundedResistorCircuit);
-        ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
-                               "projects:\n  - " + (projects / "alpha").string() + "\ntokenId: \"" +
-                                   ostrel_test::LocalBuildService::token + "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
-    }
-
-    // Runs the studio until `drive` returns, then closes its window.
-    int run(const std::function<void(Builder&, QtUIBuilder&)>& drive) {
-        std::string argument = "ostrel-studio";
-        char* argv[] = {argument.data(), nullptr};
-        return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
-            QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
-                drive(builder, toolkit);
-                toolkit.getMainWindow().close();
-            });
-        });
-    }
-
-    static QtProjectTab* projectTab(Builder& builder) {
-        return dynamic_cast<QtProjectTab*>(
-            builder.getNavigationService().getTabCache().get({"projects", "alpha"}).get());
+        buildOn("https://127.0.0.1:" + std::to_string(relay.port()), service.caFile());
+        buildableProject();
     }
 
     static std::string statusOf(QtProjectTab* tab) { return tab->statusText->label->text().toStdString(); }
@@ -78,20 +55,8 @@ protected:
     // Build pressed on the project's tab; returns once one of its status polls waits on a reply the service will
     // never send.
     QtProjectTab* buildUntilAPollWaits(Builder& builder, QtUIBuilder& toolkit) {
-        // The project's page, from its row in the explorer.
-        QtProjectTab* tab = nullptr;
-        if (!QTest::qWaitFor(
-                [&] {
-                    if ((tab = projectTab(builder)) != nullptr && tab->buildButton->label->isVisible()) {
-                        return true;
-                    }
-                    QLabel* row = rowName(toolkit.getExplorerTree(), {"root", "projects", "alpha"});
-                    if (row != nullptr && row->isVisible()) {
-                        click(row);
-                    }
-                    return false;
-                },
-                kLossWaitMs)) {
+        QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
+        if (tab == nullptr) {
             ADD_FAILURE() << "the project tab did not show";
             return nullptr;
         }
@@ -108,9 +73,6 @@ protected:
         return tab;
     }
 
-    ostrel_test::TempDir configHome;
-    ostrel_test::TempDir projects;
-    ostrel_test::LocalBuildService service;
     ostrel_test::KillableRelay relay{service->port()};
 };
 
@@ -124,7 +86,7 @@ TEST_F(BuildServiceLossTest, AServiceThatDiesDuringAPollLeavesTheStudioRunningAn
 
     std::string whileGone;
     std::string afterCancel;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+    const int code = runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
         QtProjectTab* tab = buildUntilAPollWaits(builder, toolkit);
         if (tab == nullptr) {
             return;
@@ -149,7 +111,7 @@ TEST_F(BuildServiceLossTest, AServiceThatDiesDuringAPollLeavesTheStudioRunningAn
 
 TEST_F(BuildServiceLossTest, ClosingTheWindowDuringABuildEndsItsPollBeforeTheStudioReturns) {
     bool waiting = false;
-    const int code = run([&](Builder& builder, QtUIBuilder& toolkit) {
+    const int code = runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
         waiting =
             buildUntilAPollWaits(builder, toolkit) != nullptr && CloudDesignImplementer::pollThreadsRunning() == 1;
     });

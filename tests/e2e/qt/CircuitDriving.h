@@ -1,7 +1,8 @@
 #pragma once
 
 // What the end-to-end tests that edit or build a circuit share: the files of an empty circuit and of one that passes
-// its checks, and a click on the circuit board, delivered as the window system delivers it.
+// its checks, the opening of a circuit from the explorer, and a click on the circuit board, delivered as the window
+// system delivers it.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,16 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <string>
+#include <vector>
+
 #include "StudioDriving.h"
+#include "app/NavigationService.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "studio/qt/Builder.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
 
 namespace studio_test {
 
@@ -33,6 +41,30 @@ inline constexpr const char* kGroundedResistorCircuit =
     "      orient: 1.000000+0.000000j\n      Name: G1\n"
     "  - type_: Ground\n    x: 20\n    y: 5\n    attributes:\n"
     "      orient: 1.000000+0.000000j\n      Name: G2\n";
+
+// The circuit tab at a path once it takes edits; null before. Its board shows once the project's spec is read, and a
+// moment later the tab fits the board to the circuit, which puts the editor in its first mode: a tool chosen before
+// that fit would be put down by it.
+inline QtCircuitTab* circuitTakingEdits(Builder& builder, const std::vector<std::string>& path) {
+    auto* tab = dynamic_cast<QtCircuitTab*>(builder.getNavigationService().getTabCache().get(path).get());
+    const bool ready = tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
+                       tab->getEditor()->getCurrentController() != nullptr;
+    return ready ? tab : nullptr;
+}
+
+// Opens a circuit of a project from its row in the explorer, as the user does; `tab` is its tab once it takes edits.
+inline void openCircuit(Builder& builder, QtTreeWidget& explorer, const std::string& project,
+                        const std::string& circuit, QtCircuitTab*& tab) {
+    ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", project}, "circuit"));
+    ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", project, "circuit"}, circuit));
+    click(rowName(explorer, {"root", "projects", project, "circuit", circuit}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (tab = circuitTakingEdits(builder, {"projects", project, "circuit", circuit})) != nullptr;
+        },
+        kDrivingTimeoutMs))
+        << "the circuit did not open";
+}
 
 // A left click in the middle of the circuit board: the editor reads where the pointer is, so the window system's
 // pointer goes there first. (An empty board shows its origin at the very corner of its view, where the splitter's

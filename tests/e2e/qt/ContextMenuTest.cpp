@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "StudioDriving.h"
+#include "StudioRun.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
-#include "studio/qt/StudioMain.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 
@@ -45,9 +46,8 @@ protected:
         setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
         setenv("OSTREL_SIMULATED_UNITS", "1", 1);
         fs::create_directories(projects / "alpha" / "circuit");
-        ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
-                               "projects:\n  - " + (projects / "alpha").string() +
-                                   "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+        ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()),
+                               ostrel_test::studioSettings({projects / "alpha"}));
     }
 
     // The widget under the spot and the point of it to press, in its own coordinates.
@@ -162,23 +162,17 @@ TEST_F(ContextMenuTest, EntriesThatOpenAWindowRunToTheirEndFiveTimesOver) {
     };
     std::vector<std::vector<std::string>> titles(cases.size());
     std::vector<int> menusGoneMeanwhile(cases.size(), 0);
-    std::string argument = "ostrel-studio";
-    char* argv[] = {argument.data(), nullptr};
-    const int code = runStudio(1, argv, [&](Builder&, QtUIBuilder& toolkit) {
-        QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
-            QMainWindow& window = toolkit.getMainWindow();
-            if (!QTest::qWaitForWindowExposed(&window, kWaitMs)) {
-                ADD_FAILURE() << "the window did not come up";
+    const int code = runStudioUntil([&](Builder&, QtUIBuilder& toolkit) {
+        if (!QTest::qWaitForWindowExposed(&toolkit.getMainWindow(), kWaitMs)) {
+            ADD_FAILURE() << "the window did not come up";
+        }
+        for (int round = 0; round < 5 && !testing::Test::HasFailure(); ++round) {
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                bool menuAlive = false;
+                titles[i].push_back(chooseAndClose(toolkit, cases[i], menuAlive));
+                menusGoneMeanwhile[i] += menuAlive ? 0 : 1;
             }
-            for (int round = 0; round < 5 && !testing::Test::HasFailure(); ++round) {
-                for (std::size_t i = 0; i < cases.size(); ++i) {
-                    bool menuAlive = false;
-                    titles[i].push_back(chooseAndClose(toolkit, cases[i], menuAlive));
-                    menusGoneMeanwhile[i] += menuAlive ? 0 : 1;
-                }
-            }
-            window.close();
-        });
+        }
     });
     EXPECT_EQ(code, 0);
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -25,6 +25,7 @@
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "studio/qt/StudioMain.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
@@ -61,9 +62,7 @@ TEST_F(LinkedDocumentSaveTest, AnEditOfACircuitLinkedOutsideTheProjectIsNotSaved
     const fs::path circuit = alpha / "circuit" / "main.yml";
     fs::create_directories(circuit.parent_path());
     fs::create_symlink(outside, circuit);
-    ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
-                           "projects:\n  - " + alpha.string() +
-                               "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()), ostrel_test::studioSettings({alpha}));
     const auto homeBefore = ostrel_test::entriesBelow(place / "home");
 
     std::string title;
@@ -72,18 +71,8 @@ TEST_F(LinkedDocumentSaveTest, AnEditOfACircuitLinkedOutsideTheProjectIsNotSaved
     const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
         QMainWindow& window = toolkit.getMainWindow();
         QtTreeWidget& explorer = toolkit.getExplorerTree();
-        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
-        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
-        click(rowName(explorer, {"root", "projects", "alpha", "circuit", "main"}));
         QtCircuitTab* tab = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            tab = dynamic_cast<QtCircuitTab*>(
-                builder.getNavigationService().getTabCache().get({"projects", "alpha", "circuit", "main"}).get());
-            // Taking edits once it has set its first mode: a tool chosen before that is put down by the
-            // tab's first fit.
-            return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
-                   tab->getEditor()->getCurrentController() != nullptr;
-        })) << "the circuit did not open";
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, explorer, "alpha", "main", tab));
         QGraphicsScene* scene = tab->getBoard()->getView()->scene();
         const auto itemsBefore = scene->items().size();
 

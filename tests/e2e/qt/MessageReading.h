@@ -21,8 +21,8 @@ struct Told {
 };
 
 // Waits for the studio's next message box, notes what it says and closes it with a click on its OK button; false when
-// none showed or it did not close. A picture of each box is kept among the test's artefacts ("refusal-N.png").
-inline bool readAndClose(Told& told, int timeoutMs = 15000) {
+// none showed or it did not close. A picture of each box is kept among the test's artefacts ("<picture>-N.png").
+inline bool readAndClose(Told& told, int timeoutMs = 15000, const std::string& picture = "refusal") {
     QMessageBox* box = nullptr;
     if (!QTest::qWaitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }, timeoutMs)) {
         return false;
@@ -30,7 +30,7 @@ inline bool readAndClose(Told& told, int timeoutMs = 15000) {
     told = {box->windowTitle().toStdString(), box->text().toStdString()};
     static int shots = 0;
     QDir().mkpath(OSTREL_TEST_ARTEFACTS_DIR);
-    box->grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/refusal-" +
+    box->grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/" + picture + "-" +
                                             std::to_string(++shots) + ".png"));
     QPointer<QMessageBox> open(box);
     QAbstractButton* ok = box->button(QMessageBox::Ok);

@@ -27,6 +27,7 @@
 #include "studio/qt/QtUIBuilder.h"
 #include "studio/qt/StudioMain.h"
 #include "support/PipeBound.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 
@@ -50,9 +51,8 @@ protected:
 
     // Settings that open the project at the start.
     void listProject(const fs::path& project) {
-        ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
-                               "projects:\n  - " + project.string() +
-                                   "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+        ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()),
+                               ostrel_test::studioSettings({project}));
     }
 
     ostrel_test::TempDir configHome;

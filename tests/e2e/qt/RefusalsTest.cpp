@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "BuildingStudio.h"
 #include "CircuitDriving.h"
 #include "MessageReading.h"
 #include "StudioDriving.h"
@@ -39,6 +40,7 @@
 #include "studio/qt/StudioMain.h"
 #include "support/LocalBuildService.h"
 #include "support/RefusingFolder.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
@@ -76,15 +78,10 @@ protected:
         fs::permissions(projects.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
 
-    fs::path configFile() const { return configHome / "OstrelStudio" / "app_cfg.yml"; }
+    fs::path configFile() const { return ostrel_test::studioSettingsFile(configHome.path()); }
 
-    void listProjects(const std::vector<fs::path>& folders) {
-        std::string list;
-        for (const fs::path& folder : folders) {
-            list += "  - " + folder.string() + "\n";
-        }
-        ostrel_test::writeFile(configFile(), "projects:\n" + (list.empty() ? "  []\n" : list) +
-                                                 "tokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    void listProjects(const std::vector<fs::path>& folders, const std::string& token = "") {
+        ostrel_test::writeFile(configFile(), ostrel_test::studioSettings(folders, token));
     }
 
     ostrel_test::TempDir configHome;
@@ -129,18 +126,8 @@ TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
         EXPECT_EQ(rowLabel(explorer, {"root", "devices", "SIM00001"}), "NewDevice");
 
         // An edit of the read-only circuit: a ground placed from the tool bar.
-        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
-        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
-        click(rowName(explorer, {"root", "projects", "alpha", "circuit", "main"}));
-        // The board shows once the project's spec is read, and a moment later the tab fits it to the circuit, which
-        // puts the editor in its first mode: a tool chosen before that fit would be put down by it.
         QtCircuitTab* tab = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            tab = dynamic_cast<QtCircuitTab*>(
-                builder.getNavigationService().getTabCache().get({"projects", "alpha", "circuit", "main"}).get());
-            return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
-                   tab->getEditor()->getCurrentController() != nullptr;
-        })) << "the circuit did not open";
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, explorer, "alpha", "main", tab));
         auto* ground = static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Ground).getShowable());
         QWidget* board = tab->getBoard()->getView()->viewport();
         click(ground);
@@ -303,17 +290,14 @@ bool uploaded(ostrel_test::LocalBuildService& service, const std::string& marker
 // nothing, and only agreeing sends the file.
 TEST_F(RefusalsTest, ABuildAsksBeforeSendingAFileFromOutsideTheProject) {
     ostrel_test::LocalBuildService service;
-    setenv("OSTREL_BUILD_SERVICE_URL", service.url().c_str(), 1);
-    setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
+    buildOn(service.url(), service.caFile());
     ostrel_test::TempDir home;
     const std::string marker = "SECRET-4711";
     ostrel_test::writeFile(home / ".ssh" / "id_rsa.v", "// " + marker + "\nmodule secret;\nendmodule\n");
     const fs::path alpha = projects / "alpha";
     ostrel_test::writeFile(alpha / "circuit" / "main.yml",
                            circuitWithBlockSource((home / ".ssh" / "id_rsa.v").string()));
-    ostrel_test::writeFile(configFile(), "projects:\n  - " + alpha.string() + "\ntokenId: \"" +
-                                             ostrel_test::LocalBuildService::token +
-                                             "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    listProjects({alpha}, ostrel_test::LocalBuildService::token);
 
     std::vector<std::string> asked;
     std::size_t requestsBeforeAgreeing = 0;

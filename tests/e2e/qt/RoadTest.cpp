@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "BuildingStudio.h"
+#include "CircuitDriving.h"
 #include "StudioDriving.h"
 #include "app/NavigationService.h"
 #include "dashboard/qt/AnalogWidgets.h"
@@ -236,48 +238,15 @@ private:
         FAIL() << "no " << entry << " in the menu";
     }
 
-    // Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never
-    // shows.
-    QLabel* openRow(const std::vector<std::string>& path) {
-        QtTreeWidget& explorer = toolkit.getExplorerTree();
-        QLabel* row = nullptr;
-        const bool shownRow = waitFor([&] {
-            row = rowName(explorer, path);
-            if (row != nullptr && row->isVisible()) {
-                return true;
-            }
-            // The deepest parent that shows opens on a click.
-            for (std::size_t length = path.size() - 1; length >= 3; --length) {
-                QLabel* parent = rowName(explorer, std::vector<std::string>(path.begin(), path.begin() + length));
-                if (parent != nullptr && parent->isVisible()) {
-                    click(parent);
-                    break;
-                }
-            }
-            return false;
-        });
-        return shownRow ? row : nullptr;
-    }
-
-    // The control bar's run button, pressed until its icon turns to the expected one: the bar takes no press for
-    // half a second after one, and a press it ignores leaves its icon as it was.
+    // The control bar's run button, pressed until its icon turns to the expected one.
     bool pressRun(const std::string& expectedIcon) {
         auto* bar = dynamic_cast<QtControlBar*>(toolkit.getControlBar());
-        if (bar == nullptr) {
-            return false;
-        }
-        auto* run = static_cast<QWidget*>(bar->runButton->getShowable());
-        return waitFor([&] {
-            if (bar->runButton->getIcon() != expectedIcon) {
-                click(run);
-            }
-            return bar->runButton->getIcon() == expectedIcon;
-        });
+        return bar != nullptr && studio_test::pressRun(*bar, expectedIcon);
     }
 
     // A circuit's tab, opened from its explorer row.
     QtCircuitTab* openCircuit(const std::string& project) {
-        QLabel* row = openRow({"root", "projects", project, "circuit", "circuit"});
+        QLabel* row = showRow(toolkit.getExplorerTree(), {"root", "projects", project, "circuit", "circuit"});
         if (row == nullptr) {
             ADD_FAILURE() << "the circuit of " << project << " is not listed";
             return nullptr;
@@ -285,11 +254,7 @@ private:
         click(row);
         QtCircuitTab* tab = nullptr;
         if (!waitFor([&] {
-                tab = cachedTab<QtCircuitTab>({"projects", project, "circuit", "circuit"});
-                // Drawn once the project's circuits are read, and taking edits once it has set its first mode: a
-                // tool chosen before that is put down by the tab's first fit.
-                return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
-                       tab->getEditor()->getCurrentController() != nullptr;
+                return (tab = circuitTakingEdits(builder, {"projects", project, "circuit", "circuit"})) != nullptr;
             })) {
             ADD_FAILURE() << "the circuit of " << project << " did not open";
             return nullptr;
@@ -297,22 +262,17 @@ private:
         return tab;
     }
 
-    template <typename T> T* cachedTab(const std::vector<std::string>& path) {
-        return dynamic_cast<T*>(builder.getNavigationService().getTabCache().get(path).get());
+    // The measurement of the port on the unit tab's monitor screen; null while the screen does not show it.
+    static AnalogMeasurementWidget* portMeasurement(QtDeviceTab& tab) {
+        auto* view = dynamic_cast<QtDeviceMonitorView*>(tab.monitorScreen->monitorView.get());
+        if (view == nullptr || view->lockables.count("AOut1") == 0 || view->lockables.at("AOut1").empty()) {
+            return nullptr;
+        }
+        return dynamic_cast<AnalogMeasurementWidget*>(view->lockables.at("AOut1").front()->widget.get());
     }
 
-    // Picks an entry of a drop-down list from its opened list.
-    void choose(QComboBox* box, const std::string& text) {
-        const int index = box->findText(QString::fromStdString(text));
-        ASSERT_GE(index, 0) << text;
-        click(box);
-        QAbstractItemView* list = box->view();
-        ASSERT_TRUE(waitFor([&] { return list->isVisible(); })) << "the list did not open";
-        const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
-        list->scrollTo(entry);
-        click(list->viewport(), Qt::LeftButton, list->visualRect(entry).center());
-        ASSERT_TRUE(waitFor([&] { return !list->isVisible(); }));
-        ASSERT_EQ(box->currentText().toStdString(), text);
+    template <typename T> T* cachedTab(const std::vector<std::string>& path) {
+        return dynamic_cast<T*>(builder.getNavigationService().getTabCache().get(path).get());
     }
 
     // Runs `inDialog` once the event loop turns again: for the steps a modal window takes, whose opening click
@@ -378,11 +338,7 @@ void Road::drawCircuit() {
 
     QtCircuitTab* tab = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        tab = dynamic_cast<QtCircuitTab*>(
-            builder.getNavigationService().getTabCache().get({"projects", "road", "circuit", "circuit"}).get());
-        // Drawn once the project's circuits are read, and taking edits once it has set its first mode.
-        return tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
-               tab->getEditor()->getCurrentController() != nullptr;
+        return (tab = circuitTakingEdits(builder, {"projects", "road", "circuit", "circuit"})) != nullptr;
     })) << "the new circuit did not open";
     DesignBoardCanvas* board = tab->getBoard();
     CircuitToolBarController& tools = *tab->getToolBarController();
@@ -416,14 +372,9 @@ void Road::drawCircuit() {
     QtItemConfigWindow* properties = nullptr;
     ASSERT_TRUE(waitFor([&] { return (properties = shown<QtItemConfigWindow>()) != nullptr; }))
         << "the port's properties did not open";
-    QComboBox* port = nullptr;
-    for (QComboBox* box : properties->findChildren<QComboBox*>()) {
-        if (box->findText("Disabled") >= 0) {
-            port = box;
-        }
-    }
+    QComboBox* port = listOffering(properties, "Disabled");
     ASSERT_NE(port, nullptr);
-    ASSERT_NO_FATAL_FAILURE(choose(port, "0"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(port, "0"));
     properties->grab().save(QString::fromStdString(std::string(OSTREL_TEST_ARTEFACTS_DIR) + "/road-2-port.png"));
     QPointer<QtItemConfigWindow> open(properties);
     click(static_cast<QWidget*>(properties->applyButton->getShowable()));
@@ -518,14 +469,9 @@ void Road::prepareLogSetupAndMonitor() {
     QtItemConfigWindow* properties = nullptr;
     ASSERT_TRUE(waitFor([&] { return (properties = shown<QtItemConfigWindow>()) != nullptr; }))
         << "the measurement's properties did not open";
-    QComboBox* signalBox = nullptr;
-    for (QComboBox* box : properties->findChildren<QComboBox*>()) {
-        if (box->findText("AOut1") >= 0) {
-            signalBox = box;
-        }
-    }
+    QComboBox* signalBox = listOffering(properties, "AOut1");
     ASSERT_NE(signalBox, nullptr) << "the port's signal is not offered";
-    ASSERT_NO_FATAL_FAILURE(choose(signalBox, "AOut1"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(signalBox, "AOut1"));
     QPointer<QtItemConfigWindow> open(properties);
     click(static_cast<QWidget*>(properties->applyButton->getShowable()));
     ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); })) << "Apply did not close the window";
@@ -550,7 +496,7 @@ void Road::loadOntoUnit() {
     QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
     ASSERT_TRUE(waitFor([&] { return screen.projectSelector->comboBox->findText("road") >= 0; }))
         << "the built project is not offered";
-    ASSERT_NO_FATAL_FAILURE(choose(screen.projectSelector->comboBox, "road"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(screen.projectSelector->comboBox, "road"));
     click(static_cast<QWidget*>(screen.projectRow->button->getShowable()));
     // At once the booting view; then the loaded one, with the unit's further rows.
     EXPECT_TRUE(screen.state.booting || !screen.projectSelector->comboBox->isEnabled());
@@ -585,11 +531,7 @@ void Road::runWatchAndRecord() {
     ASSERT_EQ(tab->picker->getSelectedName(), "Monitor");
     AnalogMeasurementWidget* measurement = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        auto* view = dynamic_cast<QtDeviceMonitorView*>(tab->monitorScreen->monitorView.get());
-        if (view == nullptr || view->lockables.count("AOut1") == 0 || view->lockables.at("AOut1").empty()) {
-            return false;
-        }
-        measurement = dynamic_cast<AnalogMeasurementWidget*>(view->lockables.at("AOut1").front()->widget.get());
+        measurement = portMeasurement(*tab);
         return measurement != nullptr && measurement->valueLabel() != nullptr && measurement->valueLabel()->isVisible();
     })) << "the monitor shows no measurement of the port";
     std::set<std::string> seen;
@@ -760,11 +702,7 @@ void Road::runAgain() {
     click(static_cast<QWidget*>(tab->picker->button(1).getShowable()));
     std::set<std::string> seen;
     ASSERT_TRUE(waitFor([&] {
-        auto* view = dynamic_cast<QtDeviceMonitorView*>(tab->monitorScreen->monitorView.get());
-        if (view == nullptr || view->lockables.count("AOut1") == 0 || view->lockables.at("AOut1").empty()) {
-            return false;
-        }
-        auto* measurement = dynamic_cast<AnalogMeasurementWidget*>(view->lockables.at("AOut1").front()->widget.get());
+        AnalogMeasurementWidget* measurement = portMeasurement(*tab);
         if (measurement != nullptr && measurement->valueLabel() != nullptr) {
             const std::string text = measurement->valueLabel()->text().toStdString();
             if (!text.empty()) {
@@ -892,24 +830,7 @@ void Road::openTheCopysCircuit() {
     shot("road-11-copy.png");
 }
 
-class RoadTest : public testing::Test {
-protected:
-    RoadTest() {
-        // One simulated unit on the bus, the local build service trusted through its CA, and settings holding the
-        // service's token, as the studio's run script sets them up.
-        setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1);
-        setenv("OSTREL_SIMULATED_UNITS", "1", 1);
-        setenv("OSTREL_BUILD_SERVICE_URL", service.url().c_str(), 1);
-        setenv("OSTREL_BUILD_SERVICE_CA", service.caFile().c_str(), 1);
-        ostrel_test::writeFile(configHome / "OstrelStudio" / "app_cfg.yml",
-                               std::string("projects:\n  []\ntokenId: \"") + ostrel_test::LocalBuildService::token +
-                                   "\"\ndarkMode: false\ndeviceNames:\n  {}\n");
-    }
-
-    ostrel_test::TempDir configHome;
-    ostrel_test::TempDir projects;
-    ostrel_test::LocalBuildService service;
-};
+class RoadTest : public BuildingStudioTest {};
 
 TEST_F(RoadTest, FromANewProjectToItsRecordedLogThenThroughItsRenameAndAnImportedCopy) {
     std::string argument = "ostrel-studio";

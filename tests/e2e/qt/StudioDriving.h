@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QLabel>
 #include <QList>
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/qt/QtControlBar.h"
 #include "widgets/qt/tree/ItemTreeNodeGraphics.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 #include "widgets/qt/tree/TreeNode.h"
@@ -162,7 +165,70 @@ inline void chooseFromRowMenu(QtTreeWidget& explorer, const std::vector<std::str
             return;
         }
     }
+    menu->hide();
     FAIL() << "no " << entry << " in the menu of " << row.back();
+}
+
+// Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never shows.
+inline QLabel* showRow(QtTreeWidget& explorer, const std::vector<std::string>& path) {
+    QLabel* row = nullptr;
+    const bool shownRow = QTest::qWaitFor(
+        [&] {
+            row = rowName(explorer, path);
+            if (row != nullptr && row->isVisible()) {
+                return true;
+            }
+            // The deepest parent that shows opens on a click.
+            for (std::size_t length = path.size() - 1; length >= 3; --length) {
+                QLabel* parent = rowName(explorer, std::vector<std::string>(path.begin(), path.begin() + length));
+                if (parent != nullptr && parent->isVisible()) {
+                    click(parent);
+                    break;
+                }
+            }
+            return false;
+        },
+        kDrivingTimeoutMs);
+    return shownRow ? row : nullptr;
+}
+
+// The last drop-down list under a widget that offers an entry; null when none does.
+inline QComboBox* listOffering(QWidget* under, const std::string& entry) {
+    QComboBox* offering = nullptr;
+    for (QComboBox* box : under->findChildren<QComboBox*>()) {
+        if (box->findText(QString::fromStdString(entry)) >= 0) {
+            offering = box;
+        }
+    }
+    return offering;
+}
+
+// Picks an entry of a drop-down list from its opened list.
+inline void chooseFromList(QComboBox* box, const std::string& text) {
+    const int index = box->findText(QString::fromStdString(text));
+    ASSERT_GE(index, 0) << text;
+    click(box);
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, kDrivingTimeoutMs)) << "the list did not open";
+    const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(entry);
+    click(list->viewport(), Qt::LeftButton, list->visualRect(entry).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, kDrivingTimeoutMs));
+    ASSERT_EQ(box->currentText().toStdString(), text);
+}
+
+// The control bar's run button, pressed until its icon turns to the expected one: the bar takes no press for half a
+// second after one, and a press it ignores leaves its icon as it was. False when the icon never turned.
+inline bool pressRun(QtControlBar& bar, const std::string& expectedIcon) {
+    auto* run = static_cast<QWidget*>(bar.runButton->getShowable());
+    return QTest::qWaitFor(
+        [&] {
+            if (bar.runButton->getIcon() != expectedIcon) {
+                click(run);
+            }
+            return bar.runButton->getIcon() == expectedIcon;
+        },
+        kDrivingTimeoutMs);
 }
 
 // Opens a menu of the window's menu bar with a click on its title; the menu once it shows, null when it does not.

@@ -21,25 +21,33 @@
 
 namespace studio_test {
 
-// Runs the studio, drives it with `steps` once its window shows at 1600 x 1000, then closes it, and gives the
-// program's exit code. A message the steps left open is closed first: it would hold the window's close up.
-inline int runStudioDriven(const std::function<void(Builder&, QtUIBuilder&)>& steps) {
+// Runs the studio, calls `drive` as soon as its event loop runs, closes its window once `drive` returns, and gives
+// the program's exit code.
+inline int runStudioUntil(const std::function<void(Builder&, QtUIBuilder&)>& drive) {
     std::string argument = "ostrel-studio";
     char* argv[] = {argument.data(), nullptr};
     return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
         QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
-            QMainWindow& window = toolkit.getMainWindow();
-            window.resize(1600, 1000);
-            if (QTest::qWaitFor([&] { return window.isVisible(); }, kDrivingTimeoutMs)) {
-                steps(builder, toolkit);
-            }
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
-                    top->close();
-                }
-            }
-            window.close();
+            drive(builder, toolkit);
+            toolkit.getMainWindow().close();
         });
+    });
+}
+
+// Runs the studio, drives it with `steps` once its window shows at 1600 x 1000, then closes it, and gives the
+// program's exit code. A message the steps left open is closed first: it would hold the window's close up.
+inline int runStudioDriven(const std::function<void(Builder&, QtUIBuilder&)>& steps) {
+    return runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        window.resize(1600, 1000);
+        if (QTest::qWaitFor([&] { return window.isVisible(); }, kDrivingTimeoutMs)) {
+            steps(builder, toolkit);
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible()) {
+                top->close();
+            }
+        }
     });
 }
 

@@ -22,6 +22,7 @@
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "studio/qt/StudioMain.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "tabs/qt/QtDesignTabWidget.h"
 #include "tabs/qt/device/QtHighlightPicker.h"
@@ -70,7 +71,7 @@ protected:
         setenv("OSTREL_SIMULATED_UNITS", "1", 1);
     }
 
-    fs::path configFile() const { return configHome / "OstrelStudio" / "app_cfg.yml"; }
+    fs::path configFile() const { return ostrel_test::studioSettingsFile(configHome.path()); }
 
     // Runs the studio through its entry path until `done` holds of the running window (checked on each turn of a
     // 20 ms poll), keeps a screenshot under `shotName`, then closes the main window as the user would. Gives up,
@@ -146,9 +147,7 @@ TEST_F(StudioStartTest, TheFirstStartWritesTheSettingsShowsTheWelcomeTabAndTheSi
 TEST_F(StudioStartTest, AConfiguredProjectReopensAndOneWhoseFolderHasGoneDropsOut) {
     ostrel_test::TempDir projects;
     fs::create_directories(projects / "alpha" / "circuit");
-    ostrel_test::writeFile(configFile(), "projects:\n  - " + (projects / "alpha").string() + "\n  - " +
-                                             (projects / "gone").string() +
-                                             "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({projects / "alpha", projects / "gone"}));
 
     const int code = runUntil(
         [](Builder&, QtUIBuilder& toolkit) {
@@ -176,8 +175,7 @@ TEST_F(StudioStartTest, AConfigurationOpensInItsTabWithTheSignalsOfTheLastBuild)
                            "    default_value: 1\n    w: true\n    public: true\n"
                            "  - name: offset\n    type: Voltage\n    address: 2\n"
                            "    default_value: 0.5\n    w: true\n    public: true\n");
-    ostrel_test::writeFile(configFile(), "projects:\n  - " + alpha.string() +
-                                             "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({alpha}));
 
     bool asked = false;
     std::vector<std::string> shownRows;
@@ -223,8 +221,7 @@ TEST_F(StudioStartTest, AMonitorChosenInTheExplorerOpensInItsTabWithAPreviewOfEa
                                   "      orient: 1.000000+0.000000j\n      Min/Max: \"\"\n      Name: P1\n"
                                   "      Signal: speed\n      TimeSpan: 1.0\n";
     ostrel_test::writeFile(alpha / "monitor" / "m1.yml", dashboard);
-    ostrel_test::writeFile(configFile(), "projects:\n  - " + alpha.string() +
-                                             "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({alpha}));
 
     const std::vector<std::string> row{"root", "projects", "alpha", "monitor", "m1"};
     bool chosen = false;
@@ -315,8 +312,7 @@ TEST_F(StudioStartTest, ALargeProjectIsReadWhileTheWindowAnswersAndItsTabShowsTh
                    "\n      Port: " + std::to_string(i % 40) + "\n";
     }
     ostrel_test::writeFile(big / "circuit" / "main.yml", circuit);
-    ostrel_test::writeFile(configFile(),
-                           "projects:\n  - " + big.string() + "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({big}));
 
     const std::vector<std::string> row{"root", "projects", "big"};
     bool chosen = false;

@@ -28,6 +28,7 @@
 #include "studio/qt/QtUIBuilder.h"
 #include "studio/qt/StudioMain.h"
 #include "support/RefusingFolder.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 
@@ -116,7 +117,7 @@ class UserLinksTest : public testing::Test {
 protected:
     UserLinksTest() { setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1); }
 
-    fs::path settings() const { return configHome / "OstrelStudio" / "app_cfg.yml"; }
+    fs::path settings() const { return ostrel_test::studioSettingsFile(configHome.path()); }
 
     ostrel_test::TempDir configHome;
     ostrel_test::TempDir place;
@@ -128,8 +129,7 @@ TEST_F(UserLinksTest, SettingsKeptAsALinkBySomeonesDotfilesAreSavedIntoTheFileIt
     const fs::path alpha = place / "alpha";
     ostrel_test::writeFile(alpha / "circuit" / "main.yml", "is_main: true\nwidgets:\n  []\n");
     const fs::path dotfile = place / "dotfiles" / "ostrel" / ".config" / "OstrelStudio" / "app_cfg.yml";
-    ostrel_test::writeFile(dotfile, "projects:\n  - " + alpha.string() +
-                                        "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    ostrel_test::writeFile(dotfile, ostrel_test::studioSettings({alpha}));
     fs::create_directories(settings().parent_path());
     fs::create_symlink(dotfile, settings());
 
@@ -169,7 +169,7 @@ TEST_F(UserLinksTest, SettingsKeptAsALinkBySomeonesDotfilesAreSavedIntoTheFileIt
 TEST_F(UserLinksTest, SettingsThatCannotBeSavedThroughTheirLinkSayWhereAndWhy) {
     const fs::path dotfile = place / "dotfiles" / "ostrel" / "app_cfg.yml";
     const fs::path nowhere = place / "dotfiles" / "gone.yml";
-    const std::string content = "projects:\n  []\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n";
+    const std::string content = ostrel_test::studioSettings({});
     ostrel_test::writeFile(dotfile, content);
     fs::create_directories(settings().parent_path());
 
@@ -226,8 +226,7 @@ TEST_F(UserLinksTest, NewCircuitAndDuplicatePassOverALinkToNowhereAtTheNextName)
     const fs::path planted = alpha / "circuit" / "circuit1.yml";
     const fs::path nowhere = place / "elsewhere" / "made.yml";
     fs::create_symlink(nowhere, planted);
-    ostrel_test::writeFile(settings(), "projects:\n  - " + alpha.string() +
-                                           "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+    ostrel_test::writeFile(settings(), ostrel_test::studioSettings({alpha}));
 
     std::vector<std::string> told;
     bool madeShown = false;

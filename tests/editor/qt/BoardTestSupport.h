@@ -1,9 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QPoint>
 #include <QScreen>
+#include <QSize>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -88,6 +91,15 @@ inline bool parkPointer() {
     const bool parked = pointerTo(parkingPoint());
     QApplication::processEvents();
     return parked;
+}
+
+// Shows a widget as a window of `size`, with the window system's pointer parked first, and waits until it is on
+// screen.
+inline void showWithPointerParked(QWidget& window, QSize size) {
+    window.resize(size);
+    ASSERT_TRUE(parkPointer());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 }
 
 // A wheel turn at a point of the widget, delivered as the window system's would be (passed on to the parents

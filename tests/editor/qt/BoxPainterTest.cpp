@@ -181,11 +181,8 @@ TEST_F(BoxPainterTest, SheetCornerHoversAndAsksToOpenTheSheet) {
 
     // Input goes through the window, with the real pointer parked out of the way: its own crossings would
     // otherwise arrive at their own time and mix hover events into what the test sends.
-    ASSERT_TRUE(board_test::parkPointer());
     QGraphicsView view(&scene);
-    view.resize(900, 600);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(view, QSize(900, 600)));
     auto* corner = painter->getCorner();
     auto inWindow = [&view](QPointF scenePoint) {
         return view.viewport()->mapTo(&view, view.mapFromScene(scenePoint));

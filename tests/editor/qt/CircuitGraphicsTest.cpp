@@ -383,10 +383,7 @@ TEST_F(CircuitGraphicsTest, ARebuildBuildsTheWidgetUnderThePointerAgain) {
     auto recording = std::make_unique<BuildRecordingGraphics>(canvas, &gridStep, theme(), builder, factory);
     BuildRecordingGraphics& board = *recording;
     graphics = std::move(recording);
-    ASSERT_TRUE(board_test::parkPointer());
-    canvas.resize(800, 600);
-    canvas.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(canvas, QSize(800, 600)));
     Circuit placed;
     for (const char* name : {"R1", "R2", "R3"}) {
         const double x = 40.0 * (name[1] - '1');

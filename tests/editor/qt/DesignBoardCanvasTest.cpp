@@ -38,10 +38,7 @@ protected:
         manager.loadColor("circuit_background", "#fdfdfd");
         manager.loadColor("circuit_highlight", "#ff8000");
         canvas = std::make_unique<DesignBoardCanvas>(manager, kmPx);
-        canvas->resize(800, 600);
-        ASSERT_TRUE(board_test::parkPointer());
-        canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+        ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(*canvas, QSize(800, 600)));
         canvas->setController(&board);
         canvas->centerAt(10.0, 5.0, 1.0);
         ASSERT_EQ(viewport()->size(), QSize(800, 600));

@@ -43,10 +43,7 @@ protected:
         manager.loadColor("background", kFrameBackground.name().toStdString());
         manager.loadColor("highlight_background", kHighlight.name().toStdString());
         board = std::make_unique<DesignBoardFrame>(manager, kFramemPx);
-        board->resize(800, 600);
-        ASSERT_TRUE(board_test::parkPointer());
-        board->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(board.get()));
+        ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(*board, QSize(800, 600)));
         board->setController(&events);
         // The canvas, the scroll area and the board share one origin, so window points are canvas points.
         ASSERT_EQ(board->getCanvas()->mapTo(board.get(), QPoint(0, 0)), QPoint(0, 0));

@@ -179,10 +179,7 @@ TEST_F(MonitorGraphicsTest, AMoveOverAWidgetReachesTheModeAsBoardThenWidgetMove)
     DesignItem placed = widgetItem(MonitorItemsSpec::DigitalMeasurement, "D1", 30, 30);
     WidgetBase* widget = graphics->buildWidgetFromItem(placed);
     FrameWidgetBoundary* frame = static_cast<FrameWidgetPainter&>(*widget->painter).getBoundary();
-    board.resize(800, 600);
-    ASSERT_TRUE(board_test::parkPointer());
-    board.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));
+    ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(board, QSize(800, 600)));
     board_test::WindowInput input(&board);
     input.move(QPoint(5, 5));
     ASSERT_TRUE(settle(theme()));

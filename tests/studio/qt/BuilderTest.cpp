@@ -20,6 +20,7 @@
 #include "project/ApplicationConfigController.h"
 #include "studio/qt/Builder.h"
 #include "support/RecordingUIBuilder.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -47,9 +48,7 @@ class BuilderTest : public testing::Test {
 protected:
     BuilderTest() {
         std::filesystem::create_directories(dir / "alpha");
-        ostrel_test::writeFile(configPath(), "projects:\n  - " + (dir / "alpha").string() + "\n  - " +
-                                                 (dir / "gone").string() +
-                                                 "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+        ostrel_test::writeFile(configPath(), ostrel_test::studioSettings({dir / "alpha", dir / "gone"}));
     }
 
     std::filesystem::path configPath() const { return dir / "settings" / "app_cfg.yml"; }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "StudioOnBus.h"
 #include "app/ControlBarController.h"
 #include "app/NavigationService.h"
 #include "app/StartUpController.h"
@@ -34,6 +35,7 @@
 #include "shell/qt/QtControlBar.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 #include "tabs/qt/device/QtDeviceTab.h"
@@ -41,7 +43,6 @@
 #include "widgets/qt/tree/QtTreeWidget.h"
 #include "widgets/qt/widgets/QtConfigurationWidgetBase.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
-#include "widgets/theme/AssetsLoader.h"
 
 // The project on a unit goes away under it, in the studio's own window: removed with the explorer's menu, or its
 // folder moved away behind the studio's back; or its log file's name holds a link. The user sees the unit as it is
@@ -64,25 +65,19 @@ struct Told {
     std::string text;
 };
 
-class LoadedProjectGoneTest : public testing::Test {
+class LoadedProjectGoneTest : public StudioOnBusTest {
 protected:
     LoadedProjectGoneTest() {
         writeBuiltProject();
-        ostrel_test::writeFile(configFile(), "projects:\n  - " + project().string() +
-                                                 "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
+        ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({project()}));
         // The unit boots the images the studio sends it, in real time.
         bus.setUnitFactory(
             [](const std::string& serial) { return std::make_unique<ostrel::platform::SimulatedImageUnit>(serial); });
         bus.addNumberedBridges(1);
 
-        auto ui = std::make_unique<QtUIBuilder>(1, argv, loader);
-        toolkit = ui.get();
         Builder::Options options;
-        options.driver = &bus;
         options.pollPeriodMs = 50;
-        options.configPath = configFile().string();
-        builder = std::make_unique<Builder>(std::move(ui), options);
-        builder->getStartUpController().run();
+        start(options);
         builder->getDeviceDiscoveryController().periodicDiscovery();
         window().resize(1600, 1000);
         window().show();
@@ -94,12 +89,9 @@ protected:
                 top->close();
             }
         }
-        builder.reset();
     }
 
     fs::path project() const { return projects / "road"; }
-    fs::path configFile() const { return projects / "settings" / "app_cfg.yml"; }
-    QMainWindow& window() { return toolkit->getMainWindow(); }
     QtTreeWidget& explorer() { return toolkit->getExplorerTree(); }
     QtControlBar& bar() { return *dynamic_cast<QtControlBar*>(toolkit->getControlBar()); }
     std::string barText() { return bar().statusLabel->text().toStdString(); }
@@ -128,51 +120,8 @@ protected:
         return dynamic_cast<T*>(builder->getNavigationService().getTabCache().get(path).get());
     }
 
-    // Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never shows.
-    QLabel* openRow(const std::vector<std::string>& path) {
-        QLabel* row = nullptr;
-        const bool shownRow = eventually([&] {
-            row = rowName(explorer(), path);
-            if (row != nullptr && row->isVisible()) {
-                return true;
-            }
-            for (std::size_t length = path.size() - 1; length >= 3; --length) {
-                QLabel* parent = rowName(explorer(), std::vector<std::string>(path.begin(), path.begin() + length));
-                if (parent != nullptr && parent->isVisible()) {
-                    click(parent);
-                    break;
-                }
-            }
-            return false;
-        });
-        return shownRow ? row : nullptr;
-    }
-
-    // Picks an entry of a drop-down list from its opened list.
-    void choose(QComboBox* box, const std::string& text) {
-        const int index = box->findText(QString::fromStdString(text));
-        ASSERT_GE(index, 0) << text;
-        click(box);
-        QAbstractItemView* list = box->view();
-        ASSERT_TRUE(eventually([&] { return list->isVisible(); })) << "the list did not open";
-        const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
-        list->scrollTo(entry);
-        click(list->viewport(), Qt::LeftButton, list->visualRect(entry).center());
-        ASSERT_TRUE(eventually([&] { return !list->isVisible(); }));
-        ASSERT_EQ(box->currentText().toStdString(), text);
-    }
-
-    // The run button, pressed until its icon turns to the expected one: the bar takes no press for half a second
-    // after one, and a press it ignores leaves its icon as it was.
-    bool pressRun(const std::string& expectedIcon) {
-        auto* run = static_cast<QWidget*>(bar().runButton->getShowable());
-        return eventually([&] {
-            if (bar().runButton->getIcon() != expectedIcon) {
-                click(run);
-            }
-            return bar().runButton->getIcon() == expectedIcon;
-        });
-    }
+    // The run button, pressed until its icon turns to the expected one.
+    bool pressRun(const std::string& expectedIcon) { return studio_test::pressRun(bar(), expectedIcon); }
 
     // One press of the run button, once the bar takes presses again.
     void pressRunOnce() {
@@ -200,24 +149,6 @@ protected:
         }
         click(ok);
         return eventually([&] { return open.isNull() || !open->isVisible(); });
-    }
-
-    // A right click on an explorer row, then a click on an entry of the menu that pops up.
-    void chooseFromMenu(const std::vector<std::string>& path, const std::string& entry) {
-        QLabel* row = nullptr;
-        ASSERT_TRUE(eventually([&] { return (row = rowName(explorer(), path)) != nullptr && row->isVisible(); }));
-        ASSERT_TRUE(pointerTo(row->mapToGlobal(row->rect().center())));
-        click(row, Qt::RightButton);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(eventually([&] { return (menu = shown<QMenu>()) != nullptr; })) << "no menu for " << entry;
-        for (QAction* action : menu->actions()) {
-            if (action->text().toStdString() == entry) {
-                click(menu, Qt::LeftButton, menu->actionGeometry(action).center());
-                return;
-            }
-        }
-        menu->hide();
-        FAIL() << "no " << entry << " in the menu";
     }
 
     // A picture of the window as the user sees it, into the folder OSTREL_TEST_SHOTS names (none without it).
@@ -261,7 +192,7 @@ protected:
             return nullptr;
         }
         QtDeviceConfigurationScreen& screen = *tab->configurationScreen;
-        choose(screen.projectSelector->comboBox, "road");
+        chooseFromList(screen.projectSelector->comboBox, "road");
         click(static_cast<QWidget*>(screen.projectRow->button->getShowable()));
         if (!eventually([&] { return screen.state.loaded && !screen.state.booting; })) {
             ADD_FAILURE() << "the unit did not load the project";
@@ -279,14 +210,6 @@ protected:
         }
         return &screen;
     }
-
-    ostrel_test::TempDir projects;
-    ostrel::platform::SimulatedBus bus;
-    AssetsLoader loader{"light"};
-    std::string argument = "studio";
-    char* argv[2] = {argument.data(), nullptr};
-    QtUIBuilder* toolkit = nullptr;
-    std::unique_ptr<Builder> builder;
 };
 
 } // namespace
@@ -296,7 +219,7 @@ TEST_F(LoadedProjectGoneTest, RemovingTheRunningProjectLeavesTheUnitStoppedWitho
     ASSERT_NE(screen, nullptr);
 
     // Right click on the project, Remove.
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenu({"root", "projects", "road"}, "Remove"));
+    ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer(), {"root", "projects", "road"}, "Remove"));
     Told told;
     ASSERT_TRUE(readAndClose(told)) << "nothing was said";
     EXPECT_EQ(told.title, DeviceService::kProjectClosedTitle);
@@ -344,7 +267,7 @@ TEST_F(LoadedProjectGoneTest, AProjectWhoseFolderWasMovedAwayTellsTheUserAtEvery
     EXPECT_TRUE(fs::exists(moved / "log" / "logsetup.oslog"));
 
     // A click on its circuit says why nothing opens.
-    QLabel* circuit = openRow({"root", "projects", "road", "circuit", "circuit"});
+    QLabel* circuit = showRow(explorer(), {"root", "projects", "road", "circuit", "circuit"});
     ASSERT_NE(circuit, nullptr);
     click(circuit);
     ASSERT_TRUE(readAndClose(told)) << "nothing was said at the circuit's click";

@@ -15,17 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "StudioOnBus.h"
 #include "app/NavigationService.h"
-#include "app/StartUpController.h"
 #include "dashboard/qt/PlotWidget.h"
 #include "e2e/qt/StudioDriving.h"
-#include "platform/SimulatedBus.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
+#include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "tabs/qt/monitor/QtMonitorTab.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
-#include "widgets/theme/AssetsLoader.h"
 
 // A monitor with plots opened from the explorer in the studio's own window: the window stays the one native window
 // it was, drawn with the raster painter. A plot drawn through OpenGL made the toolkit replace the whole window by
@@ -51,7 +50,7 @@ public:
     std::map<QObject*, long> paints;
 };
 
-class MonitorWindowTest : public testing::Test {
+class MonitorWindowTest : public StudioOnBusTest {
 protected:
     MonitorWindowTest() {
         std::string dashboard = "widgets:\n";
@@ -62,48 +61,12 @@ protected:
                          std::to_string(p) + "\n      Signal: speed\n      TimeSpan: 1.0\n";
         }
         ostrel_test::writeFile(projects / "alpha" / "monitor" / "m1.yml", dashboard);
-        ostrel_test::writeFile(configFile(), "projects:\n  - " + (projects / "alpha").string() +
-                                                 "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n");
-        auto ui = std::make_unique<QtUIBuilder>(1, argv, loader);
-        toolkit = ui.get();
-        Builder::Options options;
-        options.driver = &bus;
-        options.configPath = configFile().string();
-        builder = std::make_unique<Builder>(std::move(ui), options);
-        builder->getStartUpController().run();
+        ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({projects / "alpha"}));
+        start();
         QApplication::instance()->installEventFilter(&counter);
     }
 
-    ~MonitorWindowTest() override {
-        QApplication::instance()->removeEventFilter(&counter);
-        builder.reset();
-    }
-
-    fs::path configFile() const { return projects / "settings" / "app_cfg.yml"; }
-    QMainWindow& window() { return toolkit->getMainWindow(); }
-
-    // Shows an explorer row, opening its parents with clicks on their rows as a user does; null when it never shows.
-    QLabel* openRow(const std::vector<std::string>& path) {
-        QLabel* row = nullptr;
-        const bool shownRow = QTest::qWaitFor(
-            [&] {
-                row = rowName(toolkit->getExplorerTree(), path);
-                if (row != nullptr && row->isVisible()) {
-                    return true;
-                }
-                for (std::size_t length = path.size() - 1; length >= 3; --length) {
-                    QLabel* parent = rowName(toolkit->getExplorerTree(),
-                                             std::vector<std::string>(path.begin(), path.begin() + length));
-                    if (parent != nullptr && parent->isVisible()) {
-                        click(parent);
-                        break;
-                    }
-                }
-                return false;
-            },
-            kStepTimeoutMs);
-        return shownRow ? row : nullptr;
-    }
+    ~MonitorWindowTest() override { QApplication::instance()->removeEventFilter(&counter); }
 
     // The monitor's plots in the window, once each has painted on the window as it is on screen.
     std::vector<PlotWidget*> paintedPlots() {
@@ -120,13 +83,6 @@ protected:
         return plots;
     }
 
-    ostrel_test::TempDir projects;
-    ostrel::platform::SimulatedBus bus;
-    AssetsLoader loader{"light"};
-    std::string argument = "studio";
-    char* argv[2] = {argument.data(), nullptr};
-    QtUIBuilder* toolkit = nullptr;
-    std::unique_ptr<Builder> builder;
     PaintCounter counter;
 };
 
@@ -141,7 +97,7 @@ TEST_F(MonitorWindowTest, AMonitorOfPlotsOpenedFromTheExplorerKeepsTheMainWindow
     const WId before = window().winId();
     ASSERT_EQ(window().windowHandle()->surfaceType(), QSurface::RasterSurface);
 
-    QLabel* row = openRow({"root", "projects", "alpha", "monitor", "m1"});
+    QLabel* row = showRow(toolkit->getExplorerTree(), {"root", "projects", "alpha", "monitor", "m1"});
     ASSERT_NE(row, nullptr) << "the monitor's row did not show";
     click(row);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -37,10 +37,7 @@ public:
     // run, as they do shortly after the tab opens.
     void show(std::unique_ptr<QtCircuitTab> opened, QSize size = QSize(1200, 800)) {
         tab = std::move(opened);
-        root()->resize(size);
-        ASSERT_TRUE(board_test::parkPointer());
-        root()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root()));
+        ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(*root(), size));
         root()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(root()));
         // The tab reads its project's spec on a worker and shows the board once the spec is there; a moment later it

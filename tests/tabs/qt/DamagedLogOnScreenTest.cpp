@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,25 +12,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "LogTabStack.h"
 #include "model/files/log/OslogFormat.h"
-#include "model/resources/ResourceKinds.h"
-#include "shell/qt/QtUITabLayout.h"
-#include "support/AppCoreHarness.h"
-#include "tabs/qt/error/QtResourceErrorTab.h"
-#include "tabs/qt/loading/QtLoadingTab.h"
 #include "tabs/qt/log/QtLogTab.h"
 #include "widgets/qt/LightThemeManager.h"
-#include "widgets/qt/ThemedClockManager.h"
 #include "widgets/qt/dialogs/QtMessageWindow.h"
 
 namespace {
-
-using Segments = std::vector<std::string>;
 
 // A log of the signals a, b and c with `count` records, whose header declares `declared` signals.
 std::string logBytes(std::uint64_t declared, std::size_t count) {
@@ -66,36 +56,9 @@ public:
     }
 };
 
-// The tabs of a log's open as the studio's builder makes them, on the test's clock.
-class LogTabs : public ostrel_test::RecordingTabFactories {
-public:
-    LogTabs(AssetManager& assets, UIGraphicsAccesoryBuilder& accessories) : assets(assets), accessories(accessories) {}
-
-    std::unique_ptr<ResourceTab> createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) override {
-        if (kind == resource_kind::LOG) {
-            auto tab = std::make_unique<QtLogTab>(nullptr, &assets, std::move(resource), &accessories);
-            logTab = tab.get();
-            return tab;
-        }
-        if (kind == "error") {
-            return std::make_unique<QtResourceErrorTab>(&assets, resource ? resource->refusal : std::string());
-        }
-        return RecordingTabFactories::createResourceTab(std::move(resource), std::move(kind));
-    }
-    std::unique_ptr<ResourceTab> createLoadingTab(const Segments& path,
-                                                  std::shared_ptr<const LoadProgress> progress) override {
-        return std::make_unique<QtLoadingTab>(path.back(), std::move(progress), &assets);
-    }
-
-    AssetManager& assets;
-    UIGraphicsAccesoryBuilder& accessories;
-    QtLogTab* logTab = nullptr;
-};
-
-class DamagedLogOnScreenTest : public testing::Test, public ostrel_test::ProjectStack {
+class DamagedLogOnScreenTest : public testing::Test, public ostrel_test::LogTabStack<OnScreenMessages> {
 protected:
     DamagedLogOnScreenTest() {
-        navigation.setBackgroundLoader(&loader);
         const std::filesystem::path logs = dir / "demo" / "log";
         std::filesystem::create_directories(logs);
         // One signal more declared than named: read at once.
@@ -121,9 +84,7 @@ protected:
         times.push_back(times.back());
         ostrel_test::writeFile(logs / "cutlate.oslog", logAt(times, true));
         EXPECT_TRUE(projectService.loadProject((dir / "demo").string()));
-        area()->resize(1000, 600);
-        area()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(area()));
+        showArea();
     }
 
     ~DamagedLogOnScreenTest() override {
@@ -132,19 +93,6 @@ protected:
                 top->close();
             }
         }
-    }
-
-    QWidget* area() { return static_cast<QWidget*>(tabLayout.getShowable()); }
-
-    // Moves the clock on and lets the window paint, until `done` holds or 60 s have passed.
-    bool runUntil(const std::function<bool()>& done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 60000) {
-            clock.advance(10);
-            QApplication::processEvents();
-        }
-        return done();
     }
 
     // A shown label of the tab area by its object name; null when none shows.
@@ -156,8 +104,6 @@ protected:
         }
         return nullptr;
     }
-
-    bool logTabReady() { return factories.logTab != nullptr && factories.logTab->isReady(); }
 
     // The message box shown over the window; null when none shows.
     static QMessageBox* shownBox() {
@@ -190,24 +136,6 @@ protected:
             widget->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
         }
     }
-
-    ostrel_test::TempDir dir;
-    DeviceRegistry units;
-    DeviceService deviceService{units, projectService};
-    ostrel_test::ThemedClockManager clock;
-    OnScreenMessages accessories;
-    ostrel_test::RecordingExplorerPresenter explorer;
-    QtUITabLayout tabLayout;
-    LogTabs factories{clock, accessories};
-    TabController tabController{tabLayout, clock};
-    ResourceCache<TabBase> tabCache;
-    ostrel_test::RecordingRunConfigurator runConfigurator{deviceService};
-    ostrel_test::RecordingBackgroundService background;
-    ControlBarController controlBar{clock, runConfigurator, deviceService, background};
-    NavigationService navigation{tabController, tabCache,  resourceService, projectService, deviceService, controlBar,
-                                 explorer,      factories, factories,       factories,      factories};
-    // Last: its worker is joined before anything it reads goes.
-    BackgroundResourceLoader loader{clock, projectService, accessories};
 };
 
 } // namespace

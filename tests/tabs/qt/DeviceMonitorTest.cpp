@@ -367,6 +367,15 @@ struct UnitTab {
     DeviceDTO device;
     ostrel_test::NullAccessoryBuilder dialogs;
     std::unique_ptr<QtDeviceTab> tab;
+
+    // Shows the tab in a window made before it (the tab goes first, as the tab area drops it before its widget), at
+    // 800 x 500 and active.
+    void showIn(QWidget& window) {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(static_cast<QWidget*>(tab->getShowable()));
+        window.resize(800, 500);
+        ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(window));
+    }
 };
 
 } // namespace
@@ -431,10 +440,7 @@ TEST(DeviceMonitorTabTest, ARefusedTypedValueIsToldInReadableTextAndNeverWritten
     QWidget window;
     UnitTab unitTab(bench);
     std::unique_ptr<QtDeviceTab>& tab = unitTab.tab;
-    auto* column = new QVBoxLayout(&window);
-    column->addWidget(static_cast<QWidget*>(tab->getShowable()));
-    window.resize(800, 500);
-    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(unitTab.showIn(window));
     tab->picker->click(1);
     auto* view = dynamic_cast<QtDeviceMonitorView*>(tab->monitorScreen->monitorView.get());
     ASSERT_NE(view, nullptr);
@@ -520,10 +526,7 @@ TEST(DeviceMonitorTabTest, ADamagedMonitorFileIsPassedOverOrToldWithItsLineAndCo
         QWidget window;
         UnitTab unitTab(bench);
         std::unique_ptr<QtDeviceTab>& tab = unitTab.tab;
-        auto* column = new QVBoxLayout(&window);
-        column->addWidget(static_cast<QWidget*>(tab->getShowable()));
-        window.resize(800, 500);
-        ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(window));
+        ASSERT_NO_FATAL_FAILURE(unitTab.showIn(window));
         // The tab's refresh runs from its start, as the studio starts it.
         static_cast<DeviceTabController&>(*tab->controller).periodicTask();
 

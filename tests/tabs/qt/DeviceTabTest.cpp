@@ -77,6 +77,21 @@ protected:
     ManualClock clock;
     CountingConfigurationController controller;
     QtDeviceConfigurationScreen screen{controller, lightTheme(), clock.now()};
+
+    static State loggingState() {
+        State logging = bootedState();
+        logging.logEnabled = true;
+        return logging;
+    }
+
+    // The screen of a booted unit that logs, shown and active: where the log size limit is typed.
+    void showLogging() {
+        State logging = loggingState();
+        screen.setState(logging);
+        QWidget* page = static_cast<QWidget*>(screen.getShowable());
+        page->resize(800, 600);
+        ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(*page));
+    }
 };
 
 } // namespace
@@ -196,12 +211,7 @@ TEST_F(ConfigurationScreenTest, TheLogSizeEntryStartsAtOneAndKeepsTheLimitInForc
 }
 
 TEST_F(ConfigurationScreenTest, ANegativeLogSizeLimitIsRefusedWithAMessage) {
-    State logging = bootedState();
-    logging.logEnabled = true;
-    screen.setState(logging);
-    QWidget* page = static_cast<QWidget*>(screen.getShowable());
-    page->resize(800, 600);
-    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(*page));
+    ASSERT_NO_FATAL_FAILURE(showLogging());
     QLineEdit* line = screen.logSizeEntry->lineEdit;
     QLabel* message = screen.logSizeRow->messageLabel;
     const auto retype = [&](const QString& text) {
@@ -229,7 +239,7 @@ TEST_F(ConfigurationScreenTest, ANegativeLogSizeLimitIsRefusedWithAMessage) {
     QTest::keyClick(line, Qt::Key_Backspace);
     EXPECT_FALSE(message->isVisible());
     EXPECT_EQ(screen.getState().logSizeLimit, 4);
-    State one = logging;
+    State one = loggingState();
     one.logSizeLimit = 1;
     screen.setState(one);
     EXPECT_EQ(screen.logSizeEntry->getText(), "");
@@ -241,12 +251,7 @@ TEST_F(ConfigurationScreenTest, ANegativeLogSizeLimitIsRefusedWithAMessage) {
 // too; anything else is refused under the entry, and the limit in force is what the controller reads.
 TEST_F(ConfigurationScreenTest, ALogSizeLimitThatIsNotWhollyAWholeNumberIsRefusedWithAMessage) {
     ostrel_test::QtDecimalCommaLocale german;
-    State logging = bootedState();
-    logging.logEnabled = true;
-    screen.setState(logging);
-    QWidget* page = static_cast<QWidget*>(screen.getShowable());
-    page->resize(800, 600);
-    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(*page));
+    ASSERT_NO_FATAL_FAILURE(showLogging());
     QLineEdit* line = screen.logSizeEntry->lineEdit;
     QLabel* message = screen.logSizeRow->messageLabel;
     const std::string range = "The log size limit must be a whole number of GB from 1 to 1048576.";

@@ -1,28 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QProgressBar>
-#include <QTest>
-#include <QWidget>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "LogTabStack.h"
 #include "app/tabs/ResourceLoadingTab.h"
 #include "model/files/log/OslogFormat.h"
-#include "model/resources/ResourceKinds.h"
-#include "shell/qt/QtUITabLayout.h"
-#include "support/AppCoreHarness.h"
 #include "tabs/qt/loading/QtLoadingTab.h"
-#include "tabs/qt/log/QtLogTab.h"
-#include "widgets/qt/ThemedClockManager.h"
 
 namespace {
 
@@ -53,31 +44,6 @@ void writeLog(const std::filesystem::path& file) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The tabs of a log's open as the studio's builder makes them, on the test's clock; the other kinds as recorded
-// doubles.
-class LogOpenTabs : public ostrel_test::RecordingTabFactories {
-public:
-    LogOpenTabs(AssetManager& assets, UIGraphicsAccesoryBuilder& accessories)
-        : assets(assets), accessories(accessories) {}
-
-    std::unique_ptr<ResourceTab> createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) override {
-        if (kind != resource_kind::LOG) {
-            return RecordingTabFactories::createResourceTab(std::move(resource), std::move(kind));
-        }
-        auto tab = std::make_unique<QtLogTab>(nullptr, &assets, std::move(resource), &accessories);
-        logTab = tab.get();
-        return tab;
-    }
-    std::unique_ptr<ResourceTab> createLoadingTab(const Segments& path,
-                                                  std::shared_ptr<const LoadProgress> progress) override {
-        return std::make_unique<QtLoadingTab>(path.back(), std::move(progress), &assets);
-    }
-
-    AssetManager& assets;
-    UIGraphicsAccesoryBuilder& accessories;
-    QtLogTab* logTab = nullptr;
-};
-
 // Notes the value of every progress bar of the application each time one paints: what the user sees of it.
 class BarWatch : public QObject {
 public:
@@ -105,46 +71,14 @@ public:
 };
 
 // The application core with the real tab area, loading page and log tab, over a project holding one large log.
-struct LogOpen : ostrel_test::ProjectStack {
+struct LogOpen : ostrel_test::LogTabStack<> {
     LogOpen() {
-        navigation.setBackgroundLoader(&loader);
         writeLog(dir / "demo" / "log" / "big.oslog");
         EXPECT_TRUE(projectService.loadProject((dir / "demo").string()));
-        auto* area = static_cast<QWidget*>(tabLayout.getShowable());
-        area->resize(1000, 600);
-        area->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(area));
-    }
-
-    // Moves the clock on by `step` and lets the window paint, until `done` holds or 60 s have passed.
-    bool runUntil(const std::function<bool()>& done, int step) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 60000) {
-            clock.advance(step);
-            QApplication::processEvents();
-        }
-        return done();
+        showArea();
     }
 
     const Segments bigLog{"projects", "demo", "log", "big"};
-    ostrel_test::TempDir dir;
-    DeviceRegistry units;
-    DeviceService deviceService{units, projectService};
-    ostrel_test::ThemedClockManager clock;
-    ostrel_test::ScriptedAccessoryBuilder accessories;
-    ostrel_test::RecordingExplorerPresenter explorer;
-    QtUITabLayout tabLayout;
-    LogOpenTabs factories{clock, accessories};
-    TabController tabController{tabLayout, clock};
-    ResourceCache<TabBase> tabCache;
-    ostrel_test::RecordingRunConfigurator runConfigurator{deviceService};
-    ostrel_test::RecordingBackgroundService background;
-    ControlBarController controlBar{clock, runConfigurator, deviceService, background};
-    NavigationService navigation{tabController, tabCache,  resourceService, projectService, deviceService, controlBar,
-                                 explorer,      factories, factories,       factories,      factories};
-    // Last: its worker is joined before anything it reads goes.
-    BackgroundResourceLoader loader{clock, projectService, accessories};
 };
 
 } // namespace

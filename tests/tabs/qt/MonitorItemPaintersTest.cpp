@@ -27,10 +27,7 @@ class MonitorItemPaintersTest : public testing::Test {
 protected:
     void SetUp() override {
         board = std::make_unique<DesignBoardFrame>(theme, mPx);
-        board->resize(900, 700);
-        ASSERT_TRUE(board_test::parkPointer());
-        board->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(board.get()));
+        ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(*board, QSize(900, 700)));
         board->setController(&boardEvents);
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LightThemeManager.h"
+#include "MouseEventCount.h"
 #include "support/LogCapture.h"
 #include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtIconAsset.h"
@@ -19,25 +20,6 @@ namespace {
 
 using ostrel_test::adopt;
 using ostrel_test::lightTheme;
-
-// Counts the mouse events that get past the label to its parent.
-class PassedOn : public QObject {
-public:
-    int events = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-            ++events;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
 
 QImage pictureOf(const std::string& icon) {
     return dynamic_cast<QtIconAsset*>(lightTheme().getIcon(icon))->getPixmap()->toImage();
@@ -60,7 +42,7 @@ struct Hosted {
     QWidget parent;
     QtIconButtonWidget button;
     // What got past the button to its parent.
-    PassedOn passed;
+    ostrel_test::MouseEventCount passed;
 };
 
 TEST(QtIconButtonWidget, ShowsItsIconInAPaddedRoundedCentredLabel) {

@@ -12,31 +12,13 @@
 #include <vector>
 
 #include "LightThemeManager.h"
+#include "MouseEventCount.h"
 #include "support/LogCapture.h"
 #include "ui/widgets/WidgetAttributes.h"
 #include "widgets/qt/assets/QtAssetManager.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"
 
 namespace {
-
-// Counts the mouse presses and moves that get past the label to its frame.
-class TextPassedOn : public QObject {
-public:
-    int events = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-            ++events;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
 
 class QtTextButtonWidgetTest : public testing::Test {
 protected:
@@ -126,7 +108,7 @@ TEST_F(QtTextButtonWidgetTest, DisablingRecoloursAndStopsTheCallbacks) {
     EXPECT_EQ(button.label->styleSheet().toStdString(), face("#DADADA", "#4C4C4C", "0"));
     {
         ostrel_test::LogCapture log;
-        TextPassedOn passed;
+        ostrel_test::MouseEventCount passed;
         frame->installEventFilter(&passed);
         QTest::mouseClick(button.label, Qt::LeftButton);
         EXPECT_EQ(presses, 0);
@@ -150,7 +132,7 @@ TEST_F(QtTextButtonWidgetTest, PressesAndReleasesAreConsumedMovesAndTheMiddleBut
     QtTextButtonWidget button("Apply", applyLook(14.0f), &manager);
     std::unique_ptr<QWidget> frame(static_cast<QWidget*>(button.getShowable()));
     std::vector<std::string> calls;
-    TextPassedOn passed;
+    ostrel_test::MouseEventCount passed;
     frame->installEventFilter(&passed);
 
     // No callbacks yet: left and right are still the button's.
