@@ -1,7 +1,6 @@
 #include "project/ProjectService.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -12,20 +11,6 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "model/files/StudioCircuitParser.h"
-#include "model/files/StudioCircuitSerializer.h"
-#include "model/files/StudioConfigurationParser.h"
-#include "model/files/StudioConfigurationSerializer.h"
-#include "model/files/StudioLogParser.h"
-#include "model/files/StudioLogSetupParser.h"
-#include "model/files/StudioLogSetupSerializer.h"
-#include "model/files/StudioMonitorParser.h"
-#include "model/files/StudioMonitorSerializer.h"
-#include "model/resources/Circuit.h"
-#include "model/resources/Configuration.h"
-#include "model/resources/Log.h"
-#include "model/resources/LogSetup.h"
-#include "model/resources/Monitor.h"
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ResourceKinds.h"
@@ -41,42 +26,8 @@ namespace {
 
 const char* const PROJECTS = "projects";
 
-// The kinds in the order a project folder is listed.
-const std::array<const char*, 5> KINDS = {resource_kind::CIRCUIT, resource_kind::CONFIGURATION, resource_kind::MONITOR,
-                                          resource_kind::LOGSETUP, resource_kind::LOG};
-
-bool isKnownKind(const std::string& kind) {
-    for (const char* known : KINDS) {
-        if (kind == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool isResourcePath(const std::vector<std::string>& segments) {
     return segments.size() == 4 && segments[0] == PROJECTS;
-}
-
-// Whether the document is of the class a file of the kind is read into, so that a writer is never handed a
-// document of another kind.
-bool fitsKind(const Resource& resource, const std::string& kind) {
-    if (kind == resource_kind::CIRCUIT) {
-        return dynamic_cast<const Circuit*>(&resource) != nullptr;
-    }
-    if (kind == resource_kind::CONFIGURATION) {
-        return dynamic_cast<const Configuration*>(&resource) != nullptr;
-    }
-    if (kind == resource_kind::MONITOR) {
-        return dynamic_cast<const Monitor*>(&resource) != nullptr;
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return dynamic_cast<const LogSetup*>(&resource) != nullptr;
-    }
-    if (kind == resource_kind::LOG) {
-        return dynamic_cast<const Log*>(&resource) != nullptr;
-    }
-    return false;
 }
 
 // The folder a project is loaded from, absolute and without "." or ".." pieces or a trailing separator, so that its
@@ -194,7 +145,8 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     std::vector<std::string> unmade;
     std::string why;
     try {
-        for (const char* kind : KINDS) {
+        for (const resource_kind::Row& row : resource_kind::all()) {
+            const std::string kind = row.name;
             const std::string kindFolder = fileSystem.joinPaths({folderText, kind});
             if (std::string notFolder = fileSystem.whyNotAFolder(kindFolder); !notFolder.empty()) {
                 // A file, or a link to nowhere or round in a loop, named like the folder: the rest of the project
@@ -324,11 +276,12 @@ ProjectDTO ProjectService::getProject(const std::string& name) const {
 }
 
 void ProjectService::loadResourceIO(ProjectResource& projectResource, const std::string& kind) {
-    if (!isKnownKind(kind)) {
+    const resource_kind::Row* row = resource_kind::find(kind);
+    if (row == nullptr) {
         return;
     }
-    projectResource.parser = makeParser(kind);
-    projectResource.serializer = makeSerializer(kind);
+    projectResource.parser = row->reader(itemFactories());
+    projectResource.serializer = row->writer != nullptr ? row->writer() : nullptr;
 }
 
 bool ProjectService::resourceExists(const std::vector<std::string>& segments) const {
@@ -364,10 +317,11 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std:
     }
     // A reader of its own: the file is parsed without the lock, and a registry change meanwhile cannot pull the
     // reader away.
-    std::unique_ptr<ResourceParser> parser = makeParser(segments[2]);
-    if (!parser) {
+    const resource_kind::Row* row = resource_kind::find(segments[2]);
+    if (row == nullptr) {
         return nullptr;
     }
+    std::unique_ptr<ResourceParser> parser = row->reader(itemFactories());
     std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, url, progress);
     if (dto && dto->resource) {
         dto->resource->path = std::move(path);
@@ -409,7 +363,8 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         }
     }
     const std::string& kind = segments[2];
-    std::unique_ptr<ResourceSerializer> serializer = makeSerializer(kind);
+    const resource_kind::Row* row = resource_kind::find(kind);
+    std::unique_ptr<ResourceSerializer> serializer = row != nullptr && row->writer != nullptr ? row->writer() : nullptr;
     if (!serializer) {
         refuse("Cannot save " + url + ": the studio does not write " + kind + " files.", refusal, ostrel::WARNING);
         return false;
@@ -418,7 +373,7 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         refuse("Cannot save " + url + ": there is no document to write.", refusal);
         return false;
     }
-    if (!fitsKind(*resourceDTO.resource, kind)) {
+    if (!row->holds(*resourceDTO.resource)) {
         refuse("Cannot save " + url + ": the document is not a " + kind + ".", refusal);
         return false;
     }
@@ -696,7 +651,7 @@ ProjectResource* ProjectService::findResource(const std::vector<std::string>& se
 }
 
 Project* ProjectService::projectOfResource(const std::vector<std::string>& segments) const {
-    if (!isResourcePath(segments) || !isKnownKind(segments[2])) {
+    if (!isResourcePath(segments) || resource_kind::find(segments[2]) == nullptr) {
         return nullptr;
     }
     return findProject(segments[1]);
@@ -707,39 +662,8 @@ Project* ProjectService::findProject(const std::string& name) const {
     return found == workspace.projects.end() ? nullptr : found->second.get();
 }
 
-std::unique_ptr<ResourceParser> ProjectService::makeParser(const std::string& kind) {
-    if (kind == resource_kind::CIRCUIT) {
-        return std::make_unique<StudioCircuitParser>(&circuitItemFactory);
-    }
-    if (kind == resource_kind::CONFIGURATION) {
-        return std::make_unique<StudioConfigurationParser>();
-    }
-    if (kind == resource_kind::MONITOR) {
-        return std::make_unique<StudioMonitorParser>(&monitorItemFactory);
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return std::make_unique<StudioLogSetupParser>();
-    }
-    if (kind == resource_kind::LOG) {
-        return std::make_unique<StudioLogParser>();
-    }
-    return nullptr;
-}
-
-std::unique_ptr<ResourceSerializer> ProjectService::makeSerializer(const std::string& kind) {
-    if (kind == resource_kind::CIRCUIT) {
-        return std::make_unique<StudioCircuitSerializer>();
-    }
-    if (kind == resource_kind::CONFIGURATION) {
-        return std::make_unique<StudioConfigurationSerializer>();
-    }
-    if (kind == resource_kind::MONITOR) {
-        return std::make_unique<StudioMonitorSerializer>();
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return std::make_unique<StudioLogSetupSerializer>();
-    }
-    return nullptr; // logs are written only by a unit's recording
+resource_kind::ItemFactories ProjectService::itemFactories() const {
+    return {circuitItemFactory, monitorItemFactory};
 }
 
 bool ProjectService::isSameFolder(const std::string& a, const std::string& b) const {

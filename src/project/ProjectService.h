@@ -11,6 +11,7 @@
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ProjectResource.h"
 #include "model/resources/ResourceDTO.h"
+#include "model/resources/ResourceKinds.h"
 
 class CircuitItemFactory;
 class FileSystemInterface;
@@ -146,8 +147,8 @@ private:
     bool makeKindFolder(const std::string& projectFolder, const std::string& kindFolder, std::string& why) const;
     // The loaded project of a resource path of a known kind; null otherwise.
     Project* projectOfResource(const std::vector<std::string>& segments) const;
-    std::unique_ptr<ResourceParser> makeParser(const std::string& kind);
-    std::unique_ptr<ResourceSerializer> makeSerializer(const std::string& kind);
+    // What the readers of designs build their items with.
+    resource_kind::ItemFactories itemFactories() const;
     bool isSameFolder(const std::string& a, const std::string& b) const;
 
     FileSystemInterface& fileSystem;
