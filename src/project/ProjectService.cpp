@@ -93,7 +93,8 @@ ProjectService::ProjectService(FileSystemInterface& fileSystem, Workspace& works
     : fileSystem(fileSystem), workspace(workspace), resourceService(resourceService),
       circuitItemFactory(circuitItemFactory), monitorItemFactory(monitorItemFactory),
       specBuilder(std::make_unique<ProjectSpecBuilder>(fileSystem, resourceService, circuitItemFactory)),
-      specCache(std::make_unique<ProjectSpecCache>(workspace, registryMutex, *specBuilder)) {}
+      specCache(std::make_unique<ProjectSpecCache>(
+          [this](const std::string& projectName) { return specSourcesOf(projectName); }, *specBuilder)) {}
 
 ProjectService::~ProjectService() = default;
 
@@ -618,6 +619,25 @@ std::uint64_t ProjectService::specGeneration() const {
 
 std::shared_ptr<const ProjectInterface> ProjectService::getProjectSignals(const std::string& projectName) {
     return specCache->getSignals(projectName);
+}
+
+std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const std::string& projectName) const {
+    auto lock = lockRegistry();
+    const Project* project = findProject(projectName);
+    if (project == nullptr) {
+        return std::nullopt;
+    }
+    ProjectSpecBuilder::Sources sources;
+    sources.name = projectName;
+    sources.url = project->path.getUrl();
+    if (const auto circuits = project->resources.find(resource_kind::CIRCUIT); circuits != project->resources.end()) {
+        for (const auto& [name, record] : circuits->second) {
+            ResourcePath path = record->path;
+            path.segments = {PROJECTS, projectName, resource_kind::CIRCUIT, name};
+            sources.circuits.push_back(std::move(path));
+        }
+    }
+    return sources;
 }
 
 void ProjectService::invalidateProjectSpecCache(const std::string& projectName) {

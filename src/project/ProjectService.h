@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,13 @@
 #include "model/resources/ProjectResource.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/ProjectSpecBuilder.h"
 
 class CircuitItemFactory;
 class FileSystemInterface;
 class LoadProgress;
 class MonitorItemFactory;
 class Project;
-class ProjectSpecBuilder;
 class ProjectSpecCache;
 class ResourceService;
 class Workspace;
@@ -35,9 +36,9 @@ class Workspace;
 //
 // Threads: everything runs on the GUI thread except `getProjectSpec`, `findProjectSpec` and `getProjectSignals`, which
 // a unit's write thread and the workers that build specs in the background also call. The service guards the
-// workspace's projects with one lock, which its spec cache shares for the cached specs; neither holds it while it
-// reads files or builds a spec. Code that edits `Workspace::projects` or a project's registry directly must hold
-// `lockRegistry()`.
+// workspace's projects with one lock, never held while it reads files; its spec cache has a lock of its own and asks
+// the service for what a spec is built from. Code that edits `Workspace::projects` or a project's registry directly
+// must hold `lockRegistry()`, and drop the project's cached specs after.
 class ProjectService {
 public:
     ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
@@ -147,6 +148,8 @@ private:
     bool makeKindFolder(const std::string& projectFolder, const std::string& kindFolder, std::string& why) const;
     // The loaded project of a resource path of a known kind; null otherwise.
     Project* projectOfResource(const std::vector<std::string>& segments) const;
+    // What the spec of the open project is built from, copied out under the lock; none for a project not open.
+    std::optional<ProjectSpecBuilder::Sources> specSourcesOf(const std::string& projectName) const;
     // What the readers of designs build their items with.
     resource_kind::ItemFactories itemFactories() const;
     bool isSameFolder(const std::string& a, const std::string& b) const;
@@ -159,6 +162,6 @@ private:
     std::unique_ptr<ProjectSpecBuilder> specBuilder;
 
     mutable std::recursive_mutex registryMutex;
-    // Shares the registry lock; declared after it and the builder, which it uses.
+    // Declared after the builder and the lock, which it uses.
     std::unique_ptr<ProjectSpecCache> specCache;
 };
