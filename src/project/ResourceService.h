@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/FileSystemInterface.h"
+#include "model/files/DocumentRead.h"
 #include "model/resources/ResourceDTO.h"
 
 class LoadProgress;
@@ -25,7 +26,7 @@ public:
     // and a WARNING "The file <path> was not read: <reason>." names it; the handle's `refusal` holds the reason when
     // the reader gave one; or the file could not be opened, `unopened` is set and `refusal` names it and says why: a
     // pipe, a device or anything else but a regular file is refused at once, never waited on);
-    // no handle (an error escaped the reader; "Error loading resource: " logged).
+    // no handle (the reader failed, or an error came up around it; "Error loading resource: " logged).
     // With `progress`, reading reports how far into the file it has got, and a cancelled load stops at the reader's
     // next refill and gives no handle (logged at INFO); the progress is not completed here.
     std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path,
@@ -46,6 +47,8 @@ public:
     bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
 
 private:
+    // The handle a reader's answer gives, as `load` describes it.
+    static std::unique_ptr<ResourceDTO> handleOf(const std::string& path, DocumentRead read, LoadProgress* progress);
     // The write's answer as a yes or no: a refusal or a failure is logged and told through `failure`.
     bool written(const std::string& path, std::string* failure, const WriteResult& result);
 

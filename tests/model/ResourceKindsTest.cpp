@@ -43,7 +43,7 @@ TEST_F(ResourceKindsTest, EachWrittenKindReadsBackIntoItsOwnClassOnly) {
         }
         const std::vector<char> empty = row.writer()->serialize();
         std::istringstream stream(std::string(empty.begin(), empty.end()));
-        std::unique_ptr<Resource> document = row.reader(factories)->parse(stream, empty.size());
+        std::unique_ptr<Resource> document = row.reader(factories)->read(stream, empty.size()).take();
         ASSERT_NE(document, nullptr) << "the kind's reader refuses its writer's empty document";
         for (const resource_kind::Row& other : resource_kind::all()) {
             EXPECT_EQ(other.holds(*document), &other == &row) << "held by " << other.name;

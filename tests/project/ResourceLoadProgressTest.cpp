@@ -39,7 +39,7 @@ public:
     MixedReader(LoadProgress& progress, std::uint64_t cancelAfter, bool swallow)
         : progress(progress), cancelAfter(cancelAfter), swallow(swallow) {}
 
-    std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t /*size*/) override {
+    DocumentRead readStream(std::istream& stream, std::uint64_t /*size*/) override {
         auto document = std::make_unique<BytesDocument>();
         std::istream& in = stream;
         const std::streampos start = in.tellg();
