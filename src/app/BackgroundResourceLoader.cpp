@@ -38,8 +38,8 @@ struct BackgroundResourceLoader::Job {
 BackgroundResourceLoader::BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
                                                    UIGraphicsAccesoryBuilder& uiBuilder)
     : BackgroundResourceLoader(assetManager, projectService, uiBuilder,
-                               [&projectService](const std::vector<std::string>& path, LoadProgress& progress) {
-                                   return projectService.loadResource(path, &progress);
+                               [&projectService](const OpenedResource& resource, LoadProgress& progress) {
+                                   return projectService.loadResource(resource, &progress);
                                }) {}
 
 BackgroundResourceLoader::BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
@@ -57,23 +57,22 @@ BackgroundResourceLoader::~BackgroundResourceLoader() {
     }
 }
 
-bool BackgroundResourceLoader::isLarge(const std::vector<std::string>& path) const {
-    return projectService.getResourceSize(path) > kBackgroundLoadBytes;
+bool BackgroundResourceLoader::isLarge(const OpenedResource& resource) {
+    return resource.size() > kBackgroundLoadBytes;
 }
 
 std::shared_ptr<LoadProgress> BackgroundResourceLoader::progressFor(const std::vector<std::string>& path) {
     return std::make_shared<LoadProgress>(readShareOf(path));
 }
 
-void BackgroundResourceLoader::start(std::vector<std::string> path, std::shared_ptr<LoadProgress> progress,
-                                     Completion done) {
+void BackgroundResourceLoader::start(OpenedResource resource, std::shared_ptr<LoadProgress> progress, Completion done) {
     auto job = std::make_unique<Job>();
     job->progress = std::move(progress);
-    job->path = std::move(path);
+    job->path = resource.segments;
     job->done = std::move(done);
-    auto work = [read = reader, path = job->path, progress = job->progress, outcome = job->outcome]() {
+    auto work = [read = reader, resource = std::move(resource), progress = job->progress, outcome = job->outcome]() {
         try {
-            *outcome = read(path, *progress);
+            *outcome = read(resource, *progress);
         } catch (const std::exception& error) {
             // The readers report their own failures; anything else leaves the load without a document.
             ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;

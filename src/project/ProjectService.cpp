@@ -330,6 +330,35 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std:
     return dto;
 }
 
+OpenedResource ProjectService::openResourceFile(const std::vector<std::string>& segments) const {
+    OpenedResource opened;
+    opened.segments = segments;
+    {
+        auto lock = lockRegistry();
+        const ProjectResource* record = findResource(segments);
+        if (record == nullptr) {
+            return opened;
+        }
+        opened.path = record->path;
+    }
+    opened.file = std::make_shared<const ReadableFile>(opened.path.getUrl());
+    return opened;
+}
+
+std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& opened, LoadProgress* progress) {
+    const resource_kind::Row* row = opened.file ? resource_kind::find(opened.segments[2]) : nullptr;
+    std::unique_ptr<ResourceParser> parser = row != nullptr ? row->reader(itemFactories()) : nullptr;
+    if (!parser || !parser->readsOpenedFiles()) {
+        return loadResource(opened.segments, progress);
+    }
+    std::unique_ptr<ResourceDTO> dto =
+        resourceService.loadOpened(*parser, *opened.file, opened.path.getUrl(), progress);
+    if (dto && dto->resource) {
+        dto->resource->path = opened.path;
+    }
+    return dto;
+}
+
 std::int64_t ProjectService::getResourceSize(const std::vector<std::string>& segments) const {
     std::string url;
     {

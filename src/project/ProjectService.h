@@ -13,6 +13,7 @@
 #include "model/resources/ProjectResource.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/OpenedResource.h"
 #include "project/ProjectSpecBuilder.h"
 
 class CircuitItemFactory;
@@ -79,6 +80,12 @@ public:
     // it has got and stops once the progress is cancelled (no handle then).
     std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments,
                                               LoadProgress* progress = nullptr);
+    // Opens a registered resource's file for reading, once, never waiting (see ReadableFile). The answer's file is null
+    // when the resource is not registered, and not open, saying why, when the file cannot be opened.
+    OpenedResource openResourceFile(const std::vector<std::string>& segments) const;
+    // `loadResource` of the resource whose file `openResourceFile` opened: a reader that reads opened files (a log's)
+    // reads that very file; any other reads the file by its name, as `loadResource` does. Same outcomes.
+    std::unique_ptr<ResourceDTO> loadResource(const OpenedResource& opened, LoadProgress* progress = nullptr);
     // Length in bytes of a registered resource's file; -1 when it is not registered or cannot be measured.
     std::int64_t getResourceSize(const std::vector<std::string>& segments) const;
     // Writes the document to the registered file with the kind's writer and drops the project's cached

@@ -96,8 +96,7 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
         DocumentRead read = nullptr;
         if (parser.readsOpenedFiles()) {
             // The reader reads the opened file itself, to map it rather than read it through a stream.
-            const ReadableFile file(path);
-            read = parser.readOpened(file, progress);
+            return loadOpened(parser, ReadableFile(path), path, progress);
         } else {
             std::string why;
             std::unique_ptr<std::istream> stream = repository.load(path, &why);
@@ -116,6 +115,18 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
         return handleOf(path, std::move(read), progress);
     } catch (const LoadCancelled&) {
         ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ResourceDTO> ResourceService::loadOpened(ResourceParser& parser, const ReadableFile& file,
+                                                         const std::string& path, LoadProgress* progress) {
+    try {
+        return handleOf(path, parser.readOpened(file, progress), progress);
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
     } catch (...) {

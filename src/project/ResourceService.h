@@ -8,6 +8,7 @@
 #include "model/resources/ResourceDTO.h"
 
 class LoadProgress;
+class ReadableFile;
 class ResourceParser;
 class ResourceRepository;
 class ResourceSerializer;
@@ -31,6 +32,10 @@ public:
     // next refill and gives no handle (logged at INFO); the progress is not completed here.
     std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path,
                                       LoadProgress* progress = nullptr);
+    // `load` of a file opened already (see ReadableFile), by a reader that reads opened files: the file is not opened
+    // again. A file that was not opened gives the handle of a file that could not be opened, as `load` does.
+    std::unique_ptr<ResourceDTO> loadOpened(ResourceParser& parser, const ReadableFile& file, const std::string& path,
+                                            LoadProgress* progress = nullptr);
     // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it
     // could not be written; a file already there then keeps its old content, and `failure`, when given, receives
     // why in the system's words ("Permission denied", "No space left on device"). A link at the path is never written
