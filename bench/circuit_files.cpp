@@ -74,7 +74,7 @@ static void BM_LoadCircuit5000(benchmark::State& state) {
     StudioCircuitParser reader(&fixture.factory);
     for (auto _ : state) {
         std::ifstream stream(path, std::ios::binary);
-        const auto circuit = reader.parse(stream, text.size());
+        const auto circuit = reader.read(stream, text.size()).take();
         benchmark::DoNotOptimize(circuit.get());
     }
     std::filesystem::remove(path);

@@ -12,6 +12,7 @@
 
 #include "core/FileSystemInterface.h"
 #include "core/LeasedMapping.h"
+#include "core/ReadableFile.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/recording/LogBufferController.h"
 #include "model/files/log/OslogFormat.h"
@@ -165,8 +166,9 @@ void BM_StartOverALogOnShow(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::rename(folder.file("pool" + std::to_string(start++) + ".oslog"), path);
-        std::string refusal;
-        std::unique_ptr<Resource> read = StudioLogParser().readPath(path, refusal, nullptr);
+        DocumentRead answer = StudioLogParser().readOpened(ReadableFile(path), nullptr);
+        const std::string refusal = answer.reason();
+        std::unique_ptr<Resource> read = answer.take();
         auto* shown = dynamic_cast<Log*>(read.get());
         if (shown == nullptr || !shown->mappedFile) {
             state.SkipWithError(("the log on show was not read in place: " + refusal).c_str());

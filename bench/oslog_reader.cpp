@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
 #include "model/files/log/OslogFormat.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
@@ -117,8 +118,7 @@ std::optional<std::string> verify(const Log& log, std::size_t samples, std::uint
 }
 
 std::unique_ptr<Resource> readLog(const std::filesystem::path& path) {
-    std::string refusal;
-    return StudioLogParser().readPath(path.string(), refusal, nullptr);
+    return StudioLogParser().readOpened(ReadableFile(path.string()), nullptr).take();
 }
 
 // This process's resident memory and the part of it that is its own (not pages of files it maps), in bytes.

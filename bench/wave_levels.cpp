@@ -35,6 +35,7 @@
 #include <thread>
 
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "qt/BenchFiles.h"
@@ -263,8 +264,9 @@ void BM_BuildLogWaves(benchmark::State& state) {
             })) {
         fail(state, "cannot write the log");
     }
-    std::string refusal;
-    std::unique_ptr<Resource> resource = StudioLogParser().readPath(file.string(), refusal, nullptr);
+    DocumentRead answer = StudioLogParser().readOpened(ReadableFile(file.string()), nullptr);
+    const std::string refusal = answer.reason();
+    std::unique_ptr<Resource> resource = answer.take();
     const auto* log = dynamic_cast<const Log*>(resource.get());
     if (log == nullptr || log->signals.size() != LOG_SIGNALS || log->signals[0].values.size() != records) {
         fail(state, "the log was not read whole");

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static CircuitItemFactory factory{&catalogue, &fileSystem};
     StudioCircuitParser parser(&factory);
     StudioCircuitSerializer serializer;
-    ostrel_fuzz::checkReadWriteRead([&](std::ifstream& s, std::uint64_t n) { return parser.parse(s, n); }, serializer,
-                                    data, size);
+    ostrel_fuzz::checkReadWriteRead([&](std::ifstream& s, std::uint64_t n) { return parser.read(s, n).take(); },
+                                    serializer, data, size);
     return 0;
 }

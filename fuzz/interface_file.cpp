@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ProjectInterfaceParser parser;
     try {
         std::ifstream stream(ostrel_fuzz::inputFile().write(data, size), std::ios::binary);
-        std::unique_ptr<Resource> parsed = parser.parse(stream, size);
+        std::unique_ptr<Resource> parsed = parser.read(stream, size).take();
         if (parsed && dynamic_cast<ProjectInterface*>(parsed.get()) == nullptr) {
             ostrel_fuzz::fail("the interface reader made another kind of document");
         }

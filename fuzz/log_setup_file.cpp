@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     StudioLogSetupParser parser;
     StudioLogSetupSerializer serializer;
-    ostrel_fuzz::checkReadWriteRead([&](std::ifstream& s, std::uint64_t n) { return parser.parse(s, n); }, serializer,
-                                    data, size);
+    ostrel_fuzz::checkReadWriteRead([&](std::ifstream& s, std::uint64_t n) { return parser.read(s, n).take(); },
+                                    serializer, data, size);
     return 0;
 }

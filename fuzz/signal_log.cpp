@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<Resource> parsed;
     try {
         std::ifstream stream(ostrel_fuzz::inputFile().write(data, size), std::ios::binary);
-        parsed = parser.parse(stream, size);
+        parsed = parser.read(stream, size).take();
     } catch (const std::exception&) {
         return 0;
     }

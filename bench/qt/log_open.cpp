@@ -36,6 +36,7 @@
 // 5-6.4 anonymous bytes per value at 10^8 and 10^9; every ping answered within 50 ms
 #include "app/loading/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
+#include "core/ReadableFile.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
@@ -325,11 +326,11 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     ostrel_test::ProjectStack services;
     StudioLogParser parser;
     const std::string file = path;
-    BackgroundResourceLoader loader(
-        manager, services.projectService, dialogs,
-        [&services, &parser, file](const std::vector<std::string>&, LoadProgress& progress) {
-            return services.resourceService.load(parser, file, &progress);
-        });
+    BackgroundResourceLoader loader(manager, services.projectService, dialogs,
+                                    [&services, &parser, file](const OpenedResource& opened, LoadProgress& progress) {
+                                        return services.resourceService.loadOpened(parser, *opened.file, file,
+                                                                                   &progress);
+                                    });
 
     // The click: a file above the studio's threshold is read on a worker behind the loading page, and the log tab
     // takes the page's place once it is read; a smaller one is read at once, on the GUI thread.
@@ -339,6 +340,10 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
     const std::int64_t clickedAt = bench_ping::monotonicNanoseconds();
     probe.start();
     const std::vector<std::string> resourcePath{"projects", "bench", resource_kind::LOG, "bench"};
+    // As the studio does: the file is opened once, its size says where it is read, and the read reads that open file.
+    OpenedResource opened;
+    opened.segments = resourcePath;
+    opened.file = std::make_shared<const ReadableFile>(file);
     std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(resourcePath);
     std::unique_ptr<QtLoadingTab> page;
     std::shared_ptr<Log> log;
@@ -361,12 +366,12 @@ int openOnce(int argc, char** argv, const char* path, std::size_t samples) {
         layout->addWidget(static_cast<QWidget*>(tab->getShowable()));
         tab->loaded();
     };
-    if (services.repository.getSize(file) > BackgroundResourceLoader::kBackgroundLoadBytes) {
+    if (BackgroundResourceLoader::isLarge(opened)) {
         page = std::make_unique<QtLoadingTab>("bench", progress, &manager);
         layout->addWidget(static_cast<QWidget*>(page->getShowable()));
-        loader.start(resourcePath, progress, show);
+        loader.start(opened, progress, show);
     } else {
-        show(services.resourceService.load(parser, file));
+        show(services.resourceService.loadOpened(parser, *opened.file, file));
     }
     // Waiting for the window's events as the studio's own loop does, not polling for them: a polling loop would take a
     // processor from the open it measures. The probe's timer wakes it every 10 ms.

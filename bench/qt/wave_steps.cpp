@@ -18,6 +18,7 @@
 // end.
 //
 // aim BM_WaveSteps: every step's p95 under 50 ms with 8, 32 and 64 lanes
+#include "core/ReadableFile.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
@@ -210,8 +211,9 @@ int show(int argc, char** argv, const char* path, std::size_t lanes) {
     window.show();
 
     // Read as the studio opens a log: by its path, mapped in place.
-    std::string refusal;
-    std::unique_ptr<Resource> read = StudioLogParser().readPath(path, refusal, nullptr);
+    DocumentRead answer = StudioLogParser().readOpened(ReadableFile(path), nullptr);
+    const std::string refusal = answer.reason();
+    std::unique_ptr<Resource> read = answer.take();
     std::shared_ptr<Log> log(dynamic_cast<Log*>(read.release()));
     if (!log || log->signals.size() != lanes || log->signals.front().values.size() != samplesPerSignal(lanes)) {
         std::fprintf(stderr, "%s was not read whole\n", path);

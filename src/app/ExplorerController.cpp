@@ -33,14 +33,6 @@ namespace {
 const char* const PROJECTS = "projects";
 const char* const DEVICES = "devices";
 
-// What the user calls a resource of the kind.
-std::string kindWord(const std::string& kind) {
-    if (kind == resource_kind::LOGSETUP) {
-        return "log setup";
-    }
-    return kind;
-}
-
 } // namespace
 
 ExplorerController::ExplorerController(AssetManager& assetManager, ExplorerPresenter& explorer,
@@ -90,7 +82,7 @@ void ExplorerController::select(std::vector<std::string> path) {
 
 bool ExplorerController::refuseVanished(const std::vector<std::string>& path) {
     const std::string& project = path[1];
-    const std::string what = kindWord(path[2]) + " " + quotedName(path[3]);
+    const std::string what = resource_kind::wordOf(path[2]) + " " + quotedName(path[3]);
     std::string text;
     if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
         text = DeviceService::vanishedFolderText(project, folder) + " Its " + what +
@@ -127,33 +119,16 @@ void ExplorerController::rightClick(std::vector<std::string> path) {
             rightClickDevice(std::move(p));
         }
         return;
-    case 3: {
-        if (p[0] != PROJECTS) {
-            return;
-        }
-        const std::string kind = p[2];
-        if (kind == "circuit") {
-            rightClickCircuitFolder(std::move(p));
-        } else if (kind == "configuration") {
-            rightClickConfigFolder(std::move(p));
-        } else if (kind == "monitor") {
-            rightClickMonitorFolder(std::move(p));
-        } else if (kind == "logsetup") {
-            rightClickLogSetupFolder(std::move(p));
-        } else if (kind == "log") {
-            rightClickLogFolder(std::move(p));
-        }
-        return;
-    }
+    case 3:
     case 4: {
-        if (p[0] != PROJECTS) {
+        const resource_kind::Row* row = p[0] == PROJECTS ? resource_kind::find(p[2]) : nullptr;
+        if (row == nullptr) {
             return;
         }
-        const std::string kind = p[2];
-        if (kind == "circuit" || kind == "configuration" || kind == "monitor" || kind == "logsetup") {
-            resourceMenu(std::move(p));
-        } else if (kind == "log") {
-            rightClickLog(std::move(p));
+        if (p.size() == 3) {
+            folderMenu(std::move(p), row->newEntry, row->name);
+        } else {
+            resourceMenu(std::move(p), row->duplicable);
         }
         return;
     }
@@ -210,17 +185,12 @@ void ExplorerController::renameResourceEntry(const std::vector<std::string>& pat
                       [this, path](const std::string& text) { resourceLoadController.renameResource(path, text); });
 }
 
-void ExplorerController::resourceMenu(std::vector<std::string> path) {
+void ExplorerController::resourceMenu(std::vector<std::string> path, bool duplicable) {
     ContextMenuRequest menu;
     menu.items.push_back({"Rename", [this, path] { renameResourceEntry(path); }});
-    menu.items.push_back({"Duplicate", [this, path] { resourceLoadController.duplicateResource(path); }});
-    menu.items.push_back({"Remove", [this, path] { resourceLoadController.removeResource(path); }});
-    uiBuilder.createContextMenu(menu);
-}
-
-void ExplorerController::rightClickLog(std::vector<std::string> path) {
-    ContextMenuRequest menu;
-    menu.items.push_back({"Rename", [this, path] { renameResourceEntry(path); }});
+    if (duplicable) {
+        menu.items.push_back({"Duplicate", [this, path] { resourceLoadController.duplicateResource(path); }});
+    }
     menu.items.push_back({"Remove", [this, path] { resourceLoadController.removeResource(path); }});
     uiBuilder.createContextMenu(menu);
 }
@@ -229,26 +199,6 @@ void ExplorerController::folderMenu(std::vector<std::string> path, const std::st
     ContextMenuRequest menu;
     menu.items.push_back({label, [this, path, kind] { resourceLoadController.createAndNameResource(path, kind); }});
     uiBuilder.createContextMenu(menu);
-}
-
-void ExplorerController::rightClickCircuitFolder(std::vector<std::string> path) {
-    folderMenu(std::move(path), "New Circuit", "circuit");
-}
-
-void ExplorerController::rightClickConfigFolder(std::vector<std::string> path) {
-    folderMenu(std::move(path), "New Configuration", "configuration");
-}
-
-void ExplorerController::rightClickMonitorFolder(std::vector<std::string> path) {
-    folderMenu(std::move(path), "New Monitor", "monitor");
-}
-
-void ExplorerController::rightClickLogSetupFolder(std::vector<std::string> path) {
-    folderMenu(std::move(path), "New Log Setup", "logsetup");
-}
-
-void ExplorerController::rightClickLogFolder(std::vector<std::string> path) {
-    folderMenu(std::move(path), "New Log", "log");
 }
 
 void ExplorerController::renameDevice(const std::string& serial, const std::string& name) {

@@ -46,13 +46,8 @@ public:
     void rightClickBackground();
     void rightClickProject(std::vector<std::string> path);
     void rightClickDevice(std::vector<std::string> path);
-    void resourceMenu(std::vector<std::string> path);
-    void rightClickLog(std::vector<std::string> path);
-    void rightClickCircuitFolder(std::vector<std::string> path);
-    void rightClickConfigFolder(std::vector<std::string> path);
-    void rightClickMonitorFolder(std::vector<std::string> path);
-    void rightClickLogSetupFolder(std::vector<std::string> path);
-    void rightClickLogFolder(std::vector<std::string> path);
+    // A resource's menu; a kind that is not copied has no Duplicate.
+    void resourceMenu(std::vector<std::string> path, bool duplicable);
 
     // Gives the unit the name unless the name cannot be one (as a project or resource name could not), another unit
     // has it already, or the unit is gone; a refusal is shown to the user, naming the name the unit keeps. The
@@ -63,6 +58,7 @@ private:
     // A resource row whose project's folder, or whose own file, has gone cannot open: the user is told so, and true
     // is returned.
     bool refuseVanished(const std::vector<std::string>& path);
+    // A kind folder's menu, which makes a new resource of the kind.
     void folderMenu(std::vector<std::string> path, const std::string& label, const std::string& kind);
     void renameResourceEntry(const std::vector<std::string>& path);
     // Starts the row's name editor; the typed text reaches the action only while this controller lives.

@@ -21,26 +21,6 @@ namespace {
 const char* const PROJECTS = "projects";
 const char* const DEVICES = "devices";
 
-// The log line of a new resource tab; null for a text that is no resource kind.
-const char* creationMessage(const std::string& kind) {
-    if (kind == resource_kind::CIRCUIT) {
-        return "Creating circuit tab";
-    }
-    if (kind == resource_kind::CONFIGURATION) {
-        return "Creating configuration tab";
-    }
-    if (kind == resource_kind::MONITOR) {
-        return "Creating monitor tab";
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return "Creating log setup tab";
-    }
-    if (kind == resource_kind::LOG) {
-        return "Creating log tab";
-    }
-    return nullptr;
-}
-
 } // namespace
 
 NavigationService::NavigationService(TabController& tabController, ResourceCache<TabBase>& tabCache,
@@ -128,13 +108,16 @@ std::shared_ptr<TabBase> NavigationService::createProjectTab(const std::string& 
 }
 
 std::shared_ptr<TabBase> NavigationService::createResourceTab(const std::vector<std::string>& path) {
-    // A long file is read on a worker, so that the GUI thread does not stall; a short one at once.
-    if (backgroundLoader != nullptr && creationMessage(path[2]) != nullptr && backgroundLoader->isLarge(path)) {
-        if (std::shared_ptr<TabBase> loading = createLoadingTab(path)) {
+    // The file is opened once: its size says where it is read, and a log's reader reads that very open file. A long
+    // file is read on a worker, so that the GUI thread does not stall; a short one at once.
+    OpenedResource opened = projectService.openResourceFile(path);
+    if (backgroundLoader != nullptr && resource_kind::find(path[2]) != nullptr &&
+        BackgroundResourceLoader::isLarge(opened)) {
+        if (std::shared_ptr<TabBase> loading = createLoadingTab(opened)) {
             return loading;
         }
     }
-    return tabForResource(path, projectService.loadResource(path));
+    return tabForResource(path, projectService.loadResource(opened));
 }
 
 std::shared_ptr<TabBase> NavigationService::tabForResource(const std::vector<std::string>& path,
@@ -147,15 +130,16 @@ std::shared_ptr<TabBase> NavigationService::tabForResource(const std::vector<std
         return resourceTabFactory.createResourceTab(std::move(resource), "error");
     }
     std::shared_ptr<TabBase> tab = resourceTabFactory.createResourceTab(std::move(resource), kind);
-    const char* message = creationMessage(kind);
-    if (message == nullptr) {
+    const resource_kind::Row* row = resource_kind::find(kind);
+    if (row == nullptr) {
         return nullptr;
     }
-    ostrel::log << ostrel::INFO << message << std::endl;
+    ostrel::log << ostrel::INFO << "Creating " << row->word << " tab" << std::endl;
     return tab;
 }
 
-std::shared_ptr<TabBase> NavigationService::createLoadingTab(const std::vector<std::string>& path) {
+std::shared_ptr<TabBase> NavigationService::createLoadingTab(OpenedResource resource) {
+    const std::vector<std::string> path = resource.segments;
     std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(path);
     std::unique_ptr<ResourceTab> page = resourceTabFactory.createLoadingTab(path, progress);
     if (!page) {
@@ -163,7 +147,7 @@ std::shared_ptr<TabBase> NavigationService::createLoadingTab(const std::vector<s
     }
     auto tab = std::make_shared<ResourceLoadingTab>(path, progress, std::move(page));
     // The completion holds the tab only weakly: letting the tab go is what cancels the load.
-    backgroundLoader->start(path, std::move(progress),
+    backgroundLoader->start(std::move(resource), std::move(progress),
                             [this, alive = lifetime.watch(),
                              loading = std::weak_ptr<ResourceLoadingTab>(tab)](std::unique_ptr<ResourceDTO> resource) {
                                 if (alive.expired()) {

@@ -6,6 +6,7 @@
 
 #include "core/LifetimeGuard.h"
 #include "core/ResourceCache.h"
+#include "project/OpenedResource.h"
 
 class BackgroundResourceLoader;
 class ControlBarController;
@@ -72,7 +73,7 @@ private:
                                             std::unique_ptr<ResourceDTO> resource);
     // Starts reading the resource in the background and gives its loading tab; null when the factory has no loading
     // page.
-    std::shared_ptr<TabBase> createLoadingTab(const std::vector<std::string>& path);
+    std::shared_ptr<TabBase> createLoadingTab(OpenedResource resource);
     // Puts the loaded resource's tab where the loading tab stands.
     void finishLoading(const std::shared_ptr<ResourceLoadingTab>& loading, std::unique_ptr<ResourceDTO> resource);
     std::shared_ptr<TabBase> createDeviceTab(const std::string& serial);

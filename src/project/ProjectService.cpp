@@ -1,7 +1,6 @@
 #include "project/ProjectService.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -12,20 +11,6 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "model/files/designs/StudioCircuitParser.h"
-#include "model/files/designs/StudioCircuitSerializer.h"
-#include "model/files/designs/StudioMonitorParser.h"
-#include "model/files/designs/StudioMonitorSerializer.h"
-#include "model/files/log/StudioLogParser.h"
-#include "model/files/signalmaps/StudioConfigurationParser.h"
-#include "model/files/signalmaps/StudioConfigurationSerializer.h"
-#include "model/files/signalmaps/StudioLogSetupParser.h"
-#include "model/files/signalmaps/StudioLogSetupSerializer.h"
-#include "model/resources/Circuit.h"
-#include "model/resources/Configuration.h"
-#include "model/resources/Log.h"
-#include "model/resources/LogSetup.h"
-#include "model/resources/Monitor.h"
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ResourceKinds.h"
@@ -41,42 +26,8 @@ namespace {
 
 const char* const PROJECTS = "projects";
 
-// The kinds in the order a project folder is listed.
-const std::array<const char*, 5> KINDS = {resource_kind::CIRCUIT, resource_kind::CONFIGURATION, resource_kind::MONITOR,
-                                          resource_kind::LOGSETUP, resource_kind::LOG};
-
-bool isKnownKind(const std::string& kind) {
-    for (const char* known : KINDS) {
-        if (kind == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool isResourcePath(const std::vector<std::string>& segments) {
     return segments.size() == 4 && segments[0] == PROJECTS;
-}
-
-// Whether the document is of the class a file of the kind is read into, so that a writer is never handed a
-// document of another kind.
-bool fitsKind(const Resource& resource, const std::string& kind) {
-    if (kind == resource_kind::CIRCUIT) {
-        return dynamic_cast<const Circuit*>(&resource) != nullptr;
-    }
-    if (kind == resource_kind::CONFIGURATION) {
-        return dynamic_cast<const Configuration*>(&resource) != nullptr;
-    }
-    if (kind == resource_kind::MONITOR) {
-        return dynamic_cast<const Monitor*>(&resource) != nullptr;
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return dynamic_cast<const LogSetup*>(&resource) != nullptr;
-    }
-    if (kind == resource_kind::LOG) {
-        return dynamic_cast<const Log*>(&resource) != nullptr;
-    }
-    return false;
 }
 
 // The folder a project is loaded from, absolute and without "." or ".." pieces or a trailing separator, so that its
@@ -142,7 +93,8 @@ ProjectService::ProjectService(FileSystemInterface& fileSystem, Workspace& works
     : fileSystem(fileSystem), workspace(workspace), resourceService(resourceService),
       circuitItemFactory(circuitItemFactory), monitorItemFactory(monitorItemFactory),
       specBuilder(std::make_unique<ProjectSpecBuilder>(fileSystem, resourceService, circuitItemFactory)),
-      specCache(std::make_unique<ProjectSpecCache>(workspace, registryMutex, *specBuilder)) {}
+      specCache(std::make_unique<ProjectSpecCache>(
+          [this](const std::string& projectName) { return specSourcesOf(projectName); }, *specBuilder)) {}
 
 ProjectService::~ProjectService() = default;
 
@@ -194,7 +146,8 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     std::vector<std::string> unmade;
     std::string why;
     try {
-        for (const char* kind : KINDS) {
+        for (const resource_kind::Row& row : resource_kind::all()) {
+            const std::string kind = row.name;
             const std::string kindFolder = fileSystem.joinPaths({folderText, kind});
             if (std::string notFolder = fileSystem.whyNotAFolder(kindFolder); !notFolder.empty()) {
                 // A file, or a link to nowhere or round in a loop, named like the folder: the rest of the project
@@ -324,11 +277,12 @@ ProjectDTO ProjectService::getProject(const std::string& name) const {
 }
 
 void ProjectService::loadResourceIO(ProjectResource& projectResource, const std::string& kind) {
-    if (!isKnownKind(kind)) {
+    const resource_kind::Row* row = resource_kind::find(kind);
+    if (row == nullptr) {
         return;
     }
-    projectResource.parser = makeParser(kind);
-    projectResource.serializer = makeSerializer(kind);
+    projectResource.parser = row->reader(itemFactories());
+    projectResource.serializer = row->writer != nullptr ? row->writer() : nullptr;
 }
 
 bool ProjectService::resourceExists(const std::vector<std::string>& segments) const {
@@ -364,13 +318,43 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std:
     }
     // A reader of its own: the file is parsed without the lock, and a registry change meanwhile cannot pull the
     // reader away.
-    std::unique_ptr<ResourceParser> parser = makeParser(segments[2]);
-    if (!parser) {
+    const resource_kind::Row* row = resource_kind::find(segments[2]);
+    if (row == nullptr) {
         return nullptr;
     }
+    std::unique_ptr<ResourceParser> parser = row->reader(itemFactories());
     std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, url, progress);
     if (dto && dto->resource) {
         dto->resource->path = std::move(path);
+    }
+    return dto;
+}
+
+OpenedResource ProjectService::openResourceFile(const std::vector<std::string>& segments) const {
+    OpenedResource opened;
+    opened.segments = segments;
+    {
+        auto lock = lockRegistry();
+        const ProjectResource* record = findResource(segments);
+        if (record == nullptr) {
+            return opened;
+        }
+        opened.path = record->path;
+    }
+    opened.file = std::make_shared<const ReadableFile>(opened.path.getUrl());
+    return opened;
+}
+
+std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& opened, LoadProgress* progress) {
+    const resource_kind::Row* row = opened.file ? resource_kind::find(opened.segments[2]) : nullptr;
+    std::unique_ptr<ResourceParser> parser = row != nullptr ? row->reader(itemFactories()) : nullptr;
+    if (!parser || !parser->readsOpenedFiles()) {
+        return loadResource(opened.segments, progress);
+    }
+    std::unique_ptr<ResourceDTO> dto =
+        resourceService.loadOpened(*parser, *opened.file, opened.path.getUrl(), progress);
+    if (dto && dto->resource) {
+        dto->resource->path = opened.path;
     }
     return dto;
 }
@@ -409,7 +393,8 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         }
     }
     const std::string& kind = segments[2];
-    std::unique_ptr<ResourceSerializer> serializer = makeSerializer(kind);
+    const resource_kind::Row* row = resource_kind::find(kind);
+    std::unique_ptr<ResourceSerializer> serializer = row != nullptr && row->writer != nullptr ? row->writer() : nullptr;
     if (!serializer) {
         refuse("Cannot save " + url + ": the studio does not write " + kind + " files.", refusal, ostrel::WARNING);
         return false;
@@ -418,7 +403,7 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         refuse("Cannot save " + url + ": there is no document to write.", refusal);
         return false;
     }
-    if (!fitsKind(*resourceDTO.resource, kind)) {
+    if (!row->holds(*resourceDTO.resource)) {
         refuse("Cannot save " + url + ": the document is not a " + kind + ".", refusal);
         return false;
     }
@@ -665,6 +650,25 @@ std::shared_ptr<const ProjectInterface> ProjectService::getProjectSignals(const 
     return specCache->getSignals(projectName);
 }
 
+std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const std::string& projectName) const {
+    auto lock = lockRegistry();
+    const Project* project = findProject(projectName);
+    if (project == nullptr) {
+        return std::nullopt;
+    }
+    ProjectSpecBuilder::Sources sources;
+    sources.name = projectName;
+    sources.url = project->path.getUrl();
+    if (const auto circuits = project->resources.find(resource_kind::CIRCUIT); circuits != project->resources.end()) {
+        for (const auto& [name, record] : circuits->second) {
+            ResourcePath path = record->path;
+            path.segments = {PROJECTS, projectName, resource_kind::CIRCUIT, name};
+            sources.circuits.push_back(std::move(path));
+        }
+    }
+    return sources;
+}
+
 void ProjectService::invalidateProjectSpecCache(const std::string& projectName) {
     specCache->invalidate(projectName);
 }
@@ -696,7 +700,7 @@ ProjectResource* ProjectService::findResource(const std::vector<std::string>& se
 }
 
 Project* ProjectService::projectOfResource(const std::vector<std::string>& segments) const {
-    if (!isResourcePath(segments) || !isKnownKind(segments[2])) {
+    if (!isResourcePath(segments) || resource_kind::find(segments[2]) == nullptr) {
         return nullptr;
     }
     return findProject(segments[1]);
@@ -707,39 +711,8 @@ Project* ProjectService::findProject(const std::string& name) const {
     return found == workspace.projects.end() ? nullptr : found->second.get();
 }
 
-std::unique_ptr<ResourceParser> ProjectService::makeParser(const std::string& kind) {
-    if (kind == resource_kind::CIRCUIT) {
-        return std::make_unique<StudioCircuitParser>(&circuitItemFactory);
-    }
-    if (kind == resource_kind::CONFIGURATION) {
-        return std::make_unique<StudioConfigurationParser>();
-    }
-    if (kind == resource_kind::MONITOR) {
-        return std::make_unique<StudioMonitorParser>(&monitorItemFactory);
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return std::make_unique<StudioLogSetupParser>();
-    }
-    if (kind == resource_kind::LOG) {
-        return std::make_unique<StudioLogParser>();
-    }
-    return nullptr;
-}
-
-std::unique_ptr<ResourceSerializer> ProjectService::makeSerializer(const std::string& kind) {
-    if (kind == resource_kind::CIRCUIT) {
-        return std::make_unique<StudioCircuitSerializer>();
-    }
-    if (kind == resource_kind::CONFIGURATION) {
-        return std::make_unique<StudioConfigurationSerializer>();
-    }
-    if (kind == resource_kind::MONITOR) {
-        return std::make_unique<StudioMonitorSerializer>();
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return std::make_unique<StudioLogSetupSerializer>();
-    }
-    return nullptr; // logs are written only by a unit's recording
+resource_kind::ItemFactories ProjectService::itemFactories() const {
+    return {circuitItemFactory, monitorItemFactory};
 }
 
 bool ProjectService::isSameFolder(const std::string& a, const std::string& b) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,15 @@
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ProjectResource.h"
 #include "model/resources/ResourceDTO.h"
+#include "model/resources/ResourceKinds.h"
+#include "project/OpenedResource.h"
+#include "project/ProjectSpecBuilder.h"
 
 class CircuitItemFactory;
 class FileSystemInterface;
 class LoadProgress;
 class MonitorItemFactory;
 class Project;
-class ProjectSpecBuilder;
 class ProjectSpecCache;
 class ResourceService;
 class Workspace;
@@ -34,9 +37,9 @@ class Workspace;
 //
 // Threads: everything runs on the GUI thread except `getProjectSpec`, `findProjectSpec` and `getProjectSignals`, which
 // a unit's write thread and the workers that build specs in the background also call. The service guards the
-// workspace's projects with one lock, which its spec cache shares for the cached specs; neither holds it while it
-// reads files or builds a spec. Code that edits `Workspace::projects` or a project's registry directly must hold
-// `lockRegistry()`.
+// workspace's projects with one lock, never held while it reads files; its spec cache has a lock of its own and asks
+// the service for what a spec is built from. Code that edits `Workspace::projects` or a project's registry directly
+// must hold `lockRegistry()`, and drop the project's cached specs after.
 class ProjectService {
 public:
     ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
@@ -77,6 +80,12 @@ public:
     // it has got and stops once the progress is cancelled (no handle then).
     std::unique_ptr<ResourceDTO> loadResource(const std::vector<std::string>& segments,
                                               LoadProgress* progress = nullptr);
+    // Opens a registered resource's file for reading, once, never waiting (see ReadableFile). The answer's file is null
+    // when the resource is not registered, and not open, saying why, when the file cannot be opened.
+    OpenedResource openResourceFile(const std::vector<std::string>& segments) const;
+    // `loadResource` of the resource whose file `openResourceFile` opened: a reader that reads opened files (a log's)
+    // reads that very file; any other reads the file by its name, as `loadResource` does. Same outcomes.
+    std::unique_ptr<ResourceDTO> loadResource(const OpenedResource& opened, LoadProgress* progress = nullptr);
     // Length in bytes of a registered resource's file; -1 when it is not registered or cannot be measured.
     std::int64_t getResourceSize(const std::vector<std::string>& segments) const;
     // Writes the document to the registered file with the kind's writer and drops the project's cached
@@ -146,8 +155,10 @@ private:
     bool makeKindFolder(const std::string& projectFolder, const std::string& kindFolder, std::string& why) const;
     // The loaded project of a resource path of a known kind; null otherwise.
     Project* projectOfResource(const std::vector<std::string>& segments) const;
-    std::unique_ptr<ResourceParser> makeParser(const std::string& kind);
-    std::unique_ptr<ResourceSerializer> makeSerializer(const std::string& kind);
+    // What the spec of the open project is built from, copied out under the lock; none for a project not open.
+    std::optional<ProjectSpecBuilder::Sources> specSourcesOf(const std::string& projectName) const;
+    // What the readers of designs build their items with.
+    resource_kind::ItemFactories itemFactories() const;
     bool isSameFolder(const std::string& a, const std::string& b) const;
 
     FileSystemInterface& fileSystem;
@@ -158,6 +169,6 @@ private:
     std::unique_ptr<ProjectSpecBuilder> specBuilder;
 
     mutable std::recursive_mutex registryMutex;
-    // Shares the registry lock; declared after it and the builder, which it uses.
+    // Declared after the builder and the lock, which it uses.
     std::unique_ptr<ProjectSpecCache> specCache;
 };

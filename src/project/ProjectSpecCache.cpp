@@ -6,10 +6,6 @@
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
-#include "model/resources/Project.h"
-#include "model/resources/ResourceKinds.h"
-#include "project/ProjectSpecBuilder.h"
-#include "project/Workspace.h"
 
 namespace {
 
@@ -17,15 +13,10 @@ const char* const PROJECTS = "projects";
 
 } // namespace
 
-ProjectSpecCache::ProjectSpecCache(Workspace& workspace, std::recursive_mutex& registryMutex,
-                                   ProjectSpecBuilder& builder)
-    : workspace(workspace), registryMutex(registryMutex), builder(builder) {}
+ProjectSpecCache::ProjectSpecCache(SourcesOf sourcesOf, ProjectSpecBuilder& builder)
+    : sourcesOf(std::move(sourcesOf)), builder(builder) {}
 
 ProjectSpecCache::~ProjectSpecCache() = default;
-
-std::unique_lock<std::recursive_mutex> ProjectSpecCache::lockRegistry() const {
-    return std::unique_lock<std::recursive_mutex>(registryMutex);
-}
 
 std::shared_ptr<const ProjectSpec> ProjectSpecCache::get(const std::vector<std::string>& segments,
                                                          LoadProgress* progress) {
@@ -34,7 +25,7 @@ std::shared_ptr<const ProjectSpec> ProjectSpecCache::get(const std::vector<std::
         std::shared_ptr<SpecBuild> build;
         bool joined = false;
         {
-            auto lock = lockRegistry();
+            std::lock_guard<std::mutex> lock(mutex);
             if (std::shared_ptr<const ProjectSpec> cached = specs.get(segments)) {
                 return cached;
             }
@@ -66,11 +57,10 @@ std::shared_ptr<const ProjectSpec> ProjectSpecCache::get(const std::vector<std::
         std::shared_ptr<const ProjectSpec> spec;
         const auto end = [&] {
             {
-                auto lock = lockRegistry();
-                // Not cached when the project is unknown, or when the files changed while it was built: a later
-                // request then builds it from the new files.
-                const bool known =
-                    spec && segments.size() >= 2 && findProject(segments[1]) != nullptr && !spec->projectName.empty();
+                std::lock_guard<std::mutex> lock(mutex);
+                // Not cached when the project is unknown, or when the files changed (or the project was closed) while
+                // it was built: a later request then builds it from the new files.
+                const bool known = spec && !spec->projectName.empty();
                 if (known && build->generation == cacheGeneration) {
                     specs.put(segments, spec);
                 }
@@ -117,35 +107,33 @@ std::shared_ptr<const ProjectSpec> ProjectSpecCache::waitFor(SpecBuild& build, L
 }
 
 std::shared_ptr<const ProjectSpec> ProjectSpecCache::find(const std::vector<std::string>& segments) const {
-    auto lock = lockRegistry();
+    std::lock_guard<std::mutex> lock(mutex);
     return specs.get(segments);
 }
 
 std::uint64_t ProjectSpecCache::generation() const {
-    auto lock = lockRegistry();
+    std::lock_guard<std::mutex> lock(mutex);
     return cacheGeneration;
 }
 
 std::shared_ptr<const ProjectInterface> ProjectSpecCache::getSignals(const std::string& projectName) {
-    std::string url;
     {
-        auto lock = lockRegistry();
+        std::lock_guard<std::mutex> lock(mutex);
         if (std::shared_ptr<const ProjectSpec> cached = specs.get({PROJECTS, projectName})) {
             return std::shared_ptr<const ProjectInterface>(cached, &cached->interface);
         }
-        const Project* project = findProject(projectName);
-        if (project == nullptr) {
-            ostrel::log << ostrel::WARNING << "No open project named " << projectName << "; its spec is empty."
-                        << std::endl;
-            return std::make_shared<const ProjectInterface>();
-        }
-        url = project->path.getUrl();
     }
-    return std::make_shared<const ProjectInterface>(builder.readSignals(url));
+    const std::optional<ProjectSpecBuilder::Sources> sources = sourcesOf(projectName);
+    if (!sources) {
+        ostrel::log << ostrel::WARNING << "No open project named " << projectName << "; its spec is empty."
+                    << std::endl;
+        return std::make_shared<const ProjectInterface>();
+    }
+    return std::make_shared<const ProjectInterface>(builder.readSignals(sources->url));
 }
 
 void ProjectSpecCache::invalidate(const std::string& projectName) {
-    auto lock = lockRegistry();
+    std::lock_guard<std::mutex> lock(mutex);
     specs.removeByPrefix({PROJECTS, projectName});
     ++cacheGeneration;
 }
@@ -154,28 +142,15 @@ std::optional<ProjectSpec> ProjectSpecCache::buildSpec(const std::vector<std::st
                                                        LoadProgress* progress) {
     const std::string name = segments.size() >= 2 ? segments[1] : std::string();
     ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;
-    // Copied out of the registry so that the files are read without the lock.
-    ProjectSpecBuilder::Sources sources;
-    {
-        auto lock = lockRegistry();
-        const Project* project = segments.size() >= 2 && segments[0] == PROJECTS ? findProject(name) : nullptr;
-        if (project == nullptr) {
-            ostrel::log << ostrel::WARNING << "No open project named " << name << "; its spec is empty." << std::endl;
-            ProjectSpec unread;
-            unread.readFailure = "the project \"" + name + "\" is not open in the studio";
-            return unread;
-        }
-        sources.name = name;
-        sources.url = project->path.getUrl();
-        if (const auto circuits = project->resources.find(resource_kind::CIRCUIT);
-            circuits != project->resources.end()) {
-            for (const auto& entry : circuits->second) {
-                ResourcePath path = entry.second->path;
-                path.segments = {PROJECTS, name, resource_kind::CIRCUIT, entry.first};
-                sources.circuits.push_back(std::move(path));
-            }
-        }
+    const std::optional<ProjectSpecBuilder::Sources> found =
+        segments.size() >= 2 && segments[0] == PROJECTS ? sourcesOf(name) : std::nullopt;
+    if (!found) {
+        ostrel::log << ostrel::WARNING << "No open project named " << name << "; its spec is empty." << std::endl;
+        ProjectSpec unread;
+        unread.readFailure = "the project \"" + name + "\" is not open in the studio";
+        return unread;
     }
+    const ProjectSpecBuilder::Sources& sources = *found;
     try {
         return builder.build(sources, progress);
     } catch (const std::exception& error) {
@@ -186,9 +161,4 @@ std::optional<ProjectSpec> ProjectSpecCache::buildSpec(const std::vector<std::st
     spec.projectName = sources.name;
     spec.projectUrl = sources.url;
     return spec;
-}
-
-const Project* ProjectSpecCache::findProject(const std::string& name) const {
-    const auto found = workspace.projects.find(name);
-    return found == workspace.projects.end() ? nullptr : found->second.get();
 }

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,28 +13,33 @@
 #include "core/ResourceCache.h"
 #include "model/ProjectSpec.h"
 #include "model/resources/ProjectInterface.h"
+#include "project/ProjectSpecBuilder.h"
 
 class LoadProgress;
-class Project;
-class ProjectSpecBuilder;
-class Workspace;
 
 // The specs of the open projects: each built from the project's files on its first request, shared read-only by
 // everyone who asks, and kept until `invalidate` says a file of the project changed. The project service owns the
 // cache, asks it for specs on its callers' behalf and drops a project's specs whenever it writes, creates, renames,
 // reloads or closes something of it. The builder reads the files; the cache decides when to build and who waits.
 //
+// The cache never looks into the registry of projects: the registry hands it, on request, what a project's spec is
+// built from (its folder and its circuits' paths), copied out under the registry's own lock.
+//
 // Threads: any thread may call anything (the GUI thread, a unit's write thread, the workers that build specs in the
-// background). The cache shares the project registry's lock: that one lock guards the workspace's projects, the cached
-// specs, the builds under way and the generation, so that a spec is kept only while its project is open and its files
-// have not changed since its build began. The lock is never held while files are read or a spec is built: the
-// circuits' paths are copied out under it, and the build runs without it. A request made while another thread builds
-// the same spec waits for that build (on the build's own mutex, never on the lock) instead of reading the files again;
-// a request for a spec whose files changed since that build began builds it anew.
+// background). The cache's own lock guards the cached specs, the builds under way and the generation. A spec is kept
+// only while its files have not changed since its build began: the registry calls `invalidate` after every change to
+// a project or its files, which moves the generation on, and a build that began before
+// keeps nothing. Neither lock is held while files are read or a spec is built, and the cache never asks the registry
+// while holding its own, so the two cannot wait on each other. A request made while another thread builds the same
+// spec waits for that build (on the build's own mutex) instead of reading the files again; a request for a spec whose
+// files changed since that build began builds it anew.
 class ProjectSpecCache {
 public:
-    // `registryMutex` is the lock the project service guards `workspace.projects` with; both outlive the cache.
-    ProjectSpecCache(Workspace& workspace, std::recursive_mutex& registryMutex, ProjectSpecBuilder& builder);
+    // What the spec of the open project of that name is built from; none when no project of that name is open.
+    using SourcesOf = std::function<std::optional<ProjectSpecBuilder::Sources>(const std::string& projectName)>;
+
+    // The builder outlives the cache.
+    ProjectSpecCache(SourcesOf sourcesOf, ProjectSpecBuilder& builder);
     ~ProjectSpecCache();
 
     ProjectSpecCache(const ProjectSpecCache&) = delete;
@@ -67,14 +73,10 @@ private:
     std::optional<ProjectSpec> buildSpec(const std::vector<std::string>& segments, LoadProgress* progress);
     // Waits for another request's build; null when it was cancelled, or when `progress` was cancelled first.
     static std::shared_ptr<const ProjectSpec> waitFor(SpecBuild& build, LoadProgress* progress);
-    // The open project of that name; null when there is none. Caller holds the lock.
-    const Project* findProject(const std::string& name) const;
-    std::unique_lock<std::recursive_mutex> lockRegistry() const;
-
-    Workspace& workspace;
-    std::recursive_mutex& registryMutex;
+    SourcesOf sourcesOf;
     ProjectSpecBuilder& builder;
 
+    mutable std::mutex mutex;
     ResourceCache<const ProjectSpec> specs;
     // Moves on at every drop of cached specs, so that a spec built meanwhile is not cached.
     std::uint64_t cacheGeneration = 0;

@@ -9,6 +9,7 @@
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"
@@ -92,56 +93,26 @@ ResourceService::~ResourceService() = default;
 std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const std::string& path,
                                                    LoadProgress* progress) {
     try {
-        std::unique_ptr<Resource> parsed;
-        std::string refusal;
-        // The file vanished behind the studio's back, or something that is not a file took its name: the user is told
-        // which.
-        const auto unopened = [](std::string why) {
-            ostrel::log << ostrel::ERROR << "Error loading resource: " << why << std::endl;
-            auto refused = std::make_unique<ResourceDTO>();
-            refused->refusal = std::move(why);
-            refused->unopened = true;
-            return refused;
-        };
-        if (parser.readsByPath()) {
-            // The reader opens the file itself, to map it rather than read it through a stream.
-            try {
-                parsed = parser.readPath(path, refusal, progress);
-            } catch (const ResourceParser::Unopened& why) {
-                return unopened(why.what());
-            }
+        DocumentRead read = nullptr;
+        if (parser.readsOpenedFiles()) {
+            // The reader reads the opened file itself, to map it rather than read it through a stream.
+            return loadOpened(parser, ReadableFile(path), path, progress);
         } else {
             std::string why;
             std::unique_ptr<std::istream> stream = repository.load(path, &why);
             if (!stream) {
-                return unopened(std::move(why));
-            }
-            const std::int64_t size = repository.getSize(path);
-            if (progress != nullptr) {
-                ProgressReading reading(*stream, *progress, size < 0 ? 0 : static_cast<std::uint64_t>(size));
-                parsed = parser.read(*stream, static_cast<std::uint64_t>(size), refusal);
+                read = DocumentRead::unopenedFile(std::move(why));
             } else {
-                parsed = parser.read(*stream, static_cast<std::uint64_t>(size), refusal);
+                const std::int64_t size = repository.getSize(path);
+                if (progress != nullptr) {
+                    ProgressReading reading(*stream, *progress, size < 0 ? 0 : static_cast<std::uint64_t>(size));
+                    read = parser.read(*stream, static_cast<std::uint64_t>(size));
+                } else {
+                    read = parser.read(*stream, static_cast<std::uint64_t>(size));
+                }
             }
         }
-        if (progress != nullptr && progress->isCancelled()) {
-            // A reader that swallowed the cancellation as a read error gave what it had: not wanted.
-            ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
-            return nullptr;
-        }
-        if (!parsed) {
-            // The reader's own line says what was wrong but not in which file: its stream has no name.
-            if (refusal.empty()) {
-                ostrel::log << ostrel::WARNING << "The file " << path << " was not read." << std::endl;
-            } else {
-                ostrel::log << ostrel::WARNING << "The file " << path << " was not read: " << refusal << std::endl;
-            }
-        }
-        auto loaded = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(parsed)));
-        if (!loaded->resource) {
-            loaded->refusal = std::move(refusal);
-        }
-        return loaded;
+        return handleOf(path, std::move(read), progress);
     } catch (const LoadCancelled&) {
         ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
     } catch (const std::exception& error) {
@@ -150,6 +121,52 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
         ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
     }
     return nullptr;
+}
+
+std::unique_ptr<ResourceDTO> ResourceService::loadOpened(ResourceParser& parser, const ReadableFile& file,
+                                                         const std::string& path, LoadProgress* progress) {
+    try {
+        return handleOf(path, parser.readOpened(file, progress), progress);
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<ResourceDTO> ResourceService::handleOf(const std::string& path, DocumentRead read,
+                                                       LoadProgress* progress) {
+    if (read.unopened()) {
+        // The file vanished behind the studio's back, or something that is not a file took its name: the user is told
+        // which.
+        ostrel::log << ostrel::ERROR << "Error loading resource: " << read.reason() << std::endl;
+        auto refused = std::make_unique<ResourceDTO>();
+        refused->refusal = read.reason();
+        refused->unopened = true;
+        return refused;
+    }
+    if (progress != nullptr && progress->isCancelled()) {
+        // A reader that took the cancellation for a read error gave what it had: not wanted.
+        ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
+        return nullptr;
+    }
+    if (read.failed()) {
+        ostrel::log << ostrel::ERROR << "Error loading resource: " << read.reason() << std::endl;
+        return nullptr;
+    }
+    if (read.refused()) {
+        // The reader's own line says what was wrong but not in which file: its stream has no name.
+        if (read.reason().empty()) {
+            ostrel::log << ostrel::WARNING << "The file " << path << " was not read." << std::endl;
+        } else {
+            ostrel::log << ostrel::WARNING << "The file " << path << " was not read: " << read.reason() << std::endl;
+        }
+        auto refused = std::make_unique<ResourceDTO>();
+        refused->refusal = read.reason();
+        return refused;
+    }
+    return std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(read.take()));
 }
 
 bool ResourceService::save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,

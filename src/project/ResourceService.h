@@ -4,9 +4,11 @@
 #include <string>
 
 #include "core/FileSystemInterface.h"
+#include "model/files/DocumentRead.h"
 #include "model/resources/ResourceDTO.h"
 
 class LoadProgress;
+class ReadableFile;
 class ResourceParser;
 class ResourceRepository;
 class ResourceSerializer;
@@ -25,11 +27,15 @@ public:
     // and a WARNING "The file <path> was not read: <reason>." names it; the handle's `refusal` holds the reason when
     // the reader gave one; or the file could not be opened, `unopened` is set and `refusal` names it and says why: a
     // pipe, a device or anything else but a regular file is refused at once, never waited on);
-    // no handle (an error escaped the reader; "Error loading resource: " logged).
+    // no handle (the reader failed, or an error came up around it; "Error loading resource: " logged).
     // With `progress`, reading reports how far into the file it has got, and a cancelled load stops at the reader's
     // next refill and gives no handle (logged at INFO); the progress is not completed here.
     std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path,
                                       LoadProgress* progress = nullptr);
+    // `load` of a file opened already (see ReadableFile), by a reader that reads opened files: the file is not opened
+    // again. A file that was not opened gives the handle of a file that could not be opened, as `load` does.
+    std::unique_ptr<ResourceDTO> loadOpened(ResourceParser& parser, const ReadableFile& file, const std::string& path,
+                                            LoadProgress* progress = nullptr);
     // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it
     // could not be written; a file already there then keeps its old content, and `failure`, when given, receives
     // why in the system's words ("Permission denied", "No space left on device"). A link at the path is never written
@@ -46,6 +52,8 @@ public:
     bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
 
 private:
+    // The handle a reader's answer gives, as `load` describes it.
+    static std::unique_ptr<ResourceDTO> handleOf(const std::string& path, DocumentRead read, LoadProgress* progress);
     // The write's answer as a yes or no: a refusal or a failure is logged and told through `failure`.
     bool written(const std::string& path, std::string* failure, const WriteResult& result);
 

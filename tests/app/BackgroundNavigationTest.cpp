@@ -280,7 +280,7 @@ TEST_F(BackgroundNavigationTest, AFailedLoadShowsTheErrorTabAndTellsTheUser) {
     // message tells the user now.
     BackgroundResourceLoader unreadable(
         core.assets, core.projectService, core.accessories,
-        [](const Segments&, LoadProgress&) -> std::unique_ptr<ResourceDTO> { return nullptr; });
+        [](const OpenedResource&, LoadProgress&) -> std::unique_ptr<ResourceDTO> { return nullptr; });
     core.navigation.setBackgroundLoader(&unreadable);
     core.navigation.navigateToPath(bigCircuit);
     core.navigation.navigateToPath({"projects", "demo"});

@@ -29,7 +29,7 @@ public:
     static constexpr int kSteps = 4;
 
     Loader::Reader reader() {
-        return [this](const Segments&, LoadProgress& progress) { return read(progress); };
+        return [this](const OpenedResource&, LoadProgress& progress) { return read(progress); };
     }
 
     // Lets the reader take steps up to `step`.
@@ -112,7 +112,7 @@ TEST_F(BackgroundResourceLoaderTest, ALoadRunsOnAWorkerAndArrivesOnlyWhenTheEven
     Loader loader(assets, projectService, accessories, stepped.reader());
     Arrivals arrived;
     const std::shared_ptr<LoadProgress> progress = Loader::progressFor(path);
-    loader.start(path, progress, arrived.completion());
+    loader.start(projectService.openResourceFile(path), progress, arrived.completion());
     EXPECT_EQ(progress->fraction(), 0.0);
     EXPECT_EQ(loader.runningCount(), 1u);
 
@@ -166,7 +166,7 @@ TEST_F(BackgroundResourceLoaderTest, ACancelledLoadIsDroppedWhetherOrNotItsReadH
         Loader loader(assets, projectService, accessories, reader.reader());
         Arrivals arrived;
         const std::shared_ptr<LoadProgress> progress = Loader::progressFor(path);
-        loader.start(path, progress, arrived.completion());
+        loader.start(projectService.openResourceFile(path), progress, arrived.completion());
         if (c.stepsBeforeCancel > 0) {
             reader.allowUpTo(c.stepsBeforeCancel);
             ASSERT_TRUE(reader.waitTaken(c.stepsBeforeCancel));
@@ -189,7 +189,7 @@ TEST_F(BackgroundResourceLoaderTest, DestroyingTheLoaderCancelsAndJoinsItsWorker
     auto loader = std::make_unique<Loader>(assets, projectService, accessories, stepped.reader());
     Arrivals arrived;
     const std::shared_ptr<LoadProgress> progress = Loader::progressFor(path);
-    loader->start(path, progress, arrived.completion());
+    loader->start(projectService.openResourceFile(path), progress, arrived.completion());
     stepped.allowUpTo(1);
     ASSERT_TRUE(stepped.waitTaken(1));
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UnitStack.h"
+#include "core/ReadableFile.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/signals/ReadListConfigurator.h"
 #include "model/files/log/StudioLogParser.h"
@@ -28,7 +29,7 @@ namespace {
 std::unique_ptr<Log> readBack(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     StudioLogParser parser;
-    std::unique_ptr<Resource> resource = parser.parse(in, std::filesystem::file_size(path));
+    std::unique_ptr<Resource> resource = parser.read(in, std::filesystem::file_size(path)).take();
     return std::unique_ptr<Log>(dynamic_cast<Log*>(resource.release()));
 }
 
@@ -225,8 +226,11 @@ TEST_F(HILDeviceDataApplicationTest, ARecordingOverTheLogOnShowStartsWithoutTheL
     application->stopLogging();
     const std::size_t first = stack.recorder.taken().size();
 
-    std::string refusal;
-    std::unique_ptr<Resource> read = StudioLogParser().readPath(path, refusal, nullptr);
+    DocumentRead answer = StudioLogParser().readOpened(ReadableFile(path), nullptr);
+
+    const std::string refusal = answer.reason();
+
+    std::unique_ptr<Resource> read = answer.take();
     auto* shown = dynamic_cast<Log*>(read.get());
     ASSERT_NE(shown, nullptr) << refusal;
     ASSERT_TRUE(shown->mappedFile) << "the log was read into memory: nothing here tests its mapping";

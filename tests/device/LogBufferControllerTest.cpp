@@ -35,7 +35,7 @@ std::string bytes(std::initializer_list<int> values) {
 std::unique_ptr<Log> readBack(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     StudioLogParser parser;
-    std::unique_ptr<Resource> resource = parser.parse(in, std::filesystem::file_size(path));
+    std::unique_ptr<Resource> resource = parser.read(in, std::filesystem::file_size(path)).take();
     return std::unique_ptr<Log>(dynamic_cast<Log*>(resource.release()));
 }
 

@@ -22,6 +22,16 @@ std::unique_ptr<ApplicationConfig> readConfig(const std::string& bytes) {
     return parseAs<ApplicationConfig>(parser, bytes);
 }
 
+// Whether the settings reader fails on the bytes, in the YAML library's words, rather than giving any settings.
+testing::AssertionResult failsToRead(const std::string& bytes) {
+    ApplicationConfigParser parser;
+    const DocumentRead answer = ostrel_test::readBytes(parser, bytes);
+    if (answer.failed() && !answer.reason().empty()) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << (answer.ok() ? "read" : "refused without failing: " + answer.reason());
+}
+
 void expectSameFields(const ApplicationConfig& actual, const ApplicationConfig& expected) {
     EXPECT_EQ(actual.projects, expected.projects);
     EXPECT_EQ(actual.tokenId, expected.tokenId);
@@ -80,7 +90,7 @@ TEST(ApplicationConfigFile, RoundTripsAwkwardTexts) {
     // A unit name is shown on one line and typed back: a line break in it cannot be written, nor read.
     config.deviceNames = {{"C3", "two\nlines"}};
     EXPECT_THROW(ApplicationConfigSerializer().serialize(config), std::runtime_error);
-    EXPECT_THROW(readConfig("deviceNames:\n  C3: \"two\\nlines\"\n"), YAML::Exception);
+    EXPECT_TRUE(failsToRead("deviceNames:\n  C3: \"two\\nlines\"\n"));
 }
 
 TEST(ApplicationConfigFile, AbsentKeysKeepDefaults) {
@@ -115,20 +125,22 @@ TEST(ApplicationConfigFile, AbsentKeysKeepDefaults) {
     }
 }
 
-TEST(ApplicationConfigFile, DamagedFilesRaiseAndNeverGiveDefaults) {
+TEST(ApplicationConfigFile, DamagedFilesFailAndNeverGiveDefaults) {
     for (const char* bytes :
          {"projects: [a, b", "a plain word", "projects: {a: 1}", "projects:\n  - [nested]", "projects:\n  - {a: b}",
           "tokenId: [a]", "tokenId: {a: b}", "darkMode:", "darkMode: maybe", "darkMode: [true]", "deviceNames: [a]",
           "deviceNames:\n  S1: [a]", "deviceNames:\n  ? [k]\n  : v"}) {
-        EXPECT_THROW(readConfig(bytes), YAML::Exception) << bytes;
+        EXPECT_TRUE(failsToRead(bytes)) << bytes;
     }
 }
 
-TEST(ApplicationConfigFile, UnreadableStreamRaisesInsteadOfGivingDefaults) {
+TEST(ApplicationConfigFile, UnreadableStreamFailsInsteadOfGivingDefaults) {
     ostrel_test::TempDir dir;
     std::ifstream missing(dir / "absent.yml", std::ios::binary);
     ASSERT_TRUE(missing.fail());
-    EXPECT_THROW(ApplicationConfigParser().parse(missing, 0), std::runtime_error);
+    const DocumentRead answer = ApplicationConfigParser().read(missing, 0);
+    EXPECT_TRUE(answer.failed());
+    EXPECT_EQ(answer.reason(), "The settings file could not be read.");
 }
 
 TEST(ApplicationConfigFile, TokenNeverReachesTheLog) {

@@ -39,9 +39,9 @@ namespace {
 struct Outcome {
     std::unique_ptr<Circuit> circuit; // when it gave a document
     bool refused = false;             // no document, the reason logged
-    std::string errorType;            // the type of what it raised, when it raised
-    std::string errorText;
-    std::vector<std::string> log; // without the times of day
+    std::string errorType;            // "failure" when it failed
+    std::string errorText;            // why it failed or refused
+    std::vector<std::string> log;     // without the times of day
 };
 
 std::string describe(const Outcome& outcome) {
@@ -49,7 +49,7 @@ std::string describe(const Outcome& outcome) {
         return "a circuit of " + std::to_string(outcome.circuit->items.size()) + " items";
     }
     if (outcome.refused) {
-        return "a refusal";
+        return "a refusal: " + outcome.errorText;
     }
     return outcome.errorType + ": " + outcome.errorText;
 }
@@ -57,8 +57,8 @@ std::string describe(const Outcome& outcome) {
 class CircuitStreamReadingTest : public testing::Test {
 protected:
     // The circuit as the node tree gives it: the whole document parsed first, then checked.
-    std::unique_ptr<Resource> readByTree(std::istream& stream) {
-        const std::optional<YAML::Node> document = ostrel::yaml_file::load(stream);
+    std::unique_ptr<Resource> readByTree(std::istream& stream, std::string* refusal = nullptr) {
+        const std::optional<YAML::Node> document = ostrel::yaml_file::load(stream, refusal);
         if (!document) {
             return nullptr;
         }
@@ -78,19 +78,36 @@ protected:
         return circuit;
     }
 
+    // The tree's reading answered as a reader answers: content of the wrong shape refused with its place, any other
+    // error a failure in its own words.
+    DocumentRead answerByTree(std::istream& stream) {
+        std::string refusal;
+        try {
+            if (std::unique_ptr<Resource> circuit = readByTree(stream, &refusal)) {
+                return circuit;
+            }
+            return DocumentRead::refusal(refusal);
+        } catch (const YAML::Exception& error) {
+            return DocumentRead::refusal(ostrel::yaml_file::refuseContent(error));
+        } catch (const std::exception& error) {
+            return DocumentRead::failure(error.what());
+        }
+    }
+
     template <typename Read> Outcome outcomeOf(const std::string& bytes, Read read) {
         const auto file = dir / "circuit.yml";
         ostrel_test::writeFile(file, bytes);
         std::ifstream stream(file, std::ios::binary);
         Outcome outcome;
         ostrel_test::LogCapture log;
-        try {
-            std::unique_ptr<Resource> resource = read(stream);
-            outcome.refused = resource == nullptr;
-            outcome.circuit.reset(dynamic_cast<Circuit*>(resource.release()));
-        } catch (const std::exception& error) {
-            outcome.errorType = typeid(error).name();
-            outcome.errorText = error.what();
+        DocumentRead answer = read(stream);
+        if (answer.failed()) {
+            outcome.errorType = "failure";
+            outcome.errorText = answer.reason();
+        } else {
+            outcome.refused = !answer.ok();
+            outcome.errorText = answer.reason();
+            outcome.circuit.reset(dynamic_cast<Circuit*>(answer.take().release()));
         }
         outcome.log = ostrel_test::logLines(log);
         return outcome;
@@ -98,8 +115,8 @@ protected:
 
     // Reads the bytes both ways and fails unless they end alike. Gives the streamed outcome.
     Outcome expectAgreement(const std::string& bytes) {
-        Outcome tree = outcomeOf(bytes, [this](std::istream& stream) { return readByTree(stream); });
-        Outcome streamed = outcomeOf(bytes, [this](std::istream& stream) { return parser.parse(stream, 0); });
+        Outcome tree = outcomeOf(bytes, [this](std::istream& stream) { return answerByTree(stream); });
+        Outcome streamed = outcomeOf(bytes, [this](std::istream& stream) { return parser.read(stream, 0); });
         const std::string shown = bytes.size() > 200 ? bytes.substr(0, 200) + "..." : bytes;
         EXPECT_EQ(describe(streamed), describe(tree)) << shown;
         EXPECT_EQ(streamed.log, tree.log) << shown;

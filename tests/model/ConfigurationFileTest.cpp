@@ -111,14 +111,16 @@ TEST(ConfigurationFile, SyntaxErrorsGiveNoDocumentAndOneLineWithTheReason) {
     }
 }
 
-TEST(ConfigurationFile, WrongShapesRaiseTheLibraryError) {
+TEST(ConfigurationFile, WrongShapesAreRefusedWithTheirPlace) {
     for (const char* bytes : {"just a word", "signals: [a, b]", "signals:\n  a: [1, 2]", "signals:\n  ? [k]\n  : v",
                               "signals:\n  a: {x: 1}"}) {
         StudioConfigurationParser parser;
-        EXPECT_THROW(ostrel_test::parseBytes(parser, bytes), YAML::Exception) << bytes;
+        const DocumentRead answer = ostrel_test::readBytes(parser, bytes);
+        EXPECT_TRUE(answer.refused()) << bytes;
+        EXPECT_EQ(answer.reason().rfind("line ", 0), 0u) << answer.reason();
     }
     StudioConfigurationParser parser;
-    EXPECT_NO_THROW(ostrel_test::parseBytes(parser, "signals: []"));
+    EXPECT_TRUE(ostrel_test::readBytes(parser, "signals: []").ok());
 }
 
 TEST(ConfigurationFile, FailedStreamIsReadFromItsStart) {
@@ -129,7 +131,7 @@ TEST(ConfigurationFile, FailedStreamIsReadFromItsStart) {
     stream.get();
     ASSERT_TRUE(stream.fail());
     ostrel_test::LogCapture capture;
-    auto resource = StudioConfigurationParser().parse(stream, 0);
+    auto resource = StudioConfigurationParser().read(stream, 0).take();
     auto* configuration = dynamic_cast<Configuration*>(resource.get());
     ASSERT_TRUE(configuration);
     EXPECT_EQ(configuration->signals, (Signals{{"a", "1"}}));
@@ -151,5 +153,5 @@ TEST(LogSetupFile, SameFormatAsConfigurationInItsOwnDocument) {
     EXPECT_EQ(text(writer.serialize()), golden("configuration_empty.yml"));
 
     EXPECT_FALSE(ostrel_test::parseBytes(parser, "signals: {a: 1"));
-    EXPECT_THROW(ostrel_test::parseBytes(parser, "signals: [1]"), YAML::Exception);
+    EXPECT_TRUE(ostrel_test::readBytes(parser, "signals: [1]").refused());
 }

@@ -44,11 +44,14 @@ std::string goldenPath(const std::string& name) {
 class DesignFilesTest : public testing::Test {
 protected:
     // Writes the text to a file and reads it back through the reader, as the resource service does.
-    std::unique_ptr<Resource> parseText(ResourceParser& parser, const std::string& text) {
+    DocumentRead readText(ResourceParser& parser, const std::string& text) {
         const auto file = dir / "design.yml";
         ostrel_test::writeFile(file, text);
         std::ifstream stream(file, std::ios::binary);
-        return parser.parse(stream, text.size());
+        return parser.read(stream, text.size());
+    }
+    std::unique_ptr<Resource> parseText(ResourceParser& parser, const std::string& text) {
+        return readText(parser, text).take();
     }
     std::unique_ptr<Circuit> readCircuit(const std::string& text) {
         return std::unique_ptr<Circuit>(static_cast<Circuit*>(parseText(circuitParser, text).release()));
@@ -60,11 +63,11 @@ protected:
     // Why the reader refused the text; empty when it gave a document.
     std::string refusalOf(ResourceParser& parser, const std::string& text) {
         ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
-        try {
-            return parseText(parser, text) ? std::string() : std::string("(no reason)");
-        } catch (const std::exception& error) {
-            return error.what();
+        const DocumentRead answer = readText(parser, text);
+        if (answer.ok()) {
+            return std::string();
         }
+        return answer.reason().empty() ? std::string("(no reason)") : answer.reason();
     }
 
     DesignItem circuitItem(const std::string& kind, const std::string& name) {
@@ -468,7 +471,7 @@ TEST_F(DesignFilesTest, MonitorWidgetsTakeTheirStoredSizeWithinLimits) {
     EXPECT_EQ(fixed->items.at("M").attributes.at("dim_x"), "50");
 }
 
-TEST_F(DesignFilesTest, DamagedFilesRaiseAClearError) {
+TEST_F(DesignFilesTest, DamagedFilesAreRefusedWithAClearReason) {
     const std::string head = "widgets:\n  - type_: Resistor\n";
     struct Case {
         std::string text;
@@ -499,22 +502,16 @@ TEST_F(DesignFilesTest, DamagedFilesRaiseAClearError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        try {
-            readCircuit(c.text);
-            ADD_FAILURE() << "read without error";
-        } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
+        const std::string refusal = refusalOf(circuitParser, c.text);
+        EXPECT_NE(refusal, "") << "read without error";
+        EXPECT_NE(refusal.find(c.message), std::string::npos) << refusal;
     }
     // The second widget's error names it and its line.
-    try {
-        readMonitor("widgets:\n  - type_: Plot\n    x: 0\n    y: 0\n    attributes: {orient: 1+0j}\n"
-                    "  - type_: Plot\n    x: 0\n");
-        ADD_FAILURE() << "read without error";
-    } catch (const YAML::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("line 6"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("widget 2 has no \"y\""), std::string::npos) << e.what();
-    }
+    const std::string refusal =
+        refusalOf(monitorParser, "widgets:\n  - type_: Plot\n    x: 0\n    y: 0\n    attributes: {orient: 1+0j}\n"
+                                 "  - type_: Plot\n    x: 0\n");
+    EXPECT_NE(refusal.find("line 6"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("widget 2 has no \"y\""), std::string::npos) << refusal;
 }
 
 TEST_F(DesignFilesTest, TheResourceServiceReportsDamagedFilesAndKeepsNoDocument) {
@@ -552,21 +549,18 @@ TEST_F(DesignFilesTest, AFailedStreamIsReadFromItsStart) {
     stream.get(); // fail bit set at the end
     ASSERT_TRUE(stream.fail());
     ostrel_test::LogCapture log;
-    const auto circuit = circuitParser.parse(stream, 0);
+    const auto circuit = circuitParser.read(stream, 0).take();
     ASSERT_NE(circuit, nullptr);
     EXPECT_TRUE(static_cast<Circuit&>(*circuit).is_main);
     EXPECT_TRUE(log.contains("Error with stream state before parsing.")) << log.text();
 }
 
 TEST_F(DesignFilesTest, TruncatedAndCorruptedFilesNeverEscapeTheContract) {
-    // Every outcome is a document, a logged refusal (null) or a std::exception; nothing else may escape.
+    // Every outcome is an answer: a document, a logged refusal or a failure; nothing may escape.
     ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
     const std::string golden = ostrel_test::readFile(goldenPath("circuit_mixed.yml"));
     const auto attempt = [&](ResourceParser& parser, const std::string& text) {
-        try {
-            parseText(parser, text);
-        } catch (const std::exception&) {
-        }
+        EXPECT_NO_THROW(static_cast<void>(readText(parser, text)));
     };
     for (std::size_t length = 0; length < golden.size(); ++length) {
         attempt(circuitParser, golden.substr(0, length));

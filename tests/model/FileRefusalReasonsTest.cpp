@@ -40,7 +40,9 @@ protected:
         std::ifstream stream(dir / "file.yml", std::ios::binary);
         ostrel_test::LogCapture log;
         Outcome outcome;
-        outcome.document = parser.read(stream, bytes.size(), outcome.refusal) != nullptr;
+        const DocumentRead answer = parser.read(stream, bytes.size());
+        outcome.document = answer.ok();
+        outcome.refusal = answer.reason();
         outcome.log = ostrel_test::logLines(log);
         return outcome;
     }
@@ -137,13 +139,11 @@ TEST_F(FileRefusalReasonsTest, DamagedFilesSayWhyAndWhere) {
         EXPECT_FALSE(outcome.document);
         EXPECT_EQ(outcome.refusal, c.reason);
         EXPECT_EQ(outcome.log, std::vector<std::string>{c.logged + c.reason});
-        // Read as before, the same file gives no document for its syntax and raises for its content.
+        // Read again, the same file is refused in the same words, for its syntax as for its content.
         ostrel_test::LogCapture quiet(ostrel::ERROR + 1);
-        if (c.logged == syntax) {
-            EXPECT_EQ(ostrel_test::parseBytes(c.parser, c.bytes), nullptr);
-        } else {
-            EXPECT_THROW(ostrel_test::parseBytes(c.parser, c.bytes), YAML::Exception);
-        }
+        const DocumentRead again = ostrel_test::readBytes(c.parser, c.bytes);
+        EXPECT_TRUE(again.refused());
+        EXPECT_EQ(again.reason(), c.reason);
     }
 }
 

@@ -12,12 +12,17 @@
 
 namespace ostrel_test {
 
-// Runs a reader on a real file holding exactly `bytes`, as the repository would.
-inline std::unique_ptr<Resource> parseBytes(ResourceParser& parser, const std::string& bytes) {
+// Runs a reader on a real file holding exactly `bytes`, as the repository would, and gives its answer.
+inline DocumentRead readBytes(ResourceParser& parser, const std::string& bytes) {
     TempDir dir;
     writeFile(dir / "file", bytes);
     std::ifstream stream(dir / "file", std::ios::binary);
-    return parser.parse(stream, bytes.size());
+    return parser.read(stream, bytes.size());
+}
+
+// The document of `readBytes`; null when there is none.
+inline std::unique_ptr<Resource> parseBytes(ResourceParser& parser, const std::string& bytes) {
+    return readBytes(parser, bytes).take();
 }
 
 template <typename Document> std::unique_ptr<Document> parseAs(ResourceParser& parser, const std::string& bytes) {

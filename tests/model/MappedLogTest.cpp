@@ -20,6 +20,7 @@
 #include "FileTestHelpers.h"
 #include "core/ConfinedFolder.h"
 #include "core/LeasedMapping.h"
+#include "core/ReadableFile.h"
 #include "model/files/log/OslogFormat.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
@@ -54,11 +55,11 @@ std::string logBytes(std::size_t records) {
 }
 
 std::unique_ptr<Log> readPath(const fs::path& file, std::string* refusalOut = nullptr) {
-    std::string refusal;
-    std::unique_ptr<Resource> resource = StudioLogParser().readPath(file.string(), refusal, nullptr);
+    DocumentRead answer = StudioLogParser().readOpened(ReadableFile(file.string()), nullptr);
     if (refusalOut != nullptr) {
-        *refusalOut = refusal;
+        *refusalOut = answer.reason();
     }
+    std::unique_ptr<Resource> resource = answer.take();
     auto* log = dynamic_cast<Log*>(resource.get());
     if (log == nullptr) {
         return nullptr;
@@ -182,13 +183,9 @@ TEST(MappedLog, AnythingButARegularFileIsRefusedAtOnce) {
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path.string());
         const auto started = std::chrono::steady_clock::now();
-        std::string refusal;
-        try {
-            StudioLogParser().readPath(path.string(), refusal, nullptr);
-            ADD_FAILURE() << "read";
-        } catch (const ResourceParser::Unopened& unopened) {
-            EXPECT_EQ(unopened.what(), reason);
-        }
+        const DocumentRead answer = StudioLogParser().readOpened(ReadableFile(path.string()), nullptr);
+        EXPECT_TRUE(answer.unopened()) << "read";
+        EXPECT_EQ(answer.reason(), reason);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
 }
@@ -236,7 +233,9 @@ TEST(MappedLog, ReadInPlaceAFileGivesWhatReadingItThroughAStreamGives) {
         std::string streamRefusal;
         LogCapture streamCapture;
         std::ifstream stream(file, std::ios::binary);
-        std::unique_ptr<Resource> fromStream = StudioLogParser().read(stream, bytes.size(), streamRefusal);
+        DocumentRead streamAnswer = StudioLogParser().read(stream, bytes.size());
+        streamRefusal = streamAnswer.reason();
+        std::unique_ptr<Resource> fromStream = streamAnswer.take();
         const std::vector<std::string> streamLines = logLines(streamCapture);
 
         std::string pathRefusal;
@@ -244,7 +243,9 @@ TEST(MappedLog, ReadInPlaceAFileGivesWhatReadingItThroughAStreamGives) {
         std::vector<std::string> pathLines;
         {
             LogCapture pathCapture;
-            fromPath = StudioLogParser().readPath(file.string(), pathRefusal, nullptr);
+            DocumentRead pathAnswer = StudioLogParser().readOpened(ReadableFile(file.string()), nullptr);
+            pathRefusal = pathAnswer.reason();
+            fromPath = pathAnswer.take();
             pathLines = logLines(pathCapture);
         }
         EXPECT_EQ(pathRefusal, streamRefusal);

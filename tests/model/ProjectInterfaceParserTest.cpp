@@ -17,6 +17,13 @@ std::unique_ptr<ProjectInterface> readInterface(const std::string& bytes) {
     return parseAs<ProjectInterface>(parser, bytes);
 }
 
+// Whether the reader fails on the bytes, in the YAML library's words.
+bool failsToRead(const std::string& bytes) {
+    ProjectInterfaceParser parser;
+    const DocumentRead answer = ostrel_test::readBytes(parser, bytes);
+    return answer.failed() && !answer.reason().empty();
+}
+
 // One list entry with every key; `extra` adds lines after them.
 std::string entry(const std::string& name, const std::string& address, const std::string& extra = "") {
     return "  - name: " + name + "\n    type: Voltage\n    address: " + address +
@@ -55,7 +62,7 @@ TEST(ProjectInterfaceParser, AddressesReadAsCIntegerLiterals) {
         EXPECT_EQ(interface->signals.at("s").address, expected) << address;
     }
     for (const char* address : {"ten", "0x80000000", "1.5", "''"}) {
-        EXPECT_THROW(readInterface("translators:\n" + entry("s", address)), YAML::Exception) << address;
+        EXPECT_TRUE(failsToRead("translators:\n" + entry("s", address))) << address;
     }
 }
 
@@ -86,7 +93,7 @@ TEST(ProjectInterfaceParser, NullTextsReadAsNull) {
     EXPECT_TRUE(s.isPublic);
 }
 
-TEST(ProjectInterfaceParser, DamagedEntriesRaiseTheLibraryError) {
+TEST(ProjectInterfaceParser, DamagedEntriesFailInTheLibrarysWords) {
     const std::string missingW = "translators:\n  - name: s\n    type: V\n    address: 1\n    default_value: 0\n"
                                  "    public: true\n";
     const std::vector<std::string> damaged = {
@@ -101,7 +108,7 @@ TEST(ProjectInterfaceParser, DamagedEntriesRaiseTheLibraryError) {
         "translators:\n  - name: s\n    type: V\n    address: 1\n    default_value: {a: 1}\n    w: y\n    public: y\n",
     };
     for (const std::string& bytes : damaged) {
-        EXPECT_THROW(readInterface(bytes), YAML::Exception) << bytes;
+        EXPECT_TRUE(failsToRead(bytes)) << bytes;
     }
 }
 

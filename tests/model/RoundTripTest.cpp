@@ -483,7 +483,9 @@ TEST_F(RoundTripTest, WhatCannotComeBackIsRefused) {
     };
     for (const Damaged& file : damaged) {
         SCOPED_TRACE(file.what);
-        EXPECT_THROW(ostrel_test::parseBytes(file.reader, file.file), YAML::Exception);
+        const DocumentRead answer = ostrel_test::readBytes(file.reader, file.file);
+        EXPECT_FALSE(answer.ok());
+        EXPECT_FALSE(answer.reason().empty());
     }
     // Bytes that are not UTF-8 at all make the file unreadable as a whole.
     for (ResourceParser* reader : std::initializer_list<ResourceParser*>{&circuitReader, &configurationReader}) {
@@ -492,5 +494,7 @@ TEST_F(RoundTripTest, WhatCannotComeBackIsRefused) {
         EXPECT_TRUE(log.contains("[ERROR] Parsing error: line 2, column 6: the file is not valid UTF-8\n"))
             << log.text();
     }
-    EXPECT_THROW(ostrel_test::parseBytes(settingsReader, "tokenId: \xE9\n"), YAML::ParserException);
+    const DocumentRead settings = ostrel_test::readBytes(settingsReader, "tokenId: \xE9\n");
+    EXPECT_TRUE(settings.failed());
+    EXPECT_NE(settings.reason().find("not valid UTF-8"), std::string::npos) << settings.reason();
 }

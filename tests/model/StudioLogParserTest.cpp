@@ -263,7 +263,9 @@ UserRead readForUser(const std::string& bytes) {
     std::ifstream stream(dir / "run.oslog", std::ios::binary);
     LogCapture capture;
     UserRead outcome;
-    std::unique_ptr<Resource> resource = StudioLogParser().read(stream, bytes.size(), outcome.refusal);
+    DocumentRead answer = StudioLogParser().read(stream, bytes.size());
+    outcome.refusal = answer.reason();
+    std::unique_ptr<Resource> resource = answer.take();
     if (dynamic_cast<Log*>(resource.get()) != nullptr) {
         outcome.log.reset(static_cast<Log*>(resource.release()));
     }
@@ -596,13 +598,13 @@ TEST(StudioLogParser, UnreadableStreamsGiveNoLog) {
     {
         std::ifstream missing(dir / "absent.oslog", std::ios::binary);
         LogCapture capture;
-        EXPECT_EQ(parser.parse(missing, 0), nullptr);
+        EXPECT_EQ(parser.read(missing, 0).take(), nullptr);
         EXPECT_EQ(logLines(capture), Lines{"[ERROR] Failed to read the number of signals."});
     }
     {
         std::ifstream folder(dir.path(), std::ios::binary);
         LogCapture capture;
-        EXPECT_EQ(parser.parse(folder, 0), nullptr);
+        EXPECT_EQ(parser.read(folder, 0).take(), nullptr);
     }
     {
         ostrel_test::writeFile(dir / "ok.oslog", header({"a"}) + record(1, {2}));
@@ -610,7 +612,7 @@ TEST(StudioLogParser, UnreadableStreamsGiveNoLog) {
         throwing.exceptions(std::ios::failbit | std::ios::badbit | std::ios::eofbit);
         LogCapture capture;
         std::unique_ptr<Resource> resource;
-        EXPECT_NO_THROW(resource = parser.parse(throwing, 0));
+        EXPECT_NO_THROW(resource = parser.read(throwing, 0).take());
         ASSERT_TRUE(dynamic_cast<Log*>(resource.get()));
     }
 }
@@ -626,7 +628,7 @@ TEST(StudioLogParser, FileTooLargeForThisMachineIsRefusedUpFront) {
     }
     std::ifstream stream(file, std::ios::binary);
     LogCapture capture;
-    EXPECT_EQ(StudioLogParser().parse(stream, 0), nullptr);
+    EXPECT_EQ(StudioLogParser().read(stream, 0).take(), nullptr);
     const Lines lines = logLines(capture);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind("[ERROR] The log file is too large to open: it needs ", 0), 0u) << lines[1];
@@ -772,7 +774,7 @@ TEST(StudioLogParser, ALargeLogsMemoryIsFilledAsTheReadGoesNotAllAhead) {
     std::ifstream stream;
     WatchedRead watched(source, FILE_BYTES / 2);
     static_cast<std::ios&>(stream).rdbuf(&watched);
-    std::unique_ptr<Resource> resource = StudioLogParser().parse(stream, 0);
+    std::unique_ptr<Resource> resource = StudioLogParser().read(stream, 0).take();
 
     auto* log = dynamic_cast<Log*>(resource.get());
     ASSERT_NE(log, nullptr);

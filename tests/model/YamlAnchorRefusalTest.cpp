@@ -107,10 +107,12 @@ TEST_F(YamlAnchorRefusalTest, EveryReaderRefusesAnchorsAndAliasesAsAParsingError
                 << lines[0];
         }
     }
-    // The settings reader raises its errors for the resource service to report.
+    // The settings reader fails, for the resource service to report.
     for (const std::string& document : anchoredDocuments()) {
         SCOPED_TRACE("settings: " + document.substr(0, 40));
-        EXPECT_THROW(ostrel_test::parseBytes(settings, document), YAML::ParserException);
+        const DocumentRead answer = ostrel_test::readBytes(settings, document);
+        EXPECT_TRUE(answer.failed());
+        EXPECT_NE(answer.reason().find("anchors and aliases are not accepted"), std::string::npos) << answer.reason();
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(CancelledCircuitReadTest, ACancelEndsTheReadAsCancelledWhereverItComes) {
         std::ifstream stream;
         static_cast<std::ios&>(stream).rdbuf(&counted);
         StudioCircuitParser parser(&circuitFactory);
-        EXPECT_THROW(parser.parse(stream, text.size()), LoadCancelled);
+        EXPECT_THROW(static_cast<void>(parser.read(stream, text.size())), LoadCancelled);
     }
 
     // Not cancelled, the same text reads whole.
@@ -98,7 +98,7 @@ TEST_F(CancelledCircuitReadTest, ACancelEndsTheReadAsCancelledWhereverItComes) {
     ProgressReadBuffer counted(source, progress, text.size());
     std::ifstream stream;
     static_cast<std::ios&>(stream).rdbuf(&counted);
-    std::unique_ptr<Resource> read = StudioCircuitParser(&circuitFactory).parse(stream, text.size());
+    std::unique_ptr<Resource> read = StudioCircuitParser(&circuitFactory).read(stream, text.size()).take();
     ASSERT_NE(dynamic_cast<Circuit*>(read.get()), nullptr);
     EXPECT_EQ(static_cast<Circuit&>(*read).items.size(), 3000u);
 }

@@ -39,7 +39,7 @@ public:
     MixedReader(LoadProgress& progress, std::uint64_t cancelAfter, bool swallow)
         : progress(progress), cancelAfter(cancelAfter), swallow(swallow) {}
 
-    std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t /*size*/) override {
+    DocumentRead readStream(std::istream& stream, std::uint64_t /*size*/) override {
         auto document = std::make_unique<BytesDocument>();
         std::istream& in = stream;
         const std::streampos start = in.tellg();
@@ -253,4 +253,51 @@ TEST_F(ResourceLoadProgressTest, ALogReadByItsPathReportsItsReadAndRefusesWhatIs
         EXPECT_EQ(loaded->refusal, absent + ": No such file or directory");
         EXPECT_TRUE(capture.contains("Error loading resource: " + absent)) << capture.text();
     }
+}
+
+// A log clicked in the explorer is opened once: its size is the open file's, and its read reads that very file, even
+// when another file has taken its name since. One that could not be opened is refused with the opening's reason.
+TEST_F(ResourceLoadProgressTest, AnOpenedLogIsMeasuredAndReadFromTheFileThatWasOpened) {
+    const std::filesystem::path folder = dir / "demo";
+    std::filesystem::create_directories(folder / "log");
+    const auto logOf = [](int records) {
+        std::string bytes("\x01\0\0\0\0\0\0\0t\0", 10);
+        for (int i = 0; i < records; ++i) {
+            bytes += patternOf(16);
+        }
+        return bytes;
+    };
+    const std::string opened = logOf(300);
+    ostrel_test::writeFile(folder / "log" / "run.oslog", opened);
+    ostrel_test::writeFile(folder / "log" / "gone.oslog", opened);
+    ASSERT_TRUE(projectService.loadProject(folder.string()));
+
+    OpenedResource run = projectService.openResourceFile({"projects", "demo", "log", "run"});
+    ASSERT_NE(run.file, nullptr);
+    EXPECT_EQ(run.size(), static_cast<std::int64_t>(opened.size()));
+    // Another recording takes the name between the click and the read.
+    ostrel_test::writeFile(folder / "log" / "other.oslog", logOf(7));
+    std::filesystem::rename(folder / "log" / "other.oslog", folder / "log" / "run.oslog");
+    LoadProgress progress;
+    std::unique_ptr<ResourceDTO> loaded = projectService.loadResource(run, &progress);
+    ASSERT_NE(loaded, nullptr);
+    const auto* log = dynamic_cast<const Log*>(loaded->resource.get());
+    ASSERT_NE(log, nullptr) << loaded->refusal;
+    EXPECT_EQ(log->signals[0].values.size(), 300u);
+    EXPECT_EQ(log->path.segments, (Segments{"projects", "demo", "log", "run"}));
+
+    // Gone between the listing and the click: the open's own words, and no second attempt.
+    std::filesystem::remove(folder / "log" / "gone.oslog");
+    OpenedResource gone = projectService.openResourceFile({"projects", "demo", "log", "gone"});
+    ASSERT_NE(gone.file, nullptr);
+    EXPECT_EQ(gone.size(), -1);
+    std::unique_ptr<ResourceDTO> refused = projectService.loadResource(gone);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->unopened);
+    EXPECT_EQ(refused->refusal, (folder / "log" / "gone.oslog").string() + ": No such file or directory");
+
+    // Not registered: nothing opened, nothing read.
+    OpenedResource unknown = projectService.openResourceFile({"projects", "demo", "log", "unknown"});
+    EXPECT_EQ(unknown.file, nullptr);
+    EXPECT_EQ(projectService.loadResource(unknown), nullptr);
 }

@@ -35,7 +35,7 @@ public:
 // Reads a file as text. "reject" is refused (logged, no document); text starting with "throw:" raises the rest.
 class TextParser : public ResourceParser {
 public:
-    std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t size) override {
+    DocumentRead readStream(std::istream& stream, std::uint64_t size) override {
         ++calls;
         lastSize = size;
         std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
@@ -70,7 +70,7 @@ public:
 // A small YAML reader over the shared helpers: a syntax error is refused, a wrong value raises.
 class CountParser : public ResourceParser {
 public:
-    std::unique_ptr<Resource> parse(std::istream& stream, std::uint64_t) override {
+    DocumentRead readStream(std::istream& stream, std::uint64_t) override {
         std::optional<YAML::Node> tree = ostrel::yaml_file::load(stream);
         if (!tree) {
             return nullptr;

@@ -18,24 +18,10 @@ namespace {
 
 const char* const OPEN_TITLE = "Cannot open";
 
-// How much of a load reading the file stands for. A log is mapped in place and its pages brought in, and its tab then
-// makes its levels of detail, which take several times as long when the file is in the page cache (10^8 values on
-// three processors: read 0.07 s, levels 0.45 s) and about as long when it comes from the disk: the read has a fifth of
-// the bar, and the tab moves it through the rest. A text document is read whole first and then parsed, which takes
-// longer than the reading.
+// How much of a load reading the file stands for (see the kinds' table).
 double readShareOf(const std::vector<std::string>& path) {
-    if (path.size() > 2 && path[2] == resource_kind::LOG) {
-        return 0.2;
-    }
-    return 0.3;
-}
-
-// The kind as the user names it; the kind's own text for one that is not a resource kind.
-std::string kindName(const std::string& kind) {
-    if (kind == resource_kind::LOGSETUP) {
-        return "log setup";
-    }
-    return kind;
+    const resource_kind::Row* row = path.size() > 2 ? resource_kind::find(path[2]) : nullptr;
+    return row != nullptr ? row->readShare : 0.3;
 }
 
 } // namespace
@@ -52,8 +38,8 @@ struct BackgroundResourceLoader::Job {
 BackgroundResourceLoader::BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
                                                    UIGraphicsAccesoryBuilder& uiBuilder)
     : BackgroundResourceLoader(assetManager, projectService, uiBuilder,
-                               [&projectService](const std::vector<std::string>& path, LoadProgress& progress) {
-                                   return projectService.loadResource(path, &progress);
+                               [&projectService](const OpenedResource& resource, LoadProgress& progress) {
+                                   return projectService.loadResource(resource, &progress);
                                }) {}
 
 BackgroundResourceLoader::BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
@@ -71,23 +57,22 @@ BackgroundResourceLoader::~BackgroundResourceLoader() {
     }
 }
 
-bool BackgroundResourceLoader::isLarge(const std::vector<std::string>& path) const {
-    return projectService.getResourceSize(path) > kBackgroundLoadBytes;
+bool BackgroundResourceLoader::isLarge(const OpenedResource& resource) {
+    return resource.size() > kBackgroundLoadBytes;
 }
 
 std::shared_ptr<LoadProgress> BackgroundResourceLoader::progressFor(const std::vector<std::string>& path) {
     return std::make_shared<LoadProgress>(readShareOf(path));
 }
 
-void BackgroundResourceLoader::start(std::vector<std::string> path, std::shared_ptr<LoadProgress> progress,
-                                     Completion done) {
+void BackgroundResourceLoader::start(OpenedResource resource, std::shared_ptr<LoadProgress> progress, Completion done) {
     auto job = std::make_unique<Job>();
     job->progress = std::move(progress);
-    job->path = std::move(path);
+    job->path = resource.segments;
     job->done = std::move(done);
-    auto work = [read = reader, path = job->path, progress = job->progress, outcome = job->outcome]() {
+    auto work = [read = reader, resource = std::move(resource), progress = job->progress, outcome = job->outcome]() {
         try {
-            *outcome = read(path, *progress);
+            *outcome = read(resource, *progress);
         } catch (const std::exception& error) {
             // The readers report their own failures; anything else leaves the load without a document.
             ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
@@ -111,7 +96,7 @@ void BackgroundResourceLoader::start(std::vector<std::string> path, std::shared_
 void BackgroundResourceLoader::reportFailure(const std::vector<std::string>& path, const ResourceDTO* resource) {
     const std::string name = quotedName(path.empty() ? std::string() : path.back());
     const std::string project = path.size() > 1 ? " of the project " + quotedName(path[1]) : std::string();
-    const std::string kind = path.size() > 2 ? kindName(path[2]) : std::string("resource");
+    const std::string kind = path.size() > 2 ? resource_kind::wordOf(path[2]) : std::string("resource");
     std::string cause;
     if (resource == nullptr) {
         cause = "its file could not be read.";

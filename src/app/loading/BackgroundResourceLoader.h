@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/LifetimeGuard.h"
+#include "project/OpenedResource.h"
 
 class AssetManager;
 class LoadProgress;
@@ -29,8 +30,9 @@ public:
     static constexpr std::int64_t kBackgroundLoadBytes = 4 * 1024 * 1024;
     static constexpr int kPollMilliseconds = 20;
 
-    // Reads the resource of a path: the three outcomes of `ProjectService::loadResource`. Runs on a worker thread.
-    using Reader = std::function<std::unique_ptr<ResourceDTO>(const std::vector<std::string>& path, LoadProgress&)>;
+    // Reads the resource whose file was opened: the three outcomes of `ProjectService::loadResource`. Runs on a worker
+    // thread.
+    using Reader = std::function<std::unique_ptr<ResourceDTO>(const OpenedResource& resource, LoadProgress&)>;
     // Takes the outcome of a load on the GUI thread.
     using Completion = std::function<void(std::unique_ptr<ResourceDTO>)>;
 
@@ -46,14 +48,14 @@ public:
     BackgroundResourceLoader(const BackgroundResourceLoader&) = delete;
     BackgroundResourceLoader& operator=(const BackgroundResourceLoader&) = delete;
 
-    // Whether a registered resource's file is long enough to be read in the background.
-    bool isLarge(const std::vector<std::string>& path) const;
+    // Whether a resource's opened file is long enough to be read in the background.
+    static bool isLarge(const OpenedResource& resource);
     // A fresh progress for a load of the resource of a path, weighing reading against building by its kind.
     static std::shared_ptr<LoadProgress> progressFor(const std::vector<std::string>& path);
-    // Starts reading the resource of a path ("projects", P, kind, name) on a new worker thread, reporting to
-    // `progress` (fresh from progressFor). `done` runs once, on the GUI thread, with the outcome, when the read is
-    // complete, unless the progress was cancelled before; never inside this call.
-    void start(std::vector<std::string> path, std::shared_ptr<LoadProgress> progress, Completion done);
+    // Starts reading the resource whose file was opened (from `ProjectService::openResourceFile`) on a new worker
+    // thread, reporting to `progress` (fresh from progressFor). `done` runs once, on the GUI thread, with the outcome,
+    // when the read is complete, unless the progress was cancelled before; never inside this call.
+    void start(OpenedResource resource, std::shared_ptr<LoadProgress> progress, Completion done);
     // Tells the user that the load of a resource gave no document: its file could not be read (`resource` null) or
     // its reader rejected it (the reader's reason, with its line and column, is given when it has one).
     void reportFailure(const std::vector<std::string>& path, const ResourceDTO* resource);

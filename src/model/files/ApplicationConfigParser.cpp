@@ -16,7 +16,7 @@ bool hasEntries(const YAML::Node& node) {
 
 } // namespace
 
-std::unique_ptr<Resource> ApplicationConfigParser::parse(std::istream& stream, std::uint64_t /*size*/) {
+DocumentRead ApplicationConfigParser::readStream(std::istream& stream, std::uint64_t /*size*/) {
     namespace yf = ostrel::yaml_file;
     if (stream.fail()) {
         throw std::runtime_error("The settings file could not be read.");

@@ -66,26 +66,6 @@ QString colorText(const AssetManager& manager, const std::string& name) {
     return color != nullptr ? color->getColorStr() : QString();
 }
 
-// How the user calls the tab of a kind in a message.
-std::string kindWord(const std::string& kind) {
-    if (kind == resource_kind::CIRCUIT) {
-        return "Circuits";
-    }
-    if (kind == resource_kind::MONITOR) {
-        return "Monitors";
-    }
-    if (kind == resource_kind::CONFIGURATION) {
-        return "Configurations";
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return "Log setups";
-    }
-    if (kind == resource_kind::LOG) {
-        return "Logs";
-    }
-    return {};
-}
-
 } // namespace
 
 QtUIBuilder::QtUIBuilder(int argcIn, char** argv, AssetsLoader& loader) : argc(argcIn) {
@@ -273,36 +253,59 @@ void QtUIBuilder::setMonitorItemFactory(MonitorItemFactory* factory) {
     monitorItemFactory = factory;
 }
 
+std::map<std::string, QtUIBuilder::ResourceTabMaker> QtUIBuilder::resourceTabsByKind() {
+    using Controller = std::unique_ptr<ResourceTabControllerBase>;
+    using Document = std::unique_ptr<ResourceDTO>;
+    return {
+        {resource_kind::CIRCUIT,
+         [this](Controller controller, Document resource) -> std::unique_ptr<ResourceTab> {
+             if (circuitItemFactory == nullptr) {
+                 return nullptr;
+             }
+             return std::make_unique<QtCircuitTab>(std::move(controller), assetManager.get(), std::move(resource),
+                                                   *circuitClipboard, this, *circuitItemFactory);
+         }},
+        {resource_kind::MONITOR,
+         [this](Controller controller, Document resource) -> std::unique_ptr<ResourceTab> {
+             if (monitorItemFactory == nullptr) {
+                 return nullptr;
+             }
+             return std::make_unique<QtMonitorTab>(std::move(controller), assetManager.get(), std::move(resource),
+                                                   *monitorClipboard, this, *monitorItemFactory);
+         }},
+        {resource_kind::LOG,
+         [this](Controller controller, Document resource) -> std::unique_ptr<ResourceTab> {
+             return std::make_unique<QtLogTab>(std::move(controller), assetManager.get(), std::move(resource), this);
+         }},
+        {resource_kind::CONFIGURATION,
+         [this](Controller controller, Document resource) -> std::unique_ptr<ResourceTab> {
+             return std::make_unique<QtConfigurationTab>(std::move(controller), assetManager.get(), std::move(resource),
+                                                         this);
+         }},
+        {resource_kind::LOGSETUP,
+         [this](Controller controller, Document resource) -> std::unique_ptr<ResourceTab> {
+             return std::make_unique<QtLogSetupTab>(std::move(controller), assetManager.get(), std::move(resource),
+                                                    this);
+         }},
+    };
+}
+
 std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase> tabController,
                                                             std::unique_ptr<ResourceDTO> resource, std::string kind) {
-    if (kind == resource_kind::CIRCUIT && circuitItemFactory != nullptr) {
-        return std::make_unique<QtCircuitTab>(std::move(tabController), assetManager.get(), std::move(resource),
-                                              *circuitClipboard, this, *circuitItemFactory);
-    }
-    if (kind == resource_kind::MONITOR && monitorItemFactory != nullptr) {
-        return std::make_unique<QtMonitorTab>(std::move(tabController), assetManager.get(), std::move(resource),
-                                              *monitorClipboard, this, *monitorItemFactory);
-    }
-    if (kind == resource_kind::LOG) {
-        return std::make_unique<QtLogTab>(std::move(tabController), assetManager.get(), std::move(resource), this);
-    }
     if (kind == "error") {
         return std::make_unique<QtResourceErrorTab>(assetManager.get(),
                                                     resource != nullptr ? resource->refusal : std::string());
     }
-    if (kind == resource_kind::CONFIGURATION) {
-        return std::make_unique<QtConfigurationTab>(std::move(tabController), assetManager.get(), std::move(resource),
-                                                    this);
-    }
-    if (kind == resource_kind::LOGSETUP) {
-        return std::make_unique<QtLogSetupTab>(std::move(tabController), assetManager.get(), std::move(resource), this);
+    if (const auto maker = resourceTabs.find(kind); maker != resourceTabs.end()) {
+        if (std::unique_ptr<ResourceTab> tab = maker->second(std::move(tabController), std::move(resource))) {
+            return tab;
+        }
     }
     // A kind whose tab is not in the build yet: the user is told why nothing opens rather than left with a click
     // that does nothing.
-    const std::string word = kindWord(kind);
-    if (!word.empty()) {
+    if (const resource_kind::Row* row = resource_kind::find(kind); row != nullptr) {
         showMessage(MessageKind::Information, "Not available yet",
-                    word + " cannot be opened in this version of Ostrel Studio.");
+                    std::string(row->words) + " cannot be opened in this version of Ostrel Studio.");
     }
     return nullptr;
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +84,12 @@ public:
     DesignClipboard& getMonitorClipboard() { return *monitorClipboard; }
 
 private:
+    // Makes the tab of a kind's document; null when this build cannot show it yet.
+    using ResourceTabMaker = std::function<std::unique_ptr<ResourceTab>(std::unique_ptr<ResourceTabControllerBase>,
+                                                                        std::unique_ptr<ResourceDTO>)>;
+    // The tab of every resource kind, keyed by the kind's name in the kinds' table (model/resources/ResourceKinds.h).
+    std::map<std::string, ResourceTabMaker> resourceTabsByKind();
+
     std::unique_ptr<QtControlBar> controlBar;
     std::unique_ptr<QtUIController> controller;
     // The application object keeps a reference to the argument count: it lives as long as the builder.
@@ -99,4 +107,5 @@ private:
     MonitorItemFactory* monitorItemFactory = nullptr;
     std::unique_ptr<DesignClipboard> circuitClipboard;
     std::unique_ptr<DesignClipboard> monitorClipboard;
+    const std::map<std::string, ResourceTabMaker> resourceTabs = resourceTabsByKind();
 };

@@ -616,7 +616,7 @@ void Road::readTheLog() {
     // recorded at the flag's time (the viewer counts time from the first sample).
     std::ifstream file(projects / "road" / "log" / (name + ".oslog"), std::ios::binary);
     ASSERT_TRUE(file.good()) << name;
-    std::unique_ptr<Resource> parsed = StudioLogParser().parse(file, 0);
+    std::unique_ptr<Resource> parsed = StudioLogParser().read(file, 0).take();
     auto* log = dynamic_cast<Log*>(parsed.get());
     ASSERT_NE(log, nullptr);
     ASSERT_EQ(log->signals.size(), 1u);
@@ -724,7 +724,7 @@ void Road::runAgain() {
     std::size_t recorded = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(projects / "trail" / "log")) {
         std::ifstream file(entry.path(), std::ios::binary);
-        std::unique_ptr<Resource> parsed = StudioLogParser().parse(file, 0);
+        std::unique_ptr<Resource> parsed = StudioLogParser().read(file, 0).take();
         auto* log = dynamic_cast<Log*>(parsed.get());
         ASSERT_NE(log, nullptr) << entry.path();
         ASSERT_EQ(log->signals.size(), 1u) << entry.path();

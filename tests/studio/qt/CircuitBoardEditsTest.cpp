@@ -182,7 +182,7 @@ protected:
         const std::filesystem::path file = folder / "circuit" / "main.yml";
         std::ifstream stream(file, std::ios::binary);
         std::unique_ptr<Resource> parsed =
-            StudioCircuitParser(&core.circuitFactory).parse(stream, std::filesystem::file_size(file));
+            StudioCircuitParser(&core.circuitFactory).read(stream, std::filesystem::file_size(file)).take();
         std::shared_ptr<Circuit> circuit(dynamic_cast<Circuit*>(parsed.release()));
         EXPECT_NE(circuit, nullptr);
         if (!circuit) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/LeasedMapping.h"
+#include "core/ReadableFile.h"
 #include "model/files/log/OslogFormat.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
@@ -77,8 +78,9 @@ TEST_P(LostLogTabTest, ALogWhoseFileChangedSaysSoOnItsPageAndOpensAgainOnAClick)
     std::filesystem::create_directories(dir / "demo" / "log");
     const std::filesystem::path file = dir / "demo" / "log" / "run.oslog";
     ostrel_test::writeFile(file, logBytes(200000));
-    std::string refusal;
-    std::unique_ptr<Resource> read = StudioLogParser().readPath(file.string(), refusal, nullptr);
+    DocumentRead answer = StudioLogParser().readOpened(ReadableFile(file.string()), nullptr);
+    const std::string refusal = answer.reason();
+    std::unique_ptr<Resource> read = answer.take();
     std::shared_ptr<Log> log(dynamic_cast<Log*>(read.release()));
     ASSERT_NE(log, nullptr) << refusal;
     ASSERT_TRUE(log->mappedFile) << "the log was read into memory: nothing here tests its mapping";

@@ -69,8 +69,9 @@ protected:
     // The dashboard as it stands on disk.
     std::unique_ptr<Monitor> reread() {
         std::ifstream stream(file(), std::ios::binary);
-        std::unique_ptr<Resource> parsed =
-            StudioMonitorParser(&core.monitorFactory).parse(stream, static_cast<std::uint64_t>(fs::file_size(file())));
+        std::unique_ptr<Resource> parsed = StudioMonitorParser(&core.monitorFactory)
+                                               .read(stream, static_cast<std::uint64_t>(fs::file_size(file())))
+                                               .take();
         return std::unique_ptr<Monitor>(dynamic_cast<Monitor*>(parsed.release()));
     }
 

@@ -110,8 +110,9 @@ protected:
     // The plot's span as the file holds it, read as the plot reads it.
     double savedSpan() {
         std::ifstream stream(file(), std::ios::binary);
-        const std::unique_ptr<Resource> parsed =
-            StudioMonitorParser(&core.monitorFactory).parse(stream, static_cast<std::uint64_t>(fs::file_size(file())));
+        const std::unique_ptr<Resource> parsed = StudioMonitorParser(&core.monitorFactory)
+                                                     .read(stream, static_cast<std::uint64_t>(fs::file_size(file())))
+                                                     .take();
         const auto* monitor = dynamic_cast<const Monitor*>(parsed.get());
         if (monitor == nullptr || monitor->items.count("P1") == 0) {
             return -1.0;

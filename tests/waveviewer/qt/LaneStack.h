@@ -64,7 +64,7 @@ inline std::unique_ptr<Log> recordedLog(std::size_t count, std::size_t samples, 
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     std::ifstream in(path, std::ios::binary);
-    std::unique_ptr<Resource> read = StudioLogParser().parse(in, bytes.size());
+    std::unique_ptr<Resource> read = StudioLogParser().read(in, bytes.size()).take();
     auto log = std::unique_ptr<Log>(dynamic_cast<Log*>(read.release()));
     if (log) {
         log->updateTiming();

@@ -21,7 +21,7 @@ ProjectSignal readSignal(const YAML::Node& entry) {
 
 } // namespace
 
-std::unique_ptr<Resource> ProjectInterfaceParser::parse(std::istream& stream, std::uint64_t /*size*/) {
+DocumentRead ProjectInterfaceParser::readStream(std::istream& stream, std::uint64_t /*size*/) {
     const std::optional<YAML::Node> tree = ostrel::yaml_file::load(stream);
     if (!tree) {
         return nullptr;

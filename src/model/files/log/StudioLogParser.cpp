@@ -492,17 +492,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<Resource> StudioLogParser::parse(std::istream& stream, std::uint64_t size) {
-    std::string refusal;
-    return read(stream, size, refusal);
-}
-
 namespace {
 
-// Runs a read, turning every failure into a refusal: nothing is thrown to the caller.
-template <typename Read> std::unique_ptr<Resource> guarded(std::string& refusal, Read&& read) {
+// Runs a read, turning every failure into a refusal in the log's own words: nothing is thrown to the caller.
+template <typename Read> DocumentRead guarded(Read&& read) {
+    std::string refusal;
     try {
-        return read();
+        if (std::unique_ptr<Resource> log = read(refusal)) {
+            return log;
+        }
+        return DocumentRead::refusal(std::move(refusal));
     } catch (const std::bad_alloc&) {
         ostrel::log << ostrel::ERROR << "Not enough memory to read the log file." << std::endl;
         refusal = "there is not enough memory to read it";
@@ -513,7 +512,7 @@ template <typename Read> std::unique_ptr<Resource> guarded(std::string& refusal,
         ostrel::log << ostrel::ERROR << "Error reading the log file." << std::endl;
         refusal = "it could not be read";
     }
-    return nullptr;
+    return DocumentRead::refusal(std::move(refusal));
 }
 
 // A stream buffer on an open file, read a step at a time, that reports how far it has got; a cancelled load reads as
@@ -646,8 +645,8 @@ std::unique_ptr<Resource> readMapped(const std::shared_ptr<LeasedMapping>& mappi
 
 } // namespace
 
-std::unique_ptr<Resource> StudioLogParser::read(std::istream& stream, std::uint64_t /*size*/, std::string& refusal) {
-    return guarded(refusal, [&]() -> std::unique_ptr<Resource> {
+DocumentRead StudioLogParser::readStream(std::istream& stream, std::uint64_t /*size*/) {
+    return guarded([&](std::string& refusal) -> std::unique_ptr<Resource> {
         stream.exceptions(std::ios::goodbit); // a short read at the end is expected, not exceptional
         const std::streampos start = stream.tellg();
         stream.seekg(0, std::ios::end);
@@ -663,16 +662,13 @@ std::unique_ptr<Resource> StudioLogParser::read(std::istream& stream, std::uint6
     });
 }
 
-std::unique_ptr<Resource> StudioLogParser::readPath(const std::string& path, std::string& refusal,
-                                                    LoadProgress* progress) {
-    // Only a regular file, opened without waiting for anything (a pipe would wait for a writer).
-    const ReadableFile file(path);
+DocumentRead StudioLogParser::readFile(const ReadableFile& file, LoadProgress* progress) {
     if (!file.isOpen()) {
-        throw Unopened(file.refusal());
+        return DocumentRead::unopenedFile(file.refusal());
     }
     const auto size = static_cast<std::uint64_t>(file.size());
     const std::int64_t remaining = static_cast<std::int64_t>(size) - std::int64_t{oslog::COUNT_SIZE};
-    return guarded(refusal, [&]() -> std::unique_ptr<Resource> {
+    return guarded([&](std::string& refusal) -> std::unique_ptr<Resource> {
         if constexpr (std::endian::native == std::endian::little) {
             // The mapping keeps a descriptor of its own on the same open file, which holds the lease.
             if (const int leased = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0); leased >= 0) {

@@ -1,18 +1,19 @@
 #include "model/files/yaml/YamlDocumentParser.h"
 
+#include <utility>
+
 #include <yaml-cpp/exceptions.h>
 
 #include "model/files/yaml/YamlFile.h"
 
-std::unique_ptr<Resource> YamlDocumentParser::parse(std::istream& stream, std::uint64_t /*size*/) {
-    return readDocument(stream, nullptr);
-}
-
-std::unique_ptr<Resource> YamlDocumentParser::read(std::istream& stream, std::uint64_t /*size*/, std::string& refusal) {
+DocumentRead YamlDocumentParser::readStream(std::istream& stream, std::uint64_t /*size*/) {
+    std::string refusal;
     try {
-        return readDocument(stream, &refusal);
+        if (std::unique_ptr<Resource> document = readDocument(stream, &refusal)) {
+            return document;
+        }
     } catch (const YAML::Exception& error) {
         refusal = ostrel::yaml_file::refuseContent(error);
     }
-    return nullptr;
+    return DocumentRead::refusal(std::move(refusal));
 }
