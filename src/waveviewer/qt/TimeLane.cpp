@@ -8,7 +8,6 @@
 
 #include "waveviewer/Grid.h"
 #include "waveviewer/SceneExtent.h"
-#include "waveviewer/qt/GridPathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 
@@ -75,7 +74,7 @@ void TimeLane::createTimeGrooves() {
     const double unit = xAxis->toPixel(1e-8);
     for (int d = 0; d < GROUPS; ++d) {
         auto* group = new QGraphicsItemGroup();
-        auto* lines = new GridPathItem();
+        auto* lines = new QGraphicsPathItem();
         lines->setPen(groovePen);
         QPainterPath path;
         const double spacing = std::pow(10.0, d) * unit;
