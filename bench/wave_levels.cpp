@@ -97,13 +97,15 @@ Log makeLog(std::size_t records, std::size_t signals) {
     return log;
 }
 
+// The bytes the pyramid holds: of each level's sample list what is written (the room reserved beyond it for the most
+// samples a level can keep is never touched, so never brought into memory).
 std::size_t pyramidBytes(const wave_viewer::Levels& levels) {
     std::size_t bytes = levels.capacity() * sizeof(wave_viewer::Level);
     const std::vector<std::uint32_t>* counted = nullptr;
     for (const wave_viewer::Level& level : levels) {
         bytes += level.chunks.capacity() * sizeof(wave_viewer::Chunk);
         if (level.samples && level.samples.get() != counted) {
-            bytes += level.samples->capacity() * sizeof(std::uint32_t);
+            bytes += level.samples->size() * sizeof(std::uint32_t);
             counted = level.samples.get();
         }
     }
@@ -385,18 +387,53 @@ bool drawsEachColumnsRange(const Built& built, double zoom, double centre) {
     return true;
 }
 
-// One frame of 15 lanes at a zoom: every lane picks its chunks, makes their points and finds its visible range.
+// The same log written to a file and read back as the studio opens it: mapped in place, each value a record apart.
+// Null when it cannot be written or is not mapped.
+std::shared_ptr<const Log> mappedCopy(const Log& log) {
+    static bench::ScratchDir folder;
+    const std::filesystem::path file = folder.path() / "frame.oslog";
+    const std::size_t records = log.signals.front().times.size();
+    if (!bench::writeOslog(
+            file, log.signals.size(), records, [&](std::size_t i) { return log.signals.front().times[i]; },
+            [&](std::size_t i, std::size_t k) { return log.signals[k].values[i]; })) {
+        return nullptr;
+    }
+    std::unique_ptr<Resource> resource = StudioLogParser().readOpened(ReadableFile(file.string()), nullptr).take();
+    std::shared_ptr<const Log> read(dynamic_cast<Log*>(resource.get()));
+    if (read) {
+        resource.release();
+    }
+    if (!read || read->signals.size() != log.signals.size() || read->signals[0].values.stride() == sizeof(double)) {
+        return nullptr;
+    }
+    return read;
+}
+
+// One frame of 15 lanes at a zoom: every lane picks its chunks, makes their points and finds its visible range. The
+// second argument: 0 for a log whose signals are columns of their own, 1 for the same log mapped from its file.
 void BM_Frame(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::ERROR);
     const std::size_t records = 10000000;
-    static const Log log = makeLog(records, SIGNALS);
-    static std::vector<Built> waves = [] {
+    static const Log own = makeLog(records, SIGNALS);
+    const auto builtOf = [](const Log& log) {
         std::vector<Built> built;
         for (const LogSignal& signal : log.signals) {
             built.push_back(buildWithExtremes(log, signal));
         }
         return built;
-    }();
+    };
+    static std::vector<Built> ownWaves = builtOf(own);
+    static std::vector<Built> mappedWaves;
+    static std::shared_ptr<const Log> mapped;
+    const bool fromFile = state.range(1) != 0;
+    if (fromFile && !mapped) {
+        mapped = mappedCopy(own);
+        if (!mapped) {
+            fail(state, "the log was not mapped from its file");
+        }
+        mappedWaves = builtOf(*mapped);
+    }
+    std::vector<Built>& waves = fromFile ? mappedWaves : ownWaves;
     const double zoom = std::pow(1.3, static_cast<double>(state.range(0)));
     const wave_viewer::AxisAdapter& xAxis = *waves[0].xAxis;
     const double visible = 1000.0 / (xAxis.scale * zoom); // seconds across a 1000-pixel view
@@ -485,8 +522,11 @@ void BM_Frame(benchmark::State& state) {
     state.counters["float_error_px_relative"] = relativeError;
     state.counters["float_error_px_absolute"] = absoluteError;
 }
-// zoom 1.3^k: 20 (deep), 0 (as opened), -9, -18, -27, -40 (the whole log)
-BENCHMARK(BM_Frame)->Arg(20)->Arg(0)->Arg(-9)->Arg(-18)->Arg(-27)->Arg(-40)->Unit(benchmark::kMicrosecond);
+// zoom 1.3^k: 20 (deep), 0 (as opened), -9, -18, -27, -40 (the whole log); each from columns of its own and mapped
+BENCHMARK(BM_Frame)
+    ->ArgNames({"zoom", "mapped"})
+    ->ArgsProduct({{20, 0, -9, -18, -27, -40}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Fitting the value range of 15 lanes to the samples of the view (run on a fit, not on every frame), as a lane does it:
 // a search for both ends and the tables of extremes between them, a few reads however long the view. Checked first

@@ -12,7 +12,11 @@
 // and draw each pixel column's samples' range exactly.
 //
 //   bench_wave_steps --write FILE LANES            writes the log of 10^8 values in LANES signals
-//   bench_wave_steps --steps FILE LANES [RUNS]     drives RUNS fresh processes showing it (1), a line of figures each
+//   bench_wave_steps --steps FILE LANES [RUNS] [columns]
+//                                                  drives RUNS fresh processes showing it (1), a line of figures each;
+//                                                  with "columns", each run copies the log into columns of its own
+//                                                  first, as a log held whole in memory, to set the frame's cost from
+//                                                  the mapped file beside it
 //
 // With OSTREL_BENCH_PICTURE=FILE.png in the environment, each run saves what the display shows of its window at the
 // end.
@@ -105,7 +109,20 @@ bool writeLog(const std::filesystem::path& path, std::size_t lanes) {
         path, lanes, samplesPerSignal(lanes), [](std::size_t i) { return static_cast<double>(i) * kPeriod; }, valueOf);
 }
 
+// How the shown log holds its values: mapped in place from its file, as the studio opens it, each value a record
+// apart; or copied into columns of its own, every signal's values next to each other.
+enum class Held { Mapped, Columns };
+
 // ---- The shown log: the child process ----
+
+// The log with every signal's values, and the times, copied into columns of its own.
+void holdInColumns(Log& log) {
+    const LogColumn times(std::vector<double>(log.signals.front().times.begin(), log.signals.front().times.end()));
+    for (LogSignal& signal : log.signals) {
+        signal.times = times;
+        signal.values = LogColumn(std::vector<double>(signal.values.begin(), signal.values.end()));
+    }
+}
 
 // The tab area in the main window's column.
 class AreaShowable : public UIShowable {
@@ -194,7 +211,7 @@ private:
     std::string line_;
 };
 
-int show(int argc, char** argv, const char* path, std::size_t lanes) {
+int show(int argc, char** argv, const char* path, std::size_t lanes, Held held) {
     ostrel::log.setThreshold(ostrel::ERROR + 1);
     applyToolkitSettings();
     QApplication application(argc, argv);
@@ -218,6 +235,9 @@ int show(int argc, char** argv, const char* path, std::size_t lanes) {
     if (!log || log->signals.size() != lanes || log->signals.front().values.size() != samplesPerSignal(lanes)) {
         std::fprintf(stderr, "%s was not read whole\n", path);
         return 1;
+    }
+    if (held == Held::Columns) {
+        holdInColumns(*log);
     }
     log->updateTiming();
     auto tab = std::make_unique<QtLogTab>(nullptr, &manager, std::make_unique<ResourceDTO>(log), &dialogs);
@@ -280,7 +300,7 @@ double percentile(std::vector<double> values, double p) {
 // A run of the shown log in a fresh process, talked to through its standard input and output.
 class ShownLog {
 public:
-    ShownLog(const std::filesystem::path& file, std::size_t lanes) {
+    ShownLog(const std::filesystem::path& file, std::size_t lanes, Held held) {
         int toChild[2];
         int fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
@@ -296,7 +316,8 @@ public:
         std::string mode = "--show";
         std::string path = file.string();
         std::string count = std::to_string(lanes);
-        char* argv[] = {self.data(), mode.data(), path.data(), count.data(), nullptr};
+        std::string holding = held == Held::Columns ? "columns" : "mapped";
+        char* argv[] = {self.data(), mode.data(), path.data(), count.data(), holding.data(), nullptr};
         spawned_ = posix_spawn(&child_, self.c_str(), &actions, nullptr, argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fromChild[1]);
@@ -367,9 +388,9 @@ struct Run {
     int checkedLanes = 0;
 };
 
-Run runOnce(const std::filesystem::path& file, std::size_t lanes) {
+Run runOnce(const std::filesystem::path& file, std::size_t lanes, Held held) {
     Run run;
-    ShownLog shown(file, lanes);
+    ShownLog shown(file, lanes, held);
     unsigned long long window = 0;
     int wheelX = 0;
     int wheelY = 0;
@@ -485,8 +506,8 @@ void addFigures(benchmark::State& state, const char* name, const std::vector<dou
     state.counters[std::string(name) + " max ms"] = percentile(ms, 1.0);
 }
 
-// Argument: lanes (10^8 values among them). Each iteration is one fresh process driven through all its steps; the
-// figures are over the steps of every run.
+// Arguments: lanes (10^8 values among them), and 1 to hold the log in columns of its own. Each iteration is one fresh
+// process driven through all its steps; the figures are over the steps of every run.
 void BM_WaveSteps(benchmark::State& state) {
     const auto lanes = static_cast<std::size_t>(state.range(0));
     const LogFile file(lanes);
@@ -496,7 +517,7 @@ void BM_WaveSteps(benchmark::State& state) {
     }
     Figures all;
     for (auto _ : state) {
-        const Run run = runOnce(file.path(), lanes);
+        const Run run = runOnce(file.path(), lanes, state.range(1) != 0 ? Held::Columns : Held::Mapped);
         if (!run.error.empty()) {
             state.SkipWithError(run.error.c_str());
             return;
@@ -514,10 +535,8 @@ void BM_WaveSteps(benchmark::State& state) {
     state.counters["steps"] = static_cast<double>(all.wheel.size() + all.scroll.size() + all.resize.size());
 }
 BENCHMARK(BM_WaveSteps)
-    ->ArgName("lanes")
-    ->Arg(8)
-    ->Arg(32)
-    ->Arg(64)
+    ->ArgNames({"lanes", "columns"})
+    ->ArgsProduct({{8, 32, 64}, {0, 1}})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -529,16 +548,17 @@ std::string summary(const char* name, const std::vector<double>& ms) {
     return line;
 }
 
-int stepRepeatedly(const char* path, std::size_t lanes, int runs) {
+int stepRepeatedly(const char* path, std::size_t lanes, int runs, Held held) {
     for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(path, lanes);
+        const Run run = runOnce(path, lanes, held);
         if (!run.error.empty()) {
             std::fprintf(stderr, "run %d: %s\n", i + 1, run.error.c_str());
             return 1;
         }
-        std::printf("run %d, %zu lanes: %s; %s; %s; %d lanes in sight exact\n", i + 1, lanes,
-                    summary("wheel", run.figures.wheel).c_str(), summary("scroll", run.figures.scroll).c_str(),
-                    summary("resize", run.figures.resize).c_str(), run.checkedLanes);
+        std::printf("run %d, %zu lanes %s: %s; %s; %s; %d lanes in sight exact\n", i + 1, lanes,
+                    held == Held::Columns ? "in columns" : "mapped", summary("wheel", run.figures.wheel).c_str(),
+                    summary("scroll", run.figures.scroll).c_str(), summary("resize", run.figures.resize).c_str(),
+                    run.checkedLanes);
         std::fflush(stdout);
     }
     return 0;
@@ -547,8 +567,9 @@ int stepRepeatedly(const char* path, std::size_t lanes, int runs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--show") == 0) {
-        return show(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10));
+    if (argc == 5 && std::strcmp(argv[1], "--show") == 0) {
+        return show(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10),
+                    std::strcmp(argv[4], "columns") == 0 ? Held::Columns : Held::Mapped);
     }
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
         return writeLog(argv[2], std::strtoull(argv[3], nullptr, 10)) ? 0 : 1;
@@ -560,8 +581,9 @@ int main(int argc, char** argv) {
                              "QT_QPA_PLATFORM=xcb\n");
         return 2;
     }
-    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--steps") == 0) {
-        return stepRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10), argc == 5 ? std::atoi(argv[4]) : 1);
+    if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--steps") == 0) {
+        const Held held = argc == 6 && std::strcmp(argv[5], "columns") == 0 ? Held::Columns : Held::Mapped;
+        return stepRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10), argc >= 5 ? std::atoi(argv[4]) : 1, held);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -84,14 +84,16 @@ void addSpikes(const LogColumn& values, std::size_t first, std::size_t last, con
 }
 
 // Of each column its first, lowest, highest and last sample, and where it holds an infinity that none of those is, a
-// spike from its highest (plus) or lowest (minus).
-ColumnSamples columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t first, std::size_t last,
-                            const ColumnGrid& grid) {
+// spike from its highest (plus) or lowest (minus), into `samples` (emptied first, its room kept).
+void columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t first, std::size_t last,
+                   const ColumnGrid& grid, ColumnSamples& samples) {
     const WaveTimes& t = wave.times;
     const double period = wave.samplingTime;
     const bool evenlySampled = std::isfinite(period) && period > 0.0;
-    std::vector<std::size_t> kept;
-    std::vector<ColumnSamples::Spike> spikes;
+    std::vector<std::size_t>& kept = samples.kept;
+    std::vector<ColumnSamples::Spike>& spikes = samples.spikes;
+    kept.clear();
+    spikes.clear();
     const auto keep = [&kept](std::size_t index) {
         if (kept.empty() || index > kept.back()) {
             kept.push_back(index);
@@ -123,7 +125,6 @@ ColumnSamples columnSamples(const Wave& wave, const ValueExtremes& extremes, std
         }
         i = end;
     }
-    return ColumnSamples{std::move(kept), std::move(spikes)};
 }
 
 // The line through the samples kept, laid out from its first point, the outer two moved along their lines onto the
@@ -250,7 +251,11 @@ ChunkPoints columnPoints(const Wave& wave, const ValueExtremes& extremes, std::s
     if (partLast <= partFirst) {
         return points;
     }
-    const ColumnSamples samples = columnSamples(wave, extremes, partFirst, partLast, grid);
+    // Kept from frame to frame on each thread: made anew, the list of a thousand columns grew and went on every
+    // chunk of every frame, and the memory it left at the top of the heap was handed back to the system and asked
+    // for again, a page fault a page.
+    thread_local ColumnSamples samples;
+    columnSamples(wave, extremes, partFirst, partLast, grid, samples);
     const double left = xAxis.toPixel(from);
     const double right = xAxis.toPixel(to);
     if (!extremes.holdsInfinity()) {

@@ -1,5 +1,7 @@
 #include "waveviewer/levels/LevelsPass.h"
 
+#include "waveviewer/levels/LevelRules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,12 +47,9 @@ bool LevelsPass::run() {
     const double window = pyramid_ && !builders_.empty() ? builders_.front()->firstWindow() : 0.0;
     const double span = recipe_.chunkSpan;
 
-    // Level 0's chunks (see PyramidBuilder::Stage::work) and windows, walked once for every wave.
-    firstChunks_.clear();
-    double boundary = span;
-    std::size_t boundaryNumber = 1;
-    std::size_t chunkStart = 0;
-    double windowEnd = 0.0;
+    // Level 0's chunks and windows, walked once for every wave.
+    ChunkCutter chunks(span, n > 0 ? times_.back() : 0.0);
+    WindowStarts windowStarts(window);
     double previous = 0.0;
     std::size_t reported = 0;
     std::size_t starts[BLOCK];
@@ -77,16 +76,10 @@ bool LevelsPass::run() {
             }
             const double time = at - origin;
             if (i > 0) {
-                while (time >= boundary) {
-                    firstChunks_.push_back(
-                        Chunk{static_cast<std::uint32_t>(chunkStart), static_cast<std::uint32_t>(i)});
-                    chunkStart = i >= 2 ? i - 2 : 0;
-                    boundary = static_cast<double>(++boundaryNumber) * span;
-                }
+                chunks.pass(i, time);
             }
-            if (decimating && (i == 0 || time >= windowEnd)) {
+            if (decimating && windowStarts.begins(time)) {
                 starts[count++] = i;
-                windowEnd = time + window;
             }
         }
         for (std::size_t k = 0; k < waves; ++k) {
@@ -106,12 +99,7 @@ bool LevelsPass::run() {
             keepWindow(k, windowFirst_, n - 1);
         }
     }
-    if (pyramid_) {
-        // The chunk that reaches the last sample; no more chunks in all than the slack allows.
-        firstChunks_.push_back(
-            Chunk{static_cast<std::uint32_t>(std::min(chunkStart, n - 1)), static_cast<std::uint32_t>(n - 1)});
-        firstChunks_.resize(std::min(firstChunks_.size(), n + Downsampler::CHUNK_SLACK));
-    }
+    firstChunks_ = chunks.take(pyramid_ ? n : 0);
     for (ValueExtremes& extremes : extremes_) {
         extremes.finish();
     }
@@ -238,28 +226,13 @@ void LevelsPass::readBlock(std::size_t k, std::size_t first, std::size_t end, co
     }
 }
 
-// Each window keeps its first, its lowest and highest (the first of equals) and its last sample, in order and each
-// once (see PyramidBuilder::Stage::keepWindow).
 void LevelsPass::keepWindow(std::size_t k, std::size_t first, std::size_t last) {
     PyramidBuilder& builder = *builders_[k];
     const LogColumn& values = *values_[k];
-    const auto keep = [&](std::size_t i) { builder.keep(static_cast<std::uint32_t>(i), times_[i], values[i]); };
-    keep(first);
-    if (last == first) {
-        return;
-    }
     const Window& window = windows_[k];
-    const std::size_t a = std::min(window.highest, window.lowest);
-    const std::size_t b = std::max(window.highest, window.lowest);
-    if (a != first) {
-        keep(a);
-    }
-    if (b != a) {
-        keep(b);
-    }
-    if (last != b) {
-        keep(last);
-    }
+    keepOfWindow(
+        first, window.lowest, window.highest, last, [](std::size_t i) { return i; },
+        [&](std::size_t i) { builder.keep(static_cast<std::uint32_t>(i), times_[i], values[i]); });
 }
 
 Levels LevelsPass::takeLevels(std::size_t k, double& coarsestChunkSpan) {

@@ -1,36 +1,48 @@
 #include "waveviewer/levels/PyramidBuilder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace wave_viewer {
 
-PyramidBuilder::Stage::Stage(std::size_t levelIn, double chunkSpanIn, double window, std::size_t expectedSamples,
-                             Stage* above)
-    : level(levelIn), chunkSpan(chunkSpanIn), kept(std::make_shared<std::vector<std::uint32_t>>()), window_(window),
-      boundary_(chunkSpanIn), above_(above) {
-    kept->reserve(expectedSamples);
+namespace {
+
+// Asks for a long list's memory in huge pages. The levels are written once as the samples pass; in pages of 4 KiB
+// each first write of a page would cost a fault, which on a virtual machine took most of the pyramid's build. Only
+// what is written is ever brought in: the rest of the room reserved stays untouched.
+void preferHugePages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
+    if (bytes < 4 * HUGE_PAGE) {
+        return;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t to = (start + bytes) & ~(HUGE_PAGE - 1);
+    if (to > from) {
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
 }
 
-// The chunk that ends at boundary k * S ends at the first position after its start's successor whose time reaches
-// the boundary; the next chunk starts two positions before that one and looks for the next boundary from it on. A
-// position past several boundaries (a gap) ends a chunk for each. The decimation goes in windows of `window_` seconds
-// from each window's first sample: each keeps its first, its lowest and highest (the first of equals) and its last
-// sample, in order and each once.
+} // namespace
+
+PyramidBuilder::Stage::Stage(std::size_t levelIn, double chunkSpan, double window, std::size_t mostSamples,
+                             double lastTime, Stage* above)
+    : level(levelIn), chunks(chunkSpan, lastTime), kept(std::make_shared<std::vector<std::uint32_t>>()),
+      windows_(window), above_(above) {
+    // Room for every sample the level can keep, so that the list is never moved while it is written.
+    kept->reserve(mostSamples);
+    preferHugePages(kept->data(), mostSamples * sizeof(std::uint32_t));
+}
+
+// The chunks and windows as LevelRules make them; the extremes of the window open are followed a batch at a time.
 void PyramidBuilder::Stage::work() {
     const std::size_t gathered = gathered_;
     gathered_ = 0;
     kept->insert(kept->end(), indices_.begin(), indices_.begin() + static_cast<std::ptrdiff_t>(gathered));
-    for (std::size_t j = 0; j < gathered; ++j) {
-        const std::size_t position = count + j;
-        if (position == 0) {
-            continue;
-        }
-        while (times_[j] >= boundary_) {
-            chunks.push_back(Chunk{static_cast<std::uint32_t>(chunkStart_), static_cast<std::uint32_t>(position)});
-            chunkStart_ = position >= 2 ? position - 2 : 0;
-            // Boundary k * S, not a running sum, so that no rounding piles up over thousands of chunks.
-            boundary_ = static_cast<double>(++boundaryNumber_) * chunkSpan;
-        }
+    for (std::size_t j = count == 0 ? 1 : 0; j < gathered; ++j) {
+        chunks.pass(count + j, times_[j]);
     }
     count += gathered;
     if (above_ == nullptr) {
@@ -43,8 +55,7 @@ void PyramidBuilder::Stage::work() {
                                values_[static_cast<std::size_t>(j)]}
                       : carried;
     };
-    bool open = open_;
-    double windowEnd = windowEnd_;
+    WindowStarts windows = windows_;
     std::ptrdiff_t firstAt = -1;
     std::ptrdiff_t lowestAt = -1;
     std::ptrdiff_t highestAt = -1;
@@ -53,7 +64,8 @@ void PyramidBuilder::Stage::work() {
     for (std::size_t j = 0; j < gathered; ++j) {
         const auto at = static_cast<std::ptrdiff_t>(j);
         const double value = values_[j];
-        if (open && !(times_[j] >= windowEnd)) {
+        const bool wasOpen = windows.open();
+        if (!windows.begins(times_[j])) {
             // Which sample is the highest or lowest so far is as good as random: taken without a branch.
             const bool higher = value > high;
             const bool lower = value < low;
@@ -63,12 +75,10 @@ void PyramidBuilder::Stage::work() {
             low = lower ? value : low;
             continue;
         }
-        if (open) {
+        if (wasOpen) {
             keepWindow(sampleAt(firstAt, first_), sampleAt(lowestAt, lowest_), sampleAt(highestAt, highest_),
                        sampleAt(at - 1, last_));
         }
-        open = true;
-        windowEnd = times_[j] + window_;
         firstAt = at;
         lowestAt = at;
         highestAt = at;
@@ -76,52 +86,27 @@ void PyramidBuilder::Stage::work() {
         high = value;
     }
     // What the window still open holds, carried into the next batch.
-    if (gathered > 0 && open) {
+    if (gathered > 0 && windows.open()) {
         first_ = sampleAt(firstAt, first_);
         lowest_ = sampleAt(lowestAt, lowest_);
         highest_ = sampleAt(highestAt, highest_);
         last_ = sampleAt(static_cast<std::ptrdiff_t>(gathered) - 1, last_);
     }
-    open_ = open;
-    windowEnd_ = windowEnd;
-}
-
-void PyramidBuilder::Stage::closeChunks() {
-    // A level of one or two samples has no chunks.
-    if (count <= 2) {
-        chunks.clear();
-        return;
-    }
-    // The chunk that reaches the last sample; no more chunks in all than the slack allows.
-    chunks.push_back(
-        Chunk{static_cast<std::uint32_t>(std::min(chunkStart_, count - 1)), static_cast<std::uint32_t>(count - 1)});
-    chunks.resize(std::min(chunks.size(), count + Downsampler::CHUNK_SLACK));
+    windows_ = windows;
 }
 
 void PyramidBuilder::Stage::flush() {
-    if (open_) {
+    if (windows_.open()) {
         keepWindow(first_, lowest_, highest_, last_);
-        open_ = false;
+        windows_ = WindowStarts(windows_.span());
     }
 }
 
 void PyramidBuilder::Stage::keepWindow(const Sample& first, const Sample& lowest, const Sample& highest,
                                        const Sample& last) {
-    above_->take(first.index, first.time, first.value);
-    if (last.index == first.index) {
-        return;
-    }
-    const Sample& a = highest.index < lowest.index ? highest : lowest;
-    const Sample& b = highest.index < lowest.index ? lowest : highest;
-    if (a.index != first.index) {
-        above_->take(a.index, a.time, a.value);
-    }
-    if (b.index != a.index) {
-        above_->take(b.index, b.time, b.value);
-    }
-    if (last.index != b.index) {
-        above_->take(last.index, last.time, last.value);
-    }
+    keepOfWindow(
+        first, lowest, highest, last, [](const Sample& sample) { return sample.index; },
+        [this](const Sample& sample) { above_->take(sample.index, sample.time, sample.value); });
 }
 
 PyramidBuilder::PyramidBuilder(std::size_t sampleCount, double factor, double firstChunkSpan, double samplingTime,
@@ -137,17 +122,17 @@ PyramidBuilder::PyramidBuilder(std::size_t sampleCount, double factor, double fi
         period *= factor;
         windows.push_back(4.0 * period);
     }
-    // Made from the top down, each stage feeding the one above it; each level holds at most about a third of the
-    // samples of the level below.
+    // The most samples each level can keep, from the windows of the level below it.
     const std::size_t levels = spans.size();
+    std::vector<std::size_t> most{sampleCount};
+    for (std::size_t l = 1; l < levels; ++l) {
+        most.push_back(mostKept(most.back(), lastTime, windows[l - 1]));
+    }
+    // Made from the top down, each stage feeding the one above it.
     above_.resize(levels - 1);
     for (std::size_t l = levels - 1; l >= 1; --l) {
-        std::size_t expected = sampleCount;
-        for (std::size_t k = 0; k < l; ++k) {
-            expected = expected / 3 + 4;
-        }
         Stage* next = l + 1 < levels ? above_[l].get() : nullptr;
-        above_[l - 1] = std::make_unique<Stage>(l, spans[l], windows[l], expected, next);
+        above_[l - 1] = std::make_unique<Stage>(l, spans[l], windows[l], most[l], lastTime, next);
     }
 }
 
@@ -160,18 +145,13 @@ Levels PyramidBuilder::finish(std::vector<Chunk> firstLevelChunks, double& coars
     for (std::size_t l = 1; levels.back().chunks.size() > 3 && l <= above_.size(); ++l) {
         Stage& stage = *above_[l - 1];
         stage.work();
-        stage.closeChunks();
         Level level;
         level.sampleCount = stage.count;
-        level.chunkSpan = stage.chunkSpan;
-        level.chunks = std::move(stage.chunks);
+        level.chunkSpan = stage.chunks.span();
+        level.chunks = stage.chunks.take(stage.count);
         if (stage.count == levels.back().sampleCount) {
             level.samples = levels.back().samples; // nothing was dropped: share the list (null for all samples)
         } else {
-            std::vector<std::uint32_t>& kept = *stage.kept;
-            if (kept.capacity() > kept.size() + kept.size() / 8 + 16) {
-                kept.shrink_to_fit();
-            }
             level.samples = std::move(stage.kept);
         }
         stage.kept.reset();

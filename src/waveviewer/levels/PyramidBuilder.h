@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "waveviewer/levels/Downsampler.h"
+#include "waveviewer/levels/LevelRules.h"
 
 namespace wave_viewer {
 
@@ -49,7 +50,9 @@ private:
     // above it.
     class Stage {
     public:
-        Stage(std::size_t level, double chunkSpan, double window, std::size_t expectedSamples, Stage* above);
+        // Level `level`, of at most `mostSamples` samples, its last time `lastTime`.
+        Stage(std::size_t level, double chunkSpan, double window, std::size_t mostSamples, double lastTime,
+              Stage* above);
 
         // This level's next sample.
         void take(std::uint32_t index, double time, double value) {
@@ -62,15 +65,11 @@ private:
         }
         // Works through the samples gathered.
         void work();
-        // Once every sample of this level has come and been worked through: its last chunk, the one that reaches its
-        // last sample.
-        void closeChunks();
         // Ends the last window and hands its samples to the level above.
         void flush();
 
         std::size_t level;
-        double chunkSpan;
-        std::vector<Chunk> chunks;
+        ChunkCutter chunks;
         std::size_t count = 0;
         std::shared_ptr<std::vector<std::uint32_t>> kept; // the wave's indices of this level's samples
 
@@ -82,14 +81,8 @@ private:
         };
         void keepWindow(const Sample& first, const Sample& lowest, const Sample& highest, const Sample& last);
 
-        double window_;
-        // Chunking: the next boundary, its number, and the first position of the chunk that ends there.
-        double boundary_;
-        std::size_t boundaryNumber_ = 1;
-        std::size_t chunkStart_ = 0;
+        WindowStarts windows_;
         // The decimation window open, if any: its first, lowest, highest and last sample.
-        bool open_ = false;
-        double windowEnd_ = 0.0;
         Sample first_{};
         Sample lowest_{};
         Sample highest_{};

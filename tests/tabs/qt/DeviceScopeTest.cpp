@@ -19,6 +19,7 @@
 #include "waveviewer/qt/FitChecks.h"
 #include "waveviewer/qt/QtWaveViewer.h"
 #include "waveviewer/qt/SteppedAssets.h"
+#include "waveviewer/qt/lanes/TimeLane.h"
 #include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/widgets/QtIconButtonWidget.h"
 #include "widgets/qt/widgets/QtSelectorWidget.h"
@@ -26,6 +27,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGraphicsItemGroup>
+#include <QGraphicsView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -288,6 +293,76 @@ TEST(DeviceScopeView, SignalsThatCannotBeDrawnAreAllNamedInOneMessage) {
     EXPECT_EQ(told[0].text.rfind(lead, 0), 0u) << told[0].text;
     EXPECT_EQ(told[0].text.find('\n'), std::string::npos) << "one reason, one line: " << told[0].text;
     delete widgetOf(*view);
+}
+
+// The ruler's labels sit right of their ticks, in the view beside the lane names. A label whose tick lies left of the
+// view, its text reaching into it, must not show there cut ("-300ms" read as "00ms"): the view's pixels where it would
+// be cut hold nothing but the background and the tick lines. Fitted captures of several lengths, one at least with
+// such a label.
+TEST(DeviceScopeView, NoRulerLabelShowsCutByTheLeftEdgeBesideTheLaneNames) {
+    int cut = 0;
+    for (const auto& [seconds, width] : std::vector<std::pair<double, int>>{
+             {0.3, 1400}, {1.0, 1400}, {1.0, 1200}, {1.0, 1000}, {1.0, 900}, {3.0, 1100}, {6.0, 1300}, {20.0, 1000}}) {
+        SCOPED_TRACE(std::to_string(seconds) + " s in " + std::to_string(width) + " pixels");
+        SteppedAssets assets;
+        ostrel_test::ScriptedAccessoryBuilder builder;
+        auto view = viewOf(captureOf(2, 1001, seconds / 1000.0), builder, assets);
+        ASSERT_NE(view->viewer, nullptr);
+        QtWaveViewer& viewer = *view->viewer;
+        std::unique_ptr<QWidget> window(widgetOf(*view));
+        window->resize(width, 600);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < 5 && (viewer.fittedWidth != viewer.timeLane.getViewWidth() || !assets.pending.empty());
+             ++i) {
+            assets.step();
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(waveviewer_test::showsFitOf(viewer.timeLane, seconds));
+        wave_viewer::TimeLane& ruler = viewer.timeLane;
+        QGraphicsView& rulerView = *ruler.view;
+        ASSERT_LE(rulerView.mapTo(window.get(), QPoint(0, 0)).x(),
+                  widgetOf(ruler.control)->mapTo(window.get(), QPoint(widgetOf(ruler.control)->width(), 0)).x())
+            << "the view starts where the name column ends";
+        const QImage shown = rulerView.viewport()->grab().toImage();
+        const QColor background = rulerView.backgroundBrush().color();
+        // The labels of the shown group: where their ticks are in the view, and where their text can reach.
+        std::vector<QGraphicsItem*> labels;
+        std::vector<int> ticks;
+        for (QGraphicsItem* item : ruler.currentGroove->group->childItems()) {
+            if ((item->flags() & QGraphicsItem::ItemIgnoresTransformations) != 0) {
+                labels.push_back(item);
+                ticks.push_back(rulerView.mapFromScene(item->scenePos()).x());
+            }
+        }
+        ASSERT_EQ(labels.size(), 100u);
+        const auto onTick = [&](int x) {
+            return std::any_of(ticks.begin(), ticks.end(), [x](int tick) { return std::abs(tick - x) <= 1; });
+        };
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            const QRectF reach = labels[k]->boundingRect();
+            const QPoint at = rulerView.mapFromScene(labels[k]->scenePos());
+            if (!(at.x() < 0 && at.x() + reach.right() > 0)) {
+                continue;
+            }
+            ++cut;
+            int ink = 0;
+            const int right = std::min(static_cast<int>(at.x() + reach.right()), shown.width());
+            const int top = std::max(static_cast<int>(at.y() + reach.top()), 0);
+            const int bottom = std::min(static_cast<int>(at.y() + reach.bottom()), shown.height());
+            for (int x = 0; x < right; ++x) {
+                for (int y = top; y < bottom && !onTick(x); ++y) {
+                    const QColor pixel = shown.pixelColor(x, y);
+                    ink += std::max({std::abs(pixel.red() - background.red()),
+                                     std::abs(pixel.green() - background.green()),
+                                     std::abs(pixel.blue() - background.blue())}) > 40;
+                }
+            }
+            EXPECT_EQ(ink, 0) << "the label of tick " << static_cast<int>(k) - 50 << " shows cut at the left edge";
+        }
+        window.release();
+    }
+    EXPECT_GT(cut, 0) << "no capture had a label whose tick lies left of the view";
 }
 
 TEST(DeviceScopeView, ADestroyedViewIsNotReachedByItsPendingFitOnTheRealTimer) {

@@ -67,7 +67,7 @@ TEST(LaneSheet, ATimeRulerAndTwoSignalLanesOfARecordingAreDrawnInTheirColoursOnT
     const double centre = ruler.getXFromViewPort(0.5 * ruler.getViewWidth());
     const int decade = static_cast<int>(ruler.currentGroove - &ruler.grooves[0]);
     const double origin = wave_viewer::timeGridOrigin(centre, decade);
-    EXPECT_EQ(ruler.currentGroove->zeroLabel->toPlainText().toStdString(), wave_viewer::timeToStr(origin, false));
+    EXPECT_EQ(ruler.currentGroove->zeroLabel->text().toStdString(), wave_viewer::timeToStr(origin, false));
     const double originX = ruler.view->mapFromScene(QPointF(stack.factory.xAxis->toPixel(origin), 0)).x();
     EXPECT_GE(originX, 0);
     EXPECT_LT(originX, ruler.getViewWidth());

@@ -2,7 +2,7 @@
 
 #include <QGraphicsItemGroup>
 #include <QGraphicsPathItem>
-#include <QGraphicsTextItem>
+#include <QGraphicsSimpleTextItem>
 #include <QTest>
 
 #include <algorithm>
@@ -48,8 +48,8 @@ struct ShownLane {
 std::vector<std::string> labelsOf(const QGraphicsItemGroup* group) {
     std::vector<std::string> labels;
     for (QGraphicsItem* item : group->childItems()) {
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
-            labels.push_back(text->toPlainText().toStdString());
+        if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+            labels.push_back(text->text().toStdString());
         }
     }
     return labels;
@@ -99,10 +99,11 @@ TEST(TimeLane, ElevenTickGroupsOfHundredTicksLabelledWithTheirOffset) {
         // Ticks 10^d x 1e-8 s apart; the label of tick k sits on it.
         const double spacing = std::pow(10.0, static_cast<double>(d)) * unit;
         for (QGraphicsItem* item : groove.group->childItems()) {
-            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text != nullptr && text != groove.zeroLabel) {
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+                text != nullptr && text != groove.zeroLabel) {
                 const double k = text->pos().x() / spacing;
                 EXPECT_NEAR(k, std::round(k), 1e-9);
-                EXPECT_EQ(text->toPlainText().toStdString(),
+                EXPECT_EQ(text->text().toStdString(),
                           wave_viewer::timeToStr(std::round(k) * std::pow(10.0, static_cast<double>(d) - 8.0), true));
             }
         }
@@ -145,8 +146,9 @@ TEST(TimeLane, LabelsMadeAGroupAtATimeAreThoseMadeAtOnce) {
     const auto placed = [](const wave_viewer::TimeLaneGroove& groove) {
         std::vector<std::pair<std::string, double>> labels;
         for (QGraphicsItem* item : groove.group->childItems()) {
-            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text != nullptr && text != groove.zeroLabel) {
-                labels.emplace_back(text->toPlainText().toStdString(), text->pos().x());
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+                text != nullptr && text != groove.zeroLabel) {
+                labels.emplace_back(text->text().toStdString(), text->pos().x());
             }
         }
         std::sort(labels.begin(), labels.end());
@@ -168,7 +170,7 @@ TEST(TimeLane, ShowsTheGroupForTheZoomWithItsOriginOnARoundTime) {
     lane.updateGrooves();
     ASSERT_EQ(shownGroups(lane).size(), 1u);
     EXPECT_EQ(lane.currentGroove, &lane.grooves[5]);
-    EXPECT_EQ(lane.currentGroove->zeroLabel->toPlainText(), "0s") << "the scene's origin is at the left edge";
+    EXPECT_EQ(lane.currentGroove->zeroLabel->text(), "0s") << "the scene's origin is at the left edge";
     EXPECT_EQ(lane.currentGroove->group->pos(), QPointF(0, 0));
 
     // Zoomed in 9 steps (1.3^9 = 10.6): 100 mPx cover 0.28 ms, ticks 100 us apart.
@@ -182,8 +184,8 @@ TEST(TimeLane, ShowsTheGroupForTheZoomWithItsOriginOnARoundTime) {
     lane.updateGrooves();
     const double centre = lane.getXFromViewPort(0.5 * lane.getViewWidth());
     const double origin = std::round(centre * 1e4) / 1e4;
-    EXPECT_EQ(lane.currentGroove->zeroLabel->toPlainText().toStdString(), wave_viewer::timeToStr(origin, false));
-    EXPECT_EQ(lane.currentGroove->zeroLabel->toPlainText(), "2s1ms200us");
+    EXPECT_EQ(lane.currentGroove->zeroLabel->text().toStdString(), wave_viewer::timeToStr(origin, false));
+    EXPECT_EQ(lane.currentGroove->zeroLabel->text(), "2s1ms200us");
     EXPECT_DOUBLE_EQ(lane.currentGroove->group->pos().x(), shown.axis->toPixel(origin));
 }
 
@@ -201,7 +203,7 @@ TEST(TimeLane, AnOriginWithinOneUnitOfTheLeftEdgeCountsAsTimeZero) {
         lane.view->translate(lane.view->mapFromScene(QPointF(0, 0)).x() * -1.0 + c.originAt, 0.0);
         ASSERT_NEAR(lane.view->mapFromScene(QPointF(0, 0)).x(), c.originAt, 1.0);
         lane.updateGrooves();
-        EXPECT_EQ(lane.currentGroove->group->pos().x() == 0.0 && lane.currentGroove->zeroLabel->toPlainText() == "0s",
+        EXPECT_EQ(lane.currentGroove->group->pos().x() == 0.0 && lane.currentGroove->zeroLabel->text() == "0s",
                   c.atZero)
             << c.originAt;
     }
@@ -241,7 +243,7 @@ TEST(TimeLane, PassesTheMeasurementSwitchOnAndFollowsAnotherLane) {
     EXPECT_EQ(first.lane->currentGroove,
               second.lane->currentGroove - &second.lane->grooves[0] + &first.lane->grooves[0])
         << "the ticks for the zoom taken over";
-    EXPECT_NE(first.lane->currentGroove->zeroLabel->toPlainText(), "0s");
+    EXPECT_NE(first.lane->currentGroove->zeroLabel->text(), "0s");
 }
 
 TEST(TimeLane, TakesItsWidgetsAlongWhenItGoes) {

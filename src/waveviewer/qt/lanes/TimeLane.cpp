@@ -9,7 +9,7 @@
 #include "waveviewer/Grid.h"
 #include "waveviewer/SceneExtent.h"
 #include "waveviewer/qt/ThemeLookup.h"
-#include "waveviewer/qt/lanes/GridPathItem.h"
+#include "waveviewer/qt/lanes/RulerLabel.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 
 namespace wave_viewer {
@@ -75,7 +75,7 @@ void TimeLane::createTimeGrooves() {
     const double unit = xAxis->toPixel(1e-8);
     for (int d = 0; d < GROUPS; ++d) {
         auto* group = new QGraphicsItemGroup();
-        auto* lines = new GridPathItem();
+        auto* lines = new QGraphicsPathItem();
         lines->setPen(groovePen);
         QPainterPath path;
         const double spacing = std::pow(10.0, d) * unit;
@@ -123,10 +123,9 @@ void TimeLane::labelGroove(TimeLaneGroove& groove) {
     const double mPx = assetManager->getmPx();
     for (int k = -TICKS_EACH_SIDE; k < TICKS_EACH_SIDE; ++k) {
         const double x = k * spacing;
-        auto* label = new QGraphicsTextItem();
-        label->setPlainText(QString::fromStdString(timeToStr(std::pow(10.0, e) * k, true)));
-        label->setDefaultTextColor(textColour);
-        label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+        auto* label = new RulerLabel();
+        label->setText(QString::fromStdString(timeToStr(std::pow(10.0, e) * k, true)));
+        label->setBrush(textColour);
         if (k == 0) {
             QFont bold = label->font();
             bold.setWeight(QFont::Bold);
@@ -154,7 +153,7 @@ void TimeLane::updateGrooves() {
     currentGroove = &grooves[static_cast<std::size_t>(d)];
     labelGroove(*currentGroove);
     if (currentGroove->zeroLabel) {
-        currentGroove->zeroLabel->setPlainText(QString::fromStdString(timeToStr(origin, false)));
+        currentGroove->zeroLabel->setText(QString::fromStdString(timeToStr(origin, false)));
     }
     currentGroove->group->setPos(xAxis->toPixel(origin), 0.0);
     currentGroove->group->show();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QGraphicsItemGroup>
-#include <QGraphicsTextItem>
 #include <QPen>
 #include <QPointer>
 
@@ -14,6 +13,7 @@
 #include "waveviewer/LaneControlEvents.h"
 #include "waveviewer/LaneEvents.h"
 #include "waveviewer/qt/lanes/Lane.h"
+#include "waveviewer/qt/lanes/RulerLabel.h"
 #include "waveviewer/qt/lanes/TimeLaneControl.h"
 
 class QtHBoxLayoutNM;
@@ -27,7 +27,7 @@ class TimeLane;
 struct TimeLaneGroove {
     TimeLane* lane = nullptr;
     QGraphicsItemGroup* group = nullptr; // owned by the scene
-    QPointer<QGraphicsTextItem> zeroLabel;
+    RulerLabel* zeroLabel = nullptr;     // owned by the group
     // Whether its labels are made (see TimeLane's deferLabels).
     bool labelled = false;
 };

@@ -20,7 +20,6 @@
 #include "waveviewer/VisibleRange.h"
 #include "waveviewer/levels/SampleSearch.h"
 #include "waveviewer/qt/ThemeLookup.h"
-#include "waveviewer/qt/lanes/GridPathItem.h"
 #include "waveviewer/qt/windows/WaveLaneConfigWindow.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
@@ -55,7 +54,7 @@ private:
 
 WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXAxis)
     : Lane(sharedXAxis), assetManager(manager), groovePen(theme::colour(manager, "wave_studio_groove")),
-      yGrooveItem(new GridPathItem()), control(manager) {
+      yGrooveItem(new QGraphicsPathItem()), control(manager) {
     innerWidget = new QWidget();
     outerLayout = new QtHBoxLayoutNM(widget);
     innerLayout = new QtHBoxLayoutNM(innerWidget);
@@ -95,7 +94,7 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
     const QRectF sceneArea = scene->sceneRect();
     for (int d = 0; d < GROUPS; ++d) {
         auto* group = new QGraphicsItemGroup();
-        auto* lines = new GridPathItem();
+        auto* lines = new QGraphicsPathItem();
         lines->setPen(groovePen);
         QPainterPath path;
         const double spacing = std::pow(10.0, d) * unit;
