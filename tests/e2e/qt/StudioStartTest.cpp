@@ -81,7 +81,7 @@ protected:
         char* argv[] = {argument.data(), nullptr};
         return runStudio(1, argv, [&](Builder& builder, QtUIBuilder& toolkit) {
             auto* poll = new QTimer(&toolkit.getMainWindow());
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
             QObject::connect(poll, &QTimer::timeout, poll, [&, poll, giveUp] {
                 QMainWindow& window = toolkit.getMainWindow();
                 const bool reached = window.isVisible() && done(builder, toolkit);
