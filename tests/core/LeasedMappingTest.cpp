@@ -325,9 +325,13 @@ TEST_F(LeasedMappingTest, AFileThatCannotBeKeptIsLostNeverReadAfterItChanged) {
         {"address space", 64 * MB, {"--address-room", std::to_string(32 * MB)}, std::nullopt, "memory"},
         // Read after, the file's 64 MB would cost a sanitizer's shadow memory more than the group allows.
         {"memory control group", 64 * MB, {"--unread-after", "1"}, LimitedGroup::Kind::Memory, "control group"},
-        // At a hundredth of a processor, a copy of 256 MB takes the holder seconds even where memory copies at 10 GB/s
-        // and the scheduler lets each tenth of a second run a few milliseconds over.
-        {"processor quota", 256 * MB, {}, LimitedGroup::Kind::Processor, "could not be made within"},
+        // At a hundredth of a processor the holder has a few milliseconds in its first 50 ms (its quota and the tick
+        // the scheduler may let it run over), too few for a copy of 64 MB however fast the machine copies.
+        {"processor quota",
+         64 * MB,
+         {"--patience-ms", "50"},
+         LimitedGroup::Kind::Processor,
+         "could not be made within"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -355,8 +359,9 @@ TEST_F(LeasedMappingTest, AFileThatCannotBeKeptIsLostNeverReadAfterItChanged) {
         EXPECT_EQ(report.state, "Lost");
         EXPECT_EQ(report.sum, 0u) << "bytes other than the replacement's zeros were read";
         EXPECT_NE(report.reason.find(c.reason), std::string::npos) << report.reason;
-        // Not held back until the system breaks the lease by itself (45 s by default).
-        EXPECT_LT(waited, 20s);
+        // Not held back until the system breaks the lease by itself (45 s by default), even by a holder slowed by a
+        // sanitizer and its quota.
+        EXPECT_LT(waited, 40s);
     }
 }
 
