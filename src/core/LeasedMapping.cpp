@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <fstream>
 #include <future>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,6 +26,7 @@
 #include "core/Logger.h"
 #include "core/MemoryHeadroom.h"
 #include "core/NumberText.h"
+#include "core/ReadableFile.h"
 
 namespace {
 
@@ -76,8 +77,14 @@ bool changesBreakLeases(int fd) {
 constexpr std::chrono::seconds kLeastBreakTime{5};
 
 std::chrono::seconds leaseBreakTime() {
-    std::ifstream in("/proc/sys/fs/lease-break-time");
+    // Read as every system file is: only a regular file, never waiting on it.
+    ReadableFile file("/proc/sys/fs/lease-break-time");
+    std::string text;
     long seconds = 0;
+    if (!file.isOpen() || !file.readAll(text, 64)) {
+        return std::chrono::seconds(0);
+    }
+    std::istringstream in(text);
     return in >> seconds ? std::chrono::seconds(seconds) : std::chrono::seconds(0);
 }
 

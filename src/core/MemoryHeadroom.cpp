@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
+
+#include "core/ReadableFile.h"
 
 namespace {
 
@@ -39,9 +40,22 @@ std::optional<std::uint64_t> leadingNumber(std::string_view text) {
     return number;
 }
 
+// The system's own small files (a mount table on a crowded host is the largest) are read whole, through the reader
+// that opens only regular files and never waits; an empty text stands for one that cannot be read.
+constexpr std::size_t kMostSystemFileBytes = std::size_t{16} << 20;
+
+std::istringstream systemFile(const std::string& path) {
+    ReadableFile file(path);
+    std::string text;
+    if (!file.isOpen() || !file.readAll(text, kMostSystemFileBytes)) {
+        text.clear();
+    }
+    return std::istringstream(text);
+}
+
 // The first line of a small file, none when it cannot be read.
 std::optional<std::string> firstLine(const std::string& path) {
-    std::ifstream in(path);
+    std::istringstream in = systemFile(path);
     std::string line;
     if (!in || !std::getline(in, line)) {
         return std::nullopt;
@@ -62,7 +76,7 @@ std::optional<std::uint64_t> numberIn(const std::string& path) {
 
 // A field of /proc's key-value files ("MemAvailable:   22551824 kB"), in bytes.
 std::optional<std::uint64_t> kilobytesOf(const std::string& path, std::string_view key) {
-    std::ifstream in(path);
+    std::istringstream in = systemFile(path);
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ':') {
@@ -93,7 +107,7 @@ struct GroupMount {
 
 // The mount of the version-2 hierarchy, or of the version-1 one with the memory controller.
 std::optional<GroupMount> groupMount(const std::string& root, bool version2) {
-    std::ifstream in(root + "/proc/self/mountinfo");
+    std::istringstream in = systemFile(root + "/proc/self/mountinfo");
     std::string line;
     while (std::getline(in, line)) {
         const std::vector<std::string> f = fields(line);
@@ -113,7 +127,7 @@ std::optional<GroupMount> groupMount(const std::string& root, bool version2) {
 
 // The process's group in the version-2 hierarchy ("0::/path") or the version-1 memory one ("4:memory:/path").
 std::optional<std::string> groupPath(const std::string& root, bool version2) {
-    std::ifstream in(root + "/proc/self/cgroup");
+    std::istringstream in = systemFile(root + "/proc/self/cgroup");
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t first = line.find(':');
