@@ -18,7 +18,7 @@ using wave_viewer::ValueExtremes;
 namespace {
 
 // The first lowest and first highest finite value of values[from .. to) by a plain scan (the first value where none
-// is finite), and the infinities the run holds.
+// is finite), their values, and the infinities the run holds.
 ValueExtremes::Found scanExtremes(const std::vector<double>& values, std::size_t from, std::size_t to) {
     ValueExtremes::Found found{from, from};
     for (std::size_t i = from; i < to; ++i) {
@@ -36,6 +36,10 @@ ValueExtremes::Found scanExtremes(const std::vector<double>& values, std::size_t
         if (value > high || !std::isfinite(high)) {
             found.highest = i;
         }
+    }
+    if (from < to) {
+        found.low = values[found.lowest];
+        found.high = values[found.highest];
     }
     return found;
 }
@@ -98,8 +102,8 @@ TEST(ValueExtremes, FindsTheFirstLowestAndHighestOfEveryRunAsAScanDoes) {
                 ASSERT_EQ(found, scanned)
                     << n << " values, one in " << mix.plusInfinity << " +inf, run " << from << " to " << to
                     << ": found " << found.lowest << ", " << found.highest << ", " << found.plusInfinity
-                    << found.minusInfinity << "; scanned " << scanned.lowest << ", " << scanned.highest << ", "
-                    << scanned.plusInfinity << scanned.minusInfinity;
+                    << found.minusInfinity << " (" << found.low << ", " << found.high << "); scanned " << scanned.lowest
+                    << ", " << scanned.highest << ", " << scanned.plusInfinity << scanned.minusInfinity;
             }
         }
     }
@@ -115,14 +119,16 @@ TEST(ValueExtremes, FiniteNumbersComeBeforeWhatIsNotOneAndAnEmptyRunGivesItsStar
     values[180] = 5.0;
     const LogColumn column(values);
     const ValueExtremes extremes(column);
-    EXPECT_EQ(extremes.find(column, 0, 200), (ValueExtremes::Found{150, 180, true, true}));
-    EXPECT_EQ(extremes.find(column, 0, 160), (ValueExtremes::Found{150, 150}));
-    EXPECT_EQ(extremes.find(column, 3, 100), (ValueExtremes::Found{3, 3})) << "only NaN: the first";
-    EXPECT_EQ(extremes.find(column, 160, 175), (ValueExtremes::Found{160, 160, true, true}))
+    EXPECT_EQ(extremes.find(column, 0, 200), (ValueExtremes::Found{150, 180, true, true, 4.0, 5.0}));
+    EXPECT_EQ(extremes.find(column, 0, 160), (ValueExtremes::Found{150, 150, false, false, 4.0, 4.0}));
+    EXPECT_EQ(extremes.find(column, 3, 100), (ValueExtremes::Found{3, 3, false, false, nan, nan}))
+        << "only NaN: the first";
+    EXPECT_EQ(extremes.find(column, 160, 175), (ValueExtremes::Found{160, 160, true, true, nan, nan}))
         << "infinities and NaN: the first";
-    EXPECT_EQ(extremes.find(column, 171, 172), (ValueExtremes::Found{171, 171, true, false}));
+    EXPECT_EQ(extremes.find(column, 171, 172), (ValueExtremes::Found{171, 171, true, false, inf, inf}));
     EXPECT_EQ(extremes.find(column, 40, 40), (ValueExtremes::Found{40, 40}));
-    EXPECT_EQ(extremes.find(column, 172, 900), (ValueExtremes::Found{180, 180})) << "a run past the end is cut";
+    EXPECT_EQ(extremes.find(column, 172, 900), (ValueExtremes::Found{180, 180, false, false, 5.0, 5.0}))
+        << "a run past the end is cut";
 }
 
 TEST(ValueExtremes, CountsItsBuildAndStopsWhenAsked) {

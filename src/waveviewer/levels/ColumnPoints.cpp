@@ -56,11 +56,16 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // What draws the columns, in time order: the samples of the line, and the spikes toward an infinity that a column
 // holds besides them, each from one of those samples (after it).
 struct ColumnSamples {
+    struct Sample {
+        std::size_t index;
+        double time;
+        double value;
+    };
     struct Spike {
         std::size_t index;
         bool plus; // toward plus infinity
     };
-    std::vector<std::size_t> kept;
+    std::vector<Sample> kept;
     std::vector<Spike> spikes;
 };
 
@@ -85,42 +90,60 @@ void addSpikes(const LogColumn& values, std::size_t first, std::size_t last, con
 
 // Of each column its first, lowest, highest and last sample, and where it holds an infinity that none of those is, a
 // spike from its highest (plus) or lowest (minus), into `samples` (emptied first, its room kept).
+//
+// Only the samples at the columns' edges are read from the wave: the lowest and highest values come from the tables
+// of extremes, and where a column holds more than a few samples its lowest and highest are placed in time by their
+// index, between its first and last sample. That keeps them in their column, where they draw the same range, and
+// spares two reads a column from all over a log read in place from its file, each from a page of its own.
 void columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t first, std::size_t last,
                    const ColumnGrid& grid, ColumnSamples& samples) {
     const WaveTimes& t = wave.times;
+    const LogColumn& values = wave.values;
     const double period = wave.samplingTime;
     const bool evenlySampled = std::isfinite(period) && period > 0.0;
-    std::vector<std::size_t>& kept = samples.kept;
+    std::vector<ColumnSamples::Sample>& kept = samples.kept;
     std::vector<ColumnSamples::Spike>& spikes = samples.spikes;
     kept.clear();
     spikes.clear();
-    const auto keep = [&kept](std::size_t index) {
-        if (kept.empty() || index > kept.back()) {
-            kept.push_back(index);
+    const auto keep = [&kept](std::size_t index, double time, double value) {
+        if (kept.empty() || index > kept.back().index) {
+            kept.push_back({index, time, value});
         }
     };
     std::size_t i = first;
     while (i <= last) {
-        const double column = std::floor((t[i] - grid.origin) / grid.width);
+        const double firstTime = t[i];
+        const double column = std::floor((firstTime - grid.origin) / grid.width);
         const double edge = grid.origin + (column + 1.0) * grid.width;
         // About as many samples as the sampling period puts before the edge.
-        const double ahead = evenlySampled ? std::floor((edge - t[i]) / period) : 0.0;
+        const double ahead = evenlySampled ? std::floor((edge - firstTime) / period) : 0.0;
         const double bound = static_cast<double>(last - i);
         const std::size_t guess = i + 1 + static_cast<std::size_t>(std::clamp(ahead, 0.0, bound));
         const std::size_t end = firstAtOrAfter(t, i + 1, last + 1, edge, guess);
         const std::size_t lastHere = end - 1;
         if (lastHere - i < 4) {
             for (std::size_t k = i; k <= lastHere; ++k) {
-                keep(k);
+                keep(k, t[k], values[k]);
             }
         } else {
-            const ValueExtremes::Found found = extremes.find(wave.values, i, end);
-            keep(i);
-            keep(std::min(found.lowest, found.highest));
-            keep(std::max(found.lowest, found.highest));
-            keep(lastHere);
+            const ValueExtremes::Found found = extremes.find(values, i, end);
+            const double lastTime = t[lastHere];
+            const double span = static_cast<double>(lastHere - i);
+            const auto placed = [&](std::size_t index, double value) {
+                const double share = static_cast<double>(index - i) / span;
+                keep(index, index == lastHere ? lastTime : firstTime + (lastTime - firstTime) * share, value);
+            };
+            keep(i, firstTime, values[i]);
+            if (found.lowest <= found.highest) {
+                placed(found.lowest, found.low);
+                placed(found.highest, found.high);
+            } else {
+                placed(found.highest, found.high);
+                placed(found.lowest, found.low);
+            }
+            keep(lastHere, lastTime, values[lastHere]);
             if (found.plusInfinity || found.minusInfinity) [[unlikely]] {
-                addSpikes(wave.values, i, lastHere, found, spikes);
+                addSpikes(values, i, lastHere, found, spikes);
             }
         }
         i = end;
@@ -129,11 +152,11 @@ void columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t 
 
 // The line through the samples kept, laid out from its first point, the outer two moved along their lines onto the
 // window's edges (left, right, in pixels) where they lie beyond them; for values without an infinity, in one pass.
-ChunkPoints lineThrough(const Wave& wave, const std::vector<std::size_t>& kept, double left, double right,
+ChunkPoints lineThrough(const std::vector<ColumnSamples::Sample>& kept, double left, double right,
                         const AxisAdapter& xAxis, const AxisAdapter& yAxis) {
     ChunkPoints points;
-    const auto at = [&](std::size_t index) {
-        return std::pair<double, double>{xAxis.toPixel(wave.times[index]), yAxis.toPixel(wave.values[index])};
+    const auto at = [&](const ColumnSamples::Sample& sample) {
+        return std::pair<double, double>{xAxis.toPixel(sample.time), yAxis.toPixel(sample.value)};
     };
     // The point of the line a..b at x, for an x between them.
     const auto onLine = [](std::pair<double, double> a, std::pair<double, double> b, double x) {
@@ -166,18 +189,18 @@ ChunkPoints lineThrough(const Wave& wave, const std::vector<std::size_t>& kept, 
 
 // The same where the values hold an infinity: the line through the samples that are not infinite and, for the others
 // and the columns' spikes, the spikes within the window.
-ChunkPoints lineAndSpikes(const Wave& wave, const ColumnSamples& samples, double left, double right,
-                          const AxisAdapter& xAxis, const AxisAdapter& yAxis) {
+ChunkPoints lineAndSpikes(const ColumnSamples& samples, double left, double right, const AxisAdapter& xAxis,
+                          const AxisAdapter& yAxis) {
     // The points in scene pixels, a spike's as its infinity; then the spikes taken out of them.
     ChunkPoints drawn;
     const std::size_t count = samples.kept.size() + samples.spikes.size();
     drawn.xs.reserve(count);
     drawn.ys.reserve(count);
     std::size_t spike = 0;
-    for (const std::size_t index : samples.kept) {
-        drawn.xs.push_back(xAxis.toPixel(wave.times[index]));
-        drawn.ys.push_back(yAxis.toPixel(wave.values[index]));
-        for (; spike < samples.spikes.size() && samples.spikes[spike].index == index; ++spike) {
+    for (const ColumnSamples::Sample& sample : samples.kept) {
+        drawn.xs.push_back(xAxis.toPixel(sample.time));
+        drawn.ys.push_back(yAxis.toPixel(sample.value));
+        for (; spike < samples.spikes.size() && samples.spikes[spike].index == sample.index; ++spike) {
             drawn.xs.push_back(drawn.xs.back());
             drawn.ys.push_back(yAxis.toPixel(samples.spikes[spike].plus ? INF : -INF));
         }
@@ -259,9 +282,9 @@ ChunkPoints columnPoints(const Wave& wave, const ValueExtremes& extremes, std::s
     const double left = xAxis.toPixel(from);
     const double right = xAxis.toPixel(to);
     if (!extremes.holdsInfinity()) {
-        return lineThrough(wave, samples.kept, left, right, xAxis, yAxis);
+        return lineThrough(samples.kept, left, right, xAxis, yAxis);
     }
-    return lineAndSpikes(wave, samples, left, right, xAxis, yAxis);
+    return lineAndSpikes(samples, left, right, xAxis, yAxis);
 }
 
 void liftInfinities(ChunkPoints& points, const AxisAdapter& yAxis) {

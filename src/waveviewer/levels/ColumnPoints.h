@@ -19,7 +19,9 @@ struct ColumnGrid {
 // `grid` as the line through every one of them draws there: of each column's samples the first, the lowest, the
 // highest and the last, in time order, each once. In every column that line covers the same values as the line
 // through all the samples: the range of the column's samples and the lines entering and leaving it. So each column
-// shows its samples' whole range, however many they are, and alike wherever it lies.
+// shows its samples' whole range, however many they are, and alike wherever it lies. Of a column of more than four
+// samples the lowest and highest are taken from `extremes` and placed in time by their index between its first and
+// last: in their column, where they draw the same, without a read of the wave away from the columns' edges.
 //
 // An infinite sample has no place on the line: the line runs through the others, and a column that holds one draws a
 // spike toward it (see liftInfinities) besides the range of its finite samples: from where the line passes at the

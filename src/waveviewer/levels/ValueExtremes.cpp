@@ -203,22 +203,41 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
         takeLow(low, lowAt, inBlock);
         takeHigh(high, highAt, inBlock);
     };
+    // A part of the values read in order, its first lowest and highest taken without a branch on the values (which
+    // wins is as good as random), so that its reads, each a record apart in a mapped log, go out together instead of
+    // one after another; then taken as one. The same as taking each value in turn: the first of equal values stays.
     const auto scan = [&](std::size_t first, std::size_t end) {
+        if (first >= end) {
+            return;
+        }
+        std::size_t lowAt = first;
+        std::size_t highAt = first;
+        double low = values[first];
+        double high = low;
+        [[maybe_unused]] std::uint8_t partHeld = 0;
         for (std::size_t i = first; i < end; ++i) {
             const double value = values[i];
-            take(value, i, value, i, false);
+            const bool lowers = lowerIn<INFINITE>(value, low);
+            const bool highers = higherIn<INFINITE>(value, high);
+            lowAt = lowers ? i : lowAt;
+            low = lowers ? value : low;
+            highAt = highers ? i : highAt;
+            high = highers ? value : high;
             if constexpr (INFINITE) {
-                if (!std::isfinite(value)) {
-                    held |= value == INF ? PLUS : value == -INF ? MINUS : 0;
-                }
+                partHeld |= static_cast<std::uint8_t>((value == INF ? PLUS : 0) | (value == -INF ? MINUS : 0));
             }
         }
+        if constexpr (INFINITE) {
+            held |= partHeld;
+        }
+        takeLow(low, lowAt, false);
+        takeHigh(high, highAt, false);
     };
     const auto found = [&](std::size_t lowestAt, std::size_t highestAt) {
         if constexpr (INFINITE) {
-            return Found{lowestAt, highestAt, (held & PLUS) != 0, (held & MINUS) != 0};
+            return Found{lowestAt, highestAt, (held & PLUS) != 0, (held & MINUS) != 0, lowest.value, highest.value};
         } else {
-            return Found{lowestAt, highestAt};
+            return Found{lowestAt, highestAt, false, false, lowest.value, highest.value};
         }
     };
     // The whole blocks of the run: its middle, from the first block edge to the last (or the end of the values).

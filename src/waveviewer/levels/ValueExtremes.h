@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "model/resources/LogColumn.h"
@@ -29,7 +30,15 @@ public:
         std::size_t highest = 0;
         bool plusInfinity = false;  // the run holds +inf
         bool minusInfinity = false; // the run holds -inf
-        bool operator==(const Found&) const = default;
+        // The values at lowest and highest, as the tables hold them: a caller need not read them again (NaN for an
+        // empty run).
+        double low = std::numeric_limits<double>::quiet_NaN();
+        double high = std::numeric_limits<double>::quiet_NaN();
+        bool operator==(const Found& other) const {
+            const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+            return lowest == other.lowest && highest == other.highest && plusInfinity == other.plusInfinity &&
+                   minusInfinity == other.minusInfinity && same(low, other.low) && same(high, other.high);
+        }
     };
 
     ValueExtremes() = default;
@@ -62,8 +71,8 @@ public:
     void finish();
 
     // The indices of the first lowest and the first highest finite value of values[from .. to), which must be the
-    // values the tables were built from, and whether the run holds either infinity. `from` for an empty run or one
-    // without a finite value.
+    // values the tables were built from, their values, and whether the run holds either infinity. `from` for an empty
+    // run or one without a finite value.
     Found find(const LogColumn& values, std::size_t from, std::size_t to) const {
         // Values without an infinity are read as before infinities were told apart: as quick as plain comparisons.
         return infinite_ ? findIn<true>(values, from, to) : findIn<false>(values, from, to);
