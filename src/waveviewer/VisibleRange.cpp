@@ -29,8 +29,8 @@ std::pair<double, double> visibleRange(const Wave& wave, const ValueExtremes& ex
         return {0.0, 1.0};
     }
     const ValueExtremes::Found found = extremes.find(values, i0, i1 + 1);
-    const double low = values[found.lowest];
-    const double high = values[found.highest];
+    const double low = found.low;
+    const double high = found.high;
     if (!std::isfinite(low) || !std::isfinite(high)) {
         return {0.0, 1.0};
     }
