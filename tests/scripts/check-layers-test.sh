@@ -33,11 +33,17 @@ cases=(
     "Scratch.cpp|#include \"core/Logger.h\"|file Scratch.cpp is in no folder"
     "gadgets/Scratch.h|#include \"core/Logger.h\"|folder gadgets/ has no floor"
 )
+# The first case is put among the checkout's own sources, to show a refusal is found there; the others, which only
+# judge an include by the folders it names, each in a tree of its own file alone (a full copy costs seconds a case).
+first=1
 for entry in "${cases[@]}"; do
     IFS='|' read -r file text expected <<<"$entry"
     copy="$scratch/src"
     rm -rf "$copy"
-    cp -r "$root/src" "$copy"
+    if [[ $first == 1 ]]; then
+        cp -r "$root/src" "$copy"
+        first=0
+    fi
     mkdir -p "$(dirname "$copy/$file")"
     printf '#pragma once\n%s\n' "$text" >"$copy/$file"
     if output=$("$check" "$copy" 2>&1); then
@@ -49,7 +55,6 @@ done
 
 # Allowed: a Qt folder uses its own floor, lower floors and their Qt folders; the composition root uses anything.
 rm -rf "$scratch/src"
-cp -r "$root/src" "$scratch/src"
 mkdir -p "$scratch/src/tabs/qt" "$scratch/src/studio/qt"
 printf '#include "device/DeviceService.h"\n#include "editor/qt/Anything.h"\n#include "dashboard/qt/Anything.h"\n#include "widgets/qt/Anything.h"\n' \
     >"$scratch/src/tabs/qt/Scratch.cpp"
