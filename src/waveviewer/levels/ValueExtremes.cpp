@@ -203,9 +203,9 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
         takeLow(low, lowAt, inBlock);
         takeHigh(high, highAt, inBlock);
     };
-    // A part of the values read in order, its first lowest and highest taken without a branch on the values (which
-    // wins is as good as random), so that its reads, each a record apart in a mapped log, go out together instead of
-    // one after another; then taken as one. The same as taking each value in turn: the first of equal values stays.
+    // A part of the values read in one pass, its first lowest and highest kept at hand, then taken as one: a plain
+    // comparison a value instead of the rule for the run's extremes so far. The same as taking each value in turn:
+    // the first of equal values stays.
     const auto scan = [&](std::size_t first, std::size_t end) {
         if (first >= end) {
             return;
