@@ -65,9 +65,10 @@ CloudDesignImplementer::CloudDesignImplementer(std::shared_ptr<const ProjectSpec
       folders(this->projectSpec->projectUrl, fileSystem) {}
 
 CloudDesignImplementer::~CloudDesignImplementer() {
-    // The poll thread uses the client and what the whole process shares (the log, the TLS library): it must not
-    // run on past its build, least of all into the end of the program.
+    // The request and poll threads use the client and what the whole process shares (the log, the TLS library):
+    // they must not run on past their build, least of all into the end of the program.
     client->abort();
+    requests.close();
     if (pollThread.joinable()) {
         pollThread.join();
     }
@@ -133,64 +134,129 @@ void CloudDesignImplementer::start() {
         }
     }
 
+    cancelled = false;
+    {
+        std::lock_guard<std::mutex> lock(answers.mutex);
+        answers.started = false;
+        answers.startFailure.clear();
+    }
+    starting = true;
+    try {
+        requests.post([this] {
+            std::string failure;
+            try {
+                failure = submit();
+            } catch (...) {
+                failure = generationFailure;
+            }
+            std::lock_guard<std::mutex> lock(answers.mutex);
+            answers.startFailure = std::move(failure);
+            answers.started = true;
+        });
+    } catch (const std::system_error& error) {
+        starting = false;
+        ostrel::log << ostrel::ERROR << "Could not start asking the build service: " << error.what() << std::endl;
+        fail("Nothing was built: the studio could not start asking the build service (" + std::string(error.what()) +
+             ").");
+    }
+}
+
+std::string CloudDesignImplementer::submit() {
     std::string checkFailure;
     switch (client->checkToken(&checkFailure)) {
     case CloudClient::TokenCheck::Accepted:
         break;
     case CloudClient::TokenCheck::Refused:
-        fail("Invalid token. Check File>Settings. Request one at " + baseUrl);
-        return;
+        return "Invalid token. Check File>Settings. Request one at " + baseUrl;
     case CloudClient::TokenCheck::NoReply:
-        fail(unreachableMessage());
-        return;
+        return unreachableMessage();
     case CloudClient::TokenCheck::ServiceFailed:
         ostrel::log << ostrel::ERROR << "Token check failed: " << checkFailure << std::endl;
-        fail("The build service at " + baseUrl + " failed to check the token: it answered " + checkFailure +
-             ". Nothing was built; start it again once the service answers as it should.");
-        return;
+        return "The build service at " + baseUrl + " failed to check the token: it answered " + checkFailure +
+               ". Nothing was built; start it again once the service answers as it should.";
+    }
+    if (cancelled) {
+        return cancelledByUser; // nothing is on the service yet, and nothing goes there
     }
 
     try {
         folders.clearScratch();
         generateNetlist();
+        if (cancelled) {
+            return cancelledByUser;
+        }
         packAndSendSourceFiles();
     } catch (const CloudClient::NoReplyError& error) {
         ostrel::log << ostrel::ERROR << "Build submission: " << error.what() << std::endl;
-        fail(unreachableMessage());
-        return;
+        return unreachableMessage();
     } catch (const CloudClient::SubmissionRefused& error) {
         ostrel::log << ostrel::ERROR << "Build submission refused: " << error.what() << std::endl;
-        fail("The build service at " + baseUrl + " refused the build: it answered " + error.what() +
-             ". Nothing is being built; start it again once the service takes builds.");
-        return;
+        return "The build service at " + baseUrl + " refused the build: it answered " + error.what() +
+               ". Nothing is being built; start it again once the service takes builds.";
     } catch (const ostrel_algo::SourceOutsideProject& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
-        fail("The build would send " + error.file() +
-             ", which lies outside the project folder and was not agreed to. Nothing was sent.");
-        return;
+        return "The build would send " + error.file() +
+               ", which lies outside the project folder and was not agreed to. Nothing was sent.";
     } catch (const BuildFolders::OutsideProject& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
-        fail("Nothing was built: the build's files would go to " + error.path +
-             ", which lies outside the project folder " + projectSpec->projectUrl + ".");
-        return;
+        return "Nothing was built: the build's files would go to " + error.path +
+               ", which lies outside the project folder " + projectSpec->projectUrl + ".";
     } catch (const ConfinedFolder::Refused& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
-        fail(std::string("Nothing was built: ") + error.what());
-        return;
+        return std::string("Nothing was built: ") + error.what();
     } catch (const std::system_error& error) {
         // The system's reason (no descriptors left, a full disk, ...): the circuits are not at fault.
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
-        fail(storageFailure + (error.what() + std::string(".")));
-        return;
+        return storageFailure + (error.what() + std::string("."));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
-        fail(generationFailure);
-        return;
+        return generationFailure;
     }
+    return {};
+}
 
-    status = {1, 0.0, {}};
-    lastAnswer = std::chrono::steady_clock::now();
-    updateRequest();
+bool CloudDesignImplementer::takeAnswers() {
+    if (!starting && !stopping) {
+        return false;
+    }
+    bool started = false;
+    bool stopped = false;
+    std::string startFailure;
+    std::string stopMessage;
+    {
+        std::lock_guard<std::mutex> lock(answers.mutex);
+        if (starting && answers.started) {
+            started = true;
+            startFailure = std::move(answers.startFailure);
+        }
+        if (stopping && answers.stopped) {
+            stopped = true;
+            stopMessage = std::move(answers.stopMessage);
+        }
+    }
+    if (started) {
+        starting = false;
+        if (!stopping) {
+            if (ended) { // cancelled here without asking the service
+                endBuild();
+                return true;
+            }
+            if (!startFailure.empty()) {
+                fail(std::move(startFailure));
+                return true;
+            }
+            status = {1, 0.0, {}};
+            lastAnswer = std::chrono::steady_clock::now();
+            updateRequest();
+            return true;
+        }
+    }
+    if (stopped) {
+        stopping = false;
+        status = {5, 0.0, std::move(stopMessage)};
+        endBuild();
+    }
+    return started || stopped;
 }
 
 void CloudDesignImplementer::packAndSendSourceFiles() {
@@ -251,6 +317,9 @@ void CloudDesignImplementer::updateRequest() {
 }
 
 void CloudDesignImplementer::update() {
+    if (takeAnswers() || starting || stopping) {
+        return;
+    }
     if (ended || requestId.empty() || !poll->requestDone.load()) {
         return;
     }
@@ -424,19 +493,58 @@ std::string CloudDesignImplementer::cancellingMessage() const {
 }
 
 void CloudDesignImplementer::stop() {
+    if (stopping) {
+        return;
+    }
     // A late answer must not overwrite the cancellation, nor start another poll.
-    endBuild();
+    ended = true;
+    cancelled = true;
+    if (!starting && requestId.empty()) {
+        // Nothing was submitted: nothing to ask the service.
+        status = {5, 0.0, cancelledByUser};
+        endBuild();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(answers.mutex);
+        answers.stopped = false;
+        answers.stopMessage.clear();
+    }
+    stopping = true;
+    try {
+        // After the submission, when it is still under way: the cancellation names what it returned.
+        requests.post([this] {
+            std::string message;
+            try {
+                message = cancelOnService();
+            } catch (...) {
+                message = cancelledByUser;
+            }
+            std::lock_guard<std::mutex> lock(answers.mutex);
+            answers.stopMessage = std::move(message);
+            answers.stopped = true;
+        });
+    } catch (const std::system_error& error) {
+        // The start's request has started the thread already, so this is not expected: the build is cancelled here.
+        stopping = false;
+        ostrel::log << ostrel::ERROR << "Could not ask the build service to cancel: " << error.what() << std::endl;
+        status = {5, 0.0, cancelledByUser};
+        if (!starting) {
+            endBuild();
+        }
+    }
+}
+
+std::string CloudDesignImplementer::cancelOnService() {
     std::string noReply;
     if (!requestId.empty() && !client->cancelImplementation(requestId, &noReply)) {
         ostrel::log << ostrel::WARNING << "The cancellation got no reply from the build service at " << baseUrl
                     << (noReply.empty() ? std::string() : ": " + noReply) << std::endl;
-        status = {5, 0.0,
-                  std::string(cancelledByUser) + " The build service at " + baseUrl +
-                      " did not answer the cancellation (" + (noReply.empty() ? "no reply came" : noReply) +
-                      "), so it may go on building; whatever it still sends for this build is not taken in."};
-        return;
+        return std::string(cancelledByUser) + " The build service at " + baseUrl +
+               " did not answer the cancellation (" + (noReply.empty() ? "no reply came" : noReply) +
+               "), so it may go on building; whatever it still sends for this build is not taken in.";
     }
-    status = {5, 0.0, cancelledByUser};
+    return cancelledByUser;
 }
 
 void CloudDesignImplementer::generateNetlist() {

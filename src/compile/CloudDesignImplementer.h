@@ -4,10 +4,12 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "compile/BuildFolders.h"
+#include "compile/BuildRequestQueue.h"
 #include "compile/BuildResultStore.h"
 #include "compile/BuildServiceClient.h"
 #include "compile/DesignImplementer.h"
@@ -19,6 +21,11 @@
 // image and the interface description kept as the project's build folder (BuildResultStore). A poll thread holds only
 // what it shares with the build (its slot and the client), and never outlives the build: it is joined before the next
 // poll starts and when the build is destroyed.
+//
+// No request keeps the window's thread: the token check, the submission and the cancellation run one after another
+// on the build's request thread (BuildRequestQueue), start() and stop() return at once, and update() takes their
+// answers in. A poll runs on its own thread beside them, so that a cancellation never waits behind a poll the service
+// holds; polls begin only once the submission has been answered, and the cancellation follows the submission.
 //
 // The build writes only through its BuildFolders: the project folder, opened when the build starts and held to its
 // end, so that the result goes to that folder or nowhere, and nothing is written through a link. Once the build has
@@ -49,30 +56,37 @@ public:
                            SpecCacheInvalidator invalidateProjectSpecCache, FileSystemInterface& fileSystem,
                            std::string baseUrl, std::string token, std::string buildMode,
                            const std::string& caFile = buildServiceCaFile());
-    // Ends a poll in flight at once (its answer is dropped) and joins its thread: nothing of the build runs on
-    // afterwards, up to the end of the program.
+    // Ends the requests in flight at once (their answers are dropped) and joins the threads: nothing of the build
+    // runs on afterwards, up to the end of the program.
     ~CloudDesignImplementer() override;
 
     // The build mode the service is asked for: "HIGH_PERFORMANCE" for the "Performance" configuration, else none.
     static std::string buildModeFor(const std::string& buildConfiguration);
 
-    // Submits the build synchronously; leaves the state at 1 (first poll running) or 6 (failed, nothing polling).
-    // A spec that names no project folder, or one that does not exist, is refused with the reason before anything
-    // is created, deleted or sent; the build never creates or deletes anything outside the project folder. Files
-    // that cannot be stored (the system's reason: no descriptors left, a full disk, ...) fail it with that reason; a
-    // submission the service answers with an error status fails it with the status and the service's reason.
+    // Starts the build: what needs no request is checked here, then the token check, the netlist and the
+    // submission run on the request thread. Returns at once, the state failed (6, nothing sent) or with
+    // answerPending(); the update() that takes the answer in leaves the state at 1 (first poll running) or 6 (failed,
+    // nothing polling). A spec that names no project folder, or one that does not exist, is refused with the reason
+    // before anything is created, deleted or sent; the build never creates or deletes anything outside the project
+    // folder. Files that cannot be stored (the system's reason: no descriptors left, a full disk, ...) fail it with
+    // that reason; a submission the service answers with an error status fails it with the status and the service's
+    // reason.
     void start() override;
-    // Sends the cancellation and reports the build cancelled, saying so when the service did not answer it. The build
-    // takes no further answers: a poll in flight runs to its end unheard, and no other poll starts.
+    // Has the cancellation sent after whatever the request thread is doing (a build not yet submitted is submitted no
+    // more) and returns at once; the update() that takes its answer in reports the build cancelled, saying so when
+    // the service did not answer it. The build takes no further answers: a poll in flight runs to its end unheard,
+    // and no other poll starts.
     void stop() override;
     // That the service is asked to cancel, and that the build ends here should it not answer.
     std::string cancellingMessage() const override;
-    // Consumes a finished poll, if there is one: starts the next poll and sets the status from the one consumed.
+    // Takes in the answer to start() or stop() once it has come. Otherwise consumes a finished poll, if there is one:
+    // starts the next poll and sets the status from the one consumed.
     // Does nothing once the build has ended (a final answer, or cancelled). A reply that cannot be read shows as
     // an unknown status (progress -1); maxUnreadableReplies of them in a row fail the build with the last one's
     // reason. A poll without a reply shows as an unknown status too, until the service has not answered for
     // silenceNoticeAfter: then the status says so and why; after the patience the build fails with that reason.
     void update() override;
+    bool answerPending() const override { return starting || stopping; }
 
     // How long the build waits on a service that does not answer before it is given up; buildServicePatience()
     // unless set. Set before start().
@@ -121,6 +135,22 @@ private:
         bool pollFailed = false;       // the poll's work threw
     };
 
+    // What the request thread hands over: the answers to start() and stop().
+    struct Answers {
+        std::mutex mutex;
+        bool started = false;
+        std::string startFailure; // why the build was not submitted; empty when it was
+        bool stopped = false;
+        std::string stopMessage;
+    };
+
+    // The token check, the netlist and the submission, on the request thread: why the build was not submitted, or
+    // empty when it was.
+    std::string submit();
+    // The cancellation, on the request thread: the cancelled build's message.
+    std::string cancelOnService();
+    // Takes in an answer that has come; true when it took one.
+    bool takeAnswers();
     void fail(std::string message);
     // Lets the project folder go: the build has ended.
     void endBuild();
@@ -134,6 +164,13 @@ private:
     void unreadableReply(const std::string& why);
 
     SpecCacheInvalidator invalidateProjectSpecCache;
+    // An answer to start() or stop() is awaited. Until the start's has been taken in, the request thread alone uses
+    // the folders, the netlist, the encryption and the request identifier.
+    bool starting = false;
+    bool stopping = false;
+    // Set by stop(): the request thread submits nothing more.
+    std::atomic<bool> cancelled{false};
+    Answers answers;
     // Set once the build has ended, by the service's final answer or by a cancellation; nothing is polled or
     // consumed afterwards.
     bool ended = false;
@@ -155,5 +192,6 @@ private:
     std::chrono::steady_clock::time_point lastAnswer; // the service's last reply of any kind
     std::shared_ptr<PollSlot> poll = std::make_shared<PollSlot>();
     // Last: joined while everything above is still there.
+    BuildRequestQueue requests;
     std::thread pollThread;
 };

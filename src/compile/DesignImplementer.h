@@ -18,7 +18,8 @@ struct ImplementationStatus {
 
 // A build back end. The project tab's controller makes one per build, calls start() once, then update() and
 // getStatus() periodically while the state is 1 or 2, and on Cancel stop(), after which the status is the build's
-// last; all on the GUI thread.
+// last; all on the GUI thread. A back end that asks another machine answers start() and stop() later: while
+// answerPending(), the controller calls update() again a moment later until the answer has been taken in.
 class DesignImplementer {
 public:
     // The spec is shared read-only with the project's cache; none stands for an empty spec.
@@ -35,12 +36,15 @@ public:
 
     virtual void start() = 0;
     virtual void stop() = 0;
-    // What the page says between the Cancel press and the end of stop(): what is done, and what follows should the
+    // What the page says between the Cancel press and the answer to stop(): what is done, and what follows should the
     // back end not answer.
     virtual std::string cancellingMessage() const { return "The build is being cancelled."; }
     virtual void resume() {}
     virtual void pause() {}
     virtual void update() {}
+    // Whether start() or stop() waits on the back end's answer: until update() has taken it in, getStatus() gives
+    // the status from before the call.
+    virtual bool answerPending() const { return false; }
     virtual ImplementationStatus getStatus() { return status; }
 
 protected:

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildAnswers.h"
 #include "ControllerFixture.h"
 #include "ZipArchive.h"
 #include "app/tabs/ProjectTabController.h"
@@ -71,7 +72,7 @@ protected:
     void pressBuild(ProjectTabController& controller) {
         cloud = nullptr;
         controller.clickBuildButton();
-        assets.advance(1);
+        ostrel_test::runUntilTheBuildAnswers(assets, controller);
     }
 
     // Lets the poll in flight answer, then lets the tab's timer take the answer in.

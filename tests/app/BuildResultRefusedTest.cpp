@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "BuildAnswers.h"
 #include "ControllerFixture.h"
 #include "app/tabs/ProjectTabController.h"
 #include "compile/CloudDesignImplementer.h"
@@ -53,7 +54,7 @@ TEST_F(BuildResultRefusedTest, ALinkPlantedWhileTheServiceBuildsFailsTheBuildAnd
     ASSERT_FALSE(tab.last.readingCircuits);
 
     controller.clickBuildButton();
-    assets.advance(1);
+    ostrel_test::runUntilTheBuildAnswers(assets, controller);
     ASSERT_NE(cloud, nullptr);
     ASSERT_EQ(tab.last.buildStatus, 1) << tab.last.message;
     ASSERT_TRUE(relay.waitUntilHeld(30s));

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "BuildAnswers.h"
 #include "ControllerFixture.h"
 #include "ZipArchive.h"
 #include "compile/CloudDesignImplementer.h"
@@ -576,14 +577,14 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     appConfig.config->tokenId = "not-the-token";
     controller.clickBuildButton();
     EXPECT_EQ(tab.shown.back().buildStatus, 1);
-    assets.advance(1);
+    ostrel_test::runUntilTheBuildAnswers(assets, controller);
     EXPECT_EQ(tab.shown.back().buildStatus, 6);
     EXPECT_THAT(tab.shown.back().message, testing::StartsWith("Invalid token."));
     EXPECT_EQ(assets.pending(), 0u);
 
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     controller.clickBuildButton();
-    assets.advance(1);
+    ostrel_test::runUntilTheBuildAnswers(assets, controller);
     ASSERT_NE(cloud, nullptr);
     ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
 
@@ -692,6 +693,7 @@ TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserA
     ASSERT_EQ(accessories.confirmations.size(), 2u);
     EXPECT_EQ(cloud, nullptr);
     ASSERT_TRUE(accessories.answerConfirmation(true));
+    ostrel_test::runUntilTheBuildAnswers(assets, controller);
     ASSERT_NE(cloud, nullptr);
     ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
     EXPECT_TRUE(serviceReceived(service, marker));
@@ -722,6 +724,7 @@ TEST_F(ProjectTabControllerTest, ABuildNotAgreedToSendsNothingFromOutsideTheProj
     CloudDesignImplementer build(projectService.getProjectSpec({"projects", "demo"}), nullptr, fileSystem,
                                  service.url(), ostrel_test::LocalBuildService::token, "", service.caFile());
     build.start();
+    ostrel_test::takeAnswer(build);
     EXPECT_EQ(build.getStatus().state, 6);
     EXPECT_EQ(build.getStatus().message,
               "The build would send " + fileSystem.resolvedPath((home / "secret.v").string()) +
@@ -756,6 +759,7 @@ TEST_F(ProjectTabControllerTest, ABuildTheRestartedServiceHasForgottenEndsAsFail
     controller.clickBuildButton();
     assets.advance(1);
     ASSERT_TRUE(readCircuits(controller));
+    ostrel_test::runUntilTheBuildAnswers(assets, controller);
     ASSERT_NE(cloud, nullptr);
     ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
 
@@ -816,7 +820,7 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     };
 
     controller->clickBuildButton();
-    assets.advance(1);
+    ostrel_test::runUntilTheBuildAnswers(assets, *controller);
     ASSERT_NE(cloud, nullptr);
     ASSERT_EQ(tab.shown.back().buildStatus, 1) << tab.shown.back().message;
     ASSERT_TRUE(waitForPoll());
@@ -825,7 +829,7 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     ASSERT_TRUE(relay.waitUntilHeld(30s));
 
     controller->clickCancellButton();
-    assets.advance(1);
+    ostrel_test::runUntilTheBuildAnswers(assets, *controller);
     // The service took the cancellation: the page says the build is cancelled at once.
     EXPECT_EQ(tab.shown.back().buildStatus, 5);
     EXPECT_EQ(tab.shown.back().message, "Build cancelled by the user.");
@@ -848,7 +852,7 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     ostrel_test::HoldingRelay holdFirstPoll(service->port(), 3);
     address = "https://127.0.0.1:" + std::to_string(holdFirstPoll.port());
     controller->clickBuildButton();
-    assets.advance(1);
+    ostrel_test::runUntilTheBuildAnswers(assets, *controller);
     ASSERT_TRUE(holdFirstPoll.waitUntilHeld(30s));
     auto closed = std::async(std::launch::async, [&controller] { controller.reset(); });
     EXPECT_EQ(closed.wait_for(30s), std::future_status::ready);

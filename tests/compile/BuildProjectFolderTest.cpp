@@ -14,6 +14,7 @@
 #include "CircuitFixture.h"
 #include "compile/CloudDesignImplementer.h"
 #include "model/files/designs/StudioCircuitSerializer.h"
+#include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "support/ProjectStack.h"
@@ -65,6 +66,7 @@ TEST_F(BuildProjectFolderTest, ABuildWithoutAProjectFolderIsRefusedBeforeItTouch
     service->setNoAnswer({RequestKind::Check});
     auto unanswered = make(std::make_shared<const ProjectSpec>());
     unanswered->start();
+    ostrel_test::takeAnswer(*unanswered);
     ASSERT_EQ(unanswered->getStatus().state, 6);
     ASSERT_THAT(unanswered->getStatus().message, HasSubstr(noFolder));
     service->setNoAnswer({});
@@ -92,6 +94,7 @@ TEST_F(BuildProjectFolderTest, ABuildWithoutAProjectFolderIsRefusedBeforeItTouch
         }
         auto build = make(c.spec);
         build->start();
+        ostrel_test::takeAnswer(*build);
         const ImplementationStatus status = build->getStatus();
         EXPECT_EQ(status.state, 6);
         EXPECT_THAT(status.message, HasSubstr("Nothing was built"));
@@ -111,6 +114,7 @@ TEST_F(BuildProjectFolderTest, AScratchFolderThatLeadsOutOfTheProjectIsNotUsed) 
     fs::create_directory_symlink(outside, folder / "tmp");
     auto build = make(projectService.getProjectSpec({"projects", "demo"}));
     build->start();
+    ostrel_test::takeAnswer(*build);
     const ImplementationStatus status = build->getStatus();
     EXPECT_EQ(status.state, 6);
     EXPECT_THAT(status.message, HasSubstr("lies outside the project folder " + folder.string()));

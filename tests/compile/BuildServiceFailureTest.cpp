@@ -113,6 +113,7 @@ TEST_F(BuildServiceFailureTest, ASubmissionTheServiceRefusesFailsAtOnceWithTheSt
         const std::size_t pollsBefore = polls();
         auto build = make();
         build->start();
+        ostrel_test::takeAnswer(*build);
         const ImplementationStatus status = build->getStatus();
         EXPECT_EQ(status.state, 6);
         EXPECT_EQ(status.message, "The build service at " + service.url() + " refused the build: it answered " +
@@ -158,6 +159,7 @@ TEST_F(BuildServiceFailureTest, ATokenCheckTheServiceFailsIsToldAsItsFailureAndO
         service->setCheckRefusal({c.status, c.reason});
         auto build = make();
         build->start();
+        ostrel_test::takeAnswer(*build);
         const ImplementationStatus status = build->getStatus();
         EXPECT_EQ(status.state, 6);
         EXPECT_EQ(status.message, c.message);
@@ -202,6 +204,7 @@ TEST_F(BuildServiceFailureTest, AServiceThatStopsAnsweringIsToldWithTheReasonThe
         auto build = make();
         build->setPatience(c.patience);
         build->start();
+        ostrel_test::takeAnswer(*build);
         ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
         EXPECT_EQ(ostrel_test::descriptorsOn(project), 1u) << "the build holds its folder while it runs";
         testing::internal::CaptureStderr();
@@ -237,6 +240,7 @@ TEST_F(BuildServiceFailureTest, AServiceThatAnswersAgainIsFollowedToTheEndOfTheB
     auto build = make();
     build->setPatience(16s);
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
     testing::internal::CaptureStderr();
     service->setNoAnswer({RequestKind::Poll});
@@ -275,7 +279,12 @@ TEST_F(BuildServiceFailureTest, TheProjectFolderIsHeldOnlyWhileTheBuildRunsHowev
         {"failed on the service", Fault::Fail, finish, 6},
         {"its result refused", Fault::NoImage, finish, 6},
         {"forgotten by the service", Fault::None, [this](CloudDesignImplementer&) { service.restart(); }, 6},
-        {"cancelled", Fault::None, [](CloudDesignImplementer& build) { build.stop(); }, 5},
+        {"cancelled", Fault::None,
+         [](CloudDesignImplementer& build) {
+             build.stop();
+             ostrel_test::takeAnswer(build);
+         },
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,6 +292,7 @@ TEST_F(BuildServiceFailureTest, TheProjectFolderIsHeldOnlyWhileTheBuildRunsHowev
         EXPECT_EQ(ostrel_test::descriptorsOn(project), 0u) << "before the build";
         auto build = make();
         build->start();
+        ostrel_test::takeAnswer(*build);
         ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
         EXPECT_EQ(ostrel_test::descriptorsOn(project), 1u) << "while the build runs";
         c.end(*build);
@@ -298,6 +308,7 @@ TEST_F(BuildServiceFailureTest, TheProjectFolderIsHeldOnlyWhileTheBuildRunsHowev
         service->setSubmitRefusal({token == LocalBuildService::token ? 500 : 0, "No."});
         auto build = make(token);
         build->start();
+        ostrel_test::takeAnswer(*build);
         EXPECT_EQ(build->getStatus().state, 6) << build->getStatus().message;
         EXPECT_EQ(ostrel_test::descriptorsOn(project), 0u) << build->getStatus().message;
     }

@@ -158,6 +158,7 @@ TEST_F(CloudDesignImplementerTest, BuildsThroughQueuedAndRunningToTheBuildFolder
         auto build = make(LocalBuildService::token, c.configuration);
         EXPECT_EQ(build->getStatus().state, 0);
         build->start();
+        ostrel_test::takeAnswer(*build);
         ImplementationStatus status = build->getStatus();
         EXPECT_EQ(status.state, 1) << status.message;
         EXPECT_TRUE(build->isPollOutstanding());
@@ -219,9 +220,12 @@ TEST_F(CloudDesignImplementerTest, BuildsThroughQueuedAndRunningToTheBuildFolder
 TEST_F(CloudDesignImplementerTest, CancellingReportsCancelledAndTheServiceAgrees) {
     auto build = make();
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1);
 
     build->stop();
+
+    ostrel_test::takeAnswer(*build);
     ImplementationStatus status = build->getStatus();
     EXPECT_EQ(status.state, 5);
     EXPECT_EQ(status.message, "Build cancelled by the user.");
@@ -244,6 +248,7 @@ TEST_F(CloudDesignImplementerTest, CancellingReportsCancelledAndTheServiceAgrees
 TEST_F(CloudDesignImplementerTest, ACancellationTheServiceDoesNotAnswerIsSaidSo) {
     auto build = make();
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1);
     EXPECT_EQ(build->cancellingMessage(),
               "The build service at " + service.url() +
@@ -253,6 +258,7 @@ TEST_F(CloudDesignImplementerTest, ACancellationTheServiceDoesNotAnswerIsSaidSo)
     service->setNoAnswer({RequestKind::Cancel});
     testing::internal::CaptureStderr();
     build->stop();
+    ostrel_test::takeAnswer(*build);
     testing::internal::GetCapturedStderr();
     const ImplementationStatus status = build->getStatus();
     EXPECT_EQ(status.state, 5);
@@ -263,10 +269,75 @@ TEST_F(CloudDesignImplementerTest, ACancellationTheServiceDoesNotAnswerIsSaidSo)
     EXPECT_THAT(status.message, testing::Not(testing::HasSubstr("(no reply came)"))) << "the cause is known";
 }
 
+// The service takes the token check, the submission or the cancellation in and does not answer: start() and stop()
+// return all the same, the build waits for the answer with its status as it was, and takes the answer in once it
+// comes. A Cancel while the token check is held submits nothing.
+TEST_F(CloudDesignImplementerTest, StartAndStopReturnWhileTheServiceHoldsTheirRequests) {
+    const auto heldUntilReceived = [this](CloudDesignImplementer& build, const std::string& path, std::size_t before,
+                                          std::int32_t state) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (requestsTo(path).size() == before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_GT(requestsTo(path).size(), before) << path << " was not sent";
+        build.update();
+        EXPECT_TRUE(build.answerPending());
+        EXPECT_EQ(build.getStatus().state, state);
+        service->setSilent({});
+        ostrel_test::takeAnswer(build);
+    };
+    struct Case {
+        const char* what;
+        RequestKind held;
+        const char* path;
+    };
+    for (const Case& c : {Case{"token check", RequestKind::Check, "/check_id.php"},
+                          Case{"submission", RequestKind::Submit, "/put_request.php"}}) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = requestsTo(c.path).size();
+        service->setSilent({c.held});
+        auto build = make();
+        build->start();
+        EXPECT_EQ(build->getStatus().state, 0);
+        heldUntilReceived(*build, c.path, before, 0);
+        EXPECT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+        EXPECT_TRUE(build->isPollOutstanding());
+    }
+
+    SCOPED_TRACE("cancellation");
+    auto build = make();
+    build->start();
+    ostrel_test::takeAnswer(*build);
+    ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
+    std::size_t submissions = requestsTo("/put_request.php").size();
+    service->setSilent({RequestKind::Cancel});
+    build->stop();
+    EXPECT_EQ(build->getStatus().state, 1);
+    heldUntilReceived(*build, "/put_request.php", submissions, 1);
+    EXPECT_EQ(build->getStatus().state, 5);
+    EXPECT_EQ(build->getStatus().message, "Build cancelled by the user.");
+    EXPECT_THAT(requestsTo("/put_request.php").back().target, HasSubstr("req_id=" + build->getRequestId()));
+    EXPECT_THAT(requestsTo("/put_request.php").back().target, HasSubstr("&req_type=CANCEL"));
+
+    SCOPED_TRACE("cancelled during the token check");
+    submissions = requestsTo("/put_request.php").size();
+    const std::size_t checks = requestsTo("/check_id.php").size();
+    service->setSilent({RequestKind::Check});
+    build = make();
+    build->start();
+    build->stop();
+    heldUntilReceived(*build, "/check_id.php", checks, 0);
+    EXPECT_EQ(build->getStatus().state, 5);
+    EXPECT_EQ(build->getStatus().message, "Build cancelled by the user.");
+    EXPECT_EQ(requestsTo("/put_request.php").size(), submissions) << "a cancelled build was submitted";
+    EXPECT_FALSE(build->isPollOutstanding());
+}
+
 TEST_F(CloudDesignImplementerTest, AFailedBuildOnTheServiceIsADesignError) {
     service->setFault(Fault::Fail);
     auto build = make();
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1);
     service.advance(30s);
     ImplementationStatus status = consumeFresh(*build);
@@ -278,6 +349,7 @@ TEST_F(CloudDesignImplementerTest, ARefusedTokenStopsBeforeAnythingIsWritten) {
     ostrel_test::writeFile(project / "tmp" / "leftover.txt", "kept");
     auto build = make("wrong-token");
     build->start();
+    ostrel_test::takeAnswer(*build);
     ImplementationStatus status = build->getStatus();
     EXPECT_EQ(status.state, 6);
     EXPECT_EQ(status.message, "Invalid token. Check File>Settings. Request one at " + service.url());
@@ -295,6 +367,7 @@ TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTake
     auto build = make();
     testing::internal::CaptureStderr();
     build->start();
+    ostrel_test::takeAnswer(*build);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(build->getStatus().state, 6);
     EXPECT_THAT(build->getStatus().message, StartsWith(unreachable));
@@ -304,6 +377,7 @@ TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTake
     build = make();
     testing::internal::CaptureStderr();
     build->start();
+    ostrel_test::takeAnswer(*build);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(build->getStatus().state, 6);
     EXPECT_THAT(build->getStatus().message, StartsWith(unreachable));
@@ -316,6 +390,7 @@ TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTake
     build = make();
     testing::internal::CaptureStderr();
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1);
     ImplementationStatus status = consume(*build);
     EXPECT_EQ(status.state, 2);
@@ -331,6 +406,7 @@ TEST_F(CloudDesignImplementerTest, AnUnreachableServiceIsNamedAsSuchAndNeverTake
 TEST_F(CloudDesignImplementerTest, ABuildTheRestartedServiceHasForgottenFailsAndSaysSo) {
     auto build = make();
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
     ASSERT_EQ(consume(*build).state, 1);
     service.advance(2s);
@@ -351,6 +427,7 @@ TEST_F(CloudDesignImplementerTest, ABuildTheRestartedServiceHasForgottenFailsAnd
 TEST_F(CloudDesignImplementerTest, AnAddressWithATrailingSlashWorksAndOneWithAPathIsNamedAsWrong) {
     auto build = make(LocalBuildService::token, "Default", service.url() + "/");
     build->start();
+    ostrel_test::takeAnswer(*build);
     EXPECT_EQ(build->getStatus().state, 1) << build->getStatus().message;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (build->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
@@ -360,6 +437,7 @@ TEST_F(CloudDesignImplementerTest, AnAddressWithATrailingSlashWorksAndOneWithAPa
     const std::size_t sent = service->requests().size();
     build = make(LocalBuildService::token, "Default", service.url() + "/build");
     build->start();
+    ostrel_test::takeAnswer(*build);
     EXPECT_EQ(build->getStatus().state, 6);
     EXPECT_EQ(build->getStatus().message, "The build service address \"" + service.url() +
                                               "/build\" has a path, query or fragment after the host; give only "
@@ -373,6 +451,7 @@ TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     changeable(spec, "main").items.erase("G2"); // R1's second pin now leads nowhere
     auto build = make();
     build->start();
+    ostrel_test::takeAnswer(*build);
     EXPECT_EQ(build->getStatus().state, 6);
     EXPECT_EQ(build->getStatus().message, generationFailure);
     EXPECT_FALSE(build->isPollOutstanding());
@@ -382,6 +461,7 @@ TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     spec.topSheet = "no such sheet"; // flattened as an empty circuit: not grounded
     build = make();
     build->start();
+    ostrel_test::takeAnswer(*build);
     EXPECT_EQ(build->getStatus().message, generationFailure);
 }
 
@@ -417,6 +497,7 @@ TEST_F(CloudDesignImplementerTest, StorageFailuresAtTheStartGiveTheSystemsReason
         {
             ostrel_test::DescriptorLimit limit(c.spare);
             build->start();
+            ostrel_test::takeAnswer(*build);
         }
         const ImplementationStatus status = build->getStatus();
         EXPECT_EQ(status.state, 6);
@@ -441,6 +522,7 @@ TEST_F(CloudDesignImplementerTest, DamagedResultsFromTheServiceKeepThePreviousBu
         service->setFault(fault);
         auto build = make();
         build->start();
+        ostrel_test::takeAnswer(*build);
         ASSERT_EQ(build->getStatus().state, 1);
         service.advance(30s);
         testing::internal::CaptureStderr();
@@ -534,6 +616,7 @@ TEST_F(CloudDesignImplementerTest, ResultsOverTheSizeCapsFailTheBuildWithTheReas
         service, [bomb](httplib::Response& response) { ostrel_test::replyWithPrepared(response, bomb, "gzip"); });
     build = make(LocalBuildService::token, "Default", hostile.url());
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
     testing::internal::CaptureStderr();
     status = consume(*build);
@@ -578,6 +661,7 @@ TEST_F(CloudDesignImplementerTest, UnreadableRepliesEndTheBuildAfterABoundWithTh
         });
         auto build = make(LocalBuildService::token, "Default", hostile.url());
         build->start();
+        ostrel_test::takeAnswer(*build);
         ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
         for (int reply = 1; reply < CloudDesignImplementer::maxUnreadableReplies; ++reply) {
             const ImplementationStatus status = consume(*build);
@@ -609,6 +693,7 @@ TEST_F(CloudDesignImplementerTest, UnreadableRepliesEndTheBuildAfterABoundWithTh
     });
     auto build = make(LocalBuildService::token, "Default", flaky.url());
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
     for (int reply = 1; reply < 2 * CloudDesignImplementer::maxUnreadableReplies; ++reply) {
         const ImplementationStatus status = consume(*build);
@@ -658,6 +743,7 @@ TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndD
     ostrel_test::HoldingRelay relay(service->port(), 4);
     auto build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(relay.port()));
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
     ASSERT_EQ(consume(*build).state, 1);
     ASSERT_TRUE(relay.waitUntilHeld(30s));
@@ -665,6 +751,7 @@ TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndD
     // The cancellation goes out on a connection of its own while the poll is held.
     testing::internal::CaptureStderr();
     build->stop();
+    ostrel_test::takeAnswer(*build);
     EXPECT_EQ(build->getStatus().state, 5);
     ASSERT_EQ(requestsTo("/put_request.php").size(), 2u);
     EXPECT_THAT(requestsTo("/put_request.php")[1].target, HasSubstr("&req_type=CANCEL"));
@@ -682,6 +769,7 @@ TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndD
     ostrel_test::HoldingRelay holdFirstPoll(service->port(), 3);
     build = make(LocalBuildService::token, "Default", "https://127.0.0.1:" + std::to_string(holdFirstPoll.port()));
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_TRUE(holdFirstPoll.waitUntilHeld(30s));
     auto destroyed = std::async(std::launch::async, [&build] { build.reset(); });
     EXPECT_EQ(destroyed.wait_for(30s), std::future_status::ready);
@@ -695,6 +783,7 @@ TEST_F(CloudDesignImplementerTest, ACancelWithAPollInFlightTakesNoLateAnswerAndD
 TEST_F(CloudDesignImplementerTest, DestroyingAFailedBuildDoesNotWait) {
     auto build = make("wrong-token");
     build->start();
+    ostrel_test::takeAnswer(*build);
     EXPECT_FALSE(build->isPollOutstanding());
     build.reset();
 }
@@ -712,6 +801,7 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
                                                  encrypting.url(), LocalBuildService::token, "", encrypting.caFile());
     build->enableUploadEncryption();
     build->start();
+    ostrel_test::takeAnswer(*build);
     ASSERT_EQ(build->getStatus().state, 1) << build->getStatus().message;
     std::vector<std::string> archives = uploadArchives();
     ASSERT_EQ(archives.size(), 1u);
@@ -737,6 +827,7 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
                                                  encrypting.url(), LocalBuildService::token, "", encrypting.caFile());
     build->enableUploadEncryption();
     build->start();
+    ostrel_test::takeAnswer(*build);
     fs::current_path(savedWorkingFolder);
     EXPECT_EQ(build->getStatus().state, 6);
     EXPECT_EQ(build->getStatus().message, "Error starting encryption");

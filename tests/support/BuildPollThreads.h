@@ -17,4 +17,16 @@ inline bool buildPollThreadsEnded() {
     return CloudDesignImplementer::pollThreadsRunning() == 0;
 }
 
+// Lets a build take in its answer to start() or stop(), as the project tab does while it waits on the service; waits
+// up to 30 s for it.
+inline void takeAnswer(DesignImplementer& build) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (build.answerPending() && std::chrono::steady_clock::now() < deadline) {
+        build.update();
+        if (build.answerPending()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
 } // namespace ostrel_test

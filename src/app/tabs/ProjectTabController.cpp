@@ -333,7 +333,29 @@ void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
 
     if (!build) {
         refuseBuild("The build could not be started.");
-    } else if (ImplementationStatus started = build->getStatus(); started.state == 1) {
+        return;
+    }
+    takeStart();
+}
+
+bool ProjectTabController::answerStillPending() {
+    if (!build->answerPending()) {
+        return false;
+    }
+    build->update();
+    return build->answerPending();
+}
+
+void ProjectTabController::takeStart() {
+    // After Cancel, the cancellation takes the start's answer in with its own.
+    if (!build || cancelFlag) {
+        return;
+    }
+    if (answerStillPending()) {
+        defer(answerCheckMs, &ProjectTabController::takeStart);
+        return;
+    }
+    if (ImplementationStatus started = build->getStatus(); started.state == 1) {
         periodicCallback();
     } else {
         refuseBuild(started.message);
@@ -392,20 +414,40 @@ void ProjectTabController::clickCancellButton() {
 }
 
 void ProjectTabController::stopBuild() {
-    status.buildStatus = 5;
-    status.message.clear();
     if (buildPending) {
         // Cancelled before the build was made (the project's circuits were still being read): nothing reached the
         // service.
         buildPending = false;
-    } else if (build) {
+        showCancelled({});
+        return;
+    }
+    if (build) {
         const std::int32_t state = build->getStatus().state;
-        // A build that failed to start or has already ended has no request on the service to cancel.
-        if (state == 1 || state == 2) {
+        // A build that failed to start or has already ended has no request on the service to cancel; one whose start
+        // is still asking the service has, perhaps.
+        if (state == 1 || state == 2 || build->answerPending()) {
             build->stop();
         }
-        status.message = build->getStatus().message;
     }
+    takeStop();
+}
+
+void ProjectTabController::takeStop() {
+    if (build && answerStillPending()) {
+        // The page goes on counting while the service is asked to cancel.
+        if (const std::string elapsed = formatElapsed(now() - buildStart); elapsed != status.elapsed) {
+            status.elapsed = elapsed;
+            pushStatus();
+        }
+        defer(answerCheckMs, &ProjectTabController::takeStop);
+        return;
+    }
+    showCancelled(build ? build->getStatus().message : std::string());
+}
+
+void ProjectTabController::showCancelled(const std::string& message) {
+    status.buildStatus = 5;
+    status.message = message;
     status.elapsed = formatElapsed(now() - buildStart);
     guiPeriodicUpdate();
 }

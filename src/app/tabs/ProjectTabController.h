@@ -37,6 +37,8 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr int pollPeriodMs = 1000;
+    // How often the page looks for the build's answer to a Build or Cancel press while it waits on the service.
+    static constexpr int answerCheckMs = 20;
     // The title of the message that tells why a Build press did not start a build.
     static constexpr const char* kBuildRefusedTitle = "Cannot build";
     // The title of the message that tells why a running build failed.
@@ -61,7 +63,7 @@ public:
     // when the build would send files from outside the project folder.
     void clickBuildButton() override;
     // Ignored unless a build is queued or running. The page says that the build is being cancelled, and once the
-    // cancellation has been sent, how the build ended.
+    // cancellation has been answered (or its wait has run out), how the build ended.
     void clickCancellButton() override;
     void guiPeriodicUpdate() override;
     void guiLoaded() override;
@@ -71,6 +73,8 @@ public:
     void periodicCallback();
 
     const ProjectTabStatusDTO& getStatus() const { return status; }
+    // Whether the page waits for the build's answer to a Build or Cancel press.
+    bool awaitingBuildAnswer() const { return build && build->answerPending(); }
     // The clock that elapsed times are measured on; the steady clock unless a test sets another.
     void setClock(Clock clock) { now = std::move(clock); }
 
@@ -86,7 +90,14 @@ private:
     // The question of a build that would send the files from outside the project folder.
     std::string outsideSourcesQuestion(const std::vector<std::string>& files) const;
     void startPendingBuild();
+    // Takes in the build's answer to start(), looking again a moment later until it has come.
+    void takeStart();
     void stopBuild();
+    // Takes in the build's answer to stop(), looking again a moment later until it has come.
+    void takeStop();
+    void showCancelled(const std::string& message);
+    // Whether the build still waits on its answer; takes it in when it has come.
+    bool answerStillPending();
     void pushStatus();
     bool buildActive() const;
     // Runs the function later unless this controller has been destroyed by then.

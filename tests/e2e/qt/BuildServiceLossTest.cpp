@@ -66,7 +66,8 @@ protected:
             return nullptr;
         }
         relay.holdReplies();
-        if (!relay.waitUntilAReplyIsHeld(std::chrono::milliseconds(kLossWaitMs))) {
+        // The window goes on turning meanwhile: it takes the submission's answer in and starts the polls.
+        if (!QTest::qWaitFor([&] { return relay.waitUntilAReplyIsHeld(std::chrono::milliseconds(0)); }, kLossWaitMs)) {
             ADD_FAILURE() << "no status poll came: " << statusOf(tab);
             return nullptr;
         }
