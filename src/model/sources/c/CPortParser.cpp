@@ -61,6 +61,7 @@ struct Enumeration {
     std::size_t openAt = 0;
     std::size_t closeAt = 0;
     std::vector<Name> names;
+    Name last{};      // the enumerator read last
     std::string call; // the first use of a macro with arguments, which is not expanded
     std::size_t callAt = 0;
     std::string syntax; // the first thing in the body that is not C
@@ -224,8 +225,8 @@ private:
         }
     }
 
-    // Reads an enumerator list to its closing brace; false when the text ends or the list is abandoned (a brace, ";",
-    // typedef or enum stands in it, which is put back).
+    // Reads an enumerator list to its closing brace; false when the text ends or the list is abandoned (an opening
+    // brace, ";" or typedef stands in it, which is put back).
     bool body(Enumeration& read) {
         enum class Expect { FirstName, Name, Comma };
         Expect expect = Expect::FirstName;
@@ -257,8 +258,9 @@ private:
                     !c_source::isKeyword(token->token.text)) {
                     // Past the most a side holds the enumeration is refused if it declares ports: only the place
                     // that says so is kept.
+                    read.last = {token->token.text, token->at};
                     if (read.names.size() <= CParser::kMaxPortsPerSide) {
-                        read.names.push_back({token->token.text, token->at});
+                        read.names.push_back(read.last);
                     }
                 } else {
                     noteSyntax(read, token->at,
@@ -285,7 +287,7 @@ private:
     // Behind an enumerator's "=": its value, a constant expression up to the next comma or the closing brace, which
     // are put back for the body. It gives no port.
     void value(Enumeration& read) {
-        const std::size_t at = read.names.empty() ? lastAt : read.names.back().at;
+        const std::size_t at = read.last.text.empty() ? lastAt : read.last.at;
         valueTokens.clear();
         int depth = 0;
         while (problem.empty()) {
@@ -308,8 +310,8 @@ private:
             valueTokens.push_back(token->token);
         }
         if (std::string why = c_source::constantExpressionProblem(valueTokens); !why.empty()) {
-            const std::string name = read.names.empty() ? std::string() : std::string(read.names.back().text);
-            noteSyntax(read, at, "the value of " + name + " is not a constant expression: " + why);
+            noteSyntax(read, at,
+                       "the value of " + std::string(read.last.text) + " is not a constant expression: " + why);
         }
     }
 
