@@ -1,12 +1,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "model/ProjectSpec.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/sources/c/CPortParser.h"
 #include "model/sources/verilog/VerilogPortParser.h"
 
@@ -109,7 +116,7 @@ void BM_CPorts(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
-BENCHMARK(BM_CPorts)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CPorts)->Arg(5000)->Arg(ostrel::CParser::kMaxPortsPerSide)->Unit(benchmark::kMillisecond);
 
 void BM_CLargeComment(benchmark::State& state) {
     const std::string source = cSource(10, static_cast<std::size_t>(state.range(0)));
@@ -124,5 +131,78 @@ void BM_CLargeComment(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 BENCHMARK(BM_CLargeComment)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// One line of enumerators near the bound of a block source, as a generated header writes it: the window waits for
+// this parse when the block is placed.
+// With `initialisers`, each enumerator has one ("IN_7 = (7 << 1),").
+std::string cEnumerationLine(std::size_t bytes, bool initialisers, int& ports) {
+    std::string source = "typedef enum { ";
+    ports = 0;
+    while (source.size() < bytes) {
+        const std::string n = std::to_string(ports++);
+        source += "IN_" + n + (initialisers ? " = (" + n + " << 1), " : ", ");
+    }
+    source += "} AnalogInputs;\n";
+    return source;
+}
+
+void BM_CEnumerationLine(benchmark::State& state) {
+    int ports = 0;
+    const std::string source = cEnumerationLine(static_cast<std::size_t>(state.range(0)), state.range(1) != 0, ports);
+    for (auto _ : state) {
+        ostrel::CParser parser(source);
+        benchmark::DoNotOptimize(parser);
+        // Each enumerator is one pin, its initialiser none; past the most a block's side holds, the source is refused.
+        const std::vector<ostrel::Port>& inputs = parser.getInputs();
+        const bool read =
+            inputs.size() == static_cast<std::size_t>(ports) && inputs.back().name == "IN_" + std::to_string(ports - 1);
+        const bool refused = static_cast<std::size_t>(ports) > ostrel::CParser::kMaxPortsPerSide && inputs.empty() &&
+                             parser.getProblems().size() == 1 &&
+                             parser.getProblems().front().find("more than a block's side holds") != std::string::npos;
+        if (!read && !refused) {
+            state.SkipWithError("the enumerators were not read as declared");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+    state.counters["ports"] = ports;
+}
+BENCHMARK(BM_CEnumerationLine)
+    ->ArgsProduct({{4 << 20, 15 << 20}, {0, 1}})
+    ->ArgNames({"bytes", "initialisers"})
+    ->Unit(benchmark::kMillisecond);
+
+// What the window waits for when a C block of such a line is placed or its source changes: the file read, its ports
+// parsed and laid out as the block's pins, or refused when they are more than the block can show.
+void BM_CBlockPinsOfEnumerationLine(benchmark::State& state) {
+    int ports = 0;
+    const std::string source = cEnumerationLine(static_cast<std::size_t>(state.range(0)), false, ports);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench_c_block_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "ports.c", std::ios::binary) << source;
+    CircuitItemsSpec catalogue;
+    FileSystemInterface fileSystem;
+    const CircuitItemFactory factory(&catalogue, &fileSystem);
+    ProjectSpec project;
+    project.projectUrl = dir.string();
+    std::unique_ptr<DesignItem> item = const_cast<CircuitItemFactory&>(factory).createItem("CBlock");
+    item->attributes["FileName"] = "ports.c";
+    for (auto _ : state) {
+        factory.updateItemSpec(*item, project);
+        const bool placed = item->error.empty() && item->spec.pads.size() == static_cast<std::size_t>(ports);
+        const bool refused = static_cast<std::size_t>(ports) > ostrel::CParser::kMaxPortsPerSide &&
+                             item->spec.pads.empty() &&
+                             item->error.find("more than a block's side holds") != std::string::npos;
+        if (!placed && !refused) {
+            state.SkipWithError("the block's pins are not its enumerators");
+            break;
+        }
+    }
+    std::filesystem::remove_all(dir);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+    state.counters["pins"] = ports;
+}
+BENCHMARK(BM_CBlockPinsOfEnumerationLine)->Arg(4 << 20)->Arg(15 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace

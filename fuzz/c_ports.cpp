@@ -31,7 +31,7 @@ void checkPorts(const ostrel::CParser& parser) {
     if (parser.getPorts().size() != parser.getInputs().size() + parser.getOutputs().size()) {
         ostrel_fuzz::fail("the ports are not the inputs and outputs");
     }
-    if (!parser.getProblem().empty() && !parser.getPorts().empty()) {
+    if (!parser.getProblems().empty() && !parser.getPorts().empty()) {
         ostrel_fuzz::fail("a source refused gives ports");
     }
     for (const ostrel::Port& port : parser.getPorts()) {
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const ostrel::CParser parser(source);
         checkPorts(parser);
-        // A source refused names one of its own lines.
-        const std::string problem = parser.getProblem();
-        if (!problem.empty()) {
+        // A source refused names one of its own lines, unless it holds no port enumeration at all.
+        const std::string problem = parser.getProblems().empty() ? std::string() : parser.getProblems().front();
+        if (!problem.empty() && problem != ostrel::CParser::kNoPortEnumeration) {
             const std::size_t lines = 1 + static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) +
                                       static_cast<std::size_t>(std::count(source.begin(), source.end(), '\r'));
             std::size_t line = 0;

@@ -13,6 +13,7 @@
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
+#include "model/sources/c/CPortParser.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -493,13 +494,45 @@ TEST_F(BlockTest, CPortsBecomePinsWithoutReservedOnes) {
                                                            {32, 0, PIN_ANALOG, "W"},
                                                            {32, 10, PIN_ANALOG, "X"}}));
 
-    // A source without port enumerations is a bare box without an error; the parser reports it itself.
-    const DesignItem none = block("CBlock", "none.c", "int main(void) { return 0; }\n");
-    EXPECT_EQ(none.error, "");
-    EXPECT_EQ(none.spec.width, 64.0);
-    EXPECT_EQ(none.spec.height, 32.0);
-    EXPECT_TRUE(none.spec.pads.empty());
-    EXPECT_TRUE(none.spec.lines.empty());
+    // A source without port enumerations is a bare box that says so.
+    expectFailedBox(block("CBlock", "none.c", "int main(void) { return 0; }\n"), ostrel::CParser::kNoPortEnumeration);
+}
+
+// Ordinary headers: values, tags and further declarators give the pins C declares; what C refuses, or a source
+// without a port enumeration, is the block's message.
+TEST_F(BlockTest, CPinsOfOrdinaryHeadersOrTheBlocksMessage) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> pins;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"typedef enum { IN0 = 0, IN1 = 1 } AnalogInputs;\n", {"IN0", "IN1"}, ""},
+        {"#define BASE 0\ntypedef enum { A = BASE, B = 1 << 2 } AnalogInputs;\n", {"A", "B"}, ""},
+        {"typedef enum ain_e { IN1, IN2 } AnalogInputs, *AnalogInputsPtr;\n", {"IN1", "IN2"}, ""},
+        {"typedef enum { A, B, A } AnalogInputs;\n", {}, "Line 1: the port A is declared more than once"},
+        {"typedef enum { A } DigitalInputs;\ntypedef enum { A } DigitalOutputs;\n",
+         {},
+         "Line 2: the port A is declared more than once"},
+        {"typedef enum { A = 1 + } AnalogInputs;\n",
+         {},
+         "Line 1: AnalogInputs is not C: the value of A is not a constant expression: '+' has no right operand"},
+        {"int main(void) { return 0; }\n", {}, ostrel::CParser::kNoPortEnumeration},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const DesignItem item = block("CBlock", "ports.c", c.source);
+        if (!c.error.empty()) {
+            expectFailedBox(item, c.error);
+            continue;
+        }
+        EXPECT_EQ(item.error, "");
+        std::vector<std::string> pins;
+        for (const DesignItemPad& pad : item.spec.pads) {
+            pins.push_back(pad.name);
+        }
+        EXPECT_EQ(pins, c.pins);
+    }
 }
 
 TEST_F(BlockTest, CPinsFollowTheConditionalsAndWhatCannotBeReadIsTheBlocksMessage) {

@@ -81,6 +81,16 @@ std::string widthNotRead(const std::string& port, const std::vector<ostrel::Port
     return "Width of " + port + " not read: " + (warning != warnings.end() ? warning->text : "unknown");
 }
 
+// A reader's problems as the block's message: the first, and how many more there are. The ports the reader gives
+// beside them may be missing some, or belong to no module at all, so none become pins.
+void refuseOnProblems(const std::vector<std::string>& problems) {
+    if (!problems.empty()) {
+        throw std::runtime_error(
+            problems.front() +
+            (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more problems)" : ""));
+    }
+}
+
 // What a block shows when its pins cannot be derived: a bare box and the reason. The lines stay as they were.
 void failBlock(DesignItem& item, const char* message) {
     item.spec.width = kBlockWidth;
@@ -160,12 +170,7 @@ void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& pr
         const std::string path = fileSystem->resolveFromProject(item.attributes["FileName"], project.projectUrl);
         const ostrel::VerilogParser parser(ostrel::readBlockSource(path),
                                            ostrel::includesBeside(path, project.projectUrl, *fileSystem));
-        // What the reader could not read: the ports it gives may be missing some, or belong to no module at all.
-        if (const std::vector<std::string> problems = parser.getProblems(); !problems.empty()) {
-            throw std::runtime_error(
-                problems.front() +
-                (problems.size() > 1 ? " (and " + std::to_string(problems.size() - 1) + " more problems)" : ""));
-        }
+        refuseOnProblems(parser.getProblems());
         if (!parser.getInouts().empty()) {
             throw std::runtime_error("Inouts are not allowed");
         }
@@ -208,9 +213,7 @@ void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& p
         const std::string path = fileSystem->resolveFromProject(item.attributes["FileName"], project.projectUrl);
         const ostrel::CParser parser(ostrel::readBlockSource(path),
                                      ostrel::includesBeside(path, project.projectUrl, *fileSystem));
-        if (!parser.getProblem().empty()) {
-            throw std::runtime_error(parser.getProblem());
-        }
+        refuseOnProblems(parser.getProblems());
         const std::size_t rows = std::max(parser.getInputs().size(), parser.getOutputs().size());
         DesignItemSpec& spec = item.spec;
         spec.width = kBlockWidth;
@@ -218,6 +221,7 @@ void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& p
         spec.pads.clear();
         spec.lines.clear();
         PortPlacer placer(spec, rows == 0 ? 0.0 : firstRowY(rows));
+        spec.pads.reserve(parser.getPorts().size());
         for (const ostrel::Port& port : parser.getPorts()) {
             placer.place(port);
         }

@@ -14,6 +14,7 @@
 #include "editor/qt/painters/CircuitPainters.h"
 #include "editor/qt/painters/NodePainter.h"
 #include "model/items/ItemOrientation.h"
+#include "model/sources/c/CPortParser.h"
 #include "support/TempDir.h"
 
 using painter_test::color;
@@ -209,6 +210,50 @@ TEST_F(CircuitContactSheetTest, EveryKindDrawsLikeASchematic) {
     EXPECT_EQ((counts[{cx + 20, cy}]), 2);
     EXPECT_EQ(image.pixelColor(int((cx + 50) * mPx - origin.x()), int((cy + 20) * mPx - origin.y())),
               color("circuit_line"));
+}
+
+// C blocks placed from ordinary headers, as the circuit board shows them: the enumerators are the pins, their values
+// none; what the source cannot give is the block's message, in red on the block and in its tip. Set
+// OSTREL_C_BLOCK_SHEET to a PNG path to look at them.
+TEST_F(CircuitContactSheetTest, CBlocksShowTheirEnumeratorsOrWhyNot) {
+    ostrel_test::writeFile(folder / "values.c", "#define BASE 0\ntypedef enum ain_e { IN0 = BASE, IN1 = 1 << 2 } "
+                                                "AnalogInputs, *AnalogInputsPtr;\n");
+    ostrel_test::writeFile(folder / "twice.c", "typedef enum { A, B, A } AnalogInputs;\n");
+    ostrel_test::writeFile(folder / "none.c", "int main(void) { return 0; }\n");
+    const DesignItem& values = place(named(CircuitItemsSpec::CBlock, {{"FileName", "values.c"}}), 0, 0);
+    const DesignItem& twice = place(named(CircuitItemsSpec::CBlock, {{"FileName", "twice.c"}}), kCellWidth, 0);
+    const DesignItem& none = place(named(CircuitItemsSpec::CBlock, {{"FileName", "none.c"}}), 2 * kCellWidth, 0);
+    const QImage image = render();
+    if (const char* keep = std::getenv("OSTREL_C_BLOCK_SHEET")) {
+        EXPECT_TRUE(image.save(keep));
+    }
+
+    EXPECT_EQ(values.error, "");
+    std::vector<std::string> pins;
+    for (const DesignItemPad& pad : values.spec.pads) {
+        pins.push_back(pad.name);
+    }
+    EXPECT_EQ(pins, (std::vector<std::string>{"IN0", "IN1"}));
+
+    const auto shown = [this](const DesignItem& item, std::size_t index) {
+        std::string said;
+        for (const DesignItemReprText& text : item.spec.texts) {
+            if (text.color == "circuit_red") {
+                said += text.text;
+            }
+        }
+        std::erase(said, ' ');
+        std::string error = item.error;
+        std::erase(error, ' ');
+        EXPECT_EQ(said, error);
+        EXPECT_TRUE(item.spec.pads.empty());
+        const auto* painter = dynamic_cast<const CanvasWidgetPainter*>(painters[index].get());
+        EXPECT_EQ(painter->getBoundary()->toolTip().toStdString(), item.error);
+    };
+    EXPECT_EQ(twice.error, "Line 1: the port A is declared more than once");
+    shown(twice, 1);
+    EXPECT_EQ(none.error, ostrel::CParser::kNoPortEnumeration);
+    shown(none, 2);
 }
 
 } // namespace

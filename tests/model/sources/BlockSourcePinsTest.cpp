@@ -207,7 +207,7 @@ TEST(BlockSourcePins, OrdinarySources) {
          {{"KEPT", "input", 1}}},
         {"a comment parts typedef from enum",
          Language::C,
-         "typedef/* ports */enum { A/**/B } DigitalInputs;\n",
+         "typedef/* ports */enum { A/**/,B } DigitalInputs;\n",
          {{"A", "input", 1}, {"B", "input", 1}}},
         {"an enumeration inside a string",
          Language::C,

@@ -24,7 +24,7 @@ inline ParsedC parseC(const std::string& source, const ostrel::IncludeReader& in
     testing::internal::CaptureStderr();
     const ostrel::CParser parser(source, includes);
     return ParsedC{parser.getPorts(), parser.getInputs(), parser.getOutputs(), testing::internal::GetCapturedStderr(),
-                   parser.getProblem()};
+                   parser.getProblems().empty() ? std::string() : parser.getProblems().front()};
 }
 
 inline const std::string kNoPorts = "No valid enum port declarations found in the provided code.\n";

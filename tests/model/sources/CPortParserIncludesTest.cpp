@@ -69,7 +69,7 @@ TEST(CParserIncludes, IncludedFilesAreReadInTheirPlaces) {
          {{"ports.h", "typedef enum { SW } DigitalInputs;\n"}},
          "SW LED"},
         {"typedef enum {\n#define X(name) name,\n#include \"analog.def\"\n#undef X\n  LAST\n} AnalogInputs;\n",
-         {{"analog.def", "VIN\nIIN,\n"}},
+         {{"analog.def", "VIN,\nIIN,\n"}},
          "VIN IIN LAST"},
         // A guarded header read twice, and one with #pragma once, declare their ports once.
         {"#include \"ports.h\"\n#include \"ports.h\"\n",

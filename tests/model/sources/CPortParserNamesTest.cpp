@@ -8,6 +8,7 @@
 
 #include "CParserTesting.h"
 
+using ostrel::CParser;
 using ostrel_test::enumeration;
 using ostrel_test::namesOrProblem;
 
@@ -37,11 +38,11 @@ TEST(CParserMacros, MacrosThatTakeNoArgumentsAreExpandedInTheDeclaration) {
         {"#define ATTR\ntypedef enum ATTR { C } DigitalOutputs;\n", "C"},
         {"#define FIRST VIN\ntypedef enum {\n  FIRST,\n  IIN\n} AnalogInputs;\n", "VIN IIN"},
         {"#define SELF SELF\ntypedef enum { SELF } AnalogOutputs;\n", "SELF"},
-        // __LINE__ is the line of its use, here an initialiser's word.
-        {"typedef enum { A = \\\n __LINE__ } AnalogInputs;\n", "A 2"},
+        // __LINE__ stands for a number, here an enumerator's value, which gives no pin.
+        {"typedef enum { A = \\\n __LINE__ } AnalogInputs;\n", "A"},
         // Defined after the declaration, or undefined before it: the name stands as written.
-        {"typedef enum {A} T;\n#define T AnalogInputs\n", ""},
-        {"#define T AnalogInputs\n#undef T\ntypedef enum {A} T;\n", ""},
+        {"typedef enum {A} T;\n#define T AnalogInputs\n", CParser::kNoPortEnumeration},
+        {"#define T AnalogInputs\n#undef T\ntypedef enum {A} T;\n", CParser::kNoPortEnumeration},
         // A macro that takes arguments, used without them, is no call.
         {"#define F(x) x\ntypedef enum { F } AnalogInputs;\n", "F"},
         // A use of a macro with arguments outside the port enumerations that does not name their types is nothing.
@@ -59,10 +60,11 @@ TEST(CParserMacros, WhatAMacroWithArgumentsWouldDeclareIsTheProblem) {
          "Line 2: the name of the enumeration's type comes from NAME(...), which is not expanded here"},
         {"#define AS_ENUM(n) n,\ntypedef enum {\n  AS_ENUM(A)\n} DigitalOutputs;\n",
          "Line 3: DigitalOutputs uses the macro AS_ENUM, which is not expanded here"},
-        // In an enumeration of another type, it declares no port; between "typedef" and "enum" it makes them no
-        // beginning of one.
+        // In an enumeration of another type, it declares no port; between "typedef" and "enum" it may change what the
+        // typedef declares.
         {"#define AS_ENUM(n) n,\ntypedef enum { AS_ENUM(A) } Mode;\n" + enumeration("B"), "B"},
-        {"#define F(x) x\ntypedef enum { typedef F(x) enum { A } AnalogInputs;\n", ""},
+        {"#define F(x) x\ntypedef enum { typedef F(x) enum { A } AnalogInputs;\n",
+         "Line 2: AnalogInputs uses the macro F, which is not expanded here"},
     });
 }
 

@@ -27,17 +27,14 @@ TEST(CParser, Cases) {
         {"typedef enum { LED } DigitalOutputs;", {{"output", "DigitalOutputs", 1, "LED"}}},
         {"typedef enum {\n  SW,\n} DigitalInputs ;\ntypedef enum{ V }AnalogOutputs;",
          {{"input", "DigitalInputs", 1, "SW"}, {"output", "AnalogOutputs", 32, "V"}}},
-        {"typedef enum { } AnalogInputs;", {}},
         // Comments inside the body add nothing; a commented-out enumeration is gone.
         {"typedef enum { A, // B\n /* C, */ D } AnalogInputs;\n// typedef enum { E } AnalogOutputs;",
          {{"input", "AnalogInputs", 32, "A"}, {"input", "AnalogInputs", 32, "D"}}},
-        // Initialisers are words too.
+        // An enumerator's value gives no port.
         {"typedef enum { A = 3, B = 0x10 } DigitalOutputs;",
-         {{"output", "DigitalOutputs", 1, "A"},
-          {"output", "DigitalOutputs", 1, "3"},
-          {"output", "DigitalOutputs", 1, "B"},
-          {"output", "DigitalOutputs", 1, "0x10"}}},
-        {"typedef enum tag { A } AnalogInputs;", {}},
+         {{"output", "DigitalOutputs", 1, "A"}, {"output", "DigitalOutputs", 1, "B"}}},
+        // A tag names the same enumeration.
+        {"typedef enum tag { A } AnalogInputs;", {{"input", "AnalogInputs", 32, "A"}}},
         {"enum AnalogInputs { A };", {}},
         {"typedef enum { A } AnalogInputsX;", {}},
         // An enumeration of another type gives no ports, also right in front of a port enumeration.
@@ -99,7 +96,8 @@ TEST(CParser, ConditionalGroups) {
          "A B C"},
         {"#define W 1\n#undef W\n#ifndef W\n" + enumeration("A") + "#endif\n#ifdef W\n" + enumeration("B") + "#endif\n",
          "A"},
-        {"#if (0)\n" + enumeration("A") + "#endif\n#if 0x0UL\n" + enumeration("B") + "#endif\n", ""},
+        {"#if (0)\n" + enumeration("A") + "#endif\n#if 0x0UL\n" + enumeration("B") + "#endif\n",
+         CParser::kNoPortEnumeration},
         {"  #  if 0\n" + enumeration("A") + "  #  endif\n" + enumeration("B"), "B"},
         {"#if 0 \\\n || 1\n" + enumeration("A") + "#endif\n", "A"},
         {"#if 0 /* off */\n" + enumeration("A") + "#endif // off\n" + enumeration("B"), "B"},
@@ -334,6 +332,7 @@ TEST(CParser, AgreesWithRegularExpressionReading) {
                                              "'",
                                              "\\"};
     std::mt19937 random(4242);
+    int undetermined = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string source;
         const int length = 1 + static_cast<int>(random() % 30);
@@ -343,8 +342,13 @@ TEST(CParser, AgreesWithRegularExpressionReading) {
         SCOPED_TRACE(source);
         const ParsedC parsed = parseC(source);
         const ostrel_test::ReferenceResult expected = ostrel_test::referenceC(source);
+        if (expected.undetermined) {
+            ++undetermined;
+            continue;
+        }
         ASSERT_EQ(parsed.ports, expected.ports);
         ASSERT_EQ(parsed.diagnostics, expected.diagnostics);
         ASSERT_EQ(parsed.problem.empty(), expected.problem.empty()) << parsed.problem;
     }
+    EXPECT_LT(undetermined, 100);
 }

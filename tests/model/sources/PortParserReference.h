@@ -5,6 +5,7 @@
 #include <map>
 #include <ostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct ReferenceResult {
     std::string moduleName;
     std::vector<ostrel::Port> ports;
     std::string diagnostics;
-    std::string problem; // why the source is refused (C: a comment never closed); empty when it is read
+    std::string problem;       // why the source is refused; empty when it is read
+    bool undetermined = false; // the reference cannot tell what the source gives
 };
 
 // One pass over the text: at each place the first of a literal, a line comment or a block comment that matches there
@@ -433,6 +435,35 @@ template <typename RangeWidth> ReferenceResult referenceVerilog(const std::strin
     return result;
 }
 
+// The enumerators of a port enumeration's body, as C reads them in the tokens the random sources are made of:
+// names, each with no value or with one name, decimal number or character constant (no operator of C can be made
+// of those tokens); false when the body is no enumerator list.
+inline bool referenceEnumerators(const std::string& body, std::vector<std::string>& names) {
+    static const std::regex enumerator(R"(^\s*([A-Za-z_]\w*)\s*(?:=\s*([A-Za-z_]\w*|[0-9]+|'[^'\n]+')\s*)?$)");
+    std::vector<std::string> pieces(1);
+    for (const char c : body) {
+        if (c == ',') {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += c;
+        }
+    }
+    if (pieces.size() > 1 && std::all_of(pieces.back().begin(), pieces.back().end(), ::isspace)) {
+        pieces.pop_back(); // a trailing comma
+    }
+    for (const std::string& piece : pieces) {
+        std::smatch m;
+        if (!std::regex_match(piece, m, enumerator) || m[1] == "enum" || m[2] == "enum") {
+            return false;
+        }
+        names.push_back(m[1]);
+    }
+    return true;
+}
+
+// C block sources as C reads them, for sources made of a few tokens: "typedef enum [tag] { enumerators }" and its
+// declarators, of which the one that is a type name alone names the enumeration. A source that refers to an
+// enumeration by its tag alone ("typedef enum tag Name;") is left undetermined.
 inline ReferenceResult referenceC(const std::string& source) {
     ReferenceResult result;
     // A backslash at the end of a line joins it to the next before anything else is read.
@@ -445,18 +476,52 @@ inline ReferenceResult referenceC(const std::string& source) {
         result.problem = "comment never closed";
         return result;
     }
+    if (std::regex_search(text, std::regex(R"(\btypedef\s+enum\s+[A-Za-z_]\w*(?!\w)\s*(?:[^\s{]|$))"))) {
+        result.undetermined = true;
+        return result;
+    }
     const std::regex enumeration(
-        R"(\btypedef\s+enum\s*\{([^{}]*)\}\s*(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\s*;)");
+        R"(\btypedef\s+enum(?:\s+[A-Za-z_]\w*)?\s*\{((?:(?!\btypedef\b)[^{};])*)\}([^{};]*);)");
+    const std::regex typeName(R"(\b(AnalogInputs|DigitalInputs|AnalogOutputs|DigitalOutputs)\b)");
+    const auto refuse = [&result](const char* why) {
+        result.ports.clear();
+        result.problem = why;
+        return result;
+    };
     for (auto it = std::sregex_iterator(text.begin(), text.end(), enumeration); it != std::sregex_iterator(); ++it) {
-        const std::string type = (*it)[2].str();
+        std::string type;
+        std::stringstream declarators((*it)[2].str());
+        for (std::string declarator; std::getline(declarators, declarator, ',');) {
+            std::smatch named;
+            if (!std::regex_search(declarator, named, typeName)) {
+                continue;
+            }
+            if (!std::regex_match(declarator, std::regex(R"(\s*)" + named[1].str() + R"(\s*)")) ||
+                (!type.empty() && type != named[1])) {
+                return refuse("the enumeration is not named by one type name alone");
+            }
+            type = named[1];
+        }
+        if (type.empty()) {
+            continue;
+        }
+        std::vector<std::string> names;
+        if (!referenceEnumerators((*it)[1].str(), names)) {
+            return refuse("the enumerators are not C");
+        }
         const bool analog = type.rfind("Analog", 0) == 0;
         const bool input = type.find("Inputs") != std::string::npos;
-        for (const std::string& name : referenceWords((*it)[1].str())) {
+        for (const std::string& name : names) {
+            if (std::any_of(result.ports.begin(), result.ports.end(),
+                            [&name](const ostrel::Port& port) { return port.name == name; })) {
+                return refuse("a port declared twice");
+            }
             result.ports.push_back(ostrel::Port{input ? "input" : "output", type, analog ? 32 : 1, name});
         }
     }
     if (result.ports.empty()) {
         result.diagnostics = "No valid enum port declarations found in the provided code.\n";
+        result.problem = "no port enumeration";
     }
     return result;
 }
