@@ -127,7 +127,7 @@ TEST(CPortEnumerations, MorePinsThanASideHoldsAreTheProblem) {
     inputs += "} DigitalInputs;\n";
     EXPECT_EQ(namesOrProblem(inputs), "Line " + std::to_string(CParser::kMaxPortsPerSide + 2) + ": more than " +
                                           std::to_string(CParser::kMaxPortsPerSide) +
-                                          " inputs are declared, more than a block's side holds on the board");
+                                          " inputs are declared; a block's side on the board holds no more");
     // As many as a side holds, on each side, are read.
     std::string both = "typedef enum {\n";
     for (std::size_t i = 0; i < CParser::kMaxPortsPerSide; ++i) {

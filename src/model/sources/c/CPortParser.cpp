@@ -462,7 +462,7 @@ private:
         if (read.names.size() > CParser::kMaxPortsPerSide - side) {
             problem = unit.where(read.names[CParser::kMaxPortsPerSide - side].at) + ": more than " +
                       std::to_string(CParser::kMaxPortsPerSide) + (input ? " inputs" : " outputs") +
-                      " are declared, more than a block's side holds on the board";
+                      " are declared; a block's side on the board holds no more";
             return;
         }
         side += read.names.size();
