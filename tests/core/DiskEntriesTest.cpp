@@ -24,10 +24,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using ostrel_test::readFile;
-using ostrel_test::TempDir;
-using ostrel_test::writeFile;
 using namespace file_jobs;
 
 TEST(DiskEntries, LooksThatNeverRaiseTellAFolderAKnownAbsenceAndTheSameEntry) {

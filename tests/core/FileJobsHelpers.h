@@ -17,6 +17,7 @@
 namespace file_jobs {
 
 namespace fs = std::filesystem;
+using ostrel_test::readFile;
 using ostrel_test::TempDir;
 using ostrel_test::writeFile;
 
