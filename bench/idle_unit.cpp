@@ -9,7 +9,7 @@
 // with whole sample periods between them.
 #include <benchmark/benchmark.h>
 
-#include "core/FileSystemInterface.h"
+#include "core/FileWriting.h"
 #include "core/Logger.h"
 #include "device/controller/HIL1Bootloader.h"
 #include "device/controller/HILDeviceController.h"
@@ -127,12 +127,12 @@ public:
         std::filesystem::create_directories(folder);
         imagePath = (folder / "Ostrel.bin").string();
         const std::vector<std::uint8_t> bytes = image().encode();
-        if (const WriteResult written = fileSystem.writeFile(imagePath, std::string(bytes.begin(), bytes.end()));
+        if (const WriteResult written = writing.writeFile(imagePath, std::string(bytes.begin(), bytes.end()));
             !written.ok()) {
             throw std::runtime_error("The image could not be written: " + written.reason());
         }
         auto device = std::make_unique<FT601Device>(kSerial, d3xxMutex, bus);
-        auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, device.get());
+        auto bootLoader = std::make_unique<HIL1Bootloader>(device.get());
         controller = std::make_unique<HILDeviceController>(std::move(device), std::move(bootLoader), kSerial);
     }
     ~Stack() {
@@ -149,7 +149,7 @@ public:
 
     ostrel::platform::SimulatedBus bus;
     std::mutex d3xxMutex;
-    FileSystemInterface fileSystem;
+    FileWriting writing;
     std::filesystem::path folder;
     std::string imagePath;
     std::unique_ptr<HILDeviceController> controller;

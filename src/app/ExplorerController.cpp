@@ -7,7 +7,7 @@
 #include "app/SettingsSaving.h"
 #include "app/loading/ProjectLoadController.h"
 #include "app/loading/ResourceLoadController.h"
-#include "core/FileSystemInterface.h"
+#include "core/DiskEntries.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "device/Device.h"
@@ -90,7 +90,7 @@ bool ExplorerController::refuseVanished(const std::vector<std::string>& path) {
     } else {
         const ProjectDTO dto = projectService.getProject(project);
         const std::string file = ResourcePath(path, dto.path.root, resource_kind::extensionOf(path[2])).getUrl();
-        if (!dto.path.root.empty() && FileSystemInterface().isMissing(file)) {
+        if (!dto.path.root.empty() && DiskEntries().isMissing(file)) {
             text = "The file " + file + " is gone: the " + what + " of the project " + quotedName(project) +
                    " cannot be opened.";
         }

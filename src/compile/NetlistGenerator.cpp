@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "compile/CircuitChecks.h"
+#include "core/PathText.h"
 #include "model/files/build/NetlistSerializer.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/sources/BlockSourceReader.h"
@@ -21,10 +22,9 @@ bool isBlock(const CircuitItem& item) {
     return item.spec.typeName == "Block" || item.spec.typeName == "CBlock";
 }
 
-std::string sourceFileOf(const CircuitItem& item, const std::string& projectFolder,
-                         const FileSystemInterface& fileSystem) {
+std::string sourceFileOf(const CircuitItem& item, const std::string& projectFolder, const PathText& paths) {
     const auto file = item.attributes.find("FileName");
-    return fileSystem.resolveFromProject(file == item.attributes.end() ? std::string() : file->second, projectFolder);
+    return paths.resolveFromProject(file == item.attributes.end() ? std::string() : file->second, projectFolder);
 }
 
 IntermediateNetlist flattenTop(const ProjectSpec& projectSpec) {
@@ -50,15 +50,15 @@ SourceOutsideProject::SourceOutsideProject(const std::string& file)
       path(file) {}
 
 std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec) {
-    const FileSystemInterface fileSystem;
+    const PathText paths;
     std::set<std::string> outside;
     for (const CircuitItem& item : flattenTop(projectSpec).items) {
         if (!isBlock(item)) {
             continue;
         }
-        const std::string path = sourceFileOf(item, projectSpec.projectUrl, fileSystem);
-        if (!path.empty() && !fileSystem.liesInside(path, projectSpec.projectUrl)) {
-            outside.insert(fileSystem.resolvedPath(path));
+        const std::string path = sourceFileOf(item, projectSpec.projectUrl, paths);
+        if (!path.empty() && !paths.liesInside(path, projectSpec.projectUrl)) {
+            outside.insert(paths.resolvedPath(path));
         }
     }
     return std::vector<std::string>(outside.begin(), outside.end());
@@ -66,7 +66,7 @@ std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec) {
 
 Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& projectFolder,
                      const std::vector<std::string>& allowedOutside) {
-    const FileSystemInterface fileSystem;
+    const PathText paths;
     Netlist netlist;
     for (const auto& [name, net] : flattened.nets) {
         std::vector<NetlistComponentPin>& pins = netlist.nets[name];
@@ -84,10 +84,10 @@ Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& pr
         component.attributes = item.attributes;
         component.attributes.erase("Name");
         if (isBlock(item)) {
-            const std::string path = sourceFileOf(item, projectFolder, fileSystem);
+            const std::string path = sourceFileOf(item, projectFolder, paths);
             // The circuit file may come from anyone: what it names outside the project is sent only as agreed.
-            if (!path.empty() && !fileSystem.liesInside(path, projectFolder)) {
-                const std::string resolved = fileSystem.resolvedPath(path);
+            if (!path.empty() && !paths.liesInside(path, projectFolder)) {
+                const std::string resolved = paths.resolvedPath(path);
                 if (std::find(allowedOutside.begin(), allowedOutside.end(), resolved) == allowedOutside.end()) {
                     throw SourceOutsideProject(resolved);
                 }

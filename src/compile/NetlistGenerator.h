@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "compile/NetlistFlattener.h"
-#include "core/FileSystemInterface.h"
 #include "model/Netlist.h"
 #include "model/ProjectSpec.h"
 
@@ -31,13 +30,13 @@ private:
 // and every component with its pins and its attributes but "Name". Verilog and C blocks also carry their source
 // text, read from their "FileName" resolved against the project folder, under "Content"; a source that cannot be
 // read fails with std::runtime_error. A source outside the project folder (links followed, ".." applied) is read
-// only when `allowedOutside` names it as FileSystemInterface::resolvedPath gives it; any other fails with
+// only when `allowedOutside` names it as PathText::resolvedPath gives it; any other fails with
 // SourceOutsideProject before it is read.
 Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& projectFolder,
                      const std::vector<std::string>& allowedOutside = {});
 
 // The source files the netlist of the project's top circuit would read from outside the project folder, resolved
-// (see FileSystemInterface::resolvedPath), sorted and each once. Reads no file.
+// (see PathText::resolvedPath), sorted and each once. Reads no file.
 std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec);
 
 // The netlist file of the project's top circuit, as generateNetlist writes it, for the caller to store. Fails as

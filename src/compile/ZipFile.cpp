@@ -1,7 +1,6 @@
 #include "compile/ZipFile.h"
 
 #include "core/FileReading.h"
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/TextShortening.h"
 
@@ -186,51 +185,6 @@ bool ZipFile::isSafeEntryName(const std::string& name) {
         start = end + 1;
     }
     return true;
-}
-
-void ZipFile::createFromFolder(const std::string& archivePath, const std::string& sourceFolder) {
-    const FileSystemInterface fileSystem;
-    if (!fileSystem.isFolder(sourceFolder)) {
-        ostrel::log << ostrel::DEBUG << "Source directory does not exist: " << sourceFolder << std::endl;
-        throw Error("Source directory does not exist: " + sourceFolder);
-    }
-    int code = 0;
-    Archive archive(zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-    if (!archive) {
-        std::cerr << "Could not initialize ZIP writer" << std::endl;
-        throw Error("Could not initialize ZIP writer for " + archivePath);
-    }
-
-    std::vector<std::pair<std::string, std::string>> files; // (entry name, file path)
-    try {
-        files = fileSystem.filesBelow(sourceFolder);
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "createZip : exception occurred" << std::endl;
-        throw Error(std::string("Could not list ") + sourceFolder + ": " + error.what());
-    }
-    if (files.empty()) {
-        throw Error("Nothing to pack in " + sourceFolder);
-    }
-
-    for (const auto& [name, path] : files) {
-        zip_source_t* source = zip_source_file(archive.get(), path.c_str(), 0, 0);
-        zip_int64_t index = source == nullptr ? -1 : zip_file_add(archive.get(), name.c_str(), source, 0);
-        if (index < 0) {
-            if (source != nullptr) {
-                zip_source_free(source);
-            }
-            std::cerr << "Could not add file to ZIP: " << name << std::endl;
-            throw Error("Could not add file to ZIP: " + name + ": " + archiveError(archive.get()));
-        }
-        if (zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9) != 0) {
-            throw Error("Could not compress " + name + ": " + archiveError(archive.get()));
-        }
-    }
-    if (zip_close(archive.get()) != 0) {
-        ostrel::log << ostrel::DEBUG << "Could not finalize ZIP archive" << std::endl;
-        throw Error("Could not finalize ZIP archive " + archivePath + ": " + archiveError(archive.get()));
-    }
-    archive.release(); // closed: nothing left to discard
 }
 
 std::string ZipFile::describeSize(std::size_t bytes) {

@@ -29,10 +29,6 @@ public:
     static constexpr std::size_t maxEntrySize = std::size_t{16} * 1024 * 1024;
     static constexpr std::size_t maxArchiveSize = std::size_t{20} * 1024 * 1024;
 
-    // Writes every file below sourceFolder (links followed) into a new archive at archivePath, each under its path
-    // relative to the folder, deflated at level 9. Throws Error, leaving no archive behind, when the folder is
-    // missing or an entry cannot be added or the archive cannot be finished.
-    static void createFromFolder(const std::string& archivePath, const std::string& sourceFolder);
     // A new archive, in memory, holding each content under its name, deflated at level 9. Throws Error when it cannot
     // be made.
     static std::string packFiles(const std::map<std::string, std::string>& files);

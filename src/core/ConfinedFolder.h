@@ -17,7 +17,7 @@
 // plain file may be replaced by a new one renamed over it); a removal unlinks the entry itself, never what a link
 // leads to.
 //
-// The engine under the write door (FileSystemInterface's writes, which answer with a WriteResult) and under work that
+// The engine under the write door (FileWriting's writes, which answer with a WriteResult) and under work that
 // makes several entries as one step (a build's folders, swapped in only once all is written): it raises Refused for
 // what is in the way and std::system_error for the system's reasons, so that such work stops at its first no. Code
 // that writes a file goes through the door.

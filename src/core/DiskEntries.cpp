@@ -232,16 +232,3 @@ std::vector<std::string> DiskEntries::listFiles(const std::string& folder, const
     }
     return stems;
 }
-
-std::vector<std::pair<std::string, std::string>> DiskEntries::filesBelow(const std::string& folder) const {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const fs::directory_entry& entry :
-         fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink)) {
-        if (!entry.is_directory()) {
-            // Named by the way it is reached, not by where links lead: a linked folder gives no names twice and
-            // none outside.
-            files.emplace_back(entry.path().lexically_relative(folder).generic_string(), entry.path().string());
-        }
-    }
-    return files;
-}

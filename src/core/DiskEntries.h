@@ -75,8 +75,4 @@ public:
     // when extension is empty), in directory order. Creates the folder when missing. An entry whose status cannot be
     // read (a looping or unreadable symbolic link) is skipped with a WARNING naming it.
     std::vector<std::string> listFiles(const std::string& folder, const std::string& extension) const;
-    // Every entry below the folder that is not a folder, links to folders followed, as (its path below the folder, the
-    // way it is reached, with '/' between the pieces; its path). Raises std::filesystem::filesystem_error when a
-    // folder on the way cannot be read.
-    std::vector<std::pair<std::string, std::string>> filesBelow(const std::string& folder) const;
 };

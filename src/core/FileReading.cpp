@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/DescriptorStream.h"
 #include "core/ReadableFile.h"
@@ -57,9 +58,21 @@ ReadResult FileReading::openStream(const std::string& path, std::unique_ptr<std:
     if (ReadResult opened = open(path, file); !opened.ok()) {
         return opened;
     }
-    const int descriptor = ::fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (descriptor < 0) {
+    return streamOf(*file, path, stream);
+}
+
+ReadResult FileReading::streamOf(const ReadableFile& file, const std::string& path,
+                                 std::unique_ptr<std::istream>& stream) const {
+    if (!file.isOpen()) {
+        return refusalOf(file, path);
+    }
+    const int descriptor = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    // The copy shares the file's position: whatever read the file before, this reads it from its start.
+    if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0) {
         const std::error_code code(errno, std::generic_category());
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
         return ReadResult::refusal(path + " could not be read: " + code.message(), code);
     }
     stream = std::make_unique<DescriptorStream>(descriptor);

@@ -24,6 +24,9 @@ public:
     ReadResult readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) const;
     // An input stream reading the very file checked, through a descriptor of its own, owned by the caller.
     ReadResult openStream(const std::string& path, std::unique_ptr<std::istream>& stream) const;
+    // An input stream reading the file opened already from its start, through a descriptor of its own, owned by the
+    // caller; `path` names the file in a refusal. A file that was not opened is refused in its own words.
+    ReadResult streamOf(const ReadableFile& file, const std::string& path, std::unique_ptr<std::istream>& stream) const;
     // The length the file has when it is opened.
     ReadResult measure(const std::string& path, std::int64_t& size) const;
 };

@@ -41,10 +41,10 @@ public:
     WriteResult createFile(const std::string& path, std::span<const char> bytes, Access access = Access::Default) const;
     // The same for a copy of the source, a regular file, with its permissions.
     WriteResult createCopy(const std::string& sourcePath, const std::string& targetPath) const;
-    // The file opened for writing as it comes (a recording), empty, its descriptor in `fd` for the caller to close (-1
-    // when not opened). Made new when nothing is at the name; a plain file there is emptied and written when `replace`
-    // is set, and refused otherwise. A link (symbolic or hard), a folder, a pipe, a device or a socket is refused
-    // without being opened.
+    // A new file opened for writing as it comes (a recording), empty, its descriptor in `fd` for the caller to close
+    // (-1 when not opened). Made when nothing is at the name; a plain file there is replaced when `replace` is set (the
+    // new file is renamed over it, so whoever still reads the old one keeps it as it was), and refused otherwise. A
+    // link (symbolic or hard), a folder, a pipe, a device or a socket is refused without being opened.
     WriteResult openForWriting(const std::string& path, bool replace, int& fd) const;
     // Whether the process may change what the path names (a file's content, a folder's entries), symbolic links
     // followed; false when nothing is there. The mode bits count as well as the system's own check, so something

@@ -139,8 +139,7 @@ DeviceConfiguration DeviceConfigService::getCheckedConfiguration(const std::stri
 void DeviceConfigService::configLogUrl(const std::string& serial) {
     DeviceConfiguration configuration = getDevice(serial).configuration;
     const std::string folder = projectService.getProject(configuration.projectName).path.getUrl();
-    const LogFileName chosen =
-        chooseLogFile(fileSystem, folder, configuration.logSetupName, configuration.logOverwrite);
+    const LogFileName chosen = chooseLogFile(folder, configuration.logSetupName, configuration.logOverwrite);
     configuration.logFileUrl = chosen.path;
     configuration.logName = chosen.name;
     storeConfiguration(serial, configuration);
@@ -208,10 +207,11 @@ std::string DeviceConfigService::loadLogConfiguration(const std::string& serial)
     }
     // A file, or a link to nowhere or round in a loop, where the project's log folder goes: nothing can be recorded
     // there, and the warning says why.
-    const std::string logPlace =
-        fileSystem.joinPaths({projectService.getProject(device.configuration.projectName).path.getUrl(), "log"});
+    const std::string logPlace = fileSystem.joinPaths(
+        {projectService.getProject(device.configuration.projectName).path.getUrl(), resource_kind::LOG});
     if (const std::string notFolder = fileSystem.whyNotAFolder(logPlace); !notFolder.empty()) {
-        const std::string url = fileSystem.joinPaths({logPlace, device.configuration.logSetupName + ".oslog"});
+        const std::string url = fileSystem.joinPaths(
+            {logPlace, resource_kind::fileNameOf(resource_kind::LOG, device.configuration.logSetupName)});
         tellNoLog(device,
                   "the log file " + url + " could not be written (its folder " + logPlace + " " + notFolder + ").");
         return {};

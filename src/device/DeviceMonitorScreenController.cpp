@@ -43,9 +43,10 @@ void DeviceMonitorScreenController::updateState() {
     }
 
     if (std::find(monitors.begin(), monitors.end(), state.monitor) != monitors.end()) {
-        const std::int64_t modified = projectService.getResourceLastModTime(
-                                          {"projects", device.configuration.projectName, "monitor", state.monitor}) /
-                                      kNanosecondsPerSecond * kNanosecondsPerSecond;
+        const std::int64_t modified =
+            projectService.getResourceLastModTime(
+                {"projects", device.configuration.projectName, resource_kind::MONITOR, state.monitor}) /
+            kNanosecondsPerSecond * kNanosecondsPerSecond;
         if (state.monitor != loadedMonitor || loadedMonitorTime < modified) {
             loadedMonitorTime = modified;
             loadedMonitor = state.monitor;

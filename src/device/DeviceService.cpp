@@ -1,7 +1,8 @@
 #include "device/DeviceService.h"
 
-#include "core/FileSystemInterface.h"
+#include "core/DiskEntries.h"
 #include "core/Logger.h"
+#include "core/PathText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/HILDeviceDataApplication.h"
@@ -71,15 +72,14 @@ void DeviceService::loadProject(const std::string& serial, const std::string& pr
     // Runs on the unit's write thread, which lives no longer than the controller it belongs to.
     controller->addRequest(
         [controller, projects, projectName] {
-            FileSystemInterface fileSystem;
             // The signals alone: the project's circuits are not needed here, and may take long to read.
             const std::shared_ptr<const ProjectInterface> built = projects->getProjectSignals(projectName);
             const std::string folder = projects->getProject(projectName).path.getUrl();
-            const std::string imagePath = fileSystem.joinPaths({folder, "build", "Ostrel.bin"});
+            const std::string imagePath = PathText().joinPaths({folder, "build", "Ostrel.bin"});
             // Nothing is changed for an image that cannot be booted: the unit keeps running what it has, and host
             // and unit keep agreeing on the tables.
             const std::string fault =
-                folder.empty() ? "no device image at " + imagePath : HIL1Bootloader::imageFault(fileSystem, imagePath);
+                folder.empty() ? "no device image at " + imagePath : HIL1Bootloader::imageFault(imagePath);
             if (!fault.empty()) {
                 const std::string message =
                     "Cannot load project " + projectName + " onto unit " + controller->getSerialNumber() + ": " + fault;
@@ -163,7 +163,7 @@ std::string DeviceService::vanishedProjectFolder(const std::string& projectName)
         return {};
     }
     // A folder whose presence cannot be told (a permission on the way) is not called gone.
-    return FileSystemInterface().isMissing(folder) ? folder : std::string();
+    return DiskEntries().isMissing(folder) ? folder : std::string();
 }
 
 std::string DeviceService::vanishedFolderText(const std::string& projectName, const std::string& folder) {

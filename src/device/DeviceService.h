@@ -6,7 +6,6 @@
 
 #include "device/DeviceDTO.h"
 
-class FileSystemInterface;
 class ProjectService;
 class DeviceRegistry;
 class UIGraphicsAccesoryBuilder;

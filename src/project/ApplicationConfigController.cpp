@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/FileReading.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "project/ResourceService.h"
@@ -84,7 +85,7 @@ void ApplicationConfigController::migrateLegacyConfig() {
         // Owner-only from the moment the copy exists: the file may hold the build token. A link at the settings'
         // name is followed; one to nowhere is not made a file through.
         const WriteResult copied = throughLinks(fileSystem, configPath, [&](const std::string& target) {
-            WriteResult result = fileSystem.copyFile(legacyPath, target, FileSystemInterface::Access::OwnerOnly);
+            WriteResult result = fileSystem.copyFile(legacyPath, target, FileWriting::Access::OwnerOnly);
             if (result.ok() && fileSystem.pathExists(target)) {
                 fileSystem.restrictToOwner(target);
             }
@@ -208,7 +209,7 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
         std::string written = configPath;
         const WriteResult result = throughLinks(fileSystem, configPath, [&](const std::string& target) {
             written = target;
-            WriteResult answer = fileSystem.writeFile(target, bytes, FileSystemInterface::Access::OwnerOnly);
+            WriteResult answer = fileSystem.writeFile(target, bytes, FileWriting::Access::OwnerOnly);
             if (answer.ok()) {
                 fileSystem.restrictToOwner(target);
             }
@@ -256,17 +257,18 @@ void ApplicationConfigController::tellFailure(const std::string& written, const 
 }
 
 bool ApplicationConfigController::hasFile() const {
-    return fileSystem.getFileSize(configPath) >= 0;
+    std::int64_t size = -1;
+    return FileReading().measure(configPath, size).ok();
 }
 
 bool ApplicationConfigController::keepUnreadableFile() {
     // Only a file can be kept: the copy would "succeed" on a folder without copying anything.
-    if (fileSystem.getFileSize(configPath) < 0) {
+    if (!hasFile()) {
         return false;
     }
     backupProblem.clear();
     const WriteResult kept = throughLinks(fileSystem, getBackupPath(), [&](const std::string& target) {
-        return fileSystem.copyFile(configPath, target, FileSystemInterface::Access::OwnerOnly);
+        return fileSystem.copyFile(configPath, target, FileWriting::Access::OwnerOnly);
     });
     if (!kept.ok()) {
         ostrel::log << ostrel::ERROR << "Could not keep " << configPath << " as " << getBackupPath() << ": "

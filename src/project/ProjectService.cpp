@@ -11,6 +11,7 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
+#include "model/files/ResourceParser.h"
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ResourceKinds.h"
@@ -281,7 +282,6 @@ void ProjectService::loadResourceIO(ProjectResource& projectResource, const std:
     if (row == nullptr) {
         return;
     }
-    projectResource.parser = row->reader(itemFactories());
     projectResource.serializer = row->writer != nullptr ? row->writer() : nullptr;
 }
 
@@ -347,34 +347,16 @@ OpenedResource ProjectService::openResourceFile(const std::vector<std::string>& 
 
 std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& opened, LoadProgress* progress) {
     const resource_kind::Row* row = opened.file ? resource_kind::find(opened.segments[2]) : nullptr;
-    std::unique_ptr<ResourceParser> parser = row != nullptr ? row->reader(itemFactories()) : nullptr;
-    if (!parser || !parser->readsOpenedFiles()) {
+    if (row == nullptr) {
         return loadResource(opened.segments, progress);
     }
+    std::unique_ptr<ResourceParser> parser = row->reader(itemFactories());
     std::unique_ptr<ResourceDTO> dto =
         resourceService.loadOpened(*parser, *opened.file, opened.path.getUrl(), progress);
     if (dto && dto->resource) {
         dto->resource->path = opened.path;
     }
     return dto;
-}
-
-std::int64_t ProjectService::getResourceSize(const std::vector<std::string>& segments) const {
-    std::string url;
-    {
-        auto lock = lockRegistry();
-        const ProjectResource* record = findResource(segments);
-        if (record == nullptr) {
-            return -1;
-        }
-        url = record->path.getUrl();
-    }
-    try {
-        return fileSystem.getFileSize(url);
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::DEBUG << "Cannot measure " << url << ": " << error.what() << std::endl;
-        return -1;
-    }
 }
 
 bool ProjectService::saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,

@@ -26,7 +26,7 @@ class ResourceService;
 class Workspace;
 
 // The registry of project folders and of the resource files inside them. A project folder is loaded into the
-// workspace with, for every resource file, its complete path and the reader and writer of its kind; resources are
+// workspace with, for every resource file, its complete path and the writer of its kind; resources are
 // parsed on demand (never kept), written back, created and renamed. A project's spec is built from its files and
 // cached until one of its resources is saved or created; the service hands its spec requests to its ProjectSpecCache,
 // which decides when to build and who waits for a build, and drops the cached specs whenever it changes a project. A
@@ -66,7 +66,8 @@ public:
     ProjectDTO getProject(const std::string& name) const;
     // The names of the open projects, sorted.
     std::vector<std::string> getProjectNames() const;
-    // Gives the record the reader and writer of its kind; other kinds are left unchanged.
+    // Gives the record the writer of its kind; other kinds are left unchanged. Files are read by a reader made for
+    // each read (see loadResource).
     void loadResourceIO(ProjectResource& projectResource, const std::string& kind);
     // True exactly for a registered resource path.
     bool resourceExists(const std::vector<std::string>& segments) const;
@@ -83,11 +84,9 @@ public:
     // Opens a registered resource's file for reading, once, never waiting (see ReadableFile). The answer's file is null
     // when the resource is not registered, and not open, saying why, when the file cannot be opened.
     OpenedResource openResourceFile(const std::vector<std::string>& segments) const;
-    // `loadResource` of the resource whose file `openResourceFile` opened: a reader that reads opened files (a log's)
-    // reads that very file; any other reads the file by its name, as `loadResource` does. Same outcomes.
+    // `loadResource` of the resource whose file `openResourceFile` opened: its kind's reader reads that very file,
+    // which is not opened again by its name. Same outcomes.
     std::unique_ptr<ResourceDTO> loadResource(const OpenedResource& opened, LoadProgress* progress = nullptr);
-    // Length in bytes of a registered resource's file; -1 when it is not registered or cannot be measured.
-    std::int64_t getResourceSize(const std::vector<std::string>& segments) const;
     // Writes the document to the registered file with the kind's writer and drops the project's cached
     // spec. False when the resource is not registered, its project was opened read-only, its kind has no writer,
     // there is no document or it is not of its kind, or the write failed (the old file then stays as it was). A refusal

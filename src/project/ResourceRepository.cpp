@@ -2,16 +2,23 @@
 
 #include <filesystem>
 
+#include "core/FileReading.h"
+
 ResourceRepository::ResourceRepository(FileSystemInterface& fileSystem) : fileSystem(fileSystem) {}
 
 ResourceRepository::~ResourceRepository() = default;
 
 std::unique_ptr<std::istream> ResourceRepository::load(const std::string& path, std::string* refusal) const {
-    return fileSystem.getFileStream(path, refusal);
+    std::unique_ptr<std::istream> stream;
+    if (const ReadResult read = FileReading().openStream(path, stream); !read.ok() && refusal != nullptr) {
+        *refusal = read.reason();
+    }
+    return stream;
 }
 
 std::int64_t ResourceRepository::getSize(const std::string& path) const {
-    return fileSystem.getFileSize(path);
+    std::int64_t size = -1;
+    return FileReading().measure(path, size).ok() ? size : -1;
 }
 
 WriteResult ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileReading.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/ReadableFile.h"
@@ -33,15 +34,14 @@ bool holdsToken(const Resource& resource) {
 
 // The settings file is owner-only whatever it holds now: a token set later is written into the same file, which
 // must never have been readable by others.
-FileSystemInterface::Access accessFor(const Resource& resource) {
-    return dynamic_cast<const ApplicationConfig*>(&resource) != nullptr ? FileSystemInterface::Access::OwnerOnly
-                                                                        : FileSystemInterface::Access::Default;
+FileWriting::Access accessFor(const Resource& resource) {
+    return dynamic_cast<const ApplicationConfig*>(&resource) != nullptr ? FileWriting::Access::OwnerOnly
+                                                                        : FileWriting::Access::Default;
 }
 
-FileSystemInterface::Access accessFor(const ResourceSerializer& serializer) {
-    return dynamic_cast<const ApplicationConfigSerializer*>(&serializer) != nullptr
-               ? FileSystemInterface::Access::OwnerOnly
-               : FileSystemInterface::Access::Default;
+FileWriting::Access accessFor(const ResourceSerializer& serializer) {
+    return dynamic_cast<const ApplicationConfigSerializer*>(&serializer) != nullptr ? FileWriting::Access::OwnerOnly
+                                                                                    : FileWriting::Access::Default;
 }
 
 // The bytes to show in the debug dump. The build token is a secret: an application configuration is shown as the
@@ -100,17 +100,8 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
         } else {
             std::string why;
             std::unique_ptr<std::istream> stream = repository.load(path, &why);
-            if (!stream) {
-                read = DocumentRead::unopenedFile(std::move(why));
-            } else {
-                const std::int64_t size = repository.getSize(path);
-                if (progress != nullptr) {
-                    ProgressReading reading(*stream, *progress, size < 0 ? 0 : static_cast<std::uint64_t>(size));
-                    read = parser.read(*stream, static_cast<std::uint64_t>(size));
-                } else {
-                    read = parser.read(*stream, static_cast<std::uint64_t>(size));
-                }
-            }
+            read = stream ? readStream(parser, *stream, repository.getSize(path), progress)
+                          : DocumentRead::unopenedFile(std::move(why));
         }
         return handleOf(path, std::move(read), progress);
     } catch (const LoadCancelled&) {
@@ -126,13 +117,32 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
 std::unique_ptr<ResourceDTO> ResourceService::loadOpened(ResourceParser& parser, const ReadableFile& file,
                                                          const std::string& path, LoadProgress* progress) {
     try {
-        return handleOf(path, parser.readOpened(file, progress), progress);
+        if (parser.readsOpenedFiles()) {
+            return handleOf(path, parser.readOpened(file, progress), progress);
+        }
+        std::unique_ptr<std::istream> stream;
+        if (const ReadResult opened = FileReading().streamOf(file, path, stream); !opened.ok()) {
+            return handleOf(path, DocumentRead::unopenedFile(opened.reason()), progress);
+        }
+        return handleOf(path, readStream(parser, *stream, file.size(), progress), progress);
+    } catch (const LoadCancelled&) {
+        ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
+        return nullptr;
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
     }
     return nullptr;
+}
+
+DocumentRead ResourceService::readStream(ResourceParser& parser, std::istream& stream, std::int64_t size,
+                                         LoadProgress* progress) {
+    if (progress != nullptr) {
+        ProgressReading reading(stream, *progress, size < 0 ? 0 : static_cast<std::uint64_t>(size));
+        return parser.read(stream, static_cast<std::uint64_t>(size));
+    }
+    return parser.read(stream, static_cast<std::uint64_t>(size));
 }
 
 std::unique_ptr<ResourceDTO> ResourceService::handleOf(const std::string& path, DocumentRead read,
@@ -182,7 +192,7 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
             ostrel::log << ostrel::DEBUG << "Serialized data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
         }
-        const FileSystemInterface::Access access = accessFor(*resourceDTO.resource);
+        const FileWriting::Access access = accessFor(*resourceDTO.resource);
         return written(path, failure, repository.save(path, bytes, access));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
@@ -201,7 +211,7 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
             ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
         }
-        const FileSystemInterface::Access access = accessFor(serializer);
+        const FileWriting::Access access = accessFor(serializer);
         return written(path, failure, repository.create(path, bytes, access));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;

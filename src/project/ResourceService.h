@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -32,8 +34,9 @@ public:
     // next refill and gives no handle (logged at INFO); the progress is not completed here.
     std::unique_ptr<ResourceDTO> load(ResourceParser& parser, const std::string& path,
                                       LoadProgress* progress = nullptr);
-    // `load` of a file opened already (see ReadableFile), by a reader that reads opened files: the file is not opened
-    // again. A file that was not opened gives the handle of a file that could not be opened, as `load` does.
+    // `load` of a file opened already (see ReadableFile): the file is not opened again, whether the reader reads
+    // opened files itself or is handed a stream over it. A file that was not opened gives the handle of a file that
+    // could not be opened, as `load` does.
     std::unique_ptr<ResourceDTO> loadOpened(ResourceParser& parser, const ReadableFile& file, const std::string& path,
                                             LoadProgress* progress = nullptr);
     // Writes the handle's document in the writer's format. False, with "Error saving resource: " logged, when it
@@ -52,6 +55,9 @@ public:
     bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
 
 private:
+    // The reader's answer for the stream, whose file holds `size` bytes (-1 when unknown), counted in `progress`.
+    static DocumentRead readStream(ResourceParser& parser, std::istream& stream, std::int64_t size,
+                                   LoadProgress* progress);
     // The handle a reader's answer gives, as `load` describes it.
     static std::unique_ptr<ResourceDTO> handleOf(const std::string& path, DocumentRead read, LoadProgress* progress);
     // The write's answer as a yes or no: a refusal or a failure is logged and told through `failure`.

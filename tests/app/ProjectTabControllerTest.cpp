@@ -16,6 +16,7 @@
 #include "ZipArchive.h"
 #include "compile/CloudDesignImplementer.h"
 #include "compile/HoldingRelay.h"
+#include "core/TimeText.h"
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
@@ -171,8 +172,8 @@ TEST_F(ProjectTabControllerTest, LastBuildStateFollowsTheImageAgainstTheNewestCi
         EXPECT_EQ(shown.lastBuildState, c.expected);
         const auto sysTime =
             std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(c.imageTime));
-        EXPECT_EQ(shown.lastBuildDate, fileSystem.formatDate(sysTime));
-        EXPECT_EQ(shown.lastBuildTime, fileSystem.formatTime(sysTime));
+        EXPECT_EQ(shown.lastBuildDate, ostrel::time_text::date(sysTime));
+        EXPECT_EQ(shown.lastBuildTime, ostrel::time_text::time(sysTime));
         EXPECT_EQ(lastBuildStateText(shown.lastBuildState), c.expected == 0 ? "Up to date" : "Obsolete");
     }
 

@@ -13,14 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "CircuitFixture.h"
+#include "BuildFixture.h"
 #include "HoldingRelay.h"
-#include "compile/CloudDesignImplementer.h"
-#include "core/FileSystemInterface.h"
-#include "support/BuildPollThreads.h"
-#include "support/LocalBuildService.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
 
 using ostrel_test::LocalBuildService;
 using testing::HasSubstr;
@@ -30,13 +24,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class BuildResultLinkTest : public testing::Test {
+class BuildResultLinkTest : public ostrel_test::BuildFixture {
 protected:
-    ~BuildResultLinkTest() override {
-        EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
-            << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
-    }
-
     // A project with a previous build, and beside it an outside folder with a file of its own.
     void freshFolders() {
         fs::remove_all(project);
@@ -62,22 +51,10 @@ protected:
     ImplementationStatus finish(CloudDesignImplementer& build, ostrel_test::HoldingRelay& relay) {
         service.advance(30s);
         relay.release();
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (build.isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(2ms);
-        }
-        EXPECT_FALSE(build.isPollOutstanding());
-        build.update();
-        return build.getStatus();
+        return consume(build);
     }
 
-    ostrel_test::LogCapture log{ostrel::DEBUG};
-    LocalBuildService service;
-    ostrel_test::TempDir dir;
-    fs::path project = dir / "demo";
     fs::path outside = dir / "outside";
-    ProjectSpec spec = circuit_fixture::buildableDemo(project.string());
-    FileSystemInterface files;
     std::vector<std::string> invalidated;
 };
 

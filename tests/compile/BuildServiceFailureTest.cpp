@@ -14,14 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "CircuitFixture.h"
-#include "compile/CloudDesignImplementer.h"
-#include "core/FileSystemInterface.h"
-#include "support/BuildPollThreads.h"
-#include "support/LocalBuildService.h"
-#include "support/LogCapture.h"
+#include "BuildFixture.h"
 #include "support/OpenDescriptors.h"
-#include "support/TempDir.h"
 
 using build_service::Fault;
 using build_service::RequestKind;
@@ -32,29 +26,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class BuildServiceFailureTest : public testing::Test {
+class BuildServiceFailureTest : public ostrel_test::BuildFixture {
 protected:
     BuildServiceFailureTest() { fs::create_directories(project); }
-
-    ~BuildServiceFailureTest() override {
-        EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
-            << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
-    }
 
     std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token) {
         return std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, files,
                                                         service.url(), token, "", service.caFile());
-    }
-
-    // Waits for the poll in flight, then lets the build take it in.
-    static ImplementationStatus next(CloudDesignImplementer& build) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (build.isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(2ms);
-        }
-        EXPECT_FALSE(build.isPollOutstanding());
-        build.update();
-        return build.getStatus();
     }
 
     // Takes in polls until the status is one `done` accepts; every distinct message on the way, times in seconds
@@ -65,7 +43,7 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         ImplementationStatus status = build.getStatus();
         while (!done(status) && std::chrono::steady_clock::now() < deadline) {
-            status = next(build);
+            status = consume(build);
             const std::string message = std::regex_replace(status.message, std::regex("for [0-9]+ s "), "for N s ");
             if (seen.empty() || seen.back() != message) {
                 seen.push_back(message);
@@ -81,13 +59,6 @@ protected:
         }
         return count;
     }
-
-    ostrel_test::LogCapture log{ostrel::DEBUG};
-    LocalBuildService service;
-    ostrel_test::TempDir dir;
-    fs::path project = dir / "demo";
-    ProjectSpec spec = circuit_fixture::buildableDemo(project.string());
-    FileSystemInterface files;
 };
 
 } // namespace
@@ -254,7 +225,7 @@ TEST_F(BuildServiceFailureTest, AServiceThatAnswersAgainIsFollowedToTheEndOfTheB
 
     service->setNoAnswer({});
     testing::internal::GetCapturedStderr();
-    status = next(*build);
+    status = consume(*build);
     EXPECT_EQ(status.state, 1) << status.message;
     EXPECT_EQ(status.message, "");
     service.advance(30s);

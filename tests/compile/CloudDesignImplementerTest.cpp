@@ -1,6 +1,6 @@
 #include "compile/CloudDesignImplementer.h"
 
-#include "CircuitFixture.h"
+#include "BuildFixture.h"
 #include "CraftedZip.h"
 #include "DescriptorLimit.h"
 #include "HoldingRelay.h"
@@ -66,11 +66,9 @@ Circuit& changeable(ProjectSpec& spec, const std::string& name) {
     return held;
 }
 
-class CloudDesignImplementerTest : public testing::Test {
+class CloudDesignImplementerTest : public ostrel_test::BuildFixture {
 protected:
     CloudDesignImplementerTest() { fs::create_directories(project); }
-
-    ~CloudDesignImplementerTest() override { EXPECT_TRUE(ostrel_test::buildPollThreadsEnded()); }
 
     std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token,
                                                  const std::string& configuration = "Default", std::string url = {}) {
@@ -78,17 +76,6 @@ protected:
             std::make_shared<const ProjectSpec>(spec), [this](const std::string& name) { invalidated.push_back(name); },
             files, url.empty() ? service.url() : url, token, CloudDesignImplementer::buildModeFor(configuration),
             service.caFile());
-    }
-
-    // Waits for the outstanding poll to finish, then lets the implementer consume it.
-    static ImplementationStatus consume(CloudDesignImplementer& build) {
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (build.isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(2ms);
-        }
-        EXPECT_FALSE(build.isPollOutstanding());
-        build.update();
-        return build.getStatus();
     }
 
     // The status the service gives now: the poll already finished may predate the clock's last move.
@@ -131,12 +118,6 @@ protected:
         EXPECT_TRUE(invalidated.empty());
     }
 
-    ostrel_test::LogCapture log{ostrel::DEBUG};
-    LocalBuildService service;
-    ostrel_test::TempDir dir;
-    fs::path project = dir / "demo";
-    ProjectSpec spec = circuit_fixture::buildableDemo(project.string());
-    FileSystemInterface files;
     std::vector<std::string> invalidated;
 };
 

@@ -34,28 +34,6 @@ protected:
 
 } // namespace
 
-TEST_F(ZipFileTest, PacksEveryFileBelowTheFolderUnderItsRelativeName) {
-    ostrel_test::writeFile(dir / "src" / "netlist.yml", "nets: {}\n");
-    ostrel_test::writeFile(dir / "src" / "sub" / "deeper" / "data.bin", std::string("\0\1\2\3", 4));
-    std::filesystem::create_directories(dir / "src" / "empty");
-
-    ZipFile::createFromFolder(path("up.zip"), path("src"));
-
-    auto entries = build_service::ZipArchive::read(ostrel_test::readFile(dir / "up.zip"));
-    EXPECT_EQ(entries, (std::map<std::string, std::string>{{"netlist.yml", "nets: {}\n"},
-                                                           {"sub/deeper/data.bin", std::string("\0\1\2\3", 4)}}));
-}
-
-TEST_F(ZipFileTest, PackingAMissingOrEmptyFolderFailsWithoutLeavingAnArchive) {
-    EXPECT_THROW(ZipFile::createFromFolder(path("a.zip"), path("missing")), ZipFile::Error);
-    EXPECT_TRUE(log.contains("Source directory does not exist: " + path("missing")));
-    EXPECT_FALSE(std::filesystem::exists(dir / "a.zip"));
-
-    std::filesystem::create_directories(dir / "empty");
-    EXPECT_THROW(ZipFile::createFromFolder(path("b.zip"), path("empty")), ZipFile::Error);
-    EXPECT_FALSE(std::filesystem::exists(dir / "b.zip"));
-}
-
 // The upload is packed in memory and the result taken out of the received bytes: nothing is read back from a name
 // that could have been swapped for a link in between.
 TEST_F(ZipFileTest, ArchivesInMemoryPackAndUnpackWithoutTheDisk) {

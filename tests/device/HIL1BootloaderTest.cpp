@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "FakeBootableDevice.h"
-#include "core/FileSystemInterface.h"
 #include "device/controller/HIL1Bootloader.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -29,9 +28,8 @@ protected:
     }
 
     ostrel_test::TempDir dir;
-    FileSystemInterface fileSystem;
     FakeBootableDevice device;
-    HIL1Bootloader loader{fileSystem, &device};
+    HIL1Bootloader loader{&device};
 };
 
 std::vector<std::uint8_t> pattern(std::size_t size) {
@@ -59,7 +57,7 @@ TEST_F(HIL1BootloaderTest, SendsEveryByteAsFourEqualBytesInStepsBetweenThePulseA
     };
     for (const Case& c : {Case{0x80001, {0x200000, 4}}, Case{0x80000, {0x200000}}, Case{3, {12}}}) {
         FakeBootableDevice fresh;
-        HIL1Bootloader boot(fileSystem, &fresh);
+        HIL1Bootloader boot(&fresh);
         const auto image = pattern(c.size);
         boot.setBinaryUrl(imageFile(image));
         EXPECT_EQ(boot.getProgress(), 0.0);

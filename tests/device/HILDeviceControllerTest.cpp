@@ -3,7 +3,6 @@
 #include "FakeBootableDevice.h"
 #include "TestDesign.h"
 #include "UnitStack.h"
-#include "core/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/HIL1Bootloader.h"
@@ -32,7 +31,7 @@ protected:
     HILDeviceControllerTest() {
         auto owned = std::make_unique<FakeBootableDevice>();
         device = owned.get();
-        auto loader = std::make_unique<HIL1Bootloader>(fileSystem, owned.get());
+        auto loader = std::make_unique<HIL1Bootloader>(owned.get());
         controller = std::make_unique<HILDeviceController>(std::move(owned), std::move(loader), "SIM00042", 1 << 20);
     }
 
@@ -48,7 +47,6 @@ protected:
         return order;
     }
 
-    FileSystemInterface fileSystem;
     FakeBootableDevice* device = nullptr;
     std::unique_ptr<HILDeviceController> controller;
     std::mutex mutex;
@@ -253,9 +251,8 @@ struct OrderWitness : HILDeviceDataApplication {
 } // namespace
 
 TEST(DeviceRecord, DestroysTheControllerBeforeTheApplication) {
-    FileSystemInterface fileSystem;
     auto transport = std::make_unique<FakeBootableDevice>();
-    auto loader = std::make_unique<HIL1Bootloader>(fileSystem, transport.get());
+    auto loader = std::make_unique<HIL1Bootloader>(transport.get());
     bool controllerGoneFirst = false;
     {
         auto device = std::make_unique<Device>();

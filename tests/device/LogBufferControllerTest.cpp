@@ -378,20 +378,19 @@ TEST_F(LogBufferControllerTest, RecordsInOneGoThatDoNotFitTheHeaderAreRefusedAnd
 
 TEST(LogFileNamingTest, NumbersLogFilesOnlyWhenOverwriteIsOff) {
     ostrel_test::TempDir project;
-    FileSystemInterface fileSystem;
     auto logFile = [&](const std::string& name) { return (project / "log" / (name + ".oslog")).string(); };
 
-    LogFileName first = chooseLogFile(fileSystem, project.str(), "setup", false);
+    LogFileName first = chooseLogFile(project.str(), "setup", false);
     EXPECT_EQ(first.name, "setup");
     EXPECT_EQ(first.path, logFile("setup"));
 
     ostrel_test::writeFile(logFile("setup"), "x");
     ostrel_test::writeFile(logFile("setup1"), "x");
-    LogFileName third = chooseLogFile(fileSystem, project.str(), "setup", false);
+    LogFileName third = chooseLogFile(project.str(), "setup", false);
     EXPECT_EQ(third.name, "setup2");
     EXPECT_EQ(third.path, logFile("setup2"));
 
-    LogFileName overwritten = chooseLogFile(fileSystem, project.str(), "setup", true);
+    LogFileName overwritten = chooseLogFile(project.str(), "setup", true);
     EXPECT_EQ(overwritten.name, "setup");
     EXPECT_EQ(overwritten.path, logFile("setup"));
 }

@@ -95,7 +95,7 @@ public:
         imagePath = (dir / "Ostrel.bin").string();
         ostrel_test::writeFile(imagePath, imageBytes);
         auto device = std::make_unique<FT601Device>(kSerial, d3xxMutex, bus);
-        auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, device.get());
+        auto bootLoader = std::make_unique<HIL1Bootloader>(device.get());
         controller = std::make_unique<HILDeviceController>(std::move(device), std::move(bootLoader), kSerial, 1 << 24,
                                                            std::move(runClock));
         controller->addMultiSignalListener(&recorder);

@@ -120,15 +120,13 @@ TEST_F(ProjectServiceTest, LoadingAFolderRegistersFilesOfEachKindsExtensionAndMa
     for (const char* kind : {"configuration", "monitor", "logsetup"}) {
         EXPECT_TRUE(dto.resources.at(kind).empty()) << kind;
     }
-    // The registered record carries the complete path and its kind's reader and writer; logs have no writer.
+    // The registered record carries the complete path and its kind's writer; logs have no writer.
     const Project& project = *workspace.projects.at("demo");
     const ProjectResource& main = *project.resources.at("circuit").at("main");
     EXPECT_EQ(main.path.getUrl(), (folder / "circuit" / "main.yml").string());
-    EXPECT_NE(main.parser, nullptr);
     EXPECT_NE(main.serializer, nullptr);
     const ProjectResource& run = *project.resources.at("log").at("run");
     EXPECT_EQ(run.path.extension, "oslog");
-    EXPECT_NE(run.parser, nullptr);
     EXPECT_EQ(run.serializer, nullptr);
 
     EXPECT_TRUE(service.getProject("other").path.segments.empty());
@@ -332,6 +330,30 @@ TEST_F(ProjectServiceTest, LoadingAResourceHasThreeOutcomes) {
     EXPECT_EQ(gone->refusal, (folder / "circuit" / "gone.yml").string() + ": " +
                                  std::make_error_code(std::errc::no_such_file_or_directory).message());
     EXPECT_TRUE(log.contains("Error loading resource: ")) << log.text();
+}
+
+// A click opens the resource's file once, and every kind reads the file the click opened: another file renamed over
+// its name meanwhile (a save from elsewhere, a damaged copy) is not what the tab shows.
+TEST_F(ProjectServiceTest, EveryKindReadsTheFileTheClickOpened) {
+    fs::create_directories(dir / "demo");
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    for (const char* kind : {"circuit", "configuration", "monitor", "logsetup"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(service.createResource(resource(kind, "opened")));
+        const OpenedResource opened = service.openResourceFile(resource(kind, "opened"));
+        ASSERT_TRUE(opened.file);
+        const fs::path file = dir / "demo" / kind / "opened.yml";
+        writeFile(dir / "demo" / kind / "other.tmp", "widgets: [unclosed\n");
+        fs::rename(dir / "demo" / kind / "other.tmp", file);
+
+        std::unique_ptr<ResourceDTO> dto = service.loadResource(opened);
+        ASSERT_NE(dto, nullptr);
+        EXPECT_NE(dto->resource, nullptr) << dto->refusal;
+        EXPECT_FALSE(dto->unopened);
+        // Read by its name, the file now there gives no document.
+        const std::unique_ptr<ResourceDTO> byName = service.loadResource(resource(kind, "opened"));
+        EXPECT_TRUE(!byName || !byName->resource);
+    }
 }
 
 TEST_F(ProjectServiceTest, CreatingUnderANameWritesTheKindsDefaultDocument) {

@@ -202,9 +202,6 @@ TEST_F(ResourceLoadProgressTest, TheStudiosReadersGiveTheSameOutcomeWithProgress
                       StudioCircuitSerializer().serialize(*without->resource));
         }
     }
-    EXPECT_EQ(projectService.getResourceSize({"projects", "demo", "log", "run"}),
-              static_cast<std::int64_t>(log.size()));
-    EXPECT_EQ(projectService.getResourceSize({"projects", "demo", "log", "missing"}), -1);
 }
 
 // A log is read by its path: mapped in place, its read reports how far it has got up to the read's share and gives no

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "core/FileSystemInterface.h"
+#include "core/FileWriting.h"
 
 namespace build_service {
 
@@ -127,8 +127,8 @@ KeyAndCertificate Certificates::make(const CertificateRequest& request, const Ke
 }
 
 void Certificates::writeFileAtomically(const std::filesystem::path& file, const std::string& content, bool secret) {
-    const WriteResult written = FileSystemInterface().writeFile(
-        file.string(), content, secret ? FileSystemInterface::Access::OwnerOnly : FileSystemInterface::Access::Default);
+    const WriteResult written = FileWriting().writeFile(
+        file.string(), content, secret ? FileWriting::Access::OwnerOnly : FileWriting::Access::Default);
     if (written.refused()) {
         throw CertificateError("Cannot make the service's certificate: " + written.reason() + ".");
     }

@@ -11,6 +11,7 @@
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
 #include "device/controller/HILDeviceController.h"
+#include "model/resources/ResourceKinds.h"
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"
 #include "ui/ExplorerPresenter.h"
@@ -59,7 +60,7 @@ void BackgroundResourceService::registerLog(const std::string& project, const st
     if (resourceLoadController == nullptr) {
         return;
     }
-    const std::vector<std::string> path{"projects", project, "log", log};
+    const std::vector<std::string> path{"projects", project, resource_kind::LOG, log};
     ProjectService& projectService = resourceLoadController->getProjectService();
     if (!projectService.resourceExists(path)) {
         projectService.openResource(path);

@@ -7,9 +7,10 @@
 
 #include "app/NavigationService.h"
 #include "app/SettingsSaving.h"
-#include "core/FileSystemInterface.h"
+#include "core/DiskEntries.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
+#include "core/PathText.h"
 #include "core/ResourceCache.h"
 #include "device/DeviceRegistry.h"
 #include "project/ApplicationConfigController.h"
@@ -104,10 +105,10 @@ void ProjectLoadController::createNewProjectWithDialog() {
         refuse(CREATE_TITLE, "Cannot create the project " + project + ": no folder was chosen to make it in.");
         return;
     }
-    FileSystemInterface fileSystem;
-    const std::string path = fileSystem.joinPaths({result.parentFolder, result.name});
+    const DiskEntries disk;
+    const std::string path = PathText().joinPaths({result.parentFolder, result.name});
     try {
-        if (fileSystem.pathExists(path)) {
+        if (disk.pathExists(path)) {
             return;
         }
         // An open project of that name would refuse to open beside it: the new folder would be left behind unused.
@@ -117,8 +118,8 @@ void ProjectLoadController::createNewProjectWithDialog() {
                                      ": a project of that name is open already. Remove it or choose another name.");
             return;
         }
-        fileSystem.createDirectory(path);
-        if (!fileSystem.pathExists(path)) {
+        disk.createDirectory(path);
+        if (!disk.pathExists(path)) {
             return;
         }
     } catch (const std::exception& error) {

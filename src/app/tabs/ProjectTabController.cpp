@@ -8,7 +8,9 @@
 #include "compile/NetlistGenerator.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/TimeText.h"
 #include "device/DeviceService.h"
+#include "model/resources/ResourceKinds.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"
@@ -207,16 +209,18 @@ void ProjectTabController::updateLastBuild() {
         }
         // Only looked at: whatever is at the project's path now (another folder, when it was moved) gets nothing
         // made in it, and a file in the circuit folder's place holds no circuit that could be newer than the build.
-        const std::string circuitFolder = folder + "/circuit";
-        const std::vector<std::string> circuits = fileSystem.isFolder(circuitFolder)
-                                                      ? fileSystem.listFiles(circuitFolder, "yml")
-                                                      : std::vector<std::string>{};
-        const FileSystemInterface::TimePoint imageTime = fileSystem.getFileModificationTime(image);
-        status.lastBuildDate = fileSystem.formatDate(imageTime);
-        status.lastBuildTime = fileSystem.formatTime(imageTime);
+        const std::string circuitFolder = folder + "/" + resource_kind::CIRCUIT;
+        const std::vector<std::string> circuits =
+            fileSystem.isFolder(circuitFolder)
+                ? fileSystem.listFiles(circuitFolder, resource_kind::extensionOf(resource_kind::CIRCUIT))
+                : std::vector<std::string>{};
+        const FileTimePoint imageTime = fileSystem.getFileModificationTime(image);
+        status.lastBuildDate = ostrel::time_text::date(imageTime);
+        status.lastBuildTime = ostrel::time_text::time(imageTime);
         status.lastBuildState = 0;
         for (const std::string& name : circuits) {
-            if (fileSystem.getFileModificationTime(folder + "/circuit/" + name + ".yml") > imageTime) {
+            const std::string circuit = circuitFolder + "/" + resource_kind::fileNameOf(resource_kind::CIRCUIT, name);
+            if (fileSystem.getFileModificationTime(circuit) > imageTime) {
                 status.lastBuildState = 1;
                 break;
             }

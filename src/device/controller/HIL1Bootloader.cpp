@@ -1,23 +1,26 @@
 #include "device/controller/HIL1Bootloader.h"
 
-#include "core/FileSystemInterface.h"
+#include "core/DiskEntries.h"
+#include "core/FileReading.h"
 #include "core/Logger.h"
 #include "device/transport/BootableDuplexStreamDevice.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-HIL1Bootloader::HIL1Bootloader(FileSystemInterface& fileSystem, BootableDuplexStreamDevice* device)
-    : fileSystem(fileSystem), device(device) {}
+HIL1Bootloader::HIL1Bootloader(BootableDuplexStreamDevice* device) : device(device) {}
 
 void HIL1Bootloader::start() {
     if (binaryUrl.empty()) {
         throw std::runtime_error("Binary URL not set");
     }
-    if (const std::string fault = imageFault(fileSystem, binaryUrl); !fault.empty()) {
+    if (const std::string fault = imageFault(binaryUrl); !fault.empty()) {
         throw std::runtime_error(fault);
     }
-    std::vector<std::uint8_t> bytes = fileSystem.readBinFile(binaryUrl);
+    std::vector<std::uint8_t> bytes;
+    if (const ReadResult read = FileReading().readBytes(binaryUrl, bytes); !read.ok()) {
+        throw std::runtime_error("Failed to open file: " + read.reason());
+    }
     if (bytes.empty()) {
         // Emptied since it was looked at: it would leave the unit waiting in its boot mode with nothing to run.
         throw std::runtime_error("the device image is empty: " + binaryUrl);
@@ -35,12 +38,12 @@ void HIL1Bootloader::start() {
     device->startBoot();
 }
 
-std::string HIL1Bootloader::imageFault(const FileSystemInterface& fileSystem, const std::string& path) {
-    if (path.empty() || !fileSystem.pathExists(path)) {
+std::string HIL1Bootloader::imageFault(const std::string& path) {
+    if (path.empty() || !DiskEntries().pathExists(path)) {
         return "no device image at " + path;
     }
-    const std::int64_t size = fileSystem.getFileSize(path);
-    if (size < 0) {
+    std::int64_t size = -1;
+    if (!FileReading().measure(path, size).ok()) {
         return "the device image cannot be read: " + path;
     }
     if (size == 0) {

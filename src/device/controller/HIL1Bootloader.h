@@ -9,7 +9,6 @@
 #include <vector>
 
 class BootableDuplexStreamDevice;
-class FileSystemInterface;
 
 // Boots a unit with a device image: pulses the boot line, sends every image byte b as the word b x 0x01010101 in
 // steps of at most 0x80000 image bytes, then releases the line. A boot is finished only once every byte of the image
@@ -23,9 +22,9 @@ public:
 
     // Why the file at the path cannot be booted (missing, unreadable, empty or too large), in words for the user;
     // empty when it can. Looks at the file only, so a caller can refuse an image before it changes anything.
-    static std::string imageFault(const FileSystemInterface& fileSystem, const std::string& path);
+    static std::string imageFault(const std::string& path);
 
-    HIL1Bootloader(FileSystemInterface& fileSystem, BootableDuplexStreamDevice* device);
+    explicit HIL1Bootloader(BootableDuplexStreamDevice* device);
 
     // Throws std::runtime_error when no path is set or the file is not bootable (imageFault); the boot line is then
     // left alone.
@@ -45,7 +44,6 @@ private:
     bool writeFully(const std::vector<std::uint8_t>& words, std::uint64_t& accepted);
     void fail(const std::string& message);
 
-    FileSystemInterface& fileSystem;
     std::string binaryUrl;
     BootableDuplexStreamDevice* device;
     std::vector<std::uint8_t> image;

@@ -64,7 +64,7 @@ bool DeviceLoadController::addDevice(const std::string& serial) {
     }
     auto transport = std::make_unique<FT601Device>(serial, d3xxMutex, driver);
     enumerationsBeforeBuild[serial] = plugManager->getEnumerationsStarted();
-    auto bootLoader = std::make_unique<HIL1Bootloader>(fileSystem, transport.get());
+    auto bootLoader = std::make_unique<HIL1Bootloader>(transport.get());
     auto controller =
         std::make_unique<HILDeviceController>(std::move(transport), std::move(bootLoader), serial, fifoCapacity);
     auto application = std::make_unique<HILDeviceScopeApplication>(*controller, fileSystem);

@@ -1,19 +1,21 @@
 #include "device/recording/LogFileNaming.h"
 
-#include "core/FileSystemInterface.h"
+#include "core/DiskEntries.h"
+#include "core/PathText.h"
+#include "model/resources/ResourceKinds.h"
 
 #include <cstdint>
 
-LogFileName chooseLogFile(const FileSystemInterface& fileSystem, const std::string& projectFolder,
-                          const std::string& logSetupName, bool overwrite) {
+LogFileName chooseLogFile(const std::string& projectFolder, const std::string& logSetupName, bool overwrite) {
     auto pathOf = [&](const std::string& name) {
-        return fileSystem.joinPaths({projectFolder, "log", name + ".oslog"});
+        return PathText().joinPaths(
+            {projectFolder, resource_kind::LOG, resource_kind::fileNameOf(resource_kind::LOG, name)});
     };
     LogFileName result{pathOf(logSetupName), logSetupName};
     if (overwrite) {
         return result;
     }
-    for (std::uint64_t counter = 1; fileSystem.pathExists(result.path); ++counter) {
+    for (std::uint64_t counter = 1; DiskEntries().pathExists(result.path); ++counter) {
         result.name = logSetupName + std::to_string(counter);
         result.path = pathOf(result.name);
     }

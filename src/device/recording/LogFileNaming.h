@@ -2,8 +2,6 @@
 
 #include <string>
 
-class FileSystemInterface;
-
 // Where a recording of a log setup goes: the project's "log" folder, the log name and ".oslog".
 struct LogFileName {
     std::string path;
@@ -12,5 +10,4 @@ struct LogFileName {
 
 // With overwrite on, the log setup's own name, existing file or not. With it off, the first of name, name1, name2,
 // ... whose file does not exist yet (a name never takes two numbers).
-LogFileName chooseLogFile(const FileSystemInterface& fileSystem, const std::string& projectFolder,
-                          const std::string& logSetupName, bool overwrite);
+LogFileName chooseLogFile(const std::string& projectFolder, const std::string& logSetupName, bool overwrite);

@@ -4,13 +4,14 @@
 #include <exception>
 #include <optional>
 
-#include "core/FileSystemInterface.h"
+#include "core/DiskEntries.h"
+#include "core/PathText.h"
 
 namespace {
 
 // Absolute, lexically normal form of a path that need not exist, without a trailing separator.
-std::string resolvedText(const FileSystemInterface& fileSystem, const std::string& path) {
-    const std::optional<std::string> resolved = fileSystem.weaklyCanonical(path);
+std::string resolvedText(const std::string& path) {
+    const std::optional<std::string> resolved = PathText().weaklyCanonical(path);
     if (!resolved) {
         return {};
     }
@@ -22,9 +23,9 @@ std::string resolvedText(const FileSystemInterface& fileSystem, const std::strin
 }
 
 // Whether the path names something; false as well when that cannot be told.
-bool existsOnDisk(const FileSystemInterface& fileSystem, const std::string& path) {
+bool existsOnDisk(const DiskEntries& disk, const std::string& path) {
     try {
-        return fileSystem.pathExists(path);
+        return disk.pathExists(path);
     } catch (const std::exception&) {
         return false;
     }
@@ -36,16 +37,15 @@ void ApplicationConfig::removeProject(const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    const FileSystemInterface fileSystem;
-    if (existsOnDisk(fileSystem, folder)) {
-        std::erase_if(projects, [&](const std::string& entry) { return fileSystem.sameEntry(entry, folder); });
+    const DiskEntries disk;
+    if (existsOnDisk(disk, folder)) {
+        std::erase_if(projects, [&](const std::string& entry) { return disk.sameEntry(entry, folder); });
         return;
     }
-    const std::string gone = resolvedText(fileSystem, folder);
+    const std::string gone = resolvedText(folder);
     if (gone.empty()) {
         return;
     }
-    std::erase_if(projects, [&](const std::string& entry) {
-        return !existsOnDisk(fileSystem, entry) && resolvedText(fileSystem, entry) == gone;
-    });
+    std::erase_if(projects,
+                  [&](const std::string& entry) { return !existsOnDisk(disk, entry) && resolvedText(entry) == gone; });
 }

@@ -35,6 +35,8 @@ struct Row {
     const char* word;
     // The kind's tab named in a message that starts with it ("Log setups cannot be opened ...").
     const char* words;
+    // The title of the kind's folder under a project in the explorer.
+    const char* title;
     // The entry of the kind folder's menu that makes a new one.
     const char* newEntry;
     // Whether the resource's menu offers to duplicate it: a log, which only a recording makes, is not copied.
@@ -59,6 +61,8 @@ const Row* find(const std::string& name);
 
 // File extension (without the dot) of a kind's files: "oslog" for logs, "yml" for every other kind.
 std::string extensionOf(const std::string& kind);
+// The name of a kind's file in its folder: the resource's name with the kind's extension.
+std::string fileNameOf(const std::string& kind, const std::string& name);
 // A resource of the kind as the user names it; the text itself for one that is no kind.
 std::string wordOf(const std::string& kind);
 } // namespace resource_kind

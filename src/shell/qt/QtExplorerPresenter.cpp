@@ -10,6 +10,7 @@
 #include "device/DeviceDTO.h"
 #include "device/HILDeviceStateDTO.h"
 #include "model/resources/ProjectDTO.h"
+#include "model/resources/ResourceKinds.h"
 #include "ui/AssetManager.h"
 #include "ui/StatusIconSet.h"
 #include "widgets/qt/tree/EmptyTreeNodeGraphics.h"
@@ -22,13 +23,6 @@ namespace {
 const std::string ROOT = "root";
 const std::string DEVICES = "devices";
 const std::string PROJECTS = "projects";
-
-// The kind folders of a project, in the order they are shown, with their titles.
-const std::vector<std::pair<std::string, std::string>> KIND_FOLDERS{{"circuit", "Circuits"},
-                                                                    {"configuration", "Configurations"},
-                                                                    {"monitor", "Monitors"},
-                                                                    {"logsetup", "Log Setups"},
-                                                                    {"log", "Logs"}};
 
 std::unique_ptr<TreeNodeDTO> description(std::string id, std::unique_ptr<TreeNodeGraphics> graphics) {
     auto node = std::make_unique<TreeNodeDTO>();
@@ -190,8 +184,8 @@ bool QtExplorerPresenter::addProject(const ProjectDTO& project) {
     }
     auto row =
         description(name, std::make_unique<ItemTreeNodeGraphics>(manager, name, createFolderIconSet("project"), 0));
-    for (const auto& [kind, title] : KIND_FOLDERS) {
-        addProjectResources(project, *row, kind, title);
+    for (const resource_kind::Row& kind : resource_kind::all()) {
+        addProjectResources(project, *row, kind.name, kind.title);
     }
     TreeNode* added = tree->addChild(projects, *row);
     tree->foldRecursively(added);

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "model/resources/ResourceKinds.h"
+
 const std::string THEME_FONT_FAMILY = "Arial";
 
 const std::vector<ThemeFont> THEME_FONTS = {
@@ -44,11 +46,14 @@ std::vector<ThemeIcon> buildIcons() {
          "orange_dot", "purple_dot", "purple_dot_selected", "yellow_dot", "yellow_dot_selected", "gray_dot"},
         1.0);
 
-    // Explorer rows: plain, on the selection, on a white background.
-    for (const char* row :
-         {"device", "circuit", "circuit_folder", "configuration", "configuration_folder", "monitor", "monitor_folder",
-          "logsetup", "logsetup_folder", "log", "log_folder", "folder", "project"}) {
-        const std::string name = row;
+    // Explorer rows: plain, on the selection, on a white background; a resource and its kind's folder each have one.
+    std::vector<std::string> rows{"device"};
+    for (const resource_kind::Row& kind : resource_kind::all()) {
+        rows.push_back(kind.name);
+        rows.push_back(std::string(kind.name) + "_folder");
+    }
+    rows.insert(rows.end(), {"folder", "project"});
+    for (const std::string& name : rows) {
         add({name, name + "_selected", name + "_background"}, 2.9);
     }
     // Editor tools: blue while on, gray while off.

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/FileSystemInterface.h"
+#include "core/PathText.h"
 
 namespace ostrel {
 
@@ -12,8 +12,8 @@ ParameterCheckResult FileName::setAndCheck(const std::string& text) {
     if (text.empty()) {
         return {"Invalid name string", false};
     }
-    const FileSystemInterface fileSystem;
-    value = fileSystem.relativizeToProject(fileSystem.normalizePath(text), spec.projectUrl);
+    const PathText paths;
+    value = paths.relativizeToProject(paths.normalizePath(text), spec.projectUrl);
     return {"", true};
 }
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/FileSystemInterface.h"
+#include "core/DiskEntries.h"
 #include "core/PathSegmentName.h"
 #include "ui/AssetManager.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
@@ -90,7 +90,7 @@ std::string QtProjectCreateWindow::folderProblem(const std::string& folder) {
     if (folder.empty()) {
         return "Choose the folder to make the project in.";
     }
-    if (!FileSystemInterface().isFolder(folder)) {
+    if (!DiskEntries().isFolder(folder)) {
         return "There is no folder " + folder + ".";
     }
     return {};

@@ -1,7 +1,6 @@
-#include "core/PlacesAndTimes.h"
+#include "core/StudioPlaces.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
@@ -11,23 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string formatLocal(FileTimePoint time, const char* pattern) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch());
-    const std::time_t whole = static_cast<std::time_t>(seconds.count());
-    std::tm local{};
-    if (::localtime_r(&whole, &local) == nullptr) {
-        return {};
-    }
-    char text[64];
-    const std::size_t length = std::strftime(text, sizeof text, pattern, &local);
-    return std::string(text, length);
-}
-
-} // namespace
-
-std::string PlacesAndTimes::getExePath() const {
+std::string StudioPlaces::getExePath() const {
     char target[4096];
     const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
     if (length < 0) {
@@ -36,7 +19,7 @@ std::string PlacesAndTimes::getExePath() const {
     return fs::path(std::string(target, static_cast<std::size_t>(length))).parent_path().string();
 }
 
-std::string PlacesAndTimes::getConfigPath(const std::string& applicationName) const {
+std::string StudioPlaces::getConfigPath(const std::string& applicationName) const {
     fs::path folder;
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
@@ -59,12 +42,4 @@ std::string PlacesAndTimes::getConfigPath(const std::string& applicationName) co
         return getExePath();
     }
     return folder.string();
-}
-
-std::string PlacesAndTimes::formatDate(FileTimePoint time) const {
-    return formatLocal(time, "%d/%m/%Y");
-}
-
-std::string PlacesAndTimes::formatTime(FileTimePoint time) const {
-    return formatLocal(time, "%H:%M:%S");
 }
