@@ -9,7 +9,7 @@
 // pixels narrower and back, 5 times each. Each step is timed from the input sent to the last drawing in the window
 // before 250 ms without any. After each step the run is asked where it stands: every step must have moved the zoom by
 // one step, scrolled the column or resized the view, and at the end every lane in sight must be on the ruler's zoom
-// and draw each pixel column's samples' range exactly.
+// and draw each pixel column's samples' range exactly, and so after each new size.
 //
 //   bench_wave_steps --write FILE LANES            writes the log of 10^8 values in LANES signals
 //   bench_wave_steps --steps FILE LANES [RUNS] [columns]
@@ -183,7 +183,9 @@ private:
                     continue;
                 }
                 ++checked;
-                if (lane.view->zoomIndex != viewer.timeLane.getZoomIndex()) {
+                if (lane.isStale()) {
+                    wrong = "lane " + std::to_string(k) + " is in sight but not brought up to date";
+                } else if (lane.view->zoomIndex != viewer.timeLane.getZoomIndex()) {
                     wrong = "lane " + std::to_string(k) + " is not on the ruler's zoom";
                 } else if (std::optional<std::string> otherwise =
                                waveviewer_test::columnsOtherwise(lane, log_.signals[k])) {
@@ -478,6 +480,12 @@ Run runOnce(const std::filesystem::path& file, std::size_t lanes, Held held) {
         }
         if (n == 1) {
             run.figures.firstReturn = run.figures.resize.back();
+        }
+        // Every lane in sight drawn for the new size, not only at the end.
+        const std::string drawn = shown.ask("check");
+        if (drawn.rfind("ok ", 0) != 0) {
+            run.error = "after a new size, drawn wrong: " + drawn;
+            return run;
         }
         const std::optional<State> after = stateOf(shown);
         if (!after || after->width == before->width) {
