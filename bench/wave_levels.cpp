@@ -409,12 +409,13 @@ std::shared_ptr<const Log> mappedCopy(const Log& log) {
     return read;
 }
 
-// One frame of 15 lanes at a zoom: every lane picks its chunks, makes their points and finds its visible range. The
-// second argument: 0 for a log whose signals are columns of their own, 1 for the same log mapped from its file.
+// One frame of 15 or 64 lanes at a zoom: every lane picks its chunks, makes their points and finds its visible range.
+// The arguments: the zoom's power of 1.3; 0 for a log whose signals are columns of their own, 1 for the same log mapped
+// from its file; the lanes, 1.5 x 10^8 values among them (64 lanes: records of 520 bytes in the file).
 void BM_Frame(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::ERROR);
-    const std::size_t records = 10000000;
-    static const Log own = makeLog(records, SIGNALS);
+    const auto lanes = static_cast<std::size_t>(state.range(2));
+    const std::size_t records = 10000000 * SIGNALS / lanes;
     const auto builtOf = [](const Log& log) {
         std::vector<Built> built;
         for (const LogSignal& signal : log.signals) {
@@ -422,18 +423,33 @@ void BM_Frame(benchmark::State& state) {
         }
         return built;
     };
-    static std::vector<Built> ownWaves = builtOf(own);
-    static std::vector<Built> mappedWaves;
-    static std::shared_ptr<const Log> mapped;
+    // One log at a time is kept: the two of 64 lanes would not fit beside those of 15 on a small machine.
+    struct Kept {
+        std::size_t lanes = 0;
+        std::unique_ptr<Log> own;
+        std::vector<Built> ownWaves;
+        std::shared_ptr<const Log> mapped;
+        std::vector<Built> mappedWaves;
+    };
+    static Kept kept;
+    if (kept.lanes != lanes) {
+        kept.mappedWaves.clear();
+        kept.mapped.reset();
+        kept.ownWaves.clear();
+        kept.own.reset();
+        kept.lanes = lanes;
+        kept.own = std::make_unique<Log>(makeLog(records, lanes));
+        kept.ownWaves = builtOf(*kept.own);
+    }
     const bool fromFile = state.range(1) != 0;
-    if (fromFile && !mapped) {
-        mapped = mappedCopy(own);
-        if (!mapped) {
+    if (fromFile && !kept.mapped) {
+        kept.mapped = mappedCopy(*kept.own);
+        if (!kept.mapped) {
             fail(state, "the log was not mapped from its file");
         }
-        mappedWaves = builtOf(*mapped);
+        kept.mappedWaves = builtOf(*kept.mapped);
     }
-    std::vector<Built>& waves = fromFile ? mappedWaves : ownWaves;
+    std::vector<Built>& waves = fromFile ? kept.mappedWaves : kept.ownWaves;
     const double zoom = std::pow(1.3, static_cast<double>(state.range(0)));
     const wave_viewer::AxisAdapter& xAxis = *waves[0].xAxis;
     const double visible = 1000.0 / (xAxis.scale * zoom); // seconds across a 1000-pixel view
@@ -522,10 +538,12 @@ void BM_Frame(benchmark::State& state) {
     state.counters["float_error_px_relative"] = relativeError;
     state.counters["float_error_px_absolute"] = absoluteError;
 }
-// zoom 1.3^k: 20 (deep), 0 (as opened), -9, -18, -27, -40 (the whole log); each from columns of its own and mapped
+// zoom 1.3^k: 20 (deep), 0 (as opened), -9, -18, -27, -40 (the whole log); each from columns of its own and mapped;
+// 15 lanes at every zoom, 64 lanes zoomed out
 BENCHMARK(BM_Frame)
-    ->ArgNames({"zoom", "mapped"})
-    ->ArgsProduct({{20, 0, -9, -18, -27, -40}, {0, 1}})
+    ->ArgNames({"zoom", "mapped", "lanes"})
+    ->ArgsProduct({{20, 0, -9, -18, -27, -40}, {0, 1}, {15}})
+    ->ArgsProduct({{-27, -40}, {0, 1}, {64}})
     ->Unit(benchmark::kMicrosecond);
 
 // Fitting the value range of 15 lanes to the samples of the view (run on a fit, not on every frame), as a lane does it:

@@ -9,7 +9,7 @@
 // pixels narrower and back, 5 times each. Each step is timed from the input sent to the last drawing in the window
 // before 250 ms without any. After each step the run is asked where it stands: every step must have moved the zoom by
 // one step, scrolled the column or resized the view, and at the end every lane in sight must be on the ruler's zoom
-// and draw each pixel column's samples' range exactly.
+// and draw each pixel column's samples' range exactly, and so after each new size.
 //
 //   bench_wave_steps --write FILE LANES            writes the log of 10^8 values in LANES signals
 //   bench_wave_steps --steps FILE LANES [RUNS] [columns]
@@ -17,6 +17,11 @@
 //                                                  with "columns", each run copies the log into columns of its own
 //                                                  first, as a log held whole in memory, to set the frame's cost from
 //                                                  the mapped file beside it
+//   bench_wave_steps --every-way [RUNS]            RUNS rounds (1) of 8, 32 and 64 lanes, mapped and in columns by
+//                                                  turns, each log written for its rounds
+//
+// Each line gives the first wheel step after the open and the first return to the full width apart as well: the
+// steps that find the least ready.
 //
 // With OSTREL_BENCH_PICTURE=FILE.png in the environment, each run saves what the display shows of its window at the
 // end.
@@ -178,7 +183,9 @@ private:
                     continue;
                 }
                 ++checked;
-                if (lane.view->zoomIndex != viewer.timeLane.getZoomIndex()) {
+                if (lane.isStale()) {
+                    wrong = "lane " + std::to_string(k) + " is in sight but not brought up to date";
+                } else if (lane.view->zoomIndex != viewer.timeLane.getZoomIndex()) {
                     wrong = "lane " + std::to_string(k) + " is not on the ruler's zoom";
                 } else if (std::optional<std::string> otherwise =
                                waveviewer_test::columnsOtherwise(lane, log_.signals[k])) {
@@ -286,6 +293,9 @@ struct Figures {
     std::vector<double> wheel; // ms per step
     std::vector<double> scroll;
     std::vector<double> resize;
+    // Apart as well: the first wheel step after the open, and the first return to the full width after a narrower one.
+    double firstWheel = 0.0;
+    double firstReturn = 0.0;
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -432,6 +442,9 @@ Run runOnce(const std::filesystem::path& file, std::size_t lanes, Held held) {
                 run.error = "a wheel step drew nothing";
                 return run;
             }
+            if (run.figures.wheel.size() == 1) {
+                run.figures.firstWheel = run.figures.wheel.front();
+            }
             const std::optional<State> after = stateOf(shown);
             if (!after || after->zoom != before->zoom + direction) {
                 run.error = "a wheel step did not move the zoom by one step";
@@ -463,6 +476,15 @@ Run runOnce(const std::filesystem::path& file, std::size_t lanes, Held held) {
         const int width = n % 2 == 0 ? kWidth - kNarrower : kWidth;
         if (!timed(run.figures.resize, [&] { driver.resize(width, kHeight); })) {
             run.error = "a new size drew nothing";
+            return run;
+        }
+        if (n == 1) {
+            run.figures.firstReturn = run.figures.resize.back();
+        }
+        // Every lane in sight drawn for the new size, not only at the end.
+        const std::string drawn = shown.ask("check");
+        if (drawn.rfind("ok ", 0) != 0) {
+            run.error = "after a new size, drawn wrong: " + drawn;
             return run;
         }
         const std::optional<State> after = stateOf(shown);
@@ -516,6 +538,8 @@ void BM_WaveSteps(benchmark::State& state) {
         return;
     }
     Figures all;
+    std::vector<double> firstWheel;
+    std::vector<double> firstReturn;
     for (auto _ : state) {
         const Run run = runOnce(file.path(), lanes, state.range(1) != 0 ? Held::Columns : Held::Mapped);
         if (!run.error.empty()) {
@@ -527,11 +551,15 @@ void BM_WaveSteps(benchmark::State& state) {
               std::pair{&all.resize, &run.figures.resize}}) {
             into->insert(into->end(), from->begin(), from->end());
         }
+        firstWheel.push_back(run.figures.firstWheel);
+        firstReturn.push_back(run.figures.firstReturn);
         state.SetIterationTime(percentile(run.figures.wheel, 0.5) * 1e-3);
     }
     addFigures(state, "wheel", all.wheel);
     addFigures(state, "scroll", all.scroll);
     addFigures(state, "resize", all.resize);
+    state.counters["first wheel max ms"] = percentile(firstWheel, 1.0);
+    state.counters["first return max ms"] = percentile(firstReturn, 1.0);
     state.counters["steps"] = static_cast<double>(all.wheel.size() + all.scroll.size() + all.resize.size());
 }
 BENCHMARK(BM_WaveSteps)
@@ -548,18 +576,46 @@ std::string summary(const char* name, const std::vector<double>& ms) {
     return line;
 }
 
+// One run's line of figures; false when it failed.
+bool stepOnce(const char* path, std::size_t lanes, int number, Held held) {
+    const Run run = runOnce(path, lanes, held);
+    if (!run.error.empty()) {
+        std::fprintf(stderr, "run %d, %zu lanes: %s\n", number, lanes, run.error.c_str());
+        return false;
+    }
+    std::printf("run %d, %zu lanes %s: %s, first %.1f ms; %s; %s, first return %.1f ms; %d lanes in sight exact\n",
+                number, lanes, held == Held::Columns ? "in columns" : "mapped",
+                summary("wheel", run.figures.wheel).c_str(), run.figures.firstWheel,
+                summary("scroll", run.figures.scroll).c_str(), summary("resize", run.figures.resize).c_str(),
+                run.figures.firstReturn, run.checkedLanes);
+    std::fflush(stdout);
+    return true;
+}
+
 int stepRepeatedly(const char* path, std::size_t lanes, int runs, Held held) {
     for (int i = 0; i < runs; ++i) {
-        const Run run = runOnce(path, lanes, held);
-        if (!run.error.empty()) {
-            std::fprintf(stderr, "run %d: %s\n", i + 1, run.error.c_str());
+        if (!stepOnce(path, lanes, i + 1, held)) {
             return 1;
         }
-        std::printf("run %d, %zu lanes %s: %s; %s; %s; %d lanes in sight exact\n", i + 1, lanes,
-                    held == Held::Columns ? "in columns" : "mapped", summary("wheel", run.figures.wheel).c_str(),
-                    summary("scroll", run.figures.scroll).c_str(), summary("resize", run.figures.resize).c_str(),
-                    run.checkedLanes);
-        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// RUNS rounds of 8, 32 and 64 lanes, each log mapped and then in columns of its own, a line a run.
+int stepEveryWay(int runs) {
+    for (const std::size_t lanes : {8, 32, 64}) {
+        const LogFile file(lanes);
+        if (!file.written()) {
+            std::fprintf(stderr, "the log of %zu lanes could not be written\n", lanes);
+            return 1;
+        }
+        for (int i = 0; i < runs; ++i) {
+            for (const Held held : {Held::Mapped, Held::Columns}) {
+                if (!stepOnce(file.path().c_str(), lanes, i + 1, held)) {
+                    return 1;
+                }
+            }
+        }
     }
     return 0;
 }
@@ -584,6 +640,9 @@ int main(int argc, char** argv) {
     if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--steps") == 0) {
         const Held held = argc == 6 && std::strcmp(argv[5], "columns") == 0 ? Held::Columns : Held::Mapped;
         return stepRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10), argc >= 5 ? std::atoi(argv[4]) : 1, held);
+    }
+    if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--every-way") == 0) {
+        return stepEveryWay(argc == 3 ? std::atoi(argv[2]) : 1);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -104,6 +104,17 @@ TEST(ValueExtremes, FindsTheFirstLowestAndHighestOfEveryRunAsAScanDoes) {
                     << ": found " << found.lowest << ", " << found.highest << ", " << found.plusInfinity
                     << found.minusInfinity << " (" << found.low << ", " << found.high << "); scanned " << scanned.lowest
                     << ", " << scanned.highest << ", " << scanned.plusInfinity << scanned.minusInfinity;
+                // Any of equal values: the same values and infinities, each at an index of the run that holds it.
+                const ValueExtremes::Found any = extremes.find(column, from, to, ValueExtremes::Ties::Any);
+                const auto holds = [&](std::size_t at, double value) {
+                    return std::isnan(value) ? at == from : at >= from && at < to && values[at] == value;
+                };
+                ASSERT_TRUE(any.plusInfinity == scanned.plusInfinity && any.minusInfinity == scanned.minusInfinity &&
+                            (any.low == scanned.low || (std::isnan(any.low) && std::isnan(scanned.low))) &&
+                            (any.high == scanned.high || (std::isnan(any.high) && std::isnan(scanned.high))) &&
+                            holds(any.lowest, any.low) && holds(any.highest, any.high))
+                    << n << " values, run " << from << " to " << to << ": any of equal values gives " << any.lowest
+                    << " (" << any.low << "), " << any.highest << " (" << any.high << ")";
             }
         }
     }

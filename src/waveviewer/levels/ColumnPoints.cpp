@@ -126,7 +126,8 @@ void columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t 
                 keep(k, t[k], values[k]);
             }
         } else {
-            const ValueExtremes::Found found = extremes.find(values, i, end);
+            // Where among equal values the lowest or highest lies draws the same: any of them will do.
+            const ValueExtremes::Found found = extremes.find(values, i, end, ValueExtremes::Ties::Any);
             const double lastTime = t[lastHere];
             const double span = static_cast<double>(lastHere - i);
             const auto placed = [&](std::size_t index, double value) {

@@ -169,7 +169,8 @@ void ValueExtremes::finish() {
 }
 
 template <bool INFINITE>
-ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t from, std::size_t to) const {
+ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t from, std::size_t to,
+                                           bool anyTie) const {
     to = std::min(to, size_);
     if (from >= to) {
         return {from, from};
@@ -247,6 +248,17 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
         scan(from, to);
         return found(lowest.at, highest.at);
     }
+    // The parts at the run's ends are asked for before the middle is read: a record apart, as in a log read in place,
+    // each value of a part lies on a line of its own and the part across pages, which one after another would each
+    // cost a wait for memory; asked for together, they cost about one.
+    if (values.stride() > sizeof(double)) {
+        for (std::size_t i = from; i < middleFrom; ++i) {
+            __builtin_prefetch(values.address(i));
+        }
+        for (std::size_t i = middleTo; i < to; ++i) {
+            __builtin_prefetch(values.address(i));
+        }
+    }
     std::size_t lo = middleFrom;
     std::size_t hi = middleTo;
     std::size_t unitSize = BLOCK; // values per unit read at this step: blocks of values, then of each tier
@@ -303,10 +315,12 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
         const std::size_t highAt = block * BLOCK + offsets_[block].highest;
         const bool lowInside = lowAt >= first && lowAt < end;
         const bool highInside = highAt >= first && highAt < end;
+        // Before the middle an equal value counts too, unless any of equal values will do.
+        const bool equalCounts = before && !anyTie;
         const bool mayBeLowest =
-            before ? !lowerIn<INFINITE>(lowest.value, range.low) : lowerIn<INFINITE>(range.low, lowest.value);
-        const bool mayBeHighest =
-            before ? !higherIn<INFINITE>(highest.value, range.high) : higherIn<INFINITE>(range.high, highest.value);
+            equalCounts ? !lowerIn<INFINITE>(lowest.value, range.low) : lowerIn<INFINITE>(range.low, lowest.value);
+        const bool mayBeHighest = equalCounts ? !higherIn<INFINITE>(highest.value, range.high)
+                                              : higherIn<INFINITE>(range.high, highest.value);
         if ((!lowInside && mayBeLowest) || (!highInside && mayBeHighest)) {
             scan(first, end);
             return;
@@ -329,8 +343,8 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
     return found(lowestAt, highestAt);
 }
 
-template ValueExtremes::Found ValueExtremes::findIn<true>(const LogColumn&, std::size_t, std::size_t) const;
-template ValueExtremes::Found ValueExtremes::findIn<false>(const LogColumn&, std::size_t, std::size_t) const;
+template ValueExtremes::Found ValueExtremes::findIn<true>(const LogColumn&, std::size_t, std::size_t, bool) const;
+template ValueExtremes::Found ValueExtremes::findIn<false>(const LogColumn&, std::size_t, std::size_t, bool) const;
 
 std::size_t ValueExtremes::bytes() const {
     std::size_t total = blocks_.capacity() * sizeof(Range) + offsets_.capacity() * sizeof(Offsets) +

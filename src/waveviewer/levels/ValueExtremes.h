@@ -70,12 +70,18 @@ public:
     }
     void finish();
 
-    // The indices of the first lowest and the first highest finite value of values[from .. to), which must be the
-    // values the tables were built from, their values, and whether the run holds either infinity. `from` for an empty
-    // run or one without a finite value.
-    Found find(const LogColumn& values, std::size_t from, std::size_t to) const {
+    // Which of several equal lowest (highest) values a find gives: the first, or any of them, for a caller that needs
+    // only the value and a place where it lies. Any spares the reads of a block's part at the run's ends that could
+    // only hold an equal value, as a wave of few distinct values has in every block.
+    enum class Ties { First, Any };
+
+    // The indices of the first lowest and the first highest finite value of values[from .. to) (with Ties::Any, of a
+    // lowest and a highest), which must be the values the tables were built from, their values, and whether the run
+    // holds either infinity. `from` for an empty run or one without a finite value.
+    Found find(const LogColumn& values, std::size_t from, std::size_t to, Ties ties = Ties::First) const {
         // Values without an infinity are read as before infinities were told apart: as quick as plain comparisons.
-        return infinite_ ? findIn<true>(values, from, to) : findIn<false>(values, from, to);
+        const bool anyTie = ties == Ties::Any;
+        return infinite_ ? findIn<true>(values, from, to, anyTie) : findIn<false>(values, from, to, anyTie);
     }
 
     std::size_t valueCount() const { return size_; }
@@ -88,7 +94,7 @@ private:
     void addRange(const LogColumn& values, std::size_t first, std::size_t end);
 
     // find, told whether the values hold an infinity.
-    template <bool INFINITE> Found findIn(const LogColumn& values, std::size_t from, std::size_t to) const;
+    template <bool INFINITE> Found findIn(const LogColumn& values, std::size_t from, std::size_t to, bool anyTie) const;
 
     struct Range {
         double low;

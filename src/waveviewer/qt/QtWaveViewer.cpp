@@ -12,6 +12,7 @@
 
 #include "core/Logger.h"
 #include "ui/ContextMenuRequest.h"
+#include "waveviewer/levels/FrameWorkers.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/lanes/LanePaintBatch.h"
 
@@ -252,6 +253,22 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
         ostrel::log << ostrel::DEBUG << "QtWaveViewer (WaveLane) lambda notified of leave " << std::endl;
         cursorController.hideCursor(CursorController::Explore);
     });
+    // The lanes a new size changes are made together, once all have their sizes, and before any of them paints.
+    added->onResized = [this](WaveLane& resized) {
+        if (std::find(resized_.begin(), resized_.end(), &resized) == resized_.end()) {
+            resized_.push_back(&resized);
+        }
+        if (!resizeQueued_) {
+            resizeQueued_ = true;
+            assetManager->executeAfter(0, lifetime, [this] { refreshResized(); });
+        }
+    };
+    if (added->view) {
+        added->view->beforePaint = [this, added] {
+            refreshResized();
+            added->catchUp();
+        };
+    }
     cursorController.createLaneCursors(added);
     waveLanes.push_back(std::move(lane));
 }
@@ -277,6 +294,39 @@ void QtWaveViewer::refreshWaves(WaveLane& lane) {
     lane.refreshWaves();
 }
 
+void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
+    for (WaveLane* lane : lanes) {
+        lane->aimWaves();
+    }
+    FrameWorkers::shared().run(lanes.size(), [&lanes](std::size_t k) { lanes[k]->prepareWaves(); });
+    for (WaveLane* lane : lanes) {
+        lane->applyWaves();
+    }
+}
+
+void QtWaveViewer::refreshResized() {
+    resizeQueued_ = false;
+    if (resized_.empty() || closing) {
+        resized_.clear();
+        return;
+    }
+    std::vector<WaveLane*> lanes;
+    for (const auto& lane : waveLanes) {
+        if (std::find(resized_.begin(), resized_.end(), lane.get()) == resized_.end()) {
+            continue;
+        }
+        // Out of sight since: brought up to date as it comes back.
+        if (!inSight(*lane)) {
+            lane->markStale(false);
+            continue;
+        }
+        lane->catchUp();
+        lanes.push_back(lane.get());
+    }
+    resized_.clear();
+    refreshLanes(lanes);
+}
+
 void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
     ostrel::log << ostrel::DEBUG << "QtWaveViewer notified of zoom " << std::endl;
     followSize = false;
@@ -300,6 +350,7 @@ void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
         timeLane.view->zoom(event.step, anchor);
     }
     timeLane.updateGrooves();
+    std::vector<WaveLane*> zoomed;
     for (const auto& lane : waveLanes) {
         // Out of sight: brought to the new zoom as it comes into sight.
         if (!inSight(*lane)) {
@@ -312,24 +363,20 @@ void QtWaveViewer::zoomEvent(const LaneZoomEvent& event) {
             lane->catchUp();
             continue;
         }
-        auto started = std::chrono::system_clock::now();
         if (lane->view) {
             lane->view->zoom(event.step, anchor);
         }
-        const long long zoomTook = microsecondsSince(started);
-        started = std::chrono::system_clock::now();
-        refreshWaves(*lane);
-        const long long refreshTook = microsecondsSince(started);
-        started = std::chrono::system_clock::now();
-        lane->updateGrooves();
-        const long long groovesTook = microsecondsSince(started);
-        // Per wheel step and lane: kept below the default threshold.
-        ostrel::log << ostrel::DEBUG << "view->zoom took " << zoomTook << " microseconds" << std::endl;
-        ostrel::log << ostrel::DEBUG << "refreshSampling took " << refreshTook << " microseconds" << std::endl;
-        ostrel::log << ostrel::DEBUG << "updateGrooves took " << groovesTook << " microseconds" << std::endl;
-        ostrel::log << ostrel::DEBUG << "Total updateZoom time: " << zoomTook + refreshTook + groovesTook
-                    << " microseconds" << std::endl;
+        zoomed.push_back(lane.get());
     }
+    const auto started = std::chrono::system_clock::now();
+    refreshLanes(zoomed);
+    const long long refreshTook = microsecondsSince(started);
+    for (WaveLane* lane : zoomed) {
+        lane->updateGrooves();
+    }
+    // Per wheel step: kept below the default threshold.
+    ostrel::log << ostrel::DEBUG << "refreshing " << zoomed.size() << " lanes took " << refreshTook << " microseconds"
+                << std::endl;
 }
 
 void QtWaveViewer::fitLane(Lane& lane) {

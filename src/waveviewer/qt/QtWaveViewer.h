@@ -113,6 +113,12 @@ private:
 
     void createGraphics();
     void refreshWaves(wave_viewer::WaveLane& lane);
+    // The waves of the lanes for their views as they now stand, made side by side on the frame workers.
+    void refreshLanes(const std::vector<wave_viewer::WaveLane*>& lanes);
+    // The lanes a new size changed, refreshed together: on the next turn, or before any lane paints.
+    void refreshResized();
+    std::vector<wave_viewer::WaveLane*> resized_;
+    bool resizeQueued_ = false;
     void fitLane(wave_viewer::Lane& lane);
     // Shows exactly [dataMin, dataMax] on the lane.
     void fitLaneToData(wave_viewer::Lane& lane);

@@ -150,8 +150,8 @@ ZoomableWave::~ZoomableWave() {
 }
 
 void ZoomableWave::refresh(double zoom, double centre, double viewWidth) {
-    viewWidth_ = std::isfinite(viewWidth) && viewWidth > 0.0 ? viewWidth : 0.0;
-    refresh(zoom, centre);
+    prepare(zoom, centre, viewWidth);
+    apply();
 }
 
 bool ZoomableWave::keepWindow(double centre, double span, double columnWidth) {
@@ -190,10 +190,14 @@ bool ZoomableWave::keepWindow(double centre, double span, double columnWidth) {
 }
 
 void ZoomableWave::refresh(double zoom, double centre) {
+    prepare(zoom, centre, viewWidth_);
+    apply();
+}
+
+void ZoomableWave::prepare(double zoom, double centre, double viewWidth) {
+    viewWidth_ = std::isfinite(viewWidth) && viewWidth > 0.0 ? viewWidth : 0.0;
+    pending_.reset();
     const ChunkChoice choice = chooseChunks(levels, downsampler->factor, zoom, centre);
-    ostrel::log << ostrel::DEBUG << "raw i: " << -std::trunc(std::log(zoom) / std::log(downsampler->factor))
-                << std::endl;
-    ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
     // The seconds a column of the view spans, and the view: the window the paths are cut to must hold it.
     const double columnWidth = viewWidth_ > 0.0 ? 1.0 / (zoom * xAxis->scale) : 0.0;
     const double span = viewWidth_ * columnWidth;
@@ -201,8 +205,30 @@ void ZoomableWave::refresh(double zoom, double centre) {
     if (choice.level == currentLevel && choice.chunk == currentChunk && sameWindow) {
         return;
     }
-    // The paths still shown are reused; the others are dropped.
-    std::map<std::pair<int, int>, ShownChunk> kept;
+    // The paths still shown are reused; the others are made.
+    Pending pending{choice, {}};
+    for (const int k : {choice.left, choice.central, choice.right}) {
+        if (k < 0) {
+            continue;
+        }
+        const std::pair<int, int> key{choice.level, k};
+        if (pending.chunks.count(key) != 0) {
+            continue;
+        }
+        const auto previous = shown_.find(key);
+        pending.chunks.emplace(key, previous != shown_.end() ? previous->second : makeChunk(choice.level, k));
+    }
+    pending_ = std::move(pending);
+}
+
+void ZoomableWave::apply() {
+    if (!pending_) {
+        return;
+    }
+    Pending pending = std::move(*pending_);
+    pending_.reset();
+    const ChunkChoice& choice = pending.choice;
+    ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
     const struct {
         QGraphicsPathItem* item;
         int chunk;
@@ -211,17 +237,54 @@ void ZoomableWave::refresh(double zoom, double centre) {
                  {centralItem, choice.central, "Central Path:"},
                  {rightItem, choice.right, "Right Path:"}};
     for (const auto& entry : items) {
-        const int elements = show(entry.item, choice.level, entry.chunk, kept);
+        const int elements = show(entry.item, choice.level, entry.chunk, pending.chunks);
         if (entry.chunk >= 0) {
             ostrel::log << ostrel::DEBUG << entry.label << elements << std::endl;
         }
     }
-    shown_ = std::move(kept);
+    shown_ = std::move(pending.chunks);
     currentLevel = choice.level;
     currentChunk = choice.chunk;
 }
 
-int ZoomableWave::show(QGraphicsPathItem* item, int level, int k, std::map<std::pair<int, int>, ShownChunk>& kept) {
+ZoomableWave::ShownChunk ZoomableWave::makeChunk(int level, int k) const {
+    const Level& chosen = levels[static_cast<std::size_t>(level)];
+    const auto chunkIndex = static_cast<std::size_t>(k);
+    QPolygonF polygon;
+    ShownChunk chunk;
+    const auto takePoints = [&](const ChunkPoints& points) {
+        polygon.clear();
+        polygon.reserve(static_cast<qsizetype>(points.xs.size()));
+        for (std::size_t p = 0; p < points.xs.size(); ++p) {
+            polygon.append(QPointF(points.xs[p], points.ys[p]));
+        }
+        chunk.originX = points.originX;
+        chunk.spikes = points.spikes;
+    };
+    const Chunk& range = chosen.chunks[chunkIndex];
+    if (std::isinf(windowFrom_) && std::isinf(windowTo_)) {
+        polygon.reserve(static_cast<qsizetype>(range.last - range.first + 1));
+        bool infinite = false;
+        chunk.originX = forEachChunkPoint(*wave, chosen, chunkIndex, *xAxis, *yAxis, [&](double x, double y) {
+            infinite = infinite || std::isinf(y);
+            polygon.append(QPointF(x, y));
+        });
+        if (infinite) {
+            // Seldom: made again, with the infinite samples as spikes.
+            ChunkPoints points = chunkPoints(*wave, chosen, chunkIndex, *xAxis, *yAxis);
+            liftInfinities(points, *yAxis);
+            takePoints(points);
+        }
+    } else {
+        takePoints(columnPoints(*wave, extremes, chosen.sampleIndex(range.first), chosen.sampleIndex(range.last),
+                                columns_, windowFrom_, windowTo_, *xAxis, *yAxis));
+    }
+    chunk.path.addPolygon(polygon);
+    return chunk;
+}
+
+int ZoomableWave::show(QGraphicsPathItem* item, int level, int k,
+                       const std::map<std::pair<int, int>, ShownChunk>& chunks) {
     if (k < 0) {
         if (item != nullptr) {
             static_cast<ChunkItem*>(item)->setSpikes({});
@@ -229,56 +292,13 @@ int ZoomableWave::show(QGraphicsPathItem* item, int level, int k, std::map<std::
         }
         return 0;
     }
-    const std::pair<int, int> key{level, k};
-    auto found = kept.find(key);
-    if (found == kept.end()) {
-        auto previous = shown_.find(key);
-        if (previous != shown_.end()) {
-            found = kept.emplace(key, previous->second).first;
-        } else {
-            const Level& chosen = levels[static_cast<std::size_t>(level)];
-            const auto chunkIndex = static_cast<std::size_t>(k);
-            QPolygonF polygon;
-            ShownChunk chunk;
-            const auto takePoints = [&](const ChunkPoints& points) {
-                polygon.clear();
-                polygon.reserve(static_cast<qsizetype>(points.xs.size()));
-                for (std::size_t p = 0; p < points.xs.size(); ++p) {
-                    polygon.append(QPointF(points.xs[p], points.ys[p]));
-                }
-                chunk.originX = points.originX;
-                chunk.spikes = points.spikes;
-            };
-            if (std::isinf(windowFrom_) && std::isinf(windowTo_)) {
-                const Chunk& range = chosen.chunks[chunkIndex];
-                polygon.reserve(static_cast<qsizetype>(range.last - range.first + 1));
-                bool infinite = false;
-                chunk.originX = forEachChunkPoint(*wave, chosen, chunkIndex, *xAxis, *yAxis, [&](double x, double y) {
-                    infinite = infinite || std::isinf(y);
-                    polygon.append(QPointF(x, y));
-                });
-                if (infinite) {
-                    // Seldom: made again, with the infinite samples as spikes.
-                    ChunkPoints points = chunkPoints(*wave, chosen, chunkIndex, *xAxis, *yAxis);
-                    liftInfinities(points, *yAxis);
-                    takePoints(points);
-                }
-            } else {
-                const Chunk& range = chosen.chunks[chunkIndex];
-                takePoints(columnPoints(*wave, extremes, chosen.sampleIndex(range.first),
-                                        chosen.sampleIndex(range.last), columns_, windowFrom_, windowTo_, *xAxis,
-                                        *yAxis));
-            }
-            chunk.path.addPolygon(polygon);
-            found = kept.emplace(key, std::move(chunk)).first;
-        }
-    }
+    const ShownChunk& chunk = chunks.at({level, k});
     if (item != nullptr) {
-        static_cast<ChunkItem*>(item)->setSpikes(found->second.spikes);
-        item->setPath(found->second.path);
-        item->setPos(found->second.originX, 0.0);
+        static_cast<ChunkItem*>(item)->setSpikes(chunk.spikes);
+        item->setPath(chunk.path);
+        item->setPos(chunk.originX, 0.0);
     }
-    return found->second.path.elementCount();
+    return chunk.path.elementCount();
 }
 
 void ZoomableWave::setColor(const std::string& newName) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,11 @@ public:
     void refresh(double zoom, double centre, double viewWidth);
     // The same for the view width last given.
     void refresh(double zoom, double centre);
+    // refresh in two halves, so that the waves of several lanes are made side by side: `prepare` makes the paths the
+    // view needs and touches no item (any thread, one at a time for a wave), `apply` gives them to the items (the
+    // window's thread). `apply` without a `prepare` before it does nothing.
+    void prepare(double zoom, double centre, double viewWidth);
+    void apply();
     // Draws the wave in that theme colour, width 1, cosmetic, in all three items.
     void setColor(const std::string& name);
 
@@ -94,13 +100,21 @@ private:
         double originX = 0.0;
         std::vector<Spike> spikes; // where its samples are infinite, x from originX as the path's
     };
-    // Gives the item chunk k of the level (nothing for k < 0), cut to the window; returns the path's element count.
-    int show(QGraphicsPathItem* item, int level, int k, std::map<std::pair<int, int>, ShownChunk>& kept);
+    // The path of chunk k of the level, cut to the window.
+    ShownChunk makeChunk(int level, int k) const;
+    // Gives the item chunk k of the level from `chunks` (nothing for k < 0); returns the path's element count.
+    int show(QGraphicsPathItem* item, int level, int k, const std::map<std::pair<int, int>, ShownChunk>& chunks);
     // Whether the window still serves a view of `span` seconds about `centre` whose columns are `columnWidth`
     // seconds wide; if not, a new one is set on the view's columns and the paths made for the old one are dropped.
     bool keepWindow(double centre, double span, double columnWidth);
 
     std::map<std::pair<int, int>, ShownChunk> shown_;
+    // What `prepare` made for `apply`: the chunks chosen and their paths.
+    struct Pending {
+        ChunkChoice choice;
+        std::map<std::pair<int, int>, ShownChunk> chunks;
+    };
+    std::optional<Pending> pending_;
     double viewWidth_ = 0.0;
     double windowFrom_ = -std::numeric_limits<double>::infinity();
     double windowTo_ = std::numeric_limits<double>::infinity();

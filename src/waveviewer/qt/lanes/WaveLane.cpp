@@ -148,7 +148,11 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
     resizeWatch = new ResizeWatch(view->viewport(), [this] {
         if (!inSight || inSight()) {
             catchUp();
-            refreshWaves();
+            if (onResized) {
+                onResized(*this);
+            } else {
+                refreshWaves();
+            }
         } else {
             markStale(false);
         }
@@ -243,10 +247,26 @@ void WaveLane::refreshWaves() {
     if (!view) {
         return;
     }
-    const double centre = centreTime();
-    const double width = getViewWidth();
+    aimWaves();
+    prepareWaves();
+    applyWaves();
+}
+
+void WaveLane::aimWaves() {
+    if (view) {
+        aim_ = Aim{view->currentZoom, centreTime(), getViewWidth()};
+    }
+}
+
+void WaveLane::prepareWaves() {
     for (const auto& wave : waves) {
-        wave->refresh(view->currentZoom, centre, width);
+        wave->prepare(aim_.zoom, aim_.centre, aim_.width);
+    }
+}
+
+void WaveLane::applyWaves() {
+    for (const auto& wave : waves) {
+        wave->apply();
     }
 }
 

@@ -64,6 +64,15 @@ public:
     // The waves' level of detail and paths for what the view now shows; also run when the view changes size, unless
     // the lane is out of sight then (it is marked stale instead).
     void refreshWaves();
+    // refreshWaves in parts, for a viewer that refreshes several lanes side by side: `aimWaves` takes the view as it
+    // now stands (the window's thread), `prepareWaves` makes the waves' paths for it (any thread, touching no widget
+    // nor item), `applyWaves` shows them (the window's thread).
+    void aimWaves();
+    void prepareWaves();
+    void applyWaves();
+    // Set by a viewer that refreshes the lanes a new size changes together: called instead of refreshWaves when the
+    // view changes size while the lane is in sight. Unset: refreshed at once.
+    std::function<void(WaveLane&)> onResized;
     // Whether the lane is in sight, as the viewer that shows it tells; unset: always.
     std::function<bool()> inSight;
 
@@ -113,6 +122,14 @@ private:
 
     // The time at the viewport's centre as the view now shows it.
     double centreTime();
+
+    // The view the waves are made for (aimWaves).
+    struct Aim {
+        double zoom = 1.0;
+        double centre = 0.0;
+        double width = 0.0;
+    };
+    Aim aim_;
 };
 
 } // namespace wave_viewer
