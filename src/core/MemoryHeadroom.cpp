@@ -115,9 +115,9 @@ std::optional<std::uint64_t> statField(const std::string& path, std::string_view
 // pages, active and inactive (cgroup v2's names, or v1's, counted over the group and those below it).
 std::uint64_t reclaimableCache(const std::string& folder, bool version2) {
     const std::string stat = folder + "/memory.stat";
-    return version2 ? statField(stat, "inactive_file").value_or(0) + statField(stat, "active_file").value_or(0)
-                    : statField(stat, "total_inactive_file").value_or(0) +
-                          statField(stat, "total_active_file").value_or(0);
+    return version2
+               ? statField(stat, "inactive_file").value_or(0) + statField(stat, "active_file").value_or(0)
+               : statField(stat, "total_inactive_file").value_or(0) + statField(stat, "total_active_file").value_or(0);
 }
 
 // A control-group file system mounted: where, and which group its root is.

@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -372,6 +376,66 @@ TEST_F(LeasedMappingTest, AFileThatCannotBeKeptIsLostNeverReadAfterItChanged) {
         // sanitizer and its quota.
         EXPECT_LT(waited, 40s);
     }
+}
+
+// A lost mapping's watchers are told first, on the thread that reads the mappings (the window's), and stop reading
+// there; only then are the file's pages replaced, off that thread, so that the window pays nothing for it however
+// large the file.
+TEST_F(LeasedMappingTest, ALostMappingsWatchersAreToldBeforeItsPagesAreReplacedOffTheirThread) {
+    // The window: a thread that runs what is posted to it, in turn.
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> tasks;
+    bool ending = false;
+    std::thread window([&] {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex);
+                posted.wait(lock, [&] { return ending || !tasks.empty(); });
+                if (tasks.empty()) {
+                    return;
+                }
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    });
+    LeasedMapping::setReaderThread([&](std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex);
+            tasks.push_back(std::move(task));
+        }
+        posted.notify_one();
+    });
+    LeasedMapping::setCopyPatience(0ms);
+    const fs::path file = fileOf(std::size_t{8} << 20);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(fd, bytes.size());
+    ASSERT_TRUE(mapping);
+    std::promise<std::pair<std::thread::id, LeasedMapping::State>> told;
+    LeasedMapping::Watch watch = mapping->whenLost([&] {
+        told.set_value({std::this_thread::get_id(), mapping->state()});
+    });
+    // Goes through once the mapping has let go.
+    EXPECT_EQ(::truncate(file.c_str(), 0), 0);
+    std::future<std::pair<std::thread::id, LeasedMapping::State>> heard = told.get_future();
+    ASSERT_EQ(heard.wait_for(60s), std::future_status::ready);
+    const auto [thread, stateWhenTold] = heard.get();
+    EXPECT_EQ(thread, window.get_id());
+    EXPECT_EQ(stateWhenTold, LeasedMapping::State::Mapped) << "the pages were replaced before the window was told";
+    EXPECT_EQ(mapping->state(), LeasedMapping::State::Lost);
+    EXPECT_NE(mapping->lossReason().find("could not be made within 0 s"), std::string::npos) << mapping->lossReason();
+    LeasedMapping::setReaderThread(nullptr);
+    LeasedMapping::setCopyPatience(400ms);
+    {
+        std::lock_guard lock(mutex);
+        ending = true;
+    }
+    posted.notify_one();
+    window.join();
 }
 
 // The mapping lets go of the lease itself, not of its own descriptor alone: while another descriptor of the same open

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/resources/Resource.h"
 
@@ -21,4 +22,6 @@ public:
     std::string refusal;
     bool unopened = false;
     bool failed = false;
+    // The resource a read that failed was of, so that its tab can open it again: the failure may not come again.
+    std::vector<std::string> failedPath;
 };

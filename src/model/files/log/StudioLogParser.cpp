@@ -356,7 +356,7 @@ private:
             const std::string tooLarge = "it needs " + memoryText(needed) + " of memory and the studio may take only " +
                                          memoryText(*least) + " now (bounded by " + room.limitedBy() + ")";
             fail(refusal, "The log file is too large to open: " + tooLarge + ".",
-                   "it is too large to open: " + tooLarge);
+                 "it is too large to open: " + tooLarge);
             return false;
         }
         store_->reserve(signalCount_ + 1, capacity_, input_.data());
