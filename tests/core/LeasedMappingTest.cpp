@@ -522,11 +522,13 @@ TEST_F(LeasedMappingTest, ALogCutWhileItIsReadInAMemoryLimitIsToldNeverKilled) {
         GTEST_SKIP() << "reads from " << file << " (device " << disk
                      << ") cannot be slowed here: not on a disk the control groups can throttle";
     }
-    ASSERT_TRUE(memory->limitMemory(std::size_t{64} << 20));
+    // Room for the reader and a sanitizer's own memory, not for the 256 MB the log's replaced range would take.
+    ASSERT_TRUE(memory->limitMemory(std::size_t{96} << 20));
     ASSERT_TRUE(memory->take(holder.pid()));
     ASSERT_TRUE(reads->take(holder.pid()));
     holder.go();
-    ASSERT_EQ(holder.line(), "reading");
+    const std::string reading = holder.line();
+    ASSERT_EQ(reading, "reading") << (reading.empty() ? "the reader ended: " + holder.ending() : reading);
     ASSERT_EQ(::truncate(file.c_str(), 0), 0);
     reads->limitReads(disk, 0);
     const std::string outcome = holder.line();

@@ -572,11 +572,10 @@ private:
     std::uint64_t read_ = 0;
 };
 
-// Bytes mapped between two reports of the progress, and looks whether the load is still wanted.
+// Bytes mapped between two reports of the progress, and looks whether the load is still wanted; brought in under one
+// hold of the pages, which another program cutting the file waits for at most, per thread, before the studio lets go
+// (from the page cache a few milliseconds, from a disk a fraction of a second; smaller steps cost the open more).
 constexpr std::size_t STEP_BYTES = std::size_t{32} << 20;
-// Bytes brought in under one hold of the pages: what another program cutting the file waits for at most, per thread,
-// before the studio can let go (from a slow disk, a fraction of a second).
-constexpr std::size_t HOLD_BYTES = std::size_t{4} << 20;
 
 // Brings one step of the mapped file's pages into the mapping, reading from the disk what the page cache does not hold.
 void bringInStep(const unsigned char* at, std::size_t length) {
@@ -621,13 +620,13 @@ BringIn bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
             }
             const std::size_t from = step * STEP_BYTES;
             const std::size_t length = std::min(STEP_BYTES, size - from);
-            for (std::size_t at = from; at < from + length; at += HOLD_BYTES) {
+            {
                 const LeasedMapping::Hold held = mapping.hold();
                 if (!held) {
                     lost = true;
                     return;
                 }
-                bringInStep(mapping.data() + at, std::min(HOLD_BYTES, from + length - at));
+                bringInStep(mapping.data() + from, length);
             }
             const std::size_t done = brought += length;
             if (progress != nullptr) {
