@@ -480,18 +480,18 @@ TEST_F(LeasedMappingTest, AWriterGoesThroughWhateverOtherDescriptorsOfTheFileSta
 // A log cut by another program while it is still being read, in a memory control group too small for its size: the
 // read stops where the file was let go and never reads what replaced it (which on some kernels costs memory of its own
 // to read, and the group's killer would end the process); the read says why there is no log. The log is not in the
-// page cache and the reader's reads from the disk are held to 16 MB/s, so that the cut comes while its pages are still
+// page cache and the reader's reads from the disk are held to 32 MB/s, so that the cut comes while its pages are still
 // being brought in.
 TEST_F(LeasedMappingTest, ALogCutWhileItIsReadInAMemoryLimitIsToldNeverKilled) {
     const fs::path file = dir / "shown.oslog";
     {
-        // A log of one signal of 2^24 records, 256 MB.
+        // A log of one signal of 2^25 records, 512 MB: more than the steps the reader has under way when it is cut.
         std::ofstream out(file, std::ios::binary);
         const std::uint64_t count = 1;
         out.write(reinterpret_cast<const char*>(&count), sizeof count);
         out.write("a", 2);
         std::vector<double> records(std::size_t{1} << 20);
-        for (int block = 0; block < 32; ++block) {
+        for (int block = 0; block < 64; ++block) {
             for (std::size_t i = 0; i < records.size(); i += 2) {
                 records[i] = static_cast<double>(block) + static_cast<double>(i) * 1e-7;
                 records[i + 1] = 1.0;
@@ -518,11 +518,11 @@ TEST_F(LeasedMappingTest, ALogCutWhileItIsReadInAMemoryLimitIsToldNeverKilled) {
     if (!memory || !reads) {
         GTEST_SKIP() << whyNot;
     }
-    if (!reads->limitReads(disk, std::uint64_t{16} << 20)) {
+    if (!reads->limitReads(disk, std::uint64_t{32} << 20)) {
         GTEST_SKIP() << "reads from " << file << " (device " << disk
                      << ") cannot be slowed here: not on a disk the control groups can throttle";
     }
-    // Room for the reader and a sanitizer's own memory, not for the 256 MB the log's replaced range would take.
+    // Room for the reader and a sanitizer's own memory, not for the hundreds of MB the log's replaced range would take.
     ASSERT_TRUE(memory->limitMemory(std::size_t{96} << 20));
     ASSERT_TRUE(memory->take(holder.pid()));
     ASSERT_TRUE(reads->take(holder.pid()));
