@@ -127,6 +127,9 @@ std::shared_ptr<TabBase> NavigationService::tabForResource(const std::vector<std
     }
     const std::string& kind = path[2];
     if (!resource->resource) {
+        if (resource->failed) {
+            resource->failedPath = path;
+        }
         return resourceTabFactory.createResourceTab(std::move(resource), "error");
     }
     std::shared_ptr<TabBase> tab = resourceTabFactory.createResourceTab(std::move(resource), kind);

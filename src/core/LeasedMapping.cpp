@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -51,10 +52,11 @@ extern "C" void onLeaseBreak(int, siginfo_t* info, void*) {
     errno = saved;
 }
 
-// Whether every change to a file on this file system passes through this system's own file layer, and so breaks a
-// lease before it is made: local disks and memory, and overlays of them. A file on FUSE (sshfs, rclone), NFS, CIFS,
-// 9p or virtiofs can be changed by the server or the host behind the system's back, with no notice; and a lease on
-// a file system not named here is not trusted to be told of every change.
+// Whether every change to a file on this file system passes through the open file that holds the lease, and so breaks
+// the lease before it is made: local disks and memory. A file on FUSE (sshfs, rclone), NFS, CIFS, 9p or virtiofs can
+// be changed by the server or the host behind the system's back, with no notice; an overlay's file is leased on the
+// overlay while its pages are its layer's, which change through the layer without breaking it; and a lease on a file
+// system not named here is not trusted to be told of every change.
 bool changesBreakLeases(int fd) {
     struct statfs system {};
     if (::fstatfs(fd, &system) != 0) {
@@ -65,7 +67,6 @@ bool changesBreakLeases(int fd) {
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:
     case TMPFS_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC:
         return true;
     default:
         return false;
@@ -116,19 +117,39 @@ struct Runner {
 
 // What a mapping shares with the thread that lets it go: the addresses, the lease and what its watchers are told.
 struct LeasedMapping::Region {
-    Region(int fd, unsigned char* base, std::size_t size) : key(fd), lease(fd), base(base), size(size) {}
+    Region(int fd, unsigned char* base, std::size_t size) : key(fd), base(base), size(size) {}
     ~Region() {
         ::munmap(base, size);
-        if (lease >= 0) {
-            ::close(lease);
-        }
+        letGoLocked();
+        ::close(key);
     }
     Region(const Region&) = delete;
     Region& operator=(const Region&) = delete;
 
-    // Under the mutex: pages of zeros in the file's place, at the same addresses, so that nothing reads the file any
-    // more; the mapping is lost from then on.
-    void replaceLocked() {
+    // Under the mutex: the lease itself let go, whatever other descriptors of the open file live on (the reader's own,
+    // one a child process inherited): closing this one alone would let nothing go while they do.
+    void letGoLocked() {
+        if (leased) {
+            ::fcntl(key, F_SETLEASE, F_UNLCK);
+            leased = false;
+        }
+    }
+
+    // Pages of zeros in the file's place, at the same addresses, so that nothing reads the file any more; the mapping
+    // is lost from then on. Waits for the holds on the pages to end (see LeasedMapping::Hold), so that a read under
+    // way never reaches the zeros, which on some kernels cost memory of their own to read. The file's pages are
+    // dropped first, which runs beside the process's other threads; the replacement itself, which stops every thread
+    // that maps memory meanwhile, then has nothing left to drop.
+    void replace() {
+        std::unique_lock held(pages);
+        {
+            std::lock_guard lock(mutex);
+            if (replaced) {
+                return;
+            }
+        }
+        ::madvise(base, size, MADV_DONTNEED);
+        std::lock_guard lock(mutex);
         if (replaced) {
             return;
         }
@@ -144,12 +165,12 @@ struct LeasedMapping::Region {
         settled.notify_all();
     }
 
-    // Tells every watcher, once, that the bytes are lost; not under the mutex.
+    // Tells every watcher, once, that the bytes are being lost; not under the mutex.
     void tell() {
         std::map<std::uint64_t, std::function<void()>> telling;
         {
             std::lock_guard lock(mutex);
-            if (told || state.load() != State::Lost) {
+            if (told || !losing.load()) {
                 return;
             }
             told = true;
@@ -158,19 +179,25 @@ struct LeasedMapping::Region {
         for (auto& [id, watcher] : telling) {
             watcher();
         }
+        std::lock_guard lock(mutex);
+        heard = true;
+        settled.notify_all();
     }
 
-    const int key; // the descriptor the mapping was made with: its place among the watched ones
-    int lease;     // the same descriptor while it holds the lease; -1 once let go (under the mutex)
+    const int key; // the descriptor the mapping was made with, which it keeps: its place among the watched ones
     unsigned char* const base;
     const std::size_t size;
     std::atomic<State> state{State::Mapped};
     std::atomic<bool> unwanted{false}; // the mapping is gone: nothing more is done for it
+    std::atomic<bool> losing{false};   // the bytes are given up: no new hold, watchers told, then the pages replaced
 
+    std::shared_mutex pages; // held shared by a read over the pages, alone by their replacement
     std::mutex mutex;
-    std::condition_variable settled; // the pages were replaced, or the mapping is unwanted
+    std::condition_variable settled; // the watchers were told, the pages replaced, or the mapping is unwanted
+    bool leased = true;              // the descriptor holds the lease
     bool replaced = false;           // nothing at the addresses is the file's any more
     bool told = false;
+    bool heard = false; // every watcher told has returned
     std::string reason;
     std::map<std::uint64_t, std::function<void()>> watchers;
     std::uint64_t nextWatch = 1;
@@ -326,9 +353,8 @@ private:
         }
         // Nothing reads the file any more: the program waiting to change it may go on.
         std::lock_guard lock(region->mutex);
-        if (region->replaced && region->lease >= 0) {
-            ::close(region->lease);
-            region->lease = -1;
+        if (region->replaced) {
+            region->letGoLocked();
         }
     }
 
@@ -368,7 +394,7 @@ private:
             }
             const std::size_t end = std::min(size, done + kCopyStep);
             while (done < end) {
-                const ssize_t got = ::pread(region.lease, into + done, end - done, static_cast<off_t>(done));
+                const ssize_t got = ::pread(region.key, into + done, end - done, static_cast<off_t>(done));
                 if (got < 0 && errno == EINTR) {
                     continue;
                 }
@@ -394,34 +420,33 @@ private:
         return true;
     }
 
-    // Gives the mapping up: its pages are replaced and its watchers told on the reader thread, between two of its
-    // turns; a reader thread that does not come to it in time is passed over for the replacement (its watchers are
-    // still told there, when it comes).
+    // Gives the mapping up: its watchers are told first, on the reader thread between two of its turns, so that from
+    // then on nothing there reads the bytes; then the pages are replaced here, off that thread, which costs it nothing
+    // however large the file. A reader thread that does not come to it in time is passed over (its watchers are still
+    // told there, when it comes).
     static void lose(const std::shared_ptr<Region>& region, const LeasedMapping::Poster& post, std::string why) {
         {
             std::lock_guard lock(region->mutex);
             region->reason = std::move(why);
+            region->losing.store(true);
         }
-        auto replaceAndTell = [weak = std::weak_ptr<Region>(region)] {
-            if (const std::shared_ptr<Region> lost = weak.lock()) {
-                {
-                    std::lock_guard lock(lost->mutex);
-                    lost->replaceLocked();
-                }
-                lost->tell();
-            }
-        };
         if (!post) {
-            replaceAndTell();
-            return;
+            region->tell();
+        } else {
+            post([weak = std::weak_ptr<Region>(region)] {
+                if (const std::shared_ptr<Region> lost = weak.lock()) {
+                    lost->tell();
+                }
+            });
+            std::unique_lock lock(region->mutex);
+            if (!region->settled.wait_for(lock, kReaderPatience,
+                                          [&] { return region->heard || region->unwanted.load(); })) {
+                ostrel::log << ostrel::WARNING << "The window did not come to a mapped log file within "
+                            << secondsText(kReaderPatience) << "; its pages are replaced without it." << std::endl;
+            }
         }
-        post(std::move(replaceAndTell));
-        std::unique_lock lock(region->mutex);
-        if (!region->settled.wait_for(lock, kReaderPatience,
-                                      [&] { return region->replaced || region->unwanted.load(); })) {
-            ostrel::log << ostrel::WARNING << "The window did not come to a mapped log file within "
-                        << secondsText(kReaderPatience) << "; its pages are replaced without it." << std::endl;
-            region->replaceLocked();
+        if (!region->unwanted.load()) {
+            region->replace();
         }
     }
 
@@ -496,7 +521,7 @@ LeasedMapping::State LeasedMapping::state() const {
 
 std::string LeasedMapping::lossReason() const {
     std::lock_guard lock(region_->mutex);
-    return region_->state.load() == State::Lost ? region_->reason : std::string();
+    return region_->losing.load() ? region_->reason : std::string();
 }
 
 LeasedMapping::Watch LeasedMapping::whenLost(std::function<void()> told) const {
@@ -529,6 +554,14 @@ LeasedMapping::Watch::~Watch() {
         std::lock_guard lock(region->mutex);
         region->watchers.erase(id_);
     }
+}
+
+LeasedMapping::Hold LeasedMapping::hold() const {
+    std::shared_lock held(region_->pages);
+    if (region_->losing.load()) {
+        return Hold();
+    }
+    return Hold(region_, std::move(held));
 }
 
 void LeasedMapping::setReaderThread(Poster post) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 
 // A regular file mapped whole into memory, read-only, whose bytes are read where they lie for as long as they are
@@ -14,21 +15,24 @@
 // another program cuts off makes its reader die (SIGBUS), and one it writes over changes under the reader. So the
 // mapping holds a read lease on the file (fcntl F_SETLEASE): the system tells the process before any program may open
 // the file for writing or cut it, and holds that program back until the process lets go. Only where every change to
-// the file passes through this system's own file layer does a lease tell of every change: a file is mapped only on the
-// local file systems named in LeasedMapping.cpp (not on FUSE, NFS, CIFS, 9p or virtiofs, whose files change behind the
-// system's back), and only while the system holds a waiting program back long enough (its lease-break time).
+// the file's bytes passes through the open file that holds the lease does a lease tell of every change: a file is
+// mapped only on the local file systems named in LeasedMapping.cpp (not on FUSE, NFS, CIFS, 9p or virtiofs, whose
+// files change behind the system's back, nor on an overlay, whose pages are a layer's that changes without breaking
+// the overlay's lease), and only while the system holds a waiting program back long enough (its lease-break time).
 //
 // Told of a change, the mapping lets go within about a second, whatever the file's size, in one of two ways:
 // - kept: where a copy of the bytes fits in the memory the process may take (see MemoryHeadroom) and can be read
 //   within its patience, the copy takes the mapping's place at the very same addresses in one step (mremap), so that
 //   every reader goes on reading the same numbers;
-// - lost: otherwise the file's pages are replaced, at the same addresses, by pages of zeros that nothing reads any
-//   more, and whoever shows the bytes is told (`whenLost`) and says so instead. That replacement runs on the thread
-//   that reads the mappings (`setReaderThread`: the window's), between two of its turns, so that nothing it draws was
-//   read from the replaced pages; a reader thread that does not come to it within its patience is passed over, so
-//   that no other program waits on a stalled window.
-// Only then is the lease let go and the waiting program goes on. A file removed or renamed over is nothing to the
-// mapping: it keeps the file it opened.
+// - lost: otherwise whoever shows the bytes is told (`whenLost`), on the thread that reads the mappings
+//   (`setReaderThread`: the window's) between two of its turns, and reads them no more from then on; then the file's
+//   pages are replaced, at the same addresses, by pages of zeros that nothing reads, on the mappings' own thread, so
+//   that the window pays nothing for it however large the file. A reader thread that does not come to it within its
+//   patience is passed over, so that no other program waits on a stalled window. A read over the pages off the
+//   window's thread (a log's first read) holds them (`hold`) a step at a time and stops at the loss: the replacement
+//   waits for the step under way, and the read never reaches the zeros.
+// Only then is the lease itself let go (whatever other descriptors of the file stay open) and the waiting program
+// goes on. A file removed or renamed over is nothing to the mapping: it keeps the file it opened.
 //
 // The notice comes as a signal, whose handler only writes to a pipe; a thread of the mappings' own, running while any
 // mapping holds a lease, does the rest. Destroying a mapping never waits for a copy: a copy under way is dropped.
@@ -76,6 +80,22 @@ public:
         std::uint64_t id_ = 0;
     };
     [[nodiscard]] Watch whenLost(std::function<void()> told) const;
+
+    // The file's pages held in place for a step of a read: their replacement waits until the hold ends. Empty, holding
+    // nothing, once the bytes are being lost: the read stops there.
+    class Hold {
+    public:
+        Hold() = default;
+        explicit operator bool() const { return lock_.owns_lock(); }
+
+    private:
+        friend class LeasedMapping;
+        Hold(std::shared_ptr<const void> region, std::shared_lock<std::shared_mutex> lock)
+            : region_(std::move(region)), lock_(std::move(lock)) {}
+        std::shared_ptr<const void> region_; // outlives the lock on its mutex
+        std::shared_lock<std::shared_mutex> lock_;
+    };
+    Hold hold() const;
 
     // The thread that reads the mappings: a lost mapping's pages are replaced, and its watchers told, in a task posted
     // there. Without one (a program without a window), both happen on the mappings' own thread.

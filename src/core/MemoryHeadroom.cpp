@@ -99,6 +99,27 @@ std::vector<std::string> fields(const std::string& line) {
     return out;
 }
 
+// A field of a control group's memory.stat ("inactive_file 1234"), in bytes.
+std::optional<std::uint64_t> statField(const std::string& path, std::string_view key) {
+    std::istringstream in = systemFile(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ' ') {
+            return leadingNumber(std::string_view(line).substr(key.size() + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+// The page cache a group holds, which the kernel takes back before it counts the group out of memory: the files'
+// pages, active and inactive (cgroup v2's names, or v1's, counted over the group and those below it).
+std::uint64_t reclaimableCache(const std::string& folder, bool version2) {
+    const std::string stat = folder + "/memory.stat";
+    return version2
+               ? statField(stat, "inactive_file").value_or(0) + statField(stat, "active_file").value_or(0)
+               : statField(stat, "total_inactive_file").value_or(0) + statField(stat, "total_active_file").value_or(0);
+}
+
 // A control-group file system mounted: where, and which group its root is.
 struct GroupMount {
     std::string point;
@@ -144,7 +165,7 @@ std::optional<std::string> groupPath(const std::string& root, bool version2) {
     return std::nullopt;
 }
 
-// The least that the group and every group above it allow beyond what each holds.
+// The least that the group and every group above it allow beyond what each holds, its page cache not counted as held.
 std::optional<std::uint64_t> groupHeadroom(const std::string& root, bool version2) {
     const std::optional<GroupMount> mount = groupMount(root, version2);
     const std::optional<std::string> path = groupPath(root, version2);
@@ -165,7 +186,7 @@ std::optional<std::uint64_t> groupHeadroom(const std::string& root, bool version
         const std::optional<std::uint64_t> limit = numberIn(folder + limitFile);
         const std::optional<std::uint64_t> used = numberIn(folder + usageFile);
         if (limit && used && *limit < kNoLimit) {
-            least = lower(least, less(*limit, *used));
+            least = lower(least, less(*limit, less(*used, reclaimableCache(folder, version2))));
         }
         if (relative.empty() || relative == "/") {
             break;

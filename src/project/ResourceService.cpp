@@ -162,8 +162,12 @@ std::unique_ptr<ResourceDTO> ResourceService::handleOf(const std::string& path, 
         return nullptr;
     }
     if (read.failed()) {
+        // Not read, which says nothing of what the file holds: the user is told why, never that it is damaged.
         ostrel::log << ostrel::ERROR << "Error loading resource: " << read.reason() << std::endl;
-        return nullptr;
+        auto failed = std::make_unique<ResourceDTO>();
+        failed->refusal = read.reason();
+        failed->failed = true;
+        return failed;
     }
     if (read.refused()) {
         // The reader's own line says what was wrong but not in which file: its stream has no name.

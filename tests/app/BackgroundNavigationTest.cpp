@@ -295,6 +295,32 @@ TEST_F(BackgroundNavigationTest, AFailedLoadShowsTheErrorTabAndTellsTheUser) {
               "Cannot open \"big\" of the project \"demo\": its file could not be read.");
 }
 
+// A sound log that could not be read then (too large for the memory the studio may take now, changed while it was
+// read) is told as not read, never as damaged, and its error tab is given the log's path to open it again.
+TEST_F(BackgroundNavigationTest, ALogNotReadForNoFaultOfItsFileIsToldSoAndCanBeOpenedAgain) {
+    const std::string tooLarge =
+        "it is too large to open: it needs 8.0 GB of memory and the studio may take only 2.0 GB "
+        "now (bounded by the memory limit of its control group)";
+    BackgroundResourceLoader failing(core.assets, core.projectService, core.accessories,
+                                     [&](const OpenedResource&, LoadProgress&) {
+                                         auto failed = std::make_unique<ResourceDTO>();
+                                         failed->refusal = tooLarge;
+                                         failed->failed = true;
+                                         return failed;
+                                     });
+    core.navigation.setBackgroundLoader(&failing);
+    core.navigation.navigateToPath(bigCircuit);
+    finishLoad(core.factories.loadingPages.back()->progress);
+    core.navigation.setBackgroundLoader(&core.loader);
+    ASSERT_EQ(core.accessories.messages.size(), 1u);
+    EXPECT_EQ(core.accessories.messages[0].text,
+              "Cannot open \"big\" of the project \"demo\": its file could not be read (" + tooLarge + ").");
+    ASSERT_EQ(core.factories.resourceTabs.size(), 1u);
+    EXPECT_EQ(core.factories.resourceTabs[0]->kind, "error");
+    ASSERT_NE(core.factories.resourceTabs[0]->resource, nullptr);
+    EXPECT_EQ(core.factories.resourceTabs[0]->resource->failedPath, bigCircuit);
+}
+
 TEST_F(BackgroundNavigationTest, FilesUpToTheThresholdAreReadAtOnce) {
     core.writeProject("demo", {{"log/at.oslog", logOf(Loader::kBackgroundLoadBytes)},
                                {"log/above.oslog", logOf(Loader::kBackgroundLoadBytes + 1)},

@@ -5,16 +5,22 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -171,13 +177,13 @@ template <typename Change> std::chrono::steady_clock::duration changeWhileShown(
 // where none can be made (no control groups, or not the user's to make).
 class LimitedGroup {
 public:
-    enum class Kind { Memory, Processor };
+    enum class Kind { Memory, Processor, Reads };
 
     static std::unique_ptr<LimitedGroup> make(Kind kind, std::string& whyNot) {
         std::unique_ptr<LimitedGroup> made(new LimitedGroup());
         LimitedGroup& group = *made;
         const bool unified = fs::exists("/sys/fs/cgroup/cgroup.controllers");
-        const std::string controller = kind == Kind::Memory ? "memory" : "cpu";
+        const std::string controller = kind == Kind::Memory ? "memory" : kind == Kind::Reads ? "blkio" : "cpu";
         const fs::path base = unified ? fs::path("/sys/fs/cgroup") : fs::path("/sys/fs/cgroup") / controller;
         std::ifstream own("/proc/self/cgroup");
         std::string line;
@@ -229,6 +235,13 @@ public:
             return write("cpu.max", "1000 100000");
         }
         return write("cpu.cfs_period_us", "100000") && write("cpu.cfs_quota_us", "1000");
+    }
+    // Reads from the disk `device` ("major:minor") at most `bytesPerSecond`.
+    bool limitReads(const std::string& device, std::uint64_t bytesPerSecond) {
+        if (unified_) {
+            return write("io.max", device + " rbps=" + std::to_string(bytesPerSecond));
+        }
+        return write("blkio.throttle.read_bps_device", device + " " + std::to_string(bytesPerSecond));
     }
     bool take(pid_t pid) { return write("cgroup.procs", std::to_string(pid)); }
     // The processor share back to whole, for what the process does after what the test is about.
@@ -363,6 +376,165 @@ TEST_F(LeasedMappingTest, AFileThatCannotBeKeptIsLostNeverReadAfterItChanged) {
         // sanitizer and its quota.
         EXPECT_LT(waited, 40s);
     }
+}
+
+// A lost mapping's watchers are told first, on the thread that reads the mappings (the window's), and stop reading
+// there; only then are the file's pages replaced, off that thread, so that the window pays nothing for it however
+// large the file.
+TEST_F(LeasedMappingTest, ALostMappingsWatchersAreToldBeforeItsPagesAreReplacedOffTheirThread) {
+    // The window: a thread that runs what is posted to it, in turn.
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> tasks;
+    bool ending = false;
+    std::thread window([&] {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(mutex);
+                posted.wait(lock, [&] { return ending || !tasks.empty(); });
+                if (tasks.empty()) {
+                    return;
+                }
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    });
+    LeasedMapping::setReaderThread([&](std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex);
+            tasks.push_back(std::move(task));
+        }
+        posted.notify_one();
+    });
+    LeasedMapping::setCopyPatience(0ms);
+    const fs::path file = fileOf(std::size_t{8} << 20);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(fd, bytes.size());
+    ASSERT_TRUE(mapping);
+    std::promise<std::pair<std::thread::id, LeasedMapping::State>> told;
+    LeasedMapping::Watch watch = mapping->whenLost([&] {
+        told.set_value({std::this_thread::get_id(), mapping->state()});
+    });
+    // Goes through once the mapping has let go.
+    EXPECT_EQ(::truncate(file.c_str(), 0), 0);
+    std::future<std::pair<std::thread::id, LeasedMapping::State>> heard = told.get_future();
+    ASSERT_EQ(heard.wait_for(60s), std::future_status::ready);
+    const auto [thread, stateWhenTold] = heard.get();
+    EXPECT_EQ(thread, window.get_id());
+    EXPECT_EQ(stateWhenTold, LeasedMapping::State::Mapped) << "the pages were replaced before the window was told";
+    EXPECT_EQ(mapping->state(), LeasedMapping::State::Lost);
+    EXPECT_NE(mapping->lossReason().find("could not be made within 0 s"), std::string::npos) << mapping->lossReason();
+    LeasedMapping::setReaderThread(nullptr);
+    LeasedMapping::setCopyPatience(400ms);
+    {
+        std::lock_guard lock(mutex);
+        ending = true;
+    }
+    posted.notify_one();
+    window.join();
+}
+
+// The mapping lets go of the lease itself, not of its own descriptor alone: while another descriptor of the same open
+// file lives (the reader's own, one a child process inherited), closing its own would let nothing go, and the writer
+// would wait for the system to break the lease by itself (its lease-break time, 45 s by default).
+TEST_F(LeasedMappingTest, AWriterGoesThroughWhateverOtherDescriptorsOfTheFileStayOpen) {
+    const std::chrono::seconds breakTime = [] {
+        std::ifstream in("/proc/sys/fs/lease-break-time");
+        long seconds = 0;
+        in >> seconds;
+        return std::chrono::seconds(seconds);
+    }();
+    if (breakTime < 30s) {
+        GTEST_SKIP() << "the system breaks a lease by itself within " << breakTime.count()
+                     << " s: too soon to tell its break from the holder's";
+    }
+    struct Case {
+        const char* what;
+        const char* option;
+    };
+    const std::vector<Case> cases{
+        {"another descriptor of the holder's own", "--other-descriptor"},
+        {"a descriptor a child process inherited", "--child-descriptor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = fileOf(std::size_t{1} << 20);
+        Holder holder(file, {c.option, "1", "--patience-ms", "20000"});
+        ASSERT_EQ(holder.line(), "mapped " + std::to_string(sumOf(bytes)));
+        std::future<int> cut = std::async(std::launch::async, [&] { return ::truncate(file.c_str(), 0); });
+        holder.go();
+        const Report report = reportOf(holder.line());
+        EXPECT_EQ(report.state, "Kept");
+        EXPECT_EQ(report.sum, sumOf(bytes));
+        // The holder and the other descriptor still live: the cut went through because the lease was let go.
+        ASSERT_EQ(cut.wait_for(breakTime - 15s), std::future_status::ready)
+            << "the writer still waits, held back by the other descriptor's lease";
+        EXPECT_EQ(cut.get(), 0);
+    }
+}
+
+// A log cut by another program while it is still being read, in a memory control group too small for its size: the
+// read stops where the file was let go and never reads what replaced it (which on some kernels costs memory of its own
+// to read, and the group's killer would end the process); the read says why there is no log. The log is not in the
+// page cache and the reader's reads from the disk are held to 32 MB/s, so that the cut comes while its pages are still
+// being brought in.
+TEST_F(LeasedMappingTest, ALogCutWhileItIsReadInAMemoryLimitIsToldNeverKilled) {
+    const fs::path file = dir / "shown.oslog";
+    {
+        // A log of one signal of 2^25 records, 512 MB: more than the steps the reader has under way when it is cut.
+        std::ofstream out(file, std::ios::binary);
+        const std::uint64_t count = 1;
+        out.write(reinterpret_cast<const char*>(&count), sizeof count);
+        out.write("a", 2);
+        std::vector<double> records(std::size_t{1} << 20);
+        for (int block = 0; block < 64; ++block) {
+            for (std::size_t i = 0; i < records.size(); i += 2) {
+                records[i] = static_cast<double>(block) + static_cast<double>(i) * 1e-7;
+                records[i + 1] = 1.0;
+            }
+            out.write(reinterpret_cast<const char*>(records.data()),
+                      static_cast<std::streamsize>(records.size() * sizeof(double)));
+        }
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    const std::string disk = std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
+    {
+        // Out of the page cache: the reader brings it in from the disk.
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    Holder holder(file, {"--read-log", "1"});
+    std::string whyNot;
+    std::unique_ptr<LimitedGroup> memory = LimitedGroup::make(LimitedGroup::Kind::Memory, whyNot);
+    std::unique_ptr<LimitedGroup> reads = memory ? LimitedGroup::make(LimitedGroup::Kind::Reads, whyNot) : nullptr;
+    if (!memory || !reads) {
+        GTEST_SKIP() << whyNot;
+    }
+    if (!reads->limitReads(disk, std::uint64_t{32} << 20)) {
+        GTEST_SKIP() << "reads from " << file << " (device " << disk
+                     << ") cannot be slowed here: not on a disk the control groups can throttle";
+    }
+    // Room for the reader and a sanitizer's own memory, not for the hundreds of MB the log's replaced range would take.
+    ASSERT_TRUE(memory->limitMemory(std::size_t{96} << 20));
+    ASSERT_TRUE(memory->take(holder.pid()));
+    ASSERT_TRUE(reads->take(holder.pid()));
+    holder.go();
+    const std::string reading = holder.line();
+    ASSERT_EQ(reading, "reading") << (reading.empty() ? "the reader ended: " + holder.ending() : reading);
+    ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+    reads->limitReads(disk, 0);
+    const std::string outcome = holder.line();
+    EXPECT_EQ(holder.ending(), "exited 0") << outcome;
+    EXPECT_EQ(outcome.rfind("refused another program opened it for writing while it was read", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find("open it again"), std::string::npos) << outcome;
 }
 
 } // namespace leased_mapping_test

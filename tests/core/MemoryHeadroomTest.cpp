@@ -84,6 +84,31 @@ TEST(MemoryHeadroom, IsTheLeastOfTheMachineAndEveryControlGroupAbove) {
          768 * MB,
          768 * MB,
          "the memory limit of its control group"},
+        // A group full of page cache, as a container that has read or written files is: the kernel takes the cache
+        // back before it counts the group out of memory, so the cache is room.
+        {"version 2, a group of 512 MB holding 510 MB, 500 MB of it page cache",
+         {.cgroup = "0::/box\n",
+          .mountinfo = v2Mount,
+          .files = {{"/sys/fs/cgroup/box/memory.max", "536870912\n"},
+                    {"/sys/fs/cgroup/box/memory.current", "534773760\n"},
+                    {"/sys/fs/cgroup/box/memory.stat",
+                     "anon 10485760\nfile 524288000\nkernel 0\nactive_anon 0\ninactive_anon 10485760\n"
+                     "active_file 209715200\ninactive_file 314572800\n"}}},
+         502 * MB,
+         502 * MB,
+         "the memory limit of its control group"},
+        {"version 1, the hierarchy's page cache counted, the group's own alone is not the whole",
+         {.cgroup = "4:memory:/box\n",
+          .mountinfo = v1Mount,
+          .files = {{"/sys/fs/cgroup/memory/box/memory.limit_in_bytes", "536870912\n"},
+                    {"/sys/fs/cgroup/memory/box/memory.usage_in_bytes", "534773760\n"},
+                    {"/sys/fs/cgroup/memory/box/memory.stat",
+                     "cache 1048576\nrss 10485760\ninactive_file 1048576\nactive_file 0\n"
+                     "total_cache 524288000\ntotal_rss 10485760\ntotal_inactive_file 419430400\n"
+                     "total_active_file 104857600\n"}}},
+         502 * MB,
+         502 * MB,
+         "the memory limit of its control group"},
         {"a group whose files are missing",
          {.cgroup = "0::/gone\n", .mountinfo = v2Mount, .files = {}},
          std::nullopt,

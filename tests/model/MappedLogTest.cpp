@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,35 +319,107 @@ private:
     bool mounted_ = false;
 };
 
+// An overlay of a lower folder, as containers, live systems and sandboxes mount one: its files are the lower folder's
+// until written through the overlay, and a change made in the lower folder shows through it. A lease on the overlay's
+// file is not broken by it. None where the system refuses the mount (not root, or no overlay in the kernel).
+class OverlayMount {
+public:
+    OverlayMount(const fs::path& lower, const fs::path& scratch) : mountPoint_(scratch / "merged") {
+        fs::create_directories(scratch / "upper");
+        fs::create_directories(scratch / "work");
+        fs::create_directories(mountPoint_);
+        const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + (scratch / "upper").string() +
+                                    ",workdir=" + (scratch / "work").string();
+        const std::string command =
+            "mount -t overlay overlay -o '" + options + "' '" + mountPoint_.string() + "' 2>/dev/null";
+        mounted_ = std::system(command.c_str()) == 0;
+    }
+    ~OverlayMount() {
+        if (mounted_) {
+            const std::string command = "umount -l '" + mountPoint_.string() + "' 2>/dev/null";
+            [[maybe_unused]] const int ended = std::system(command.c_str());
+        }
+    }
+    bool mounted() const { return mounted_; }
+    const fs::path& path() const { return mountPoint_; }
+
+private:
+    fs::path mountPoint_;
+    bool mounted_ = false;
+};
+
 } // namespace
 
-// A file on a file system whose files can change without this system's file layer knowing (FUSE, network and shared
-// folders) is never mapped: a lease there would never be broken, and a page of the file cut behind the system's back
-// would end the studio on its next read. It is read into memory of the log's own, and a change to the file later
-// changes nothing the log shows.
+// A file on a file system whose files can change without the lease on the open file being broken (FUSE, network and
+// shared folders, an overlay whose layer changes) is never mapped: a lease there would never be broken, and a page of
+// the file cut behind it would end the studio on its next read, or show what was written. It is read into memory of
+// the log's own, and a change to the file later changes nothing the log shows. Each case changes the file where it
+// lies as another program would: at the far end of a FUSE mirror, in an overlay's lower folder, in the folder a FUSE
+// mirror serves under an overlay.
 TEST(MappedLog, ALogOnAFileSystemThatDoesNotBreakLeasesIsReadIntoMemory) {
-    ostrel_test::TempDir dir;
-    const fs::path source = dir / "served";
-    fs::create_directories(source);
-    ostrel_test::writeFile(source / "run.oslog", logBytes(100000));
-    const FuseMirror mirror(source, dir / "mirror");
-    if (!mirror.mounted()) {
-        GTEST_SKIP() << "no FUSE file system can be mounted here (bindfs and /dev/fuse, as root)";
+    enum class Mount { Fuse, Overlay, OverlayOverFuse };
+    struct Case {
+        const char* what;
+        Mount mount;
+        bool cut; // cut to 100 bytes, or written over in place
+    };
+    const std::vector<Case> cases{
+        {"FUSE mirror, cut at the far end", Mount::Fuse, true},
+        {"overlay, its lower file cut", Mount::Overlay, true},
+        {"overlay, its lower file written over", Mount::Overlay, false},
+        {"overlay over a FUSE mirror, cut at the far end", Mount::OverlayOverFuse, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ostrel_test::TempDir dir;
+        const fs::path source = dir / "served";
+        fs::create_directories(source);
+        const std::string written = logBytes(100000);
+        ostrel_test::writeFile(source / "run.oslog", written);
+        std::optional<FuseMirror> mirror;
+        std::optional<OverlayMount> overlay;
+        fs::path shown = source;
+        if (c.mount != Mount::Overlay) {
+            mirror.emplace(source, dir / "mirror");
+            if (!mirror->mounted()) {
+                std::cout << "[ SKIPPED  ] " << c.what
+                          << ": no FUSE file system can be mounted here (bindfs and /dev/fuse, as root)\n";
+                continue;
+            }
+            shown = dir / "mirror";
+        }
+        if (c.mount != Mount::Fuse) {
+            overlay.emplace(shown, dir / "overlay");
+            if (!overlay->mounted()) {
+                std::cout << "[ SKIPPED  ] " << c.what << ": the system refuses an overlay mount here (root only)\n";
+                continue;
+            }
+            shown = overlay->path();
+        }
+        std::unique_ptr<Log> log = readPath(shown / "run.oslog");
+        ASSERT_NE(log, nullptr);
+        EXPECT_FALSE(mapped(*log));
+        EXPECT_FALSE(log->mappedFile);
+        if (c.cut) {
+            // The layer's or the server's side cuts the file; a mirror learns of it once its view of the file's size
+            // is renewed (a second or so), and a mapped page past the new end would then end the process on its next
+            // read.
+            ASSERT_EQ(::truncate((source / "run.oslog").c_str(), 100), 0);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (fs::file_size(shown / "run.oslog") != 100 && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ASSERT_EQ(fs::file_size(shown / "run.oslog"), 100u);
+        } else {
+            // 4 MB of other numbers written into the records in place: mapped, they would be drawn.
+            const int fd = ::open((source / "run.oslog").c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            const std::string other(std::size_t{4} << 20, '\x41');
+            ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 4096), static_cast<ssize_t>(other.size()));
+            ::close(fd);
+        }
+        EXPECT_TRUE(holdsWhatWasWritten(*log, 100000));
     }
-    std::unique_ptr<Log> log = readPath(dir / "mirror" / "run.oslog");
-    ASSERT_NE(log, nullptr);
-    EXPECT_FALSE(mapped(*log));
-    EXPECT_FALSE(log->mappedFile);
-    // The server's side cuts the file, as the far end of a network file system may; the mirror learns of it once
-    // its view of the file's size is renewed (a second or so), and a mapped page past the new end would then end the
-    // process on its next read.
-    ASSERT_EQ(::truncate((source / "run.oslog").c_str(), 100), 0);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (fs::file_size(dir / "mirror" / "run.oslog") != 100 && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_EQ(fs::file_size(dir / "mirror" / "run.oslog"), 100u);
-    EXPECT_TRUE(holdsWhatWasWritten(*log, 100000));
 }
 
 } // namespace mapped_log_test

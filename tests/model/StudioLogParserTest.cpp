@@ -628,7 +628,11 @@ TEST(StudioLogParser, FileTooLargeForThisMachineIsRefusedUpFront) {
     }
     std::ifstream stream(file, std::ios::binary);
     LogCapture capture;
-    EXPECT_EQ(StudioLogParser().read(stream, 0).take(), nullptr);
+    DocumentRead answer = StudioLogParser().read(stream, 0);
+    // No fault of the file's: the read failed, it did not find the file damaged.
+    EXPECT_TRUE(answer.failed());
+    EXPECT_EQ(answer.reason().rfind("it is too large to open: it needs ", 0), 0u) << answer.reason();
+    EXPECT_EQ(answer.take(), nullptr);
     const Lines lines = logLines(capture);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].rfind("[ERROR] The log file is too large to open: it needs ", 0), 0u) << lines[1];

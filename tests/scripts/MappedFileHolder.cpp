@@ -1,20 +1,28 @@
 // A process that shows a file as the studio shows a log: it maps the file (LeasedMapping) and reads it, while the
 // test, another process, changes the file, limits this one's memory or processor, and then asks it to read again.
 //
-//   mapped_file_holder FILE [--address-room BYTES] [--patience-ms N] [--unread-after 1]
+//   mapped_file_holder FILE [--address-room BYTES] [--patience-ms N] [--unread-after 1] [--other-descriptor 1]
+//                           [--child-descriptor 1]
+//   mapped_file_holder FILE --read-log 1
 //
 // It prints "mapped <sum>" (the sum of the file's words) once the file is mapped, or "unmapped" where it is not and
-// ends.
+// ends. `--other-descriptor` keeps a second descriptor of the same open file for as long as it runs, as the studio's
+// reader keeps its own; `--child-descriptor` has a child process inherit one and keep it (the child ends with it).
 // `--address-room` limits its address space to what it uses plus BYTES before that. It waits for a line on its input,
 // then for the mapping to be let go (at most a minute) and prints "<state> <sum> <reason>": Mapped, Kept or Lost, the
 // sum read now (0 with `--unread-after`, where reading would cost a sanitizer's shadow memory the test's memory limit
 // must not count) and why the bytes were lost. A process ended by a signal (a bus error, the memory limit's killer)
 // prints nothing more: the test sees the signal. The studio's log lines go to the standard error.
+//
+// With `--read-log` it reads FILE as the studio reads a log (StudioLogParser), after a line on its input: it prints
+// "reading" once the read has brought in its first pages, and at the end "log <signals>" or "refused <reason>".
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +33,14 @@
 #include <string>
 #include <thread>
 
+#include <signal.h>
+
 #include "core/LeasedMapping.h"
+#include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/ReadableFile.h"
+#include "model/files/log/StudioLogParser.h"
+#include "model/resources/Log.h"
 
 namespace {
 
@@ -68,6 +82,32 @@ const char* stateName(LeasedMapping::State state) {
     return "?";
 }
 
+// Reads the file as a log, telling the test when the read is under way.
+int readLog(const char* path) {
+    std::string line;
+    std::getline(std::cin, line);
+    LoadProgress progress;
+    std::atomic<bool> over{false};
+    std::thread telling([&] {
+        while (!over.load() && progress.fraction() <= 0.0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!over.load()) {
+            std::cout << "reading" << std::endl;
+        }
+    });
+    DocumentRead read = StudioLogParser().readOpened(ReadableFile(path), &progress);
+    over.store(true);
+    telling.join();
+    const std::unique_ptr<Resource> document = read.take();
+    if (const auto* log = dynamic_cast<const Log*>(document.get())) {
+        std::cout << "log " << log->signals.size() << std::endl;
+    } else {
+        std::cout << "refused " << read.reason() << std::endl;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,11 +119,19 @@ int main(int argc, char** argv) {
     ostrel::log.setOutput(&std::cerr);
     std::uint64_t addressRoom = 0;
     bool readAfter = true;
+    bool otherDescriptor = false;
+    bool childDescriptor = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--address-room") == 0) {
             addressRoom = std::strtoull(argv[i + 1], nullptr, 10);
         } else if (std::strcmp(argv[i], "--unread-after") == 0) {
             readAfter = false;
+        } else if (std::strcmp(argv[i], "--other-descriptor") == 0) {
+            otherDescriptor = true;
+        } else if (std::strcmp(argv[i], "--child-descriptor") == 0) {
+            childDescriptor = true;
+        } else if (std::strcmp(argv[i], "--read-log") == 0) {
+            return readLog(argv[1]);
         } else if (std::strcmp(argv[i], "--patience-ms") == 0) {
             LeasedMapping::setCopyPatience(std::chrono::milliseconds(std::strtoll(argv[i + 1], nullptr, 10)));
         }
@@ -93,6 +141,22 @@ int main(int argc, char** argv) {
     if (fd < 0 || ::fstat(fd, &status) != 0) {
         std::cerr << argv[1] << ": " << std::strerror(errno) << "\n";
         return 2;
+    }
+    // Another descriptor of the same open file, kept here or by a child, made before the lease as the reader's is.
+    [[maybe_unused]] const int other = otherDescriptor ? ::dup(fd) : -1;
+    if (childDescriptor) {
+        const int inherited = ::dup(fd);
+        const pid_t parent = ::getpid();
+        if (::fork() == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) {
+                ::_exit(0);
+            }
+            for (;;) {
+                ::pause(); // holding `inherited` until the holder ends
+            }
+        }
+        ::close(inherited);
     }
     std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(fd, static_cast<std::size_t>(status.st_size));
     if (!mapping) {
@@ -117,5 +181,9 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t sum = readAfter ? sumOf(*mapping) : 0;
     std::cout << stateName(mapping->state()) << " " << sum << " " << mapping->lossReason() << std::endl;
+    if (otherDescriptor || childDescriptor) {
+        // The other descriptor lives on until the test is done with the file.
+        std::getline(std::cin, line);
+    }
     return 0;
 }

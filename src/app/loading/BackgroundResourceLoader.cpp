@@ -98,9 +98,9 @@ void BackgroundResourceLoader::reportFailure(const std::vector<std::string>& pat
     const std::string project = path.size() > 1 ? " of the project " + quotedName(path[1]) : std::string();
     const std::string kind = path.size() > 2 ? resource_kind::wordOf(path[2]) : std::string("resource");
     std::string cause;
-    if (resource == nullptr) {
+    if (resource == nullptr || (resource->failed && resource->refusal.empty())) {
         cause = "its file could not be read.";
-    } else if (resource->unopened) {
+    } else if (resource->unopened || (resource->failed && !resource->refusal.empty())) {
         cause = "its file could not be read (" + resource->refusal + ").";
     } else if (resource->refusal.empty()) {
         cause = "its file is damaged or is not a " + kind + " file.";

@@ -293,8 +293,11 @@ std::map<std::string, QtUIBuilder::ResourceTabMaker> QtUIBuilder::resourceTabsBy
 std::unique_ptr<ResourceTab> QtUIBuilder::createResourceTab(std::unique_ptr<ResourceTabControllerBase> tabController,
                                                             std::unique_ptr<ResourceDTO> resource, std::string kind) {
     if (kind == "error") {
-        return std::make_unique<QtResourceErrorTab>(assetManager.get(),
-                                                    resource != nullptr ? resource->refusal : std::string());
+        if (resource == nullptr) {
+            return std::make_unique<QtResourceErrorTab>(assetManager.get());
+        }
+        return std::make_unique<QtResourceErrorTab>(assetManager.get(), resource->refusal, std::move(tabController),
+                                                    resource->failedPath);
     }
     if (const auto maker = resourceTabs.find(kind); maker != resourceTabs.end()) {
         if (std::unique_ptr<ResourceTab> tab = maker->second(std::move(tabController), std::move(resource))) {

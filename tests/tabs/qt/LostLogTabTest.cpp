@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "model/resources/ResourceDTO.h"
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
+#include "tabs/qt/error/QtResourceErrorTab.h"
 #include "tabs/qt/log/QtLogTab.h"
 #include "ui/tabs/ResourceTabControllerBase.h"
 #include "widgets/qt/LightThemeManager.h"
@@ -102,14 +104,21 @@ TEST_P(LostLogTabTest, ALogWhoseFileChangedSaysSoOnItsPageAndOpensAgainOnAClick)
     const bool told = QTest::qWaitFor([&] { return tab.lostPage && tab.lostPage->isVisible(); }, 30000);
     emptying.join();
     ASSERT_TRUE(told) << "the tab does not say that its log is gone";
-    EXPECT_FALSE(tab.viewerPage->isVisible());
+    // Gone with the waves, or hidden.
+    EXPECT_TRUE(tab.viewerPage.isNull() || !tab.viewerPage->isVisible());
     const std::string text = tab.lostNote->text().toStdString();
-    EXPECT_NE(text.find("Another program changed its file, " + file.string() + ", after the log was opened"),
+    // What happened, as far as it is known: the file was opened to be written or cut, and the studio let go of it.
+    EXPECT_NE(text.find("Another program opened its file, " + file.string() +
+                        ", to write to it or to cut it, after the log was opened. The studio let go of the file"),
               std::string::npos)
         << text;
+    // The waves and their levels go with the log: nothing is kept of a log no longer shown.
+    EXPECT_EQ(tab.viewer, nullptr) << "the lost log's waves are still held";
     EXPECT_NE(text.find("could not be made within 0 s"), std::string::npos) << text;
     EXPECT_NE(text.find("Open the log again"), std::string::npos) << text;
-    widget->grab().save(QString::fromStdString(dir.str() + "/lost.png"));
+    if (const char* shots = std::getenv("OSTREL_TEST_SHOTS")) {
+        widget->grab().save(QString::fromStdString(std::string(shots) + "/lost.png"));
+    }
 
     auto* reopen = tab.lostPage->findChild<QWidget*>("reopen");
     ASSERT_NE(reopen, nullptr);
@@ -120,5 +129,33 @@ TEST_P(LostLogTabTest, ALogWhoseFileChangedSaysSoOnItsPageAndOpensAgainOnAClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByTheWindowsThreadAndWithoutIt, LostLogTabTest, testing::Bool());
+
+// A log not read because another program opened its file for writing while it was read: its tab says so, says to
+// open it again, and has the button that does, as the page of a log lost once shown has.
+TEST(LogChangedWhileReadTab, SaysToOpenItAgainAndOpensItAgainOnAClick) {
+    const std::string refusal = "another program opened it for writing while it was read, the studio let go of it, and "
+                                "a copy of its 858 MB would not fit in the memory the studio may take now (63 MB, "
+                                "bounded by the memory limit of its control group); open it again to read what it "
+                                "holds now";
+    std::vector<Segments> reopened;
+    QtResourceErrorTab tab(&ostrel_test::lightTheme(), refusal, std::make_unique<ReopenRecorder>(reopened),
+                           Segments{"projects", "demo", "log", "run"});
+    auto* page = static_cast<QWidget*>(tab.getShowable());
+    page->resize(900, 500);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    auto* reason = page->findChild<QLabel*>("refusal");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text().toStdString(), "The file was not read: " + refusal);
+    auto* reopen = page->findChild<QWidget*>("reopen");
+    ASSERT_NE(reopen, nullptr) << "the page says to open the log again but has no button to";
+    ASSERT_TRUE(reopen->isVisible());
+    QTest::mouseClick(reopen, Qt::LeftButton, Qt::NoModifier, reopen->rect().center());
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_EQ(reopened.front(), (Segments{"projects", "demo", "log", "run"}));
+    if (const char* shots = std::getenv("OSTREL_TEST_SHOTS")) {
+        page->grab().save(QString::fromStdString(std::string(shots) + "/changed-while-read.png"));
+    }
+}
 
 } // namespace

@@ -213,7 +213,8 @@ public:
     LogReadPass(BlockInput input, std::unique_ptr<RecordStore> store, std::int64_t remaining)
         : input_(std::move(input)), store_(std::move(store)), remaining_(remaining) {}
 
-    // The log; none when the file is refused, with the reason put into `refusal` as the user is to read it.
+    // The log; none when the file is refused or its read failed (`failed`), with the reason put into `refusal` as the
+    // user is to read it.
     std::unique_ptr<Log> run(std::string& refusal) {
         if (input_.fill(oslog::COUNT_SIZE) < oslog::COUNT_SIZE) {
             const std::int64_t size = remaining_ + std::int64_t{oslog::COUNT_SIZE};
@@ -265,6 +266,9 @@ public:
         return log;
     }
 
+    // The read came to no log for another reason than what the file holds.
+    bool failed() const { return failed_; }
+
 private:
     // A count of zero: a log without signals. Its records, if any, are times alone, of which nothing is kept.
     std::unique_ptr<Log> logWithoutSignals() {
@@ -283,6 +287,11 @@ private:
     static std::unique_ptr<Log> refuse(std::string& refusal, const std::string& reason) {
         return refuse(refusal, "The log file is damaged: " + reason + ".", reason);
     }
+    // As `refuse`, for what is no fault of the file's: it could not be read, or not in the memory the studio may take.
+    std::unique_ptr<Log> fail(std::string& refusal, const std::string& line, const std::string& reason) {
+        failed_ = true;
+        return refuse(refusal, line, reason);
+    }
 
     // The name of signal k of `count`, up to its zero byte; none, with the reason, when the header holds no such name:
     // the file ends first, the name is empty, it is not text, or it is implausibly long.
@@ -298,7 +307,7 @@ private:
                 refuse(refusal, "Failed to read signal name.",
                        "the name of " + which + " is longer than " + std::to_string(oslog::MAX_NAME_LENGTH) + " bytes");
             } else if (input_.failed()) {
-                refuse(refusal, "Failed to read signal name.", "the file could not be read to the end of its header");
+                fail(refusal, "Failed to read signal name.", "the file could not be read to the end of its header");
             } else if (available > 0 && k + 1 == count) {
                 // The last name, cut off by the end of the file: taken as it is, for a log without samples.
                 std::string name(input_.data(), available);
@@ -346,8 +355,8 @@ private:
         if (const std::optional<std::uint64_t> least = room.least(); needed > 0 && least && needed > *least) {
             const std::string tooLarge = "it needs " + memoryText(needed) + " of memory and the studio may take only " +
                                          memoryText(*least) + " now (bounded by " + room.limitedBy() + ")";
-            refuse(refusal, "The log file is too large to open: " + tooLarge + ".",
-                   "it is too large to open: " + tooLarge);
+            fail(refusal, "The log file is too large to open: " + tooLarge + ".",
+                 "it is too large to open: " + tooLarge);
             return false;
         }
         store_->reserve(signalCount_ + 1, capacity_, input_.data());
@@ -380,7 +389,7 @@ private:
                 input_.consume(available);
             }
             if (input_.failed()) {
-                refuse(refusal, "Error reading time from log file.", "the file could not be read to its end");
+                fail(refusal, "Error reading time from log file.", "the file could not be read to its end");
                 return false;
             }
             ostrel::log << ostrel::INFO << "Reached EOF while reading time. Bytes remaining: " << remaining_
@@ -488,20 +497,27 @@ private:
     std::size_t stored_ = 0;            // whole records in the block
     std::size_t partialValues_ = 0;     // values of the record cut short after them
     std::optional<double> partialTime_; // the time of that record, when the cut left it whole
+    bool failed_ = false;
 };
 
 } // namespace
 
 namespace {
 
-// Runs a read, turning every failure into a refusal in the log's own words: nothing is thrown to the caller.
+// Whether a read that gave no log refused the file (not a log, or a damaged one) or failed to read it.
+enum class ReadVerdict { Refused, Failed };
+
+// Runs a read: a file that is not a log is refused, in the log's own words; an error under the read (no memory, the
+// file not read to its end) fails it, in words for the user. Nothing is thrown to the caller.
 template <typename Read> DocumentRead guarded(Read&& read) {
     std::string refusal;
+    ReadVerdict verdict = ReadVerdict::Refused;
     try {
-        if (std::unique_ptr<Resource> log = read(refusal)) {
+        if (std::unique_ptr<Resource> log = read(refusal, verdict)) {
             return log;
         }
-        return DocumentRead::refusal(std::move(refusal));
+        return verdict == ReadVerdict::Failed ? DocumentRead::failure(std::move(refusal))
+                                              : DocumentRead::refusal(std::move(refusal));
     } catch (const std::bad_alloc&) {
         ostrel::log << ostrel::ERROR << "Not enough memory to read the log file." << std::endl;
         refusal = "there is not enough memory to read it";
@@ -512,7 +528,7 @@ template <typename Read> DocumentRead guarded(Read&& read) {
         ostrel::log << ostrel::ERROR << "Error reading the log file." << std::endl;
         refusal = "it could not be read";
     }
-    return DocumentRead::refusal(std::move(refusal));
+    return DocumentRead::failure(std::move(refusal));
 }
 
 // A stream buffer on an open file, read a step at a time, that reports how far it has got; a cancelled load reads as
@@ -556,7 +572,9 @@ private:
     std::uint64_t read_ = 0;
 };
 
-// Bytes mapped between two reports of the progress, and looks whether the load is still wanted.
+// Bytes mapped between two reports of the progress, and looks whether the load is still wanted; brought in under one
+// hold of the pages, which another program cutting the file waits for at most, per thread, before the studio lets go
+// (from the page cache a few milliseconds, from a disk a fraction of a second; smaller steps cost the open more).
 constexpr std::size_t STEP_BYTES = std::size_t{32} << 20;
 
 // Brings one step of the mapped file's pages into the mapping, reading from the disk what the page cache does not hold.
@@ -579,25 +597,37 @@ unsigned bringInThreads() {
     return std::min(usableProcessors(), 4u);
 }
 
-// Brings the mapped file's pages into the mapping, so that the work on the samples that follows finds them all there;
-// false when the load was cancelled meanwhile. A step at a time, so that the process's other threads that map memory
-// (the window, as it paints) never wait long for it, and on a few threads, each taking the next step in turn: mapping
-// the pages of a file the page cache holds is work for the processor, not a wait for the disk.
-bool bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
+// How a bring-in ended.
+enum class BringIn { Done, Cancelled, Lost };
+
+// Brings the mapped file's pages into the mapping, so that the work on the samples that follows finds them all there.
+// A step at a time, so that the process's other threads that map memory (the window, as it paints) never wait long for
+// it, and on a few threads, each taking the next step in turn: mapping the pages of a file the page cache holds is work
+// for the processor, not a wait for the disk. Each step holds the pages: once another program is let change the file
+// and the bytes are given up, no step reaches what replaces them.
+BringIn bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
     const std::size_t size = mapping.size();
     const std::size_t steps = (size + STEP_BYTES - 1) / STEP_BYTES;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> brought{0};
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> lost{false};
     const auto work = [&] {
-        for (std::size_t step = next++; step < steps && !cancelled; step = next++) {
+        for (std::size_t step = next++; step < steps && !cancelled && !lost; step = next++) {
             if (progress != nullptr && progress->isCancelled()) {
                 cancelled = true;
                 return;
             }
             const std::size_t from = step * STEP_BYTES;
             const std::size_t length = std::min(STEP_BYTES, size - from);
-            bringInStep(mapping.data() + from, length);
+            {
+                const LeasedMapping::Hold held = mapping.hold();
+                if (!held) {
+                    lost = true;
+                    return;
+                }
+                bringInStep(mapping.data() + from, length);
+            }
             const std::size_t done = brought += length;
             if (progress != nullptr) {
                 progress->reportRead(done, size);
@@ -616,7 +646,7 @@ bool bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    return !cancelled;
+    return lost ? BringIn::Lost : cancelled ? BringIn::Cancelled : BringIn::Done;
 }
 
 } // namespace
@@ -624,29 +654,49 @@ bool bringIn(const LeasedMapping& mapping, LoadProgress* progress) {
 namespace {
 
 // The records read where they lie in the mapped file. A file that another program changed while it was read, and that
-// could not be kept, gives no log: what was read of it is not what it held.
+// could not be kept, gives no log: the read stops where it was let go, and what was read of it is not what it held.
 std::unique_ptr<Resource> readMapped(const std::shared_ptr<LeasedMapping>& mapping, std::int64_t remaining,
-                                     std::string& refusal, LoadProgress* progress) {
-    if (!bringIn(*mapping, progress)) {
-        return nullptr;
-    }
-    std::unique_ptr<Log> log =
-        LogReadPass(BlockInput(mapping->data(), mapping->size()), std::make_unique<MappedRecords>(mapping), remaining)
-            .run(refusal);
-    if (mapping->state() == LeasedMapping::State::Lost) {
+                                     std::string& refusal, ReadVerdict& verdict, LoadProgress* progress) {
+    const auto changed = [&]() -> std::unique_ptr<Resource> {
         ostrel::log << ostrel::ERROR << "The log file changed while it was read: " << mapping->lossReason() << "."
                     << std::endl;
-        refusal = "another program changed it while it was read, and " + mapping->lossReason() +
-                  "; open it again to read what it holds now";
+        refusal = "another program opened it for writing while it was read, the studio let go of it, and " +
+                  mapping->lossReason() + "; open it again to read what it holds now";
+        verdict = ReadVerdict::Failed;
         return nullptr;
+    };
+    switch (bringIn(*mapping, progress)) {
+    case BringIn::Cancelled:
+        return nullptr;
+    case BringIn::Lost:
+        return changed();
+    case BringIn::Done:
+        break;
     }
+    // The pass reads the header, and the times of a file cut short: held, as a step of the bring-in is.
+    const LeasedMapping::Hold held = mapping->hold();
+    if (!held) {
+        return changed();
+    }
+    LogReadPass pass(BlockInput(mapping->data(), mapping->size()), std::make_unique<MappedRecords>(mapping), remaining);
+    std::unique_ptr<Log> log = pass.run(refusal);
+    verdict = pass.failed() ? ReadVerdict::Failed : ReadVerdict::Refused;
+    return log;
+}
+
+// A read of the file's records into columns of their own.
+std::unique_ptr<Resource> readCopied(BlockInput input, std::int64_t remaining, std::string& refusal,
+                                     ReadVerdict& verdict) {
+    LogReadPass pass(std::move(input), std::make_unique<CopiedRecords>(), remaining);
+    std::unique_ptr<Log> log = pass.run(refusal);
+    verdict = pass.failed() ? ReadVerdict::Failed : ReadVerdict::Refused;
     return log;
 }
 
 } // namespace
 
 DocumentRead StudioLogParser::readStream(std::istream& stream, std::uint64_t /*size*/) {
-    return guarded([&](std::string& refusal) -> std::unique_ptr<Resource> {
+    return guarded([&](std::string& refusal, ReadVerdict& verdict) -> std::unique_ptr<Resource> {
         stream.exceptions(std::ios::goodbit); // a short read at the end is expected, not exceptional
         const std::streampos start = stream.tellg();
         stream.seekg(0, std::ios::end);
@@ -655,10 +705,11 @@ DocumentRead StudioLogParser::readStream(std::istream& stream, std::uint64_t /*s
         if (start == std::streampos(-1) || end == std::streampos(-1) || stream.fail()) {
             ostrel::log << ostrel::ERROR << "Failed to read the number of signals." << std::endl;
             refusal = "the file could not be read";
+            verdict = ReadVerdict::Failed;
             return nullptr;
         }
         const std::int64_t remaining = static_cast<std::int64_t>(end - start) - std::int64_t{oslog::COUNT_SIZE};
-        return LogReadPass(BlockInput(stream), std::make_unique<CopiedRecords>(), remaining).run(refusal);
+        return readCopied(BlockInput(stream), remaining, refusal, verdict);
     });
 }
 
@@ -668,18 +719,18 @@ DocumentRead StudioLogParser::readFile(const ReadableFile& file, LoadProgress* p
     }
     const auto size = static_cast<std::uint64_t>(file.size());
     const std::int64_t remaining = static_cast<std::int64_t>(size) - std::int64_t{oslog::COUNT_SIZE};
-    return guarded([&](std::string& refusal) -> std::unique_ptr<Resource> {
+    return guarded([&](std::string& refusal, ReadVerdict& verdict) -> std::unique_ptr<Resource> {
         if constexpr (std::endian::native == std::endian::little) {
             // The mapping keeps a descriptor of its own on the same open file, which holds the lease.
             if (const int leased = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0); leased >= 0) {
                 if (std::shared_ptr<LeasedMapping> mapping = LeasedMapping::map(leased, size)) {
-                    return readMapped(mapping, remaining, refusal, progress);
+                    return readMapped(mapping, remaining, refusal, verdict, progress);
                 }
                 ::close(leased);
             }
         }
         DescriptorReadBuffer buffer(file.descriptor(), size, progress);
         std::istream stream(&buffer);
-        return LogReadPass(BlockInput(stream), std::make_unique<CopiedRecords>(), remaining).run(refusal);
+        return readCopied(BlockInput(stream), remaining, refusal, verdict);
     });
 }

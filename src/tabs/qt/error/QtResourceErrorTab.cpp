@@ -7,6 +7,7 @@
 
 #include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
+#include "widgets/qt/widgets/QtTextButtonWidget.h"
 
 namespace {
 
@@ -17,8 +18,10 @@ std::string colourText(const AssetManager& manager, const std::string& name) {
 
 } // namespace
 
-QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager, const std::string& refusal)
-    : page(new QWidget(nullptr)) {
+QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager, const std::string& refusal,
+                                       std::unique_ptr<ResourceTabControllerBase> tabController,
+                                       std::vector<std::string> reopenPath)
+    : page(new QWidget(nullptr)), controller(std::move(tabController)) {
     const std::string background = colourText(*assetManager, "background");
     const std::string text = colourText(*assetManager, "text");
     page->setStyleSheet(QString::fromStdString("background-color: " + background + ";"));
@@ -41,6 +44,27 @@ QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager, const std::st
         reason->setStyleSheet(label->styleSheet());
         label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         layout->addWidget(reason);
+    }
+    if (controller && !reopenPath.empty()) {
+        auto look = std::make_unique<WidgetAttributes>();
+        look->foregroundColor = "highlight_foreground";
+        look->fieldColor = "highlight_background";
+        look->font = "button_large";
+        look->width = 14.0f;
+        look->height = 4.0f;
+        auto reopen = std::make_unique<QtTextButtonWidget>("Open again", std::move(look), assetManager);
+        reopen->enable();
+        reopen->label->setObjectName("reopen");
+        reopen->SetLeftReleaseCallback([this, path = std::move(reopenPath)] {
+            if (controller) {
+                controller->reopenResource(path);
+            }
+        });
+        layout->addWidget(static_cast<QWidget*>(reopen->getShowable()), 0, Qt::AlignHCenter | Qt::AlignTop);
+        // Title, reason and button together in the middle of the page.
+        layout->insertStretch(0, 1);
+        layout->addStretch(1);
+        reopenButton = std::move(reopen);
     }
     page->setLayout(layout);
 }

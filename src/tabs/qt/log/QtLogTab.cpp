@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <system_error>
+
 #include "core/Logger.h"
 #include "model/resources/Log.h"
 #include "tabs/qt/loading/QtLoadingTab.h"
@@ -79,6 +81,9 @@ QtLogTab::~QtLogTab() {
     palette.clear();
     viewer.reset();
     factory.reset();
+    if (freeing.joinable()) {
+        freeing.join();
+    }
     // The viewer deleted its own widget; the stack and the page go with the tab unless the tab area took them.
     delete view.data();
     resource.reset();
@@ -295,9 +300,12 @@ void QtLogTab::showLost() {
     build.reset();
     prepared.clear();
     const std::string reason = log->mappedFile ? log->mappedFile->lossReason() : std::string();
-    const std::string text = "Another program changed its file, " + log->path.getUrl() +
-                             ", after the log was opened, and the studio could not keep what the file held: " + reason +
-                             ". Open the log again to see what its file holds now.";
+    // What is known: another program asked to write to the file or to cut it, and was let go on. Whether it did
+    // write is not known here (an open for writing may write nothing).
+    const std::string text = "Another program opened its file, " + log->path.getUrl() +
+                             ", to write to it or to cut it, after the log was opened. The studio let go of the file "
+                             "so as not to hold that program back, and could not keep a copy of what it held: " +
+                             reason + ". Open the log again to see what its file holds now.";
     lostPage = makeMessagePage("This log is no longer shown", text, lostNote);
     lostNote->setObjectName("lostNote");
     auto look = std::make_unique<WidgetAttributes>();
@@ -324,6 +332,32 @@ void QtLogTab::showLost() {
     });
     view->addWidget(lostPage);
     view->setCurrentWidget(lostPage);
+    letGoOfWaves();
     ostrel::log << ostrel::WARNING << "The log " << log->path.getUrl() << " is no longer shown: its file changed ("
                 << reason << ")." << std::endl;
+}
+
+void QtLogTab::letGoOfWaves() {
+    if (!viewer) {
+        return;
+    }
+    // The waves' levels and extremes, gigabytes for a large log, are freed on a thread of their own: freeing them
+    // here would keep the window waiting. The viewer, without them, goes at once; nothing draws it any more.
+    auto levels = std::make_unique<WavesLetGo>();
+    for (const std::unique_ptr<wave_viewer::WaveLane>& lane : viewer->waveLanes) {
+        for (const std::shared_ptr<wave_viewer::ZoomableWave>& wave : lane->waves) {
+            levels->downsamplers.push_back(std::move(wave->downsampler));
+            levels->extremes.push_back(std::move(wave->extremes));
+            levels->waves.push_back(std::move(wave->wave));
+        }
+    }
+    viewer.reset();
+    if (freeing.joinable()) {
+        freeing.join();
+    }
+    try {
+        freeing = std::thread([levels = std::move(levels)]() mutable { levels.reset(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: freed here.
+    }
 }

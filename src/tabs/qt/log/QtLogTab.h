@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/LeasedMapping.h"
@@ -32,9 +33,10 @@
 // that the window stays live however large the log, and the viewer takes the page's place, fitted to the log. The
 // lanes show a few per turn too: each is laid out, fitted and drawn as it shows.
 //
-// A log read in place from its file shows that file as it was opened. Should another program change the file and the
-// studio not be able to keep a copy of what it held, the tab stops showing the log at once and says so on a page of
-// its own, with the reason and a button that opens the log again as its file now is.
+// A log read in place from its file shows that file as it was opened. Should another program open the file to write to
+// it or cut it, and the studio not be able to keep a copy of what it held, the tab stops showing the log at once and
+// says so on a page of its own, with the reason and a button that opens the log again as its file now is; the waves'
+// memory is let go meanwhile, off the window's thread.
 //
 // A log whose file was cut part-way through a record shows the reader's note on it in a line above the waves. A signal
 // whose wave cannot be made (its times do not increase, say) is told in a message when the tab meets it, and stays
@@ -108,6 +110,9 @@ private:
     // The log's numbers are gone with its file's change: nothing of them is drawn or read any more, and the page says
     // why and offers to open the log again.
     void showLost();
+    // Lets go of the waves of a log no longer shown: the viewer goes, and the memory of their levels is freed off the
+    // window's thread.
+    void letGoOfWaves();
 
     Log* log = nullptr;
     std::unique_ptr<wave_viewer::LogWavesBuild> build;
@@ -119,6 +124,13 @@ private:
     bool lost = false;
     // Told, on the window's thread, when the mapped file's numbers are lost.
     LeasedMapping::Watch lostWatch;
+    // What the waves of a lost log held, freed on `freeing`, which the tab joins.
+    struct WavesLetGo {
+        std::vector<std::unique_ptr<wave_viewer::Downsampler>> downsamplers;
+        std::vector<wave_viewer::ValueExtremes> extremes;
+        std::vector<std::unique_ptr<wave_viewer::Wave>> waves;
+    };
+    std::thread freeing;
     // The share of the bar the read's page had shown when this tab took its place.
     double barStart = 0.0;
     // Last, so that it goes first: deferred calls of the tab die with it.
