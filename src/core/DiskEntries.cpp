@@ -12,13 +12,14 @@
 
 #include "core/Logger.h"
 #include "core/PathText.h"
+#include "core/SystemErrorText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string systemWords(int error) {
-    return std::generic_category().message(error);
+    return ostrel::system_error_text::reasonOf(error);
 }
 
 // "is a link to <target>", or "is a link" when where it leads cannot be read: words that follow the link's path.
@@ -171,9 +172,10 @@ bool DiskEntries::deleteRecursively(const std::string& path, std::string* reason
         return true;
     } catch (const fs::filesystem_error& error) {
         // The system's words: the user is told why the file stays.
-        ostrel::log << ostrel::ERROR << "Error deleting path: " << path << ": " << error.code().message() << std::endl;
+        const std::string why = ostrel::system_error_text::reasonOf(error.code());
+        ostrel::log << ostrel::ERROR << "Error deleting path: " << path << ": " << why << std::endl;
         if (reason != nullptr) {
-            *reason = error.code().message();
+            *reason = why;
         }
         return false;
     }
@@ -216,8 +218,8 @@ std::vector<std::string> DiskEntries::listFiles(const std::string& folder, const
         const bool regular = entry.is_regular_file(statusError);
         if (statusError) {
             // A looping or unreadable link must not make the whole folder unreadable.
-            ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": " << statusError.message()
-                        << std::endl;
+            ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": "
+                        << ostrel::system_error_text::reasonOf(statusError) << std::endl;
             continue;
         }
         if (!regular) {

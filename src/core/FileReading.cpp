@@ -8,6 +8,7 @@
 
 #include "core/DescriptorStream.h"
 #include "core/ReadableFile.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ ReadResult FileReading::openStream(const std::string& path, std::unique_ptr<std:
     const int descriptor = ::fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0);
     if (descriptor < 0) {
         const std::error_code code(errno, std::generic_category());
-        return ReadResult::refusal(path + " could not be read: " + code.message(), code);
+        return ReadResult::refusal(path + " could not be read: " + ostrel::system_error_text::reasonOf(code), code);
     }
     stream = std::make_unique<DescriptorStream>(descriptor);
     return ReadResult();

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "core/SystemErrorText.h"
+
 ResourceRepository::ResourceRepository(FileSystemInterface& fileSystem) : fileSystem(fileSystem) {}
 
 ResourceRepository::~ResourceRepository() = default;
@@ -45,7 +47,7 @@ WriteResult ResourceRepository::makeFolderOf(const std::string& path) const {
             fileSystem.createDirectory(folder);
         }
     } catch (const std::filesystem::filesystem_error& error) {
-        return WriteResult::failure(error.code(), error.what());
+        return WriteResult::failure(error.code(), ostrel::system_error_text::textOf(error));
     }
     return WriteResult();
 }

@@ -25,6 +25,7 @@
 
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "support/PipeBound.h"
 #include "support/RefusingFolder.h"
 #include "support/TempDir.h"
@@ -36,9 +37,9 @@ using ostrel_test::writeFile;
 
 namespace {
 
-// What the system says for the error, in the user's language (the messages follow the locale).
+// What the studio says for the error: the system's words, in English whatever the locale.
 std::string systemWords(std::errc error) {
-    return std::make_error_code(error).message();
+    return ostrel::system_error_text::reasonOf(std::make_error_code(error));
 }
 
 // Captures every log line, DEBUG included, and restores the logger afterwards.
@@ -222,7 +223,6 @@ TEST(FileSystemInterface, InsideMeansWhereTheFileReallyIs) {
     const std::string& p = folders.p;
     const std::string& q = folders.q;
     fs::create_symlink(tmp / "q" / "x.v", tmp / "p" / "src" / "leak.v");
-
     struct Case {
         std::string path, folder;
         bool inside;

@@ -11,6 +11,7 @@
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "core/ResourceCache.h"
+#include "core/SystemErrorText.h"
 #include "device/DeviceRegistry.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
@@ -122,7 +123,8 @@ void ProjectLoadController::createNewProjectWithDialog() {
             return;
         }
     } catch (const std::exception& error) {
-        refuse(CREATE_TITLE, "Cannot create the project folder " + path + ": " + error.what());
+        refuse(CREATE_TITLE,
+               "Cannot create the project folder " + path + ": " + ostrel::system_error_text::textOf(error));
         return;
     }
     loadProjectFromUrl(path);

@@ -29,6 +29,7 @@
 #include "ZipArchive.h"
 #include "app/NavigationService.h"
 #include "core/FileSystemInterface.h"
+#include "core/SystemErrorText.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -148,7 +149,7 @@ TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
         << told[1].text;
     EXPECT_NE(told[1].text.find("It keeps the name \"NewDevice\"."), std::string::npos) << told[1].text;
     EXPECT_EQ(told[2].title, "Cannot save");
-    EXPECT_EQ(told[2].text, "Could not write " + circuit.string() + ": " + std::generic_category().message(EACCES) +
+    EXPECT_EQ(told[2].text, "Could not write " + circuit.string() + ": " + ostrel::system_error_text::reasonOf(EACCES) +
                                 ". The file keeps its previous content. The change was undone: the tab shows what the "
                                 "file holds.");
 
