@@ -159,15 +159,22 @@ bool DiskEntries::createDirectory(const std::string& path) const {
 
 bool DiskEntries::deleteRecursively(const std::string& path, std::string* reason) const {
     try {
-        const fs::file_status status = fs::status(path);
+        // The entry itself, not where a link leads: a link goes, whatever it points at, and so does one leading
+        // nowhere.
+        const fs::file_status status = fs::symlink_status(path);
         if (!fs::exists(status)) {
             ostrel::log << ostrel::DEBUG << "Path does not exist: " << path << std::endl;
             return false;
         }
         if (fs::is_directory(status)) {
             fs::remove_all(path);
-        } else if (fs::is_regular_file(status)) {
-            fs::remove(path);
+            return true;
+        }
+        // A file, a link, and also a pipe, a socket or a device that took a file's name: removing the name never
+        // opens what it names.
+        if (!fs::remove(path)) {
+            ostrel::log << ostrel::DEBUG << "Path does not exist: " << path << std::endl;
+            return false;
         }
         return true;
     } catch (const fs::filesystem_error& error) {
