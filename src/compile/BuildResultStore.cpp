@@ -2,6 +2,7 @@
 
 #include "compile/ZipFile.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 
 #include <map>
 #include <stdexcept>
@@ -60,18 +61,21 @@ BuildResultStore::Outcome BuildResultStore::store(const std::string& payload) {
         }
         replaceBuildFolder(project, scratch);
     } catch (const ZipFile::Error& error) {
-        reason = error.what();
+        reason = ostrel::system_error_text::textOf(error);
         archiveRefused = true;
     } catch (const ResultNotKept& error) {
-        reason = notKept + error.what();
+        reason = notKept + ostrel::system_error_text::textOf(error);
     } catch (const BuildFolders::OutsideProject& error) {
         reason = notKept + folders.leadsOutside(error.path);
     } catch (const ConfinedFolder::Refused& error) {
-        reason = notKept + error.what() + " Remove it and build again.";
+        reason = notKept + ostrel::system_error_text::textOf(error) + " Remove it and build again.";
     } catch (const std::system_error& error) {
-        reason = std::string(resultNotKept) + "the result could not be stored: " + error.what() + ".";
+        reason = std::string(resultNotKept) +
+                 "the result could not be stored: " + ostrel::system_error_text::textOf(error) + ".";
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Build result refused, previous build kept: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR
+                    << "Build result refused, previous build kept: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
         return {};
     }
     if (!reason.empty()) {
@@ -98,7 +102,7 @@ void BuildResultStore::replaceBuildFolder(const ConfinedFolder& project, const C
             }
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "The previous build remains in " << scratch.pathOf(previousBuildName)
-                        << ": " << error.what() << std::endl;
+                        << ": " << ostrel::system_error_text::textOf(error) << std::endl;
         }
         throw;
     }
@@ -107,7 +111,8 @@ void BuildResultStore::replaceBuildFolder(const ConfinedFolder& project, const C
             scratch.removeAll(previousBuildName);
         } catch (const std::exception& error) {
             ostrel::log << ostrel::WARNING << "Could not remove the previous build from "
-                        << scratch.pathOf(previousBuildName) << ": " << error.what() << std::endl;
+                        << scratch.pathOf(previousBuildName) << ": " << ostrel::system_error_text::textOf(error)
+                        << std::endl;
         }
     }
 }

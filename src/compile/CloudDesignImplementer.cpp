@@ -4,6 +4,7 @@
 #include "compile/ZipFile.h"
 #include "core/ConfinedFolder.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,7 +48,8 @@ void logPollFailure(std::exception_ptr failure) noexcept {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
-            ostrel::log << ostrel::ERROR << "Build status poll failed: " << error.what() << std::endl;
+            ostrel::log << ostrel::ERROR << "Build status poll failed: " << ostrel::system_error_text::textOf(error)
+                        << std::endl;
         }
     } catch (...) {
     }
@@ -114,8 +116,8 @@ void CloudDesignImplementer::start() {
     try {
         folders.project();
     } catch (const std::system_error& error) {
-        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
-        fail(storageFailure + (error.what() + std::string(".")));
+        ostrel::log << ostrel::ERROR << "Build files: " << ostrel::system_error_text::textOf(error) << std::endl;
+        fail(storageFailure + (ostrel::system_error_text::textOf(error) + std::string(".")));
         return;
     }
     if (!client->addressProblem().empty()) {
@@ -128,7 +130,8 @@ void CloudDesignImplementer::start() {
             std::string folder = keyFolder.empty() ? fileSystem.getConfigPath(studioConfigFolder) : keyFolder;
             encryption = std::make_unique<UploadEncryption>(folder, keyFileName);
         } catch (const std::exception& error) {
-            ostrel::log << ostrel::ERROR << "Upload encryption: " << error.what() << std::endl;
+            ostrel::log << ostrel::ERROR << "Upload encryption: " << ostrel::system_error_text::textOf(error)
+                        << std::endl;
             fail("Error starting encryption");
             return;
         }
@@ -155,9 +158,11 @@ void CloudDesignImplementer::start() {
         });
     } catch (const std::system_error& error) {
         starting = false;
-        ostrel::log << ostrel::ERROR << "Could not start asking the build service: " << error.what() << std::endl;
-        fail("Nothing was built: the studio could not start asking the build service (" + std::string(error.what()) +
-             ").");
+        ostrel::log << ostrel::ERROR
+                    << "Could not start asking the build service: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
+        fail("Nothing was built: the studio could not start asking the build service (" +
+             ostrel::system_error_text::textOf(error) + ").");
     }
 }
 
@@ -187,29 +192,31 @@ std::string CloudDesignImplementer::submit() {
         }
         packAndSendSourceFiles();
     } catch (const CloudClient::NoReplyError& error) {
-        ostrel::log << ostrel::ERROR << "Build submission: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR << "Build submission: " << ostrel::system_error_text::textOf(error) << std::endl;
         return unreachableMessage();
     } catch (const CloudClient::SubmissionRefused& error) {
-        ostrel::log << ostrel::ERROR << "Build submission refused: " << error.what() << std::endl;
-        return "The build service at " + baseUrl + " refused the build: it answered " + error.what() +
+        ostrel::log << ostrel::ERROR << "Build submission refused: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
+        return "The build service at " + baseUrl + " refused the build: it answered " +
+               ostrel::system_error_text::textOf(error) +
                ". Nothing is being built; start it again once the service takes builds.";
     } catch (const ostrel_algo::SourceOutsideProject& error) {
-        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR << "Build files: " << ostrel::system_error_text::textOf(error) << std::endl;
         return "The build would send " + error.file() +
                ", which lies outside the project folder and was not agreed to. Nothing was sent.";
     } catch (const BuildFolders::OutsideProject& error) {
-        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR << "Build files: " << ostrel::system_error_text::textOf(error) << std::endl;
         return "Nothing was built: the build's files would go to " + error.path +
                ", which lies outside the project folder " + projectSpec->projectUrl + ".";
     } catch (const ConfinedFolder::Refused& error) {
-        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
-        return std::string("Nothing was built: ") + error.what();
+        ostrel::log << ostrel::ERROR << "Build files: " << ostrel::system_error_text::textOf(error) << std::endl;
+        return std::string("Nothing was built: ") + ostrel::system_error_text::textOf(error);
     } catch (const std::system_error& error) {
         // The system's reason (no descriptors left, a full disk, ...): the circuits are not at fault.
-        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
-        return storageFailure + (error.what() + std::string("."));
+        ostrel::log << ostrel::ERROR << "Build files: " << ostrel::system_error_text::textOf(error) << std::endl;
+        return storageFailure + (ostrel::system_error_text::textOf(error) + std::string("."));
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR << "Build files: " << ostrel::system_error_text::textOf(error) << std::endl;
         return generationFailure;
     }
     return {};
@@ -305,12 +312,15 @@ void CloudDesignImplementer::updateRequest() {
     } catch (const std::system_error& error) {
         --runningPolls;
         // No thread: the next update() consumes an empty reply ("Unknown status.") and tries again.
-        ostrel::log << ostrel::ERROR << "Could not start the build status poll: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR
+                    << "Could not start the build status poll: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
         poll->pendingStatus.clear();
         poll->pendingPayload.clear();
         poll->pendingRefusal.clear();
         poll->pendingUnreadable.clear();
-        poll->pendingNoReply = "the studio could not start asking it (" + std::string(error.what()) + ")";
+        poll->pendingNoReply =
+            "the studio could not start asking it (" + std::string(ostrel::system_error_text::textOf(error)) + ")";
         poll->pendingReplied = false;
         poll->requestDone.store(true);
     }
@@ -452,7 +462,7 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
             // Written through the folder the build holds, never looked up again by the project's path.
             outcome = takeResult(payload);
         } catch (const std::exception& error) {
-            ostrel::log << ostrel::ERROR << "Build result: " << error.what() << std::endl;
+            ostrel::log << ostrel::ERROR << "Build result: " << ostrel::system_error_text::textOf(error) << std::endl;
         }
         if (outcome.kept) {
             return {3, 100.0, {}};
@@ -527,7 +537,9 @@ void CloudDesignImplementer::stop() {
     } catch (const std::system_error& error) {
         // The start's request has started the thread already, so this is not expected: the build is cancelled here.
         stopping = false;
-        ostrel::log << ostrel::ERROR << "Could not ask the build service to cancel: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR
+                    << "Could not ask the build service to cancel: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
         status = {5, 0.0, cancelledByUser};
         if (!starting) {
             endBuild();

@@ -2,11 +2,13 @@
 
 #include "core/FileReading.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/TextShortening.h"
 
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -27,8 +29,22 @@ struct SourceFreer {
 
 using Archive = std::unique_ptr<zip_t, ArchiveDiscarder>;
 
+// libzip's words for an error; a reason from the system in them is given in English (libzip asks the C library,
+// whose words follow the user's locale).
+std::string zipReason(zip_error_t* error) {
+    std::string text = zip_error_strerror(error);
+    if (zip_error_system_type(error) == ZIP_ET_SYS) {
+        const int system = zip_error_code_system(error);
+        const std::string local = std::strerror(system);
+        if (text.size() >= local.size() && text.compare(text.size() - local.size(), std::string::npos, local) == 0) {
+            text.replace(text.size() - local.size(), local.size(), ostrel::system_error_text::reasonOf(system));
+        }
+    }
+    return text;
+}
+
 std::string archiveError(zip_t* archive) {
-    return zip_strerror(archive);
+    return zipReason(zip_get_error(archive));
 }
 
 // Why an entry is not unpacked for what it is, for the user; empty for a folder or a regular file (or an entry
@@ -157,7 +173,8 @@ std::map<std::string, std::vector<char>> extractWanted(zip_t* archive, const std
         // The declared size must be the whole entry: a longer stream means a lying directory.
         if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size || zip_fread(file.get(), &extra, 1) != 0) {
             std::cerr << "Failed to extract file: " << name << std::endl;
-            const std::string why = got < 0 ? zip_file_strerror(file.get()) : "it is not as long as it says";
+            const std::string why =
+                got < 0 ? zipReason(zip_file_get_error(file.get())) : "it is not as long as it says";
             throw ZipFile::Error("The received build is damaged: its entry " + quotedEntry(name) +
                                  " cannot be unpacked (" + why + ").");
         }
@@ -199,7 +216,7 @@ std::map<std::string, std::vector<char>> ZipFile::extractFiles(const std::string
     // libzip takes an empty file for an empty archive; for a received build it is no archive at all.
     std::int64_t size = 0;
     if (const ReadResult read = FileReading().measure(archivePath, size); !read.ok()) {
-        throw unreadable(archivePath, read.code() ? read.code().message() : read.reason());
+        throw unreadable(archivePath, read.code() ? ostrel::system_error_text::reasonOf(read.code()) : read.reason());
     }
     if (size == 0) {
         throw emptyArchive(archivePath);
@@ -208,7 +225,7 @@ std::map<std::string, std::vector<char>> ZipFile::extractFiles(const std::string
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const std::string why = zip_error_strerror(&error);
+        const std::string why = zipReason(&error);
         zip_error_fini(&error);
         throw unreadable(archivePath, why);
     }
@@ -226,7 +243,7 @@ std::map<std::string, std::vector<char>> ZipFile::extractFilesFromBytes(const st
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     Archive archive(source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    const std::string why = archive ? std::string() : zip_error_strerror(&error);
+    const std::string why = archive ? std::string() : zipReason(&error);
     zip_error_fini(&error);
     if (!archive) {
         if (source != nullptr) {
@@ -243,7 +260,7 @@ std::string ZipFile::packFiles(const std::map<std::string, std::string>& files) 
     std::unique_ptr<zip_source_t, SourceFreer> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
     Archive archive(buffer ? zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error) : nullptr);
     if (!archive) {
-        const std::string reason = zip_error_strerror(&error);
+        const std::string reason = zipReason(&error);
         zip_error_fini(&error);
         throw Error("Could not initialize ZIP writer in memory: " + reason);
     }

@@ -12,13 +12,14 @@
 
 #include "core/Logger.h"
 #include "core/PathText.h"
+#include "core/SystemErrorText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string systemWords(int error) {
-    return std::generic_category().message(error);
+    return ostrel::system_error_text::reasonOf(error);
 }
 
 // "is a link to <target>", or "is a link" when where it leads cannot be read: words that follow the link's path.
@@ -158,22 +159,30 @@ bool DiskEntries::createDirectory(const std::string& path) const {
 
 bool DiskEntries::deleteRecursively(const std::string& path, std::string* reason) const {
     try {
-        const fs::file_status status = fs::status(path);
+        // The entry itself, not where a link leads: a link goes, whatever it points at, and so does one leading
+        // nowhere.
+        const fs::file_status status = fs::symlink_status(path);
         if (!fs::exists(status)) {
             ostrel::log << ostrel::DEBUG << "Path does not exist: " << path << std::endl;
             return false;
         }
         if (fs::is_directory(status)) {
             fs::remove_all(path);
-        } else if (fs::is_regular_file(status)) {
-            fs::remove(path);
+            return true;
+        }
+        // A file, a link, and also a pipe, a socket or a device that took a file's name: removing the name never
+        // opens what it names.
+        if (!fs::remove(path)) {
+            ostrel::log << ostrel::DEBUG << "Path does not exist: " << path << std::endl;
+            return false;
         }
         return true;
     } catch (const fs::filesystem_error& error) {
         // The system's words: the user is told why the file stays.
-        ostrel::log << ostrel::ERROR << "Error deleting path: " << path << ": " << error.code().message() << std::endl;
+        const std::string why = ostrel::system_error_text::reasonOf(error.code());
+        ostrel::log << ostrel::ERROR << "Error deleting path: " << path << ": " << why << std::endl;
         if (reason != nullptr) {
-            *reason = error.code().message();
+            *reason = why;
         }
         return false;
     }
@@ -216,8 +225,8 @@ std::vector<std::string> DiskEntries::listFiles(const std::string& folder, const
         const bool regular = entry.is_regular_file(statusError);
         if (statusError) {
             // A looping or unreadable link must not make the whole folder unreadable.
-            ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": " << statusError.message()
-                        << std::endl;
+            ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": "
+                        << ostrel::system_error_text::reasonOf(statusError) << std::endl;
             continue;
         }
         if (!regular) {

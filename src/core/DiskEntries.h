@@ -64,8 +64,9 @@ public:
     // False, doing nothing, when the path exists; otherwise creates it with every missing parent. Raises
     // std::filesystem::filesystem_error when the folder cannot be created.
     bool createDirectory(const std::string& path) const;
-    // Removes a file, or a folder with everything in it. False when the path is missing or removal fails; `reason`,
-    // when given, then holds the system's reason for a failed removal, and stays empty for a missing path.
+    // Removes a folder with everything in it, or any other entry by its name: a file, a link (never what it leads to),
+    // a pipe, a socket or a device. False when nothing is at the path or removal fails; `reason`, when given, then
+    // holds the system's reason for a failed removal, and stays empty for a missing path.
     bool deleteRecursively(const std::string& path, std::string* reason = nullptr) const;
     // Renames or moves a file or folder; false when the new path exists or the rename fails. Never overwrites.
     bool renameFile(const std::string& currentPath, const std::string& newPath) const;

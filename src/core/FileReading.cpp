@@ -9,6 +9,7 @@
 
 #include "core/DescriptorStream.h"
 #include "core/ReadableFile.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ ReadResult FileReading::streamOf(const ReadableFile& file, const std::string& pa
         if (descriptor >= 0) {
             ::close(descriptor);
         }
-        return ReadResult::refusal(path + " could not be read: " + code.message(), code);
+        return ReadResult::refusal(path + " could not be read: " + ostrel::system_error_text::reasonOf(code), code);
     }
     stream = std::make_unique<DescriptorStream>(descriptor);
     return ReadResult();

@@ -28,6 +28,7 @@
 #include "core/MemoryHeadroom.h"
 #include "core/NumberText.h"
 #include "core/ReadableFile.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 
@@ -156,7 +157,8 @@ struct LeasedMapping::Region {
         if (::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
             // The lease is kept: the waiting program waits for the system to break it, as it would for a stalled
             // process.
-            ostrel::log << ostrel::ERROR << "A mapped log file could not be let go: " << std::strerror(errno)
+            ostrel::log << ostrel::ERROR
+                        << "A mapped log file could not be let go: " << ostrel::system_error_text::reasonOf(errno)
                         << std::endl;
             return;
         }
@@ -376,7 +378,9 @@ private:
         }
         void* copy = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (copy == MAP_FAILED) {
-            why = "there was no memory for a copy of its " + memoryText(size) + " (" + std::strerror(errno) + ")";
+            const int error = errno;
+            why = "there was no memory for a copy of its " + memoryText(size) + " (" +
+                  ostrel::system_error_text::reasonOf(error) + ")";
             return false;
         }
         ::madvise(copy, size, MADV_HUGEPAGE);
@@ -399,8 +403,9 @@ private:
                     continue;
                 }
                 if (got <= 0) {
-                    why = got < 0 ? std::string("its file could not be read: ") + std::strerror(errno)
-                                  : std::string("its file was shorter than when it was opened");
+                    why = got < 0
+                              ? std::string("its file could not be read: ") + ostrel::system_error_text::reasonOf(errno)
+                              : std::string("its file was shorter than when it was opened");
                     ::munmap(copy, size);
                     return false;
                 }
@@ -411,7 +416,8 @@ private:
         std::lock_guard lock(region.mutex);
         // In the mapping's place at the same addresses, in one step: a reader meanwhile reads the file or the copy.
         if (::mremap(copy, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, region.base) == MAP_FAILED) {
-            why = std::string("its copy could not take the file's place: ") + std::strerror(errno);
+            why =
+                std::string("its copy could not take the file's place: ") + ostrel::system_error_text::reasonOf(errno);
             ::munmap(copy, size);
             return false;
         }

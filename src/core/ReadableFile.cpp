@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/SystemErrorText.h"
+
 namespace {
 
 std::string systemReason(int error) {
-    return std::generic_category().message(error);
+    return ostrel::system_error_text::reasonOf(error);
 }
 
 // Why something that is not a regular file is not read, in words that follow its path; empty for a regular file.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/SystemErrorText.h"
+
 WriteResult WriteResult::refusal(std::string reason) {
     WriteResult result;
     result.outcome = Outcome::Refused;
@@ -13,7 +15,7 @@ WriteResult WriteResult::refusal(std::string reason) {
 }
 
 WriteResult WriteResult::failure(std::error_code code) {
-    return failure(code, code.message());
+    return failure(code, ostrel::system_error_text::reasonOf(code));
 }
 
 WriteResult WriteResult::failure(std::error_code code, std::string reason) {

@@ -3,6 +3,7 @@
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/NumberText.h"
+#include "core/SystemErrorText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
@@ -226,8 +227,9 @@ std::string DeviceConfigService::loadLogConfiguration(const std::string& serial)
             fileSystem.createDirectory(logFolder);
         }
     } catch (const std::exception& e) {
-        folderFault = e.what();
-        ostrel::log << ostrel::ERROR << "Cannot create the log folder " << logFolder << ": " << e.what() << std::endl;
+        folderFault = ostrel::system_error_text::textOf(e);
+        ostrel::log << ostrel::ERROR << "Cannot create the log folder " << logFolder << ": "
+                    << ostrel::system_error_text::textOf(e) << std::endl;
     }
     device.application->setLogSizeLimit(device.configuration.logSizeLimitBytes());
     // The file first: a sample meeting the logging flag before its file would be refused and reported. A log that

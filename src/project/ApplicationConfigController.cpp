@@ -10,6 +10,7 @@
 #include "core/FileReading.h"
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "project/ResourceService.h"
 
 namespace {
@@ -21,8 +22,8 @@ std::string defaultConfigPath(FileSystemInterface& fileSystem) {
     try {
         return fileSystem.joinPaths({fileSystem.getConfigPath(APPLICATION_NAME), CONFIG_FILE_NAME});
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::WARNING << "No folder for the studio's settings (" << error.what()
-                    << "); using the working folder" << std::endl;
+        ostrel::log << ostrel::WARNING << "No folder for the studio's settings ("
+                    << ostrel::system_error_text::textOf(error) << "); using the working folder" << std::endl;
         return CONFIG_FILE_NAME;
     }
 }
@@ -95,7 +96,7 @@ void ApplicationConfigController::migrateLegacyConfig() {
             notMigrated(copied.reason());
         }
     } catch (const std::exception& error) {
-        notMigrated(error.what());
+        notMigrated(ostrel::system_error_text::textOf(error));
     }
 }
 
@@ -197,7 +198,8 @@ bool ApplicationConfigController::exists(const std::string& path) const {
         return fileSystem.pathExists(path);
     } catch (const std::exception& error) {
         // Taken as present, so that a file that cannot be checked is never written over as if it were missing.
-        ostrel::log << ostrel::WARNING << "Cannot check " << path << ": " << error.what() << std::endl;
+        ostrel::log << ostrel::WARNING << "Cannot check " << path << ": " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
         return true;
     }
 }
@@ -227,8 +229,9 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
             tellFailure(written, result);
         }
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
-        savingProblem = error.what();
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
+        savingProblem = ostrel::system_error_text::textOf(error);
     }
     return false;
 }

@@ -11,6 +11,7 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
+#include "core/SystemErrorText.h"
 #include "model/files/ResourceParser.h"
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"
@@ -70,7 +71,7 @@ bool moveForRename(FileSystemInterface& fileSystem, const std::string& source, c
             return false;
         }
     } catch (const std::exception& error) {
-        refuse(failed + error.what(), refusal);
+        refuse(failed + ostrel::system_error_text::textOf(error), refusal);
         return false;
     }
     return true;
@@ -117,7 +118,8 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
             return false;
         }
     } catch (const std::exception& error) {
-        refuse("Cannot open the project folder " + folderText + ": " + error.what(), refusal);
+        refuse("Cannot open the project folder " + folderText + ": " + ostrel::system_error_text::textOf(error),
+               refusal);
         return false;
     }
     if (!fileSystem.isFolder(folder->string())) {
@@ -168,7 +170,8 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
             loadResourcesByKind(*project, kind);
         }
     } catch (const std::exception& failure) {
-        refuse("Cannot open the project folder " + folderText + ": " + failure.what(), refusal);
+        refuse("Cannot open the project folder " + folderText + ": " + ostrel::system_error_text::textOf(failure),
+               refusal);
         return false;
     }
     if (!unmade.empty()) {
@@ -203,7 +206,7 @@ bool ProjectService::makeKindFolder(const std::string& projectFolder, const std:
     try {
         fileSystem.createDirectory(kindFolder);
     } catch (const fs::filesystem_error& error) {
-        why = error.code().message();
+        why = ostrel::system_error_text::reasonOf(error.code());
         return false;
     }
     return true;
@@ -448,7 +451,7 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
             return false;
         }
     } catch (const std::exception& error) {
-        refuse("Cannot create " + url + ": " + error.what(), refusal);
+        refuse("Cannot create " + url + ": " + ostrel::system_error_text::textOf(error), refusal);
         return false;
     }
     loadResourceIO(*record, kind);
@@ -477,7 +480,8 @@ bool ProjectService::openResource(const std::vector<std::string>& segments) {
             return false;
         }
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Cannot open " << record->path.getUrl() << ": " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR << "Cannot open " << record->path.getUrl() << ": "
+                    << ostrel::system_error_text::textOf(error) << std::endl;
         return false;
     }
     loadResourceIO(*record, kind);
@@ -582,7 +586,8 @@ bool ProjectService::isProjectBuilt(const std::string& name) const {
     try {
         return fileSystem.pathExists(url + "/build/Ostrel.bin");
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Cannot check the build of " << name << ": " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR << "Cannot check the build of " << name << ": "
+                    << ostrel::system_error_text::textOf(error) << std::endl;
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/FileReading.h"
+#include "core/SystemErrorText.h"
 
 ResourceRepository::ResourceRepository(FileSystemInterface& fileSystem) : fileSystem(fileSystem) {}
 
@@ -52,7 +53,7 @@ WriteResult ResourceRepository::makeFolderOf(const std::string& path) const {
             fileSystem.createDirectory(folder);
         }
     } catch (const std::filesystem::filesystem_error& error) {
-        return WriteResult::failure(error.code(), error.what());
+        return WriteResult::failure(error.code(), ostrel::system_error_text::textOf(error));
     }
     return WriteResult();
 }

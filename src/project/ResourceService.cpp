@@ -11,6 +11,7 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/ReadableFile.h"
+#include "core/SystemErrorText.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"
@@ -107,7 +108,8 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
     } catch (const LoadCancelled&) {
         ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR << "Error loading resource: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
     }
@@ -129,7 +131,8 @@ std::unique_ptr<ResourceDTO> ResourceService::loadOpened(ResourceParser& parser,
         ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
         return nullptr;
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error loading resource: " << error.what() << std::endl;
+        ostrel::log << ostrel::ERROR << "Error loading resource: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
     }
@@ -199,8 +202,9 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
         const FileWriting::Access access = accessFor(*resourceDTO.resource);
         return written(path, failure, repository.save(path, bytes, access));
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
-        tell(failure, error.what());
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
+        tell(failure, ostrel::system_error_text::textOf(error));
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
         tell(failure, "unknown error");
@@ -218,8 +222,9 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
         const FileWriting::Access access = accessFor(serializer);
         return written(path, failure, repository.create(path, bytes, access));
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: " << error.what() << std::endl;
-        tell(failure, error.what());
+        ostrel::log << ostrel::ERROR << "Error saving resource: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
+        tell(failure, ostrel::system_error_text::textOf(error));
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
         tell(failure, "unknown error");

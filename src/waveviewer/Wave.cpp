@@ -16,30 +16,29 @@ std::optional<std::string> findWaveFault(const Wave& wave) {
     using ostrel::number_text::shortest;
     std::ostringstream text;
     if (wave.values.size() != n) {
-        text << "The signal has " << n << " sample times but " << wave.values.size() << " values.";
+        text << "It has " << n << " sample times but " << wave.values.size() << " values.";
         return text.str();
     }
     if (n > std::numeric_limits<std::uint32_t>::max()) {
-        text << "The signal has " << n << " samples; the wave viewer shows at most "
+        text << "It has " << n << " samples; the wave viewer shows at most "
              << std::numeric_limits<std::uint32_t>::max() << ".";
         return text.str();
     }
     const LogColumn& recorded = wave.times.recorded();
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(recorded[i])) {
-            text << "Sample " << i << " of the signal has the time " << shortest(recorded[i])
+            text << "Its sample " << i << " has the time " << shortest(recorded[i])
                  << "; every sample time must be a finite number.";
             return text.str();
         }
         if (i > 0 && !(recorded[i] > recorded[i - 1])) {
-            text << "The sample times of the signal do not increase: sample " << i << " (" << shortest(recorded[i])
+            text << "Its sample times do not increase: sample " << i << " (" << shortest(recorded[i])
                  << " s) does not come after sample " << i - 1 << " (" << shortest(recorded[i - 1]) << " s).";
             return text.str();
         }
     }
     if (n > 2 && !(std::isfinite(wave.samplingTime) && wave.samplingTime > 0.0)) {
-        text << "The sampling period of the signal is " << shortest(wave.samplingTime)
-             << " s; it must be a positive finite number.";
+        text << "Its sampling period is " << shortest(wave.samplingTime) << " s; it must be a positive finite number.";
         return text.str();
     }
     return std::nullopt;

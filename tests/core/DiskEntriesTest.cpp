@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,11 +11,14 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "FileJobsHelpers.h"
 #include "core/DiskEntries.h"
+#include "support/PipeBound.h"
 #include "support/RefusingFolder.h"
 #include "support/TempDir.h"
 
@@ -212,6 +216,50 @@ TEST(DiskEntries, DeleteRecursivelyRemovesTreesAndReportsFailureByResult) {
         std::string reason;
         EXPECT_FALSE(files.deleteRecursively((tmp / "missing").string(), &reason));
         EXPECT_EQ(reason, "");
+    }
+}
+
+// What took a document's name (a pipe, a socket, a link leading nowhere) is removed by its name, never opened; the
+// answer says whether it went. A link goes, what it leads to stays.
+TEST(DiskEntries, DeleteRecursivelyRemovesAnyEntryByItsNameAndSaysSoOnlyWhenItWent) {
+    TempDir tmp;
+    writeFile(tmp / "kept.yml", "kept");
+    const fs::path pipe = tmp / "pipe.yml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(tmp / "kept.yml", tmp / "link.yml");
+    fs::create_symlink(tmp / "gone.yml", tmp / "dangling.yml");
+    fs::create_symlink(pipe, tmp / "pipeLink.yml");
+    const fs::path socketPath = tmp / "s.yml";
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const DiskEntries files;
+
+    for (const char* name : {"pipeLink.yml", "pipe.yml", "s.yml", "link.yml", "dangling.yml"}) {
+        SCOPED_TRACE(name);
+        std::string reason;
+        bool removed = false;
+        EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(
+            pipe, [&] { removed = files.deleteRecursively((tmp / name).string(), &reason); }));
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(reason, "");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / name)));
+    }
+    ::close(listening);
+    EXPECT_EQ(readFile(tmp / "kept.yml"), "kept");
+
+    // A pipe in a folder that refuses changes stays, and the caller learns why instead of hearing it went.
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ostrel_test::RefusingFolder refusing(tmp.path());
+    if (refusing.holds()) {
+        std::string reason;
+        EXPECT_FALSE(files.deleteRecursively(pipe.string(), &reason));
+        EXPECT_EQ(reason, refusing.reason());
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
     }
 }
 

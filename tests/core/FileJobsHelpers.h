@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "support/TempDir.h"
 
 // What the tests of the file layer's jobs share.
@@ -21,9 +22,9 @@ using ostrel_test::readFile;
 using ostrel_test::TempDir;
 using ostrel_test::writeFile;
 
-// What the system says for the error, in the user's language (the messages follow the locale).
+// What the studio says for the error: the system's words, in English whatever the locale.
 inline std::string systemWords(std::errc error) {
-    return std::make_error_code(error).message();
+    return ostrel::system_error_text::reasonOf(std::make_error_code(error));
 }
 
 // Captures every log line, DEBUG included, and restores the logger afterwards.

@@ -125,6 +125,13 @@ TEST(PathText, InsideMeansWhereTheFileReallyIs) {
     const std::string& p = folders.p;
     const std::string& q = folders.q;
     fs::create_symlink(tmp / "q" / "x.v", tmp / "p" / "src" / "leak.v");
+    // From the project's "src" up to the root, wherever the temporary folder lies: one ".." for every folder on the
+    // way.
+    const fs::path below = fs::canonical(p).relative_path();
+    std::string upToRoot = "/src/..";
+    for (auto folder = below.begin(); folder != below.end(); ++folder) {
+        upToRoot += "/..";
+    }
 
     struct Case {
         std::string path, folder;
@@ -139,7 +146,7 @@ TEST(PathText, InsideMeansWhereTheFileReallyIs) {
         {(tmp / "link" / "src" / "x.v").string(), p, true, p + "/src/x.v"},
         {q + "/x.v", p, false, q + "/x.v"},
         {p + "/../q/x.v", p, false, q + "/x.v"},
-        {p + "/src/../../../../etc/passwd", p, false, "/etc/passwd"},
+        {p + upToRoot + "/etc/passwd", p, false, "/etc/passwd"},
         {p + "/out/x.v", p, false, q + "/x.v"},
         {p + "/src/leak.v", p, false, q + "/x.v"},
         {tmp.str() + "/px.v", p, false, tmp.str() + "/px.v"}, // shares the folder's name as text only

@@ -9,6 +9,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "core/SystemErrorText.h"
+
 namespace ostrel_test {
 
 namespace fs = std::filesystem;
@@ -35,7 +37,7 @@ RefusingFolder::~RefusingFolder() {
 }
 
 std::string RefusingFolder::reason() const {
-    return std::generic_category().message(refusal_);
+    return ostrel::system_error_text::reasonOf(refusal_);
 }
 
 int RefusingFolder::probe() const {

@@ -19,7 +19,7 @@ public:
     bool holds() const { return refusal_ != 0; }
     // The errno value the system refuses with: EACCES for a read-only folder, EPERM for an immutable one.
     int refusal() const { return refusal_; }
-    // The system's words for the refusal, as the studio passes them on.
+    // The system's words for the refusal, as the studio passes them on: in English, whatever the locale.
     std::string reason() const;
     // Why the folder could not be made to refuse, for a skipped test.
     static constexpr const char* kNotHeld = "neither a read-only folder nor the immutable flag binds this process here";

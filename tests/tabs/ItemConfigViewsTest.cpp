@@ -120,7 +120,7 @@ TEST_F(ItemConfigViewsTest, ATextRowShowsTheParameterAndChecksWhatIsTyped) {
     EXPECT_EQ(view.getValue(), "abc");
     EXPECT_FALSE(view.fixValue());
     EXPECT_EQ(row.message, "refused abc");
-    EXPECT_EQ(entry.text, "10.0") << "the value kept so far";
+    EXPECT_EQ(entry.text, "abc") << "the text stays as typed, to be mended";
 
     entry.text = "1k";
     EXPECT_TRUE(view.fixValue());
@@ -138,7 +138,7 @@ TEST_F(ItemConfigViewsTest, ARealParameterNormalisesAndRefuses) {
     EXPECT_EQ(span.getValue(), "2.50");
     span.setValue("soon");
     EXPECT_FALSE(span.fixValue());
-    EXPECT_EQ(span.getValue(), "2.50");
+    EXPECT_EQ(span.getValue(), "soon");
     EXPECT_NE(rowOf(*span.row).message, "");
 }
 
@@ -162,7 +162,7 @@ TEST_F(ItemConfigViewsTest, AFileRowBrowsesAndChecksOnlyAtApply) {
 
     EXPECT_FALSE(view.fixValue());
     EXPECT_EQ(row.message, "refused /tmp/x.v");
-    EXPECT_EQ(view.getValue(), "a.v");
+    EXPECT_EQ(view.getValue(), "/tmp/x.v") << "beside its refusal, to be chosen again";
     ASSERT_TRUE(row.click());
     EXPECT_TRUE(view.fixValue());
     EXPECT_EQ(row.message, "");

@@ -12,6 +12,7 @@
 #include "core/PathSegmentName.h"
 #include "core/PathText.h"
 #include "core/ResourceCache.h"
+#include "core/SystemErrorText.h"
 #include "device/DeviceRegistry.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
@@ -123,7 +124,8 @@ void ProjectLoadController::createNewProjectWithDialog() {
             return;
         }
     } catch (const std::exception& error) {
-        refuse(CREATE_TITLE, "Cannot create the project folder " + path + ": " + error.what());
+        refuse(CREATE_TITLE,
+               "Cannot create the project folder " + path + ": " + ostrel::system_error_text::textOf(error));
         return;
     }
     loadProjectFromUrl(path);

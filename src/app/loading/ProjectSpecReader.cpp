@@ -9,6 +9,7 @@
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "model/ProjectSpec.h"
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"
@@ -69,8 +70,9 @@ void ProjectSpecReader::start() {
             build->failure = "there was not enough memory to read them";
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "Error building the spec of project "
-                        << (path.size() > 1 ? path[1] : std::string()) << ": " << error.what() << std::endl;
-            build->failure = error.what();
+                        << (path.size() > 1 ? path[1] : std::string()) << ": "
+                        << ostrel::system_error_text::textOf(error) << std::endl;
+            build->failure = ostrel::system_error_text::textOf(error);
         } catch (...) {
             ostrel::log << ostrel::ERROR << "Error building the spec of project "
                         << (path.size() > 1 ? path[1] : std::string()) << ": unknown error" << std::endl;
@@ -81,7 +83,7 @@ void ProjectSpecReader::start() {
         worker = std::thread(work);
     } catch (const std::system_error& error) {
         // No thread to be had: the spec is built here, and handed over as usual.
-        ostrel::log << ostrel::WARNING << "No worker for a project's spec (" << error.what()
+        ostrel::log << ostrel::WARNING << "No worker for a project's spec (" << ostrel::system_error_text::textOf(error)
                     << "); building it on the GUI thread." << std::endl;
         work();
     }

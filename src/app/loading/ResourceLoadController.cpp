@@ -7,6 +7,7 @@
 #include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
+#include "core/SystemErrorText.h"
 #include "model/resources/Project.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
@@ -102,7 +103,7 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
                 return;
             }
         } catch (const std::exception& error) {
-            refuse(DUPLICATE_TITLE, "Cannot duplicate " + original + ": " + error.what());
+            refuse(DUPLICATE_TITLE, "Cannot duplicate " + original + ": " + ostrel::system_error_text::textOf(error));
             return;
         }
         // Made new: a link planted at the copy's name is refused, not written through.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compile/NetlistFlattener.h"
+#include "core/SystemErrorText.h"
 #include "editor/DesignGraphics.h"
 #include "model/ProjectSpec.h"
 #include "model/resources/Circuit.h"
@@ -22,7 +23,8 @@ std::vector<ostrel_algo::CircuitMessage> verifyDrawnCircuit(DesignGraphics& grap
     } catch (const std::exception& error) {
         // A sheet that shows itself, or a block whose pins cannot be read: the user must learn why nothing was
         // checked.
-        return {{ostrel_algo::CircuitMessage::ERROR, std::string("The circuit could not be checked: ") + error.what()}};
+        return {{ostrel_algo::CircuitMessage::ERROR,
+                 std::string("The circuit could not be checked: ") + ostrel::system_error_text::textOf(error)}};
     }
 }
 

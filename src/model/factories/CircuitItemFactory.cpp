@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/SystemErrorText.h"
 #include "model/AlgoConfig.h"
 #include "model/files/designs/ItemPositions.h"
 #include "model/sources/BlockSourceReader.h"
@@ -203,7 +204,7 @@ void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& pr
             placer.place(ports[i]);
         }
     } catch (const std::exception& e) {
-        failBlock(item, e.what());
+        failBlock(item, ostrel::system_error_text::textOf(e).c_str());
     }
 }
 
@@ -226,6 +227,6 @@ void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& p
             placer.place(port);
         }
     } catch (const std::exception& e) {
-        failBlock(item, e.what());
+        failBlock(item, ostrel::system_error_text::textOf(e).c_str());
     }
 }

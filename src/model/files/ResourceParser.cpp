@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/SystemErrorText.h"
+
 namespace {
 
 // Runs a read, answering an error it throws as a failure: the caller hears no in one way. What is no error (the
@@ -10,7 +12,7 @@ template <typename Read> DocumentRead guarded(Read&& read) {
     try {
         return read();
     } catch (const std::exception& error) {
-        return DocumentRead::failure(error.what());
+        return DocumentRead::failure(ostrel::system_error_text::textOf(error));
     }
 }
 

@@ -32,15 +32,20 @@ void ItemConfigTextEntry::setValue(const std::string& value) {
 
 bool fixEntry(ostrel::ConfigParameter& parameter, TextEntryWidget& entry, ConfigurationWidgetBase& row,
               typed_number_fields::Field number) {
+    // A refused text stays as typed beside the reason, to be mended; nothing is stored while a row refuses.
+    const std::string typed = entry.getText();
     // The parameter would take the number a text starts with: a typed number must be the whole text.
-    if (const std::string problem = typed_number_fields::refusal(number, entry.getText()); !problem.empty()) {
-        entry.setText(parameter.getString());
+    if (const std::string problem = typed_number_fields::refusal(number, typed); !problem.empty()) {
         row.setMessage(problem);
         return false;
     }
-    const ParameterCheckResult result = parameter.setAndCheck(entry.getText());
-    entry.setText(parameter.getString());
+    const ParameterCheckResult result = parameter.setAndCheck(typed);
+    if (!result.ok) {
+        row.setMessage(result.message);
+        return false;
+    }
     // An accepted text shows no message, a remark included.
-    row.setMessage(result.ok ? std::string() : result.message);
-    return result.ok;
+    entry.setText(parameter.getString());
+    row.setMessage(std::string());
+    return true;
 }

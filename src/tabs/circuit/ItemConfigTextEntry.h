@@ -24,9 +24,8 @@ public:
     // The settings row's widget.
     void* getShowable() override;
     std::string getValue() override;
-    // Checks the text (wholly a number, for a number field) and then with the parameter, and shows the parameter's
-    // value in its place: the normalised text when it was accepted, the value kept so far with the reason on the row
-    // when it was not.
+    // Checks the text (wholly a number, for a number field) and then with the parameter: an accepted text is shown as
+    // the parameter normalised it; a refused one stays as typed, with the reason on the row, so that it can be mended.
     bool fixValue() override;
     void setValue(const std::string& value) override;
 

@@ -1,6 +1,7 @@
 #include "tabs/log/LogRefusals.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -18,6 +19,20 @@ std::string nameList(const std::vector<std::string>& names) {
         list += " and " + std::to_string(names.size() - named) + " more";
     }
     return list;
+}
+
+// The reason as it reads after a colon: a first word that is capitalised only as a sentence's start ("Its", "There")
+// goes lower case; a name or an abbreviation ("NaN", "I/O") stays as written.
+std::string afterColon(std::string reason) {
+    const auto isLetter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto isLower = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
+    const auto wordEnd = std::find_if_not(reason.begin(), reason.end(), isLetter);
+    if (reason.empty() || std::isupper(static_cast<unsigned char>(reason[0])) == 0 || wordEnd == reason.begin() + 1 ||
+        !std::all_of(reason.begin() + 1, wordEnd, isLower)) {
+        return reason;
+    }
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    return reason;
 }
 
 } // namespace
@@ -39,10 +54,10 @@ std::string describeRefusals(const std::vector<RefusedSignal>& refused) {
         if (!text.empty()) {
             text += '\n';
         }
-        // The reasons are written of one signal: several share one as each having it.
-        text += names.size() == 1
-                    ? "The signal " + nameList(names) + " cannot be shown. " + reason
-                    : "The signals " + nameList(names) + " cannot be shown, each for the same reason: " + reason;
+        // The reasons are written of one signal ("Its sample times ..."): several share one as each having it.
+        text += names.size() == 1 ? "The signal " + nameList(names) + " cannot be shown. " + reason
+                                  : "The signals " + nameList(names) +
+                                        " cannot be shown, each for the same reason: " + afterColon(reason);
     }
     return text;
 }

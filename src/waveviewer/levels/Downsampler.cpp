@@ -45,7 +45,7 @@ void Downsampler::createZ(const Wave& wave, AxisAdapter* x, AxisAdapter* y, Leve
     }
     LevelsPass pass(wave.times, {&wave.values}, {factor, chunkSpan, wave.samplingTime, false}, control);
     if (!pass.run()) {
-        throw WaveRefusal(findWaveFault(wave).value_or("The sample times of the signal cannot be read."));
+        throw WaveRefusal(findWaveFault(wave).value_or("Its sample times cannot be read."));
     }
     levels = pass.takeLevels(0, chunkSpan);
 }

@@ -73,7 +73,7 @@ std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const L
         for (std::size_t j = 0; j < built.size(); ++j) {
             PreparedWave& wave = prepared[built[j]];
             if (!read) {
-                wave.refusal = findWaveFault(*wave.wave).value_or("The sample times of the signal cannot be read.");
+                wave.refusal = findWaveFault(*wave.wave).value_or("Its sample times cannot be read.");
                 continue;
             }
             wave.levels = pass.takeLevels(j, wave.downsampler->chunkSpan);

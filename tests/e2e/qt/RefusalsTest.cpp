@@ -21,6 +21,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "BuildingStudio.h"
 #include "CircuitDriving.h"
 #include "MessageReading.h"
@@ -29,6 +31,7 @@
 #include "ZipArchive.h"
 #include "app/NavigationService.h"
 #include "core/FileSystemInterface.h"
+#include "core/SystemErrorText.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -148,7 +151,7 @@ TEST_F(RefusalsTest, RefusedNewLogsUnitNamesAndSavesAreToldAndChangeNothing) {
         << told[1].text;
     EXPECT_NE(told[1].text.find("It keeps the name \"NewDevice\"."), std::string::npos) << told[1].text;
     EXPECT_EQ(told[2].title, "Cannot save");
-    EXPECT_EQ(told[2].text, "Could not write " + circuit.string() + ": " + std::generic_category().message(EACCES) +
+    EXPECT_EQ(told[2].text, "Could not write " + circuit.string() + ": " + ostrel::system_error_text::reasonOf(EACCES) +
                                 ". The file keeps its previous content. The change was undone: the tab shows what the "
                                 "file holds.");
 
@@ -249,6 +252,38 @@ TEST_F(RefusalsTest, ARemovalTheSystemRefusesIsToldAndTheRowStays) {
                              ". It stays in the project.");
     EXPECT_TRUE(rowStays);
     EXPECT_EQ(ostrel_test::readFile(circuit), kEmptyCircuit);
+}
+
+// Remove, chosen from a circuit's menu, when a pipe has taken the circuit's file name since the start: the name goes
+// from the project (removing it never opens the pipe) and so does the row, and nothing claims a removal that did not
+// happen.
+TEST_F(RefusalsTest, RemoveTakesAPipeThatTookADocumentsNameAwayWithItsRow) {
+    const fs::path alpha = projects / "alpha";
+    const fs::path circuit = alpha / "circuit" / "x.yml";
+    ostrel_test::writeFile(alpha / "circuit" / "main.yml", kEmptyCircuit);
+    ostrel_test::writeFile(circuit, kEmptyCircuit);
+    listProjects({alpha});
+
+    bool rowGone = false;
+    bool boxShown = true;
+    const int code = runStudioDriven([&](Builder&, QtUIBuilder& toolkit) {
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        const std::vector<std::string> row{"root", "projects", "alpha", "circuit", "x"};
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "x"));
+        fs::remove(circuit);
+        ASSERT_EQ(::mkfifo(circuit.c_str(), 0600), 0);
+        ASSERT_NO_FATAL_FAILURE(chooseFromRowMenu(explorer, row, "Remove"));
+        rowGone = waitFor([&] { return rowName(explorer, row) == nullptr; });
+        boxShown = shown<QMessageBox>() != nullptr;
+        keepPicture(toolkit.getMainWindow(), "removal-of-a-pipe-after");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(rowGone);
+    EXPECT_FALSE(boxShown);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(circuit))) << "the pipe stayed on disk";
+    EXPECT_EQ(ostrel_test::readFile(alpha / "circuit" / "main.yml"), kEmptyCircuit);
 }
 
 // A grounded resistor and a Verilog block whose source is the given file, as the studio writes a circuit.

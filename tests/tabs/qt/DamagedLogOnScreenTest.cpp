@@ -210,8 +210,8 @@ TEST_F(DamagedLogOnScreenTest, ALogNoWaveOfWhichCanBeMadeKeepsTheReasonOnItsPage
     keep(area(), "unordered-tab");
     ASSERT_TRUE(said) << "the page does not say why";
     const std::string page = shownLabel("refusal")->text().toStdString();
-    EXPECT_EQ(page.rfind("The signals \"a\", \"b\" and \"c\" cannot be shown, each for the same reason: The sample "
-                         "times of the signal do not increase: sample 50 ",
+    EXPECT_EQ(page.rfind("The signals \"a\", \"b\" and \"c\" cannot be shown, each for the same reason: its sample "
+                         "times do not increase: sample 50 ",
                          0),
               0u)
         << page;

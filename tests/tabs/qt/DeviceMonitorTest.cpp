@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,68 @@ TEST(DeviceMonitorScreenTest, StatesDriveTheSelectorAndTheView) {
     controller.calls.clear();
     screen.monitorSelector->comboBox->setCurrentIndex(0);
     EXPECT_EQ(controller.calls, (std::vector<std::string>{"select A"}));
+}
+
+// A plot the editor kept on its board, at the board's bottom-right corner (the board's canvas is at least 800 x 600),
+// shown on the Monitor screen in a window of the board's size: the selector row above leaves the view less room than
+// the board had, and the wheel over the view scrolls to the plot's last row of pixels.
+TEST(DeviceMonitorScreenTest, AWidgetAtTheBoardsCornerIsReachedByTheWheelBelowTheSelectorRow) {
+    AssetManager& assets = lightTheme();
+    RecordingMonitorController controller;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto screen = std::make_unique<QtDeviceMonitorScreen>(controller, assets);
+    auto* page = static_cast<QWidget*>(screen->getShowable());
+    column->addWidget(page);
+    page->show(); // as the tab's picker shows the chosen screen
+    window.resize(800, 600);
+    ASSERT_NO_FATAL_FAILURE(ostrel_test::showActive(window));
+
+    const double mPx = assets.getmPx();
+    Monitor monitor = monitorOf({{"Plot", "corner", "Ramp", {}}});
+    DesignItem& corner = monitor.items.at("corner");
+    corner.x = 800.0 / mPx - corner.spec.width / 2.0;
+    corner.y = 600.0 / mPx - corner.spec.height / 2.0;
+    MonitorState state;
+    state.enabled = true;
+    state.monitors = {"A"};
+    state.monitor = "A";
+    state.monitorData = monitor;
+    state.reload = true;
+    screen->setState(state);
+    auto* view = dynamic_cast<QtDeviceMonitorView*>(screen->monitorView.get());
+    ASSERT_NE(view, nullptr);
+    QScrollArea& area = *view->scrollArea;
+    QWidget* plot = view->plots.at("corner")->container();
+    // Whether a pixel of the plot (its last row, at its left or right end) lies in the part of the view shown.
+    const auto shown = [&](bool right) {
+        QApplication::processEvents();
+        const QPoint pixel(right ? plot->width() - 1 : 0, plot->height() - 1);
+        return area.viewport()->rect().contains(plot->mapTo(area.viewport(), pixel));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area.isVisible() && plot->isVisible(); }, 30000));
+    ASSERT_LT(area.viewport()->height(), 600) << "the screen shows all the board had";
+    ASSERT_FALSE(shown(false));
+
+    // Notches over the view where no widget is: the board's plain background leaves them to the scroll area's
+    // viewport. Down to the plot's lowest label, then sideways (as a touchpad turns) to its right edge.
+    const QPointF over(10, area.viewport()->height() / 2);
+    ASSERT_EQ(area.viewport()->childAt(over.toPoint()), view->content.data());
+    const auto turn = [&](QPoint delta) {
+        QWheelEvent wheel(over, area.viewport()->mapToGlobal(over), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area.viewport(), &wheel);
+    };
+    for (int notch = 0; notch < 40 && !shown(false); ++notch) {
+        turn(QPoint(0, -120));
+    }
+    EXPECT_TRUE(shown(false)) << "the wheel does not reach the plot's lowest label";
+    for (int notch = 0; notch < 40 && !shown(true); ++notch) {
+        turn(QPoint(-120, 0));
+    }
+    EXPECT_TRUE(shown(false) && shown(true)) << "the plot's last row is not reached whole";
+    screen.reset();
 }
 
 namespace {

@@ -288,8 +288,8 @@ TEST(DeviceScopeView, SignalsThatCannotBeDrawnAreAllNamedInOneMessage) {
     const auto told = builder.messagesOf(MessageKind::Error);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].title, "Signal log");
-    const std::string lead = "The signals \"s0\", \"s1\" and \"s2\" cannot be shown, each for the same reason: The "
-                             "sample times of the signal do not increase: sample 40 ";
+    const std::string lead = "The signals \"s0\", \"s1\" and \"s2\" cannot be shown, each for the same reason: its "
+                             "sample times do not increase: sample 40 ";
     EXPECT_EQ(told[0].text.rfind(lead, 0), 0u) << told[0].text;
     EXPECT_EQ(told[0].text.find('\n'), std::string::npos) << "one reason, one line: " << told[0].text;
     delete widgetOf(*view);

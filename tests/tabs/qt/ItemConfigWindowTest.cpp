@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -187,8 +188,8 @@ TEST_F(ItemConfigWindowTest, ApplyStaysOpenOnAnyFailureAndShowsEveryReason) {
         EXPECT_TRUE(row.messageLabel->isVisible()) << failing;
         EXPECT_FALSE(row.messageLabel->text().isEmpty()) << failing;
     }
-    EXPECT_EQ(window->views.at("Name")->getValue(), "R1") << "the kept value is shown again";
-    EXPECT_EQ(window->views.at("TimeSpan")->getValue(), "2.0");
+    EXPECT_EQ(window->views.at("Name")->getValue(), "R2") << "what was typed stays beside its refusal";
+    EXPECT_EQ(window->views.at("TimeSpan")->getValue(), "a while");
     EXPECT_TRUE(rowOf(*window->views.at("R")).messageLabel->text().isEmpty());
 
     // Mended, the same window applies: every row is written, the callback runs once, the window goes.
@@ -234,6 +235,8 @@ TEST_F(ItemConfigWindowTest, ATypedNumberMustBeTheWholeTextInTheFieldsRange) {
          "Write the range as minimum/maximum, as in 0/10."},
         {"", "-1", "abc/1", "Enter a number.", "The time span must be a number of seconds greater than zero.",
          range + "\"abc\" is not a number."},
+        {"1,5e3", "0,5", "0,5/1,5", readTypedNumber("1,5e3").problem, readTypedNumber("0,5").problem,
+         range + readTypedNumber("0,5").problem},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.r + " | " + c.timeSpan + " | " + c.minMax);
@@ -246,11 +249,14 @@ TEST_F(ItemConfigWindowTest, ATypedNumberMustBeTheWholeTextInTheFieldsRange) {
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(callbacks, 0);
         EXPECT_EQ(attributes, before);
-        for (const auto& [key, message] : {std::pair{"R", c.rMessage}, std::pair{"TimeSpan", c.timeSpanMessage},
-                                           std::pair{"Range", c.minMaxMessage}}) {
+        for (const auto& [key, message, typed] :
+             {std::tuple{"R", c.rMessage, c.r}, std::tuple{"TimeSpan", c.timeSpanMessage, c.timeSpan},
+              std::tuple{"Range", c.minMaxMessage, c.minMax}}) {
             QtConfigurationWidgetBase& row = rowOf(*window->views.at(key));
             EXPECT_TRUE(row.messageLabel->isVisible()) << key;
             EXPECT_EQ(row.messageLabel->text().toStdString(), message) << key;
+            // What was typed stays beside its refusal, to be mended.
+            EXPECT_EQ(window->views.at(key)->getValue(), typed) << key;
         }
     }
 

@@ -26,6 +26,7 @@
 #include "core/Logger.h"
 #include "core/MemoryHeadroom.h"
 #include "core/ReadableFile.h"
+#include "core/SystemErrorText.h"
 #include "core/UsableProcessors.h"
 #include "model/files/log/OslogChecks.h"
 #include "model/files/log/OslogFormat.h"
@@ -522,8 +523,9 @@ template <typename Read> DocumentRead guarded(Read&& read) {
         ostrel::log << ostrel::ERROR << "Not enough memory to read the log file." << std::endl;
         refusal = "there is not enough memory to read it";
     } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error reading the log file: " << error.what() << std::endl;
-        refusal = std::string("it could not be read: ") + error.what();
+        ostrel::log << ostrel::ERROR << "Error reading the log file: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
+        refusal = std::string("it could not be read: ") + ostrel::system_error_text::textOf(error);
     } catch (...) {
         ostrel::log << ostrel::ERROR << "Error reading the log file." << std::endl;
         refusal = "it could not be read";

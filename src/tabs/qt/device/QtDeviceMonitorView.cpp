@@ -13,6 +13,10 @@
 #include "ui/device/DeviceMonitorScreenControllerBase.h"
 #include "ui/widgets/WidgetAttributes.h"
 
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +26,14 @@ namespace {
 std::string attributeOf(const DesignItem& item, const std::string& key) {
     const auto found = item.attributes.find(key);
     return found == item.attributes.end() ? std::string() : found->second;
+}
+
+// Whole pixels up to a far edge, within what a widget may measure; a value that is not a number reaches nothing.
+int reachedPixels(double edge) {
+    if (!(edge > 0.0)) {
+        return 1;
+    }
+    return static_cast<int>(std::ceil(std::min(edge, static_cast<double>(QWIDGETSIZE_MAX))));
 }
 
 QWidget* widgetOf(UIShowable& showable) {
@@ -36,6 +48,10 @@ QtDeviceMonitorView::QtDeviceMonitorView(Monitor& monitor, DeviceMonitorScreenCo
     scrollArea = new QScrollArea(nullptr);
     content = new QWidget(nullptr);
     const double mPx = assets.getmPx();
+    // Everything the items cover, from the board's corner: the content is never smaller, so that the scroll area
+    // offers what lies beyond its view (the screen shows less of the board than the editor, whose extent the items
+    // were kept within) instead of cutting it off.
+    QRect covered(0, 0, 1, 1);
 
     for (auto& [key, item] : monitor.items) {
         if (item.spec.resizable) {
@@ -52,7 +68,11 @@ QtDeviceMonitorView::QtDeviceMonitorView(Monitor& monitor, DeviceMonitorScreenCo
         built->move(static_cast<int>(mPx * (item.x - item.spec.width / 2.0)),
                     static_cast<int>(mPx * (item.y - item.spec.height / 2.0)));
         built->show();
+        covered |= built->geometry();
+        covered |= QRect(0, 0, reachedPixels(mPx * (item.x + item.spec.width / 2.0)),
+                         reachedPixels(mPx * (item.y + item.spec.height / 2.0)));
     }
+    content->setMinimumSize(covered.right() + 1, covered.bottom() + 1);
 
     scrollArea->setWidget(content);
     scrollArea->setWidgetResizable(true);
