@@ -9,8 +9,8 @@
 // with whole sample periods between them.
 #include <benchmark/benchmark.h>
 
-#include "core/FileWriting.h"
 #include "core/Logger.h"
+#include "core/files/FileWriting.h"
 #include "device/controller/HIL1Bootloader.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/SignalReadListeners.h"

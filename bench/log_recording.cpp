@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/FileSystemInterface.h"
-#include "core/LeasedMapping.h"
-#include "core/ReadableFile.h"
+#include "core/files/FileSystemInterface.h"
+#include "core/files/ReadableFile.h"
+#include "core/system/LeasedMapping.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/recording/LogBufferController.h"
 #include "model/files/log/OslogFormat.h"

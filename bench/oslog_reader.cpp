@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
 #include "model/files/log/OslogFormat.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"

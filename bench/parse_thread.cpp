@@ -9,8 +9,8 @@
 // record carries the last frame's time and values.
 #include <benchmark/benchmark.h>
 
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/files/FileSystemInterface.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/Bootloader.h"
 #include "device/controller/HILDeviceController.h"

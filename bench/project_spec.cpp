@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"

@@ -35,7 +35,7 @@
 #include <thread>
 
 #include "core/Logger.h"
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "qt/BenchFiles.h"

@@ -1,6 +1,6 @@
 // Circuit documents (".cir" YAML): the reader with its item factory, then a write and a second read.
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"

@@ -41,8 +41,8 @@
 #include <vector>
 
 #include "app/NavigationService.h"
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/files/FileSystemInterface.h"
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"

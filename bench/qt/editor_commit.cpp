@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/files/FileSystemInterface.h"
 #include "editor/DesignEditor.h"
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/DesignBoardCanvas.h"

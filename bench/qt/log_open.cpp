@@ -36,7 +36,7 @@
 // 5-6.4 anonymous bytes per value at 10^8 and 10^9; every ping answered within 50 ms
 #include "app/loading/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"

@@ -27,7 +27,7 @@
 // end.
 //
 // aim BM_WaveSteps: every step's p95 under 50 ms with 8, 32 and 64 lanes
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"

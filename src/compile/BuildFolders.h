@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ConfinedFolder.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/ConfinedFolder.h"
+#include "core/files/FileSystemInterface.h"
 
 // The project folder a build works in, and the folders the build lays out below it: the scratch folder "tmp" (the
 // netlist in tmp/netlist/netlist.yml, the upload archives, the received result) and the build folder "build".

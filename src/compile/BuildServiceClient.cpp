@@ -1,8 +1,8 @@
 #include "compile/BuildServiceClient.h"
 
 #include "core/Logger.h"
-#include "core/ReadableFile.h"
 #include "core/TextShortening.h"
+#include "core/files/ReadableFile.h"
 
 #include <httplib.h>
 #include <openssl/x509.h>

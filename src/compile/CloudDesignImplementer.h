@@ -14,7 +14,7 @@
 #include "compile/BuildServiceClient.h"
 #include "compile/DesignImplementer.h"
 #include "compile/UploadEncryption.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 
 // Builds a project on the remote build service: checks the token, writes and packs the netlist of the top circuit,
 // submits it, then polls the build's state on one thread at a time and, once the service is done, has the device

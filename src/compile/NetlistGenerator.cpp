@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "compile/CircuitChecks.h"
-#include "core/PathText.h"
+#include "core/files/PathText.h"
 #include "model/files/build/NetlistSerializer.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/sources/BlockSourceReader.h"

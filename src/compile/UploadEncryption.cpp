@@ -1,7 +1,7 @@
 #include "compile/UploadEncryption.h"
 
 #include "core/Logger.h"
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

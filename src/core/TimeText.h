@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/FileTimePoint.h"
+#include "core/files/FileTimePoint.h"
 
 // Times as the user reads them, in the local time zone.
 namespace ostrel::time_text {

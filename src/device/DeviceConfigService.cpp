@@ -1,9 +1,9 @@
 #include "device/DeviceConfigService.h"
 
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/NumberText.h"
-#include "core/SystemErrorText.h"
+#include "core/files/FileSystemInterface.h"
+#include "core/system/SystemErrorText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"

@@ -1,8 +1,8 @@
 #include "device/DeviceService.h"
 
-#include "core/DiskEntries.h"
 #include "core/Logger.h"
-#include "core/PathText.h"
+#include "core/files/DiskEntries.h"
+#include "core/files/PathText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/HILDeviceDataApplication.h"

@@ -1,7 +1,7 @@
 #include "device/HILDeviceDataApplication.h"
 
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
+#include "core/files/FileSystemInterface.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/recording/LogBufferController.h"
 

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/FileReading.h"
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
-#include "core/SystemErrorText.h"
+#include "core/files/FileReading.h"
+#include "core/files/FileSystemInterface.h"
+#include "core/system/SystemErrorText.h"
 #include "project/ResourceService.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
 #include "model/resources/ResourcePath.h"
 
 // A resource's file opened once for reading on its way from the user's click to its tab: its size decides where it is

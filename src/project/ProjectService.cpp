@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
-#include "core/FileSystemInterface.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/SystemErrorText.h"
+#include "core/files/FileSystemInterface.h"
+#include "core/system/SystemErrorText.h"
 #include "model/files/ResourceParser.h"
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"

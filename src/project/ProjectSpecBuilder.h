@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "model/ProjectSpec.h"
 #include "model/ProjectSpecFactory.h"
 #include "model/resources/ResourceDTO.h"

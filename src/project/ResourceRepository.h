@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 
 // The byte store of document files. Knows no format, kind or project: the caller gives the full path.
 class ResourceRepository {

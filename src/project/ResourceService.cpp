@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/FileReading.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
-#include "core/ReadableFile.h"
-#include "core/SystemErrorText.h"
+#include "core/files/FileReading.h"
+#include "core/files/ReadableFile.h"
+#include "core/system/SystemErrorText.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/MenuBarController.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "model/resources/ApplicationConfig.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ResourceRepository.h"

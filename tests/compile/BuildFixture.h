@@ -8,7 +8,7 @@
 
 #include "CircuitFixture.h"
 #include "compile/CloudDesignImplementer.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"

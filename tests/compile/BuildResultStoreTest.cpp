@@ -14,7 +14,7 @@
 #include "ZipArchive.h"
 #include "compile/BuildFolders.h"
 #include "compile/BuildResultStore.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 

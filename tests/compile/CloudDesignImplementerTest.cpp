@@ -6,7 +6,7 @@
 #include "HoldingRelay.h"
 #include "HostileBuildService.h"
 #include "ZipArchive.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"

@@ -11,7 +11,7 @@
 
 #include "CircuitFixture.h"
 #include "compile/NetlistGenerator.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
 #include "support/LogCapture.h"

@@ -14,7 +14,7 @@
 #include "CircuitFixture.h"
 #include "RandomSheets.h"
 #include "compile/WireNormaliser.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 #include "support/LogCapture.h"

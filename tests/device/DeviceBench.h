@@ -2,7 +2,7 @@
 
 #include "TestDesign.h"
 #include "UnitStack.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/DeviceConfigService.h"
 #include "device/DeviceRegistry.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/FileSystemInterface.h"
 #include "core/ResourceCache.h"
+#include "core/files/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"

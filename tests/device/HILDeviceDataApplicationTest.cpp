@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UnitStack.h"
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/signals/ReadListConfigurator.h"
 #include "model/files/log/StudioLogParser.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "device/recording/LogBufferController.h"
 #include "device/recording/LogFileNaming.h"
 #include "model/files/log/StudioLogParser.h"

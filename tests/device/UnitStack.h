@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestDesign.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "device/controller/HIL1Bootloader.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/SignalReadListeners.h"

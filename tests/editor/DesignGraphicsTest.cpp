@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "EditorFakes.h"
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "editor/DesignEditorBase.h"
 #include "editor/DesignGraphics.h"
 #include "model/catalogue/CircuitItemsSpec.h"

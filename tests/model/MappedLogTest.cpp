@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "FileTestHelpers.h"
-#include "core/ConfinedFolder.h"
-#include "core/LeasedMapping.h"
-#include "core/ReadableFile.h"
+#include "core/files/ConfinedFolder.h"
+#include "core/files/ReadableFile.h"
+#include "core/system/LeasedMapping.h"
 #include "model/files/log/OslogFormat.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"

@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"

@@ -35,10 +35,10 @@
 
 #include <signal.h>
 
-#include "core/LeasedMapping.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
+#include "core/system/LeasedMapping.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "core/BrokenPipes.h"
 #include "core/Logger.h"
+#include "core/system/BrokenPipes.h"
 
 namespace ostrel_test {
 

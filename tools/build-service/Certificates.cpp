@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "core/FileWriting.h"
+#include "core/files/FileWriting.h"
 
 namespace build_service {
 

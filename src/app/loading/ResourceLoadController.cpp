@@ -4,10 +4,10 @@
 #include <optional>
 
 #include "app/NavigationService.h"
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/SystemErrorText.h"
+#include "core/files/FileSystemInterface.h"
+#include "core/system/SystemErrorText.h"
 #include "model/resources/Project.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"

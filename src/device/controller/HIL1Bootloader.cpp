@@ -1,8 +1,8 @@
 #include "device/controller/HIL1Bootloader.h"
 
-#include "core/DiskEntries.h"
-#include "core/FileReading.h"
 #include "core/Logger.h"
+#include "core/files/DiskEntries.h"
+#include "core/files/FileReading.h"
 #include "device/transport/BootableDuplexStreamDevice.h"
 
 #include <algorithm>

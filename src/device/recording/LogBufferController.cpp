@@ -1,8 +1,8 @@
 #include "device/recording/LogBufferController.h"
 
-#include "core/FileSystemInterface.h"
 #include "core/Logger.h"
-#include "core/WriteAll.h"
+#include "core/files/FileSystemInterface.h"
+#include "core/files/WriteAll.h"
 #include "model/files/log/OslogFormat.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "device/recording/LogFileNaming.h"
 
-#include "core/DiskEntries.h"
-#include "core/PathText.h"
+#include "core/files/DiskEntries.h"
+#include "core/files/PathText.h"
 #include "model/resources/ResourceKinds.h"
 
 #include <cstdint>

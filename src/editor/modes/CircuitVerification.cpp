@@ -6,7 +6,7 @@
 #include <string>
 
 #include "compile/NetlistFlattener.h"
-#include "core/SystemErrorText.h"
+#include "core/system/SystemErrorText.h"
 #include "editor/DesignGraphics.h"
 #include "model/ProjectSpec.h"
 #include "model/resources/Circuit.h"

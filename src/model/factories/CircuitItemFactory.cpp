@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/SystemErrorText.h"
+#include "core/system/SystemErrorText.h"
 #include "model/AlgoConfig.h"
 #include "model/files/designs/ItemPositions.h"
 #include "model/sources/BlockSourceReader.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/DesignItemFactory.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/SystemErrorText.h"
+#include "core/system/SystemErrorText.h"
 
 namespace {
 

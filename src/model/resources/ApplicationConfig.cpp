@@ -4,8 +4,8 @@
 #include <exception>
 #include <optional>
 
-#include "core/DiskEntries.h"
-#include "core/PathText.h"
+#include "core/files/DiskEntries.h"
+#include "core/files/PathText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/LeasedMapping.h"
+#include "core/system/LeasedMapping.h"
 #include "model/resources/LogSignal.h"
 #include "model/resources/Resource.h"
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
 
 namespace ostrel {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "model/sources/IncludedFile.h"
 
 namespace ostrel {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <utility>
 
-#include "core/LeasedMapping.h"
 #include "core/Logger.h"
+#include "core/system/LeasedMapping.h"
 #include "editor/DesignClipboard.h"
 #include "model/parameters/ParameterFactory.h"
 #include "model/resources/ApplicationConfig.h"

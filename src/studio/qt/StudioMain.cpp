@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/StartUpController.h"
-#include "core/BrokenPipes.h"
 #include "core/Logger.h"
+#include "core/system/BrokenPipes.h"
 #include "device/discovery/DeviceDiscoveryController.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/UsableProcessors.h"
+#include "core/system/UsableProcessors.h"
 
 namespace wave_viewer {
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <tuple>
 
-#include "core/BackgroundPriority.h"
-#include "core/UsableProcessors.h"
+#include "core/system/BackgroundPriority.h"
+#include "core/system/UsableProcessors.h"
 #include "waveviewer/LogWaves.h"
 #include "waveviewer/levels/LevelsPass.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "editor/qt/painters/PainterTheme.h"
 #include "model/catalogue/CircuitItemsSpec.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/FileSystemInterface.h"
+#include "core/files/FileSystemInterface.h"
 #include "model/sources/IncludedSourceReader.h"
 #include "support/TempDir.h"
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/LeasedMapping.h"
-#include "core/ReadableFile.h"
+#include "core/files/ReadableFile.h"
+#include "core/system/LeasedMapping.h"
 #include "model/files/log/OslogFormat.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"

@@ -21,13 +21,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "core/LeasedMapping.h"
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
-#include "core/MemoryHeadroom.h"
-#include "core/ReadableFile.h"
-#include "core/SystemErrorText.h"
-#include "core/UsableProcessors.h"
+#include "core/files/ReadableFile.h"
+#include "core/system/LeasedMapping.h"
+#include "core/system/MemoryHeadroom.h"
+#include "core/system/SystemErrorText.h"
+#include "core/system/UsableProcessors.h"
 #include "model/files/log/OslogChecks.h"
 #include "model/files/log/OslogFormat.h"
 #include "model/resources/Log.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/PathText.h"
+#include "core/files/PathText.h"
 
 namespace ostrel {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/LeasedMapping.h"
 #include "core/LifetimeGuard.h"
+#include "core/system/LeasedMapping.h"
 #include "model/resources/ResourceDTO.h"
 #include "tabs/log/LogRefusals.h"
 #include "tabs/qt/log/LogLoadingPage.h"

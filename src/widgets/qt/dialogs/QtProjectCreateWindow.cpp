@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/DiskEntries.h"
 #include "core/PathSegmentName.h"
+#include "core/files/DiskEntries.h"
 #include "ui/AssetManager.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/widgets/WidgetAttributes.h"
