@@ -132,10 +132,17 @@ TEST_F(ResourceServiceTest, RejectedFileGivesAHandleWithoutDocument) {
     EXPECT_FALSE(log.contains("Error loading resource"));
 }
 
-TEST_F(ResourceServiceTest, ErrorsEscapingTheReaderBecomeOneLogLineAndNoHandle) {
+// An error escaping the reader says nothing of what the file holds: one log line, and a handle without a document
+// that says the read failed, and why, rather than that the file was refused.
+TEST_F(ResourceServiceTest, ErrorsEscapingTheReaderBecomeOneLogLineAndAFailedHandle) {
     ostrel_test::writeFile(dir / "a.txt", "throw:Invalid format for complex number.");
     ostrel_test::LogCapture log;
-    EXPECT_EQ(service.load(parser, file("a.txt")), nullptr);
+    std::unique_ptr<ResourceDTO> handle = service.load(parser, file("a.txt"));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->resource, nullptr);
+    EXPECT_TRUE(handle->failed);
+    EXPECT_FALSE(handle->unopened);
+    EXPECT_EQ(handle->refusal, "Invalid format for complex number.");
     EXPECT_TRUE(log.contains("[ERROR] Error loading resource: Invalid format for complex number.\n")) << log.text();
 }
 
@@ -160,7 +167,10 @@ TEST_F(ResourceServiceTest, YamlReaderOutcomes) {
     for (const char* content : {"count: ten\n", "other: 1\n", "count: {a: 1}\n"}) {
         ostrel_test::writeFile(dir / "wrong.yml", content);
         ostrel_test::LogCapture log;
-        EXPECT_EQ(service.load(yamlParser, file("wrong.yml")), nullptr) << content;
+        std::unique_ptr<ResourceDTO> handle = service.load(yamlParser, file("wrong.yml"));
+        ASSERT_NE(handle, nullptr) << content;
+        EXPECT_EQ(handle->resource, nullptr) << content;
+        EXPECT_TRUE(handle->failed) << content;
         EXPECT_TRUE(log.contains("[ERROR] Error loading resource: ")) << content;
     }
 }
