@@ -5,12 +5,20 @@
 
 #include <unistd.h>
 
-DescriptorStream::DescriptorStream(int descriptor) : std::istream(nullptr), buffer(descriptor) {
+#include "core/LoadProgress.h"
+
+DescriptorStream::DescriptorStream(int descriptor)
+    : std::istream(nullptr), buffer(descriptor, 64 * 1024, nullptr, 0), owned(true) {
+    rdbuf(&buffer);
+}
+
+DescriptorStream::DescriptorStream(int descriptor, LoadProgress* progress, std::uint64_t size)
+    : std::istream(nullptr), buffer(descriptor, std::size_t{1} << 20, progress, size), owned(false) {
     rdbuf(&buffer);
 }
 
 DescriptorStream::~DescriptorStream() {
-    if (buffer.descriptor() >= 0) {
+    if (owned && buffer.descriptor() >= 0) {
         ::close(buffer.descriptor());
     }
 }
@@ -18,6 +26,9 @@ DescriptorStream::~DescriptorStream() {
 DescriptorStream::Buffer::int_type DescriptorStream::Buffer::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
+    }
+    if (progress_ != nullptr && progress_->isCancelled()) {
+        return traits_type::eof();
     }
     ssize_t got;
     do {
@@ -29,6 +40,10 @@ DescriptorStream::Buffer::int_type DescriptorStream::Buffer::underflow() {
     }
     if (got == 0) {
         return traits_type::eof();
+    }
+    read_ += static_cast<std::uint64_t>(got);
+    if (progress_ != nullptr) {
+        progress_->reportRead(read_, size_);
     }
     setg(block_.data(), block_.data(), block_.data() + got);
     return traits_type::to_int_type(*gptr());

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <streambuf>
 #include <vector>
+
+class LoadProgress;
 
 // An input stream reading an open descriptor, which it owns and closes at its end: a file checked on its descriptor is
 // read through that very descriptor, never opened again by a name (a second open could wait, on a lease or a pipe
@@ -10,6 +13,10 @@
 class DescriptorStream : public std::istream {
 public:
     explicit DescriptorStream(int descriptor);
+    // A stream on a descriptor its owner keeps and closes, read for a load a MiB at a time: after each block it reports
+    // the bytes read so far of `size` to `progress` (when given), and once that load is cancelled it reads as ended
+    // (the caller sees the cancellation and wants nothing read).
+    DescriptorStream(int descriptor, LoadProgress* progress, std::uint64_t size);
     ~DescriptorStream() override;
     DescriptorStream(const DescriptorStream&) = delete;
     DescriptorStream& operator=(const DescriptorStream&) = delete;
@@ -18,7 +25,8 @@ private:
     // Reads the descriptor a block at a time with read(2), and seeks it with lseek(2).
     class Buffer : public std::streambuf {
     public:
-        explicit Buffer(int descriptor) : descriptor_(descriptor), block_(64 * 1024) {}
+        Buffer(int descriptor, std::size_t blockBytes, LoadProgress* progress, std::uint64_t size)
+            : descriptor_(descriptor), block_(blockBytes), progress_(progress), size_(size) {}
         int descriptor() const { return descriptor_; }
 
     protected:
@@ -29,7 +37,11 @@ private:
     private:
         int descriptor_;
         std::vector<char> block_;
+        LoadProgress* progress_;
+        std::uint64_t size_;
+        std::uint64_t read_ = 0;
     };
 
     Buffer buffer;
+    bool owned;
 };
