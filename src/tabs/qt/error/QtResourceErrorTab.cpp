@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tabs/qt/OpenAgainButton.h"
 #include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 #include "widgets/qt/widgets/QtTextButtonWidget.h"
@@ -46,15 +47,7 @@ QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager, const std::st
         layout->addWidget(reason);
     }
     if (controller && !reopenPath.empty()) {
-        auto look = std::make_unique<WidgetAttributes>();
-        look->foregroundColor = "highlight_foreground";
-        look->fieldColor = "highlight_background";
-        look->font = "button_large";
-        look->width = 14.0f;
-        look->height = 4.0f;
-        auto reopen = std::make_unique<QtTextButtonWidget>("Open again", std::move(look), assetManager);
-        reopen->enable();
-        reopen->label->setObjectName("reopen");
+        auto reopen = makeOpenAgainButton(assetManager);
         reopen->SetLeftReleaseCallback([this, path = std::move(reopenPath)] {
             if (controller) {
                 controller->reopenResource(path);

@@ -9,6 +9,7 @@
 
 #include "core/Logger.h"
 #include "model/resources/Log.h"
+#include "tabs/qt/OpenAgainButton.h"
 #include "tabs/qt/loading/QtLoadingTab.h"
 #include "ui/MessageKind.h"
 #include "waveviewer/Canvas.h"
@@ -308,15 +309,7 @@ void QtLogTab::showLost() {
                              reason + ". Open the log again to see what its file holds now.";
     lostPage = makeMessagePage("This log is no longer shown", text, lostNote);
     lostNote->setObjectName("lostNote");
-    auto look = std::make_unique<WidgetAttributes>();
-    look->foregroundColor = "highlight_foreground";
-    look->fieldColor = "highlight_background";
-    look->font = "button_large";
-    look->width = 14.0f;
-    look->height = 4.0f;
-    auto reopen = std::make_unique<QtTextButtonWidget>("Open again", std::move(look), assetManager);
-    reopen->enable();
-    reopen->label->setObjectName("reopen");
+    auto reopen = makeOpenAgainButton(assetManager);
     auto* button = static_cast<QWidget*>(reopen->getShowable());
     reopenButton = std::move(reopen);
     auto* layout = static_cast<QVBoxLayout*>(lostPage->layout());
