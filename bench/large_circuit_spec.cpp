@@ -71,7 +71,7 @@ struct Services {
     ResourceService resourceService{repository};
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     Workspace workspace;
     ProjectService service{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
@@ -82,8 +82,7 @@ std::uint64_t writeProject(const fs::path& folder) {
     const fs::path project = folder / kProject;
     fs::create_directories(project / "circuit");
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory(&catalogue, &fileSystem);
+    CircuitItemFactory factory(&catalogue);
     Circuit circuit;
     const std::complex<double> turns[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
     for (int i = 0; i < kItems; ++i) {

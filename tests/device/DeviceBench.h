@@ -142,7 +142,7 @@ public:
     ResourceService resourceService{repository};
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     Workspace workspace;
     ProjectService projects{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};

@@ -79,8 +79,7 @@ protected:
     ostrel_test::TempDir dir;
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     StudioCircuitParser circuitParser{&circuitFactory};
     StudioMonitorParser monitorParser{&monitorFactory};

@@ -52,7 +52,7 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> uiBuilder) : Builder(std
 Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     fileSystem = std::make_unique<FileSystemInterface>();
     circuitItemsSpec = std::make_unique<CircuitItemsSpec>();
-    circuitItemFactory = std::make_unique<CircuitItemFactory>(circuitItemsSpec.get(), fileSystem.get());
+    circuitItemFactory = std::make_unique<CircuitItemFactory>(circuitItemsSpec.get());
     monitorItemsSpec = std::make_unique<MonitorItemsSpec>();
     monitorItemFactory = std::make_unique<MonitorItemFactory>(monitorItemsSpec.get());
 

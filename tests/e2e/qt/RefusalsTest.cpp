@@ -288,9 +288,8 @@ TEST_F(RefusalsTest, RemoveTakesAPipeThatTookADocumentsNameAwayWithItsRow) {
 
 // A grounded resistor and a Verilog block whose source is the given file, as the studio writes a circuit.
 std::string circuitWithBlockSource(const std::string& source) {
-    const FileSystemInterface fileSystem;
     const CircuitItemsSpec catalogue;
-    CircuitItemFactory factory(&catalogue, &fileSystem);
+    CircuitItemFactory factory(&catalogue);
     Circuit circuit;
     auto place = [&](const std::string& type, const std::string& name, double x, double y) -> DesignItem& {
         DesignItem& placed = circuit.items[name] = *factory.createItem(type);
