@@ -57,7 +57,7 @@ public:
         writeFile(folder / "build" / "interface.yml", interface);
         EXPECT_TRUE(projects.loadProject(folder.string()));
 
-        auto application = std::make_unique<HILDeviceScopeApplication>(*stack.controller, fileSystem);
+        auto application = std::make_unique<HILDeviceScopeApplication>(*stack.controller);
         auto registered = std::make_unique<Device>(UnitStack::kSerial, "device1", std::move(stack.controller),
                                                    std::move(application));
         device = registered.get();

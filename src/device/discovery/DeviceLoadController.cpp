@@ -67,7 +67,7 @@ bool DeviceLoadController::addDevice(const std::string& serial) {
     auto bootLoader = std::make_unique<HIL1Bootloader>(transport.get());
     auto controller =
         std::make_unique<HILDeviceController>(std::move(transport), std::move(bootLoader), serial, fifoCapacity);
-    auto application = std::make_unique<HILDeviceScopeApplication>(*controller, fileSystem);
+    auto application = std::make_unique<HILDeviceScopeApplication>(*controller);
 
     const std::string name = chooseName(serial);
     if (applicationConfigController.config != nullptr) {
