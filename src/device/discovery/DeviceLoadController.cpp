@@ -19,10 +19,9 @@
 DeviceLoadController::DeviceLoadController(DeviceService& deviceService, ExplorerPresenter& explorerPresenter,
                                            std::unique_ptr<DeviceNavigation> navigation,
                                            ApplicationConfigController& applicationConfigController,
-                                           FileSystemInterface& fileSystem, ostrel::platform::Ft60xDriver& driver,
-                                           std::int32_t pollPeriodMs)
+                                           ostrel::platform::Ft60xDriver& driver, std::int32_t pollPeriodMs)
     : deviceService(deviceService), explorerPresenter(explorerPresenter), navigation(std::move(navigation)),
-      applicationConfigController(applicationConfigController), fileSystem(fileSystem), driver(driver),
+      applicationConfigController(applicationConfigController), driver(driver),
       fifoCapacity(StreamFifo::kDefaultCapacity),
       plugManager(std::make_unique<FT601PlugManager>(d3xxMutex, driver, pollPeriodMs)) {
     plugManager->start();
