@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/designs/StudioCircuitParser.h"
@@ -44,8 +43,7 @@ Circuit largeCircuit(CircuitItemFactory& factory) {
 
 struct Fixture {
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     Circuit circuit = largeCircuit(factory);
 };
 

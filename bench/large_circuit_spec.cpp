@@ -31,7 +31,6 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -66,15 +65,14 @@ const char* kindOf(int i) {
 }
 
 struct Services {
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
+    ResourceRepository repository;
     ResourceService resourceService{repository};
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     Workspace workspace;
-    ProjectService service{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService service{workspace, resourceService, circuitFactory, monitorFactory};
 };
 
 // Writes the project and gives the size of its circuit file.
@@ -82,8 +80,7 @@ std::uint64_t writeProject(const fs::path& folder) {
     const fs::path project = folder / kProject;
     fs::create_directories(project / "circuit");
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory(&catalogue, &fileSystem);
+    CircuitItemFactory factory(&catalogue);
     Circuit circuit;
     const std::complex<double> turns[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
     for (int i = 0; i < kItems; ++i) {

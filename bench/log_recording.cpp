@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "core/files/ReadableFile.h"
 #include "core/system/LeasedMapping.h"
 #include "device/HILDeviceDataApplication.h"
@@ -54,8 +53,7 @@ std::vector<std::string> signalNames() {
 // records so that the run measures writing, not a growing file on a small disk.
 void BM_WriteRecords(benchmark::State& state) {
     TempFolder folder;
-    FileSystemInterface fileSystem;
-    LogBufferController writer(fileSystem);
+    LogBufferController writer;
     const std::string path = folder.file("bench.oslog");
     const std::vector<std::string> names = signalNames();
     writer.configure(names, path);

@@ -10,7 +10,6 @@
 #include "compile/NetlistFlattener.h"
 #include "compile/WireNormaliser.h"
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/AlgoConfig.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -139,8 +138,7 @@ void BM_FlattenAndCheck(benchmark::State& state) {
             sheet.leftPins.push_back(linkPin(k));
         }
     }
-    const FileSystemInterface fileSystem;
-    const CircuitItemFactory factory(&catalogue(), &fileSystem);
+    const CircuitItemFactory factory(&catalogue());
     std::map<std::string, Circuit> circuits;
     for (int level = 0; level < levels; ++level) {
         circuits.emplace(levelName(level), makeLevel(level, levels, partsPerLevel, spec, factory));
@@ -225,8 +223,7 @@ void BM_NormaliseWires(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::PEEK);
     const int wireCount = static_cast<int>(state.range(0));
     const Circuit grid = makeWiredGrid(wireCount);
-    const FileSystemInterface fileSystem;
-    CircuitItemFactory factory(&catalogue(), &fileSystem);
+    CircuitItemFactory factory(&catalogue());
     Circuit circuit;
     for (auto _ : state) {
         state.PauseTiming();
@@ -247,8 +244,7 @@ void BM_RenormaliseWires(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::PEEK);
     const int wireCount = static_cast<int>(state.range(0));
     Circuit circuit = makeWiredGrid(wireCount);
-    const FileSystemInterface fileSystem;
-    CircuitItemFactory factory(&catalogue(), &fileSystem);
+    CircuitItemFactory factory(&catalogue());
     ostrel_algo::simplifyCircuit(circuit, factory);
     for (auto _ : state) {
         ostrel_algo::simplifyCircuit(circuit, factory);

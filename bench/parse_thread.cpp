@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/controller/Bootloader.h"
 #include "device/controller/HILDeviceController.h"
@@ -194,7 +193,6 @@ struct Counter : MultiSignalReadListener {
 void BM_ParseThreadRecording(benchmark::State& state) {
     ostrel::log.setThreshold(ostrel::WARNING); // the parser's rate lines are not what is measured
     TempFolder folder;
-    FileSystemInterface fileSystem;
     HILDeviceController controller(std::make_unique<IdleDevice>(), std::make_unique<IdleBootLoader>(), "BENCH001");
     std::vector<std::string> names;
     for (std::size_t k = 0; k < kSignals; ++k) {
@@ -215,7 +213,7 @@ void BM_ParseThreadRecording(benchmark::State& state) {
             });
         },
         "signal tables");
-    HILDeviceDataApplication application(controller, fileSystem);
+    HILDeviceDataApplication application(controller);
     Counter counter;
     controller.addMultiSignalListener(&counter);
     const std::string path = folder.file("bench.oslog");

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -182,8 +181,7 @@ void BM_CBlockPinsOfEnumerationLine(benchmark::State& state) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "ports.c", std::ios::binary) << source;
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    const CircuitItemFactory factory(&catalogue, &fileSystem);
+    const CircuitItemFactory factory(&catalogue);
     ProjectSpec project;
     project.projectUrl = dir.string();
     std::unique_ptr<DesignItem> item = const_cast<CircuitItemFactory&>(factory).createItem("CBlock");

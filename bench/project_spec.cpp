@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -62,15 +61,14 @@ struct Fixture {
     ~Fixture() { fs::remove_all(folder.parent_path()); }
 
     fs::path folder;
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
+    ResourceRepository repository;
     ResourceService resourceService{repository};
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     Workspace workspace;
-    ProjectService service{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService service{workspace, resourceService, circuitFactory, monitorFactory};
 };
 
 // Fails the benchmark unless the spec holds every sheet, sheet0 with its items, and the inputs' port marks.
@@ -93,8 +91,8 @@ static void BM_FirstProjectSpec(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Workspace workspace;
-        auto service = std::make_unique<ProjectService>(fixture.fileSystem, workspace, fixture.resourceService,
-                                                        fixture.circuitFactory, fixture.monitorFactory);
+        auto service = std::make_unique<ProjectService>(workspace, fixture.resourceService, fixture.circuitFactory,
+                                                        fixture.monitorFactory);
         service->loadProject(fixture.folder.string());
         state.ResumeTiming();
         const auto spec = service->getProjectSpec({"projects", "demo"});

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -86,9 +85,8 @@ public:
         QApplication::processEvents();
     }
 
-    FileSystemInterface fileSystem;
     CircuitItemsSpec catalogue;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     // The theme is loaded before the board takes its background from it.
     struct Theme {
         Theme() { AssetsLoader("light").loadAssets(&manager); }

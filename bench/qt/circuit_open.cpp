@@ -42,7 +42,6 @@
 
 #include "app/NavigationService.h"
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -115,8 +114,7 @@ void writeProject(const fs::path& folder) {
     const fs::path project = folder / "projects" / kProject;
     fs::create_directories(project / "circuit");
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory(&catalogue, &fileSystem);
+    CircuitItemFactory factory(&catalogue);
     for (int parts : {1000, 5000}) {
         const std::vector<char> text = StudioCircuitSerializer().serialize(makeCircuit(parts, factory));
         writeText(project / "circuit" / (circuitName(parts) + ".yml"), std::string(text.begin(), text.end()));

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "editor/DesignEditor.h"
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -115,9 +114,8 @@ struct Tab {
 
     int parts;
     std::size_t items = 0;
-    FileSystemInterface fileSystem;
     CircuitItemsSpec catalogue;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     QtAssetManager assets;
     DesignBoardCanvas canvas{assets, static_cast<double>(assets.getmPx())};
     double gridStep = 1.0;

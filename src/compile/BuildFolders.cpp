@@ -17,19 +17,18 @@ constexpr const char* netlistFileName = "netlist.yml";
 BuildFolders::OutsideProject::OutsideProject(const std::string& path, const std::string& folder)
     : std::runtime_error(path + " lies outside the project folder " + folder), path(path) {}
 
-BuildFolders::BuildFolders(std::string folder, FileSystemInterface& fileSystem)
-    : folder(std::move(folder)), fileSystem(fileSystem) {}
+BuildFolders::BuildFolders(std::string folder) : folder(std::move(folder)) {}
 
 std::string BuildFolders::problem() const {
     if (folder.empty()) {
         return "the build names no project folder to work in. The project may have been closed or removed, or its "
                "circuits could not be read; open the project and build again.";
     }
-    const fs::path resolved(fileSystem.resolvedPath(folder));
+    const fs::path resolved(paths.resolvedPath(folder));
     if (!resolved.has_relative_path()) {
         return folder + " is not a project folder.";
     }
-    if (!fileSystem.isFolder(resolved.string())) {
+    if (!entries.isFolder(resolved.string())) {
         return "the project folder " + folder + " does not exist any more (it may have been moved or deleted).";
     }
     return {};
@@ -46,7 +45,7 @@ std::string BuildFolders::moved() const {
     if (!held || held->isAt(folder)) {
         return {};
     }
-    const std::string leadsTo = fileSystem.resolvedPath(folder);
+    const std::string leadsTo = paths.resolvedPath(folder);
     const std::string now = held->whereNow();
     return "the project folder " + folder + " is not the folder this build started in any more" +
            (leadsTo != fs::path(folder).lexically_normal().string() ? ": it now leads to " + leadsTo : "") +
@@ -59,15 +58,14 @@ std::string BuildFolders::pathBelow(const std::string& relative) const {
     const std::string path = folder + "/" + relative;
     // Everything the build makes or removes is below the project folder, however the folder's name or a link in it
     // might lead elsewhere: a spec without a folder would otherwise name the system's own folders.
-    if (folder.empty() || !fileSystem.liesInside(path, folder) ||
-        fileSystem.resolvedPath(path) == fileSystem.resolvedPath(folder)) {
+    if (folder.empty() || !paths.liesInside(path, folder) || paths.resolvedPath(path) == paths.resolvedPath(folder)) {
         throw OutsideProject(path, folder);
     }
     return path;
 }
 
 std::string BuildFolders::leadsOutside(const std::string& path) const {
-    return path + " leads to " + fileSystem.resolvedPath(path) + ", outside the project folder " + folder +
+    return path + " leads to " + paths.resolvedPath(path) + ", outside the project folder " + folder +
            ". The build writes nothing outside the project folder.";
 }
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/files/ConfinedFolder.h"
-#include "core/files/FileSystemInterface.h"
+#include "core/files/DiskEntries.h"
+#include "core/files/PathText.h"
 
 // The project folder a build works in, and the folders the build lays out below it: the scratch folder "tmp" (the
 // netlist in tmp/netlist/netlist.yml, the upload archives, the received result) and the build folder "build".
@@ -30,7 +31,7 @@ public:
     static constexpr const char* buildFolderName = "build";
 
     // folder: the project's folder as the spec names it; empty for a spec that names none.
-    BuildFolders(std::string folder, FileSystemInterface& fileSystem);
+    explicit BuildFolders(std::string folder);
 
     // Why a build cannot work in the project folder, for the user; empty when it can. Looks only: nothing is made.
     std::string problem() const;
@@ -66,6 +67,7 @@ private:
     static std::string newArchiveName();
 
     std::string folder;
-    FileSystemInterface& fileSystem;
+    PathText paths;
+    DiskEntries entries;
     std::optional<ConfinedFolder> held; // see project()
 };

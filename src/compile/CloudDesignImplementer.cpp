@@ -58,13 +58,12 @@ void logPollFailure(std::exception_ptr failure) noexcept {
 } // namespace
 
 CloudDesignImplementer::CloudDesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec,
-                                               SpecCacheInvalidator invalidateProjectSpecCache,
-                                               FileSystemInterface& fileSystem, std::string baseUrl, std::string token,
-                                               std::string buildMode, const std::string& caFile)
+                                               SpecCacheInvalidator invalidateProjectSpecCache, std::string baseUrl,
+                                               std::string token, std::string buildMode, const std::string& caFile)
     : DesignImplementer(std::move(projectSpec)), invalidateProjectSpecCache(std::move(invalidateProjectSpecCache)),
-      fileSystem(fileSystem), baseUrl(std::move(baseUrl)), token(std::move(token)), buildMode(std::move(buildMode)),
+      baseUrl(std::move(baseUrl)), token(std::move(token)), buildMode(std::move(buildMode)),
       client(std::make_shared<CloudClient>(this->baseUrl, this->token, caFile)),
-      folders(this->projectSpec->projectUrl, fileSystem) {}
+      folders(this->projectSpec->projectUrl) {}
 
 CloudDesignImplementer::~CloudDesignImplementer() {
     // The request and poll threads use the client and what the whole process shares (the log, the TLS library):
@@ -127,7 +126,7 @@ void CloudDesignImplementer::start() {
     if (encryptUpload) {
         try {
             // The key lives with the studio's own files, never in whatever folder the studio was started from.
-            std::string folder = keyFolder.empty() ? fileSystem.getConfigPath(studioConfigFolder) : keyFolder;
+            std::string folder = keyFolder.empty() ? places.getConfigPath(studioConfigFolder) : keyFolder;
             encryption = std::make_unique<UploadEncryption>(folder, keyFileName);
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "Upload encryption: " << ostrel::system_error_text::textOf(error)

@@ -14,7 +14,7 @@
 #include "compile/BuildServiceClient.h"
 #include "compile/DesignImplementer.h"
 #include "compile/UploadEncryption.h"
-#include "core/files/FileSystemInterface.h"
+#include "core/files/StudioPlaces.h"
 
 // Builds a project on the remote build service: checks the token, writes and packs the netlist of the top circuit,
 // submits it, then polls the build's state on one thread at a time and, once the service is done, has the device
@@ -53,9 +53,8 @@ public:
     // buildMode as buildModeFor gives it. caFile is an extra CA trusted for the service (see CloudClient). The
     // resource service is not used: the build writes its netlist itself, into its own scratch folder.
     CloudDesignImplementer(std::shared_ptr<const ProjectSpec> projectSpec,
-                           SpecCacheInvalidator invalidateProjectSpecCache, FileSystemInterface& fileSystem,
-                           std::string baseUrl, std::string token, std::string buildMode,
-                           const std::string& caFile = buildServiceCaFile());
+                           SpecCacheInvalidator invalidateProjectSpecCache, std::string baseUrl, std::string token,
+                           std::string buildMode, const std::string& caFile = buildServiceCaFile());
     // Ends the requests in flight at once (their answers are dropped) and joins the threads: nothing of the build
     // runs on afterwards, up to the end of the program.
     ~CloudDesignImplementer() override;
@@ -174,7 +173,7 @@ private:
     // Set once the build has ended, by the service's final answer or by a cancellation; nothing is polled or
     // consumed afterwards.
     bool ended = false;
-    FileSystemInterface& fileSystem;
+    StudioPlaces places;
     std::string baseUrl;
     std::string token; // secret: never logged
     std::string buildMode;

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
@@ -220,8 +219,7 @@ IntermediateNetlist flattenWithOwnFactory(Circuit& circuit, CircuitLookup circui
     // One factory serves the whole flattening: the update depends only on the item and the project, and building a
     // catalogue per item would dominate the cost.
     const CircuitItemsSpec catalogue;
-    const FileSystemInterface fileSystem;
-    const CircuitItemFactory factory(&catalogue, &fileSystem);
+    const CircuitItemFactory factory(&catalogue);
     const ItemSpecUpdate update = [&factory](DesignItem& item, const ProjectSpec& spec) {
         factory.updateItemSpec(item, spec);
     };
@@ -267,8 +265,7 @@ IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit,
 
 void updateItemSpec(DesignItem& item, const ProjectSpec& projectSpec) {
     const CircuitItemsSpec catalogue;
-    const FileSystemInterface fileSystem;
-    CircuitItemFactory(&catalogue, &fileSystem).updateItemSpec(item, projectSpec);
+    CircuitItemFactory(&catalogue).updateItemSpec(item, projectSpec);
 }
 
 void iterativeMerge(std::vector<IntermediateNet>& nets) {

@@ -2,7 +2,6 @@
 
 #include "core/Logger.h"
 #include "core/NumberText.h"
-#include "core/files/FileSystemInterface.h"
 #include "core/system/SystemErrorText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
@@ -67,9 +66,8 @@ std::shared_ptr<Document> loadDocument(ProjectService& projects, const std::vect
 
 } // namespace
 
-DeviceConfigService::DeviceConfigService(DeviceService& deviceService, ProjectService& projectService,
-                                         FileSystemInterface& fileSystem)
-    : deviceService(deviceService), projectService(projectService), fileSystem(fileSystem) {}
+DeviceConfigService::DeviceConfigService(DeviceService& deviceService, ProjectService& projectService)
+    : deviceService(deviceService), projectService(projectService) {}
 
 DeviceConfigService::~DeviceConfigService() = default;
 
@@ -101,7 +99,7 @@ std::vector<std::string> DeviceConfigService::getBuiltProjects() const {
     std::vector<std::string> built;
     for (const std::string& name : projectService.getProjectNames()) {
         const std::string folder = projectService.getProject(name).path.getUrl();
-        if (!folder.empty() && fileSystem.pathExists(fileSystem.joinPaths({folder, "build", "Ostrel.bin"}))) {
+        if (!folder.empty() && entries.pathExists(paths.joinPaths({folder, "build", "Ostrel.bin"}))) {
             built.push_back(name);
         }
     }
@@ -208,10 +206,10 @@ std::string DeviceConfigService::loadLogConfiguration(const std::string& serial)
     }
     // A file, or a link to nowhere or round in a loop, where the project's log folder goes: nothing can be recorded
     // there, and the warning says why.
-    const std::string logPlace = fileSystem.joinPaths(
+    const std::string logPlace = paths.joinPaths(
         {projectService.getProject(device.configuration.projectName).path.getUrl(), resource_kind::LOG});
-    if (const std::string notFolder = fileSystem.whyNotAFolder(logPlace); !notFolder.empty()) {
-        const std::string url = fileSystem.joinPaths(
+    if (const std::string notFolder = entries.whyNotAFolder(logPlace); !notFolder.empty()) {
+        const std::string url = paths.joinPaths(
             {logPlace, resource_kind::fileNameOf(resource_kind::LOG, device.configuration.logSetupName)});
         tellNoLog(device,
                   "the log file " + url + " could not be written (its folder " + logPlace + " " + notFolder + ").");
@@ -220,11 +218,11 @@ std::string DeviceConfigService::loadLogConfiguration(const std::string& serial)
     configLogUrl(serial);
     const std::string url = getDevice(serial).configuration.logFileUrl;
     // A project gets its log folder with its first recording.
-    const std::string logFolder = fileSystem.getDirectoryPath(url);
+    const std::string logFolder = entries.getDirectoryPath(url);
     std::string folderFault;
     try {
-        if (!logFolder.empty() && !fileSystem.pathExists(logFolder)) {
-            fileSystem.createDirectory(logFolder);
+        if (!logFolder.empty() && !entries.pathExists(logFolder)) {
+            entries.createDirectory(logFolder);
         }
     } catch (const std::exception& e) {
         folderFault = ostrel::system_error_text::textOf(e);

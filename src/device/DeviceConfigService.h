@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/files/DiskEntries.h"
+#include "core/files/PathText.h"
+
 #include "device/DeviceConfiguration.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceRunConfigurator.h"
@@ -12,7 +15,6 @@
 #include <vector>
 
 class DeviceService;
-class FileSystemInterface;
 class HILDeviceController;
 class ProjectService;
 class UIGraphicsAccesoryBuilder;
@@ -48,7 +50,7 @@ public:
     // ... "1/256".
     static constexpr std::uint32_t kSlowestSpeedIndex = 8;
 
-    DeviceConfigService(DeviceService& deviceService, ProjectService& projectService, FileSystemInterface& fileSystem);
+    DeviceConfigService(DeviceService& deviceService, ProjectService& projectService);
     ~DeviceConfigService() override;
 
     DeviceConfigService(const DeviceConfigService&) = delete;
@@ -141,6 +143,7 @@ private:
 
     DeviceService& deviceService;
     ProjectService& projectService;
-    FileSystemInterface& fileSystem;
+    PathText paths;
+    DiskEntries entries;
     UIGraphicsAccesoryBuilder* messages = nullptr;
 };

@@ -1,25 +1,15 @@
 #include "device/HILDeviceDataApplication.h"
 
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/recording/LogBufferController.h"
 
 #include <algorithm>
 #include <mutex>
 
-namespace {
-
-FileSystemInterface& unboundFileSystem() {
-    static FileSystemInterface fileSystem;
-    return fileSystem;
-}
-
-} // namespace
-
-HILDeviceDataApplication::HILDeviceDataApplication(HILDeviceController& controller, FileSystemInterface& fileSystem)
-    : logWriter(std::make_unique<LogBufferController>(fileSystem)), spinlock(&controller.getNotificationLock()),
-      controller(&controller), fileSystem(fileSystem), controllerLifetime(controller.lifetime()) {
+HILDeviceDataApplication::HILDeviceDataApplication(HILDeviceController& controller)
+    : logWriter(std::make_unique<LogBufferController>()), spinlock(&controller.getNotificationLock()),
+      controller(&controller), controllerLifetime(controller.lifetime()) {
     controller.addRequest(
         std::weak_ptr<void>(alive), [this] { this->controller->addMultiSignalListener(this); },
         "add controller as multisignal listener");
@@ -36,8 +26,7 @@ void HILDeviceDataApplication::closeRecordingOfLostUnit() {
 }
 
 HILDeviceDataApplication::HILDeviceDataApplication()
-    : logWriter(std::make_unique<LogBufferController>(unboundFileSystem())), spinlock(&ownLock), controller(nullptr),
-      fileSystem(unboundFileSystem()) {}
+    : logWriter(std::make_unique<LogBufferController>()), spinlock(&ownLock), controller(nullptr) {}
 
 HILDeviceDataApplication::~HILDeviceDataApplication() {
     // Normally the controller (and its parse thread) is gone first; when it is not, stop its deliveries here.

@@ -17,7 +17,6 @@
 #include <unordered_set>
 #include <vector>
 
-class FileSystemInterface;
 class LogBufferController;
 
 // The data side of one unit. It listens to the unit's samples, keeps the latest value of every streamed signal,
@@ -27,7 +26,7 @@ class LogBufferController;
 // lock for everything the GUI thread reads or changes, so the two never overlap.
 class HILDeviceDataApplication : public MultiSignalReadListener {
 public:
-    HILDeviceDataApplication(HILDeviceController& controller, FileSystemInterface& fileSystem);
+    explicit HILDeviceDataApplication(HILDeviceController& controller);
     ~HILDeviceDataApplication() override;
 
     HILDeviceDataApplication(const HILDeviceDataApplication&) = delete;
@@ -104,7 +103,6 @@ protected:
     Spinlock* spinlock;
     // Null only for an application bound to no unit.
     HILDeviceController* controller;
-    FileSystemInterface& fileSystem;
 
 private:
     // The unit's write thread, once its link broke: a recording in progress is closed, so that its file stays

@@ -9,7 +9,6 @@
 
 #include "core/Logger.h"
 #include "core/files/FileReading.h"
-#include "core/files/FileSystemInterface.h"
 #include "core/system/SystemErrorText.h"
 #include "project/ResourceService.h"
 
@@ -18,9 +17,11 @@ namespace {
 const char* const APPLICATION_NAME = "OstrelStudio";
 const char* const CONFIG_FILE_NAME = "app_cfg.yml";
 
-std::string defaultConfigPath(FileSystemInterface& fileSystem) {
+std::string defaultConfigPath() {
     try {
-        return fileSystem.joinPaths({fileSystem.getConfigPath(APPLICATION_NAME), CONFIG_FILE_NAME});
+        const PathText paths;
+        const StudioPlaces places;
+        return paths.joinPaths({places.getConfigPath(APPLICATION_NAME), CONFIG_FILE_NAME});
     } catch (const std::exception& error) {
         ostrel::log << ostrel::WARNING << "No folder for the studio's settings ("
                     << ostrel::system_error_text::textOf(error) << "); using the working folder" << std::endl;
@@ -29,9 +30,11 @@ std::string defaultConfigPath(FileSystemInterface& fileSystem) {
 }
 
 // Beside the executable, where an older studio kept its settings; empty when the executable cannot be located.
-std::string defaultLegacyPath(FileSystemInterface& fileSystem) {
+std::string defaultLegacyPath() {
     try {
-        return fileSystem.joinPaths({fileSystem.getExePath(), CONFIG_FILE_NAME});
+        const PathText paths;
+        const StudioPlaces places;
+        return paths.joinPaths({places.getExePath(), CONFIG_FILE_NAME});
     } catch (const std::exception&) {
         return {};
     }
@@ -49,25 +52,21 @@ std::unique_ptr<ApplicationConfig> copyOf(const ApplicationConfig& source) {
 // A write of the user's own file, which a dotfile manager may have made a link: the links at its name are followed,
 // and `write` replaces the file they lead to beside itself, so that the links stay. Refused, naming the link, when
 // they lead nowhere or round in a loop.
-WriteResult throughLinks(const FileSystemInterface& fileSystem, const std::string& path,
+WriteResult throughLinks(const DiskEntries& entries, const std::string& path,
                          const std::function<WriteResult(const std::string& target)>& write) {
     std::string refusal;
-    const std::optional<std::string> target = fileSystem.followLinks(path, &refusal);
+    const std::optional<std::string> target = entries.followLinks(path, &refusal);
     return target ? write(*target) : WriteResult::refusal(refusal);
 }
 
 } // namespace
 
-ApplicationConfigController::ApplicationConfigController(ResourceService& resourceService,
-                                                         FileSystemInterface& fileSystem)
-    : ApplicationConfigController(resourceService, fileSystem, defaultConfigPath(fileSystem),
-                                  defaultLegacyPath(fileSystem)) {}
+ApplicationConfigController::ApplicationConfigController(ResourceService& resourceService)
+    : ApplicationConfigController(resourceService, defaultConfigPath(), defaultLegacyPath()) {}
 
-ApplicationConfigController::ApplicationConfigController(ResourceService& resourceService,
-                                                         FileSystemInterface& fileSystem, std::string configPath,
+ApplicationConfigController::ApplicationConfigController(ResourceService& resourceService, std::string configPath,
                                                          std::string legacyPath)
-    : configPath(std::move(configPath)), resourceService(resourceService), fileSystem(fileSystem),
-      legacyPath(std::move(legacyPath)) {
+    : configPath(std::move(configPath)), resourceService(resourceService), legacyPath(std::move(legacyPath)) {
     // The migration needs neither reader nor writer; it runs before they exist.
     migrateLegacyConfig();
     parser = std::make_unique<ApplicationConfigParser>();
@@ -78,17 +77,17 @@ ApplicationConfigController::~ApplicationConfigController() = default;
 
 void ApplicationConfigController::migrateLegacyConfig() {
     try {
-        if (fileSystem.pathExists(configPath) || legacyPath.empty() || legacyPath == configPath ||
-            !fileSystem.pathExists(legacyPath)) {
+        if (entries.pathExists(configPath) || legacyPath.empty() || legacyPath == configPath ||
+            !entries.pathExists(legacyPath)) {
             return;
         }
         ostrel::log << ostrel::INFO << "Migrating settings from " << legacyPath << " to " << configPath << std::endl;
         // Owner-only from the moment the copy exists: the file may hold the build token. A link at the settings'
         // name is followed; one to nowhere is not made a file through.
-        const WriteResult copied = throughLinks(fileSystem, configPath, [&](const std::string& target) {
-            WriteResult result = fileSystem.copyFile(legacyPath, target, FileWriting::Access::OwnerOnly);
-            if (result.ok() && fileSystem.pathExists(target)) {
-                fileSystem.restrictToOwner(target);
+        const WriteResult copied = throughLinks(entries, configPath, [&](const std::string& target) {
+            WriteResult result = writing.copyFile(legacyPath, target, FileWriting::Access::OwnerOnly);
+            if (result.ok() && entries.pathExists(target)) {
+                entries.restrictToOwner(target);
             }
             return result;
         });
@@ -190,12 +189,12 @@ bool ApplicationConfigController::save() {
 
 std::string ApplicationConfigController::linkFault(const std::string& path) const {
     std::string refusal;
-    return fileSystem.followLinks(path, &refusal) ? std::string() : refusal;
+    return entries.followLinks(path, &refusal) ? std::string() : refusal;
 }
 
 bool ApplicationConfigController::exists(const std::string& path) const {
     try {
-        return fileSystem.pathExists(path);
+        return entries.pathExists(path);
     } catch (const std::exception& error) {
         // Taken as present, so that a file that cannot be checked is never written over as if it were missing.
         ostrel::log << ostrel::WARNING << "Cannot check " << path << ": " << ostrel::system_error_text::textOf(error)
@@ -209,11 +208,11 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
     try {
         const std::vector<char> bytes = serializer->serialize(content);
         std::string written = configPath;
-        const WriteResult result = throughLinks(fileSystem, configPath, [&](const std::string& target) {
+        const WriteResult result = throughLinks(entries, configPath, [&](const std::string& target) {
             written = target;
-            WriteResult answer = fileSystem.writeFile(target, bytes, FileWriting::Access::OwnerOnly);
+            WriteResult answer = writing.writeFile(target, bytes, FileWriting::Access::OwnerOnly);
             if (answer.ok()) {
-                fileSystem.restrictToOwner(target);
+                entries.restrictToOwner(target);
             }
             return answer;
         });
@@ -238,11 +237,11 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
 
 void ApplicationConfigController::tellFailure(const std::string& written, const WriteResult& result) {
     // The file a link leads to is replaced beside itself: when its folder refuses, the folder is what to name.
-    const std::string folder = fileSystem.getParentPath(written);
+    const std::string folder = paths.getParentPath(written);
     const std::error_code code = result.code();
     const bool folderRefused = (code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
                                 code == std::errc::read_only_file_system) &&
-                               !fileSystem.mayWrite(folder.empty() ? "." : folder);
+                               !writing.mayWrite(folder.empty() ? "." : folder);
     const std::string why =
         folderRefused ? "the folder " + (folder.empty() ? "." : folder) + " cannot be written (" + result.reason() + ")"
                       : result.reason();
@@ -270,8 +269,8 @@ bool ApplicationConfigController::keepUnreadableFile() {
         return false;
     }
     backupProblem.clear();
-    const WriteResult kept = throughLinks(fileSystem, getBackupPath(), [&](const std::string& target) {
-        return fileSystem.copyFile(configPath, target, FileWriting::Access::OwnerOnly);
+    const WriteResult kept = throughLinks(entries, getBackupPath(), [&](const std::string& target) {
+        return writing.copyFile(configPath, target, FileWriting::Access::OwnerOnly);
     });
     if (!kept.ok()) {
         ostrel::log << ostrel::ERROR << "Could not keep " << configPath << " as " << getBackupPath() << ": "

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/files/DiskEntries.h"
+#include "core/files/FileWriting.h"
+#include "core/files/PathText.h"
+#include "core/files/StudioPlaces.h"
+
 #include <memory>
 #include <string>
 
@@ -7,7 +12,6 @@
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/resources/ApplicationConfig.h"
 
-class FileSystemInterface;
 class ResourceService;
 class WriteResult;
 
@@ -24,10 +28,9 @@ class ApplicationConfigController {
 public:
     // The file "app_cfg.yml" in the per-user configuration folder "OstrelStudio"; a file left beside the executable
     // by an older studio is moved there at once.
-    ApplicationConfigController(ResourceService& resourceService, FileSystemInterface& fileSystem);
+    explicit ApplicationConfigController(ResourceService& resourceService);
     // The file at `configPath`, migrated from `legacyPath` (none when empty).
-    ApplicationConfigController(ResourceService& resourceService, FileSystemInterface& fileSystem,
-                                std::string configPath, std::string legacyPath);
+    ApplicationConfigController(ResourceService& resourceService, std::string configPath, std::string legacyPath);
     ~ApplicationConfigController();
 
     ApplicationConfigController(const ApplicationConfigController&) = delete;
@@ -77,7 +80,9 @@ private:
     ResourceService& resourceService;
     std::unique_ptr<ApplicationConfigParser> parser;
     std::unique_ptr<ApplicationConfigSerializer> serializer;
-    FileSystemInterface& fileSystem;
+    PathText paths;
+    DiskEntries entries;
+    FileWriting writing;
     std::string legacyPath;
     // An unreadable file is still waiting to be backed up; it must not be overwritten until it is.
     bool backupPending = false;

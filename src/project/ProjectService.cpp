@@ -10,7 +10,6 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/files/FileSystemInterface.h"
 #include "core/system/SystemErrorText.h"
 #include "model/files/ResourceParser.h"
 #include "model/resources/Project.h"
@@ -59,14 +58,14 @@ void refuse(const std::string& message, std::string* refusal, ostrel::LogLevel l
 
 // Moves a renamed resource's file or project's folder, refusing when something is at the target already. `renaming`
 // starts the refusals the move itself decides; `failed` starts the one for an error the file system throws.
-bool moveForRename(FileSystemInterface& fileSystem, const std::string& source, const std::string& target,
+bool moveForRename(const DiskEntries& entries, const std::string& source, const std::string& target,
                    const std::string& renaming, const std::string& failed, std::string* refusal) {
     try {
-        if (fileSystem.pathExists(target)) {
+        if (entries.pathExists(target)) {
             refuse(renaming + target + " is already there.", refusal);
             return false;
         }
-        if (!fileSystem.renameFile(source, target)) {
+        if (!entries.renameFile(source, target)) {
             refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
             return false;
         }
@@ -78,9 +77,9 @@ bool moveForRename(FileSystemInterface& fileSystem, const std::string& source, c
 }
 
 // Why a kind of the project was left out, in words for the user: the path of its folder's place and what is there.
-std::string leftOutReason(const FileSystemInterface& fileSystem, const Project& project, const std::string& kind,
+std::string leftOutReason(const PathText& paths, const Project& project, const std::string& kind,
                           const std::string& what) {
-    return fileSystem.joinPaths({project.path.getUrl(), kind}) + " " + what;
+    return paths.joinPaths({project.path.getUrl(), kind}) + " " + what;
 }
 
 // The name a refusal gives a resource path: its last segment, quoted.
@@ -90,11 +89,11 @@ std::string resourceNameOf(const std::vector<std::string>& segments) {
 
 } // namespace
 
-ProjectService::ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
+ProjectService::ProjectService(Workspace& workspace, ResourceService& resourceService,
                                CircuitItemFactory& circuitItemFactory, MonitorItemFactory& monitorItemFactory)
-    : fileSystem(fileSystem), workspace(workspace), resourceService(resourceService),
-      circuitItemFactory(circuitItemFactory), monitorItemFactory(monitorItemFactory),
-      specBuilder(std::make_unique<ProjectSpecBuilder>(fileSystem, resourceService, circuitItemFactory)),
+    : workspace(workspace), resourceService(resourceService), circuitItemFactory(circuitItemFactory),
+      monitorItemFactory(monitorItemFactory),
+      specBuilder(std::make_unique<ProjectSpecBuilder>(resourceService, circuitItemFactory)),
       specCache(std::make_unique<ProjectSpecCache>(
           [this](const std::string& projectName) { return specSourcesOf(projectName); }, *specBuilder)) {}
 
@@ -114,7 +113,7 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     }
     const std::string folderText = folder->string();
     try {
-        if (!fileSystem.pathExists(folderText)) {
+        if (!entries.pathExists(folderText)) {
             return false;
         }
     } catch (const std::exception& error) {
@@ -122,7 +121,7 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
                refusal);
         return false;
     }
-    if (!fileSystem.isFolder(folder->string())) {
+    if (!entries.isFolder(folder->string())) {
         refuse("Cannot open " + folderText + " as a project: it is not a folder.", refusal);
         return false;
     }
@@ -151,8 +150,8 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     try {
         for (const resource_kind::Row& row : resource_kind::all()) {
             const std::string kind = row.name;
-            const std::string kindFolder = fileSystem.joinPaths({folderText, kind});
-            if (std::string notFolder = fileSystem.whyNotAFolder(kindFolder); !notFolder.empty()) {
+            const std::string kindFolder = paths.joinPaths({folderText, kind});
+            if (std::string notFolder = entries.whyNotAFolder(kindFolder); !notFolder.empty()) {
                 // A file, or a link to nowhere or round in a loop, named like the folder: the rest of the project
                 // opens, and what is there is left as it is.
                 ostrel::log << ostrel::WARNING << "Leaving out the " << kind << " folder of the project " << name
@@ -161,7 +160,7 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
                 project->resources[kind].clear();
                 continue;
             }
-            if (!fileSystem.entryExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
+            if (!entries.entryExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
                 // Nothing of the kind to list; the rest of the project is still worth opening, to read.
                 unmade.push_back(kind);
                 project->resources[kind].clear();
@@ -199,12 +198,12 @@ bool ProjectService::makeKindFolder(const std::string& projectFolder, const std:
                                     std::string& why) const {
     // Read from the folder's own mode first: a privileged user could make the folder in a project its owner has
     // made read-only.
-    if (!fileSystem.mayWrite(projectFolder)) {
+    if (!writing.mayWrite(projectFolder)) {
         why = "the project folder is read-only";
         return false;
     }
     try {
-        fileSystem.createDirectory(kindFolder);
+        entries.createDirectory(kindFolder);
     } catch (const fs::filesystem_error& error) {
         why = ostrel::system_error_text::reasonOf(error.code());
         return false;
@@ -225,9 +224,9 @@ bool ProjectService::refusedAsReadOnly(const std::vector<std::string>& segments,
 }
 
 void ProjectService::loadResourcesByKind(Project& project, const std::string& kind) {
-    const std::string folder = fileSystem.joinPaths({project.path.getUrl(), kind});
+    const std::string folder = paths.joinPaths({project.path.getUrl(), kind});
     const std::string extension = resource_kind::extensionOf(kind);
-    const std::vector<std::string> names = fileSystem.listFiles(folder, extension);
+    const std::vector<std::string> names = entries.listFiles(folder, extension);
 
     auto lock = lockRegistry();
     auto& registry = project.resources[kind];
@@ -236,7 +235,7 @@ void ProjectService::loadResourcesByKind(Project& project, const std::string& ki
     for (const std::string& name : names) {
         if (!isValidPathSegmentName(name)) {
             // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
-            ostrel::log << ostrel::WARNING << "Skipping " << fileSystem.joinPaths({folder, name + "." + extension})
+            ostrel::log << ostrel::WARNING << "Skipping " << paths.joinPaths({folder, name + "." + extension})
                         << ": the file name cannot be a resource name." << std::endl;
             continue;
         }
@@ -269,7 +268,7 @@ ProjectDTO ProjectService::getProject(const std::string& name) const {
     }
     dto.path = project->path;
     for (const auto& [kind, what] : project->leftOutKinds) {
-        dto.leftOutKinds[kind] = leftOutReason(fileSystem, *project, kind, what);
+        dto.leftOutKinds[kind] = leftOutReason(paths, *project, kind, what);
     }
     for (const auto& [kind, registry] : project->resources) {
         auto& names = dto.resources[kind];
@@ -303,7 +302,7 @@ bool ProjectService::nameTaken(const std::vector<std::string>& segments) const {
         return false;
     }
     const ResourcePath path(segments, project->path.root, resource_kind::extensionOf(segments[2]));
-    return fileSystem.entryExists(path.getUrl());
+    return entries.entryExists(path.getUrl());
 }
 
 std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std::string>& segments,
@@ -403,7 +402,7 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         // The write went to a temporary file, or was refused before it began: the old file is intact. A link at the
         // document's name is never written through, wherever it leads: the user is told how to edit it all the same.
         const std::string remedy =
-            fileSystem.isLink(url) ? " Replace the link by a copy of the file to edit it here." : std::string();
+            entries.isLink(url) ? " Replace the link by a copy of the file to edit it here." : std::string();
         refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content." + remedy, refusal);
     }
     return saved;
@@ -424,7 +423,7 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     }
     if (const auto leftOut = project->leftOutKinds.find(kind); leftOut != project->leftOutKinds.end()) {
         refuse("Cannot create " + resourceNameOf(segments) + ": " +
-                   leftOutReason(fileSystem, *project, kind, leftOut->second) + ". Nothing was changed.",
+                   leftOutReason(paths, *project, kind, leftOut->second) + ". Nothing was changed.",
                refusal, ostrel::WARNING);
         return false;
     }
@@ -446,7 +445,7 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
     const std::string url = record->path.getUrl();
     try {
-        if (fileSystem.pathExists(url)) {
+        if (entries.pathExists(url)) {
             refuse("Not creating " + url + ": a file of that name is already there.", refusal);
             return false;
         }
@@ -476,7 +475,7 @@ bool ProjectService::openResource(const std::vector<std::string>& segments) {
     auto record = std::make_unique<ProjectResource>();
     record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
     try {
-        if (!fileSystem.pathExists(record->path.getUrl())) {
+        if (!entries.pathExists(record->path.getUrl())) {
             return false;
         }
     } catch (const std::exception& error) {
@@ -518,7 +517,7 @@ bool ProjectService::renameResource(const std::vector<std::string>& segments, co
     renamed.segments[3] = newName;
     const std::string source = record->path.getUrl();
     const std::string target = renamed.getUrl();
-    if (!moveForRename(fileSystem, source, target, renaming, "Cannot rename " + source + ": ", refusal)) {
+    if (!moveForRename(entries, source, target, renaming, "Cannot rename " + source + ": ", refusal)) {
         return false;
     }
     auto node = registry.extract(segments[3]);
@@ -551,9 +550,9 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
     }
     const std::string root = project->path.root;
     const std::string oldUrl = project->path.getUrl();
-    const std::string source = fileSystem.joinPaths({root, oldName});
-    const std::string target = fileSystem.joinPaths({root, newName});
-    if (!moveForRename(fileSystem, source, target, renaming, "Cannot rename the project folder " + source + ": ",
+    const std::string source = paths.joinPaths({root, oldName});
+    const std::string target = paths.joinPaths({root, newName});
+    if (!moveForRename(entries, source, target, renaming, "Cannot rename the project folder " + source + ": ",
                        refusal)) {
         return false;
     }
@@ -584,7 +583,7 @@ bool ProjectService::isProjectBuilt(const std::string& name) const {
         url = project->path.getUrl();
     }
     try {
-        return fileSystem.pathExists(url + "/build/Ostrel.bin");
+        return entries.pathExists(url + "/build/Ostrel.bin");
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Cannot check the build of " << name << ": "
                     << ostrel::system_error_text::textOf(error) << std::endl;
@@ -609,11 +608,11 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
     }
     const std::string url = path.getUrl();
     try {
-        if (!fileSystem.pathExists(url)) {
+        if (!entries.pathExists(url)) {
             ostrel::log << ostrel::DEBUG << "Resource or project not found: " << url << std::endl;
             return 0;
         }
-        return fileSystem.getFileModificationTime(url).time_since_epoch().count();
+        return entries.getFileModificationTime(url).time_since_epoch().count();
     } catch (const std::exception&) {
         ostrel::log << ostrel::ERROR << "Error getting modification time for: " << url << std::endl;
         return 0;
@@ -703,7 +702,7 @@ resource_kind::ItemFactories ProjectService::itemFactories() const {
 }
 
 bool ProjectService::isSameFolder(const std::string& a, const std::string& b) const {
-    if (fileSystem.sameEntry(a, b)) {
+    if (entries.sameEntry(a, b)) {
         return true;
     }
     // A folder that has gone from disk can only be compared by its text.

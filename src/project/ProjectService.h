@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/files/DiskEntries.h"
+#include "core/files/FileWriting.h"
+#include "core/files/PathText.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,7 +21,6 @@
 #include "project/ProjectSpecBuilder.h"
 
 class CircuitItemFactory;
-class FileSystemInterface;
 class LoadProgress;
 class MonitorItemFactory;
 class Project;
@@ -42,8 +45,8 @@ class Workspace;
 // must hold `lockRegistry()`, and drop the project's cached specs after.
 class ProjectService {
 public:
-    ProjectService(FileSystemInterface& fileSystem, Workspace& workspace, ResourceService& resourceService,
-                   CircuitItemFactory& circuitItemFactory, MonitorItemFactory& monitorItemFactory);
+    ProjectService(Workspace& workspace, ResourceService& resourceService, CircuitItemFactory& circuitItemFactory,
+                   MonitorItemFactory& monitorItemFactory);
     virtual ~ProjectService();
 
     ProjectService(const ProjectService&) = delete;
@@ -160,7 +163,9 @@ private:
     resource_kind::ItemFactories itemFactories() const;
     bool isSameFolder(const std::string& a, const std::string& b) const;
 
-    FileSystemInterface& fileSystem;
+    PathText paths;
+    DiskEntries entries;
+    FileWriting writing;
     Workspace& workspace;
     ResourceService& resourceService;
     CircuitItemFactory& circuitItemFactory;

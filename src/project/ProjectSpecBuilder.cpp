@@ -18,7 +18,7 @@ namespace {
 
 // The files a parsed circuit's items read while it was parsed: the sources of its Verilog and C blocks. The circuit
 // reader fits blocks outside any project, so a file name is used as it stands (see StudioCircuitParser).
-std::vector<std::string> blockSourcesOf(const Circuit& circuit, const FileSystemInterface& fileSystem) {
+std::vector<std::string> blockSourcesOf(const Circuit& circuit, const PathText& paths) {
     std::vector<std::string> files;
     for (const auto& [key, item] : circuit.items) {
         const std::string& type = item.spec.typeName;
@@ -27,7 +27,7 @@ std::vector<std::string> blockSourcesOf(const Circuit& circuit, const FileSystem
         }
         const auto name = item.attributes.find("FileName");
         if (name != item.attributes.end() && !name->second.empty()) {
-            files.push_back(fileSystem.resolveFromProject(name->second, ProjectSpec().projectUrl));
+            files.push_back(paths.resolveFromProject(name->second, ProjectSpec().projectUrl));
         }
     }
     return files;
@@ -35,9 +35,8 @@ std::vector<std::string> blockSourcesOf(const Circuit& circuit, const FileSystem
 
 } // namespace
 
-ProjectSpecBuilder::ProjectSpecBuilder(FileSystemInterface& fileSystem, ResourceService& resourceService,
-                                       CircuitItemFactory& circuitItemFactory)
-    : fileSystem(fileSystem), resourceService(resourceService), circuitItemFactory(circuitItemFactory) {}
+ProjectSpecBuilder::ProjectSpecBuilder(ResourceService& resourceService, CircuitItemFactory& circuitItemFactory)
+    : resourceService(resourceService), circuitItemFactory(circuitItemFactory) {}
 
 std::optional<ProjectSpec> ProjectSpecBuilder::build(const Sources& sources, LoadProgress* progress) {
     const auto cancelled = [progress] { return progress != nullptr && progress->isCancelled(); };
@@ -141,7 +140,7 @@ void ProjectSpecBuilder::forgetProject(const std::string& projectUrl) {
 ProjectSpecBuilder::Seen ProjectSpecBuilder::look(const std::string& path) const {
     Seen seen;
     try {
-        seen.stamp = fileSystem.getFileStamp(path);
+        seen.stamp = entries.getFileStamp(path);
         seen.known = true;
     } catch (const std::exception&) {
         // Unknown: never taken as unchanged, so the file is simply read again.
@@ -184,7 +183,7 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
                     << " could not be read; the project's spec leaves it out: " << kept.refusal << std::endl;
         return kept;
     }
-    for (std::string& source : blockSourcesOf(*read, fileSystem)) {
+    for (std::string& source : blockSourcesOf(*read, paths)) {
         Seen seen = look(source);
         kept.sources.emplace_back(std::move(source), std::move(seen));
     }
@@ -196,7 +195,7 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
 std::unique_ptr<ResourceDTO> ProjectSpecBuilder::readInterface(const std::string& projectUrl) const {
     const std::string interfaceUrl = projectUrl + "/build/interface.yml";
     try {
-        if (!fileSystem.pathExists(interfaceUrl)) {
+        if (!entries.pathExists(interfaceUrl)) {
             return nullptr;
         }
         ProjectInterfaceParser parser;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/files/DiskEntries.h"
+#include "core/files/PathText.h"
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -8,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/ProjectSpec.h"
 #include "model/ProjectSpecFactory.h"
 #include "model/resources/ResourceDTO.h"
@@ -36,8 +38,7 @@ public:
         std::vector<ResourcePath> circuits;
     };
 
-    ProjectSpecBuilder(FileSystemInterface& fileSystem, ResourceService& resourceService,
-                       CircuitItemFactory& circuitItemFactory);
+    ProjectSpecBuilder(ResourceService& resourceService, CircuitItemFactory& circuitItemFactory);
 
     ProjectSpecBuilder(const ProjectSpecBuilder&) = delete;
     ProjectSpecBuilder& operator=(const ProjectSpecBuilder&) = delete;
@@ -64,7 +65,7 @@ private:
     // What one look at a file told: unknown when the file system could not say, else missing or its stamp.
     struct Seen {
         bool known = false;
-        std::optional<FileSystemInterface::FileStamp> stamp;
+        std::optional<DiskEntries::FileStamp> stamp;
         bool operator==(const Seen&) const = default;
     };
     struct Kept {
@@ -85,7 +86,8 @@ private:
                   LoadProgress* progress) const;
     std::unique_ptr<ResourceDTO> readInterface(const std::string& projectUrl) const;
 
-    FileSystemInterface& fileSystem;
+    PathText paths;
+    DiskEntries entries;
     ResourceService& resourceService;
     CircuitItemFactory& circuitItemFactory;
 

@@ -5,7 +5,7 @@
 #include "core/files/FileReading.h"
 #include "core/system/SystemErrorText.h"
 
-ResourceRepository::ResourceRepository(FileSystemInterface& fileSystem) : fileSystem(fileSystem) {}
+ResourceRepository::ResourceRepository() = default;
 
 ResourceRepository::~ResourceRepository() = default;
 
@@ -23,34 +23,34 @@ std::int64_t ResourceRepository::getSize(const std::string& path) const {
 }
 
 WriteResult ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
-                                     FileSystemInterface::Access access) const {
+                                     FileWriting::Access access) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
-    return fileSystem.writeFile(path, bytes, access);
+    return writing.writeFile(path, bytes, access);
 }
 
 WriteResult ResourceRepository::create(const std::string& path, const std::vector<char>& bytes,
-                                       FileSystemInterface::Access access) const {
+                                       FileWriting::Access access) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
-    return fileSystem.createFile(path, bytes, access);
+    return writing.createFile(path, bytes, access);
 }
 
 WriteResult ResourceRepository::createCopy(const std::string& sourcePath, const std::string& path) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
-    return fileSystem.createCopy(sourcePath, path);
+    return writing.createCopy(sourcePath, path);
 }
 
 WriteResult ResourceRepository::makeFolderOf(const std::string& path) const {
     // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
-    const std::string folder = fileSystem.getParentPath(path);
+    const std::string folder = paths.getParentPath(path);
     try {
-        if (!folder.empty() && !fileSystem.pathExists(folder)) {
-            fileSystem.createDirectory(folder);
+        if (!folder.empty() && !entries.pathExists(folder)) {
+            entries.createDirectory(folder);
         }
     } catch (const std::filesystem::filesystem_error& error) {
         return WriteResult::failure(error.code(), ostrel::system_error_text::textOf(error));

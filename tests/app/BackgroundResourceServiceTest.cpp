@@ -97,7 +97,7 @@ TEST_F(BackgroundResourceServiceTest, ALogIsRegisteredAtTheFirstPollThatFindsIts
 TEST_F(BackgroundResourceServiceTest, TheRecordsStillBufferedForTheLogAreWrittenBeforeItIsRegistered) {
     ASSERT_TRUE(first.bootAndLoad());
     HILDeviceController& unit = *first.controller;
-    auto application = std::make_unique<HILDeviceDataApplication>(unit, core.fileSystem);
+    auto application = std::make_unique<HILDeviceDataApplication>(unit);
     HILDeviceDataApplication& recorder = *application;
     core.units.devices["SIM00001"] =
         std::make_unique<Device>("SIM00001", "SIM00001", std::move(first.controller), std::move(application));

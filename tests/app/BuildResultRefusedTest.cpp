@@ -40,9 +40,9 @@ TEST_F(BuildResultRefusedTest, ALinkPlantedWhileTheServiceBuildsFailsTheBuildAnd
     controller_fixture::LastStatusTab tab;
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem,
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr,
                                                                  "https://127.0.0.1:" + std::to_string(relay.port()),
                                                                  token, mode, service.caFile());
             cloud = made.get();

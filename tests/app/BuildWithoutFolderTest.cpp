@@ -27,10 +27,10 @@ TEST_F(BuildWithoutFolderTest, ABuildOfAProjectWhoseFolderHasGoneIsRefusedAndThe
     ostrel_test::ScriptedAccessoryBuilder accessories;
     controller_fixture::LastStatusTab tab;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, service.url(), token,
-                                                            mode, service.caFile());
+            return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, service.url(), token, mode,
+                                                            service.caFile());
         });
     controller.setTab(&tab);
     // The spec is read while the folder is there.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
+#include "core/files/PathText.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -107,7 +107,7 @@ protected:
     std::string settingsText() const { return ostrel_test::readFile(dir / "settings" / "app_cfg.yml"); }
 
     ostrel_test::TempDir dir;
-    ApplicationConfigController appConfig{resourceService, fileSystem, (dir / "settings" / "app_cfg.yml").string(), ""};
+    ApplicationConfigController appConfig{resourceService, (dir / "settings" / "app_cfg.yml").string(), ""};
     ostrel_test::ManualAssetManager assets;
     CircuitWriter circuits{circuitFactory};
 };
@@ -133,7 +133,6 @@ protected:
 
     ostrel_test::AppCoreHarness core;
     ostrel_test::TempDir& dir = core.dir;
-    FileSystemInterface& fileSystem = core.fileSystem;
     ResourceService& resourceService = core.resourceService;
     Workspace& workspace = core.workspace;
     DeviceRegistry& units = core.units;
@@ -146,7 +145,7 @@ protected:
     ResourceCache<TabBase>& tabCache = core.tabCache;
     NavigationService& navigation = core.navigation;
     ResourceLoadController& resourceLoad = core.resources;
-    ApplicationConfigController appConfig{resourceService, fileSystem, (dir / "settings" / "app_cfg.yml").string(), ""};
+    ApplicationConfigController appConfig{resourceService, (dir / "settings" / "app_cfg.yml").string(), ""};
     ostrel_test::ScriptedAccessoryBuilder& accessories = core.accessories;
     CircuitWriter circuits{core.circuitFactory};
 };

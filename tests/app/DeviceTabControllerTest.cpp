@@ -253,7 +253,7 @@ TEST_F(DeviceTabControllerTest, TheDefaultFactoryMakesTheDeviceLayersControllers
     };
 
     plugIn(3);
-    DeviceConfigService configService{core.deviceService, core.projectService, core.fileSystem};
+    DeviceConfigService configService{core.deviceService, core.projectService};
     DefaultDeviceScreenControllerFactory defaults{core.deviceService, configService, core.projectService};
     auto controller = std::make_unique<DeviceTabController>(core.deviceService.getDevice(SERIAL), core.deviceService,
                                                             core.resourceService, core.assets, defaults);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/MenuBarController.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/resources/ApplicationConfig.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ResourceRepository.h"
@@ -19,8 +18,7 @@ namespace {
 class MenuBarControllerTest : public testing::Test {
 protected:
     ostrel_test::TempDir dir;
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
+    ResourceRepository repository;
     ResourceService resourceService{repository};
     ostrel_test::RecordingUIBuilder ui{std::make_shared<ostrel_test::EventJournal>()};
 };
@@ -29,7 +27,7 @@ TEST_F(MenuBarControllerTest, SettingsThatCannotBeSavedAreReportedToTheUser) {
     // The settings file is meant to sit inside a plain file: it can be read as defaults, never written, and there is
     // no file that could keep anything.
     ostrel_test::writeFile(dir / "blocker", "not a folder");
-    ApplicationConfigController config(resourceService, fileSystem, (dir / "blocker" / "app_cfg.yml").string(), "");
+    ApplicationConfigController config(resourceService, (dir / "blocker" / "app_cfg.yml").string(), "");
     config.load();
     ASSERT_NE(config.config, nullptr);
     MenuBarController menus(ui.menuBar, config, ui);
@@ -53,7 +51,7 @@ TEST_F(MenuBarControllerTest, SettingsKeptAsALinkAreSavedIntoTheFileItLeadsTo) {
     const std::filesystem::path settings = dir / "config" / "app_cfg.yml";
     std::filesystem::create_directories(settings.parent_path());
     std::filesystem::create_symlink(linked, settings);
-    ApplicationConfigController config(resourceService, fileSystem, settings.string(), "");
+    ApplicationConfigController config(resourceService, settings.string(), "");
     config.load();
     ASSERT_NE(config.config, nullptr);
     EXPECT_EQ(config.config->tokenId, "kept-token");
@@ -68,7 +66,7 @@ TEST_F(MenuBarControllerTest, SettingsKeptAsALinkAreSavedIntoTheFileItLeadsTo) {
 }
 
 TEST_F(MenuBarControllerTest, TheEntriesCallNothingOnceTheControllerHasGone) {
-    ApplicationConfigController config(resourceService, fileSystem, (dir / "app_cfg.yml").string(), "");
+    ApplicationConfigController config(resourceService, (dir / "app_cfg.yml").string(), "");
     config.load();
     { MenuBarController menus(ui.menuBar, config, ui); }
     EXPECT_TRUE(ui.menuBar.trigger("File", "Settings"));

@@ -30,7 +30,7 @@ protected:
 
     std::vector<std::string> configuredProjects() {
         // What the settings file holds, read back as the next start would.
-        ApplicationConfigController reread(resourceService, fileSystem, appConfig.getConfigPath(), "");
+        ApplicationConfigController reread(resourceService, appConfig.getConfigPath(), "");
         reread.load();
         return reread.config->projects;
     }

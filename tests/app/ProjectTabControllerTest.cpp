@@ -96,8 +96,7 @@ protected:
             projectService.getProjectSpec({"projects", name});
         }
         auto made = std::make_unique<ProjectTabController>(
-            projectService.getProject(name), projectService, resourceService, appConfig, fileSystem, assets,
-            accessories,
+            projectService.getProject(name), projectService, resourceService, appConfig, assets, accessories,
             [this](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
                 factoryCalls.push_back({spec->projectName, token, mode});
                 return std::make_unique<ScriptedBuild>(std::move(spec), script);
@@ -561,11 +560,11 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(
                 std::move(spec), [this](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
-                fileSystem, service.url(), token, mode, service.caFile());
+                service.url(), token, mode, service.caFile());
             cloud = made.get();
             return made;
         });
@@ -645,16 +644,16 @@ TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserA
     writeCircuit(folder / "circuit" / "main.yml",
                  {item("Resistor", "R1", 10, 0), item("Ground", "G1", 0, 5), item("Ground", "G2", 20, 5), block});
     projectService.invalidateProjectSpecCache("demo");
-    const std::string secret = fileSystem.resolvedPath((home / ".ssh" / "id_rsa.v").string());
+    const std::string secret = PathText().resolvedPath((home / ".ssh" / "id_rsa.v").string());
 
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     appConfig.config->buildService = service.url();
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, service.url(),
-                                                                 token, mode, service.caFile());
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, service.url(), token, mode,
+                                                                 service.caFile());
             cloud = made.get();
             return made;
         });
@@ -722,13 +721,13 @@ TEST_F(ProjectTabControllerTest, ABuildNotAgreedToSendsNothingFromOutsideTheProj
                  {item("Resistor", "R1", 10, 0), item("Ground", "G1", 0, 5), item("Ground", "G2", 20, 5), block});
     projectService.invalidateProjectSpecCache("demo");
 
-    CloudDesignImplementer build(projectService.getProjectSpec({"projects", "demo"}), nullptr, fileSystem,
-                                 service.url(), ostrel_test::LocalBuildService::token, "", service.caFile());
+    CloudDesignImplementer build(projectService.getProjectSpec({"projects", "demo"}), nullptr, service.url(),
+                                 ostrel_test::LocalBuildService::token, "", service.caFile());
     build.start();
     ostrel_test::takeAnswer(build);
     EXPECT_EQ(build.getStatus().state, 6);
     EXPECT_EQ(build.getStatus().message,
-              "The build would send " + fileSystem.resolvedPath((home / "secret.v").string()) +
+              "The build would send " + PathText().resolvedPath((home / "secret.v").string()) +
                   ", which lies outside the project folder and was not agreed to. Nothing was sent.");
     EXPECT_FALSE(serviceReceived(service, "SECRET-4711"));
     EXPECT_FALSE(build.isPollOutstanding());
@@ -741,10 +740,10 @@ TEST_F(ProjectTabControllerTest, ABuildTheRestartedServiceHasForgottenEndsAsFail
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, service.url(),
-                                                                 token, mode, service.caFile());
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, service.url(), token, mode,
+                                                                 service.caFile());
             cloud = made.get();
             return made;
         });
@@ -795,10 +794,10 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     CloudDesignImplementer* cloud = nullptr;
     auto controller = std::make_unique<ProjectTabController>(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
-            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, address, token,
-                                                                 mode, service.caFile());
+            auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, address, token, mode,
+                                                                 service.caFile());
             cloud = made.get();
             return made;
         });

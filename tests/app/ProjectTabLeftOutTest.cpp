@@ -69,8 +69,8 @@ protected:
         fs::remove(folder / "circuit" / "vanished.yml");
 
         controller = std::make_unique<ProjectTabController>(
-            projectService.getProject("demo"), projectService, resourceService, appConfig, fileSystem, assets,
-            accessories, [](std::shared_ptr<const ProjectSpec>, const std::string&, const std::string&) {
+            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+            [](std::shared_ptr<const ProjectSpec>, const std::string&, const std::string&) {
                 return std::unique_ptr<DesignImplementer>();
             });
         controller->setTab(&tab);

@@ -8,7 +8,6 @@
 
 #include "CircuitFixture.h"
 #include "compile/CloudDesignImplementer.h"
-#include "core/files/FileSystemInterface.h"
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
@@ -41,7 +40,6 @@ protected:
     TempDir dir;
     std::filesystem::path project = dir / "demo";
     ProjectSpec spec = circuit_fixture::buildableDemo(project.string());
-    FileSystemInterface files;
 };
 
 } // namespace ostrel_test

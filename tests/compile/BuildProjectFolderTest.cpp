@@ -41,7 +41,7 @@ protected:
     }
 
     std::unique_ptr<CloudDesignImplementer> make(std::shared_ptr<const ProjectSpec> spec) {
-        return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, fileSystem, service.url(),
+        return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, service.url(),
                                                         LocalBuildService::token, "", service.caFile());
     }
 

@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<CloudDesignImplementer> startHeld(ostrel_test::HoldingRelay& relay) {
         auto build = std::make_unique<CloudDesignImplementer>(
             std::make_shared<const ProjectSpec>(spec), [this](const std::string& name) { invalidated.push_back(name); },
-            files, "https://127.0.0.1:" + std::to_string(relay.port()), LocalBuildService::token, "", service.caFile());
+            "https://127.0.0.1:" + std::to_string(relay.port()), LocalBuildService::token, "", service.caFile());
         build->start();
         ostrel_test::takeAnswer(*build);
         EXPECT_EQ(build->getStatus().state, 1) << build->getStatus().message;

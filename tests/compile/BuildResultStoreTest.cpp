@@ -14,7 +14,6 @@
 #include "ZipArchive.h"
 #include "compile/BuildFolders.h"
 #include "compile/BuildResultStore.h"
-#include "core/files/FileSystemInterface.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -33,8 +32,7 @@ TEST(BuildResultStoreTest, AResultTheSystemCannotStoreAtAnyStepLeavesThePrevious
     const fs::path project = dir / "demo";
     ostrel_test::writeFile(project / "build" / "Ostrel.bin", "previous image");
     ostrel_test::writeFile(project / "build" / "interface.yml", "previous interface");
-    FileSystemInterface files;
-    BuildFolders folders(project.string(), files);
+    BuildFolders folders(project.string());
     folders.project(); // held from the build's start, as a build holds it
     BuildResultStore store(folders);
     const std::string payload =

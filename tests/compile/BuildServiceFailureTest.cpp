@@ -31,7 +31,7 @@ protected:
     BuildServiceFailureTest() { fs::create_directories(project); }
 
     std::unique_ptr<CloudDesignImplementer> make(const std::string& token = LocalBuildService::token) {
-        return std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, files,
+        return std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr,
                                                         service.url(), token, "", service.caFile());
     }
 

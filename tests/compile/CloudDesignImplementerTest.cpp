@@ -6,7 +6,7 @@
 #include "HoldingRelay.h"
 #include "HostileBuildService.h"
 #include "ZipArchive.h"
-#include "core/files/FileSystemInterface.h"
+#include "core/files/StudioPlaces.h"
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
@@ -74,7 +74,7 @@ protected:
                                                  const std::string& configuration = "Default", std::string url = {}) {
         return std::make_unique<CloudDesignImplementer>(
             std::make_shared<const ProjectSpec>(spec), [this](const std::string& name) { invalidated.push_back(name); },
-            files, url.empty() ? service.url() : url, token, CloudDesignImplementer::buildModeFor(configuration),
+            url.empty() ? service.url() : url, token, CloudDesignImplementer::buildModeFor(configuration),
             service.caFile());
     }
 
@@ -771,15 +771,15 @@ TEST_F(CloudDesignImplementerTest, DestroyingAFailedBuildDoesNotWait) {
 
 TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolderOnly) {
     ostrel_test::TempDir keys;
-    std::string configFolder = files.getConfigPath("OstrelStudio");
+    std::string configFolder = StudioPlaces().getConfigPath("OstrelStudio");
     writeRsaKeyPair(keys / "service-key.pem", fs::path(configFolder) / "_pub.pem");
     build_service::ServiceOptions options;
     options.privateKeyFile = keys / "service-key.pem";
     LocalBuildService encrypting(options);
 
     auto build =
-        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, files,
-                                                 encrypting.url(), LocalBuildService::token, "", encrypting.caFile());
+        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, encrypting.url(),
+                                                 LocalBuildService::token, "", encrypting.caFile());
     build->enableUploadEncryption();
     build->start();
     ostrel_test::takeAnswer(*build);
@@ -804,8 +804,8 @@ TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolde
     writeRsaKeyPair(keys / "other-key.pem", keys / "_pub.pem");
     fs::current_path(keys.path());
     build =
-        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, files,
-                                                 encrypting.url(), LocalBuildService::token, "", encrypting.caFile());
+        std::make_unique<CloudDesignImplementer>(std::make_shared<const ProjectSpec>(spec), nullptr, encrypting.url(),
+                                                 LocalBuildService::token, "", encrypting.caFile());
     build->enableUploadEncryption();
     build->start();
     ostrel_test::takeAnswer(*build);

@@ -11,7 +11,7 @@
 
 #include "CircuitFixture.h"
 #include "compile/NetlistGenerator.h"
-#include "core/files/FileSystemInterface.h"
+#include "core/files/PathText.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
 #include "support/LogCapture.h"
@@ -32,7 +32,7 @@ Circuit parallelPair() {
 
 class NetlistGeneratorTest : public testing::Test {
 protected:
-    NetlistGeneratorTest() : repository(fileSystem), service(repository) {
+    NetlistGeneratorTest() : service(repository) {
         spec.projectUrl = dir.str();
         spec.topSheet = "main";
     }
@@ -55,7 +55,6 @@ protected:
     }
 
     ostrel_test::TempDir dir;
-    FileSystemInterface fileSystem;
     ResourceRepository repository;
     ResourceService service;
     ProjectSpec spec;
@@ -147,8 +146,8 @@ TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgree
     ostrel_test::writeFile(outside / "shared.c", "// SHARED-0815\n");
     ostrel_test::writeFile(dir / "blocks" / "inside.v", "module inside;\nendmodule\n");
     std::filesystem::create_symlink(outside / "secret.v", dir / "blocks" / "linked.v");
-    const std::string secret = fileSystem.resolvedPath((outside / "secret.v").string());
-    const std::string shared = fileSystem.resolvedPath((outside / "shared.c").string());
+    const std::string secret = PathText().resolvedPath((outside / "secret.v").string());
+    const std::string shared = PathText().resolvedPath((outside / "shared.c").string());
 
     Circuit main = parallelPair();
     auto block = [&](const std::string& type, const std::string& name, const std::string& file) {

@@ -14,7 +14,6 @@
 #include "CircuitFixture.h"
 #include "RandomSheets.h"
 #include "compile/WireNormaliser.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/items/ItemOrientation.h"
 #include "support/LogCapture.h"
@@ -175,8 +174,7 @@ TEST(WireNormaliserTest, RebuildsEachWireItemFromItsEnds) {
 }
 
 TEST(WireNormaliserTest, FactoryGivesTheNewWiresTheirKindAndPins) {
-    const FileSystemInterface fileSystem;
-    CircuitItemFactory factory(&catalogue(), &fileSystem);
+    CircuitItemFactory factory(&catalogue());
     Circuit circuit;
     add(circuit, wire("V", 4, -4, 4, 4));
     add(circuit, wire("H", 0, 0, 4, 0));

@@ -2,7 +2,6 @@
 
 #include "TestDesign.h"
 #include "UnitStack.h"
-#include "core/files/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/DeviceConfigService.h"
 #include "device/DeviceRegistry.h"
@@ -57,7 +56,7 @@ public:
         writeFile(folder / "build" / "interface.yml", interface);
         EXPECT_TRUE(projects.loadProject(folder.string()));
 
-        auto application = std::make_unique<HILDeviceScopeApplication>(*stack.controller, fileSystem);
+        auto application = std::make_unique<HILDeviceScopeApplication>(*stack.controller);
         auto registered = std::make_unique<Device>(UnitStack::kSerial, "device1", std::move(stack.controller),
                                                    std::move(application));
         device = registered.get();
@@ -137,18 +136,17 @@ public:
     UnitStack stack;
     TempDir dir;
     std::filesystem::path folder;
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
+    ResourceRepository repository;
     ResourceService resourceService{repository};
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     Workspace workspace;
-    ProjectService projects{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService projects{workspace, resourceService, circuitFactory, monitorFactory};
     DeviceRegistry units;
     DeviceService devices{units, projects};
-    DeviceConfigService service{devices, projects, fileSystem};
+    DeviceConfigService service{devices, projects};
     Device* device = nullptr;
 };
 

@@ -45,7 +45,7 @@ protected:
     }
 
     std::unordered_map<std::string, std::string> savedNames() {
-        ApplicationConfigController reread(resourceService, fileSystem, configPath(), "");
+        ApplicationConfigController reread(resourceService, configPath(), "");
         reread.load();
         return reread.config->deviceNames;
     }

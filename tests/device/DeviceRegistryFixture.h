@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/ResourceCache.h"
-#include "core/files/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
@@ -50,8 +49,8 @@ class DeviceRegistryFixture : public ::testing::Test, public ostrel_test::Projec
 protected:
     DeviceRegistryFixture() {
         configController.load();
-        loadController = std::make_unique<DeviceLoadController>(deviceService, explorer, navigation, configController,
-                                                                fileSystem, bus);
+        loadController =
+            std::make_unique<DeviceLoadController>(deviceService, explorer, navigation, configController, bus);
         loadController->setFifoCapacity(1 << 22);
         discovery =
             std::make_unique<DeviceDiscoveryController>(1.0, loadController->getPlugManager(), assets, *loadController);
@@ -73,7 +72,7 @@ protected:
     TempDir dir;
     DeviceRegistry units;
     DeviceService deviceService{units, projectService};
-    ApplicationConfigController configController{resourceService, fileSystem, configPath(), ""};
+    ApplicationConfigController configController{resourceService, configPath(), ""};
     RecordingExplorerPresenter explorer;
     FakeNavigation navigation;
     ManualAssetManager assets;

@@ -46,7 +46,7 @@ class HILDeviceDataApplicationTest : public ::testing::Test {
 protected:
     HILDeviceDataApplicationTest() {
         EXPECT_TRUE(stack.bootAndLoad());
-        application = std::make_unique<HILDeviceDataApplication>(*stack.controller, stack.fileSystem);
+        application = std::make_unique<HILDeviceDataApplication>(*stack.controller);
         stack.sync([] {}); // the application is listening from here on
     }
     ~HILDeviceDataApplicationTest() override {

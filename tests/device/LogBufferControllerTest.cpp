@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/files/FileSystemInterface.h"
 #include "device/recording/LogBufferController.h"
 #include "device/recording/LogFileNaming.h"
 #include "model/files/log/StudioLogParser.h"
@@ -50,8 +49,7 @@ std::vector<std::string> numberedNames(std::size_t count) {
 class LogBufferControllerTest : public ::testing::Test {
 protected:
     ostrel_test::TempDir dir;
-    FileSystemInterface fileSystem;
-    LogBufferController writer{fileSystem};
+    LogBufferController writer;
     std::filesystem::path path = dir / "run.oslog";
 };
 
@@ -83,7 +81,7 @@ TEST_F(LogBufferControllerTest, WritesTheDocumentedBytesAndTheReaderGetsExactVal
 }
 
 TEST_F(LogBufferControllerTest, ManyRecordsThroughSeveralBufferFillsReadBackInOrder) {
-    LogBufferController small(fileSystem, 100); // a few records per buffer
+    LogBufferController small(100); // a few records per buffer
     ASSERT_TRUE(small.configure({"x", "y", "z"}, path.string()));
     for (int i = 0; i < 1000; ++i) {
         ASSERT_EQ(small.writeRecord(i * 0.25, {double(i), -double(i), i * 0.5}), Result::Written);
@@ -174,7 +172,7 @@ TEST_F(LogBufferControllerTest, AFullDiskStopsTheRecordingAtOnce) {
         return setrlimit(RLIMIT_FSIZE, &small) == 0;
     };
     ostrel_test::LogCapture capture(ostrel::PEEK);
-    LogBufferController small(fileSystem, 64);
+    LogBufferController small(64);
 
     // The header goes straight to the file, so a full disk shows before the first sample.
     ASSERT_TRUE(limitTo(4));
@@ -323,8 +321,8 @@ TEST_F(LogBufferControllerTest, RecordsInOneGoAreTheBytesOfRecordsOneByOne) {
     const std::vector<std::string> names{"x", "yy", "z"};
     for (const std::size_t bufferBytes : {std::size_t{1} << 20, std::size_t{32 * 7 + 5}, std::size_t{16}}) {
         SCOPED_TRACE(bufferBytes);
-        LogBufferController single(fileSystem, bufferBytes);
-        LogBufferController many(fileSystem, bufferBytes);
+        LogBufferController single(bufferBytes);
+        LogBufferController many(bufferBytes);
         const std::filesystem::path singlePath = dir / "single.oslog";
         ASSERT_TRUE(single.configure(names, singlePath.string()));
         ASSERT_TRUE(many.configure(names, path.string()));

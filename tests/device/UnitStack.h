@@ -1,7 +1,6 @@
 #pragma once
 
 #include "TestDesign.h"
-#include "core/files/FileSystemInterface.h"
 #include "device/controller/HIL1Bootloader.h"
 #include "device/controller/HILDeviceController.h"
 #include "device/signals/SignalReadListeners.h"
@@ -141,7 +140,6 @@ public:
     ostrel::platform::SimulatedBridge* bridge = nullptr;
     ostrel::platform::SimulatedImageUnit* unit = nullptr;
     std::mutex d3xxMutex;
-    FileSystemInterface fileSystem;
     TempDir dir;
     std::string imagePath;
     SampleRecorder recorder;

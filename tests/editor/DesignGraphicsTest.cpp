@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "EditorFakes.h"
-#include "core/files/FileSystemInterface.h"
 #include "editor/DesignEditorBase.h"
 #include "editor/DesignGraphics.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -31,9 +30,8 @@ protected:
     }
     DesignItem resistor(const std::string& name) { return item(CircuitItemsSpec::Resistor, name); }
 
-    FileSystemInterface fileSystem;
     CircuitItemsSpec catalogue;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     FakeBoard board;
     double gridStep = 1.0;
     ostrel_test::ManualAssetManager assets{8};

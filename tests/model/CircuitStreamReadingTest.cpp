@@ -17,7 +17,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include "FileTestHelpers.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -128,9 +127,8 @@ protected:
     }
 
     ostrel_test::TempDir dir;
-    FileSystemInterface fileSystem;
     CircuitItemsSpec catalogue;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     StudioCircuitParser parser{&factory};
 };
 

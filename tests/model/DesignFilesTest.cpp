@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -79,8 +78,7 @@ protected:
     ostrel_test::TempDir dir;
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     StudioCircuitParser circuitParser{&circuitFactory};
     StudioMonitorParser monitorParser{&monitorFactory};
@@ -515,8 +513,7 @@ TEST_F(DesignFilesTest, DamagedFilesAreRefusedWithAClearReason) {
 }
 
 TEST_F(DesignFilesTest, TheResourceServiceReportsDamagedFilesAndKeepsNoDocument) {
-    FileSystemInterface files;
-    ResourceRepository repository(files);
+    ResourceRepository repository;
     ResourceService service(repository);
     const std::string path = (dir / "broken.yml").string();
 

@@ -12,7 +12,6 @@
 #include <yaml-cpp/exceptions.h>
 
 #include "FileTestHelpers.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -50,8 +49,7 @@ protected:
     ostrel_test::TempDir dir;
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     StudioCircuitParser circuit{&circuitFactory};
     StudioMonitorParser monitor{&monitorFactory};

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
@@ -37,8 +36,7 @@ protected:
     }
 
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     ProjectSpec project;
 };
 

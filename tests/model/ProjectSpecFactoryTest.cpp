@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/ProjectSpecFactory.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -51,8 +50,7 @@ protected:
     }
 
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
 };
 
 } // namespace

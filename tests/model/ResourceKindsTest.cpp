@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -23,8 +22,7 @@ class ResourceKindsTest : public testing::Test {
 protected:
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     resource_kind::ItemFactories factories{circuitFactory, monitorFactory};
 };

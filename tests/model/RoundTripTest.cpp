@@ -16,7 +16,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include "FileTestHelpers.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -217,8 +216,7 @@ protected:
     ostrel_test::LogCapture quiet{ostrel::ERROR + 1};
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
 };
 

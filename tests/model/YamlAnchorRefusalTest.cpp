@@ -9,7 +9,6 @@
 #include <yaml-cpp/yaml.h>
 
 #include "FileTestHelpers.h"
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -80,8 +79,7 @@ protected:
 
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     StudioConfigurationParser configuration;
     StudioLogSetupParser logSetup;
@@ -127,8 +125,7 @@ TEST_F(YamlAnchorRefusalTest, AmpersandsAndStarsInsideQuotedTextAreNoAnchors) {
 
 TEST_F(YamlAnchorRefusalTest, TheResourceServiceNamesTheRefusedFile) {
     ostrel_test::TempDir dir;
-    FileSystemInterface files;
-    ResourceRepository repository(files);
+    ResourceRepository repository;
     ResourceService service(repository);
     const std::string path = (dir / "shared.yml").string();
     ostrel_test::writeFile(path, manyAliases("signals", 5000));

@@ -11,7 +11,6 @@
 
 #include <sys/stat.h>
 
-#include "core/files/FileSystemInterface.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
@@ -49,16 +48,14 @@ protected:
     ~ApplicationConfigControllerTest() override { ::umask(savedUmask); }
 
     std::unique_ptr<ApplicationConfigController> controller(const fs::path& legacy = {}) {
-        return std::make_unique<ApplicationConfigController>(resourceService, fileSystem, configFile.string(),
-                                                             legacy.string());
+        return std::make_unique<ApplicationConfigController>(resourceService, configFile.string(), legacy.string());
     }
 
     mode_t savedUmask;
     ostrel_test::TempDir dir;
     fs::path configFile = dir / "user" / "app_cfg.yml";
     fs::path legacyFile = dir / "exe" / "app_cfg.yml";
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
+    ResourceRepository repository;
     ResourceService resourceService{repository};
 };
 
@@ -67,7 +64,7 @@ protected:
 TEST_F(ApplicationConfigControllerTest, TheFileLivesInThePerUserFolder) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     ASSERT_NE(configHome, nullptr);
-    ApplicationConfigController real(resourceService, fileSystem);
+    ApplicationConfigController real(resourceService);
     EXPECT_EQ(real.getConfigPath(), (fs::path(configHome) / "OstrelStudio" / "app_cfg.yml").string());
     EXPECT_EQ(real.getBackupPath(), real.getConfigPath() + ".bak");
     EXPECT_EQ(real.config, nullptr);
@@ -108,7 +105,7 @@ TEST_F(ApplicationConfigControllerTest, MigrationMatrix) {
         const auto legacyTimeBefore = test.legacyFile ? fs::last_write_time(old) : fs::file_time_type();
 
         LogCapture log(ostrel::INFO);
-        ApplicationConfigController made(resourceService, fileSystem, config.string(),
+        ApplicationConfigController made(resourceService, config.string(),
                                          test.legacyUnknown ? std::string() : old.string());
 
         const bool migrated = test.expected && !test.userFile && !test.legacyIsConfigPath;
@@ -137,7 +134,7 @@ TEST_F(ApplicationConfigControllerTest, AFailedMigrationStartsFromDefaultsAndSay
     const fs::path blocked = dir / "blocked" / "app_cfg.yml";
     writeFile(dir / "blocked", "a file where a folder should be");
     LogCapture log;
-    ApplicationConfigController made(resourceService, fileSystem, blocked.string(), legacyFile.string());
+    ApplicationConfigController made(resourceService, blocked.string(), legacyFile.string());
     const std::string reason = std::make_error_code(std::errc::not_a_directory).message();
     EXPECT_TRUE(log.contains("[WARNING] Could not migrate settings: " + reason + " -- starting from defaults\n"))
         << log.text();

@@ -15,7 +15,6 @@
 
 #include <sys/resource.h>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"

@@ -12,7 +12,6 @@
 
 #include <sys/stat.h>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"
@@ -103,8 +102,7 @@ protected:
     std::string file(const std::string& relative) const { return (dir / relative).string(); }
 
     ostrel_test::TempDir dir;
-    FileSystemInterface fileSystem;
-    ResourceRepository repository{fileSystem};
+    ResourceRepository repository;
     ResourceService service{repository};
     TextParser parser;
     TextSerializer serializer;

@@ -12,7 +12,6 @@
 #include "app/loading/ResourceLoadController.h"
 #include "app/tabs/TabController.h"
 #include "core/ResourceCache.h"
-#include "core/files/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceRunConfigurator.h"
@@ -135,7 +134,7 @@ struct AppCoreHarness : ProjectStack {
     NavigationService navigation{tabController, tabCache,  resourceService, projectService, deviceService, controlBar,
                                  explorer,      factories, factories,       factories,      factories};
     ResourceLoadController resources{assets,         navigation, resourceService, explorer,
-                                     projectService, workspace,  fileSystem,      accessories};
+                                     projectService, workspace,  accessories};
     // Last: its workers are joined before anything they read goes.
     BackgroundResourceLoader loader{assets, projectService, accessories};
 };

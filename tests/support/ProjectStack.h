@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/files/FileSystemInterface.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -16,15 +15,14 @@ namespace ostrel_test {
 // The services a project stands on, wired as the studio wires them: the base of fixtures that work on project
 // folders. Its byte store lets a test hold the loads of one file (see GatedCircuitFile).
 struct ProjectStack {
-    FileSystemInterface fileSystem;
-    HookedRepository repository{fileSystem};
+    HookedRepository repository;
     ResourceService resourceService{repository};
     CircuitItemsSpec circuitCatalogue;
     MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    CircuitItemFactory circuitFactory{&circuitCatalogue};
     MonitorItemFactory monitorFactory{&monitorCatalogue};
     Workspace workspace;
-    ProjectService projectService{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService projectService{workspace, resourceService, circuitFactory, monitorFactory};
 };
 
 } // namespace ostrel_test

@@ -6,7 +6,6 @@
 #include "app/NavigationService.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/files/FileSystemInterface.h"
 #include "core/system/SystemErrorText.h"
 #include "model/resources/Project.h"
 #include "project/ProjectService.h"
@@ -39,9 +38,9 @@ const char* const REMOVE_TITLE = "Cannot remove";
 ResourceLoadController::ResourceLoadController(AssetManager& assetManager, NavigationService& navigation,
                                                ResourceService& resourceService, ExplorerPresenter& explorer,
                                                ProjectService& projectService, Workspace& workspace,
-                                               FileSystemInterface& fileSystem, UIGraphicsAccesoryBuilder& uiBuilder)
+                                               UIGraphicsAccesoryBuilder& uiBuilder)
     : assetManager(assetManager), navigation(navigation), resourceService(resourceService), explorer(explorer),
-      projectService(projectService), workspace(workspace), fileSystem(fileSystem), uiBuilder(uiBuilder) {}
+      projectService(projectService), workspace(workspace), uiBuilder(uiBuilder) {}
 
 ResourceLoadController::~ResourceLoadController() = default;
 
@@ -97,7 +96,7 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
         const std::string source = registered->getUrl();
         const std::string target = copyPath.getUrl();
         try {
-            if (fileSystem.pathExists(target)) {
+            if (entries.pathExists(target)) {
                 refuse(DUPLICATE_TITLE,
                        "Cannot duplicate " + original + ": " + target + " is already there, and it is left as it is.");
                 return;
@@ -159,7 +158,7 @@ void ResourceLoadController::removeNow(const std::vector<std::string>& path) {
     if (const std::optional<ResourcePath> registered = registeredPath(path)) {
         const std::string file = registered->getUrl();
         std::string failure;
-        if (!fileSystem.deleteRecursively(file, &failure) && !failure.empty()) {
+        if (!entries.deleteRecursively(file, &failure) && !failure.empty()) {
             // The file is still there and would come back at the next start: the row, the registry and the tabs stay.
             refuse(REMOVE_TITLE, "Cannot remove " + quotedName(path.back()) + ": " + file +
                                      " could not be deleted: " + failure + ". It stays in the project.");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/DiskEntries.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +11,6 @@
 
 class AssetManager;
 class ExplorerPresenter;
-class FileSystemInterface;
 class NavigationService;
 class ProjectService;
 class ResourceService;
@@ -24,7 +25,7 @@ class ResourceLoadController {
 public:
     ResourceLoadController(AssetManager& assetManager, NavigationService& navigation, ResourceService& resourceService,
                            ExplorerPresenter& explorer, ProjectService& projectService, Workspace& workspace,
-                           FileSystemInterface& fileSystem, UIGraphicsAccesoryBuilder& uiBuilder);
+                           UIGraphicsAccesoryBuilder& uiBuilder);
     virtual ~ResourceLoadController();
 
     ResourceLoadController(const ResourceLoadController&) = delete;
@@ -66,7 +67,7 @@ private:
     ExplorerPresenter& explorer;
     ProjectService& projectService;
     Workspace& workspace;
-    FileSystemInterface& fileSystem;
+    DiskEntries entries;
     UIGraphicsAccesoryBuilder& uiBuilder;
     // Last: deferred renames and removals are dropped once the controller is gone.
     LifetimeGuard lifetime;

@@ -8,7 +8,6 @@
 #include "compile/NetlistGenerator.h"
 #include "core/Logger.h"
 #include "core/TimeText.h"
-#include "core/files/FileSystemInterface.h"
 #include "device/DeviceService.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/ApplicationConfigController.h"
@@ -20,16 +19,16 @@
 
 namespace {
 
-ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectService, FileSystemInterface& fileSystem,
+ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectService,
                                                      ApplicationConfigController& appConfigController) {
-    return [&projectService, &fileSystem, &appConfigController](
-               std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& buildMode) {
+    return [&projectService, &appConfigController](std::shared_ptr<const ProjectSpec> spec, const std::string& token,
+                                                   const std::string& buildMode) {
         // The service chosen in the settings at the time of the build, else the environment's.
         const std::string chosen =
             appConfigController.config ? appConfigController.config->buildService : std::string();
         return std::make_unique<CloudDesignImplementer>(
             std::move(spec),
-            [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); }, fileSystem,
+            [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
             buildServiceUrl(chosen), token, buildMode, buildServiceCaFile());
     };
 }
@@ -38,21 +37,18 @@ ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectServ
 
 ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
                                            ResourceService& resourceService,
-                                           ApplicationConfigController& appConfigController,
-                                           FileSystemInterface& fileSystem, AssetManager& assetManager,
+                                           ApplicationConfigController& appConfigController, AssetManager& assetManager,
                                            UIGraphicsAccesoryBuilder& uiBuilder)
-    : ProjectTabController(std::move(project), projectService, resourceService, appConfigController, fileSystem,
-                           assetManager, uiBuilder,
-                           cloudBuildFactory(projectService, fileSystem, appConfigController)) {}
+    : ProjectTabController(std::move(project), projectService, resourceService, appConfigController, assetManager,
+                           uiBuilder, cloudBuildFactory(projectService, appConfigController)) {}
 
 ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
                                            ResourceService& resourceService,
-                                           ApplicationConfigController& appConfigController,
-                                           FileSystemInterface& fileSystem, AssetManager& assetManager,
+                                           ApplicationConfigController& appConfigController, AssetManager& assetManager,
                                            UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory)
     : project(std::move(project)), projectService(projectService), resourceService(resourceService),
-      appConfigController(appConfigController), fileSystem(fileSystem), assetManager(assetManager),
-      uiBuilder(uiBuilder), buildFactory(std::move(buildFactory)),
+      appConfigController(appConfigController), assetManager(assetManager), uiBuilder(uiBuilder),
+      buildFactory(std::move(buildFactory)),
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
@@ -158,7 +154,7 @@ void ProjectTabController::guiPeriodicUpdate() {
 
 bool ProjectTabController::folderGone() const {
     try {
-        return !fileSystem.pathExists(status.projectFolder);
+        return !entries.pathExists(status.projectFolder);
     } catch (const std::exception&) {
         return false; // a folder whose presence cannot be told (a permission on the way) is not called gone
     }
@@ -203,7 +199,7 @@ void ProjectTabController::updateLastBuild() {
     const std::string image = folder + "/build/" + CloudDesignImplementer::imageFileName;
     // The files may change under us (a build unpacking, the user saving); a vanished file leaves the last facts.
     try {
-        if (!fileSystem.pathExists(image)) {
+        if (!entries.pathExists(image)) {
             status.lastBuildState = 2;
             return;
         }
@@ -211,16 +207,16 @@ void ProjectTabController::updateLastBuild() {
         // made in it, and a file in the circuit folder's place holds no circuit that could be newer than the build.
         const std::string circuitFolder = folder + "/" + resource_kind::CIRCUIT;
         const std::vector<std::string> circuits =
-            fileSystem.isFolder(circuitFolder)
-                ? fileSystem.listFiles(circuitFolder, resource_kind::extensionOf(resource_kind::CIRCUIT))
+            entries.isFolder(circuitFolder)
+                ? entries.listFiles(circuitFolder, resource_kind::extensionOf(resource_kind::CIRCUIT))
                 : std::vector<std::string>{};
-        const FileTimePoint imageTime = fileSystem.getFileModificationTime(image);
+        const FileTimePoint imageTime = entries.getFileModificationTime(image);
         status.lastBuildDate = ostrel::time_text::date(imageTime);
         status.lastBuildTime = ostrel::time_text::time(imageTime);
         status.lastBuildState = 0;
         for (const std::string& name : circuits) {
             const std::string circuit = circuitFolder + "/" + resource_kind::fileNameOf(resource_kind::CIRCUIT, name);
-            if (fileSystem.getFileModificationTime(circuit) > imageTime) {
+            if (entries.getFileModificationTime(circuit) > imageTime) {
                 status.lastBuildState = 1;
                 break;
             }

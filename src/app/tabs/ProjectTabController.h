@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/DiskEntries.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -16,7 +18,6 @@
 
 class ApplicationConfigController;
 class AssetManager;
-class FileSystemInterface;
 class ProjectService;
 class ResourceService;
 class UIGraphicsAccesoryBuilder;
@@ -48,11 +49,11 @@ public:
 
     // Builds on the build service named by the environment (see buildServiceUrl).
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
-                         ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
-                         AssetManager& assetManager, UIGraphicsAccesoryBuilder& uiBuilder);
+                         ApplicationConfigController& appConfigController, AssetManager& assetManager,
+                         UIGraphicsAccesoryBuilder& uiBuilder);
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
-                         ApplicationConfigController& appConfigController, FileSystemInterface& fileSystem,
-                         AssetManager& assetManager, UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory);
+                         ApplicationConfigController& appConfigController, AssetManager& assetManager,
+                         UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory);
     // Destroys the build without waiting for a poll in flight; pending timer calls find the controller gone.
     ~ProjectTabController() override;
 
@@ -122,7 +123,7 @@ private:
     ProjectService& projectService;
     ResourceService& resourceService;
     ApplicationConfigController& appConfigController;
-    FileSystemInterface& fileSystem;
+    DiskEntries entries;
     AssetManager& assetManager;
     UIGraphicsAccesoryBuilder& uiBuilder;
     BuildFactory buildFactory;

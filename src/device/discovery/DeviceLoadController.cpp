@@ -19,10 +19,9 @@
 DeviceLoadController::DeviceLoadController(DeviceService& deviceService, ExplorerPresenter& explorerPresenter,
                                            std::unique_ptr<DeviceNavigation> navigation,
                                            ApplicationConfigController& applicationConfigController,
-                                           FileSystemInterface& fileSystem, ostrel::platform::Ft60xDriver& driver,
-                                           std::int32_t pollPeriodMs)
+                                           ostrel::platform::Ft60xDriver& driver, std::int32_t pollPeriodMs)
     : deviceService(deviceService), explorerPresenter(explorerPresenter), navigation(std::move(navigation)),
-      applicationConfigController(applicationConfigController), fileSystem(fileSystem), driver(driver),
+      applicationConfigController(applicationConfigController), driver(driver),
       fifoCapacity(StreamFifo::kDefaultCapacity),
       plugManager(std::make_unique<FT601PlugManager>(d3xxMutex, driver, pollPeriodMs)) {
     plugManager->start();
@@ -67,7 +66,7 @@ bool DeviceLoadController::addDevice(const std::string& serial) {
     auto bootLoader = std::make_unique<HIL1Bootloader>(transport.get());
     auto controller =
         std::make_unique<HILDeviceController>(std::move(transport), std::move(bootLoader), serial, fifoCapacity);
-    auto application = std::make_unique<HILDeviceScopeApplication>(*controller, fileSystem);
+    auto application = std::make_unique<HILDeviceScopeApplication>(*controller);
 
     const std::string name = chooseName(serial);
     if (applicationConfigController.config != nullptr) {

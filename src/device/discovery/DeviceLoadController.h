@@ -13,7 +13,6 @@
 class ApplicationConfigController;
 class DeviceService;
 class ExplorerPresenter;
-class FileSystemInterface;
 
 // What taking a unit out needs of the studio's navigation: the shown path, the way back to the welcome tab, and the
 // dropping of cached tabs by key prefix.
@@ -48,16 +47,15 @@ public:
     template <typename Navigation>
     DeviceLoadController(DeviceService& deviceService, ExplorerPresenter& explorerPresenter,
                          Navigation& navigationService, ApplicationConfigController& applicationConfigController,
-                         FileSystemInterface& fileSystem,
                          ostrel::platform::Ft60xDriver& driver = ostrel::platform::defaultFt60xDriver(),
                          std::int32_t pollPeriodMs = FT601PlugManager::kDefaultPeriodMs)
         : DeviceLoadController(deviceService, explorerPresenter,
                                std::make_unique<DeviceNavigationOf<Navigation>>(navigationService),
-                               applicationConfigController, fileSystem, driver, pollPeriodMs) {}
+                               applicationConfigController, driver, pollPeriodMs) {}
 
     DeviceLoadController(DeviceService& deviceService, ExplorerPresenter& explorerPresenter,
                          std::unique_ptr<DeviceNavigation> navigation,
-                         ApplicationConfigController& applicationConfigController, FileSystemInterface& fileSystem,
+                         ApplicationConfigController& applicationConfigController,
                          ostrel::platform::Ft60xDriver& driver, std::int32_t pollPeriodMs);
     virtual ~DeviceLoadController();
 
@@ -88,7 +86,6 @@ private:
     ExplorerPresenter& explorerPresenter;
     std::unique_ptr<DeviceNavigation> navigation;
     ApplicationConfigController& applicationConfigController;
-    FileSystemInterface& fileSystem;
     std::mutex d3xxMutex;
     ostrel::platform::Ft60xDriver& driver;
     std::uint64_t fifoCapacity;

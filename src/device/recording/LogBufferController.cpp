@@ -1,7 +1,6 @@
 #include "device/recording/LogBufferController.h"
 
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "core/files/WriteAll.h"
 #include "model/files/log/OslogFormat.h"
 
@@ -116,8 +115,7 @@ void encodeRecords(char* out, const double* times, const std::vector<const doubl
 
 } // namespace
 
-LogBufferController::LogBufferController(FileSystemInterface& fileSystem, std::size_t bufferBytes)
-    : fileSystem(fileSystem), buffer(std::max<std::size_t>(bufferBytes, 1)) {}
+LogBufferController::LogBufferController(std::size_t bufferBytes) : buffer(std::max<std::size_t>(bufferBytes, 1)) {}
 
 LogBufferController::~LogBufferController() {
     std::lock_guard<Spinlock> guard(lock);
@@ -155,7 +153,7 @@ std::optional<LogBufferController::StartedLog> LogBufferController::start(std::v
     started.url = newUrl;
     // The folder is opened as its path leads (it may lie on another disk); the file itself is never reached through a
     // link.
-    const WriteResult opened = fileSystem.openForWriting(newUrl, existing == ExistingFile::Overwrite, started.file);
+    const WriteResult opened = writing.openForWriting(newUrl, existing == ExistingFile::Overwrite, started.file);
     if (!opened.ok()) {
         if (opened.refused()) {
             ostrel::log << ostrel::ERROR << "Signal log not started: " << opened.reason() << "." << std::endl;

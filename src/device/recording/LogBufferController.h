@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/files/FileWriting.h"
+
 #include "device/transport/Spinlock.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-class FileSystemInterface;
 
 // Writes one signal log file (extension "oslog"): the header when it is configured, then one record per sample.
 // Configuring and closing come from the GUI thread, records from the unit's parse thread; a spinlock keeps them
@@ -37,7 +37,7 @@ public:
 
     static constexpr std::size_t kDefaultBufferBytes = 1 << 20;
 
-    explicit LogBufferController(FileSystemInterface& fileSystem, std::size_t bufferBytes = kDefaultBufferBytes);
+    explicit LogBufferController(std::size_t bufferBytes = kDefaultBufferBytes);
     ~LogBufferController();
 
     LogBufferController(const LogBufferController&) = delete;
@@ -98,7 +98,7 @@ private:
     bool closeLocked();
     void stopLocked(const std::string& why, bool asError);
 
-    FileSystemInterface& fileSystem;
+    FileWriting writing;
     std::vector<std::string> signals;
     std::string url;
     // The open file, -1 for none; `failed` once it did not take what was written.

@@ -7,8 +7,8 @@
 
 #include <mutex>
 
-HILDeviceScopeApplication::HILDeviceScopeApplication(HILDeviceController& controller, FileSystemInterface& fileSystem)
-    : HILDeviceDataApplication(controller, fileSystem), unitLifetime(controller.lifetime()) {
+HILDeviceScopeApplication::HILDeviceScopeApplication(HILDeviceController& controller)
+    : HILDeviceDataApplication(controller), unitLifetime(controller.lifetime()) {
     // A capture of a lost unit will never fill: it ends with what it has, so that the scope screen is not left
     // waiting.
     controller.addLinkLossListener(std::weak_ptr<void>(scopeAlive), [this] { endCapture(kLinkLost); });

@@ -15,7 +15,7 @@
 // queues the return to the status list on the unit's write thread.
 class HILDeviceScopeApplication : public HILDeviceDataApplication {
 public:
-    HILDeviceScopeApplication(HILDeviceController& controller, FileSystemInterface& fileSystem);
+    explicit HILDeviceScopeApplication(HILDeviceController& controller);
     ~HILDeviceScopeApplication() override;
 
     // The scope side of a unit's data application; null when it has none.

@@ -168,9 +168,9 @@ void CircuitItemFactory::updateItemSpec(DesignItem& item, const ProjectSpec& pro
 void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& project) const {
     item.error.clear();
     try {
-        const std::string path = fileSystem->resolveFromProject(item.attributes["FileName"], project.projectUrl);
+        const std::string path = paths.resolveFromProject(item.attributes["FileName"], project.projectUrl);
         const ostrel::VerilogParser parser(ostrel::readBlockSource(path),
-                                           ostrel::includesBeside(path, project.projectUrl, *fileSystem));
+                                           ostrel::includesBeside(path, project.projectUrl));
         refuseOnProblems(parser.getProblems());
         if (!parser.getInouts().empty()) {
             throw std::runtime_error("Inouts are not allowed");
@@ -211,9 +211,8 @@ void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& pr
 void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& project) const {
     item.error.clear();
     try {
-        const std::string path = fileSystem->resolveFromProject(item.attributes["FileName"], project.projectUrl);
-        const ostrel::CParser parser(ostrel::readBlockSource(path),
-                                     ostrel::includesBeside(path, project.projectUrl, *fileSystem));
+        const std::string path = paths.resolveFromProject(item.attributes["FileName"], project.projectUrl);
+        const ostrel::CParser parser(ostrel::readBlockSource(path), ostrel::includesBeside(path, project.projectUrl));
         refuseOnProblems(parser.getProblems());
         const std::size_t rows = std::max(parser.getInputs().size(), parser.getOutputs().size());
         DesignItemSpec& spec = item.spec;

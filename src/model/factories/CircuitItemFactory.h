@@ -1,17 +1,16 @@
 #pragma once
 
-#include "core/files/FileSystemInterface.h"
+#include "core/files/PathText.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/DesignItemFactory.h"
 
 // Makes circuit items from the circuit catalogue and fits the items whose pins depend on the instance: wires (their
 // length), hierarchical sheets (the sheet they show) and Verilog and C blocks (the ports of their source file). The
-// catalogue and the file-system layer must outlive the factory.
+// catalogue must outlive the factory.
 class CircuitItemFactory final : public DesignItemFactory {
 public:
-    CircuitItemFactory(const CircuitItemsSpec* catalogue, const FileSystemInterface* fileSystem)
-        : catalogue(catalogue), fileSystem(fileSystem) {}
+    explicit CircuitItemFactory(const CircuitItemsSpec* catalogue) : catalogue(catalogue) {}
     ~CircuitItemFactory() = default;
 
     std::unique_ptr<DesignItem> createItem(unsigned int index) override;
@@ -30,5 +29,5 @@ public:
 
 private:
     const CircuitItemsSpec* catalogue;
-    const FileSystemInterface* fileSystem;
+    PathText paths;
 };

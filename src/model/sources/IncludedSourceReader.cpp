@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/files/DiskEntries.h"
+#include "core/files/PathText.h"
 #include "model/sources/BlockSourceReader.h"
 
 namespace ostrel {
@@ -9,17 +11,17 @@ namespace ostrel {
 namespace {
 
 // The included file at `path`, or why it is not read.
-IncludedFile readIncluded(const std::string& path, const std::string& projectFolder,
-                          const FileSystemInterface& fileSystem) {
+IncludedFile readIncluded(const std::string& path, const std::string& projectFolder) {
+    const PathText paths;
     IncludedFile file;
-    file.path = fileSystem.resolvedPath(path);
-    if (!fileSystem.liesInside(path, projectFolder)) {
+    file.path = paths.resolvedPath(path);
+    if (!paths.liesInside(path, projectFolder)) {
         file.problem = "it lies outside the project folder";
         return file;
     }
     try {
         // Looked at before it is opened, so that a pipe or a device is never touched.
-        const std::optional<FileSystemInterface::FileStamp> stamp = fileSystem.getFileStamp(path);
+        const std::optional<DiskEntries::FileStamp> stamp = DiskEntries().getFileStamp(path);
         if (!stamp) {
             file.problem = "there is no such file beside the source";
         } else if (!stamp->regular) {
@@ -48,17 +50,16 @@ IncludedFile readIncluded(const std::string& path, const std::string& projectFol
 
 } // namespace
 
-IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
-                             const FileSystemInterface& fileSystem) {
-    return [sourcePath, projectFolder, &fileSystem](std::string_view name, std::string_view includingPath) {
+IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder) {
+    return [sourcePath, projectFolder](std::string_view name, std::string_view includingPath) {
         if (name.empty()) {
             IncludedFile nothing;
             nothing.problem = "it names no file";
             return nothing;
         }
         const std::string including = includingPath.empty() ? sourcePath : std::string(includingPath);
-        return readIncluded(fileSystem.joinPaths({fileSystem.getParentPath(including), std::string(name)}),
-                            projectFolder, fileSystem);
+        const PathText paths;
+        return readIncluded(paths.joinPaths({paths.getParentPath(including), std::string(name)}), projectFolder);
     };
 }
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 
-#include "core/files/FileSystemInterface.h"
 #include "model/sources/IncludedFile.h"
 
 namespace ostrel {
@@ -15,8 +14,7 @@ inline constexpr std::size_t kMaxIncludedFileBytes = std::size_t{4} << 20;
 // file whose include directive names it, and read only when it lies inside the project folder (its symbolic links
 // resolved, so a link leading out of the project is not followed), is a regular file of at most kMaxIncludedFileBytes,
 // and can be read without waiting, as the block's source itself is read (see readBlockSource). Otherwise its answer
-// says why. The file-system layer must outlive the reader.
-IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
-                             const FileSystemInterface& fileSystem);
+// says why.
+IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder);
 
 } // namespace ostrel

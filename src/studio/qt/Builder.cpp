@@ -18,7 +18,6 @@
 #include "app/tabs/TabController.h"
 #include "app/tabs/WelcomeTabController.h"
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "device/Device.h"
 #include "device/DeviceConfigService.h"
 #include "device/DeviceDTO.h"
@@ -50,9 +49,8 @@ constexpr double kDiscoveryPeriodSeconds = 1.0;
 Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> uiBuilder) : Builder(std::move(uiBuilder), Options{}) {}
 
 Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
-    fileSystem = std::make_unique<FileSystemInterface>();
     circuitItemsSpec = std::make_unique<CircuitItemsSpec>();
-    circuitItemFactory = std::make_unique<CircuitItemFactory>(circuitItemsSpec.get(), fileSystem.get());
+    circuitItemFactory = std::make_unique<CircuitItemFactory>(circuitItemsSpec.get());
     monitorItemsSpec = std::make_unique<MonitorItemsSpec>();
     monitorItemFactory = std::make_unique<MonitorItemFactory>(monitorItemsSpec.get());
 
@@ -66,14 +64,14 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
 
     workspace = std::make_unique<Workspace>();
     deviceRegistry = std::make_unique<DeviceRegistry>();
-    resourceRepository = std::make_unique<ResourceRepository>(*fileSystem);
+    resourceRepository = std::make_unique<ResourceRepository>();
     resourceService = std::make_unique<ResourceService>(*resourceRepository);
-    projectService = std::make_unique<ProjectService>(*fileSystem, *workspace, *resourceService, *circuitItemFactory,
-                                                      *monitorItemFactory);
+    projectService =
+        std::make_unique<ProjectService>(*workspace, *resourceService, *circuitItemFactory, *monitorItemFactory);
     deviceService = std::make_unique<DeviceService>(*deviceRegistry, *projectService);
     // A project removed from the studio is taken off the units that have it loaded, and the user is told.
     deviceService->followWorkspace(*workspace, *uiBuilder);
-    deviceConfigService = std::make_unique<DeviceConfigService>(*deviceService, *projectService, *fileSystem);
+    deviceConfigService = std::make_unique<DeviceConfigService>(*deviceService, *projectService);
     deviceConfigService->setMessageBuilder(uiBuilder.get());
     screenControllerFactory =
         std::make_unique<DefaultDeviceScreenControllerFactory>(*deviceService, *deviceConfigService, *projectService);
@@ -97,14 +95,14 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     navigationService->setBackgroundLoader(backgroundResourceLoader.get());
 
     resourceLoadController = std::make_unique<ResourceLoadController>(
-        assets, *navigationService, *resourceService, explorer, *projectService, *workspace, *fileSystem, *uiBuilder);
+        assets, *navigationService, *resourceService, explorer, *projectService, *workspace, *uiBuilder);
 
     if (options.configPath.empty()) {
         // Reads the per-user file, after moving a file left beside the program by an older studio there.
-        applicationConfigController = std::make_unique<ApplicationConfigController>(*resourceService, *fileSystem);
+        applicationConfigController = std::make_unique<ApplicationConfigController>(*resourceService);
     } else {
         applicationConfigController =
-            std::make_unique<ApplicationConfigController>(*resourceService, *fileSystem, options.configPath, "");
+            std::make_unique<ApplicationConfigController>(*resourceService, options.configPath, "");
     }
 
     projectLoadController = std::make_unique<ProjectLoadController>(*navigationService, *resourceService,
@@ -123,9 +121,8 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     ostrel::platform::Ft60xDriver& driver =
         options.driver != nullptr ? *options.driver : ostrel::platform::defaultFt60xDriver();
     // Starts the bus polling thread.
-    deviceLoadController =
-        std::make_unique<DeviceLoadController>(*deviceService, explorer, *navigationService,
-                                               *applicationConfigController, *fileSystem, driver, options.pollPeriodMs);
+    deviceLoadController = std::make_unique<DeviceLoadController>(
+        *deviceService, explorer, *navigationService, *applicationConfigController, driver, options.pollPeriodMs);
 
     explorerController = std::make_unique<ExplorerController>(
         assets, explorer, *navigationService, *projectService, *deviceService, *resourceLoadController,
@@ -183,7 +180,7 @@ std::shared_ptr<WelcomeTab> Builder::getWelcomeTab() {
 std::unique_ptr<ProjectTab> Builder::createProjectTab(const ProjectDTO& project) {
     auto controller =
         std::make_unique<ProjectTabController>(project, *projectService, *resourceService, *applicationConfigController,
-                                               *fileSystem, *uiBuilder->getAssetManager(), *uiBuilder);
+                                               *uiBuilder->getAssetManager(), *uiBuilder);
     return uiBuilder->createProjectTab(project, std::move(controller));
 }
 

@@ -21,7 +21,6 @@ class DeviceLoadController;
 class DeviceRegistry;
 class DeviceService;
 class ExplorerController;
-class FileSystemInterface;
 class MenuBarController;
 class MonitorItemFactory;
 class MonitorItemsSpec;
@@ -102,7 +101,6 @@ private:
     std::unique_ptr<NavigationService> navigationService;
     std::unique_ptr<MenuBarController> menuBarController;
     std::unique_ptr<ResourceRepository> resourceRepository;
-    std::unique_ptr<FileSystemInterface> fileSystem;
     std::shared_ptr<WelcomeTab> welcomeTab;
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<DeviceRegistry> deviceRegistry;

@@ -25,7 +25,6 @@
 
 #include "FileJobsHelpers.h"
 #include "core/Logger.h"
-#include "core/files/FileSystemInterface.h"
 #include "core/files/PathText.h"
 #include "support/PipeBound.h"
 #include "support/RefusingFolder.h"
@@ -153,7 +152,7 @@ TEST(PathText, InsideMeansWhereTheFileReallyIs) {
         {"", p, false, ""},
         {p + "/src/x.v", "", false, p + "/src/x.v"},
     };
-    FileSystemInterface files;
+    const PathText files;
     for (const Case& c : cases) {
         EXPECT_EQ(files.liesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
         if (!c.path.empty()) {

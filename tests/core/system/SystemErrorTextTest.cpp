@@ -9,8 +9,8 @@
 
 #include <locale.h>
 
+#include "core/files/DiskEntries.h"
 #include "core/files/FileReading.h"
-#include "core/files/FileSystemInterface.h"
 #include "core/system/SystemErrorText.h"
 #include "support/TempDir.h"
 
@@ -66,9 +66,8 @@ TEST(SystemErrorText, TheSystemsReasonsAreEnglishUnderAGermanLocale) {
     EXPECT_EQ(text::textOf(std::system_error(denied, "Cannot open")), "Cannot open: Permission denied");
     EXPECT_EQ(text::textOf(std::runtime_error("Keine Berechtigung")), "Keine Berechtigung");
 
-    FileSystemInterface files;
     std::string reason;
-    EXPECT_FALSE(files.deleteRecursively((tmp / std::string(300, 'n')).string(), &reason));
+    EXPECT_FALSE(DiskEntries().deleteRecursively((tmp / std::string(300, 'n')).string(), &reason));
     EXPECT_EQ(reason, "File name too long");
     std::vector<std::uint8_t> bytes;
     const std::string missing = (tmp / "missing.yml").string();

@@ -30,7 +30,7 @@
 #include "StudioRun.h"
 #include "ZipArchive.h"
 #include "app/NavigationService.h"
-#include "core/files/FileSystemInterface.h"
+#include "core/files/PathText.h"
 #include "core/system/SystemErrorText.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -288,9 +288,8 @@ TEST_F(RefusalsTest, RemoveTakesAPipeThatTookADocumentsNameAwayWithItsRow) {
 
 // A grounded resistor and a Verilog block whose source is the given file, as the studio writes a circuit.
 std::string circuitWithBlockSource(const std::string& source) {
-    const FileSystemInterface fileSystem;
     const CircuitItemsSpec catalogue;
-    CircuitItemFactory factory(&catalogue, &fileSystem);
+    CircuitItemFactory factory(&catalogue);
     Circuit circuit;
     auto place = [&](const std::string& type, const std::string& name, double x, double y) -> DesignItem& {
         DesignItem& placed = circuit.items[name] = *factory.createItem(type);
@@ -382,7 +381,7 @@ TEST_F(RefusalsTest, ABuildAsksBeforeSendingAFileFromOutsideTheProject) {
 
     EXPECT_EQ(code, 0);
     ASSERT_EQ(asked.size(), 2u);
-    const std::string secret = FileSystemInterface().resolvedPath((home / ".ssh" / "id_rsa.v").string());
+    const std::string secret = PathText().resolvedPath((home / ".ssh" / "id_rsa.v").string());
     EXPECT_EQ(asked[0], "Send files from outside the project?: The circuits of alpha use a source file from outside "
                         "the project folder " +
                             alpha.string() + ". Building sends its whole content to the build service at " +

@@ -122,8 +122,7 @@ protected:
     }
 
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     DesignBoardCanvas canvas{theme(), static_cast<double>(theme().getmPx())};
     double gridStep = 1.0;
     ostrel_test::ScriptedAccessoryBuilder builder;

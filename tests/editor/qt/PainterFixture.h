@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
 #include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "editor/qt/painters/PainterTheme.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -83,8 +82,7 @@ protected:
 
     QGraphicsScene scene;
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
 };
 
 } // namespace painter_test

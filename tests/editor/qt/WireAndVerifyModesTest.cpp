@@ -101,8 +101,7 @@ protected:
     }
 
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     SteeredCanvas canvas{theme(), static_cast<double>(theme().getmPx())};
     double gridStep = 1.0;
     ostrel_test::ScriptedAccessoryBuilder builder;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/files/FileSystemInterface.h"
+#include "core/files/PathText.h"
 #include "model/sources/IncludedSourceReader.h"
 #include "support/TempDir.h"
 
@@ -31,12 +31,12 @@ protected:
     }
 
     ostrel::IncludedFile include(const std::string& name, const std::string& from = "") const {
-        return ostrel::includesBeside((project / "src/top.v").string(), project.str(), fileSystem)(name, from);
+        return ostrel::includesBeside((project / "src/top.v").string(), project.str())(name, from);
     }
 
     ostrel_test::TempDir project;
     ostrel_test::TempDir elsewhere;
-    FileSystemInterface fileSystem;
+    PathText paths;
 };
 
 } // namespace
@@ -44,7 +44,7 @@ protected:
 TEST_F(IncludedSourceReaderTest, ReadsTheFileBesideTheOneThatIncludesIt) {
     const ostrel::IncludedFile cfg = include("cfg.vh");
     EXPECT_EQ(cfg.text, "`define WIDE\n");
-    EXPECT_EQ(cfg.path, fileSystem.resolvedPath((project / "src/cfg.vh").string()));
+    EXPECT_EQ(cfg.path, paths.resolvedPath((project / "src/cfg.vh").string()));
     const ostrel::IncludedFile a = include("inc/a.vh");
     ASSERT_TRUE(a.text);
     // What inc/a.vh includes lies beside it.

@@ -147,8 +147,7 @@ TEST_F(QtUIBuilderTest, AKindWithoutATabGivesNoneAndTellsTheUserWithoutWaiting) 
 
 TEST_F(QtUIBuilderTest, ACircuitOpensInACircuitTabOnceTheItemFactoryIsSet) {
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     builder.setCircuitItemFactory(&factory);
     closeMessageBoxes();
     std::unique_ptr<ResourceTab> tab =

@@ -39,8 +39,7 @@ protected:
     }
 
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     ostrel_test::ScriptedAccessoryBuilder builder;
 };
 

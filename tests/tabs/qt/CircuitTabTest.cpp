@@ -52,8 +52,7 @@ protected:
 
     ThemedClockManager assets;
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     DesignClipboard clipboard;
     ostrel_test::ScriptedAccessoryBuilder builder;
     std::vector<Design>* saves = nullptr;

@@ -42,8 +42,7 @@ protected:
     }
 
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     tabs_test::KitItemWindowBuilder builder{assets};
 };
 

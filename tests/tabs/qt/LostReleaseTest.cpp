@@ -58,8 +58,7 @@ protected:
     QPoint awayFrom(const std::string& name) const { return windowPointOf(name) + QPoint(150, 90); }
 
     CircuitItemsSpec catalogue;
-    FileSystemInterface fileSystem;
-    CircuitItemFactory factory{&catalogue, &fileSystem};
+    CircuitItemFactory factory{&catalogue};
     ostrel_test::ScriptedAccessoryBuilder builder;
     std::vector<Design>* saves = nullptr;
 };

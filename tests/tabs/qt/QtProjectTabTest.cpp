@@ -464,7 +464,7 @@ TEST(ProjectWithAKindFileTest, TheExplorerListsTheRestAndThePageNamesTheFile) {
         for (const std::string kind : {"log", "monitor", "circuit"}) {
             SCOPED_TRACE(kind + " as " + place.what);
             ostrel_test::AppCoreHarness core;
-            ApplicationConfigController appConfig(core.resourceService, core.fileSystem,
+            ApplicationConfigController appConfig(core.resourceService,
                                                   (core.dir / "settings" / "app_cfg.yml").string(), "");
             const std::filesystem::path folder =
                 core.writeProject("bench", {{"circuit/main.yml", "is_main: true\nwidgets: []\n"},
@@ -507,7 +507,7 @@ TEST(ProjectWithAKindFileTest, TheExplorerListsTheRestAndThePageNamesTheFile) {
             // The page, as the studio makes it for the project the dialog opened.
             auto controller = std::make_unique<ProjectTabController>(
                 core.projectService.getProject("bench"), core.projectService, core.resourceService, appConfig,
-                core.fileSystem, lightTheme(), core.accessories,
+                lightTheme(), core.accessories,
                 [](std::shared_ptr<const ProjectSpec>, const std::string&, const std::string&) {
                     return std::unique_ptr<DesignImplementer>();
                 });
