@@ -1,6 +1,5 @@
 // Circuit documents (".cir" YAML): the reader with its item factory, then a write and a second read.
 
-#include "core/files/FileSystemInterface.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -9,8 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static CircuitItemsSpec catalogue;
-    static FileSystemInterface fileSystem;
-    static CircuitItemFactory factory{&catalogue, &fileSystem};
+    static CircuitItemFactory factory{&catalogue};
     StudioCircuitParser parser(&factory);
     StudioCircuitSerializer serializer;
     ostrel_fuzz::checkReadWriteRead([&](std::ifstream& s, std::uint64_t n) { return parser.read(s, n).take(); },

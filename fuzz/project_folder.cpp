@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/files/FileSystemInterface.h"
 #include "fuzz/FuzzSupport.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
@@ -51,12 +50,11 @@ struct Folder {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ostrel_fuzz::silenceLog();
     static Folder folder;
-    static FileSystemInterface fileSystem;
-    static ResourceRepository repository{fileSystem};
+    static ResourceRepository repository;
     static ResourceService resourceService{repository};
     static CircuitItemsSpec circuitCatalogue;
     static MonitorItemsSpec monitorCatalogue;
-    static CircuitItemFactory circuitFactory{&circuitCatalogue, &fileSystem};
+    static CircuitItemFactory circuitFactory{&circuitCatalogue};
     static MonitorItemFactory monitorFactory{&monitorCatalogue};
 
     std::string_view rest(reinterpret_cast<const char*>(data), size);
@@ -69,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Workspace workspace;
-    ProjectService service{fileSystem, workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService service{workspace, resourceService, circuitFactory, monitorFactory};
     if (!service.loadProject(folder.project.string())) {
         ostrel_fuzz::fail("the project folder was refused");
     }
