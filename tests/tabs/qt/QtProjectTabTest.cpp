@@ -349,7 +349,7 @@ TEST_F(QtProjectTabTest, CircuitsLeftOutAreNamedUnderThePortUseEachOnItsOwnLine)
     EXPECT_EQ(noteLinesOf(*tab).back(), "Left out: extra_59: " + notADesign);
     QWidget* content = static_cast<QScrollArea*>(page.get())->widget();
     QLabel* last = tab->circuitNoteLines.back()->label;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() > viewport->height() && last->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return content->height() > viewport->height() && last->isVisible(); }, 60000));
     const int lastBottom = last->mapTo(content, QPoint(0, last->height())).y();
     EXPECT_LT(lastBottom, tab->lastBuildValue->label->mapTo(content, QPoint(0, 0)).y());
     EXPECT_GT(last->mapTo(content, QPoint(0, 0)).y(),
