@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/files/DiskEntries.h"
+#include "core/system/BackgroundPriority.h"
 #include "core/system/SystemErrorText.h"
 #include "model/sources/BlockSourceReader.h"
 
@@ -41,7 +42,16 @@ ostrel::BlockSourceReading readSafely(const BlockSource& source) {
 } // namespace
 
 void PooledBlockReadingExecutor::execute(std::function<void()> job) {
-    QThreadPool::globalInstance()->start(std::move(job));
+    QThreadPool::globalInstance()->start([job = std::move(job)] {
+        // Below the window, so that a loaded machine still gives the window a processor as soon as it has work. Once
+        // per thread of the pool: nothing else of the studio's runs there.
+        thread_local bool lowered = false;
+        if (!lowered) {
+            lowerThisThreadBelowTheWindow();
+            lowered = true;
+        }
+        job();
+    });
 }
 
 // Shared by the readings and their jobs: a job hands its reading over only while the readings live.

@@ -20,8 +20,8 @@ public:
     virtual void execute(std::function<void()> job) = 0;
 };
 
-// The toolkit's shared pool of threads. A job still running when its editor closes finishes there, its reading
-// dropped; the application waits for the pool before it ends.
+// The toolkit's shared pool of threads, below the window's priority. A job still running when its editor closes
+// finishes there, its reading dropped; the application waits for the pool before it ends.
 class PooledBlockReadingExecutor final : public BlockReadingExecutor {
 public:
     void execute(std::function<void()> job) override;
@@ -47,9 +47,10 @@ struct BlockSource {
 // being read. A job that finishes after the readings have gone hands nothing over.
 class BlockSourceReadings {
 public:
-    // Sources smaller than this (with the files they included when last read) are read at once: a source of this
-    // size takes the window about 5 ms to read and parse.
-    static constexpr std::int64_t kReadAtOnceBelowBytes = std::int64_t{256} << 10;
+    // Sources smaller than this (with the files they included when last read) are read at once: the densest text,
+    // a Verilog header of ranged ports, parses at about 13 MB/s, so this takes the window about 5 ms; C sources and
+    // comments parse faster.
+    static constexpr std::int64_t kReadAtOnceBelowBytes = std::int64_t{64} << 10;
 
     using Reading = std::shared_ptr<const ostrel::BlockSourceReading>;
     using Arrival = std::function<void(const BlockSource& source, const ostrel::BlockSourceReading& reading)>;
