@@ -1,6 +1,8 @@
 #include "editor/qt/BlockSourceReadings.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <exception>
@@ -39,12 +41,22 @@ ostrel::BlockSourceReading readSafely(const BlockSource& source) {
     }
 }
 
+// The readings' own pool, so that lowering its threads slows nothing else (the toolkit's shared pool loads icons).
+// It belongs to the application object, which waits for its jobs when it goes.
+QThreadPool& readingPool() {
+    static QPointer<QThreadPool> pool;
+    if (pool.isNull()) {
+        pool = new QThreadPool(QCoreApplication::instance());
+    }
+    return *pool;
+}
+
 } // namespace
 
 void PooledBlockReadingExecutor::execute(std::function<void()> job) {
-    QThreadPool::globalInstance()->start([job = std::move(job)] {
+    readingPool().start([job = std::move(job)] {
         // Below the window, so that a loaded machine still gives the window a processor as soon as it has work. Once
-        // per thread of the pool: nothing else of the studio's runs there.
+        // per thread of the pool: only readings run there.
         thread_local bool lowered = false;
         if (!lowered) {
             lowerThisThreadBelowTheWindow();

@@ -20,8 +20,8 @@ public:
     virtual void execute(std::function<void()> job) = 0;
 };
 
-// The toolkit's shared pool of threads, below the window's priority. A job still running when its editor closes
-// finishes there, its reading dropped; the application waits for the pool before it ends.
+// A pool of threads of the readings' own, below the window's priority. A job still running when its editor closes
+// finishes there, its reading dropped; the application object waits for the pool when it goes.
 class PooledBlockReadingExecutor final : public BlockReadingExecutor {
 public:
     void execute(std::function<void()> job) override;
