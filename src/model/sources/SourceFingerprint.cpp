@@ -43,10 +43,8 @@ bool SourceFingerprint::isSettled() const {
 std::int64_t SourceFingerprint::bytesNow() const {
     std::int64_t bytes = 0;
     for (const Look& look : looks) {
-        if (look.stamp && look.stamp->regular) {
-            const Look now = lookAt(look.path);
-            bytes += now.stamp && now.stamp->regular ? now.stamp->size : 0;
-        }
+        const Look now = lookAt(look.path);
+        bytes += now.stamp && now.stamp->regular ? now.stamp->size : 0;
     }
     return bytes;
 }

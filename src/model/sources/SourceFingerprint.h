@@ -32,8 +32,8 @@ public:
     bool matchesDisk() const;
     // Whether no file's time lay within kCoarsestFileTime of the reading's start (or after it).
     bool isSettled() const;
-    // The bytes of the files, as they are now, that were regular files when looked at: what reading them again
-    // would read at most.
+    // The bytes of the paths that are regular files now, one that was missing included: about what reading them
+    // again would read.
     std::int64_t bytesNow() const;
 
 private:

@@ -239,6 +239,24 @@ TEST_F(BlockSourceReadingsTest, WhatKeepsALargeSourceFromGivingPinsArrivesAsTheB
     }
 }
 
+// A source that could not be read is read again once it is there; when it is large, in the background.
+TEST_F(BlockSourceReadingsTest, ASourceThatComesLaterIsReadInTheBackgroundWhenItIsLarge) {
+    for (const BlockCase& each : blockCases()) {
+        SCOPED_TRACE(each.kind);
+        openBlock(each.kind, std::string("later_") + each.file);
+        EXPECT_NE(block().item.error.find("No such file"), std::string::npos) << block().item.error;
+        const std::size_t before = jobs->started();
+
+        writeSource(std::string("later_") + each.file, each.source);
+        edit();
+        EXPECT_EQ(jobs->started(), before + 1);
+        EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
+        jobs->runAll();
+        QTRY_VERIFY(showsAsRead(each.kind, std::string("later_") + each.file));
+        EXPECT_FALSE(block().item.spec.pads.empty());
+    }
+}
+
 // Time stamps are coarse: a file written just before it was read may be written again without a new stamp. Its
 // reading is shown at once, and made again.
 TEST_F(BlockSourceReadingsTest, AReadingOfAFileJustWrittenIsShownAndMadeAgain) {
