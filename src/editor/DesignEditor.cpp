@@ -109,7 +109,6 @@ void DesignEditor::specialEvent(WidgetBase*, WidgetEvent) {}
 
 void DesignEditor::widgetsRedrawn() {
     tellModesRebuilt();
-    graphics->refreshDesign();
 }
 
 std::string DesignEditor::getResourceName() {

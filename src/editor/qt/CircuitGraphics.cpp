@@ -86,10 +86,10 @@ void CircuitGraphics::blockSourceRead(const BlockSource& source, const ostrel::B
     if (!redrawn) {
         return;
     }
+    // The markers follow the pads; the modes mark their widgets again (a drawing starts unmarked).
+    refreshNodes();
     if (editor != nullptr) {
         editor->widgetsRedrawn();
-    } else {
-        refreshDesign();
     }
 }
 
