@@ -155,9 +155,10 @@ void BM_CEnumerationLine(benchmark::State& state) {
         const std::vector<ostrel::Port>& inputs = parser.getInputs();
         const bool read =
             inputs.size() == static_cast<std::size_t>(ports) && inputs.back().name == "IN_" + std::to_string(ports - 1);
-        const bool refused = static_cast<std::size_t>(ports) > ostrel::CParser::kMaxPortsPerSide && inputs.empty() &&
-                             parser.getProblems().size() == 1 &&
-                             parser.getProblems().front().find("more than a block's side holds") != std::string::npos;
+        const bool refused =
+            static_cast<std::size_t>(ports) > ostrel::CParser::kMaxPortsPerSide && inputs.empty() &&
+            parser.getProblems().size() == 1 &&
+            parser.getProblems().front().find("a block's side on the board holds no more") != std::string::npos;
         if (!read && !refused) {
             state.SkipWithError("the enumerators were not read as declared");
             break;
@@ -191,7 +192,7 @@ void BM_CBlockPinsOfEnumerationLine(benchmark::State& state) {
         const bool placed = item->error.empty() && item->spec.pads.size() == static_cast<std::size_t>(ports);
         const bool refused = static_cast<std::size_t>(ports) > ostrel::CParser::kMaxPortsPerSide &&
                              item->spec.pads.empty() &&
-                             item->error.find("more than a block's side holds") != std::string::npos;
+                             item->error.find("a block's side on the board holds no more") != std::string::npos;
         if (!placed && !refused) {
             state.SkipWithError("the block's pins are not its enumerators");
             break;

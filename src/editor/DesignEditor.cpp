@@ -107,6 +107,10 @@ ProjectSpec* DesignEditor::getCachedProjectSpec() {
 
 void DesignEditor::specialEvent(WidgetBase*, WidgetEvent) {}
 
+void DesignEditor::widgetsRedrawn() {
+    tellModesRebuilt();
+}
+
 std::string DesignEditor::getResourceName() {
     return design->path.getName();
 }
@@ -191,6 +195,10 @@ void DesignEditor::setAside(Design& document, bool keepItems) {
 
 void DesignEditor::rebuildWidgets(const Design& source) {
     graphics->rebuildWidgets(source);
+    tellModesRebuilt();
+}
+
+void DesignEditor::tellModesRebuilt() {
     for (const auto& entry : controllers) {
         if (entry.second != nullptr) {
             entry.second->widgetsRebuilt();

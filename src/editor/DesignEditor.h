@@ -59,6 +59,7 @@ public:
     // The project path ("projects", P) of the document.
     std::vector<std::string> projectPath() const;
     void specialEvent(WidgetBase* widget, WidgetEvent event) override;
+    void widgetsRedrawn() override;
     std::string getResourceName() override;
     void setState(EditorState state) override;
     void updateDesign(std::shared_ptr<Design> design, bool save) override;
@@ -104,6 +105,9 @@ protected:
     StopTimer stopwatch;
 
 private:
+    // Every mode hears that the widgets were built or drawn again.
+    void tellModesRebuilt();
+
     // Requests made through requestProjectSpec and not answered yet.
     int specWaits = 0;
     std::function<void(bool waiting)> specWaitListener;

@@ -33,6 +33,9 @@ public:
     }
     // A request of a widget that no editing mode handles (the corner of a hierarchical sheet).
     virtual void specialEvent(WidgetBase* widget, WidgetEvent event) = 0;
+    // Some widgets were drawn again in place outside an edit (a block whose source was read meanwhile got its pins):
+    // the modes mark theirs again, as after a rebuild.
+    virtual void widgetsRedrawn() {}
     // The name of the edited document, taken from its path.
     virtual std::string getResourceName() = 0;
     virtual void setState(EditorState state) = 0;

@@ -145,6 +145,8 @@ std::optional<DiskEntries::FileStamp> DiskEntries::getFileStamp(const std::strin
         FileTimePoint(std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
     stamp.size = static_cast<std::int64_t>(info.st_size);
     stamp.regular = S_ISREG(info.st_mode);
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
     return stamp;
 }
 

@@ -14,11 +14,14 @@
 class DiskEntries {
 public:
     // What one look at a path's status tells, without opening it (so a pipe or a device is not touched): enough to
-    // notice that a file changed since it was read.
+    // notice that a file changed since it was read, also when another file of the same size and time was put in its
+    // place (saved through a temporary file renamed over it, a link turned to another file).
     struct FileStamp {
         FileTimePoint modified;
         std::int64_t size = 0;
         bool regular = false; // a regular file; anything else is compared by time and size all the same
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
         bool operator==(const FileStamp&) const = default;
     };
 

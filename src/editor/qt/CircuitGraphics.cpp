@@ -5,11 +5,13 @@
 #include <QGraphicsView>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "editor/DesignEditorBase.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/painters/BlockPainter.h"
 #include "editor/qt/painters/CircuitPainters.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/resources/Circuit.h"
@@ -18,7 +20,12 @@
 CircuitGraphics::CircuitGraphics(DesignBoardCanvas& board, double* gridStep, AssetManager& assetManager,
                                  UIGraphicsAccesoryBuilder& accessoryBuilder, CircuitItemFactory& itemFactory)
     : CircuitGraphicsBase(board, gridStep, assetManager, accessoryBuilder, itemFactory), canvas(&board),
-      circuitFactory(&itemFactory), wireHint(board.getScene(), assetManager) {}
+      circuitFactory(&itemFactory), wireHint(board.getScene(), assetManager),
+      blockReadings(std::make_shared<PooledBlockReadingExecutor>()) {
+    blockReadings.setArrival([this](const BlockSource& source, const ostrel::BlockSourceReading& reading) {
+        blockSourceRead(source, reading);
+    });
+}
 
 CircuitGraphics::~CircuitGraphics() {
     dropNodes();
@@ -41,12 +48,49 @@ WidgetBase* CircuitGraphics::createWidgetLike(DesignItem& item) {
     return widget;
 }
 
+const ProjectSpec& CircuitGraphics::project() {
+    return editor == nullptr ? noProject : *editor->getCachedProjectSpec();
+}
+
 void CircuitGraphics::updateWidget(WidgetBase* widget) {
-    if (editor == nullptr) {
-        circuitFactory->updateItemSpec(widget->item, ProjectSpec{});
+    DesignItem& item = widget->item;
+    const std::optional<ostrel::BlockLanguage> language = CircuitItemFactory::blockLanguage(item);
+    if (!language) {
+        circuitFactory->updateItemSpec(item, project());
         return;
     }
-    circuitFactory->updateItemSpec(widget->item, *editor->getCachedProjectSpec());
+    const BlockSource source{*language, circuitFactory->blockSourcePath(item, project()), project().projectUrl};
+    if (const BlockSourceReadings::Reading reading = blockReadings.readingFor(source)) {
+        circuitFactory->applyBlockReading(item, *reading);
+    } else {
+        circuitFactory->showBareBlock(item, BlockPainter::kReadingSource);
+    }
+}
+
+void CircuitGraphics::blockSourceRead(const BlockSource& source, const ostrel::BlockSourceReading& reading) {
+    bool redrawn = false;
+    for (const auto& entry : widgets) {
+        DesignItem& item = entry.second->item;
+        if (CircuitItemFactory::blockLanguage(item) != source.language ||
+            project().projectUrl != source.projectFolder ||
+            circuitFactory->blockSourcePath(item, project()) != source.path) {
+            continue;
+        }
+        // In place: the item's window may be open on its attributes.
+        circuitFactory->applyBlockReading(item, reading);
+        entry.second->painter->paint();
+        entry.second->drawn.spec = item.spec;
+        entry.second->drawn.error = item.error;
+        redrawn = true;
+    }
+    if (!redrawn) {
+        return;
+    }
+    // The markers follow the pads; the modes mark their widgets again (a drawing starts unmarked).
+    refreshNodes();
+    if (editor != nullptr) {
+        editor->widgetsRedrawn();
+    }
 }
 
 bool CircuitGraphics::canKeepWidget(const WidgetBase& widget, const DesignItem& source) {

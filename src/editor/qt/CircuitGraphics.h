@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "editor/CircuitGraphicsBase.h"
+#include "editor/qt/BlockSourceReadings.h"
 #include "editor/qt/painters/NodePainter.h"
 #include "editor/qt/painters/WireHintPainter.h"
+#include "model/ProjectSpec.h"
 #include "model/items/Position.h"
 
 class CircuitItemFactory;
@@ -27,7 +29,9 @@ struct Node {
 
 // The graphics layer of a circuit tab: circuit painters by item kind, per-instance pins from the item factory, a
 // marker wherever pads meet (an open pin, a plain connection or a junction), the wire tool's two hint lines, and the
-// node events of the markers, relayed to the wire mode one turn of the event loop later.
+// node events of the markers, relayed to the wire mode one turn of the event loop later. The pins of Verilog and C
+// blocks come from their sources' readings, kept while the files are unchanged: a large source is read in the
+// background while its block says so, and its blocks get their pins when the reading is there.
 class CircuitGraphics : public CircuitGraphicsBase {
 public:
     CircuitGraphics(DesignBoardCanvas& board, double* gridStep, AssetManager& assetManager,
@@ -37,7 +41,8 @@ public:
     WidgetBase* buildWidgetFromItem(DesignItem& item) override;
     // As for every design, and a pasted unit port takes no port of the unit until one is chosen.
     WidgetBase* createWidgetLike(DesignItem& item) override;
-    // The item's own pins and drawing for the project (wire length, sheet pins, block ports).
+    // The item's own pins and drawing for the project (wire length, sheet pins, block ports). A block whose source is
+    // large and not read yet shows BlockPainter::kReadingSource, without pins, until the reading is there.
     void updateWidget(WidgetBase* widget) override;
     // When the item is the one the widget's drawing was built from, at this layout unit, and the widget is not under
     // the pointer (a new one there gets its hover again). Sheets and blocks are always built again: their drawing comes
@@ -61,6 +66,8 @@ public:
     // The pads of every widget counted per position, sorted by position.
     std::vector<Node> countPads() const;
 
+    // The block sources' readings; a test hands them an executor of its own.
+    BlockSourceReadings& getBlockReadings() { return blockReadings; }
     WireHintPainter& getWireHint() { return wireHint; }
     const std::vector<std::unique_ptr<NodePainter>>& getNodes() const { return nodes; }
     DesignBoardCanvas& getCanvas() { return *canvas; }
@@ -72,6 +79,10 @@ private:
     // False when the pointer is surely not over the item: outside its bounds in every view.
     bool pointerNear(const QGraphicsItem& item) const;
     std::unique_ptr<NodePainter> makeNode(const Node& node);
+    // The project the items are made for; none without an editor.
+    const ProjectSpec& project();
+    // Gives the blocks of the source the reading that has arrived, drawn in place.
+    void blockSourceRead(const BlockSource& source, const ostrel::BlockSourceReading& reading);
 
     DesignBoardCanvas* canvas;
     CircuitItemFactory* circuitFactory;
@@ -85,4 +96,7 @@ private:
     std::uint64_t nextSerial = 0;
     // The pointer during the keep checks of a rebuild.
     std::optional<std::vector<QPointF>> pointerDuringChecks;
+    ProjectSpec noProject;
+    // Last: a reading that arrives once the graphics is going reaches nothing.
+    BlockSourceReadings blockReadings;
 };

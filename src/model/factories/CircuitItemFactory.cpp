@@ -9,10 +9,7 @@
 #include "core/system/SystemErrorText.h"
 #include "model/AlgoConfig.h"
 #include "model/files/designs/ItemPositions.h"
-#include "model/sources/BlockSourceReader.h"
-#include "model/sources/IncludedSourceReader.h"
-#include "model/sources/c/CPortParser.h"
-#include "model/sources/verilog/VerilogPortParser.h"
+#include "model/sources/BlockSourceReading.h"
 
 namespace {
 
@@ -140,6 +137,51 @@ void updateSheetSpec(DesignItem& item, const ProjectSpec& project) {
     }
 }
 
+// A Verilog block's pins: its ports but the last six, which must be the simulator's own.
+void placeVerilogPorts(DesignItemSpec& spec, const ostrel::BlockSourceReading& reading) {
+    if (reading.inouts != 0) {
+        throw std::runtime_error("Inouts are not allowed");
+    }
+    const std::size_t freeInputs = reading.inputs > kReservedPorts.size() ? reading.inputs - kReservedPorts.size() : 0;
+    const std::size_t rows = std::max({freeInputs, reading.outputs, std::size_t{1}});
+    spec.width = kBlockWidth;
+    spec.height = heightForRows(rows);
+    spec.pads.clear();
+    spec.lines.clear();
+
+    const std::vector<ostrel::Port>& ports = reading.ports;
+    if (ports.size() < kReservedPorts.size()) {
+        throw std::runtime_error("Not enough ports");
+    }
+    const std::size_t firstReserved = ports.size() - kReservedPorts.size();
+    for (std::size_t i = 0; i < kReservedPorts.size(); ++i) {
+        if (ports[firstReserved + i].name != kReservedPorts[i].name) {
+            throw std::runtime_error(kReservedPorts[i].message);
+        }
+    }
+    PortPlacer placer(spec, firstRowY(rows));
+    for (std::size_t i = 0; i < firstReserved; ++i) {
+        if (ports[i].width == 0) {
+            throw std::runtime_error(widthNotRead(ports[i].name, reading.warnings));
+        }
+        placer.place(ports[i]);
+    }
+}
+
+// A C block's pins: every port of its enumerations.
+void placeCPorts(DesignItemSpec& spec, const ostrel::BlockSourceReading& reading) {
+    const std::size_t rows = std::max(reading.inputs, reading.outputs);
+    spec.width = kBlockWidth;
+    spec.height = rows == 0 ? kRowHeight : heightForRows(rows);
+    spec.pads.clear();
+    spec.lines.clear();
+    PortPlacer placer(spec, rows == 0 ? 0.0 : firstRowY(rows));
+    spec.pads.reserve(reading.ports.size());
+    for (const ostrel::Port& port : reading.ports) {
+        placer.place(port);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<DesignItem> CircuitItemFactory::createItem(unsigned int index) {
@@ -166,64 +208,49 @@ void CircuitItemFactory::updateItemSpec(DesignItem& item, const ProjectSpec& pro
 }
 
 void CircuitItemFactory::updateBlockSpec(DesignItem& item, const ProjectSpec& project) const {
-    item.error.clear();
-    try {
-        const std::string path = paths.resolveFromProject(item.attributes["FileName"], project.projectUrl);
-        const ostrel::VerilogParser parser(ostrel::readBlockSource(path),
-                                           ostrel::includesBeside(path, project.projectUrl));
-        refuseOnProblems(parser.getProblems());
-        if (!parser.getInouts().empty()) {
-            throw std::runtime_error("Inouts are not allowed");
-        }
-        const std::size_t inputs = parser.getInputs().size();
-        const std::size_t outputs = parser.getOutputs().size();
-        const std::size_t freeInputs = inputs > kReservedPorts.size() ? inputs - kReservedPorts.size() : 0;
-        const std::size_t rows = std::max({freeInputs, outputs, std::size_t{1}});
-        DesignItemSpec& spec = item.spec;
-        spec.width = kBlockWidth;
-        spec.height = heightForRows(rows);
-        spec.pads.clear();
-        spec.lines.clear();
-
-        const std::vector<ostrel::Port> ports = parser.getPorts();
-        if (ports.size() < kReservedPorts.size()) {
-            throw std::runtime_error("Not enough ports");
-        }
-        const std::size_t firstReserved = ports.size() - kReservedPorts.size();
-        for (std::size_t i = 0; i < kReservedPorts.size(); ++i) {
-            if (ports[firstReserved + i].name != kReservedPorts[i].name) {
-                throw std::runtime_error(kReservedPorts[i].message);
-            }
-        }
-        PortPlacer placer(spec, firstRowY(rows));
-        const std::vector<ostrel::PortWarning> warnings = parser.getWarnings();
-        for (std::size_t i = 0; i < firstReserved; ++i) {
-            if (ports[i].width == 0) {
-                throw std::runtime_error(widthNotRead(ports[i].name, warnings));
-            }
-            placer.place(ports[i]);
-        }
-    } catch (const std::exception& e) {
-        failBlock(item, ostrel::system_error_text::textOf(e).c_str());
-    }
+    applyBlockReading(item, ostrel::readBlockSourcePorts(ostrel::BlockLanguage::Verilog, blockSourcePath(item, project),
+                                                         project.projectUrl));
 }
 
 void CircuitItemFactory::updateCBlockSpec(DesignItem& item, const ProjectSpec& project) const {
+    applyBlockReading(item, ostrel::readBlockSourcePorts(ostrel::BlockLanguage::C, blockSourcePath(item, project),
+                                                         project.projectUrl));
+}
+
+std::optional<ostrel::BlockLanguage> CircuitItemFactory::blockLanguage(const DesignItem& item) {
+    if (item.spec.typeName == "Block") {
+        return ostrel::BlockLanguage::Verilog;
+    }
+    if (item.spec.typeName == "CBlock") {
+        return ostrel::BlockLanguage::C;
+    }
+    return std::nullopt;
+}
+
+std::string CircuitItemFactory::blockSourcePath(DesignItem& item, const ProjectSpec& project) const {
+    return paths.resolveFromProject(item.attributes["FileName"], project.projectUrl);
+}
+
+void CircuitItemFactory::showBareBlock(DesignItem& item, const std::string& message) const {
+    failBlock(item, message.c_str());
+}
+
+void CircuitItemFactory::applyBlockReading(DesignItem& item, const ostrel::BlockSourceReading& reading) const {
+    const std::optional<ostrel::BlockLanguage> language = blockLanguage(item);
+    if (!language) {
+        return;
+    }
     item.error.clear();
+    if (reading.failure) {
+        failBlock(item, reading.failure->c_str());
+        return;
+    }
     try {
-        const std::string path = paths.resolveFromProject(item.attributes["FileName"], project.projectUrl);
-        const ostrel::CParser parser(ostrel::readBlockSource(path), ostrel::includesBeside(path, project.projectUrl));
-        refuseOnProblems(parser.getProblems());
-        const std::size_t rows = std::max(parser.getInputs().size(), parser.getOutputs().size());
-        DesignItemSpec& spec = item.spec;
-        spec.width = kBlockWidth;
-        spec.height = rows == 0 ? kRowHeight : heightForRows(rows);
-        spec.pads.clear();
-        spec.lines.clear();
-        PortPlacer placer(spec, rows == 0 ? 0.0 : firstRowY(rows));
-        spec.pads.reserve(parser.getPorts().size());
-        for (const ostrel::Port& port : parser.getPorts()) {
-            placer.place(port);
+        refuseOnProblems(reading.problems);
+        if (*language == ostrel::BlockLanguage::Verilog) {
+            placeVerilogPorts(item.spec, reading);
+        } else {
+            placeCPorts(item.spec, reading);
         }
     } catch (const std::exception& e) {
         failBlock(item, ostrel::system_error_text::textOf(e).c_str());

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "core/files/PathText.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/DesignItemFactory.h"
+#include "model/sources/BlockSourceReading.h"
 
 // Makes circuit items from the circuit catalogue and fits the items whose pins depend on the instance: wires (their
 // length), hierarchical sheets (the sheet they show) and Verilog and C blocks (the ports of their source file). The
@@ -24,6 +28,18 @@ public:
     void updateBlockSpec(DesignItem& item, const ProjectSpec& project) const;
     // Pins of a C block from its port enumerations.
     void updateCBlockSpec(DesignItem& item, const ProjectSpec& project) const;
+
+    // A block's spec in two steps, for a caller that reads the source elsewhere (on another thread, or once for
+    // several blocks): updateBlockSpec is applyBlockReading of readBlockSourcePorts(blockLanguage, blockSourcePath).
+    // The language of the item's source: none for a kind that is no block.
+    static std::optional<ostrel::BlockLanguage> blockLanguage(const DesignItem& item);
+    // Where the block's source lies for the project (its "FileName", from the project folder when relative).
+    std::string blockSourcePath(DesignItem& item, const ProjectSpec& project) const;
+    // Fits the block to a reading of its source: pins and size from the ports, or a bare box and the reason. Quick:
+    // reads no file.
+    void applyBlockReading(DesignItem& item, const ostrel::BlockSourceReading& reading) const;
+    // A bare box and the message, without pins: a block whose source is not read yet.
+    void showBareBlock(DesignItem& item, const std::string& message) const;
 
     const CircuitItemsSpec& getCatalogue() const { return *catalogue; }
 

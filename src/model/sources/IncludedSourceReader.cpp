@@ -50,8 +50,9 @@ IncludedFile readIncluded(const std::string& path, const std::string& projectFol
 
 } // namespace
 
-IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder) {
-    return [sourcePath, projectFolder](std::string_view name, std::string_view includingPath) {
+IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
+                             std::function<void(const std::string& path)> looked) {
+    return [sourcePath, projectFolder, looked](std::string_view name, std::string_view includingPath) {
         if (name.empty()) {
             IncludedFile nothing;
             nothing.problem = "it names no file";
@@ -59,7 +60,11 @@ IncludeReader includesBeside(const std::string& sourcePath, const std::string& p
         }
         const std::string including = includingPath.empty() ? sourcePath : std::string(includingPath);
         const PathText paths;
-        return readIncluded(paths.joinPaths({paths.getParentPath(including), std::string(name)}), projectFolder);
+        const std::string path = paths.joinPaths({paths.getParentPath(including), std::string(name)});
+        if (looked) {
+            looked(path);
+        }
+        return readIncluded(path, projectFolder);
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "model/sources/IncludedFile.h"
@@ -14,7 +15,8 @@ inline constexpr std::size_t kMaxIncludedFileBytes = std::size_t{4} << 20;
 // file whose include directive names it, and read only when it lies inside the project folder (its symbolic links
 // resolved, so a link leading out of the project is not followed), is a regular file of at most kMaxIncludedFileBytes,
 // and can be read without waiting, as the block's source itself is read (see readBlockSource). Otherwise its answer
-// says why.
-IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder);
+// says why. `looked`, when given, is told the path of every file looked for, before it is looked at.
+IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
+                             std::function<void(const std::string& path)> looked = {});
 
 } // namespace ostrel

@@ -149,6 +149,17 @@ TEST(DiskEntries, StampsTellTimeAndSizeWithoutOpeningAnything) {
     ASSERT_TRUE(rewritten.has_value());
     EXPECT_EQ(rewritten->size, 5);
     EXPECT_NE(rewritten, five);
+
+    // Another file of the same length and time put in its place, as a save through a temporary file does, is another
+    // file: its stamp differs.
+    writeFile(tmp / "saved", "12345");
+    fs::last_write_time(tmp / "saved", std::chrono::file_clock::from_sys(when + std::chrono::nanoseconds{1}));
+    fs::rename(tmp / "saved", tmp / "five");
+    const std::optional<DiskEntries::FileStamp> replaced = files.getFileStamp((tmp / "five").string());
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_EQ(replaced->size, rewritten->size);
+    EXPECT_EQ(replaced->modified, rewritten->modified);
+    EXPECT_NE(replaced, rewritten);
 }
 
 TEST(DiskEntries, CreateDirectoryMakesMissingParentsAndNeverTouchesWhatExists) {

@@ -63,8 +63,9 @@ void BlockPainter::appendMessage() {
     const double span = static_cast<double>(lines.size() - 1) * heights.pitch;
     const double firstBaseline =
         std::max(std::min(1.5 - span / 2, bottom - heights.descent - span), top + heights.ascent);
+    const char* color = item->error == kReadingSource ? "circuit_line_background" : "circuit_red";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double y = firstBaseline + static_cast<double>(i) * heights.pitch - 1.5;
-        spec.texts.push_back({static_cast<double>(-(getTextWidth(lines[i]) / 2)), y, 0, lines[i], "circuit_red"});
+        spec.texts.push_back({static_cast<double>(-(getTextWidth(lines[i]) / 2)), y, 0, lines[i], color});
     }
 }

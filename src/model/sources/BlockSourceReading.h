@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/sources/Port.h"
+#include "model/sources/SourceFingerprint.h"
+#include "model/sources/verilog/VerilogPortParser.h"
+
+namespace ostrel {
+
+// The languages of the block sources: a Verilog block's and a C block's.
+enum class BlockLanguage { Verilog, C };
+
+// What one reading of a block's source found: the ports its parser read, with their problems and warnings, or why
+// the source could not be read at all; and the files it looked at, to tell whether it still holds.
+struct BlockSourceReading {
+    // Why the source itself was not read (missing, not a plain file, too large, unreadable); nothing else is then set.
+    std::optional<std::string> failure;
+    std::vector<Port> ports;
+    std::size_t inputs = 0;
+    std::size_t outputs = 0;
+    std::size_t inouts = 0;
+    std::vector<std::string> problems;
+    std::vector<PortWarning> warnings; // Verilog only
+    SourceFingerprint files;
+};
+
+// Reads the block source at `path` (resolved from the project already) with the files it includes from the project
+// folder, as the block's parser of `language` reads them. Touches nothing but the files, so any thread may call it;
+// never raises.
+BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::string& path,
+                                        const std::string& projectFolder);
+
+} // namespace ostrel

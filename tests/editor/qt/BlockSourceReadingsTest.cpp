@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGraphicsRectItem>
+#include <QPen>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../EditorFakes.h"
+#include "PainterFixture.h"
+#include "editor/DesignClipboard.h"
+#include "editor/DesignEditor.h"
+#include "editor/modes/MoveEditorController.h"
+#include "editor/qt/BlockSourceReadings.h"
+#include "editor/qt/CircuitGraphics.h"
+#include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/painters/BlockPainter.h"
+#include "editor/qt/painters/CanvasWidgetPainter.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/sources/c/CPortParser.h"
+#include "support/TempDir.h"
+
+using editor_test::RecordingResources;
+using painter_test::color;
+using painter_test::theme;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Holds the jobs until the test runs them, on the test's thread.
+class HeldJobs : public BlockReadingExecutor {
+public:
+    void execute(std::function<void()> job) override { jobs.push_back(std::move(job)); }
+    // Runs the jobs held so far; their readings arrive once the event loop turns.
+    void runAll() {
+        std::vector<std::function<void()>> now = std::move(jobs);
+        jobs.clear();
+        ran += now.size();
+        for (const auto& job : now) {
+            job();
+        }
+    }
+    std::size_t started() const { return ran + jobs.size(); }
+
+    std::vector<std::function<void()>> jobs;
+    std::size_t ran = 0;
+};
+
+// A comment large enough that the source is read in the background, in front of the text.
+std::string large(const std::string& text) {
+    return "/*" + std::string(std::size_t{1} << 20, 'c') + "*/\n" + text;
+}
+
+// Each kind of block over a large source, and the source as it is rewritten.
+struct BlockCase {
+    const char* kind;
+    const char* file;
+    std::string source;
+    std::string rewritten;
+};
+
+std::vector<BlockCase> blockCases() {
+    const std::string reserved = "input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, input reset";
+    return {
+        {"CBlock", "ports.c",
+         large("typedef enum { SPEED, LOAD } AnalogInputs;\ntypedef enum { LED } DigitalOutputs;\n"),
+         large("typedef enum { SPEED } AnalogInputs;\ntypedef enum { LED, FAN, PUMP } DigitalOutputs;\n")},
+        {"Block", "pi.v", large("module pi(input [31:0] error, output [31:0] command, " + reserved + ");\nendmodule\n"),
+         large("module pi(input [31:0] error, input hold, input [31:0] gain, output [31:0] command, " + reserved +
+               ");\nendmodule\n")},
+    };
+}
+
+// The circuit tab's editor stack without the tab, over a project folder that holds the block sources: the real
+// canvas, graphics, move mode and circuit editor, the block readings' jobs held by the test.
+class BlockSourceReadingsTest : public testing::Test {
+protected:
+    BlockSourceReadingsTest() {
+        resources.spec.projectUrl = project.str();
+        controllers = {{0, &move}};
+        editor = std::make_unique<CircuitEditor>(std::make_shared<Circuit>(), controllers, *graphics, factory,
+                                                 resources, theme());
+        graphics->getBlockReadings().setExecutor(jobs);
+    }
+
+    // Writes a source with a time an hour back, so that its reading is settled and kept.
+    void writeSource(const std::string& name, const std::string& text) {
+        ostrel_test::writeFile(project / name, text);
+        fs::last_write_time(project / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+
+    // Opens a circuit of one block over the source, as the tab does: every widget built for the project.
+    void openBlock(const std::string& kind, const std::string& file) {
+        DesignItem block = *factory.createItem(kind);
+        block.attributes["Name"] = "B1";
+        block.attributes["FileName"] = file;
+        auto circuit = std::make_shared<Circuit>();
+        circuit->path = ResourcePath({"projects", "demo", "circuit", "main"}, "/demo/circuit/main.yml", "yml");
+        circuit->items["B1"] = block;
+        editor->updateDesign(circuit, false);
+    }
+    // The edit cycle, as after any edit: every block built again.
+    void edit() { editor->graphicsUpdated(); }
+
+    WidgetBase& block() {
+        WidgetBase* widget = graphics->getWidgetByName("B1");
+        EXPECT_NE(widget, nullptr);
+        return *widget;
+    }
+    // What a synchronous read of the block's source gives, as every other reader of circuits gets it.
+    DesignItem readAtOnce(const std::string& kind, const std::string& file) {
+        DesignItem item = *factory.createItem(kind);
+        item.attributes["FileName"] = file;
+        factory.updateItemSpec(item, resources.spec);
+        return item;
+    }
+    static std::vector<std::string> pins(const DesignItem& item) {
+        std::vector<std::string> names;
+        for (const DesignItemPad& pad : item.spec.pads) {
+            names.push_back(pad.name);
+        }
+        return names;
+    }
+    // Whether the block shows what a synchronous read gives: its pins where they would be, its size and its error.
+    bool showsAsRead(const std::string& kind, const std::string& file) {
+        const DesignItem expected = readAtOnce(kind, file);
+        const DesignItem& shown = block().item;
+        return shown.error == expected.error && shown.spec.pads == expected.spec.pads &&
+               shown.spec.width == expected.spec.width && shown.spec.height == expected.spec.height;
+    }
+    std::string tip() {
+        const auto& painter = dynamic_cast<const CanvasWidgetPainter&>(*block().painter);
+        return painter.getBoundary()->toolTip().toStdString();
+    }
+
+    ostrel_test::TempDir project;
+    CircuitItemsSpec catalogue;
+    CircuitItemFactory factory{&catalogue};
+    DesignBoardCanvas canvas{theme(), static_cast<double>(theme().getmPx())};
+    double gridStep = 1.0;
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    std::unique_ptr<CircuitGraphics> graphics =
+        std::make_unique<CircuitGraphics>(canvas, &gridStep, theme(), builder, factory);
+    RecordingResources resources;
+    DesignClipboard clipboard;
+    MoveEditorController move{*graphics, clipboard, builder};
+    std::map<int, DesignEditorController*> controllers;
+    std::unique_ptr<CircuitEditor> editor;
+    std::shared_ptr<HeldJobs> jobs = std::make_shared<HeldJobs>();
+};
+
+} // namespace
+
+TEST_F(BlockSourceReadingsTest, ALargeSourceIsReadInTheBackgroundKeptAndReadAgainWhenItChanges) {
+    for (const BlockCase& each : blockCases()) {
+        SCOPED_TRACE(each.kind);
+        writeSource(each.file, each.source);
+        const std::size_t before = jobs->started();
+
+        // Opened: the block says its source is being read, without pins, and the window goes on.
+        openBlock(each.kind, each.file);
+        EXPECT_EQ(jobs->started(), before + 1);
+        EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
+        EXPECT_TRUE(block().item.spec.pads.empty());
+        EXPECT_EQ(tip(), BlockPainter::kReadingSource);
+        // Once the reading is there, the block has the pins a synchronous read gives, and markers at them.
+        jobs->runAll();
+        QTRY_VERIFY(showsAsRead(each.kind, each.file));
+        EXPECT_FALSE(pins(block().item).empty());
+        EXPECT_TRUE(block().item.error.empty());
+        EXPECT_EQ(graphics->getNodes().size(), block().item.spec.pads.size());
+
+        // Edited again without a change to the file: the kept reading, at once, and no job.
+        edit();
+        EXPECT_TRUE(showsAsRead(each.kind, each.file));
+        EXPECT_EQ(jobs->started(), before + 1);
+
+        // The file rewritten: read again in the background, and the new pins once it is there.
+        const std::vector<std::string> old = pins(block().item);
+        writeSource(each.file, each.rewritten);
+        edit();
+        EXPECT_EQ(jobs->started(), before + 2);
+        EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
+        EXPECT_TRUE(block().item.spec.pads.empty());
+        jobs->runAll();
+        QTRY_VERIFY(showsAsRead(each.kind, each.file));
+        EXPECT_NE(pins(block().item), old);
+    }
+}
+
+TEST_F(BlockSourceReadingsTest, WhatKeepsALargeSourceFromGivingPinsArrivesAsTheBlocksMessage) {
+    const std::string reserved = "input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, input reset";
+    struct Refusal {
+        const char* kind;
+        const char* file;
+        std::string source;
+        // Done to the file after the job started and before it runs.
+        std::function<void(const fs::path&)> meanwhile;
+        std::string message;
+    };
+    const std::vector<Refusal> refusals = {
+        {"CBlock", "none.c", large(""), nullptr, ostrel::CParser::kNoPortEnumeration},
+        {"Block", "few.v", large("module few(input a, output b);\nendmodule\n"), nullptr, "Not enough ports"},
+        {"Block", "wide.v", large("module wide(input [63:0] a, " + reserved + ");\nendmodule\n"), nullptr,
+         "Ports must be 1 or 32 bit: a"},
+        // A pipe put in the source's place is refused unopened, as a synchronous read refuses it.
+        {"CBlock", "piped.c", large("typedef enum { SPEED } AnalogInputs;\n"),
+         [](const fs::path& file) {
+             fs::remove(file);
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         },
+         "is not a plain file (a pipe); nothing is read from it"},
+    };
+    for (const Refusal& each : refusals) {
+        SCOPED_TRACE(each.file);
+        writeSource(each.file, each.source);
+        openBlock(each.kind, each.file);
+        ASSERT_EQ(block().item.error, BlockPainter::kReadingSource);
+        if (each.meanwhile) {
+            each.meanwhile(project / each.file);
+        }
+        jobs->runAll();
+        QTRY_VERIFY(block().item.error != BlockPainter::kReadingSource);
+        EXPECT_NE(block().item.error.find(each.message), std::string::npos) << block().item.error;
+        EXPECT_TRUE(block().item.spec.pads.empty());
+        EXPECT_EQ(tip(), block().item.error);
+        EXPECT_TRUE(showsAsRead(each.kind, each.file));
+    }
+}
+
+// A source that could not be read is read again once it is there; when it is large, in the background.
+TEST_F(BlockSourceReadingsTest, ASourceThatComesLaterIsReadInTheBackgroundWhenItIsLarge) {
+    for (const BlockCase& each : blockCases()) {
+        SCOPED_TRACE(each.kind);
+        openBlock(each.kind, std::string("later_") + each.file);
+        EXPECT_NE(block().item.error.find("No such file"), std::string::npos) << block().item.error;
+        const std::size_t before = jobs->started();
+
+        writeSource(std::string("later_") + each.file, each.source);
+        edit();
+        EXPECT_EQ(jobs->started(), before + 1);
+        EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
+        jobs->runAll();
+        QTRY_VERIFY(showsAsRead(each.kind, std::string("later_") + each.file));
+        EXPECT_FALSE(block().item.spec.pads.empty());
+    }
+}
+
+// Time stamps are coarse: a file written just before it was read may be written again without a new stamp. Its
+// reading is shown at once, and made again.
+TEST_F(BlockSourceReadingsTest, AReadingOfAFileJustWrittenIsShownAndMadeAgain) {
+    const BlockCase each = blockCases().front();
+    ostrel_test::writeFile(project / each.file, each.source);
+    openBlock(each.kind, each.file);
+    jobs->runAll();
+    QTRY_VERIFY(showsAsRead(each.kind, each.file));
+
+    edit();
+    EXPECT_TRUE(showsAsRead(each.kind, each.file));
+    EXPECT_EQ(jobs->started(), 2u);
+    jobs->runAll();
+    QTRY_VERIFY(!graphics->getBlockReadings().isReading(
+        BlockSource{ostrel::BlockLanguage::C, (project / each.file).string(), project.str()}));
+    EXPECT_TRUE(showsAsRead(each.kind, each.file));
+}
+
+TEST_F(BlockSourceReadingsTest, ASelectedBlockStaysSelectedWhenItsPinsArrive) {
+    const BlockCase each = blockCases().front();
+    writeSource(each.file, each.source);
+    openBlock(each.kind, each.file);
+    move.start({0, 0});
+    move.selectWidget("B1");
+    const auto& painter = dynamic_cast<const CanvasWidgetPainter&>(*block().painter);
+    ASSERT_EQ(painter.getBoundary()->pen().color(), color("circuit_highlight"));
+
+    jobs->runAll();
+    QTRY_VERIFY(!block().item.spec.pads.empty());
+    EXPECT_EQ(painter.getBoundary()->pen().color(), color("circuit_highlight"));
+    EXPECT_TRUE(move.isWidgetSelected("B1"));
+}
+
+// The editor closes while a block's source is read: the job finishes and hands nothing to what has gone.
+TEST_F(BlockSourceReadingsTest, AReadingThatEndsAfterTheEditorClosedReachesNothing) {
+    const BlockCase each = blockCases().front();
+    writeSource(each.file, each.source);
+    openBlock(each.kind, each.file);
+    ASSERT_EQ(jobs->jobs.size(), 1u);
+    editor.reset();
+    controllers.clear();
+    graphics.reset();
+    jobs->runAll();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(jobs->ran, 1u);
+}
+
+// On the toolkit's pool of threads, as the studio reads them.
+TEST_F(BlockSourceReadingsTest, APooledReadingGivesThePinsOnTheWindowsThread) {
+    graphics->getBlockReadings().setExecutor(std::make_shared<PooledBlockReadingExecutor>());
+    for (const BlockCase& each : blockCases()) {
+        SCOPED_TRACE(each.kind);
+        writeSource(each.file, each.source);
+        openBlock(each.kind, each.file);
+        // The reading is handed over by the event loop, which has not turned yet.
+        EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
+        QTRY_VERIFY_WITH_TIMEOUT(showsAsRead(each.kind, each.file), 60000);
+        EXPECT_FALSE(block().item.spec.pads.empty());
+    }
+}

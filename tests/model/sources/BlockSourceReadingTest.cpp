@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/sources/BlockSourceReading.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes the file with a time an hour back: a reading made now is settled.
+void writeOld(const fs::path& file, const std::string& text) {
+    ostrel_test::writeFile(file, text);
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+// A C block source that includes a header for one of its enumerations, and a Verilog one that includes its ports.
+class BlockSourceReadingTest : public testing::Test {
+protected:
+    BlockSourceReadingTest() {
+        write("src/ports.c", "#include \"outputs.h\"\ntypedef enum { SPEED, LOAD } AnalogInputs;\n");
+        write("src/outputs.h", "typedef enum { LED } DigitalOutputs;\n");
+        write("src/top.v", "module top(\n`include \"ports.vh\"\n);\nendmodule\n");
+        write("src/ports.vh", "input [31:0] a, output b, input clk, input prop, input phy_clk, input phy_update, "
+                              "input [23:0] dt, input reset\n");
+    }
+
+    void write(const std::string& name, const std::string& text) { writeOld(project / name, text); }
+
+    ostrel::BlockSourceReading read(ostrel::BlockLanguage language, const std::string& name) const {
+        return ostrel::readBlockSourcePorts(language, (project / name).string(), project.str());
+    }
+
+    static std::vector<std::string> names(const ostrel::BlockSourceReading& reading) {
+        std::vector<std::string> all;
+        for (const ostrel::Port& port : reading.ports) {
+            all.push_back(port.name);
+        }
+        return all;
+    }
+
+    ostrel_test::TempDir project;
+};
+
+} // namespace
+
+TEST_F(BlockSourceReadingTest, ReadsThePortsWithTheirIncludesAsTheParsersDo) {
+    const ostrel::BlockSourceReading c = read(ostrel::BlockLanguage::C, "src/ports.c");
+    EXPECT_FALSE(c.failure);
+    EXPECT_EQ(names(c), (std::vector<std::string>{"LED", "SPEED", "LOAD"}));
+    EXPECT_EQ(c.inputs, 2u);
+    EXPECT_EQ(c.outputs, 1u);
+    EXPECT_TRUE(c.problems.empty());
+
+    const ostrel::BlockSourceReading verilog = read(ostrel::BlockLanguage::Verilog, "src/top.v");
+    EXPECT_FALSE(verilog.failure);
+    EXPECT_EQ(verilog.ports.size(), 8u);
+    EXPECT_EQ(verilog.inputs, 7u);
+    EXPECT_EQ(verilog.outputs, 1u);
+    EXPECT_EQ(verilog.inouts, 0u);
+
+    // The source itself unread: the reason, and nothing else.
+    const ostrel::BlockSourceReading missing = read(ostrel::BlockLanguage::C, "src/none.c");
+    ASSERT_TRUE(missing.failure);
+    EXPECT_NE(missing.failure->find("none.c"), std::string::npos) << *missing.failure;
+    EXPECT_TRUE(missing.ports.empty());
+    ASSERT_EQ(::mkfifo((project / "src/pipe.c").c_str(), 0600), 0);
+    const ostrel::BlockSourceReading pipe = read(ostrel::BlockLanguage::C, "src/pipe.c");
+    ASSERT_TRUE(pipe.failure);
+    EXPECT_NE(pipe.failure->find("not a plain file"), std::string::npos) << *pipe.failure;
+}
+
+// Every change to a file the reading read, or to one its includes named and did not find, makes it no longer match;
+// a reading of files left alone matches as long as they are.
+TEST_F(BlockSourceReadingTest, StillMatchesUntilAFileItLookedAtChanges) {
+    struct Change {
+        const char* what;
+        ostrel::BlockLanguage language;
+        const char* source;
+        std::function<void(const fs::path& project)> make;
+    };
+    const std::vector<Change> changes = {
+        {"the source rewritten", ostrel::BlockLanguage::C, "src/ports.c",
+         [](const fs::path& project) {
+             writeOld(project / "src/ports.c", "#include \"outputs.h\"\ntypedef enum { SPEED } AnalogInputs;\n");
+         }},
+        {"an included file rewritten", ostrel::BlockLanguage::C, "src/ports.c",
+         [](const fs::path& project) {
+             writeOld(project / "src/outputs.h", "typedef enum { LED, FAN } DigitalOutputs;\n");
+         }},
+        {"an included file removed", ostrel::BlockLanguage::Verilog, "src/top.v",
+         [](const fs::path& project) { fs::remove(project / "src/ports.vh"); }},
+        {"the source replaced by another of the same size and time", ostrel::BlockLanguage::C, "src/ports.c",
+         [](const fs::path& project) {
+             const fs::path source = project / "src/ports.c";
+             const fs::file_time_type time = fs::last_write_time(source);
+             const fs::path saved = project / "src/ports.c.new";
+             fs::copy_file(source, saved);
+             fs::last_write_time(saved, time);
+             fs::rename(saved, source);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const ostrel::BlockSourceReading reading = read(change.language, change.source);
+        EXPECT_TRUE(reading.files.matchesDisk());
+        EXPECT_TRUE(reading.files.isSettled());
+        change.make(project.path());
+        EXPECT_FALSE(reading.files.matchesDisk());
+    }
+
+    // A file an include names but that is not there yet: its coming counts.
+    write("src/late.c", "#include \"later.h\"\ntypedef enum { SPEED } AnalogInputs;\n");
+    const ostrel::BlockSourceReading late = read(ostrel::BlockLanguage::C, "src/late.c");
+    EXPECT_TRUE(late.files.matchesDisk());
+    write("src/later.h", "typedef enum { LED } DigitalOutputs;\n");
+    EXPECT_FALSE(late.files.matchesDisk());
+}
+
+// A file written within a time step of the reading could have been written again, to the same length, without a
+// new stamp: such a reading matches but is not settled.
+TEST_F(BlockSourceReadingTest, AReadingOfAFileJustWrittenIsNotSettled) {
+    ostrel_test::writeFile(project / "src/outputs.h", "typedef enum { FAN } DigitalOutputs;\n");
+    const ostrel::BlockSourceReading reading = read(ostrel::BlockLanguage::C, "src/ports.c");
+    EXPECT_TRUE(reading.files.matchesDisk());
+    EXPECT_FALSE(reading.files.isSettled());
+    EXPECT_EQ(reading.files.bytesNow(), static_cast<std::int64_t>(fs::file_size(project / "src/ports.c") +
+                                                                  fs::file_size(project / "src/outputs.h")));
+}
