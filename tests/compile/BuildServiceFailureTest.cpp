@@ -156,11 +156,13 @@ TEST_F(BuildServiceFailureTest, AServiceThatStopsAnsweringIsToldWithTheReasonThe
         std::string why;
     };
     // The notice comes after half the patience; polls end at least every 5 s (the client's wait for a reply), so at
-    // least one of them falls between the notice and the end. Last: the service gone for good.
+    // least one of them falls between the notice and the end. A silent service's second poll ends about 10 s after
+    // the fall: its patience leaves that poll room on a busy machine, before the end and after the notice. Last: the
+    // service gone for good.
     const std::vector<Case> cases{
         {"the service hangs up", [this] { service->setNoAnswer({RequestKind::Poll}); }, 4s,
          "it closed the connection before it replied"},
-        {"the service keeps silent", [this] { service->setSilent({RequestKind::Poll}); }, 12s,
+        {"the service keeps silent", [this] { service->setSilent({RequestKind::Poll}); }, 16s,
          "it did not reply within 5 s"},
         {"the service is gone", [this] { service->stop(); }, 4s, "no connection could be made to it"},
     };
