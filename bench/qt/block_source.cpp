@@ -21,6 +21,7 @@
 
 #include "core/Logger.h"
 #include "editor/DesignEditor.h"
+#include "editor/modes/CircuitVerification.h"
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/DesignBoardCanvas.h"
 #include "editor/qt/painters/BlockPainter.h"
@@ -272,7 +273,47 @@ void BM_BlockSourceWindowCost(benchmark::State& state) {
     }
 }
 
+// The window's work when the user presses Verify with the block drawn and its source read: as it was, every source
+// read again (`kSynchronous`), and now, the board's readings taken while the files are unchanged (`kKept`). Both must
+// give the same findings.
+void BM_VerifyWindowCost(benchmark::State& state) {
+    const Variant variant = static_cast<Variant>(state.range(0));
+    const Project project(state.range(1) == 0 ? enumerationLine() : commentedPorts());
+    Tab tab(project);
+    tab.draw();
+    awaitReading(tab);
+    const auto texts = [](const std::vector<ostrel_algo::CircuitMessage>& messages) {
+        std::vector<std::string> all;
+        for (const ostrel_algo::CircuitMessage& message : messages) {
+            all.push_back(message.text);
+        }
+        return all;
+    };
+    const std::vector<std::string> expected = texts(verifyDrawnCircuit(tab.graphics, *tab.resources.spec));
+    for (auto _ : state) {
+        bool missing = false;
+        const double start = threadSeconds();
+        const std::vector<ostrel_algo::CircuitMessage> found =
+            variant == kSynchronous
+                ? verifyDrawnCircuit(tab.graphics, *tab.resources.spec)
+                : verifyDrawnCircuit(tab.graphics, *tab.resources.spec, tab.graphics.specUpdateFromReadings(missing));
+        state.SetIterationTime(threadSeconds() - start);
+        if (missing || texts(found) != expected) {
+            state.SkipWithError("Verify does not give what a synchronous read gives");
+            break;
+        }
+    }
+    state.counters["findings"] = static_cast<double>(expected.size());
+}
+
 } // namespace
+
+BENCHMARK(BM_VerifyWindowCost)
+    ->ArgsProduct({{kSynchronous, kKept}, {0, 1}})
+    ->ArgNames({"variant", "source"})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // A reading takes most of a second: the variants that make one in each iteration run a few.
 BENCHMARK(BM_BlockSourceWindowCost)

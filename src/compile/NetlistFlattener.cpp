@@ -234,6 +234,13 @@ CircuitLookup lookupIn(const std::map<std::string, Circuit>& circuits) {
     };
 }
 
+CircuitLookup lookupIn(const std::map<std::string, std::shared_ptr<const Circuit>>& circuits) {
+    return [&circuits](const std::string& name) -> const Circuit* {
+        const auto found = circuits.find(name);
+        return found == circuits.end() ? nullptr : found->second.get();
+    };
+}
+
 } // namespace
 
 IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std::string, Circuit>& circuits,
@@ -254,13 +261,14 @@ IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit,
                                             const std::map<std::string, std::shared_ptr<const Circuit>>& circuits,
                                             const ProjectSpec& projectSpec,
                                             std::map<std::string, IntermediateNetlist>& solved) {
-    return flattenWithOwnFactory(
-        circuit,
-        [&circuits](const std::string& name) -> const Circuit* {
-            const auto found = circuits.find(name);
-            return found == circuits.end() ? nullptr : found->second.get();
-        },
-        projectSpec, solved);
+    return flattenWithOwnFactory(circuit, lookupIn(circuits), projectSpec, solved);
+}
+
+IntermediateNetlist getProjectNetlist(Circuit& circuit, const ProjectSpec& projectSpec,
+                                      std::map<std::string, IntermediateNetlist>& solved,
+                                      const ItemSpecUpdate& updateSpec) {
+    Flattener flattener(lookupIn(projectSpec.circuits), projectSpec, solved, updateSpec);
+    return flattener.flatten(circuit, circuit.path.getName());
 }
 
 void updateItemSpec(DesignItem& item, const ProjectSpec& projectSpec) {

@@ -71,6 +71,11 @@ IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit,
                                             const std::map<std::string, std::shared_ptr<const Circuit>>& circuits,
                                             const ProjectSpec& projectSpec,
                                             std::map<std::string, IntermediateNetlist>& solved);
+// Over the project's circuits as its spec shares them, refreshing the specs with `updateSpec` (from readings of the
+// block sources that the caller already holds, say).
+IntermediateNetlist getProjectNetlist(Circuit& circuit, const ProjectSpec& projectSpec,
+                                      std::map<std::string, IntermediateNetlist>& solved,
+                                      const ItemSpecUpdate& updateSpec);
 
 // Refreshes one item's per-instance pins with a factory made for this call.
 void updateItemSpec(DesignItem& item, const ProjectSpec& projectSpec);

@@ -9,16 +9,27 @@
 #include "core/system/SystemErrorText.h"
 #include "editor/DesignGraphics.h"
 #include "model/ProjectSpec.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
 #include "model/resources/Circuit.h"
 
 std::vector<ostrel_algo::CircuitMessage> verifyDrawnCircuit(DesignGraphics& graphics, const ProjectSpec& spec) {
+    const CircuitItemsSpec catalogue;
+    const CircuitItemFactory factory(&catalogue);
+    return verifyDrawnCircuit(graphics, spec, [&factory](DesignItem& item, const ProjectSpec& project) {
+        factory.updateItemSpec(item, project);
+    });
+}
+
+std::vector<ostrel_algo::CircuitMessage> verifyDrawnCircuit(DesignGraphics& graphics, const ProjectSpec& spec,
+                                                            const ostrel_algo::ItemSpecUpdate& updateSpec) {
     std::unique_ptr<Design> drawn = graphics.getDesign();
     Circuit circuit;
     circuit.items = drawn->items;
     std::map<std::string, ostrel_algo::IntermediateNetlist> solved;
     try {
         const ostrel_algo::IntermediateNetlist netlist =
-            ostrel_algo::_getHierarchicalNetlist(circuit, spec.circuits, spec, solved);
+            ostrel_algo::getProjectNetlist(circuit, spec, solved, updateSpec);
         return ostrel_algo::checkCircuit(netlist);
     } catch (const std::exception& error) {
         // A sheet that shows itself, or a block whose pins cannot be read: the user must learn why nothing was

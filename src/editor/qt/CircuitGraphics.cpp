@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "editor/DesignEditorBase.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -67,7 +69,38 @@ void CircuitGraphics::updateWidget(WidgetBase* widget) {
     }
 }
 
+ostrel_algo::ItemSpecUpdate CircuitGraphics::specUpdateFromReadings(bool& missing) {
+    return [this, &missing](DesignItem& item, const ProjectSpec& spec) {
+        const std::optional<ostrel::BlockLanguage> language = CircuitItemFactory::blockLanguage(item);
+        if (!language) {
+            circuitFactory->updateItemSpec(item, spec);
+            return;
+        }
+        const BlockSource source{*language, circuitFactory->blockSourcePath(item, spec), spec.projectUrl};
+        if (const BlockSourceReadings::Reading reading = blockReadings.readingFor(source)) {
+            circuitFactory->applyBlockReading(item, *reading);
+        } else {
+            circuitFactory->showBareBlock(item, BlockPainter::kReadingSource);
+            missing = true;
+        }
+    };
+}
+
+void CircuitGraphics::whenNextSourceRead(std::function<void()> then) {
+    afterNextReading.push_back(std::move(then));
+}
+
 void CircuitGraphics::blockSourceRead(const BlockSource& source, const ostrel::BlockSourceReading& reading) {
+    redrawBlocksOf(source, reading);
+    // Taken first: what runs may wait for the next reading again.
+    const std::vector<std::function<void()>> waiting = std::move(afterNextReading);
+    afterNextReading.clear();
+    for (const std::function<void()>& then : waiting) {
+        then();
+    }
+}
+
+void CircuitGraphics::redrawBlocksOf(const BlockSource& source, const ostrel::BlockSourceReading& reading) {
     bool redrawn = false;
     for (const auto& entry : widgets) {
         DesignItem& item = entry.second->item;

@@ -3,11 +3,13 @@
 #include <QPointF>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "compile/NetlistFlattener.h"
 #include "editor/CircuitGraphicsBase.h"
 #include "editor/qt/BlockSourceReadings.h"
 #include "editor/qt/painters/NodePainter.h"
@@ -66,6 +68,13 @@ public:
     // The pads of every widget counted per position, sorted by position.
     std::vector<Node> countPads() const;
 
+    // Fits the items of a check (Verify) as the board fits its widgets, from the same readings: a block takes the kept
+    // reading of its source while the files are unchanged, and a small source is read at once. A large source not read
+    // yet is not read here: its reading is started, the block stays bare and `missing` is set.
+    ostrel_algo::ItemSpecUpdate specUpdateFromReadings(bool& missing);
+    // Runs once when the next reading of a source arrives, after the blocks have taken it.
+    void whenNextSourceRead(std::function<void()> then);
+
     // The block sources' readings; a test hands them an executor of its own.
     BlockSourceReadings& getBlockReadings() { return blockReadings; }
     WireHintPainter& getWireHint() { return wireHint; }
@@ -83,6 +92,7 @@ private:
     const ProjectSpec& project();
     // Gives the blocks of the source the reading that has arrived, drawn in place.
     void blockSourceRead(const BlockSource& source, const ostrel::BlockSourceReading& reading);
+    void redrawBlocksOf(const BlockSource& source, const ostrel::BlockSourceReading& reading);
 
     DesignBoardCanvas* canvas;
     CircuitItemFactory* circuitFactory;
@@ -97,6 +107,7 @@ private:
     // The pointer during the keep checks of a rebuild.
     std::optional<std::vector<QPointF>> pointerDuringChecks;
     ProjectSpec noProject;
+    std::vector<std::function<void()>> afterNextReading;
     // Last: a reading that arrives once the graphics is going reaches nothing.
     BlockSourceReadings blockReadings;
 };

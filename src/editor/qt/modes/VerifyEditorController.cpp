@@ -4,11 +4,21 @@
 #include "editor/DesignGraphics.h"
 #include "editor/EditorAdapters.h"
 #include "editor/modes/CircuitVerification.h"
+#include "editor/qt/CircuitGraphics.h"
 #include "ui/MessageKind.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "widgets/qt/tiles/TileColumn.h"
 
 void VerifyEditorController::start(EditorState) {
+    if (!waitingForSource) {
+        check();
+    }
+    if (adapter != nullptr) {
+        adapter->setState({0, 0});
+    }
+}
+
+void VerifyEditorController::check() {
     if (editor != nullptr && !waitingForSpec) {
         waitingForSpec = true;
         // Answered within the call when the spec is at hand, so that the findings are shown before the mode ends.
@@ -20,9 +30,6 @@ void VerifyEditorController::start(EditorState) {
                 }
             });
     }
-    if (adapter != nullptr) {
-        adapter->setState({0, 0});
-    }
 }
 
 void VerifyEditorController::showFindings(const ProjectSpec* spec, const std::string& failure) {
@@ -33,7 +40,20 @@ void VerifyEditorController::showFindings(const ProjectSpec* spec, const std::st
                                                    unchecked + unreadSpecEnding(failure));
         return;
     }
-    const std::vector<ostrel_algo::CircuitMessage> messages = verifyDrawnCircuit(graphics, *spec);
+    bool missing = false;
+    const std::vector<ostrel_algo::CircuitMessage> messages =
+        verifyDrawnCircuit(graphics, *spec, graphics.specUpdateFromReadings(missing));
+    if (missing) {
+        // A large block source is read beside the window; the window never reads one itself.
+        waitingForSource = true;
+        graphics.whenNextSourceRead([this, alive = lifetime.watch()] {
+            if (!alive.expired()) {
+                waitingForSource = false;
+                check();
+            }
+        });
+        return;
+    }
     tileColumn.removeAllMessages();
     findings.clear();
     for (const ostrel_algo::CircuitMessage& message : messages) {

@@ -11,7 +11,7 @@
 
 class CircuitEditorAdapter;
 class DesignEditorBase;
-class DesignGraphics;
+class CircuitGraphics;
 class TileColumn;
 struct ProjectSpec;
 
@@ -19,9 +19,12 @@ struct ProjectSpec;
 // with the findings and hands back to the move mode at once. The check needs the project's spec: while it is read
 // the editor is already back in the move mode, and the findings follow once it is there, for the circuit as drawn
 // then. Its findings, errors and the notice that the circuit is correct alike, go as soon as the circuit changes.
+// The blocks' pins come from the readings of their sources that the board holds: a large source that is not read
+// yet is read beside the window, as the board reads it, and the check runs again, for the circuit as drawn then,
+// once its reading is there.
 class VerifyEditorController : public CircuitEditorController {
 public:
-    VerifyEditorController(DesignGraphics& graphics, TileColumn& tileColumn)
+    VerifyEditorController(CircuitGraphics& graphics, TileColumn& tileColumn)
         : graphics(graphics), tileColumn(tileColumn) {}
     ~VerifyEditorController() override = default;
 
@@ -34,18 +37,24 @@ public:
     void setEditor(DesignEditorBase* designEditor) { editor = designEditor; }
     // Whether a check waits for the project's spec.
     bool isWaitingForSpec() const { return waitingForSpec; }
+    // Whether a check waits for the reading of a block source.
+    bool isWaitingForSource() const { return waitingForSource; }
 
 private:
+    // Checks the circuit as drawn once the project's spec is there.
+    void check();
     // The findings of the circuit as drawn now, in place of the tiles; a spec that could not be read is shown to
     // the user instead, with why (`failure`), and the tiles stay.
     void showFindings(const ProjectSpec* spec, const std::string& failure);
 
-    DesignGraphics& graphics;
+    CircuitGraphics& graphics;
     TileColumn& tileColumn;
     CircuitEditorAdapter* adapter = nullptr;
     DesignEditorBase* editor = nullptr;
     // A press while a check waits asks for nothing more: that check shows the circuit as drawn when it runs.
     bool waitingForSpec = false;
+    // Likewise while a block source is read for the check.
+    bool waitingForSource = false;
     // The tiles of the last check's findings; they go when the circuit changes or the user closes them.
     std::vector<QPointer<TileMessage>> findings;
     // Last, so that a spec arriving once the mode is gone reaches nothing of it.
