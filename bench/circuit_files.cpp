@@ -80,3 +80,36 @@ static void BM_LoadCircuit5000(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_LoadCircuit5000)->Unit(benchmark::kMillisecond);
+
+// A small circuit whose C block names a 15 MB source outside the project by its full path (one enumeration line, the
+// longest read): what the circuit reader holds the window for when the tab opens it.
+static void BM_LoadCircuitWithLargeBlockSource(benchmark::State& state) {
+    Fixture fixture;
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto source = folder / "ostrel_bench_block_source.c";
+    {
+        std::ofstream out(source, std::ios::binary);
+        out << "typedef enum { ";
+        for (int i = 0; out.tellp() < std::streamoff{15} << 20; ++i) {
+            out << "PORT" << i << ", ";
+        }
+        out << "LAST } AnalogInputs;\n";
+    }
+    Circuit circuit;
+    DesignItem block = *fixture.factory.createItem(std::string("CBlock"));
+    block.attributes["Name"] = "B1";
+    block.attributes["FileName"] = source.string();
+    circuit.items.emplace("B1", std::move(block));
+    const std::vector<char> text = StudioCircuitSerializer().serialize(circuit);
+    const auto path = folder / "ostrel_bench_circuit_block.yml";
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    StudioCircuitParser reader(&fixture.factory);
+    for (auto _ : state) {
+        std::ifstream stream(path, std::ios::binary);
+        const auto read = reader.read(stream, text.size()).take();
+        benchmark::DoNotOptimize(read.get());
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(source);
+}
+BENCHMARK(BM_LoadCircuitWithLargeBlockSource)->Unit(benchmark::kMillisecond);

@@ -14,27 +14,6 @@
 #include "model/resources/ProjectInterface.h"
 #include "project/ResourceService.h"
 
-namespace {
-
-// The files a parsed circuit's items read while it was parsed: the sources of its Verilog and C blocks. The circuit
-// reader fits blocks outside any project, so a file name is used as it stands (see StudioCircuitParser).
-std::vector<std::string> blockSourcesOf(const Circuit& circuit, const PathText& paths) {
-    std::vector<std::string> files;
-    for (const auto& [key, item] : circuit.items) {
-        const std::string& type = item.spec.typeName;
-        if (type != "Block" && type != "CBlock") {
-            continue;
-        }
-        const auto name = item.attributes.find("FileName");
-        if (name != item.attributes.end() && !name->second.empty()) {
-            files.push_back(paths.resolveFromProject(name->second, ProjectSpec().projectUrl));
-        }
-    }
-    return files;
-}
-
-} // namespace
-
 ProjectSpecBuilder::ProjectSpecBuilder(ResourceService& resourceService, CircuitItemFactory& circuitItemFactory)
     : resourceService(resourceService), circuitItemFactory(circuitItemFactory) {}
 
@@ -149,16 +128,7 @@ ProjectSpecBuilder::Seen ProjectSpecBuilder::look(const std::string& path) const
 }
 
 bool ProjectSpecBuilder::isCurrent(const Kept& kept, const Seen& circuit) const {
-    if (!circuit.known || !circuit.stamp || kept.circuit != circuit) {
-        return false;
-    }
-    for (const auto& [path, seen] : kept.sources) {
-        const Seen now = look(path);
-        if (!seen.known || now != seen) {
-            return false;
-        }
-    }
-    return true;
+    return circuit.known && circuit.stamp && kept.circuit == circuit;
 }
 
 ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& projectName, const ResourcePath& path,
@@ -182,10 +152,6 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
         ostrel::log << ostrel::ERROR << "The circuit " << path.getName() << " of project " << projectName
                     << " could not be read; the project's spec leaves it out: " << kept.refusal << std::endl;
         return kept;
-    }
-    for (std::string& source : blockSourcesOf(*read, paths)) {
-        Seen seen = look(source);
-        kept.sources.emplace_back(std::move(source), std::move(seen));
     }
     read->path = path;
     kept.part = std::make_shared<const CircuitSpecPart>(ProjectSpecFactory().makePart(std::move(read)));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/files/DiskEntries.h"
-#include "core/files/PathText.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +20,7 @@ class LoadProgress;
 class ResourceService;
 
 // Builds project specs from their files, keeping what each circuit file adds to a spec (its part) for as long as
-// the file and the block sources its items read keep their modification time and size. After a save only the saved
+// the file keeps its modification time and size (the circuit reader reads no block source). After a save only the saved
 // circuit is read again; the result is always the spec a build from every file would give.
 //
 // A save can leave a file's time and size as they were (two saves within the file system's clock tick), so the
@@ -70,8 +69,6 @@ private:
     };
     struct Kept {
         Seen circuit; // taken before the file was read
-        // Every block source the circuit's items read while it was parsed, as seen after the parse.
-        std::vector<std::pair<std::string, Seen>> sources;
         std::shared_ptr<const CircuitSpecPart> part;
         // Why there is no part, for the user; empty when the read was cancelled.
         std::string refusal;
@@ -86,7 +83,6 @@ private:
                   LoadProgress* progress) const;
     std::unique_ptr<ResourceDTO> readInterface(const std::string& projectUrl) const;
 
-    PathText paths;
     DiskEntries entries;
     ResourceService& resourceService;
     CircuitItemFactory& circuitItemFactory;

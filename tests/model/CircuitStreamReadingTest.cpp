@@ -73,7 +73,11 @@ protected:
         const ProjectSpec noProject;
         df::readItems(
             topLevel, *circuit, [this](const std::string& type) { return factory.createItem(type); },
-            [this, &noProject](DesignItem& item) { factory.updateItemSpec(item, noProject); });
+            [this, &noProject](DesignItem& item) {
+                if (!CircuitItemFactory::blockLanguage(item)) { // blocks are fitted by their users
+                    factory.updateItemSpec(item, noProject);
+                }
+            });
         return circuit;
     }
 

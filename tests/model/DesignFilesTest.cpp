@@ -197,11 +197,10 @@ TEST_F(DesignFilesTest, GoldenCircuitReadsAsExpected) {
     const DesignItem& sheet = circuit->items.at("S1");
     EXPECT_EQ(sheet.spec.height, 32.0);
     EXPECT_TRUE(sheet.spec.pads.empty());
-    // A block whose source is not where the file says carries the reason.
-    EXPECT_NE(
-        circuit->items.at("U1").error.find(": " + std::make_error_code(std::errc::no_such_file_or_directory).message()),
-        std::string::npos)
-        << circuit->items.at("U1").error;
+    // A block is left as its kind makes it: its source is read by whoever fits it in its project, not on reading.
+    const DesignItem& block = circuit->items.at("U1");
+    EXPECT_EQ(block.spec, circuitCatalogue.specs[CircuitItemsSpec::Block]);
+    EXPECT_EQ(block.error, "");
 }
 
 TEST_F(DesignFilesTest, TheDocumentedExampleReads) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compile/NetlistFlattener.h"
 #include "model/ProjectSpec.h"
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
@@ -146,8 +147,12 @@ TEST_F(ProjectSpecIncrementalTest, ASpecBuiltAgainAfterEachChangeEqualsOneBuiltF
               "    address: 8\n    default_value: 1\n    w: true\n    public: false\n");
     ASSERT_TRUE(projectService.loadProject(folder.string()));
     expectAsFresh("first build");
-    ASSERT_EQ(projectService.getProjectSpec({"projects", "demo"})->circuits.at("lib")->items.at("B1").spec.pads.size(),
-              3u);
+    // The spec holds the block as its file says; the netlist fits it in the project from its source.
+    const std::shared_ptr<const ProjectSpec> spec = projectService.getProjectSpec({"projects", "demo"});
+    DesignItem fitted = spec->circuits.at("lib")->items.at("B1");
+    EXPECT_TRUE(fitted.spec.pads.empty());
+    ostrel_algo::updateItemSpec(fitted, *spec);
+    ASSERT_EQ(fitted.spec.pads.size(), 3u);
 
     // A save from an editor: the sheet's pins move and the port a later circuit also names changes hands.
     ASSERT_TRUE(projectService.saveResource(

@@ -49,7 +49,7 @@ public:
     std::vector<std::function<void()>> jobs;
 };
 
-std::string circuitText(const Circuit& circuit) {
+std::string fileTextOf(const Circuit& circuit) {
     const std::vector<char> bytes = StudioCircuitSerializer().serialize(circuit);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -87,7 +87,7 @@ protected:
             main = withBlock;
         }
         project = core.writeProject(
-            "demo", {{"circuit/main.yml", circuitText(main)}, {"circuit/sub.yml", circuitText(withBlock)}});
+            "demo", {{"circuit/main.yml", fileTextOf(main)}, {"circuit/sub.yml", fileTextOf(withBlock)}});
         writeSource(largeSource("SPEED, LOAD"));
         ASSERT_TRUE(core.openProject("demo"));
     }

@@ -11,7 +11,13 @@ std::unique_ptr<Resource> StudioCircuitParser::readDocument(std::istream& stream
     const ProjectSpec noProject;
     ostrel::design_file::DesignEventReader reader(
         *circuit, &circuit->is_main, [this](const std::string& typeName) { return factory->createItem(typeName); },
-        [this, &noProject](DesignItem& item) { factory->updateItemSpec(item, noProject); });
+        [this, &noProject](DesignItem& item) {
+            // A block's source may be large, and lies in a project this reader does not know: whoever uses the
+            // circuit fits its blocks in its project (the board beside the window, the netlist as it flattens).
+            if (!CircuitItemFactory::blockLanguage(item)) {
+                factory->updateItemSpec(item, noProject);
+            }
+        });
     if (!ostrel::yaml_file::readEvents(stream, reader, refusal)) {
         return nullptr;
     }

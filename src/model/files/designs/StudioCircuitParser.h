@@ -4,8 +4,9 @@
 #include "model/files/yaml/YamlDocumentParser.h"
 
 // Reads a circuit file into a Circuit. Each item is made from the catalogue by its type name and fitted to its
-// instance (wire length, sheet pins, block ports) against an empty project spec; the editor fits it again
-// against the real project.
+// instance (wire length, sheet pins) against an empty project spec; the editor fits it again against the real
+// project. Verilog and C blocks are left as the catalogue makes them, without pins: their sources are read by
+// whoever fits them in a project, never by this reader.
 class StudioCircuitParser : public YamlDocumentParser {
 public:
     explicit StudioCircuitParser(CircuitItemFactory* factory) : factory(factory) {}
