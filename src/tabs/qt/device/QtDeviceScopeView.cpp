@@ -24,7 +24,10 @@ QtDeviceScopeView::QtDeviceScopeView(std::unique_ptr<TimedMultiSignalBuffer> buf
     : assets(&assets) {
     const std::size_t n = buffer ? buffer->times.size() : 0;
     if (n < 2) {
-        showNotice(endReason.empty() ? std::string(kEmptyText) : std::string(kEmptyText) + "\n" + endReason);
+        std::string notice(kEmptyText);
+        if (!endReason.empty())
+            notice.append("\n").append(endReason);
+        showNotice(notice);
         return;
     }
     if (buffer->values.empty()) {
