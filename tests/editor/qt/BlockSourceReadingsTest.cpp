@@ -29,6 +29,7 @@
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/sources/c/CPortParser.h"
 #include "support/TempDir.h"
+#include "support/qt/HeldBlockReadingJobs.h"
 
 using editor_test::RecordingResources;
 using painter_test::color;
@@ -37,25 +38,6 @@ using painter_test::theme;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Holds the jobs until the test runs them, on the test's thread.
-class HeldJobs : public BlockReadingExecutor {
-public:
-    void execute(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    // Runs the jobs held so far; their readings arrive once the event loop turns.
-    void runAll() {
-        std::vector<std::function<void()>> now = std::move(jobs);
-        jobs.clear();
-        ran += now.size();
-        for (const auto& job : now) {
-            job();
-        }
-    }
-    std::size_t started() const { return ran + jobs.size(); }
-
-    std::vector<std::function<void()>> jobs;
-    std::size_t ran = 0;
-};
 
 // A comment large enough that the source is read in the background, in front of the text.
 std::string large(const std::string& text) {
@@ -157,7 +139,7 @@ protected:
     MoveEditorController move{*graphics, clipboard, builder};
     std::map<int, DesignEditorController*> controllers;
     std::unique_ptr<CircuitEditor> editor;
-    std::shared_ptr<HeldJobs> jobs = std::make_shared<HeldJobs>();
+    std::shared_ptr<HeldBlockReadingJobs> jobs = std::make_shared<HeldBlockReadingJobs>();
 };
 
 } // namespace

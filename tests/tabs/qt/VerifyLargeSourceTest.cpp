@@ -26,6 +26,7 @@
 #include "model/resources/Circuit.h"
 #include "support/AppCoreHarness.h"
 #include "support/TempDir.h"
+#include "support/qt/HeldBlockReadingJobs.h"
 #include "tabs/circuit/CircuitToolBarButtons.h"
 #include "tabs/qt/CircuitTabOnScreen.h"
 #include "tabs/qt/circuit/CircuitToolBarController.h"
@@ -34,20 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Holds the readings' jobs until the test runs them.
-class HeldJobs : public BlockReadingExecutor {
-public:
-    void execute(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    void runAll() {
-        std::vector<std::function<void()>> now = std::move(jobs);
-        jobs.clear();
-        for (const auto& job : now) {
-            job();
-        }
-    }
-    std::vector<std::function<void()>> jobs;
-};
 
 std::string fileTextOf(const Circuit& circuit) {
     const std::vector<char> bytes = StudioCircuitSerializer().serialize(circuit);
@@ -151,7 +138,7 @@ protected:
 
     ostrel_test::AppCoreHarness core;
     fs::path project;
-    std::shared_ptr<HeldJobs> jobs = std::make_shared<HeldJobs>();
+    std::shared_ptr<HeldBlockReadingJobs> jobs = std::make_shared<HeldBlockReadingJobs>();
 };
 
 // The source grows by a port after the tab read it, and the user presses Verify: the window answers while the
