@@ -588,6 +588,14 @@ bool stepOnce(const char* path, std::size_t lanes, int number, Held held) {
                 summary("wheel", run.figures.wheel).c_str(), run.figures.firstWheel,
                 summary("scroll", run.figures.scroll).c_str(), summary("resize", run.figures.resize).c_str(),
                 run.figures.firstReturn, run.checkedLanes);
+    // Each wheel step in its order, for a look at where the slow ones fall.
+    if (std::getenv("OSTREL_BENCH_EACH_STEP") != nullptr) {
+        std::printf("  wheel steps (ms):");
+        for (const double ms : run.figures.wheel) {
+            std::printf(" %.1f", ms);
+        }
+        std::printf("\n");
+    }
     std::fflush(stdout);
     return true;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "waveviewer/qt/ColumnRuns.h"
+#include "waveviewer/qt/DevicePathItem.h"
 #include "widgets/qt/assets/QtColorAsset.h"
 
 namespace wave_viewer {
@@ -19,7 +21,7 @@ namespace wave_viewer {
 namespace {
 
 // A chunk item that tells its wave when the scene deletes it, so that the wave never touches a deleted item.
-class ChunkItem : public QGraphicsPathItem {
+class ChunkItem : public DevicePathItem {
 public:
     explicit ChunkItem(QGraphicsPathItem** owner) : owner_(owner) {}
     ~ChunkItem() override {
@@ -48,25 +50,31 @@ public:
         update();
     }
 
-    // Stroked in device pixels. The lanes scale their views unequally (time across, values up), and under such a
-    // transform the toolkit strokes a path by outlining and triangulating it, which costs many times the stroke
-    // itself; the pens are cosmetic, so the lines come out the same. Drawn without antialiasing: solid pixels of the
-    // wave's colour, one pixel wide (the wave's one pen; see wavePen), on the raster painter's fast path.
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
-        const QTransform toDevice = painter->worldTransform();
-        const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
-        painter->setWorldTransform(QTransform());
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setBrush(Qt::NoBrush);
-        QPainterPath onDevice = toDevice.map(path());
+protected:
+    // Drawn without antialiasing (see DevicePathItem): solid pixels of the wave's colour, one pixel wide (the wave's
+    // one pen; see wavePen), each pixel column as the run of rows its lines cross there (see columnRuns). Any other
+    // pen is stroked.
+    void drawOnDevice(QPainter& painter, QPainterPath& onDevice, const QTransform& toDevice) const override {
         addSpikes(onDevice, toDevice);
-        painter->setPen(pen());
-        painter->drawPath(onDevice);
-        // The views do not save the painter's state around each item.
-        painter->setWorldTransform(toDevice);
-        painter->setRenderHint(QPainter::Antialiasing, antialiased);
+        const QPen& line = pen();
+        const bool runs = line.isCosmetic() && line.widthF() <= 1.0 && line.style() == Qt::SolidLine &&
+                          line.brush().style() == Qt::SolidPattern && toDevice.type() <= QTransform::TxScale &&
+                          painter.device() != nullptr;
+        if (!runs) {
+            DevicePathItem::drawOnDevice(painter, onDevice, toDevice);
+            return;
+        }
+        QRect area(0, 0, painter.device()->width(), painter.device()->height());
+        if (painter.hasClipping()) {
+            area &= painter.clipBoundingRect().toAlignedRect();
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(line.color());
+        const QVector<QRect> columns = columnRuns(onDevice, area);
+        painter.drawRects(columns.constData(), static_cast<int>(columns.size()));
     }
 
+public:
     // The path's extent with room for the pen. The toolkit's own would outline the whole path with the pen on every
     // new path, which costs a dense wave more than drawing it; cosmetic pens keep their width on screen whatever the
     // scale, which a rectangle in item units cannot follow, and the views repaint whole, so room for two pixels at

@@ -8,6 +8,7 @@
 
 #include "waveviewer/Grid.h"
 #include "waveviewer/SceneExtent.h"
+#include "waveviewer/qt/DevicePathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/lanes/RulerLabel.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
@@ -75,7 +76,7 @@ void TimeLane::createTimeGrooves() {
     const double unit = xAxis->toPixel(1e-8);
     for (int d = 0; d < GROUPS; ++d) {
         auto* group = new QGraphicsItemGroup();
-        auto* lines = new QGraphicsPathItem();
+        auto* lines = new DevicePathItem();
         lines->setPen(groovePen);
         QPainterPath path;
         const double spacing = std::pow(10.0, d) * unit;

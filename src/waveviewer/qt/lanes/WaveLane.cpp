@@ -19,6 +19,7 @@
 #include "waveviewer/SceneExtent.h"
 #include "waveviewer/VisibleRange.h"
 #include "waveviewer/levels/SampleSearch.h"
+#include "waveviewer/qt/DevicePathItem.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/windows/WaveLaneConfigWindow.h"
 #include "widgets/qt/layout/QtHBoxLayoutNM.h"
@@ -54,7 +55,7 @@ private:
 
 WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXAxis)
     : Lane(sharedXAxis), assetManager(manager), groovePen(theme::colour(manager, "wave_studio_groove")),
-      yGrooveItem(new QGraphicsPathItem()), control(manager) {
+      yGrooveItem(new DevicePathItem()), control(manager) {
     innerWidget = new QWidget();
     outerLayout = new QtHBoxLayoutNM(widget);
     innerLayout = new QtHBoxLayoutNM(innerWidget);
@@ -94,7 +95,7 @@ WaveLane::WaveLane(AssetManager* manager, std::shared_ptr<AxisAdapter>& sharedXA
     const QRectF sceneArea = scene->sceneRect();
     for (int d = 0; d < GROUPS; ++d) {
         auto* group = new QGraphicsItemGroup();
-        auto* lines = new QGraphicsPathItem();
+        auto* lines = new DevicePathItem();
         lines->setPen(groovePen);
         QPainterPath path;
         const double spacing = std::pow(10.0, d) * unit;

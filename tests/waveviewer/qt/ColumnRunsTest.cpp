@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "waveviewer/qt/ColumnRuns.h"
+
+using wave_viewer::columnRuns;
+
+namespace {
+
+// Column -> its first and last row, as drawn.
+std::map<int, std::pair<int, int>> rowsByColumn(const QVector<QRect>& runs) {
+    std::map<int, std::pair<int, int>> rows;
+    for (const QRect& run : runs) {
+        EXPECT_EQ(run.width(), 1);
+        EXPECT_TRUE(rows.emplace(run.left(), std::pair{run.top(), run.bottom()}).second) << "column " << run.left();
+    }
+    return rows;
+}
+
+QPainterPath lineThrough(std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(points));
+    return path;
+}
+
+const QRect kArea(0, 0, 10, 20);
+
+} // namespace
+
+TEST(ColumnRunsTest, EachColumnHoldsTheRowsItsLinesCrossThere) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QPainterPath twoLines = lineThrough({{0.5, 2.5}, {1.5, 2.5}});
+    twoLines.moveTo(4.5, 9.5);
+    twoLines.lineTo(5.5, 9.5);
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        std::map<int, std::pair<int, int>> rows;
+    } cases[] = {
+        // Four points in a column, as a wave far zoomed out draws it: the column's lowest to highest, and the lines
+        // to the next column's first point share the edge's row with it.
+        {"dense",
+         lineThrough({{0.1, 5.0}, {0.4, 12.7}, {0.6, 3.2}, {0.9, 8.0}, {1.1, 8.0}, {1.5, 15.9}, {1.9, 9.0}}),
+         {{0, {3, 12}}, {1, {8, 15}}}},
+        // A line across columns takes, in each, the rows between where it enters and where it leaves.
+        {"shallow",
+         lineThrough({{0.0, 0.0}, {4.0, 8.0}}),
+         {{0, {0, 2}}, {1, {2, 4}}, {2, {4, 6}}, {3, {6, 8}}, {4, {8, 8}}}},
+        {"flat", lineThrough({{2.5, 7.5}, {5.5, 7.5}}), {{2, {7, 7}}, {3, {7, 7}}, {4, {7, 7}}, {5, {7, 7}}}},
+        // Subpaths are not joined, and points that are not finite are passed over.
+        {"two lines", twoLines, {{0, {2, 2}}, {1, {2, 2}}, {4, {9, 9}}, {5, {9, 9}}}},
+        {"not finite",
+         lineThrough({{0.5, 1.5}, {1.5, nan}, {2.5, inf}, {3.5, 1.5}}),
+         {{0, {1, 1}}, {1, {1, 1}}, {2, {1, 1}}, {3, {1, 1}}}},
+        // What lies beyond the area is cut at its edges: a spike to far beyond the bottom, a line leaving at the right.
+        {"spike", lineThrough({{3.5, 4.2}, {3.5, 1e6}}), {{3, {4, 19}}}},
+        {"past the edges", lineThrough({{-5.0, -30.0}, {20.0, -30.0}, {20.0, 50.0}}), {}},
+        {"leaving", lineThrough({{8.5, 1.0}, {12.5, 1.0}}), {{8, {1, 1}}, {9, {1, 1}}}},
+        {"one point", lineThrough({{2.5, 3.5}}), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rowsByColumn(columnRuns(c.path, kArea)), c.rows) << c.name;
+    }
+}
+
+TEST(ColumnRunsTest, AnAreaAwayFromTheOriginKeepsItsColumnsAndRows) {
+    const QRect area(100, 50, 4, 10);
+    const auto rows = rowsByColumn(columnRuns(lineThrough({{99.0, 40.0}, {101.5, 55.5}, {105.0, 55.5}}), area));
+    // The line enters the area's first column at row 52 and is cut at its top; it leaves the last column at x 104.
+    const std::map<int, std::pair<int, int>> expected{
+        {100, {50, 52}}, {101, {52, 55}}, {102, {55, 55}}, {103, {55, 55}}};
+    EXPECT_EQ(rows, expected);
+}
