@@ -44,6 +44,9 @@ public:
             // The line's part within the column: from where it enters to where it leaves, or its ends.
             const double enter = std::max(from, left + static_cast<double>(c));
             const double leave = std::min(to, left + static_cast<double>(c + 1));
+            if (leave <= enter && b.x() > a.x()) {
+                continue; // the line only touches the column's edge
+            }
             double y0 = yAt(enter);
             double y1 = yAt(leave);
             if (b.x() == a.x()) {
@@ -54,18 +57,27 @@ public:
         }
     }
 
+    // Each column's rows whose centres its lines pass, as the toolkit's own lines are drawn; where they pass none (a
+    // short line between two centres), the row they pass through at their middle.
     QVector<QRect> runs() const {
         QVector<QRect> runs;
         const double top = static_cast<double>(area_.top());
         const double bottom = static_cast<double>(area_.bottom());
         for (std::size_t c = 0; c < low_.size(); ++c) {
-            if (!(low_[c] <= high_[c]) || high_[c] < top || low_[c] >= bottom + 1.0) {
+            if (!(low_[c] <= high_[c])) {
                 continue;
             }
-            // Row r holds the y from r up to r + 1.
-            const int from = static_cast<int>(std::floor(std::max(low_[c], top)));
-            const int to = static_cast<int>(std::floor(std::min(high_[c], bottom)));
-            runs.append(QRect(area_.left() + static_cast<int>(c), from, 1, to - from + 1));
+            double from = std::ceil(low_[c] - 0.5);
+            double to = std::floor(high_[c] - 0.5);
+            if (from > to) {
+                from = to = std::floor(0.5 * (low_[c] + high_[c]));
+            }
+            from = std::max(from, top);
+            to = std::min(to, bottom);
+            if (from <= to) {
+                runs.append(QRect(area_.left() + static_cast<int>(c), static_cast<int>(from), 1,
+                                  static_cast<int>(to - from) + 1));
+            }
         }
         return runs;
     }

@@ -50,10 +50,11 @@ TEST(ColumnRunsTest, EachColumnHoldsTheRowsItsLinesCrossThere) {
         {"dense",
          lineThrough({{0.1, 5.0}, {0.4, 12.7}, {0.6, 3.2}, {0.9, 8.0}, {1.1, 8.0}, {1.5, 15.9}, {1.9, 9.0}}),
          {{0, {3, 12}}, {1, {8, 15}}}},
-        // A line across columns takes, in each, the rows between where it enters and where it leaves.
-        {"shallow",
-         lineThrough({{0.0, 0.0}, {4.0, 8.0}}),
-         {{0, {0, 2}}, {1, {2, 4}}, {2, {4, 6}}, {3, {6, 8}}, {4, {8, 8}}}},
+        // A line across columns takes, in each, the rows whose centres it passes between where it enters and where it
+        // leaves (a line ending on a column's edge only touches that column); one that passes no centre in a column,
+        // the row at its middle there.
+        {"sloped", lineThrough({{0.0, 0.0}, {4.0, 8.0}}), {{0, {0, 1}}, {1, {2, 3}}, {2, {4, 5}}, {3, {6, 7}}}},
+        {"between centres", lineThrough({{6.2, 3.6}, {6.8, 4.4}}), {{6, {4, 4}}}},
         {"flat", lineThrough({{2.5, 7.5}, {5.5, 7.5}}), {{2, {7, 7}}, {3, {7, 7}}, {4, {7, 7}}, {5, {7, 7}}}},
         // Subpaths are not joined, and points that are not finite are passed over.
         {"two lines", twoLines, {{0, {2, 2}}, {1, {2, 2}}, {4, {9, 9}}, {5, {9, 9}}}},
@@ -74,8 +75,8 @@ TEST(ColumnRunsTest, EachColumnHoldsTheRowsItsLinesCrossThere) {
 TEST(ColumnRunsTest, AnAreaAwayFromTheOriginKeepsItsColumnsAndRows) {
     const QRect area(100, 50, 4, 10);
     const auto rows = rowsByColumn(columnRuns(lineThrough({{99.0, 40.0}, {101.5, 55.5}, {105.0, 55.5}}), area));
-    // The line enters the area's first column at row 52 and is cut at its top; it leaves the last column at x 104.
+    // The line leaves the area's first column at y 52.4, cut at the area's top; the area's last column is 103.
     const std::map<int, std::pair<int, int>> expected{
-        {100, {50, 52}}, {101, {52, 55}}, {102, {55, 55}}, {103, {55, 55}}};
+        {100, {50, 51}}, {101, {52, 55}}, {102, {55, 55}}, {103, {55, 55}}};
     EXPECT_EQ(rows, expected);
 }
