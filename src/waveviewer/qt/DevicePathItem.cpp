@@ -11,18 +11,17 @@ void DevicePathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
     painter->setWorldTransform(QTransform());
     painter->setRenderHint(QPainter::Antialiasing, false);
-    QPainterPath onDevice = toDevice.map(path());
-    drawOnDevice(*painter, onDevice, toDevice);
+    drawOnDevice(*painter, toDevice);
     // The views do not save the painter's state around each item.
     painter->setBrush(Qt::NoBrush);
     painter->setWorldTransform(toDevice);
     painter->setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
-void DevicePathItem::drawOnDevice(QPainter& painter, QPainterPath& onDevice, const QTransform&) const {
+void DevicePathItem::drawOnDevice(QPainter& painter, const QTransform& toDevice) const {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(pen());
-    painter.drawPath(onDevice);
+    painter.drawPath(toDevice.map(path()));
 }
 
 } // namespace wave_viewer

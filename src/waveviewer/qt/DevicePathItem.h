@@ -3,7 +3,6 @@
 #include <QGraphicsPathItem>
 
 class QPainter;
-class QPainterPath;
 class QTransform;
 
 namespace wave_viewer {
@@ -19,8 +18,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
-    // Draws the path, mapped already, with the painter set to device pixels; by default strokes it with the pen.
-    virtual void drawOnDevice(QPainter& painter, QPainterPath& onDevice, const QTransform& toDevice) const;
+    // Draws the path with the painter set to device pixels, where `toDevice` maps the item's units; by default maps
+    // the path and strokes it with the pen.
+    virtual void drawOnDevice(QPainter& painter, const QTransform& toDevice) const;
 };
 
 } // namespace wave_viewer

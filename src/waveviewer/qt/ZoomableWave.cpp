@@ -52,26 +52,36 @@ public:
 
 protected:
     // Drawn without antialiasing (see DevicePathItem): solid pixels of the wave's colour, one pixel wide (the wave's
-    // one pen; see wavePen), each pixel column as the run of rows its lines cross there (see columnRuns). Any other
+    // one pen; see wavePen), each pixel column as the run of rows its lines cross there (see ColumnRuns). Any other
     // pen is stroked.
-    void drawOnDevice(QPainter& painter, QPainterPath& onDevice, const QTransform& toDevice) const override {
-        addSpikes(onDevice, toDevice);
+    void drawOnDevice(QPainter& painter, const QTransform& toDevice) const override {
         const QPen& line = pen();
         const bool runs = line.isCosmetic() && line.widthF() <= 1.0 && line.style() == Qt::SolidLine &&
                           line.brush().style() == Qt::SolidPattern && toDevice.type() <= QTransform::TxScale &&
                           painter.device() != nullptr;
         if (!runs) {
-            DevicePathItem::drawOnDevice(painter, onDevice, toDevice);
+            QPainterPath onDevice = toDevice.map(path());
+            addSpikes(onDevice, toDevice);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(line);
+            painter.drawPath(onDevice);
             return;
         }
         QRect area(0, 0, painter.device()->width(), painter.device()->height());
         if (painter.hasClipping()) {
             area &= painter.clipBoundingRect().toAlignedRect();
         }
+        ColumnRuns columns(area);
+        columns.addPath(path(), toDevice);
+        if (!spikes_.empty()) {
+            QPainterPath spikes;
+            addSpikes(spikes, toDevice);
+            columns.addPath(spikes, QTransform());
+        }
+        const QVector<QRect> rects = columns.rects();
         painter.setPen(Qt::NoPen);
         painter.setBrush(line.color());
-        const QVector<QRect> columns = columnRuns(onDevice, area);
-        painter.drawRects(columns.constData(), static_cast<int>(columns.size()));
+        painter.drawRects(rects.constData(), static_cast<int>(rects.size()));
     }
 
 public:

@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
 
 #include <limits>
 #include <map>
@@ -10,7 +11,7 @@
 
 #include "waveviewer/qt/ColumnRuns.h"
 
-using wave_viewer::columnRuns;
+using wave_viewer::ColumnRuns;
 
 namespace {
 
@@ -31,6 +32,12 @@ QPainterPath lineThrough(std::initializer_list<QPointF> points) {
 }
 
 const QRect kArea(0, 0, 10, 20);
+
+QVector<QRect> runsOf(const QPainterPath& path, const QRect& area, const QTransform& toDevice = QTransform()) {
+    ColumnRuns runs(area);
+    runs.addPath(path, toDevice);
+    return runs.rects();
+}
 
 } // namespace
 
@@ -68,15 +75,31 @@ TEST(ColumnRunsTest, EachColumnHoldsTheRowsItsLinesCrossThere) {
         {"one point", lineThrough({{2.5, 3.5}}), {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(rowsByColumn(columnRuns(c.path, kArea)), c.rows) << c.name;
+        EXPECT_EQ(rowsByColumn(runsOf(c.path, kArea)), c.rows) << c.name;
     }
 }
 
 TEST(ColumnRunsTest, AnAreaAwayFromTheOriginKeepsItsColumnsAndRows) {
     const QRect area(100, 50, 4, 10);
-    const auto rows = rowsByColumn(columnRuns(lineThrough({{99.0, 40.0}, {101.5, 55.5}, {105.0, 55.5}}), area));
+    const auto rows = rowsByColumn(runsOf(lineThrough({{99.0, 40.0}, {101.5, 55.5}, {105.0, 55.5}}), area));
     // The line leaves the area's first column at y 52.4, cut at the area's top; the area's last column is 103.
     const std::map<int, std::pair<int, int>> expected{
         {100, {50, 51}}, {101, {52, 55}}, {102, {55, 55}}, {103, {55, 55}}};
     EXPECT_EQ(rows, expected);
+}
+
+TEST(ColumnRunsTest, PathsAreMappedAsTheyAreReadAndJoinedInTheirColumns) {
+    // A wave in scene units, as a lane holds it: seconds across, values up.
+    const QPainterPath wave = lineThrough({{0.0, 1.0}, {0.02, -1.0}, {0.04, 0.5}, {0.1, 0.5}});
+    QTransform toDevice;
+    toDevice.translate(2.0, 10.0);
+    toDevice.scale(100.0, -4.0);
+    EXPECT_EQ(rowsByColumn(runsOf(wave, kArea, toDevice)), rowsByColumn(runsOf(toDevice.map(wave), kArea)));
+    // A second path, as a wave's spikes, adds to the same columns.
+    ColumnRuns runs(kArea);
+    runs.addPath(wave, toDevice);
+    runs.addPath(lineThrough({{5.5, 8.0}, {5.5, -1e6}}), QTransform());
+    const auto rows = rowsByColumn(runs.rects());
+    ASSERT_EQ(rows.count(5), 1U);
+    EXPECT_EQ(rows.at(5), std::pair(0, 10)); // the wave passes rows 8 to 10 there, the spike 0 to 8
 }
