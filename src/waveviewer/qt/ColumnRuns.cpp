@@ -12,7 +12,9 @@ namespace wave_viewer {
 
 ColumnRuns::ColumnRuns(const QRect& area)
     : area_(area), low_(static_cast<std::size_t>(std::max(area.width(), 0)), std::numeric_limits<double>::infinity()),
-      high_(low_.size(), -std::numeric_limits<double>::infinity()) {}
+      high_(low_.size(), -std::numeric_limits<double>::infinity()),
+      lastX_(std::nextafter(static_cast<double>(area.left()) + static_cast<double>(low_.size()),
+                            static_cast<double>(area.left()))) {}
 
 void ColumnRuns::addPath(const QPainterPath& path, const QTransform& toDevice) {
     const double scaleX = toDevice.m11();
@@ -68,9 +70,10 @@ void ColumnRuns::addLine(double ax, double ay, double bx, double by) {
     const double slope = upright ? 0.0 : (by - ay) / (bx - ax);
     const auto yAt = [&](double x) { return upright ? ay : ay + slope * (x - ax); };
     const double from = std::max(ax, left);
-    const double to = std::min(bx, std::nextafter(right, left));
-    const auto first = static_cast<long long>(std::floor(from - left));
-    const auto last = static_cast<long long>(std::floor(to - left));
+    const double to = std::min(bx, lastX_);
+    // Both lie within the area, at or right of its left edge, where a cast is the floor.
+    const auto first = static_cast<long long>(from - left);
+    const auto last = static_cast<long long>(to - left);
     for (long long c = first; c <= last; ++c) {
         // The line's part within the column: from where it enters to where it leaves, or its ends.
         const double enter = std::max(from, left + static_cast<double>(c));

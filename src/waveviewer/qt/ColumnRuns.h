@@ -38,6 +38,7 @@ private:
     QRect area_;
     std::vector<double> low_;
     std::vector<double> high_;
+    double lastX_; // the greatest x within the area's last column
 };
 
 } // namespace wave_viewer

@@ -26,7 +26,9 @@ Lane::Lane(std::shared_ptr<AxisAdapter>& sharedXAxis) : xAxis(sharedXAxis) {
     // lane then paints the lane alone, not first every styled widget beneath it, each across the whole lane.
     newView->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     newView->setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
-    newView->setCacheMode(QGraphicsView::CacheBackground);
+    // The background is one colour, filled as quickly as a cached copy of it is drawn; a cache would be drawn afresh
+    // on every zoom (a new transform) and then copied.
+    newView->setCacheMode(QGraphicsView::CacheNone);
     // Moves are reported without a button held: the cursors follow the mouse.
     newView->setMouseTracking(true);
     newView->viewport()->setMouseTracking(true);
