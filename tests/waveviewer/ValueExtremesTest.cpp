@@ -142,6 +142,38 @@ TEST(ValueExtremes, FiniteNumbersComeBeforeWhatIsNotOneAndAnEmptyRunGivesItsStar
         << "a run past the end is cut";
 }
 
+// A run's parts at its ends are found from where each block's values set a new lowest or highest: values rising,
+// falling, a valley, a peak and flat make every value of a block one of those or none but the first, the cases where
+// a part's end or start is off by one shows.
+TEST(ValueExtremes, TheEndsOfRunsOfShapedValuesAreThoseAScanFinds) {
+    const std::size_t n = ValueExtremes::BLOCK * 5 + 17;
+    const auto shaped = [n](auto&& valueAt) {
+        std::vector<double> values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            values[i] = valueAt(static_cast<double>(i), static_cast<double>(i % ValueExtremes::BLOCK));
+        }
+        return values;
+    };
+    const std::vector<std::vector<double>> shapes{
+        shaped([](double i, double) { return i; }),
+        shaped([](double i, double) { return -i; }),
+        shaped([](double, double k) { return std::abs(k - 31.5); }),
+        shaped([](double, double k) { return -std::abs(k - 20.0); }),
+        shaped([](double, double) { return 2.0; }),
+        shaped([](double i, double k) { return k == 0.0 ? std::nan("") : std::sin(i); }),
+    };
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        const LogColumn column(shapes[s]);
+        const ValueExtremes extremes(column);
+        for (std::size_t from = 0; from < n; ++from) {
+            for (std::size_t to = from + 1; to <= std::min(n, from + 3 * ValueExtremes::BLOCK); ++to) {
+                ASSERT_EQ(extremes.find(column, from, to), scanExtremes(shapes[s], from, to))
+                    << "shape " << s << ", run " << from << " to " << to;
+            }
+        }
+    }
+}
+
 TEST(ValueExtremes, CountsItsBuildAndStopsWhenAsked) {
     std::vector<double> numbers(1000000);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -151,8 +183,8 @@ TEST(ValueExtremes, CountsItsBuildAndStopsWhenAsked) {
     wave_viewer::BuildControl control;
     const ValueExtremes extremes(values, &control);
     EXPECT_EQ(control.done(), numbers.size());
-    // About a quarter of a byte per value.
-    EXPECT_LT(extremes.bytes(), numbers.size() * 3 / 10);
+    // About four fifths of a byte per value.
+    EXPECT_LT(extremes.bytes(), numbers.size() * 85 / 100);
 
     wave_viewer::BuildControl stopped;
     stopped.stop();

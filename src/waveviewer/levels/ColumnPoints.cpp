@@ -110,8 +110,26 @@ void columnSamples(const Wave& wave, const ValueExtremes& extremes, std::size_t 
             kept.push_back({index, time, value});
         }
     };
+    // The edges of the columns a few ahead are asked for, with the tables there, and, nearer, the values the tables
+    // name: each column then finds its reads at hand, instead of waiting for them one after another, as each column's
+    // search waits for the edge where the one before ended.
+    constexpr double TABLES_AHEAD = 8.0;
+    constexpr double VALUES_AHEAD = 4.0;
+    const double perColumn = evenlySampled ? grid.width / period : 0.0;
+    const bool asking = perColumn >= 8.0;
+    const LogColumn& recorded = t.recorded();
     std::size_t i = first;
     while (i <= last) {
+        if (asking) {
+            const auto edgeAhead = [&](double columns) {
+                return std::min(i + static_cast<std::size_t>(columns * perColumn), last);
+            };
+            const std::size_t far = edgeAhead(TABLES_AHEAD);
+            __builtin_prefetch(recorded.address(far));
+            __builtin_prefetch(recorded.address(far - 1));
+            extremes.askTables(far);
+            extremes.askValues(values, edgeAhead(VALUES_AHEAD));
+        }
         const double firstTime = t[i];
         const double column = std::floor((firstTime - grid.origin) / grid.width);
         const double edge = grid.origin + (column + 1.0) * grid.width;

@@ -1,6 +1,7 @@
 #include "waveviewer/levels/ValueExtremes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +73,7 @@ ValueExtremes ValueExtremes::forValues(std::size_t size) {
     if (size > BLOCK) {
         extremes.blocks_.reserve((size + BLOCK - 1) / BLOCK);
         extremes.offsets_.reserve(extremes.blocks_.capacity());
+        extremes.records_.reserve(extremes.blocks_.capacity());
     }
     return extremes;
 }
@@ -114,6 +116,44 @@ void ValueExtremes::addRange(const LogColumn& values, std::size_t first, std::si
     blocks_.push_back(Range{low, high});
     offsets_.push_back(
         Offsets{static_cast<std::uint16_t>(lowest - first), static_cast<std::uint16_t>(highest - first), infinities});
+    records_.push_back(recordsOf(values, first, end));
+}
+
+ValueExtremes::Records ValueExtremes::recordsOf(const LogColumn& values, std::size_t first, std::size_t end) {
+    // The block is copied first: read a record apart from a log in place, its values are each on a line of their own,
+    // which both passes would otherwise walk.
+    double copy[BLOCK];
+    const std::size_t count = end - first;
+    for (std::size_t k = 0; k < count; ++k) {
+        copy[k] = values[first + k];
+    }
+    Records records{1, 1, 0, 0};
+    double low = copy[0];
+    double high = low;
+    for (std::size_t k = 1; k < count; ++k) {
+        const double value = copy[k];
+        const bool lowers = lowerCountingInfinities(value, low);
+        const bool highers = higherCountingInfinities(value, high);
+        low = lowers ? value : low;
+        high = highers ? value : high;
+        records.lowFromStart |= std::uint64_t{lowers} << k;
+        records.highFromStart |= std::uint64_t{highers} << k;
+    }
+    // Read back, a value equal to the lowest after it counts: the first of equal values is the one a part finds.
+    low = copy[count - 1];
+    high = low;
+    records.lowFromEnd = std::uint64_t{1} << (count - 1);
+    records.highFromEnd = records.lowFromEnd;
+    for (std::size_t k = count - 1; k-- > 0;) {
+        const double value = copy[k];
+        const bool lowers = !lowerCountingInfinities(low, value);
+        const bool highers = !higherCountingInfinities(high, value);
+        low = lowers ? value : low;
+        high = highers ? value : high;
+        records.lowFromEnd |= std::uint64_t{lowers} << k;
+        records.highFromEnd |= std::uint64_t{highers} << k;
+    }
+    return records;
 }
 
 void ValueExtremes::finish() {
@@ -244,19 +284,23 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
     // The whole blocks of the run: its middle, from the first block edge to the last (or the end of the values).
     const std::size_t middleFrom = (from + BLOCK - 1) / BLOCK * BLOCK;
     const std::size_t middleTo = to == size_ ? to : to / BLOCK * BLOCK;
-    if (blocks_.empty() || middleFrom >= middleTo) {
+    // A run within one block that touches neither of its edges is read whole; one that crosses a single block edge is
+    // read as its two parts.
+    if (blocks_.empty() || middleFrom > middleTo) {
         scan(from, to);
         return found(lowest.at, highest.at);
     }
     // The parts at the run's ends are asked for before the middle is read: a record apart, as in a log read in place,
-    // each value of a part lies on a line of its own and the part across pages, which one after another would each
-    // cost a wait for memory; asked for together, they cost about one.
+    // each value lies on a line of its own, and the few a part may need (its lowest and highest) cost about one wait
+    // for memory asked for together, against one each read in turn.
     if (values.stride() > sizeof(double)) {
-        for (std::size_t i = from; i < middleFrom; ++i) {
-            __builtin_prefetch(values.address(i));
+        if (from < middleFrom) {
+            __builtin_prefetch(values.address(partLowest(from, middleFrom, true)));
+            __builtin_prefetch(values.address(partHighest(from, middleFrom, true)));
         }
-        for (std::size_t i = middleTo; i < to; ++i) {
-            __builtin_prefetch(values.address(i));
+        if (middleTo < to) {
+            __builtin_prefetch(values.address(partLowest(middleTo, to, false)));
+            __builtin_prefetch(values.address(partHighest(middleTo, to, false)));
         }
     }
     std::size_t lo = middleFrom;
@@ -298,10 +342,10 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
         unitSize = nextSize;
     }
     // The values before and after the middle, in part of a block each. Where the block's own extreme lies in that part,
-    // it is the part's; otherwise the part is read only where the block's range could hold a new extreme, which is
-    // seldom where a run spans many blocks. So the ends of a long run mostly cost no read of values. Those before the
-    // middle come first (an equal value counts), those after it last (only a lower or higher one counts). A part of
-    // a block that holds an infinity is read whole, to tell whether the part holds it.
+    // it is the part's; otherwise the part's own is read, where the records put it, only where the block's range could
+    // hold a new extreme, which is seldom where a run spans many blocks. Those before the middle come first (an equal
+    // value counts), those after it last (only a lower or higher one counts). A part of a block that holds an infinity
+    // is read whole, to tell whether the part holds it.
     const auto readPart = [&](std::size_t first, std::size_t end, bool before) {
         const std::size_t block = first / BLOCK;
         if constexpr (INFINITE) {
@@ -313,23 +357,23 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
         const Range& range = blocks_[block];
         const std::size_t lowAt = block * BLOCK + offsets_[block].lowest;
         const std::size_t highAt = block * BLOCK + offsets_[block].highest;
-        const bool lowInside = lowAt >= first && lowAt < end;
-        const bool highInside = highAt >= first && highAt < end;
         // Before the middle an equal value counts too, unless any of equal values will do.
         const bool equalCounts = before && !anyTie;
-        const bool mayBeLowest =
-            equalCounts ? !lowerIn<INFINITE>(lowest.value, range.low) : lowerIn<INFINITE>(range.low, lowest.value);
-        const bool mayBeHighest = equalCounts ? !higherIn<INFINITE>(highest.value, range.high)
-                                              : higherIn<INFINITE>(range.high, highest.value);
-        if ((!lowInside && mayBeLowest) || (!highInside && mayBeHighest)) {
-            scan(first, end);
-            return;
-        }
-        if (lowInside) {
+        const bool mayBeLowest = !lowest.found || (equalCounts ? !lowerIn<INFINITE>(lowest.value, range.low)
+                                                               : lowerIn<INFINITE>(range.low, lowest.value));
+        const bool mayBeHighest = !highest.found || (equalCounts ? !higherIn<INFINITE>(highest.value, range.high)
+                                                                 : higherIn<INFINITE>(range.high, highest.value));
+        if (lowAt >= first && lowAt < end) {
             takeLow(range.low, lowAt, false);
+        } else if (mayBeLowest) {
+            const std::size_t at = partLowest(first, end, before);
+            takeLow(values[at], at, false);
         }
-        if (highInside) {
+        if (highAt >= first && highAt < end) {
             takeHigh(range.high, highAt, false);
+        } else if (mayBeHighest) {
+            const std::size_t at = partHighest(first, end, before);
+            takeHigh(values[at], at, false);
         }
     };
     if (from < middleFrom) {
@@ -343,12 +387,64 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
     return found(lowestAt, highestAt);
 }
 
+void ValueExtremes::askTables(std::size_t edge) const {
+    const std::size_t block = edge / BLOCK;
+    if (block < records_.size()) {
+        __builtin_prefetch(&blocks_[block]);
+        __builtin_prefetch(&offsets_[block]);
+        __builtin_prefetch(&records_[block]);
+    }
+}
+
+void ValueExtremes::askValues(const LogColumn& values, std::size_t edge) const {
+    const std::size_t block = edge / BLOCK;
+    if (block >= records_.size()) {
+        return;
+    }
+    // The part before the edge begins at the block's start, the part from it ends at the block's end.
+    const std::size_t first = block * BLOCK;
+    const Records& records = records_[block];
+    if (edge > first) {
+        __builtin_prefetch(values.address(lastRecordBefore(records.lowFromStart, first, edge)));
+        __builtin_prefetch(values.address(lastRecordBefore(records.highFromStart, first, edge)));
+        __builtin_prefetch(values.address(edge - 1));
+    }
+    if (first + BLOCK <= size_) {
+        __builtin_prefetch(values.address(firstRecordFrom(records.lowFromEnd, edge)));
+        __builtin_prefetch(values.address(firstRecordFrom(records.highFromEnd, edge)));
+    }
+    __builtin_prefetch(values.address(edge));
+}
+
+std::size_t ValueExtremes::partLowest(std::size_t first, std::size_t end, bool before) const {
+    return before ? firstRecordFrom(records_[first / BLOCK].lowFromEnd, first)
+                  : lastRecordBefore(records_[first / BLOCK].lowFromStart, first, end);
+}
+
+std::size_t ValueExtremes::partHighest(std::size_t first, std::size_t end, bool before) const {
+    return before ? firstRecordFrom(records_[first / BLOCK].highFromEnd, first)
+                  : lastRecordBefore(records_[first / BLOCK].highFromStart, first, end);
+}
+
+std::size_t ValueExtremes::firstRecordFrom(std::uint64_t fromEnd, std::size_t first) {
+    // The block's last value is always one, so some bit at or after the offset is set.
+    const auto offset = static_cast<unsigned>(first % BLOCK);
+    return first + static_cast<std::size_t>(std::countr_zero(fromEnd >> offset));
+}
+
+std::size_t ValueExtremes::lastRecordBefore(std::uint64_t fromStart, std::size_t first, std::size_t end) {
+    // The block's first value is always one, so some bit before the part's end is set.
+    const std::size_t count = end - first;
+    const std::uint64_t part = count >= 64 ? fromStart : fromStart & ((std::uint64_t{1} << count) - 1);
+    return first + 63 - static_cast<std::size_t>(std::countl_zero(part));
+}
+
 template ValueExtremes::Found ValueExtremes::findIn<true>(const LogColumn&, std::size_t, std::size_t, bool) const;
 template ValueExtremes::Found ValueExtremes::findIn<false>(const LogColumn&, std::size_t, std::size_t, bool) const;
 
 std::size_t ValueExtremes::bytes() const {
     std::size_t total = blocks_.capacity() * sizeof(Range) + offsets_.capacity() * sizeof(Offsets) +
-                        tiers_.capacity() * sizeof(std::vector<Extremes>);
+                        records_.capacity() * sizeof(Records) + tiers_.capacity() * sizeof(std::vector<Extremes>);
     for (const std::vector<Extremes>& tier : tiers_) {
         total += tier.capacity() * sizeof(Extremes);
     }

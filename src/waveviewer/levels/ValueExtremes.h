@@ -17,7 +17,11 @@ namespace wave_viewer {
 // on up, their indices and values. A run is read as a few whole blocks of each size, in order in memory, and single
 // values at its two ends. So a long run costs no read from all over the values.
 //
-// About 18 / BLOCK bytes per value. Only a finite value counts as lowest or highest while the run holds one: infinities
+// Each block also keeps which of its values are a new lowest or highest read from its start and read back from its end
+// (Records): the extremes of a part of a block that begins or ends at the block's edge, as a run's ends are, then lie
+// at a known place, one read each instead of a read of the part.
+//
+// About 50 / BLOCK bytes per value. Only a finite value counts as lowest or highest while the run holds one: infinities
 // have no place on a scale, and a value that is not a number none at all. Whether a run holds plus or minus infinity
 // is kept apart, so that it can be drawn leaving the scale.
 class ValueExtremes {
@@ -63,10 +67,12 @@ public:
     // The block from `first` as its caller found it, instead of `addBlock`: the first of its lowest and of its
     // highest values and where they lie. Only for a block that holds neither a value that is not a number nor an
     // infinity, of values more than BLOCK in all.
-    void addFound(std::size_t first, std::size_t lowest, std::size_t highest, double low, double high) {
+    void addFound(const LogColumn& values, std::size_t first, std::size_t lowest, std::size_t highest, double low,
+                  double high) {
         blocks_.push_back(Range{low, high});
         offsets_.push_back(
             Offsets{static_cast<std::uint16_t>(lowest - first), static_cast<std::uint16_t>(highest - first), 0});
+        records_.push_back(recordsOf(values, first, std::min(first + BLOCK, size_)));
     }
     void finish();
 
@@ -84,6 +90,12 @@ public:
         return infinite_ ? findIn<true>(values, from, to, anyTie) : findIn<false>(values, from, to, anyTie);
     }
 
+    // For a caller that walks runs one after another, each from where the last ended: asks for what a find of a run
+    // that begins or ends at `edge` reads, ahead of it. The tables of the edge's block, then, a little later, once they
+    // are at hand, the values they name there.
+    void askTables(std::size_t edge) const;
+    void askValues(const LogColumn& values, std::size_t edge) const;
+
     std::size_t valueCount() const { return size_; }
     // Whether any of the values is plus or minus infinity.
     bool holdsInfinity() const { return infinite_; }
@@ -100,6 +112,25 @@ private:
         double low;
         double high;
     };
+    // Bit k stands for the block's value k: whether, reading from the block's start, it is lower (higher) than every
+    // value before it, and whether, reading back from the block's end, no value after it is lower (higher). So the
+    // first lowest of the part up to value k is the last value from the start at or before k, and the first lowest of
+    // the part from value k on the first value from the end at or after k. As the tables, they count infinities as
+    // numbers, and a value that is not a number as neither lowest nor highest while there is another.
+    struct Records {
+        std::uint64_t lowFromStart;
+        std::uint64_t highFromStart;
+        std::uint64_t lowFromEnd;
+        std::uint64_t highFromEnd;
+    };
+    static Records recordsOf(const LogColumn& values, std::size_t first, std::size_t end);
+    // Where the first lowest (highest) of values[first .. end) lies, a part of one block that begins at the block's
+    // start or, `before`, ends at its end (the block then whole).
+    std::size_t partLowest(std::size_t first, std::size_t end, bool before) const;
+    std::size_t partHighest(std::size_t first, std::size_t end, bool before) const;
+    // The first value of the records at or after `first`, and the last before `end` of a part from its block's start.
+    static std::size_t firstRecordFrom(std::uint64_t fromEnd, std::size_t first);
+    static std::size_t lastRecordBefore(std::uint64_t fromStart, std::size_t first, std::size_t end);
     struct Extremes {
         std::uint32_t lowest;
         std::uint32_t highest;
@@ -118,6 +149,7 @@ private:
     // One range per block of BLOCK values, the last block cut at the end of the values.
     std::vector<Range> blocks_;
     std::vector<Offsets> offsets_;
+    std::vector<Records> records_;
     // Tier t: one entry per block of BLOCK x GROUP^(t + 1) values, cut likewise.
     std::vector<std::vector<Extremes>> tiers_;
     // The infinities (PLUS, MINUS) that each entry of tier t holds; only kept when the values hold one.
