@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sched.h>
 
 #include <atomic>
@@ -99,6 +100,23 @@ TEST(LogWavesBuild, WorkersPrepareEverySignalAsThisThreadWouldInTheLogsOrderWith
         ASSERT_TRUE(waves[4].refusal);
         EXPECT_NE(waves[4].refusal->find("every sample time must be a finite number"), std::string::npos);
         EXPECT_FALSE(waves[3].refusal);
+        // Taken, the waves find their extremes; the workers go on making the records that spare the reading of a
+        // run's ends, which then come in without the build being asked for anything.
+        const auto recorded = [&] {
+            for (std::size_t s = 0; s < 6; ++s) {
+                if (!waves[s].refusal && !waves[s].extremes.hasRecords()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!recorded() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(recorded());
+        EXPECT_EQ(build.take().size(), 0u) << "the waves are taken once";
+        EXPECT_TRUE(build.isFinished());
     }
 }
 

@@ -174,6 +174,45 @@ TEST(ValueExtremes, TheEndsOfRunsOfShapedValuesAreThoseAScanFinds) {
     }
 }
 
+// Tables built a block at a time find without the records until they are made, reading the runs' ends instead: the
+// records change no find, whichever of equal values it gives.
+TEST(ValueExtremes, FindsTheSameBeforeAndAfterItsRecordsAreMade) {
+    std::mt19937 random(3);
+    const std::size_t n = ValueExtremes::BLOCK * ValueExtremes::GROUP * 3 + 11;
+    std::vector<double> values(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // Ties, values that are not numbers now and then, and a slope: runs' ends hold the extremes often.
+        values[i] =
+            random() % 50 == 0 ? std::nan("") : static_cast<double>(random() % 7) + 0.01 * static_cast<double>(i);
+    }
+    const LogColumn column(values);
+    ValueExtremes extremes = ValueExtremes::forValues(n);
+    for (std::size_t first = 0; first < n; first += ValueExtremes::BLOCK) {
+        extremes.addBlock(column, first);
+    }
+    extremes.finish();
+    ASSERT_FALSE(extremes.hasRecords());
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (int r = 0; r < 3000; ++r) {
+        const std::size_t from = random() % n;
+        runs.emplace_back(from, std::min(n, from + 1 + random() % (r % 2 == 0 ? 300 : n)));
+    }
+    std::vector<ValueExtremes::Found> before;
+    for (const auto& [from, to] : runs) {
+        before.push_back(extremes.find(column, from, to));
+        before.push_back(extremes.find(column, from, to, ValueExtremes::Ties::Any));
+    }
+    const ValueExtremes copy = extremes; // a copy shares the records made for the tables it was copied from
+    extremes.recordsFill(column).run();
+    ASSERT_TRUE(extremes.hasRecords());
+    ASSERT_TRUE(copy.hasRecords());
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto [from, to] = runs[r];
+        ASSERT_EQ(extremes.find(column, from, to), before[2 * r]) << from << " to " << to;
+        ASSERT_EQ(copy.find(column, from, to, ValueExtremes::Ties::Any), before[2 * r + 1]) << from << " to " << to;
+    }
+}
+
 TEST(ValueExtremes, CountsItsBuildAndStopsWhenAsked) {
     std::vector<double> numbers(1000000);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -183,8 +222,9 @@ TEST(ValueExtremes, CountsItsBuildAndStopsWhenAsked) {
     wave_viewer::BuildControl control;
     const ValueExtremes extremes(values, &control);
     EXPECT_EQ(control.done(), numbers.size());
-    // About four fifths of a byte per value.
-    EXPECT_LT(extremes.bytes(), numbers.size() * 85 / 100);
+    // About half a byte per value with the records.
+    EXPECT_TRUE(extremes.hasRecords());
+    EXPECT_LT(extremes.bytes(), numbers.size() * 6 / 10);
 
     wave_viewer::BuildControl stopped;
     stopped.stop();

@@ -220,7 +220,7 @@ void LevelsPass::readBlock(std::size_t k, std::size_t first, std::size_t end, co
         return;
     }
     if (tabled && plain && std::isfinite(block.low) && std::isfinite(block.high)) {
-        extremes_[k].addFound(values, first, block.lowest, block.highest, block.low, block.high);
+        extremes_[k].addFound(first, block.lowest, block.highest, block.low, block.high);
     } else {
         extremes_[k].addBlock(values, first);
     }

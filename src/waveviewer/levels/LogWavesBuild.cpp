@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 #include <tuple>
+#include <utility>
 
 #include "core/system/BackgroundPriority.h"
 #include "core/system/UsableProcessors.h"
@@ -89,7 +90,7 @@ std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const L
 }
 
 LogWavesBuild::LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads)
-    : log_(log), recipe_(std::move(recipe)), waves_(log.signals.size()) {
+    : log_(log), recipe_(std::move(recipe)), waves_(log.signals.size()), signalCount_(log.signals.size()) {
     for (const LogSignal& signal : log_.signals) {
         totalUnits_ += unitsOf(signal);
     }
@@ -135,9 +136,18 @@ LogWavesBuild::~LogWavesBuild() {
 void LogWavesBuild::work() {
     // The build takes every processor for seconds; the window must still answer at once meanwhile.
     lowerThisThreadBelowTheWindow();
+    // The records of the tables of extremes of this worker's waves, made once every share is taken: the waves are
+    // shown without them, a little slower to zoom until they are complete.
+    std::vector<ValueExtremes::RecordsFill> fills;
     for (;;) {
         const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
-        if (index >= shares_.size() || control_.stopRequested()) {
+        if (control_.stopRequested()) {
+            return;
+        }
+        if (index >= shares_.size()) {
+            for (ValueExtremes::RecordsFill& fill : fills) {
+                fill.run(&control_);
+            }
             return;
         }
         const std::vector<std::size_t>& share = shares_[index];
@@ -148,6 +158,9 @@ void LogWavesBuild::work() {
         try {
             std::vector<PreparedWave> prepared = prepareWaves(log_, signals, recipe_, &control_);
             for (std::size_t j = 0; j < share.size(); ++j) {
+                if (!prepared[j].refusal) {
+                    fills.push_back(prepared[j].extremes.recordsFill(prepared[j].wave->values));
+                }
                 waves_[share[j]] = std::move(prepared[j]);
             }
         } catch (const BuildControl::Stopped&) {
@@ -179,8 +192,7 @@ std::vector<PreparedWave> LogWavesBuild::take() {
     if (!isFinished()) {
         return {};
     }
-    join();
-    return std::move(waves_);
+    return std::exchange(waves_, {});
 }
 
 } // namespace wave_viewer

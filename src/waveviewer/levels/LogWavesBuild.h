@@ -66,10 +66,12 @@ public:
     double fraction() const;
     // Signals whose waves are prepared.
     std::size_t preparedCount() const { return prepared_.load(std::memory_order_acquire); }
-    std::size_t signalCount() const { return waves_.size(); }
+    std::size_t signalCount() const { return signalCount_; }
     // Every wave is prepared; what the workers made is then visible to the caller.
-    bool isFinished() const { return preparedCount() == waves_.size(); }
-    // The waves, in the log's order, once finished (empty before); the workers are joined first.
+    bool isFinished() const { return preparedCount() == signalCount_; }
+    // The waves, in the log's order, once finished (empty before, and after they were taken). The workers go on making
+    // the records of the waves' tables of extremes (ValueExtremes::RecordsFill), which still read the log: the build
+    // is kept until the log goes, or let go to stop them.
     std::vector<PreparedWave> take();
 
 private:
@@ -79,6 +81,7 @@ private:
     const Log& log_;
     WaveRecipe recipe_;
     std::vector<PreparedWave> waves_;
+    std::size_t signalCount_ = 0;
     // The signals' indices, a worker's share each; every share views one time column.
     std::vector<std::vector<std::size_t>> shares_;
     std::uint64_t totalUnits_ = 0;

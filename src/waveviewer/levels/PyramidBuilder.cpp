@@ -1,31 +1,11 @@
 #include "waveviewer/levels/PyramidBuilder.h"
 
-#include <sys/mman.h>
+#include "waveviewer/levels/HugePages.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace wave_viewer {
-
-namespace {
-
-// Asks for a long list's memory in huge pages. The levels are written once as the samples pass; in pages of 4 KiB
-// each first write of a page would cost a fault, which on a virtual machine took most of the pyramid's build. Only
-// what is written is ever brought in: the rest of the room reserved stays untouched.
-void preferHugePages(const void* data, std::size_t bytes) {
-    constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{2} << 20;
-    if (bytes < 4 * HUGE_PAGE) {
-        return;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t from = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t to = (start + bytes) & ~(HUGE_PAGE - 1);
-    if (to > from) {
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-}
-
-} // namespace
 
 PyramidBuilder::Stage::Stage(std::size_t levelIn, double chunkSpan, double window, std::size_t mostSamples,
                              double lastTime, Stage* above)

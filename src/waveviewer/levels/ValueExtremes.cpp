@@ -1,8 +1,11 @@
 #include "waveviewer/levels/ValueExtremes.h"
 
+#include "waveviewer/levels/HugePages.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace wave_viewer {
@@ -65,6 +68,10 @@ ValueExtremes::ValueExtremes(const LogColumn& values, BuildControl* control) : V
         control->check();
     }
     finish();
+    recordsFill(values).run(control);
+    if (control != nullptr) {
+        control->check();
+    }
 }
 
 ValueExtremes ValueExtremes::forValues(std::size_t size) {
@@ -73,7 +80,8 @@ ValueExtremes ValueExtremes::forValues(std::size_t size) {
     if (size > BLOCK) {
         extremes.blocks_.reserve((size + BLOCK - 1) / BLOCK);
         extremes.offsets_.reserve(extremes.blocks_.capacity());
-        extremes.records_.reserve(extremes.blocks_.capacity());
+        preferHugePages(extremes.blocks_.data(), extremes.blocks_.capacity() * sizeof(Range));
+        extremes.records_ = std::make_shared<RecordsTable>();
     }
     return extremes;
 }
@@ -116,18 +124,88 @@ void ValueExtremes::addRange(const LogColumn& values, std::size_t first, std::si
     blocks_.push_back(Range{low, high});
     offsets_.push_back(
         Offsets{static_cast<std::uint16_t>(lowest - first), static_cast<std::uint16_t>(highest - first), infinities});
-    records_.push_back(recordsOf(values, first, end));
 }
 
-ValueExtremes::Records ValueExtremes::recordsOf(const LogColumn& values, std::size_t first, std::size_t end) {
-    // The block is copied first: read a record apart from a log in place, its values are each on a line of their own,
-    // which both passes would otherwise walk.
-    double copy[BLOCK];
-    const std::size_t count = end - first;
-    for (std::size_t k = 0; k < count; ++k) {
-        copy[k] = values[first + k];
+ValueExtremes::RecordsFill ValueExtremes::recordsFill(const LogColumn& values) const {
+    RecordsFill fill;
+    if (records_ && !records_->complete.load(std::memory_order_acquire)) {
+        fill.table_ = records_;
+        fill.values_ = values;
+        fill.offsets_ = offsets_;
+        fill.size_ = size_;
     }
-    Records records{1, 1, 0, 0};
+    return fill;
+}
+
+void ValueExtremes::RecordsFill::run(const BuildControl* control) {
+    if (!table_ || offsets_.size() * BLOCK < size_) {
+        return;
+    }
+    constexpr std::size_t LOOK_EVERY = 4096; // blocks between two looks whether to stop
+    std::vector<Records>& blocks = table_->blocks;
+    blocks.reserve(offsets_.size());
+    preferHugePages(blocks.data(), blocks.capacity() * sizeof(Records));
+    for (std::size_t block = 0; block < offsets_.size(); ++block) {
+        if (control != nullptr && block % LOOK_EVERY == 0 && control->stopRequested()) {
+            return;
+        }
+        const std::size_t first = block * BLOCK;
+        blocks.push_back(recordsOf(values_, first, std::min(first + BLOCK, size_), first + offsets_[block].lowest,
+                                   first + offsets_[block].highest));
+    }
+    table_->complete.store(true, std::memory_order_release);
+    table_.reset();
+    values_ = LogColumn();
+    offsets_ = {};
+}
+
+ValueExtremes::Records ValueExtremes::recordsOf(const LogColumn& values, std::size_t first, std::size_t end,
+                                                std::size_t lowest, std::size_t highest) {
+    // The block is copied first: read a record apart from a log in place, its values are each on a line of their own,
+    // which the passes would otherwise walk.
+    double copy[BLOCK];
+    const std::size_t count = std::min(end - first, BLOCK);
+    if (count == 0) {
+        return Records{};
+    }
+    const auto* at = static_cast<const unsigned char*>(values.address(first));
+    const std::size_t stride = values.stride();
+    for (std::size_t k = 0; k < count; ++k, at += stride) {
+        std::memcpy(&copy[k], at, sizeof(double));
+    }
+    const std::uint64_t last = std::uint64_t{1} << (count - 1);
+    std::uint64_t lowFromStart = 1;
+    std::uint64_t highFromStart = 1;
+    std::uint64_t lowFromEnd = last;
+    std::uint64_t highFromEnd = last;
+    if (copy[0] == copy[0] && copy[count - 1] == copy[count - 1]) {
+        // From a number at either end, the lowest and highest so far follow the values as plain minima and maxima,
+        // which pass over a value that is not a number as the rule does; whether a value sets a new one is a
+        // comparison apart from them. A new lowest from the start is never found after the block's first lowest, nor
+        // one from the end before it: each pass reads only as far as the later of the two extremes, or back to the
+        // earlier, the lowest and the highest side by side.
+        const std::size_t lowAt = lowest - first;
+        const std::size_t highAt = highest - first;
+        double low = copy[0];
+        double high = low;
+        for (std::size_t k = 1; k <= std::max(lowAt, highAt); ++k) {
+            lowFromStart |= std::uint64_t{copy[k] < low} << k;
+            highFromStart |= std::uint64_t{copy[k] > high} << k;
+            low = std::min(low, copy[k]);
+            high = std::max(high, copy[k]);
+        }
+        // Read back, a value equal to the lowest after it counts: the first of equal values is the one a part finds.
+        low = copy[count - 1];
+        high = low;
+        for (std::size_t k = count - 1; k-- > std::min(lowAt, highAt);) {
+            lowFromEnd |= std::uint64_t{copy[k] <= low} << k;
+            highFromEnd |= std::uint64_t{copy[k] >= high} << k;
+            low = std::min(low, copy[k]);
+            high = std::max(high, copy[k]);
+        }
+        return Records{lowFromStart | lowFromEnd, highFromStart | highFromEnd};
+    }
+    // The same, where a value that is not a number counts as neither lowest nor highest while there is another.
     double low = copy[0];
     double high = low;
     for (std::size_t k = 1; k < count; ++k) {
@@ -136,24 +214,21 @@ ValueExtremes::Records ValueExtremes::recordsOf(const LogColumn& values, std::si
         const bool highers = higherCountingInfinities(value, high);
         low = lowers ? value : low;
         high = highers ? value : high;
-        records.lowFromStart |= std::uint64_t{lowers} << k;
-        records.highFromStart |= std::uint64_t{highers} << k;
+        lowFromStart |= std::uint64_t{lowers} << k;
+        highFromStart |= std::uint64_t{highers} << k;
     }
-    // Read back, a value equal to the lowest after it counts: the first of equal values is the one a part finds.
     low = copy[count - 1];
     high = low;
-    records.lowFromEnd = std::uint64_t{1} << (count - 1);
-    records.highFromEnd = records.lowFromEnd;
     for (std::size_t k = count - 1; k-- > 0;) {
         const double value = copy[k];
         const bool lowers = !lowerCountingInfinities(low, value);
         const bool highers = !higherCountingInfinities(high, value);
         low = lowers ? value : low;
         high = highers ? value : high;
-        records.lowFromEnd |= std::uint64_t{lowers} << k;
-        records.highFromEnd |= std::uint64_t{highers} << k;
+        lowFromEnd |= std::uint64_t{lowers} << k;
+        highFromEnd |= std::uint64_t{highers} << k;
     }
-    return records;
+    return Records{lowFromStart | lowFromEnd, highFromStart | highFromEnd};
 }
 
 void ValueExtremes::finish() {
@@ -284,23 +359,32 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
     // The whole blocks of the run: its middle, from the first block edge to the last (or the end of the values).
     const std::size_t middleFrom = (from + BLOCK - 1) / BLOCK * BLOCK;
     const std::size_t middleTo = to == size_ ? to : to / BLOCK * BLOCK;
-    // A run within one block that touches neither of its edges is read whole; one that crosses a single block edge is
-    // read as its two parts.
-    if (blocks_.empty() || middleFrom > middleTo) {
+    // A run within one block that touches neither of its edges is read whole; with the records, one that crosses a
+    // single block edge is read as its two parts.
+    const Records* records = this->records();
+    if (blocks_.empty() || middleFrom > middleTo || (middleFrom == middleTo && records == nullptr)) {
         scan(from, to);
         return found(lowest.at, highest.at);
     }
     // The parts at the run's ends are asked for before the middle is read: a record apart, as in a log read in place,
-    // each value lies on a line of its own, and the few a part may need (its lowest and highest) cost about one wait
-    // for memory asked for together, against one each read in turn.
+    // each value lies on a line of its own; what a part may need costs about one wait for memory asked for together,
+    // against one a value read in turn. With the records that is its lowest and highest, without them all its values.
     if (values.stride() > sizeof(double)) {
+        const auto ask = [&](std::size_t first, std::size_t end, bool before) {
+            if (records != nullptr) {
+                __builtin_prefetch(values.address(partLowest(records, first, end, before)));
+                __builtin_prefetch(values.address(partHighest(records, first, end, before)));
+                return;
+            }
+            for (std::size_t i = first; i < end; ++i) {
+                __builtin_prefetch(values.address(i));
+            }
+        };
         if (from < middleFrom) {
-            __builtin_prefetch(values.address(partLowest(from, middleFrom, true)));
-            __builtin_prefetch(values.address(partHighest(from, middleFrom, true)));
+            ask(from, middleFrom, true);
         }
         if (middleTo < to) {
-            __builtin_prefetch(values.address(partLowest(middleTo, to, false)));
-            __builtin_prefetch(values.address(partHighest(middleTo, to, false)));
+            ask(middleTo, to, false);
         }
     }
     std::size_t lo = middleFrom;
@@ -342,10 +426,10 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
         unitSize = nextSize;
     }
     // The values before and after the middle, in part of a block each. Where the block's own extreme lies in that part,
-    // it is the part's; otherwise the part's own is read, where the records put it, only where the block's range could
-    // hold a new extreme, which is seldom where a run spans many blocks. Those before the middle come first (an equal
-    // value counts), those after it last (only a lower or higher one counts). A part of a block that holds an infinity
-    // is read whole, to tell whether the part holds it.
+    // it is the part's; otherwise the part's own is read, where the records put it or, without them, by reading the
+    // part, only where the block's range could hold a new extreme, which is seldom where a run spans many blocks. Those
+    // before the middle come first (an equal value counts), those after it last (only a lower or higher one counts). A
+    // part of a block that holds an infinity is read whole, to tell whether the part holds it.
     const auto readPart = [&](std::size_t first, std::size_t end, bool before) {
         const std::size_t block = first / BLOCK;
         if constexpr (INFINITE) {
@@ -363,17 +447,26 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
                                                                : lowerIn<INFINITE>(range.low, lowest.value));
         const bool mayBeHighest = !highest.found || (equalCounts ? !higherIn<INFINITE>(highest.value, range.high)
                                                                  : higherIn<INFINITE>(range.high, highest.value));
-        if (lowAt >= first && lowAt < end) {
-            takeLow(range.low, lowAt, false);
-        } else if (mayBeLowest) {
-            const std::size_t at = partLowest(first, end, before);
-            takeLow(values[at], at, false);
+        const bool lowInside = lowAt >= first && lowAt < end;
+        const bool highInside = highAt >= first && highAt < end;
+        if ((!lowInside && mayBeLowest) || (!highInside && mayBeHighest)) {
+            // The part's first lowest and highest, both, as reading it gives them: the records find what the reading
+            // would, so the same run finds the same values whether they are made yet or not.
+            if (records == nullptr) {
+                scan(first, end);
+                return;
+            }
+            const std::size_t partLow = lowInside ? lowAt : partLowest(records, first, end, before);
+            const std::size_t partHigh = highInside ? highAt : partHighest(records, first, end, before);
+            takeLow(lowInside ? range.low : values[partLow], partLow, false);
+            takeHigh(highInside ? range.high : values[partHigh], partHigh, false);
+            return;
         }
-        if (highAt >= first && highAt < end) {
+        if (lowInside) {
+            takeLow(range.low, lowAt, false);
+        }
+        if (highInside) {
             takeHigh(range.high, highAt, false);
-        } else if (mayBeHighest) {
-            const std::size_t at = partHighest(first, end, before);
-            takeHigh(values[at], at, false);
         }
     };
     if (from < middleFrom) {
@@ -389,52 +482,65 @@ ValueExtremes::Found ValueExtremes::findIn(const LogColumn& values, std::size_t 
 
 void ValueExtremes::askTables(std::size_t edge) const {
     const std::size_t block = edge / BLOCK;
-    if (block < records_.size()) {
+    if (block < blocks_.size()) {
         __builtin_prefetch(&blocks_[block]);
         __builtin_prefetch(&offsets_[block]);
-        __builtin_prefetch(&records_[block]);
+        if (const Records* records = this->records()) {
+            __builtin_prefetch(&records[block]);
+        }
     }
 }
 
 void ValueExtremes::askValues(const LogColumn& values, std::size_t edge) const {
     const std::size_t block = edge / BLOCK;
-    if (block >= records_.size()) {
+    const Records* table = records();
+    if (block >= blocks_.size() || table == nullptr) {
+        if (edge < size_) {
+            __builtin_prefetch(values.address(edge));
+        }
         return;
     }
     // The part before the edge begins at the block's start, the part from it ends at the block's end.
     const std::size_t first = block * BLOCK;
-    const Records& records = records_[block];
+    const Records& records = table[block];
+    const Offsets& offsets = offsets_[block];
     if (edge > first) {
-        __builtin_prefetch(values.address(lastRecordBefore(records.lowFromStart, first, edge)));
-        __builtin_prefetch(values.address(lastRecordBefore(records.highFromStart, first, edge)));
+        __builtin_prefetch(values.address(lastRecordBefore(records.lows, offsets.lowest, first, edge)));
+        __builtin_prefetch(values.address(lastRecordBefore(records.highs, offsets.highest, first, edge)));
         __builtin_prefetch(values.address(edge - 1));
     }
     if (first + BLOCK <= size_) {
-        __builtin_prefetch(values.address(firstRecordFrom(records.lowFromEnd, edge)));
-        __builtin_prefetch(values.address(firstRecordFrom(records.highFromEnd, edge)));
+        __builtin_prefetch(values.address(firstRecordFrom(records.lows, offsets.lowest, edge)));
+        __builtin_prefetch(values.address(firstRecordFrom(records.highs, offsets.highest, edge)));
     }
     __builtin_prefetch(values.address(edge));
 }
 
-std::size_t ValueExtremes::partLowest(std::size_t first, std::size_t end, bool before) const {
-    return before ? firstRecordFrom(records_[first / BLOCK].lowFromEnd, first)
-                  : lastRecordBefore(records_[first / BLOCK].lowFromStart, first, end);
+std::size_t ValueExtremes::partLowest(const Records* records, std::size_t first, std::size_t end, bool before) const {
+    const std::size_t block = first / BLOCK;
+    const unsigned at = offsets_[block].lowest;
+    return before ? firstRecordFrom(records[block].lows, at, first)
+                  : lastRecordBefore(records[block].lows, at, first, end);
 }
 
-std::size_t ValueExtremes::partHighest(std::size_t first, std::size_t end, bool before) const {
-    return before ? firstRecordFrom(records_[first / BLOCK].highFromEnd, first)
-                  : lastRecordBefore(records_[first / BLOCK].highFromStart, first, end);
+std::size_t ValueExtremes::partHighest(const Records* records, std::size_t first, std::size_t end, bool before) const {
+    const std::size_t block = first / BLOCK;
+    const unsigned at = offsets_[block].highest;
+    return before ? firstRecordFrom(records[block].highs, at, first)
+                  : lastRecordBefore(records[block].highs, at, first, end);
 }
 
-std::size_t ValueExtremes::firstRecordFrom(std::uint64_t fromEnd, std::size_t first) {
+std::size_t ValueExtremes::firstRecordFrom(std::uint64_t bits, unsigned at, std::size_t first) {
     // The block's last value is always one, so some bit at or after the offset is set.
     const auto offset = static_cast<unsigned>(first % BLOCK);
+    const std::uint64_t fromEnd = bits & ~((std::uint64_t{1} << at) - 1);
     return first + static_cast<std::size_t>(std::countr_zero(fromEnd >> offset));
 }
 
-std::size_t ValueExtremes::lastRecordBefore(std::uint64_t fromStart, std::size_t first, std::size_t end) {
+std::size_t ValueExtremes::lastRecordBefore(std::uint64_t bits, unsigned at, std::size_t first, std::size_t end) {
     // The block's first value is always one, so some bit before the part's end is set.
     const std::size_t count = end - first;
+    const std::uint64_t fromStart = at >= 63 ? bits : bits & ((std::uint64_t{2} << at) - 1);
     const std::uint64_t part = count >= 64 ? fromStart : fromStart & ((std::uint64_t{1} << count) - 1);
     return first + 63 - static_cast<std::size_t>(std::countl_zero(part));
 }
@@ -444,7 +550,8 @@ template ValueExtremes::Found ValueExtremes::findIn<false>(const LogColumn&, std
 
 std::size_t ValueExtremes::bytes() const {
     std::size_t total = blocks_.capacity() * sizeof(Range) + offsets_.capacity() * sizeof(Offsets) +
-                        records_.capacity() * sizeof(Records) + tiers_.capacity() * sizeof(std::vector<Extremes>);
+                        (records_ ? records_->blocks.capacity() * sizeof(Records) : 0) +
+                        tiers_.capacity() * sizeof(std::vector<Extremes>);
     for (const std::vector<Extremes>& tier : tiers_) {
         total += tier.capacity() * sizeof(Extremes);
     }

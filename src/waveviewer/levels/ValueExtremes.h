@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "model/resources/LogColumn.h"
@@ -17,13 +19,14 @@ namespace wave_viewer {
 // on up, their indices and values. A run is read as a few whole blocks of each size, in order in memory, and single
 // values at its two ends. So a long run costs no read from all over the values.
 //
-// Each block also keeps which of its values are a new lowest or highest read from its start and read back from its end
-// (Records): the extremes of a part of a block that begins or ends at the block's edge, as a run's ends are, then lie
-// at a known place, one read each instead of a read of the part.
+// Each block may also keep which of its values are a new lowest or highest read from its start and read back from its
+// end (Records): the extremes of a part of a block that begins or ends at the block's edge, as a run's ends are, then
+// lie at a known place, one read each instead of a read of the part. They are made apart (RecordsFill), so that a log's
+// waves can be shown before; until they are complete a find reads the parts.
 //
-// About 50 / BLOCK bytes per value. Only a finite value counts as lowest or highest while the run holds one: infinities
-// have no place on a scale, and a value that is not a number none at all. Whether a run holds plus or minus infinity
-// is kept apart, so that it can be drawn leaving the scale.
+// About 18 / BLOCK bytes per value, and 16 / BLOCK more with the records. Only a finite value counts as lowest or
+// highest while the run holds one: infinities have no place on a scale, and a value that is not a number none at all.
+// Whether a run holds plus or minus infinity is kept apart, so that it can be drawn leaving the scale.
 class ValueExtremes {
 public:
     static constexpr std::size_t BLOCK = 64;
@@ -67,12 +70,10 @@ public:
     // The block from `first` as its caller found it, instead of `addBlock`: the first of its lowest and of its
     // highest values and where they lie. Only for a block that holds neither a value that is not a number nor an
     // infinity, of values more than BLOCK in all.
-    void addFound(const LogColumn& values, std::size_t first, std::size_t lowest, std::size_t highest, double low,
-                  double high) {
+    void addFound(std::size_t first, std::size_t lowest, std::size_t highest, double low, double high) {
         blocks_.push_back(Range{low, high});
         offsets_.push_back(
             Offsets{static_cast<std::uint16_t>(lowest - first), static_cast<std::uint16_t>(highest - first), 0});
-        records_.push_back(recordsOf(values, first, std::min(first + BLOCK, size_)));
     }
     void finish();
 
@@ -96,6 +97,13 @@ public:
     void askTables(std::size_t edge) const;
     void askValues(const LogColumn& values, std::size_t edge) const;
 
+    class RecordsFill;
+    // What makes the records of these tables' blocks from `values`, which must be the values they were built from.
+    // The constructor above runs it; a caller of forValues may run it when it likes, on any thread.
+    RecordsFill recordsFill(const LogColumn& values) const;
+    // Whether the records are complete: finds then read at most a value at each end of a run.
+    bool hasRecords() const { return records_ && records_->complete.load(std::memory_order_acquire); }
+
     std::size_t valueCount() const { return size_; }
     // Whether any of the values is plus or minus infinity.
     bool holdsInfinity() const { return infinite_; }
@@ -113,24 +121,27 @@ private:
         double high;
     };
     // Bit k stands for the block's value k: whether, reading from the block's start, it is lower (higher) than every
-    // value before it, and whether, reading back from the block's end, no value after it is lower (higher). So the
-    // first lowest of the part up to value k is the last value from the start at or before k, and the first lowest of
-    // the part from value k on the first value from the end at or after k. As the tables, they count infinities as
-    // numbers, and a value that is not a number as neither lowest nor highest while there is another.
+    // value before it, or, reading back from the block's end, no value after it is lower (higher). From the start no
+    // value after the block's first lowest is a new lowest, and back from the end none before it: the bits up to the
+    // first lowest (Offsets) are those from the start, the bits from it on those from the end. So the first lowest of
+    // the part up to value k is the last value from the start at or before k, and the first lowest of the part from
+    // value k on the first value from the end at or after k. As the tables, they count infinities as numbers, and a
+    // value that is not a number as neither lowest nor highest while there is another.
     struct Records {
-        std::uint64_t lowFromStart;
-        std::uint64_t highFromStart;
-        std::uint64_t lowFromEnd;
-        std::uint64_t highFromEnd;
+        std::uint64_t lows;
+        std::uint64_t highs;
     };
-    static Records recordsOf(const LogColumn& values, std::size_t first, std::size_t end);
+    // Those of values[first .. end), whose first lowest and first highest, read as the records read them, are known.
+    static Records recordsOf(const LogColumn& values, std::size_t first, std::size_t end, std::size_t lowest,
+                             std::size_t highest);
     // Where the first lowest (highest) of values[first .. end) lies, a part of one block that begins at the block's
     // start or, `before`, ends at its end (the block then whole).
-    std::size_t partLowest(std::size_t first, std::size_t end, bool before) const;
-    std::size_t partHighest(std::size_t first, std::size_t end, bool before) const;
-    // The first value of the records at or after `first`, and the last before `end` of a part from its block's start.
-    static std::size_t firstRecordFrom(std::uint64_t fromEnd, std::size_t first);
-    static std::size_t lastRecordBefore(std::uint64_t fromStart, std::size_t first, std::size_t end);
+    std::size_t partLowest(const Records* records, std::size_t first, std::size_t end, bool before) const;
+    std::size_t partHighest(const Records* records, std::size_t first, std::size_t end, bool before) const;
+    // Of the records `bits` of a block whose first extreme is its value `at`: the first value at or after `first` of
+    // those from the end, and the last before `end` of those from the start, for a part from the block's start.
+    static std::size_t firstRecordFrom(std::uint64_t bits, unsigned at, std::size_t first);
+    static std::size_t lastRecordBefore(std::uint64_t bits, unsigned at, std::size_t first, std::size_t end);
     struct Extremes {
         std::uint32_t lowest;
         std::uint32_t highest;
@@ -149,13 +160,37 @@ private:
     // One range per block of BLOCK values, the last block cut at the end of the values.
     std::vector<Range> blocks_;
     std::vector<Offsets> offsets_;
-    std::vector<Records> records_;
+    // The records of every block, written by one RecordsFill and read only once complete. Shared: the tables may be
+    // moved or copied while the records are made.
+    struct RecordsTable {
+        std::vector<Records> blocks;
+        std::atomic<bool> complete{false};
+    };
+    std::shared_ptr<RecordsTable> records_;
+    // The complete records, or null.
+    const Records* records() const { return hasRecords() ? records_->blocks.data() : nullptr; }
     // Tier t: one entry per block of BLOCK x GROUP^(t + 1) values, cut likewise.
     std::vector<std::vector<Extremes>> tiers_;
     // The infinities (PLUS, MINUS) that each entry of tier t holds; only kept when the values hold one.
     std::vector<std::vector<std::uint8_t>> tierInfinities_;
     std::size_t size_ = 0;
     bool infinite_ = false; // whether any value is an infinity
+};
+
+// Makes the records of a ValueExtremes' blocks, and holds what it needs to: the tables may be moved, copied or gone
+// meanwhile. Every copy of the tables finds with the records once they are complete.
+class ValueExtremes::RecordsFill {
+public:
+    RecordsFill() = default;
+    // Makes them, unless `control` asks to stop first (the records then stay unused). Runs once.
+    void run(const BuildControl* control = nullptr);
+
+private:
+    friend class ValueExtremes;
+    std::shared_ptr<RecordsTable> table_;
+    LogColumn values_;
+    std::vector<Offsets> offsets_;
+    std::size_t size_ = 0;
 };
 
 } // namespace wave_viewer

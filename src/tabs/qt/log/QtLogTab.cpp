@@ -121,8 +121,8 @@ void QtLogTab::poll() {
         return;
     }
     if (build) {
+        // The build is kept: its workers go on making what makes the waves quicker to zoom, from the log's columns.
         prepared = build->take();
-        build.reset();
     }
     drawNext();
 }
