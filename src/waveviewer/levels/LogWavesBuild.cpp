@@ -45,7 +45,11 @@ std::optional<std::string> findUpFrontFault(const Wave& wave, const Downsampler&
 } // namespace
 
 PreparedWave prepareWave(const Log& log, const LogSignal& signal, const WaveRecipe& recipe, BuildControl* control) {
-    return std::move(prepareWaves(log, {&signal}, recipe, control).front());
+    PreparedWave prepared = std::move(prepareWaves(log, {&signal}, recipe, control).front());
+    if (!prepared.refusal) {
+        prepared.extremes.recordsFill(prepared.wave->values).run(control);
+    }
+    return prepared;
 }
 
 std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const LogSignal*>& signals,

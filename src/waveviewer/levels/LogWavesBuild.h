@@ -40,13 +40,14 @@ struct PreparedWave {
     std::optional<std::string> refusal;
 };
 
-// Prepares the wave of one signal of the log. Throws BuildControl::Stopped when `control` asks it to stop; every
-// other fault of the signal becomes the refusal.
+// Prepares the wave of one signal of the log, the records of its tables of extremes too. Throws BuildControl::Stopped
+// when `control` asks it to stop; every other fault of the signal becomes the refusal.
 PreparedWave prepareWave(const Log& log, const LogSignal& signal, const WaveRecipe& recipe,
                          BuildControl* control = nullptr);
 
 // The same for several signals of the log that view one time column (the same numbers, as every signal of a log read
-// from a file does), in one pass over their samples (see LevelsPass): each record is read once for all of them.
+// from a file does), in one pass over their samples (see LevelsPass): each record is read once for all of them. The
+// records of the tables of extremes are left to the caller (ValueExtremes::recordsFill).
 std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const LogSignal*>& signals,
                                        const WaveRecipe& recipe, BuildControl* control = nullptr);
 
