@@ -126,7 +126,8 @@ private:
     // first lowest (Offsets) are those from the start, the bits from it on those from the end. So the first lowest of
     // the part up to value k is the last value from the start at or before k, and the first lowest of the part from
     // value k on the first value from the end at or after k. As the tables, they count infinities as numbers, and a
-    // value that is not a number as neither lowest nor highest while there is another.
+    // value that is not a number as neither lowest nor highest while there is another. A block that holds an infinity
+    // keeps its finite extremes in Offsets, so its records are not split there rightly: such a block is always read.
     struct Records {
         std::uint64_t lows;
         std::uint64_t highs;
