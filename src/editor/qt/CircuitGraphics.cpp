@@ -159,7 +159,12 @@ std::vector<QPointF> CircuitGraphics::pointerInScene() const {
     const QPoint global = QCursor::pos();
     std::vector<QPointF> spots;
     for (QGraphicsView* view : canvas->getScene()->views()) {
-        spots.push_back(view->mapToScene(view->mapFromGlobal(global)));
+        // The toolkit maps it through a hidden view too, or from beyond a view's edge: nothing drawn there is under
+        // the pointer, and what a rebuild keeps must not hang on where the pointer happens to lie.
+        const QWidget* viewport = view->viewport();
+        if (viewport->isVisible() && viewport->rect().contains(viewport->mapFromGlobal(global))) {
+            spots.push_back(view->mapToScene(view->mapFromGlobal(global)));
+        }
     }
     return spots;
 }

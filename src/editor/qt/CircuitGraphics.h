@@ -83,7 +83,7 @@ public:
 
 private:
     void dropNodes();
-    // Where the pointer is in the scene, as each view of the scene shows it.
+    // Where the pointer is in the scene, as each view of the scene that it is over shows it.
     std::vector<QPointF> pointerInScene() const;
     // False when the pointer is surely not over the item: outside its bounds in every view.
     bool pointerNear(const QGraphicsItem& item) const;

@@ -327,6 +327,13 @@ TEST_F(CircuitGraphicsTest, ARebuildKeepsUnchangedWidgetsAndLeavesTheSceneAsAFul
     graphics->getWidgetByName("W1")->setHint();
     graphics->getWidgetByName("P4")->hoover();
     graphics->getWidgetByName("Lbl1")->highlight();
+    // The board is not shown: the pointer where its view would draw P2 is over nothing of it.
+    QGraphicsView* view = canvas.getView();
+    const QPointF p2 = dynamic_cast<const CanvasWidgetPainter&>(*graphics->getWidgetByName("P2")->painter)
+                           .getBoundary()
+                           ->sceneBoundingRect()
+                           .center();
+    ASSERT_TRUE(board_test::pointerTo(view->viewport()->mapToGlobal(view->mapFromScene(p2))));
     // The edit starts from the widgets' items, as the editor reads them back.
     Circuit after;
     after.items = graphics->getDesign()->items;
