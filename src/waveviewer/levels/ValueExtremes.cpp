@@ -502,16 +502,14 @@ void ValueExtremes::askValues(const LogColumn& values, std::size_t edge) const {
     }
     // The part before the edge begins at the block's start, the part from it ends at the block's end.
     const std::size_t first = block * BLOCK;
-    const Records& records = table[block];
-    const Offsets& offsets = offsets_[block];
     if (edge > first) {
-        __builtin_prefetch(values.address(lastRecordBefore(records.lows, offsets.lowest, first, edge)));
-        __builtin_prefetch(values.address(lastRecordBefore(records.highs, offsets.highest, first, edge)));
+        __builtin_prefetch(values.address(partLowest(table, first, edge, false)));
+        __builtin_prefetch(values.address(partHighest(table, first, edge, false)));
         __builtin_prefetch(values.address(edge - 1));
     }
     if (first + BLOCK <= size_) {
-        __builtin_prefetch(values.address(firstRecordFrom(records.lows, offsets.lowest, edge)));
-        __builtin_prefetch(values.address(firstRecordFrom(records.highs, offsets.highest, edge)));
+        __builtin_prefetch(values.address(partLowest(table, edge, first + BLOCK, true)));
+        __builtin_prefetch(values.address(partHighest(table, edge, first + BLOCK, true)));
     }
     __builtin_prefetch(values.address(edge));
 }
