@@ -33,6 +33,20 @@ constexpr const char* netlistEntryName = "netlist.yml";
 
 std::atomic<std::size_t> runningPolls{0};
 
+// Why a spec that left circuits out is not built, for the user: each circuit and why it could not be read.
+std::string unreadCircuitsText(const std::vector<LeftOutCircuit>& leftOut) {
+    const auto quoted = [](const std::string& name) { return "\"" + name + "\""; };
+    if (leftOut.size() == 1) {
+        return "Nothing was built: the circuit " + quoted(leftOut[0].name) +
+               " could not be read: " + leftOut[0].reason + ". Mend the file, or remove the circuit, and build again.";
+    }
+    std::string text = "Nothing was built: " + std::to_string(leftOut.size()) + " circuits could not be read: ";
+    for (std::size_t i = 0; i < leftOut.size(); ++i) {
+        text += (i == 0 ? "" : "; ") + quoted(leftOut[i].name) + ": " + leftOut[i].reason;
+    }
+    return text + ". Mend the files, or remove the circuits, and build again.";
+}
+
 // A wait as a message gives it: "45 s", "1 min", "1 min 5 s".
 std::string describeWait(std::chrono::steady_clock::duration wait) {
     const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(wait).count());
@@ -109,6 +123,13 @@ void CloudDesignImplementer::start() {
     if (const std::string problem = folders.problem(); !problem.empty()) {
         ostrel::log << ostrel::ERROR << "Build refused: " << problem << std::endl;
         fail("Nothing was built: " + problem);
+        return;
+    }
+    // An image without a circuit of the project is not the project's, whichever circuit it is.
+    if (!projectSpec->leftOutCircuits.empty()) {
+        const std::string why = unreadCircuitsText(projectSpec->leftOutCircuits);
+        ostrel::log << ostrel::ERROR << "Build refused: " << why << std::endl;
+        fail(why);
         return;
     }
     // Held from here to the end: the result goes to this folder, wherever its path leads by then.

@@ -66,10 +66,10 @@ public:
     // submission run on the request thread. Returns at once, the state failed (6, nothing sent) or with
     // answerPending(); the update() that takes the answer in leaves the state at 1 (first poll running) or 6 (failed,
     // nothing polling). A spec that names no project folder, or one that does not exist, is refused with the reason
-    // before anything is created, deleted or sent; the build never creates or deletes anything outside the project
-    // folder. Files that cannot be stored (the system's reason: no descriptors left, a full disk, ...) fail it with
-    // that reason; a submission the service answers with an error status fails it with the status and the service's
-    // reason.
+    // before anything is created, deleted or sent, and so is a spec that left circuits out (each named with why it
+    // could not be read); the build never creates or deletes anything outside the project folder. Files that cannot be
+    // stored (the system's reason: no descriptors left, a full disk, ...) fail it with that reason; a submission the
+    // service answers with an error status fails it with the status and the service's reason.
     void start() override;
     // Has the cancellation sent after whatever the request thread is doing (a build not yet submitted is submitted no
     // more) and returns at once; the update() that takes its answer in reports the build cancelled, saying so when

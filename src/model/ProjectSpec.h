@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/FileLooks.h"
 #include "model/LeftOutCircuit.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ProjectInterface.h"
@@ -45,4 +46,12 @@ struct ProjectSpec {
     // A spec without a project name stands for a project that could not be read: why, for the user, in words that
     // can follow "could not be read: "; empty when the cause is not known.
     std::string readFailure;
+    // The files the spec was read from, each as it was looked at just before it was read: every circuit's, and the
+    // last build's interface description. Other programs change them while the studio runs (version control, editors,
+    // sync tools): the spec describes the project only while they still tell the same.
+    FileLooks circuitFiles;
+    FileLooks buildFiles;
+
+    // Whether every file the spec was read from still tells what it told then. Looks at statuses only.
+    bool matchesDisk() const { return circuitFiles.matchDisk() && buildFiles.matchDisk(); }
 };

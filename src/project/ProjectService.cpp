@@ -624,7 +624,7 @@ std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vec
     return specCache->get(segments, progress);
 }
 
-std::shared_ptr<const ProjectSpec> ProjectService::findProjectSpec(const std::vector<std::string>& segments) const {
+std::shared_ptr<const ProjectSpec> ProjectService::findProjectSpec(const std::vector<std::string>& segments) {
     return specCache->find(segments);
 }
 

@@ -31,7 +31,8 @@ class Workspace;
 // The registry of project folders and of the resource files inside them. A project folder is loaded into the
 // workspace with, for every resource file, its complete path and the writer of its kind; resources are
 // parsed on demand (never kept), written back, created and renamed. A project's spec is built from its files and
-// cached until one of its resources is saved or created; the service hands its spec requests to its ProjectSpecCache,
+// cached until one of its resources is saved or created, or until a file it was read from no longer tells what it
+// told when it was read (another program's write); the service hands its spec requests to its ProjectSpecCache,
 // which decides when to build and who waits for a build, and drops the cached specs whenever it changes a project. A
 // spec built again reads only the circuits that changed since the last build (see ProjectSpecBuilder).
 //
@@ -127,10 +128,12 @@ public:
     // counts here, not its fraction.
     std::shared_ptr<const ProjectSpec> getProjectSpec(const std::vector<std::string>& segments,
                                                       LoadProgress* progress = nullptr);
-    // The cached spec; null when none is cached. Reads nothing.
-    std::shared_ptr<const ProjectSpec> findProjectSpec(const std::vector<std::string>& segments) const;
-    // Moves on whenever cached specs are dropped because files changed (of any project). A spec read while it stood
-    // still describes the files as they are; one whose read began before it last moved may not.
+    // The cached spec; null when none is cached, or when a file it was read from has changed since (see
+    // ProjectSpecCache::find). Looks at the statuses of its files, reads none.
+    std::shared_ptr<const ProjectSpec> findProjectSpec(const std::vector<std::string>& segments);
+    // Moves on whenever cached specs are dropped because the studio changed files (of any project). A spec whose read
+    // began before it last moved may not describe the files as they are; what other programs change, which moves
+    // nothing here, each spec tells itself (ProjectSpec::matchesDisk).
     std::uint64_t specGeneration() const;
     // The signals of the project's last build, as its spec holds them: the cached spec's, else read from the build's
     // interface description alone, without reading a circuit. Empty for an unknown project (logged at WARNING as

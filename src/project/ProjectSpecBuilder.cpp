@@ -30,7 +30,7 @@ std::optional<ProjectSpec> ProjectSpecBuilder::build(const Sources& sources, Loa
     std::vector<Work> work(sources.circuits.size());
     for (std::size_t i = 0; i < work.size(); ++i) {
         work[i].url = sources.circuits[i].getUrl();
-        work[i].seen = look(work[i].url);
+        work[i].seen = FileLooks::lookAt(work[i].url);
     }
     std::uint64_t startGeneration = 0;
     {
@@ -82,9 +82,16 @@ std::optional<ProjectSpec> ProjectSpecBuilder::build(const Sources& sources, Loa
             placed.push_back({sources.circuits[i], work[i].kept.part});
         }
     }
+    // Looked at before it is read, as the circuits were.
+    FileLooks buildFiles;
+    buildFiles.add(sources.url + "/build/" + kInterfaceFileName);
     const std::unique_ptr<ResourceDTO> interfaceDTO = readInterface(sources.url);
     const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
     ProjectSpec spec = ProjectSpecFactory().assemble(sources.name, sources.url, placed, interface);
+    for (Work& item : work) {
+        spec.circuitFiles.add(std::move(item.seen));
+    }
+    spec.buildFiles = std::move(buildFiles);
     // Named in the spec, so that whoever shows what it counts can say what it does not.
     for (std::size_t i = 0; i < work.size(); ++i) {
         if (!work[i].kept.part) {
@@ -116,18 +123,8 @@ void ProjectSpecBuilder::forgetProject(const std::string& projectUrl) {
     ++generation;
 }
 
-ProjectSpecBuilder::Seen ProjectSpecBuilder::look(const std::string& path) const {
-    Seen seen;
-    try {
-        seen.stamp = entries.getFileStamp(path);
-        seen.known = true;
-    } catch (const std::exception&) {
-        // Unknown: never taken as unchanged, so the file is simply read again.
-    }
-    return seen;
-}
-
 bool ProjectSpecBuilder::isCurrent(const Kept& kept, const Seen& circuit) const {
+    // Unknown is never taken as unchanged here: the file is simply read again.
     return circuit.known && circuit.stamp && kept.circuit == circuit;
 }
 
@@ -159,7 +156,7 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
 }
 
 std::unique_ptr<ResourceDTO> ProjectSpecBuilder::readInterface(const std::string& projectUrl) const {
-    const std::string interfaceUrl = projectUrl + "/build/interface.yml";
+    const std::string interfaceUrl = projectUrl + "/build/" + kInterfaceFileName;
     try {
         if (!entries.pathExists(interfaceUrl)) {
             return nullptr;

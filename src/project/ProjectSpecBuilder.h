@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/files/FileLooks.h"
 #include "model/ProjectSpec.h"
 #include "model/ProjectSpecFactory.h"
 #include "model/resources/ResourceDTO.h"
@@ -20,11 +21,13 @@ class LoadProgress;
 class ResourceService;
 
 // Builds project specs from their files, keeping what each circuit file adds to a spec (its part) for as long as
-// the file keeps its modification time and size (the circuit reader reads no block source). After a save only the saved
-// circuit is read again; the result is always the spec a build from every file would give.
+// the file keeps its stamp (identity, size, modification and status change times; the circuit reader reads no block
+// source). After a save only the saved circuit is read again; the result is always the spec a build from every file
+// would give. Each spec names the files it was read from, as they were looked at before they were read, so that
+// whoever holds it can tell whether the files still hold what it describes.
 //
-// A save can leave a file's time and size as they were (two saves within the file system's clock tick), so the
-// code that writes a circuit says so with `forgetCircuit`.
+// A save can leave a file's stamp as it was (two saves within the file system's clock tick), so the code that writes
+// a circuit says so with `forgetCircuit`.
 //
 // Threads: any thread may call anything. The builder's own lock guards the kept parts only; it is never held while
 // a file is read or a spec is assembled, and no other lock is taken.
@@ -42,6 +45,8 @@ public:
     ProjectSpecBuilder(const ProjectSpecBuilder&) = delete;
     ProjectSpecBuilder& operator=(const ProjectSpecBuilder&) = delete;
 
+    // The last build's interface description, in the project's build folder.
+    static constexpr const char* kInterfaceFileName = "interface.yml";
     // Why a circuit was left out when its file could not be opened, or its reader gave no reason.
     static constexpr const char* kUnopenedCircuit = "the file could not be opened";
     static constexpr const char* kUnreadCircuit = "the file is damaged or is not a circuit file";
@@ -62,11 +67,7 @@ public:
 
 private:
     // What one look at a file told: unknown when the file system could not say, else missing or its stamp.
-    struct Seen {
-        bool known = false;
-        std::optional<DiskEntries::FileStamp> stamp;
-        bool operator==(const Seen&) const = default;
-    };
+    using Seen = FileLooks::Look;
     struct Kept {
         Seen circuit; // taken before the file was read
         std::shared_ptr<const CircuitSpecPart> part;
@@ -74,7 +75,6 @@ private:
         std::string refusal;
     };
 
-    Seen look(const std::string& path) const;
     // Whether the part still describes the files, the circuit file having been seen as `circuit` now.
     bool isCurrent(const Kept& kept, const Seen& circuit) const;
     // Reads and parses a circuit file into its part; the part is null when the file cannot be read (logged) or the

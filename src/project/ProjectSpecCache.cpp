@@ -22,12 +22,15 @@ std::shared_ptr<const ProjectSpec> ProjectSpecCache::get(const std::vector<std::
                                                          LoadProgress* progress) {
     std::string key; // of the builds under way, once the cache has missed
     for (;;) {
+        if (std::shared_ptr<const ProjectSpec> cached = find(segments)) {
+            return cached;
+        }
         std::shared_ptr<SpecBuild> build;
         bool joined = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (std::shared_ptr<const ProjectSpec> cached = specs.get(segments)) {
-                return cached;
+            if (specs.contains(segments)) {
+                continue; // put there since the look above: looked at in its turn
             }
             if (key.empty()) {
                 key = ResourceCache<const ProjectSpec>::pathToHash(segments);
@@ -106,9 +109,25 @@ std::shared_ptr<const ProjectSpec> ProjectSpecCache::waitFor(SpecBuild& build, L
     return build.spec;
 }
 
-std::shared_ptr<const ProjectSpec> ProjectSpecCache::find(const std::vector<std::string>& segments) const {
+std::shared_ptr<const ProjectSpec> ProjectSpecCache::find(const std::vector<std::string>& segments) {
+    std::shared_ptr<const ProjectSpec> cached;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cached = specs.get(segments);
+    }
+    // Looked at without the lock: statuses only, but a disk may be slow to give them.
+    if (!cached || cached->matchesDisk()) {
+        return cached;
+    }
+    ostrel::log << ostrel::INFO << "The files of project " << cached->projectName
+                << " changed since its spec was read; it is read again." << std::endl;
     std::lock_guard<std::mutex> lock(mutex);
-    return specs.get(segments);
+    // Unless another request has already put a newer spec in its place.
+    if (const auto entry = specs.entries.find(ResourceCache<const ProjectSpec>::pathToHash(segments));
+        entry != specs.entries.end() && entry->second == cached) {
+        specs.entries.erase(entry);
+    }
+    return nullptr;
 }
 
 std::uint64_t ProjectSpecCache::generation() const {
@@ -117,11 +136,14 @@ std::uint64_t ProjectSpecCache::generation() const {
 }
 
 std::shared_ptr<const ProjectInterface> ProjectSpecCache::getSignals(const std::string& projectName) {
+    std::shared_ptr<const ProjectSpec> cached;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (std::shared_ptr<const ProjectSpec> cached = specs.get({PROJECTS, projectName})) {
-            return std::shared_ptr<const ProjectInterface>(cached, &cached->interface);
-        }
+        cached = specs.get({PROJECTS, projectName});
+    }
+    // Only while the build's files are as they were read: the spec's circuits play no part here.
+    if (cached && cached->buildFiles.matchDisk()) {
+        return std::shared_ptr<const ProjectInterface>(cached, &cached->interface);
     }
     const std::optional<ProjectSpecBuilder::Sources> sources = sourcesOf(projectName);
     if (!sources) {

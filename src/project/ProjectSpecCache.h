@@ -18,9 +18,11 @@
 class LoadProgress;
 
 // The specs of the open projects: each built from the project's files on its first request, shared read-only by
-// everyone who asks, and kept until `invalidate` says a file of the project changed. The project service owns the
-// cache, asks it for specs on its callers' behalf and drops a project's specs whenever it writes, creates, renames,
-// reloads or closes something of it. The builder reads the files; the cache decides when to build and who waits.
+// everyone who asks, and kept until `invalidate` says a file of the project changed or, at any request, the files
+// it was read from no longer tell what they told then (another program wrote, replaced, removed or put back one of
+// them: only their statuses are looked at, nothing is read). The project service owns the cache, asks it for specs
+// on its callers' behalf and drops a project's specs whenever it writes, creates, renames, reloads or closes
+// something of it. The builder reads the files; the cache decides when to build and who waits.
 //
 // The cache never looks into the registry of projects: the registry hands it, on request, what a project's spec is
 // built from (its folder and its circuits' paths), copied out under the registry's own lock.
@@ -49,11 +51,13 @@ public:
     // left out and logged at ERROR. An unknown project gives an empty spec, which is not cached. With `progress`, the
     // request stops once the progress is cancelled and gives null; only its cancellation counts here.
     std::shared_ptr<const ProjectSpec> get(const std::vector<std::string>& segments, LoadProgress* progress = nullptr);
-    // The cached spec; null when none is cached. Reads nothing.
-    std::shared_ptr<const ProjectSpec> find(const std::vector<std::string>& segments) const;
-    // Moves on at every `invalidate` (of any project).
+    // The cached spec; null when none is cached, or when its files changed since it was read (it is then dropped).
+    // Looks at the statuses of its files, reads none.
+    std::shared_ptr<const ProjectSpec> find(const std::vector<std::string>& segments);
+    // Moves on at every `invalidate` (of any project), not when `find` drops a spec whose files changed.
     std::uint64_t generation() const;
-    // The cached spec's signals, else those of the project's last build read alone, without reading a circuit. Empty
+    // The cached spec's signals while its interface description is as it was read, else those of the project's last
+    // build read alone, without reading a circuit. Empty
     // for an unknown project (logged at WARNING as `get` logs it) or a project without a build. Never null.
     std::shared_ptr<const ProjectInterface> getSignals(const std::string& projectName);
     // Drops every cached spec of the project, and keeps a build under way from caching what it read.

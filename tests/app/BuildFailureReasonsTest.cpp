@@ -143,6 +143,12 @@ TEST_F(BuildFailureReasonsTest, AProjectFolderMovedWhileTheServiceBuildsGetsNoRe
     service.advance(30s);
     relay.release();
     const std::vector<int> shown = pollToTheEnd();
+    // The page, following the files, reads what the folder's path leads to now.
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (tab.last.readingCircuits && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+        assets.advance(ProjectSpecReader::kPollMilliseconds);
+    }
 
     EXPECT_THAT(shown, Not(testing::Contains(3))) << "never \"Build finished correctly\"";
     expectToldFailed(ProjectTabController::kBuildFailedTitle);

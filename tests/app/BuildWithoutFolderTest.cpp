@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ControllerFixture.h"
 #include "app/tabs/ProjectTabController.h"
@@ -40,7 +42,13 @@ TEST_F(BuildWithoutFolderTest, ABuildOfAProjectWhoseFolderHasGoneIsRefusedAndThe
 
     fs::remove_all(folder);
     controller.clickBuildButton();
+    // The circuits are gone since they were read: they are read again, in the background, before anything is built.
     assets.advance(1);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (tab.last.buildStatus == 1 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+        assets.advance(ProjectSpecReader::kPollMilliseconds);
+    }
 
     const std::string why = "the project folder " + folder.string() + " does not exist any more";
     EXPECT_EQ(tab.last.buildStatus, 6);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ControllerFixture.h"
 #include "app/tabs/ProjectTabController.h"
 #include "project/ProjectSpecBuilder.h"
+#include "support/FileClock.h"
 #include "support/PipeBound.h"
 #include "ui/tabs/ProjectTab.h"
 
@@ -196,6 +198,50 @@ TEST_F(ProjectTabLeftOutTest, AFolderThatHasGoneIsNotCountedAndCountsAgainOnceIt
     ASSERT_EQ(shown.leftOutCircuits.size(), damagedCircuits().size());
     for (const LeftOutCircuit& circuit : shown.leftOutCircuits) {
         EXPECT_NE(circuit.name, "wrong_item");
+    }
+}
+
+// The page's updates (a build's polls, a press) look at the files the port use was counted from: once another program
+// has changed one, the circuits are read again and the page shows what the files hold, without being shown again.
+TEST_F(ProjectTabLeftOutTest, AnUpdateAfterAnotherProgramChangedACircuitShowsWhatTheFilesHold) {
+    ASSERT_TRUE(showPage());
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::size_t leftOut;
+        int digitalOutputs;
+    };
+    const fs::path circuits = folder / "circuit";
+    for (const Case& c : std::vector<Case>{
+             {"main damaged", [&] { ostrel_test::writeFile(circuits / "main.yml", "is_main: true\nwidgets: [\n"); },
+              damagedCircuits().size() + 2, 0},
+             {"main mended, one output fewer",
+              [&] {
+                  writeCircuit(circuits / "main.yml",
+                               {item("DigitalOutput", "DO1", 0, 0, "3"), item("DigitalInput", "DI1", 0, 40, "5"),
+                                item("AnalogOutput", "AO1", 0, 60, "31")});
+              },
+              damagedCircuits().size() + 1, 1},
+             {"the vanished circuit back", [&] { writeCircuit(circuits / "vanished.yml", {}); },
+              damagedCircuits().size(), 1},
+         }) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ostrel_test::awaitFileClockPast(circuits / "main.yml"));
+        c.change();
+        controller->guiPeriodicUpdate();
+        ASSERT_TRUE(tab.shown.back().readingCircuits) << "the change was not seen";
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (controller->getStatus().readingCircuits && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+            assets.advance(ProjectSpecReader::kPollMilliseconds);
+        }
+        const ProjectTabStatusDTO& shown = tab.shown.back();
+        ASSERT_FALSE(shown.readingCircuits);
+        EXPECT_EQ(shown.leftOutCircuits.size(), c.leftOut);
+        EXPECT_EQ(shown.digitalOutputsUsed, c.digitalOutputs);
+        // Nothing changed since: the next update reads nothing.
+        controller->guiPeriodicUpdate();
+        EXPECT_FALSE(tab.shown.back().readingCircuits);
     }
 }
 

@@ -140,4 +140,25 @@ TEST_F(SpecReadAfterSaveTest, WhatTheTabAsksForAfterASaveDuringARead) {
     }
 }
 
+// Another program writes a circuit that a read under way has already looked at: the studio changed nothing, so the
+// requests made before and after the write wait for that read, and each gets the files as written.
+TEST_F(SpecReadAfterSaveTest, RequestsAnsweredByAReadDuringWhichAnotherProgramWroteGetTheFilesAsWritten) {
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    ProjectSpecReader reader(assets, projectService, project);
+    std::vector<std::shared_ptr<const ProjectSpec>> answers;
+    const auto answer = [&answers](std::shared_ptr<const ProjectSpec> spec) { answers.push_back(std::move(spec)); };
+    reader.request(answer);
+    ASSERT_TRUE(gate->awaitReader());
+    ASSERT_TRUE(reader.answersCurrentFiles());
+
+    writeCircuit(folder / "circuit" / "a_small.yml",
+                 {item("DigitalInput", "DI1", 0, 0, "5"), item("DigitalInput", "DI2", 0, 20, "6")});
+    reader.request(answer);
+    ASSERT_TRUE(readUntil([&answers] { return answers.size() == 2; }));
+    for (const std::shared_ptr<const ProjectSpec>& spec : answers) {
+        EXPECT_EQ(digitalInputsOf(*spec), 2);
+    }
+    EXPECT_FALSE(reader.isReading());
+}
+
 } // namespace

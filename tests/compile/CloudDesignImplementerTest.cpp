@@ -446,6 +446,36 @@ TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     EXPECT_EQ(build->getStatus().message, generationFailure);
 }
 
+// A spec that left circuits out is not the project's: nothing is built from it, or sent, and the user is told each
+// circuit and why it could not be read.
+TEST_F(CloudDesignImplementerTest, ASpecThatLeftCircuitsOutIsRefusedNamingEachAndWhy) {
+    ostrel_test::writeFile(project / "tmp" / "leftover.txt", "kept");
+    struct Case {
+        std::vector<LeftOutCircuit> leftOut;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{"sub", "line 3, column 1: end of sequence flow not found"}},
+              "Nothing was built: the circuit \"sub\" could not be read: line 3, column 1: end of sequence flow not "
+              "found. Mend the file, or remove the circuit, and build again."},
+             {{{"a", "the file could not be opened"}, {"b", "line 2, column 10: \"widgets\" is not a list"}},
+              "Nothing was built: 2 circuits could not be read: \"a\": the file could not be opened; \"b\": line 2, "
+              "column 10: \"widgets\" is not a list. Mend the files, or remove the circuits, and build again."},
+         }) {
+        SCOPED_TRACE(c.message);
+        spec.leftOutCircuits = c.leftOut;
+        auto build = make();
+        build->start();
+        ostrel_test::takeAnswer(*build);
+        EXPECT_EQ(build->getStatus().state, 6);
+        EXPECT_EQ(build->getStatus().message, c.message);
+        EXPECT_FALSE(build->isPollOutstanding());
+    }
+    EXPECT_TRUE(service->requests().empty());
+    EXPECT_TRUE(fs::exists(project / "tmp" / "leftover.txt"));
+    EXPECT_FALSE(fs::exists(project / "build"));
+}
+
 // Files the build cannot store for a reason of the system fail it with that reason, never as a fault of the
 // circuits: no descriptor left at all, or a scratch folder nested deeper than the descriptors left allow to clear.
 TEST_F(CloudDesignImplementerTest, StorageFailuresAtTheStartGiveTheSystemsReasonNotTheCircuits) {

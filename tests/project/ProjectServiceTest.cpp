@@ -667,13 +667,16 @@ TEST_F(ProjectServiceTest, SpecOfTheExampleProjectIsBuiltAndCached) {
     EXPECT_EQ(spec.circuits.at("top")->path.getUrl(), (folder / "circuit" / "top.yml").string());
     EXPECT_TRUE(spec.interface.signals.empty());
 
-    // Served from the cache until a save, a create or a new build drops it.
+    // Served from the cache until a save, a create or a new build drops it, or until a file it was read from is
+    // not as it was then: an interface description that has appeared since is read.
+    const std::shared_ptr<const ProjectSpec> cached = service.getProjectSpec({"projects", "demo"});
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"}), cached);
     writeFile(folder / "build" / "interface.yml", INTERFACE_YML);
-    EXPECT_TRUE(service.getProjectSpec({"projects", "demo"})->interface.signals.empty());
-    service.invalidateProjectSpecCache("demo");
     const ProjectSpec built = *service.getProjectSpec({"projects", "demo"});
     ASSERT_EQ(built.interface.signals.count("gain"), 1u);
     EXPECT_EQ(built.interface.signals.at("gain").address, 8);
+    service.invalidateProjectSpecCache("demo");
+    EXPECT_EQ(service.getProjectSpec({"projects", "demo"})->interface.signals.count("gain"), 1u);
 
     ASSERT_TRUE(service.createResource(resource("circuit", "another")));
     EXPECT_EQ(service.getProjectSpec({"projects", "demo"})->circuits.count("another"), 1u);

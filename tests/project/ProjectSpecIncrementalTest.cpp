@@ -12,6 +12,7 @@
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ResourceDTO.h"
+#include "support/FileClock.h"
 #include "support/ProjectStack.h"
 #include "support/TempDir.h"
 
@@ -222,7 +223,7 @@ TEST_F(ProjectSpecIncrementalTest, ASpecBuiltAgainAfterEachChangeEqualsOneBuiltF
     expectAsFresh("after closing and opening", "moved");
 }
 
-TEST_F(ProjectSpecIncrementalTest, OnlyCircuitsWhoseTimeOrSizeMovedAreReadAgainUnlessTheStudioSavedThem) {
+TEST_F(ProjectSpecIncrementalTest, OnlyCircuitsWhoseStampMovedAreReadAgainUnlessTheStudioSavedThem) {
     const fs::path folder = dir / "demo";
     const fs::path other = folder / "circuit" / "other.yml";
     writeCircuit(folder / "circuit" / "main.yml", {item("DigitalInput", "DI1", "1")});
@@ -230,12 +231,7 @@ TEST_F(ProjectSpecIncrementalTest, OnlyCircuitsWhoseTimeOrSizeMovedAreReadAgainU
     ASSERT_TRUE(projectService.loadProject(folder.string()));
     ASSERT_EQ(projectService.getProjectSpec({"projects", "demo"})->digitalPortStates[2], 2);
 
-    // The same length and the same time: taken as unchanged, so a save of main does not read other again.
-    const auto otherTime = fs::last_write_time(other);
-    const auto otherSize = fs::file_size(other);
-    writeCircuit(other, {item("DigitalInput", "DI2", "3")});
-    ASSERT_EQ(fs::file_size(other), otherSize);
-    fs::last_write_time(other, otherTime);
+    // Untouched: a save of main does not read other again.
     const std::shared_ptr<const Circuit> otherBefore =
         projectService.getProjectSpec({"projects", "demo"})->circuits.at("other");
     ASSERT_TRUE(
@@ -244,14 +240,26 @@ TEST_F(ProjectSpecIncrementalTest, OnlyCircuitsWhoseTimeOrSizeMovedAreReadAgainU
     EXPECT_EQ(spec->digitalPortStates[4], 2);
     EXPECT_EQ(spec->digitalPortStates[1], 0);
     EXPECT_EQ(spec->digitalPortStates[2], 2);
-    EXPECT_EQ(spec->digitalPortStates[3], 0);
     // The circuit not read again is the very one the earlier spec held: specs share circuits, they never copy them.
     EXPECT_EQ(spec->circuits.at("other").get(), otherBefore.get());
-    // Its time moved: read again.
-    fs::last_write_time(other, otherTime + std::chrono::seconds(1));
-    projectService.invalidateProjectSpecCache("demo");
+
+    // Written again in place by another program, to the same length, and given back its time: its status change
+    // time moved, so the next request reads it again, with nothing dropped by the studio.
+    ASSERT_TRUE(ostrel_test::awaitFileClockPast(other));
+    const auto otherTime = fs::last_write_time(other);
+    const auto otherSize = fs::file_size(other);
+    writeCircuit(other, {item("DigitalInput", "DI2", "3")});
+    ASSERT_EQ(fs::file_size(other), otherSize);
+    fs::last_write_time(other, otherTime);
     spec = projectService.getProjectSpec({"projects", "demo"});
     EXPECT_EQ(spec->digitalPortStates[2], 0);
+    EXPECT_EQ(spec->digitalPortStates[3], 2);
+    EXPECT_NE(spec->circuits.at("other").get(), otherBefore.get());
+    // Only its time moved: read again all the same, into a part of its own.
+    const Circuit* rewritten = spec->circuits.at("other").get();
+    fs::last_write_time(other, otherTime + std::chrono::seconds(1));
+    spec = projectService.getProjectSpec({"projects", "demo"});
+    EXPECT_NE(spec->circuits.at("other").get(), rewritten);
     EXPECT_EQ(spec->digitalPortStates[3], 2);
 
     // Two saves within one tick of the file system's clock leave time and size alone; the second still shows.

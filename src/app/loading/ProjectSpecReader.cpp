@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <string>
 #include <system_error>
@@ -43,7 +44,7 @@ void ProjectSpecReader::request(Completion done) {
         (build->generation == projectService.specGeneration() ? waiting : afterChange).push_back(std::move(done));
         return;
     }
-    // A cached spec is dropped whenever a file changes: it describes the files as they are.
+    // A cached spec is handed out only while its files still tell what they told when it was read.
     if (std::shared_ptr<const ProjectSpec> cached = projectService.findProjectSpec(path)) {
         done(std::move(cached));
         return;
@@ -97,6 +98,19 @@ void ProjectSpecReader::poll() {
     }
     if (worker.joinable()) {
         worker.join();
+    }
+    // Another program may have changed a file after the build looked at it: what it read then is handed to no one,
+    // and every request waits for the files to be read again. (Statuses only are looked at here.)
+    if (build->spec && !build->spec->matchesDisk()) {
+        ostrel::log << ostrel::INFO << "The files of project " << build->spec->projectName
+                    << " changed while its spec was read; it is read again." << std::endl;
+        build.reset();
+        reading = false;
+        waiting.insert(waiting.end(), std::make_move_iterator(afterChange.begin()),
+                       std::make_move_iterator(afterChange.end()));
+        afterChange.clear();
+        start();
+        return;
     }
     // A build that failed leaves the spec of a project that could not be read: empty, but for why.
     std::shared_ptr<const ProjectSpec> spec = build->spec;

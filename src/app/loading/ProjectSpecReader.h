@@ -34,12 +34,14 @@ public:
     ProjectSpecReader(const ProjectSpecReader&) = delete;
     ProjectSpecReader& operator=(const ProjectSpecReader&) = delete;
 
-    // Hands the spec to `done`: within this call when the service has it cached and nothing is being read, else
-    // once the worker has built it (never within this call). The spec handed over was read after the request was
-    // made or describes the files as they were then: a request made while a build runs is answered by that build
-    // only while no file has changed since it began (see ProjectService::specGeneration); one made after a change
-    // waits for a build started once the running one has ended. Requests answered by one build are answered in the
-    // order they were made.
+    // Hands the spec to `done`: within this call when the service has it cached (its files unchanged since it was
+    // read) and nothing is being read, else once the worker has built it (never within this call). The spec handed
+    // over was read after the request was made or describes the files as they were then: a request made while a
+    // build runs is answered by that build only while the studio has changed no file since it began (see
+    // ProjectService::specGeneration); one made after a change waits for a build started once the running one has
+    // ended. Whatever it answers, a spec is handed over only while its files still tell what they told when it was
+    // read; a file another program changed meanwhile has them read again first. Requests answered by one build are
+    // answered in the order they were made.
     void request(Completion done);
     // Whether a build runs whose spec has not been handed over yet.
     bool isReading() const { return reading; }

@@ -143,13 +143,25 @@ void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     status.analogInputsUsed = countUsed(spec.analogInputsUsed, spec.analogInputCount);
     status.analogInputs = spec.analogInputCount;
     status.leftOutCircuits = spec.leftOutCircuits;
+    countedFrom = spec.circuitFiles;
 }
 
 void ProjectTabController::guiPeriodicUpdate() {
     ostrel::log << ostrel::DEBUG << "Periodic project update" << std::endl;
     followFolder();
+    followCircuitFiles();
     updateLastBuild();
     pushStatus();
+}
+
+void ProjectTabController::followCircuitFiles() {
+    // Statuses only: the files are read again in the background. A read under way, or a folder that has gone, has
+    // the page read the circuits anyway once it is over.
+    if (!countedFrom || specReader.isReading() || !status.folderGoneNote.empty() || countedFrom->matchDisk()) {
+        return;
+    }
+    countedFrom.reset();
+    requestSpec();
 }
 
 bool ProjectTabController::folderGone() const {
@@ -220,6 +232,12 @@ void ProjectTabController::updateLastBuild() {
                 status.lastBuildState = 1;
                 break;
             }
+        }
+        // A circuit's time may be set back (a copy that keeps times, a restore): the image this page built is up to
+        // date only while the circuits it was built from are as they were read.
+        if (status.lastBuildState == 0 && lastBuilt && lastBuilt->image == FileLooks::lookAt(image) &&
+            !lastBuilt->circuits.matchDisk()) {
+            status.lastBuildState = 1;
         }
     } catch (const std::exception& error) {
         ostrel::log << ostrel::WARNING << "Cannot check the last build of " << status.projectName << ": "
@@ -310,6 +328,11 @@ void ProjectTabController::startPendingBuild() {
 }
 
 void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
+    if (!spec->matchesDisk()) {
+        // Changed by another program since it was read (while the user was asked, say): nothing is built from it.
+        requestSpec(++buildSpecRequest);
+        return;
+    }
     if (askingAboutOutsideSources || askAboutOutsideSources(spec)) {
         return; // the build waits for the user's answer
     }
@@ -318,6 +341,7 @@ void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
 
     // The old build has ended: no poll of it is in flight once its final answer was taken in.
     build.reset();
+    buildCircuits = spec->circuitFiles;
     try {
         build = buildFactory(std::move(spec), token, pendingBuildMode);
         if (build) {
@@ -386,6 +410,10 @@ void ProjectTabController::periodicCallback() {
         status.buildStatus = 6;
     }
     status.message = current.message;
+    if (wasRunning && status.buildStatus == 3) {
+        lastBuilt = BuiltImage{
+            FileLooks::lookAt(status.projectFolder + "/build/" + CloudDesignImplementer::imageFileName), buildCircuits};
+    }
     if (buildActive()) {
         defer(pollPeriodMs, &ProjectTabController::periodicCallback);
     }

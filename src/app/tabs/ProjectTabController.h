@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/files/DiskEntries.h"
+#include "core/files/FileLooks.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,12 @@ class UIGraphicsAccesoryBuilder;
 // The project's spec, which the port use and a build come from, is read in the background when it is not cached
 // (see ProjectSpecReader): a project of large circuits takes a while, and the window must not stop answering. Until
 // it has been read the tab says so, and a build waits for it.
+//
+// Other programs change the project's files while the studio runs (version control, editors, sync tools). What the
+// page shows and what a build is made from follow the files as they are when used: at each update the page looks
+// at the statuses of the files its port use was read from and has them read again once one has changed; a build is
+// made only from a spec whose files still tell what they told when it was read; and a device image this page built
+// is up to date only while the circuits it was built from are as they were then.
 class ProjectTabController : public ProjectTabControllerBase {
 public:
     // Makes the build of a Build press from the project's spec, the build token and the build mode.
@@ -113,6 +121,8 @@ private:
     bool folderGone() const;
     // Notes that the project's folder has gone, dropping what was counted of it, or that it is back, reading it then.
     void followFolder();
+    // Has the circuits read again once a file the port use was counted from has changed.
+    void followCircuitFiles();
     void readFolderBack();
     void startBuild(std::shared_ptr<const ProjectSpec> spec);
     // A build that ended before it began: shown failed with the reason, and the reason told to the user.
@@ -128,6 +138,16 @@ private:
     UIGraphicsAccesoryBuilder& uiBuilder;
     BuildFactory buildFactory;
     ProjectTabStatusDTO status;
+    // The circuit files the port use shown was counted from, as they were when read; none before the first count.
+    std::optional<FileLooks> countedFrom;
+    // A device image this page's build made, and the circuit files it was made from as they were when read.
+    struct BuiltImage {
+        FileLooks::Look image;
+        FileLooks circuits;
+    };
+    std::optional<BuiltImage> lastBuilt;
+    // The circuit files of the running build's spec, kept for lastBuilt.
+    FileLooks buildCircuits;
     std::unique_ptr<DesignImplementer> build;
     std::chrono::steady_clock::time_point buildStart;
     bool cancelFlag = false;

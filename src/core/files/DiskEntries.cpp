@@ -143,6 +143,8 @@ std::optional<DiskEntries::FileStamp> DiskEntries::getFileStamp(const std::strin
     FileStamp stamp;
     stamp.modified =
         FileTimePoint(std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+    stamp.statusChanged =
+        FileTimePoint(std::chrono::seconds(info.st_ctim.tv_sec) + std::chrono::nanoseconds(info.st_ctim.tv_nsec));
     stamp.size = static_cast<std::int64_t>(info.st_size);
     stamp.regular = S_ISREG(info.st_mode);
     stamp.device = static_cast<std::uint64_t>(info.st_dev);

@@ -15,9 +15,12 @@ class DiskEntries {
 public:
     // What one look at a path's status tells, without opening it (so a pipe or a device is not touched): enough to
     // notice that a file changed since it was read, also when another file of the same size and time was put in its
-    // place (saved through a temporary file renamed over it, a link turned to another file).
+    // place (saved through a temporary file renamed over it, a link turned to another file), or when it was written
+    // again in place to the same length and given back its modification time (which any program may set, while the
+    // status change time moves on at every write and every time set).
     struct FileStamp {
         FileTimePoint modified;
+        FileTimePoint statusChanged;
         std::int64_t size = 0;
         bool regular = false; // a regular file; anything else is compared by time and size all the same
         std::uint64_t device = 0;

@@ -18,6 +18,7 @@
 
 #include "FileJobsHelpers.h"
 #include "core/files/DiskEntries.h"
+#include "support/FileClock.h"
 #include "support/PipeBound.h"
 #include "support/RefusingFolder.h"
 #include "support/TempDir.h"
@@ -149,6 +150,18 @@ TEST(DiskEntries, StampsTellTimeAndSizeWithoutOpeningAnything) {
     ASSERT_TRUE(rewritten.has_value());
     EXPECT_EQ(rewritten->size, 5);
     EXPECT_NE(rewritten, five);
+
+    // Written again in place, to the same length, and given back its very time (as a copy that keeps times does):
+    // its status change time has moved, so its stamp differs.
+    ASSERT_TRUE(ostrel_test::awaitFileClockPast(tmp / "five"));
+    writeFile(tmp / "five", "13579");
+    fs::last_write_time(tmp / "five", std::chrono::file_clock::from_sys(when + std::chrono::nanoseconds{1}));
+    const std::optional<DiskEntries::FileStamp> timeSetBack = files.getFileStamp((tmp / "five").string());
+    ASSERT_TRUE(timeSetBack.has_value());
+    EXPECT_EQ(timeSetBack->size, rewritten->size);
+    EXPECT_EQ(timeSetBack->modified, rewritten->modified);
+    EXPECT_EQ(timeSetBack->inode, rewritten->inode);
+    EXPECT_NE(timeSetBack, rewritten);
 
     // Another file of the same length and time put in its place, as a save through a temporary file does, is another
     // file: its stamp differs.
