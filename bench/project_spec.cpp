@@ -24,7 +24,8 @@
 
 // A project's spec: what the first build check, the first sheet placement and loading a project onto a unit cost,
 // first for a project just opened (every circuit read), then after one circuit was saved (that circuit read again),
-// after a drop with nothing changed, and from the cache. Also the cost of opening a project folder.
+// after a drop with nothing changed, and from the cache (with the look at its files that a cached spec costs). Also the
+// cost of opening a project folder.
 
 namespace {
 
@@ -180,6 +181,39 @@ static void BM_CachedProjectSpec(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCircuits * kItemsPerCircuit);
 }
 BENCHMARK(BM_CachedProjectSpec)->Unit(benchmark::kNanosecond);
+
+// What the window's thread pays to hand out a cached spec: a look at the status of every file it was read from, so
+// that one another program changed is not used. `state.range(0)` small circuit files.
+static void BM_CachedProjectSpecLooksAtItsFiles(benchmark::State& state) {
+    const int circuits = static_cast<int>(state.range(0));
+    const fs::path root = fs::temp_directory_path() / ("ostrel_bench_looks_" + std::to_string(::getpid()));
+    const fs::path folder = root / "demo";
+    fs::create_directories(folder / "circuit");
+    for (int c = 0; c < circuits; ++c) {
+        std::ofstream(folder / "circuit" / ("c" + std::to_string(c) + ".yml"), std::ios::binary)
+            << "is_main: " << (c == 0 ? "true" : "false") << "\nwidgets:\n  []\n";
+    }
+    {
+        Fixture fixture;
+        fixture.service.loadProject(folder.string());
+        const std::shared_ptr<const ProjectSpec> first = fixture.service.getProjectSpec({"projects", "demo"});
+        if (first->circuits.size() != static_cast<std::size_t>(circuits) ||
+            first->circuitFiles.looks().size() != static_cast<std::size_t>(circuits)) {
+            state.SkipWithError("the spec does not name every circuit file");
+        } else {
+            for (auto _ : state) {
+                const auto spec = fixture.service.findProjectSpec({"projects", "demo"});
+                if (spec != first) {
+                    state.SkipWithError("the cache handed out another spec, or none");
+                    break;
+                }
+            }
+        }
+    }
+    fs::remove_all(root);
+    state.SetItemsProcessed(state.iterations() * circuits);
+}
+BENCHMARK(BM_CachedProjectSpecLooksAtItsFiles)->Arg(20)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 static void BM_LoadProjectFolder(benchmark::State& state) {
     Fixture fixture;
