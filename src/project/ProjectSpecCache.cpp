@@ -48,7 +48,12 @@ std::shared_ptr<const ProjectSpec> ProjectSpecCache::get(const std::vector<std::
         }
         if (joined) {
             if (std::shared_ptr<const ProjectSpec> spec = waitFor(*build, progress)) {
-                return spec;
+                // That build looked at the files before this request: one another program changed since is read
+                // again (its spec, should it be cached, is dropped by the look above).
+                if (spec->matchesDisk()) {
+                    return spec;
+                }
+                continue;
             }
             if (progress != nullptr && progress->isCancelled()) {
                 return nullptr;

@@ -110,6 +110,29 @@ TEST_F(ProjectSpecCacheTest, ARequestMadeAfterAFileChangedDuringABuildGetsTheCha
     }
 }
 
+// Another program writes the circuit while a build reads it: a request made after the write, waiting for that build
+// or not, gets the circuit as written, and so does whoever asks next.
+TEST_F(ProjectSpecCacheTest, ARequestMadeAfterAnotherProgramWroteDuringABuildGetsTheFileAsWritten) {
+    ostrel_test::LogCapture log{ostrel::INFO};
+    auto first = std::async(std::launch::async, [this] { return projectService.getProjectSpec(path); });
+    ASSERT_TRUE(waitFor([&] { return log.contains(kReadLine); }));
+    Circuit one;
+    DesignItem input = *circuitFactory.createItem("DigitalInput");
+    input.attributes["Name"] = "DI0";
+    input.attributes["Port"] = "7";
+    one.items.emplace("DI0", input);
+    const std::vector<char> text = StudioCircuitSerializer().serialize(one);
+    ostrel_test::writeFile(folder / "circuit" / "main.yml", std::string(text.begin(), text.end()));
+
+    const std::shared_ptr<const ProjectSpec> after = projectService.getProjectSpec(path);
+    first.get();
+    ASSERT_EQ(after->circuits.count("main"), 1u);
+    EXPECT_EQ(after->circuits.at("main")->items.size(), 1u);
+    EXPECT_EQ(after->digitalPortStates[7], 2);
+    EXPECT_EQ(after->digitalPortStates[0], 0);
+    EXPECT_EQ(projectService.getProjectSpec(path)->circuits.at("main")->items.size(), 1u);
+}
+
 TEST_F(ProjectSpecCacheTest, ACancelledRequestGivesNothingAndLeavesNothingCached) {
     LoadProgress cancelledBefore;
     cancelledBefore.cancel();
