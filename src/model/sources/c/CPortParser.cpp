@@ -8,6 +8,7 @@
 
 #include "model/sources/c/CConditionals.h"
 #include "model/sources/c/CConstantExpression.h"
+#include "model/sources/c/CKeywords.h"
 #include "model/sources/c/CMacros.h"
 
 namespace ostrel {
