@@ -107,6 +107,29 @@ TEST(CPortEnumerations, TagsAndDeclarators) {
     });
 }
 
+// A typedef may name a port type by a name an earlier typedef gave an enumeration: the port type has that
+// enumeration's enumerators, as C gives them. Where the name names no enumeration read before, the block says so.
+TEST(CPortEnumerations, ATypedefOfAnEnumerationsNameHasItsEnumerators) {
+    expectReadings({
+        {"typedef enum { A } AnalogInputs;\ntypedef enum { B } din_t;\ntypedef din_t DigitalInputs;", "A B"},
+        {"typedef enum { B, C } din_t, *din_ptr;\ntypedef din_t mid_t;\ntypedef const mid_t DigitalInputs;", "B C"},
+        {"typedef enum din_e din_t;\nenum din_e { B, C };\ntypedef din_t DigitalInputs, *DigitalInputsPtr;", "B C"},
+        {"typedef enum { B } DigitalInputs;\ntypedef DigitalInputs AnalogOutputs;",
+         "Line 1: the port B is declared more than once"},
+        // A port type that only stands among a declaration's parameters is not declared there.
+        {"typedef enum { B } DigitalInputs;\ntypedef int32_t (*handler_t)(DigitalInputs pin);", "B"},
+        {"typedef enum { A } AnalogInputs;\ntypedef uint8_t DigitalInputs;",
+         "Line 2: DigitalInputs names uint8_t, which is not an enumeration declared before it"},
+        {"typedef int din_t;\ntypedef din_t DigitalInputs;",
+         "Line 2: DigitalInputs names din_t, which is not an enumeration declared before it"},
+        {"typedef enum din_e din_t;\ntypedef din_t DigitalInputs;\nenum din_e { B };",
+         "Line 2: DigitalInputs names enum din_e, whose enumerators are not declared before it"},
+        {"typedef enum { B } din_t;\ntypedef din_t *DigitalInputs;",
+         "Line 2: DigitalInputs is declared as a type made from the enumeration (a pointer, an array or a function), "
+         "not as the enumeration"},
+    });
+}
+
 // C refuses an enumerator declared twice, in one enumeration or in two; the Verilog reader says the same of a port.
 TEST(CPortEnumerations, AnEnumeratorDeclaredTwiceIsTheProblem) {
     expectReadings({

@@ -5,7 +5,7 @@
 
 #include "model/sources/IncludeBudget.h"
 #include "model/sources/SourceScanning.h"
-#include "model/sources/c/CExpression.h"
+#include "model/sources/c/CCondition.h"
 #include "model/sources/c/CStandard.h"
 #include "model/sources/c/CTokens.h"
 #include "model/sources/c/CUndefinedNames.h"

@@ -8,6 +8,7 @@
 
 #include "model/sources/c/CConditionals.h"
 #include "model/sources/c/CConstantExpression.h"
+#include "model/sources/c/CKeywords.h"
 #include "model/sources/c/CMacros.h"
 
 namespace ostrel {
@@ -68,10 +69,17 @@ struct Enumeration {
     std::size_t syntaxAt = 0;
 };
 
+// What a typedef names: an enumeration read before it, or the tag of one whose enumerators are not (yet) read.
+struct NamedEnumeration {
+    const Enumeration* enumeration = nullptr;
+    std::string_view tag;
+};
+
 // Finds the port enumerations of the compiled lines as the compiler reads them, once the macros that take no
 // arguments are replaced by their texts: an enumeration "enum [tag] { enumerators }" that a typedef names by one of
-// the four type names among its declarators, or "typedef enum tag Name;" of an enumeration declared before. Each
-// enumerator is one port; its value, a constant expression up to the next comma, gives none.
+// the four type names among its declarators, "typedef enum tag Name;" of an enumeration declared before, or
+// "typedef other_t Name;" of a name that a typedef before gave such an enumeration. Each enumerator is one port; its
+// value, a constant expression up to the next comma, gives none.
 class PortScanner {
 public:
     explicit PortScanner(const c_source::CompiledLines& unit)
@@ -148,6 +156,9 @@ private:
             call(token, nullptr);
         } else if (inTypedef && isAttribute(token)) {
             putBackPastAttributes(token);
+        } else if (inTypedef && token.token.kind == TokenKind::Identifier && !c_source::isKeyword(token.token.text)) {
+            inTypedef = false;
+            typedefOfName(token.token.text);
         } else if (!isWord(token, "const") && !isWord(token, "volatile")) {
             inTypedef = false;
         }
@@ -198,8 +209,7 @@ private:
         if (!opensBrace(*token)) {
             putBack(*token);
             if (named && !tag.empty()) {
-                const auto found = tags.find(tag);
-                declarators(found != tags.end() ? &enumerations[found->second] : nullptr, tag);
+                declarators(taggedEnumeration(tag), {});
             }
             return;
         }
@@ -212,13 +222,16 @@ private:
         if (!body(read)) {
             return;
         }
+        // A typedef's enumeration is kept: a later typedef may name it by the name this one gives it.
         const Enumeration* kept = &read;
-        if (!tag.empty()) {
-            tags[tag] = enumerations.size();
+        if (!tag.empty() || named) {
             kept = &enumerations.emplace_back(std::move(read));
         }
+        if (!tag.empty()) {
+            tags[tag] = kept;
+        }
         if (named) {
-            declarators(kept, tag);
+            declarators({kept, tag}, {});
         } else if (isTypeName(tag) && tagOnly.empty()) {
             tagOnly = unit.where(keyword.at) + ": enum " + std::string(tag) + " names the enumeration by a tag, " +
                       "which is not a type name of its own without typedef";
@@ -322,16 +335,40 @@ private:
         }
     }
 
-    // Behind the closing brace of a typedef's enumeration, or behind "typedef enum tag": the declarators to ";". The
-    // one that is one of the four type names alone names the enumeration; `read` is null for a tag not declared.
-    void declarators(const Enumeration* read, std::string_view tag) {
+    NamedEnumeration taggedEnumeration(std::string_view tag) const {
+        const auto found = tags.find(tag);
+        return {found != tags.end() ? found->second : nullptr, tag};
+    }
+
+    // Behind "typedef other_t": what other_t names, if a typedef before named an enumeration so.
+    void typedefOfName(std::string_view name) {
+        const auto found = typedefs.find(name);
+        if (found == typedefs.end()) {
+            declarators({}, name);
+        } else if (found->second.enumeration == nullptr) {
+            // An enumeration named by its tag before its enumerators were read: they may be read by now.
+            declarators(taggedEnumeration(found->second.tag), name);
+        } else {
+            declarators(found->second, name);
+        }
+    }
+
+    // Behind the closing brace of a typedef's enumeration, behind "typedef enum tag" or behind "typedef other_t": the
+    // declarators to ";". The one that is one of the four type names alone names `named`; one that is another name
+    // alone is noted, for a later typedef may name the enumeration by it. `specifier` is the name a typedef wrote for
+    // the enumeration ("other_t"); empty where it wrote "enum".
+    void declarators(NamedEnumeration named, std::string_view specifier) {
         std::string_view typeName;
         std::size_t typeAt = 0;
         int depth = 0;
         std::size_t words = 0;           // of the declarator being read
-        std::string_view declaratorType; // the type name it holds
+        std::string_view declaratorName; // its first word
+        std::string_view declaratorType; // the same, when it is one of the four type names
         bool plain = true;               // nothing but parentheses before its name
         const auto endDeclarator = [&]() -> bool {
+            if (plain && words == 1 && (named.enumeration != nullptr || !named.tag.empty())) {
+                typedefs[declaratorName] = named;
+            }
             if (declaratorType.empty()) {
             } else if (!plain || words != 1) {
                 problem = unit.where(typeAt) + ": " + std::string(declaratorType) +
@@ -344,6 +381,7 @@ private:
                 typeName = declaratorType;
             }
             words = 0;
+            declaratorName = {};
             declaratorType = {};
             plain = true;
             return problem.empty();
@@ -374,12 +412,19 @@ private:
             }
             depth += token->token.is("(") || token->token.is("[") ? 1 : 0;
             depth -= depth > 0 && (token->token.is(")") || token->token.is("]")) ? 1 : 0;
+            if (isWord(*token, "const") || isWord(*token, "volatile")) {
+                continue; // qualifies the type, whose enumerators stay the same
+            }
             if (token->token.kind == TokenKind::Identifier) {
-                ++words;
-                if (isTypeName(token->token.text) && declaratorType.empty()) {
-                    declaratorType = token->token.text;
-                    typeAt = token->at;
+                // The declarator's name is its first word: those behind it (a function's parameters) name no type.
+                if (words == 0) {
+                    declaratorName = token->token.text;
+                    if (isTypeName(declaratorName)) {
+                        declaratorType = declaratorName;
+                        typeAt = token->at;
+                    }
                 }
+                ++words;
             } else if (!(token->token.is("(") && words == 0) && !(token->token.is(")") && words > 0)) {
                 plain = false;
             }
@@ -387,12 +432,14 @@ private:
         if (!problem.empty() || typeName.empty()) {
             return;
         }
-        if (read == nullptr) {
-            problem = unit.where(typeAt) + ": " + std::string(typeName) + " names enum " + std::string(tag) +
-                      ", whose enumerators are not declared before it";
+        if (named.enumeration == nullptr) {
+            problem = unit.where(typeAt) + ": " + std::string(typeName) + " names " +
+                      (named.tag.empty()
+                           ? std::string(specifier) + ", which is not an enumeration declared before it"
+                           : "enum " + std::string(named.tag) + ", whose enumerators are not declared before it");
             return;
         }
-        add(*read, typeName);
+        add(*named.enumeration, typeName);
     }
 
     // The use of a macro that takes arguments, which is not expanded: its arguments are passed over. Inside an
@@ -509,8 +556,9 @@ private:
     std::optional<ExpandedToken> pending;
     bool inTypedef = false;
     Enumeration::Name typedefCall{};      // the first use of a macro with arguments in the typedef being read
-    std::deque<Enumeration> enumerations; // those with a tag
-    std::unordered_map<std::string_view, std::size_t> tags;
+    std::deque<Enumeration> enumerations; // those with a tag or a typedef
+    std::unordered_map<std::string_view, const Enumeration*> tags;
+    std::unordered_map<std::string_view, NamedEnumeration> typedefs; // the names typedefs gave enumerations
     std::vector<c_source::Token> valueTokens;
     std::vector<std::size_t> portsAt;
     std::size_t inputCount = 0;

@@ -15,12 +15,14 @@ namespace ostrel {
 // compile are read; directive lines and the contents of string and character literals declare nothing, and the names
 // of macros that take no arguments stand for their texts. The enumeration is read as C reads it: with or without a
 // tag ("typedef enum tag { ... } AnalogInputs;", or "typedef enum tag AnalogInputs;" of one declared before), named
-// by the typedef's declarator that is the type name alone ("} AnalogInputs, *AnalogInputsPtr;"); an enumerator's
+// by the typedef's declarator that is the type name alone ("} AnalogInputs, *AnalogInputsPtr;"), or by a typedef of a
+// name that a typedef before gave it ("typedef enum { ... } din_t; typedef din_t DigitalInputs;"); an enumerator's
 // value, a constant expression up to the next comma, gives no port. An enumeration of another type gives no ports.
 // A source the reader cannot take so gives no ports but its problem, naming the line: a condition it cannot evaluate
 // or whose names it cannot know, a conditional without its #if or #endif, an #error that is compiled, a comment never
 // closed, a port enumeration that is not C (a value that is no constant expression, a missing comma, no enumerator),
-// that uses a macro with arguments or takes enumerators from a file not read, a use of a macro with arguments that
+// that uses a macro with arguments or takes enumerators from a file not read, one of the four types given to a name
+// that names no enumeration read before it ("typedef uint8_t DigitalInputs;"), a use of a macro with arguments that
 // names one of the four types, a port declared twice, more inputs or outputs than a block's side holds, and no port
 // enumeration at all. Parsing happens once, in the
 // constructor; a source read without ports is also reported on standard error.

@@ -197,6 +197,9 @@ TypeWidth TypeReader::members(std::string_view inside, bool isUnion, int depth) 
             lexer.take();
         }
         const TypeWidth member = read(lexer, nullptr, depth);
+        if (depth > kMaxTypeDepth) {
+            return member; // refused before it was read: what follows it is not the member's name
+        }
         int64_t names = 0;
         while (lexer.peek().kind == Piece::Name) {
             const std::string name(lexer.take().text);

@@ -20,10 +20,6 @@ struct ConditionValue {
 // Why a name that no macro stands for cannot be taken as undefined, or empty when it can.
 using UnknownName = std::function<std::string(std::string_view name)>;
 
-// Conditions nested deeper than this (each parenthesis, unary operator and ?: is one level) are not evaluated: the
-// reading recurses over the nesting.
-inline constexpr int kMaxConditionDepth = 200;
-
 // Evaluates the text of a condition (a line whose comments are blanks, standing at `origin` in the places `macros` is
 // asked about) with the macros defined there:
 // - "defined NAME" and "defined(NAME)" are 1 when NAME is a macro, else 0, wherever they stand, also where a macro's
@@ -37,7 +33,8 @@ inline constexpr int kMaxConditionDepth = 200;
 //   unsigned arithmetic, and every operator of C's #if (unary + - ~ !, * / %, + -, << >>, < > <= >=, == !=, &, ^, |,
 //   &&, ||, ?: and the comma), with the operands that && || and ?: leave out parsed but not evaluated;
 // - a division by zero in what is evaluated, a floating constant, a string, an assignment or any other token C does
-//   not allow in #if, and every syntax error, give no value but the reason.
+//   not allow in #if, every syntax error, and nesting deeper than kMaxExpressionDepth (see readExpression), give no
+//   value but the reason.
 // Each token read while expanding macros takes one from `budget` (see MacroExpander).
 ConditionValue evaluateCondition(std::string_view condition, std::size_t origin, const MacroLookup& macros,
                                  std::size_t& budget, const UnknownName& unknown = {});
