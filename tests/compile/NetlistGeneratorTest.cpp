@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "CircuitFixture.h"
 #include "compile/NetlistGenerator.h"
@@ -29,6 +33,40 @@ Circuit parallelPair() {
     add(circuit, item("Ground", "G1", 0, 5));
     return circuit;
 }
+
+// The files opened in some folders, as another program watching them sees it.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const std::vector<std::filesystem::path>& folders)
+        : watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(watch, 0);
+        for (const std::filesystem::path& folder : folders) {
+            EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0) << folder;
+        }
+    }
+    ~OpenedFiles() { ::close(watch); }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    // The names of the files opened since the last call.
+    std::vector<std::string> taken() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got = 0; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) {
+                    names.emplace_back(event->name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int watch;
+};
 
 class NetlistGeneratorTest : public testing::Test {
 protected:
@@ -173,7 +211,10 @@ TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgree
     spec.circuits["main"] = std::make_shared<const Circuit>(main);
     spec.circuits["sub"] = std::make_shared<const Circuit>(sub);
 
+    // Listed from the circuits alone: no source is opened (it may be large, and this runs on the window's thread).
+    OpenedFiles opened({outside, dir / "blocks"});
     EXPECT_EQ(ostrel_algo::sourcesOutsideProject(spec), (std::vector<std::string>{secret, shared}));
+    EXPECT_EQ(opened.taken(), std::vector<std::string>{});
 
     // Each of them stops the build until agreed to; nothing is written meanwhile.
     for (const std::vector<std::string>& agreed :
@@ -193,6 +234,7 @@ TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgree
         ostrel_test::LogCapture quiet(ostrel::PEEK);
         ostrel_algo::generateNetlist(spec, service, {secret, shared});
     }
+    EXPECT_FALSE(opened.taken().empty()) << "the watch saw none of the build's reads";
     const std::string written = ostrel_test::readFile(netlistFile());
     EXPECT_NE(written.find("SECRET-4711"), std::string::npos);
     EXPECT_NE(written.find("SHARED-0815"), std::string::npos);
