@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +15,7 @@
 #include "core/files/PathText.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
+#include "support/FileEventWatch.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -33,40 +31,6 @@ Circuit parallelPair() {
     add(circuit, item("Ground", "G1", 0, 5));
     return circuit;
 }
-
-// The files opened in some folders, as another program watching them sees it.
-class OpenedFiles {
-public:
-    explicit OpenedFiles(const std::vector<std::filesystem::path>& folders)
-        : watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        EXPECT_GE(watch, 0);
-        for (const std::filesystem::path& folder : folders) {
-            EXPECT_GE(::inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0) << folder;
-        }
-    }
-    ~OpenedFiles() { ::close(watch); }
-    OpenedFiles(const OpenedFiles&) = delete;
-    OpenedFiles& operator=(const OpenedFiles&) = delete;
-
-    // The names of the files opened since the last call.
-    std::vector<std::string> taken() {
-        std::vector<std::string> names;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got = 0; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0) {
-                    names.emplace_back(event->name);
-                }
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return names;
-    }
-
-private:
-    int watch;
-};
 
 class NetlistGeneratorTest : public testing::Test {
 protected:
@@ -212,7 +176,7 @@ TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgree
     spec.circuits["sub"] = std::make_shared<const Circuit>(sub);
 
     // Listed from the circuits alone: no source is opened (it may be large, and this runs on the window's thread).
-    OpenedFiles opened({outside, dir / "blocks"});
+    ostrel_test::FileEventWatch opened({outside, dir / "blocks"}, IN_OPEN);
     EXPECT_EQ(ostrel_algo::sourcesOutsideProject(spec), (std::vector<std::string>{secret, shared}));
     EXPECT_EQ(opened.taken(), std::vector<std::string>{});
 
