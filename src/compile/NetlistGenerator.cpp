@@ -18,13 +18,40 @@ namespace ostrel_algo {
 
 namespace {
 
-bool isBlock(const CircuitItem& item) {
+bool isBlock(const DesignItem& item) {
     return item.spec.typeName == "Block" || item.spec.typeName == "CBlock";
 }
 
-std::string sourceFileOf(const CircuitItem& item, const std::string& projectFolder, const PathText& paths) {
+std::string sourceFileOf(const DesignItem& item, const std::string& projectFolder, const PathText& paths) {
     const auto file = item.attributes.find("FileName");
     return paths.resolveFromProject(file == item.attributes.end() ? std::string() : file->second, projectFolder);
+}
+
+// The blocks of the top circuit and of every circuit its sheets show, directly or through other sheets: those that
+// flattening gives. Only the circuits as the spec holds them are looked at; no pin is fitted, so no source is read.
+std::vector<const DesignItem*> blocksUnderTop(const ProjectSpec& projectSpec) {
+    std::vector<const DesignItem*> blocks;
+    std::set<std::string> reached{projectSpec.topSheet};
+    std::vector<std::string> toVisit{projectSpec.topSheet};
+    while (!toVisit.empty()) {
+        const auto found = projectSpec.circuits.find(toVisit.back());
+        toVisit.pop_back();
+        if (found == projectSpec.circuits.end() || !found->second) {
+            continue; // a sheet naming a circuit the project lacks gives nothing
+        }
+        for (const auto& [key, item] : found->second->items) {
+            if (isBlock(item)) {
+                blocks.push_back(&item);
+            } else if (item.spec.typeName == "HierarchicalSheet") {
+                const auto shown = item.attributes.find("HierarchicalSheet");
+                const std::string name = shown == item.attributes.end() ? std::string() : shown->second;
+                if (reached.insert(name).second) {
+                    toVisit.push_back(name);
+                }
+            }
+        }
+    }
+    return blocks;
 }
 
 IntermediateNetlist flattenTop(const ProjectSpec& projectSpec) {
@@ -52,11 +79,9 @@ SourceOutsideProject::SourceOutsideProject(const std::string& file)
 std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec) {
     const PathText paths;
     std::set<std::string> outside;
-    for (const CircuitItem& item : flattenTop(projectSpec).items) {
-        if (!isBlock(item)) {
-            continue;
-        }
-        const std::string path = sourceFileOf(item, projectSpec.projectUrl, paths);
+    // Asked on the window's thread before a build: flattening would read every block's source to fit its pins.
+    for (const DesignItem* block : blocksUnderTop(projectSpec)) {
+        const std::string path = sourceFileOf(*block, projectSpec.projectUrl, paths);
         if (!path.empty() && !paths.liesInside(path, projectSpec.projectUrl)) {
             outside.insert(paths.resolvedPath(path));
         }

@@ -8,12 +8,14 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "CircuitFixture.h"
 #include "compile/NetlistGenerator.h"
 #include "core/files/PathText.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
+#include "support/FileEventWatch.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -173,7 +175,10 @@ TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgree
     spec.circuits["main"] = std::make_shared<const Circuit>(main);
     spec.circuits["sub"] = std::make_shared<const Circuit>(sub);
 
+    // Listed from the circuits alone: no source is opened (it may be large, and this runs on the window's thread).
+    ostrel_test::FileEventWatch opened({outside, dir / "blocks"}, IN_OPEN);
     EXPECT_EQ(ostrel_algo::sourcesOutsideProject(spec), (std::vector<std::string>{secret, shared}));
+    EXPECT_EQ(opened.taken(), std::vector<std::string>{});
 
     // Each of them stops the build until agreed to; nothing is written meanwhile.
     for (const std::vector<std::string>& agreed :
@@ -193,6 +198,7 @@ TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgree
         ostrel_test::LogCapture quiet(ostrel::PEEK);
         ostrel_algo::generateNetlist(spec, service, {secret, shared});
     }
+    EXPECT_FALSE(opened.taken().empty()) << "the watch saw none of the build's reads";
     const std::string written = ostrel_test::readFile(netlistFile());
     EXPECT_NE(written.find("SECRET-4711"), std::string::npos);
     EXPECT_NE(written.find("SHARED-0815"), std::string::npos);

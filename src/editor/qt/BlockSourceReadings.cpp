@@ -41,6 +41,16 @@ ostrel::BlockSourceReading readSafely(const BlockSource& source) {
     }
 }
 
+// A reading at once, made only while it takes no more than a frame; none when it would take more.
+std::optional<ostrel::BlockSourceReading> readQuicklySafely(const BlockSource& source) {
+    try {
+        return ostrel::readBlockSourcePortsWithin(source.language, source.path, source.projectFolder,
+                                                  BlockSourceReadings::kReadAtOnceBelowBytes);
+    } catch (const std::exception&) {
+        return std::nullopt; // made beside the window, which tells what went wrong
+    }
+}
+
 // The readings' own pool, so that lowering its threads slows nothing else (the toolkit's shared pool loads icons).
 // It belongs to the application object, which waits for its jobs when it goes.
 QThreadPool& readingPool() {
@@ -101,9 +111,12 @@ BlockSourceReadings::Reading BlockSourceReadings::readingFor(const BlockSource& 
     const bool large =
         length && static_cast<std::uint64_t>(*length) <= ostrel::kMaxBlockSourceBytes && bytes >= kReadAtOnceBelowBytes;
     if (!large) {
-        Reading reading = std::make_shared<const ostrel::BlockSourceReading>(readSafely(source));
-        kept[source] = reading;
-        return reading;
+        if (std::optional<ostrel::BlockSourceReading> quick = readQuicklySafely(source)) {
+            Reading reading = std::make_shared<const ostrel::BlockSourceReading>(std::move(*quick));
+            kept[source] = reading;
+            return reading;
+        }
+        // What it includes is large: read beside the window as a large source is.
     }
     start(source);
     return unchanged ? known : nullptr;

@@ -1,8 +1,13 @@
 #include "model/sources/BlockSourceReading.h"
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <stdexcept>
+#include <utility>
 
+#include "core/files/ReadableFile.h"
 #include "core/system/SystemErrorText.h"
 #include "model/sources/BlockSourceReader.h"
 #include "model/sources/IncludedSourceReader.h"
@@ -10,8 +15,30 @@
 
 namespace ostrel {
 
-BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::string& path,
-                                        const std::string& projectFolder) {
+namespace {
+
+// The source, when it fits the allowance; else nothing, and the allowance has ended. What refuses the source unread
+// is told as readBlockSource tells it.
+std::string readSourceWithin(const std::string& path, ReadingAllowance& allowance) {
+    ReadableFile file(path);
+    std::string text;
+    if (file.isOpen() && static_cast<std::uint64_t>(file.size()) > kMaxBlockSourceBytes) {
+        static_cast<void>(file.readAll(text, kMaxBlockSourceBytes)); // refused by its length, unread, saying so
+    }
+    if (!file.refusal().empty()) {
+        throw std::runtime_error(file.refusal());
+    }
+    if (!allowance.has(static_cast<std::size_t>(file.size())) || !file.readAll(text, allowance.bytesLeft())) {
+        allowance.end();
+        return {};
+    }
+    allowance.take(text.size());
+    return text;
+}
+
+// The reading of the source; with an allowance, cut short once the allowance has ended.
+BlockSourceReading readPorts(BlockLanguage language, const std::string& path, const std::string& projectFolder,
+                             const std::shared_ptr<ReadingAllowance>& allowance) {
     BlockSourceReading reading;
     reading.files =
         SourceFingerprint(std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
@@ -19,9 +46,13 @@ BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::strin
         // Each file is looked at before it is read: a change while it is read then shows as a changed stamp.
         reading.files.add(path);
         const IncludeReader includes = includesBeside(
-            path, projectFolder, [&files = reading.files](const std::string& looked) { files.add(looked); });
+            path, projectFolder, [&files = reading.files](const std::string& looked) { files.add(looked); }, allowance);
+        std::string source = allowance ? readSourceWithin(path, *allowance) : readBlockSource(path);
+        if (allowance && allowance->hasEnded()) {
+            return reading;
+        }
         if (language == BlockLanguage::Verilog) {
-            const VerilogParser parser(readBlockSource(path), includes);
+            const VerilogParser parser(source, includes);
             reading.ports = parser.getPorts();
             reading.inputs = parser.getInputs().size();
             reading.outputs = parser.getOutputs().size();
@@ -29,7 +60,7 @@ BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::strin
             reading.problems = parser.getProblems();
             reading.warnings = parser.getWarnings();
         } else {
-            const CParser parser(readBlockSource(path), includes);
+            const CParser parser(source, includes);
             reading.ports = parser.getPorts();
             reading.inputs = parser.getInputs().size();
             reading.outputs = parser.getOutputs().size();
@@ -37,6 +68,23 @@ BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::strin
         }
     } catch (const std::exception& e) {
         reading.failure = system_error_text::textOf(e);
+    }
+    return reading;
+}
+
+} // namespace
+
+BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::string& path,
+                                        const std::string& projectFolder) {
+    return readPorts(language, path, projectFolder, nullptr);
+}
+
+std::optional<BlockSourceReading> readBlockSourcePortsWithin(BlockLanguage language, const std::string& path,
+                                                             const std::string& projectFolder, std::size_t allowance) {
+    const auto bound = std::make_shared<ReadingAllowance>(allowance);
+    BlockSourceReading reading = readPorts(language, path, projectFolder, bound);
+    if (bound->hasEnded()) {
+        return std::nullopt;
     }
     return reading;
 }

@@ -6,6 +6,9 @@ namespace ostrel {
 
 namespace {
 
+// Never shown: a reading whose allowance ended is made again without it.
+constexpr const char* kBeyondAllowance = "the included files hold more than this reading may take";
+
 std::string overBudget() {
     return "the included files hold more than " + std::to_string(kMaxIncludeReading >> 20) +
            " MB in all, each counted as at least " + std::to_string(kLeastIncludeCost >> 10) + " KB";
@@ -23,6 +26,10 @@ IncludeBudget::Answer IncludeBudget::read(std::string_view name, std::string_vie
     if (spent_ + kLeastIncludeCost > kMaxIncludeReading) {
         return {nullptr, overBudget()};
     }
+    ReadingAllowance* allowance = reader_.readingAllowance();
+    if (allowance != nullptr && allowance->hasEnded()) {
+        return {nullptr, kBeyondAllowance}; // nothing more is looked at
+    }
     spent_ += kLeastIncludeCost;
     std::string key(includingPath);
     key += '\n';
@@ -32,6 +39,11 @@ IncludeBudget::Answer IncludeBudget::read(std::string_view name, std::string_vie
         entry->second = reader_(name, includingPath);
     }
     IncludedFile& found = entry->second;
+    // Every time: a file brought in again is read again by the parser.
+    if (allowance != nullptr &&
+        !allowance->take(std::max(ReadingAllowance::kLeastIncludeBytes, found.text ? found.text->size() : 0))) {
+        return {nullptr, kBeyondAllowance};
+    }
     if (!found.text) {
         return {nullptr, found.problem.empty() ? "it cannot be read" : found.problem};
     }

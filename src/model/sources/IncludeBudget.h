@@ -19,7 +19,8 @@ inline constexpr std::size_t kLeastIncludeCost = std::size_t{16} << 10;
 // Reads the files that the include directives of one block source name, within the bounds every source shares: at
 // most kMaxIncludeNesting included files open at once, and at most kMaxIncludeReading in all, where every include
 // counts its file's size, and at least kLeastIncludeCost, whether it is read or not. A file named again from the same
-// file is looked for only once.
+// file is looked for only once. With a reader that has a ReadingAllowance, every include also takes from it (its
+// file's size, at least ReadingAllowance::kLeastIncludeBytes); once the allowance has ended, nothing more is read.
 class IncludeBudget {
 public:
     explicit IncludeBudget(IncludeReader reader) : reader_(std::move(reader)) {}

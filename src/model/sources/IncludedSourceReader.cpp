@@ -1,17 +1,40 @@
 #include "model/sources/IncludedSourceReader.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "core/files/DiskEntries.h"
 #include "core/files/PathText.h"
+#include "core/files/ReadableFile.h"
 #include "model/sources/BlockSourceReader.h"
 
 namespace ostrel {
 
 namespace {
 
+// Never shown: a reading whose allowance ended is made again without it.
+constexpr const char* kBeyondAllowance = "it holds more than this reading may take";
+
+// The included file at `path`, found a regular file of at most kMaxIncludedFileBytes, read when it fits the
+// allowance. Whatever keeps it from being read whole within the allowance ends the allowance, so that the reading
+// made without it says what.
+IncludedFile readWithin(const std::string& path, IncludedFile file, ReadingAllowance& allowance) {
+    ReadableFile opened(path);
+    std::string text;
+    if (opened.isOpen() &&
+        allowance.has(std::max(ReadingAllowance::kLeastIncludeBytes, static_cast<std::size_t>(opened.size()))) &&
+        opened.readAll(text, std::min(allowance.bytesLeft(), kMaxIncludedFileBytes))) {
+        file.text = std::move(text);
+        return file;
+    }
+    allowance.end();
+    file.problem = kBeyondAllowance;
+    return file;
+}
+
 // The included file at `path`, or why it is not read.
-IncludedFile readIncluded(const std::string& path, const std::string& projectFolder) {
+IncludedFile readIncluded(const std::string& path, const std::string& projectFolder, ReadingAllowance* allowance) {
     const PathText paths;
     IncludedFile file;
     file.path = paths.resolvedPath(path);
@@ -35,6 +58,9 @@ IncludedFile readIncluded(const std::string& path, const std::string& projectFol
     if (!file.problem.empty()) {
         return file;
     }
+    if (allowance != nullptr) {
+        return readWithin(path, std::move(file), *allowance);
+    }
     try {
         std::string text = readBlockSource(path);
         if (text.size() > kMaxIncludedFileBytes) {
@@ -51,8 +77,10 @@ IncludedFile readIncluded(const std::string& path, const std::string& projectFol
 } // namespace
 
 IncludeReader includesBeside(const std::string& sourcePath, const std::string& projectFolder,
-                             std::function<void(const std::string& path)> looked) {
-    return [sourcePath, projectFolder, looked](std::string_view name, std::string_view includingPath) {
+                             std::function<void(const std::string& path)> looked,
+                             std::shared_ptr<ReadingAllowance> allowance) {
+    IncludeFind find = [sourcePath, projectFolder, looked, allowance](std::string_view name,
+                                                                      std::string_view includingPath) {
         if (name.empty()) {
             IncludedFile nothing;
             nothing.problem = "it names no file";
@@ -64,8 +92,9 @@ IncludeReader includesBeside(const std::string& sourcePath, const std::string& p
         if (looked) {
             looked(path);
         }
-        return readIncluded(path, projectFolder);
+        return readIncluded(path, projectFolder, allowance.get());
     };
+    return IncludeReader(std::move(find), std::move(allowance));
 }
 
 } // namespace ostrel

@@ -272,6 +272,79 @@ TEST_F(BlockSourceReadingsTest, ASelectedBlockStaysSelectedWhenItsPinsArrive) {
     EXPECT_TRUE(move.isWidgetSelected("B1"));
 }
 
+// A source of a few lines is read at once only while what its includes bring in is small too: each file's size is
+// looked at before it is read, each time it is brought in, and the source is read beside the window once they hold
+// more than a frame's reading. The pins are the same either way.
+TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesBringInMuchIsReadBesideTheWindow) {
+    const std::string reserved = "input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, input reset";
+    const std::string megabyte = "/*" + std::string(std::size_t{1} << 20, 'c') + "*/\n";
+    const std::string kilobyte = "/*" + std::string(std::size_t{1} << 10, 'c') + "*/\n";
+    const std::string twentyKilobytes = "/*" + std::string(std::size_t{20} << 10, 'c') + "*/\n";
+    struct Case {
+        const char* what;
+        const char* kind;
+        const char* file;
+        std::string source;
+        std::vector<std::pair<std::string, std::string>> headers;
+        bool readAtOnce;
+    };
+    const std::vector<Case> cases = {
+        {"C over a large header",
+         "CBlock",
+         "big.c",
+         "#include \"big.h\"\ntypedef enum { SPEED } AnalogInputs;\n",
+         {{"big.h", megabyte}},
+         false},
+        {"Verilog over a large header",
+         "Block",
+         "big.v",
+         "`include \"big.vh\"\nmodule pi(input [31:0] error, output [31:0] command, " + reserved + ");\nendmodule\n",
+         {{"big.vh", megabyte}},
+         false},
+        {"a small header over a large one",
+         "CBlock",
+         "nested.c",
+         "#include \"outer.h\"\ntypedef enum { SPEED } AnalogInputs;\n",
+         {{"outer.h", "#include \"inner.h\"\n"}, {"inner.h", megabyte}},
+         false},
+        {"a header brought in four times",
+         "CBlock",
+         "again.c",
+         "#include \"notes.h\"\n#include \"notes.h\"\n#include \"notes.h\"\n#include \"notes.h\"\n"
+         "typedef enum { SPEED } AnalogInputs;\n",
+         {{"notes.h", twentyKilobytes}},
+         false},
+        {"small headers",
+         "CBlock",
+         "small.c",
+         "#include \"one.h\"\n#include \"two.h\"\ntypedef enum { SPEED, LOAD } AnalogInputs;\n",
+         {{"one.h", kilobyte}, {"two.h", kilobyte}},
+         true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        for (const auto& [name, text] : each.headers) {
+            writeSource(name, text);
+        }
+        writeSource(each.file, each.source);
+        const std::size_t before = jobs->started();
+        openBlock(each.kind, each.file);
+        if (each.readAtOnce) {
+            EXPECT_EQ(jobs->started(), before);
+            EXPECT_TRUE(showsAsRead(each.kind, each.file));
+            EXPECT_FALSE(block().item.spec.pads.empty());
+            continue;
+        }
+        EXPECT_EQ(jobs->started(), before + 1);
+        EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
+        EXPECT_TRUE(block().item.spec.pads.empty());
+        jobs->runAll();
+        QTRY_VERIFY(showsAsRead(each.kind, each.file));
+        EXPECT_FALSE(block().item.spec.pads.empty());
+        EXPECT_TRUE(block().item.error.empty()) << block().item.error;
+    }
+}
+
 // The editor closes while a block's source is read: the job finishes and hands nothing to what has gone.
 TEST_F(BlockSourceReadingsTest, AReadingThatEndsAfterTheEditorClosedReachesNothing) {
     const BlockCase each = blockCases().front();

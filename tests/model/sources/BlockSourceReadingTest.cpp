@@ -2,13 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "model/sources/BlockSourceReader.h"
 #include "model/sources/BlockSourceReading.h"
+#include "support/FileEventWatch.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -133,4 +138,115 @@ TEST_F(BlockSourceReadingTest, AReadingOfAFileJustWrittenIsNotSettled) {
     EXPECT_FALSE(reading.files.isSettled());
     EXPECT_EQ(reading.files.bytesNow(), static_cast<std::int64_t>(fs::file_size(project / "src/ports.c") +
                                                                   fs::file_size(project / "src/outputs.h")));
+}
+
+// Within an allowance, the reading is made only while the source and every file its includes bring in, each time they
+// do, fit it: then it is the reading made without one. Otherwise there is none, and no file beyond the allowance is
+// read, only looked at.
+TEST_F(BlockSourceReadingTest, AReadingWithinAnAllowanceIsMadeOnlyWhileEveryFileFits) {
+    constexpr std::size_t kAllowance = std::size_t{64} << 10;
+    const std::string comment10k = "/*" + std::string(std::size_t{10} << 10, 'c') + "*/\n";
+    const std::string comment20k = "/*" + std::string(std::size_t{20} << 10, 'c') + "*/\n";
+    const std::string comment1m = "/*" + std::string(std::size_t{1} << 20, 'c') + "*/\n";
+    const std::string ports = "typedef enum { SPEED } AnalogInputs;\n";
+    std::string manyMissing;
+    for (int i = 0; i < 70; ++i) {
+        manyMissing += "#include \"missing" + std::to_string(i) + ".h\"\n";
+    }
+    struct Case {
+        const char* what;
+        ostrel::BlockLanguage language;
+        std::vector<std::pair<std::string, std::string>> files; // the source first
+        bool within;
+        std::vector<std::string> unread; // files that must not be read
+    };
+    const std::vector<Case> cases = {
+        {"small includes",
+         ostrel::BlockLanguage::C,
+         {{"in/a.c", "#include \"x.h\"\n#include \"y.h\"\n" + ports}, {"in/x.h", comment10k}, {"in/y.h", comment20k}},
+         true,
+         {}},
+        {"a Verilog source and its small include",
+         ostrel::BlockLanguage::Verilog,
+         {{"in/top.v", "module top(\n`include \"p.vh\"\n);\nendmodule\n"},
+          {"in/p.vh", "input [31:0] a, output b, input clk, input prop, input phy_clk, input phy_update, "
+                      "input [23:0] dt, input reset\n"}},
+         true,
+         {}},
+        {"a large source", ostrel::BlockLanguage::C, {{"in/b.c", comment1m + ports}}, false, {"b.c"}},
+        {"a large include",
+         ostrel::BlockLanguage::C,
+         {{"in/c.c", "#include \"big.h\"\n#include \"x.h\"\n" + ports}, {"in/big.h", comment1m}, {"in/x.h", ports}},
+         false,
+         {"big.h", "x.h"}},
+        {"a large Verilog include",
+         ostrel::BlockLanguage::Verilog,
+         {{"in/big.v", "`include \"big.vh\"\nmodule big(input a);\nendmodule\n"}, {"in/big.vh", comment1m}},
+         false,
+         {"big.vh"}},
+        {"a large include of a small include",
+         ostrel::BlockLanguage::C,
+         {{"in/d.c", "#include \"outer.h\"\n" + ports},
+          {"in/outer.h", "#include \"inner.h\"\n"},
+          {"in/inner.h", comment1m}},
+         false,
+         {"inner.h"}},
+        {"a small include brought in four times",
+         ostrel::BlockLanguage::C,
+         {{"in/e.c", "#include \"z.h\"\n#include \"z.h\"\n#include \"z.h\"\n#include \"z.h\"\n" + ports},
+          {"in/z.h", comment20k}},
+         false,
+         {}},
+        {"many includes of files that are not there",
+         ostrel::BlockLanguage::C,
+         {{"in/f.c", manyMissing + ports}},
+         false,
+         {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        const fs::path folder = project / "in";
+        fs::remove_all(folder);
+        for (const auto& [name, text] : each.files) {
+            write(name, text);
+        }
+        const std::string source = (project / each.files.front().first).string();
+        ostrel_test::FileEventWatch reads({folder}, IN_ACCESS);
+        const std::optional<ostrel::BlockSourceReading> within =
+            ostrel::readBlockSourcePortsWithin(each.language, source, project.str(), kAllowance);
+        const std::vector<std::string> read = reads.taken();
+        for (const std::string& unread : each.unread) {
+            EXPECT_EQ(std::count(read.begin(), read.end(), unread), 0) << unread << " was read";
+        }
+        ASSERT_EQ(within.has_value(), each.within);
+        const ostrel::BlockSourceReading full = ostrel::readBlockSourcePorts(each.language, source, project.str());
+        EXPECT_FALSE(full.failure);
+        const std::vector<std::string> readInFull = reads.taken();
+        for (const std::string& unread : each.unread) {
+            EXPECT_GT(std::count(readInFull.begin(), readInFull.end(), unread), 0) << "the watch missed " << unread;
+        }
+        if (within) {
+            EXPECT_EQ(within->ports, full.ports);
+            EXPECT_EQ(within->problems, full.problems);
+            EXPECT_TRUE(within->files.matchesDisk());
+        }
+    }
+}
+
+// A source refused unread is told at once within an allowance, as without one.
+TEST_F(BlockSourceReadingTest, ASourceRefusedUnreadIsToldWithinAnAllowance) {
+    ASSERT_EQ(::mkfifo((project / "src/pipe.c").c_str(), 0600), 0);
+    // Beyond the largest source read, and held by nothing: a file of holes.
+    fs::resize_file(project / "src/ports.c", ostrel::kMaxBlockSourceBytes + 1);
+    for (const char* name : {"src/none.c", "src/pipe.c", "src/ports.c"}) {
+        SCOPED_TRACE(name);
+        const std::string source = (project / name).string();
+        const std::optional<ostrel::BlockSourceReading> within =
+            ostrel::readBlockSourcePortsWithin(ostrel::BlockLanguage::C, source, project.str(), 64 << 10);
+        ASSERT_TRUE(within);
+        ASSERT_TRUE(within->failure);
+        EXPECT_EQ(within->failure,
+                  ostrel::readBlockSourcePorts(ostrel::BlockLanguage::C, source, project.str()).failure);
+        EXPECT_TRUE(within->ports.empty());
+    }
 }

@@ -1,5 +1,6 @@
 // Verify fits each block to its source as the board does: from the reading the board holds while the files are
-// unchanged, and with a large source not read yet, from a reading made beside the window. The user presses Verify
+// unchanged, and with a large source not read yet (or a small one that brings in a large header), from a reading made
+// beside the window. The user presses Verify
 // while such a source is read; the window keeps answering, and the findings, once the source is read, are those a
 // check that read every source at once would give.
 #include <gtest/gtest.h>
@@ -46,10 +47,20 @@ std::string largeSource(const std::string& inputs) {
     return "/*" + std::string(std::size_t{1} << 20, 'c') + "*/\ntypedef enum { " + inputs + " } AnalogInputs;\n";
 }
 
-// Where the block lies: on the circuit the tab shows, or on the circuit a sheet of it shows.
+// A source of a few lines that includes a large header, which the block's reading brings in.
+std::string smallSourceOverLargeHeader(const std::string& inputs) {
+    return "#include \"ports.h\"\ntypedef enum { " + inputs + " } AnalogInputs;\n";
+}
+std::string largeHeader() {
+    return "/*" + std::string(std::size_t{1} << 20, 'c') + "*/\n";
+}
+
+// Where the block lies: on the circuit the tab shows, or on the circuit a sheet of it shows; and whether its source
+// is large itself or brings in a large header.
 struct Case {
     const char* where;
     bool onSheet;
+    bool throughHeader = false;
 };
 
 void PrintTo(const Case& shown, std::ostream* out) {
@@ -75,7 +86,11 @@ protected:
         }
         project = core.writeProject(
             "demo", {{"circuit/main.yml", fileTextOf(main)}, {"circuit/sub.yml", fileTextOf(withBlock)}});
-        writeSource(largeSource("SPEED, LOAD"));
+        if (GetParam().throughHeader) {
+            ostrel_test::writeFile(project / "ports.h", largeHeader());
+            fs::last_write_time(project / "ports.h", fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        writeSource(sourceOf("SPEED, LOAD"));
         ASSERT_TRUE(core.openProject("demo"));
     }
 
@@ -88,6 +103,10 @@ protected:
         return std::make_unique<QtCircuitTab>(
             std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
             std::move(resource), clipboard, &core.accessories, core.circuitFactory);
+    }
+
+    std::string sourceOf(const std::string& inputs) const {
+        return GetParam().throughHeader ? smallSourceOverLargeHeader(inputs) : largeSource(inputs);
     }
 
     // A time an hour back, so that the reading is settled and kept.
@@ -145,7 +164,7 @@ protected:
 // source is read again, and the findings then name the new port, as a check that read it at once would.
 TEST_P(VerifyLargeSourceTest, TheWindowAnswersWhileVerifyWaitsForTheSourceAndTheFindingsAreTheSame) {
     ASSERT_NO_FATAL_FAILURE(openWithSourceRead());
-    writeSource(largeSource("SPEED, LOAD, TORQUE"));
+    writeSource(sourceOf("SPEED, LOAD, TORQUE"));
 
     ASSERT_NO_FATAL_FAILURE(pressVerify());
     // A timer set now goes off while the reading is still held.
@@ -178,7 +197,7 @@ TEST_P(VerifyLargeSourceTest, TheWindowAnswersWhileVerifyWaitsForTheSourceAndThe
 // The tab closes while Verify waits for the source: the reading that arrives then reaches nothing.
 TEST_P(VerifyLargeSourceTest, AVerifyWhoseTabClosedReachesNothing) {
     ASSERT_NO_FATAL_FAILURE(openWithSourceRead());
-    writeSource(largeSource("SPEED"));
+    writeSource(sourceOf("SPEED"));
     ASSERT_NO_FATAL_FAILURE(pressVerify());
     ASSERT_EQ(jobs->jobs.size(), 1u);
 
@@ -189,7 +208,9 @@ TEST_P(VerifyLargeSourceTest, AVerifyWhoseTabClosedReachesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, VerifyLargeSourceTest,
-                         testing::Values(Case{"OnTheCircuit", false}, Case{"OnASheet", true}),
+                         testing::Values(Case{"OnTheCircuit", false}, Case{"OnASheet", true},
+                                         Case{"OnTheCircuitThroughAHeader", false, true},
+                                         Case{"OnASheetThroughAHeader", true, true}),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.where); });
 
 } // namespace
