@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
@@ -284,6 +286,60 @@ TEST_P(LostLogTabTest, ALogWhoseDiskFailsSaysWhyAndOpensAgainOnAClick) {
     QTest::mouseClick(reopen, Qt::LeftButton, Qt::NoModifier, reopen->rect().center());
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_EQ(reopened.front(), (Segments{"projects", "demo", "log", "run"}));
+}
+
+// Whether every pixel of the picture is of one colour: nothing drawn on the background.
+bool plain(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != picture.pixel(0, 0)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The disk fails under a shown log, and the user's next move over a lane reads it on the window's thread: the read
+// goes on with zeros. Whatever the window then draws before the tab is told (a paint comes first), the lane shows
+// nothing of the log: nothing read since the failure, which may be zeros, reaches the screen.
+TEST_P(LostLogTabTest, ALaneDrawsNothingReadAfterItsDiskFailed) {
+    ostrel_test::LoopDisk disk(std::uint64_t{64} << 20);
+    if (!disk.whyNot().empty()) {
+        GTEST_SKIP() << disk.whyNot();
+    }
+    const std::filesystem::path root = disk.folder() / "projects";
+    std::filesystem::create_directories(root / "demo" / "log");
+    const std::filesystem::path file = root / "demo" / "log" / "run.oslog";
+    ostrel_test::writeFile(file, logBytes(200000));
+    ostrel_test::dropCachedPages(file);
+    std::string whyNot;
+    std::shared_ptr<Log> log = readMappedLog(file, root, whyNot);
+    ASSERT_NE(log, nullptr) << whyNot;
+    std::vector<Segments> reopened;
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    QtLogTab tab(std::make_unique<ReopenRecorder>(reopened), &ostrel_test::lightTheme(),
+                 std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(log)), &builder);
+    auto* widget = static_cast<QWidget*>(tab.getShowable());
+    widget->resize(900, 500);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isReady(); }, 30000));
+    QWidget* lane = tab.viewer->waveLanes.front()->view->viewport();
+    ASSERT_FALSE(plain(lane->grab().toImage())) << "the lane shows no wave to begin with";
+
+    disk.cut();
+    ::madvise(const_cast<unsigned char*>(log->mappedFile->data()), log->mappedFile->size(), MADV_DONTNEED);
+    ostrel_test::dropCachedPages(file);
+    // A move over the lane, handled at once: the cursor reads the samples near the pointer.
+    QMouseEvent move(QEvent::MouseMove, QPointF(450, 20), lane->mapToGlobal(QPointF(450, 20)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(lane, &move);
+    ASSERT_TRUE(log->mappedFile->unreadable()) << "the move read nothing from the disk";
+    ASSERT_FALSE(tab.lostPage) << "the tab was told before the window could paint";
+    EXPECT_TRUE(plain(lane->grab().toImage())) << "the lane draws what was read after its disk failed";
+    log.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tab.lostPage && tab.lostPage->isVisible(); }, 30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByTheWindowsThreadAndWithoutIt, LostLogTabTest, testing::Bool());
