@@ -185,6 +185,20 @@ struct LeasedMapping::Region {
         return why;
     }
 
+    // Whether the page cache holds every page of [offset, offset + length), read to the end (a page under a read not
+    // done yet is not).
+    bool inMemory(std::size_t offset, std::size_t length) {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t from = offset / page * page;
+        const std::size_t to = std::min(size, offset + length);
+        if (from >= to) {
+            return true;
+        }
+        std::vector<unsigned char> held((to - from + page - 1) / page);
+        return ::mincore(base + from, to - from, held.data()) == 0 &&
+               std::all_of(held.begin(), held.end(), [](unsigned char in) { return (in & 1) != 0; });
+    }
+
     // Reads the file's pages in [offset, offset + length) into the page cache through a mapping of their own, not the
     // shown one; false where that cannot be done. Not under the mutex: the read takes as long as the disk does.
     bool prefetch(std::size_t offset, std::size_t length) {
@@ -193,13 +207,6 @@ struct LeasedMapping::Region {
         const std::size_t from = offset / page * page;
         const std::size_t to = std::min(size, offset + length);
         if (from >= to) {
-            return true;
-        }
-        // Nothing to read where the page cache holds every page already (those under a read not done count as not
-        // held), as it does for most pieces of a file read ahead: the common case costs a look, not a mapping.
-        std::vector<unsigned char> held((to - from + page - 1) / page);
-        if (::mincore(base + from, to - from, held.data()) == 0 &&
-            std::all_of(held.begin(), held.end(), [](unsigned char in) { return (in & 1) != 0; })) {
             return true;
         }
         int copy = -1;
@@ -707,6 +714,10 @@ std::string LeasedMapping::readFailure(std::size_t offset, std::size_t length) c
     return region_->readFailure(offset, length);
 }
 
+bool LeasedMapping::inMemory(std::size_t offset, std::size_t length) const {
+    return region_->inMemory(offset, length);
+}
+
 bool LeasedMapping::prefetch(std::size_t offset, std::size_t length) const {
     return region_->prefetch(offset, length);
 }
@@ -758,6 +769,10 @@ LeasedMapping::Hold LeasedMapping::hold() const {
         return Hold();
     }
     return Hold(region_, std::move(held));
+}
+
+bool LeasedMapping::losing() const {
+    return region_->losing.load();
 }
 
 void LeasedMapping::setReaderThread(Poster post) {

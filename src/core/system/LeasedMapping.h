@@ -76,10 +76,12 @@ public:
     // The system's reason why the file cannot be read in [offset, offset + length) ("Input/output error"), read through
     // its descriptor; empty when it can, or once the mapping has let go of the file.
     std::string readFailure(std::size_t offset, std::size_t length) const;
+    // Whether the page cache holds every page of the file in [offset, offset + length), read to the end.
+    bool inMemory(std::size_t offset, std::size_t length) const;
     // Reads the file's pages in [offset, offset + length) from its disk into the page cache, through a mapping of
-    // their own: bringing them into this mapping then waits for no disk, so that a hold never lasts a read of the
-    // disk. False where that cannot be done (a page cannot be read, the file was let go of, the system cannot bring
-    // pages in on request).
+    // their own, and nothing around them: bringing them into this mapping then waits for no disk, so that a hold never
+    // lasts a read of the disk. False where that cannot be done (a page cannot be read, the file was let go of, the
+    // system cannot bring pages in on request).
     bool prefetch(std::size_t offset, std::size_t length) const;
     // Why the file is unreadable, for the user: the system's reason where the read failed ("Input/output error").
     std::string failureReason() const;
@@ -116,6 +118,8 @@ public:
         std::shared_lock<std::shared_mutex> lock_;
     };
     Hold hold() const;
+    // Whether the bytes are being given up (no hold is had any more): a read under way stops.
+    bool losing() const;
 
     // The thread that reads the mappings: a lost mapping's pages are replaced, and its watchers told, in a task posted
     // there. Without one (a program without a window), both happen on the mappings' own thread.

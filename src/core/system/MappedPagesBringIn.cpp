@@ -23,28 +23,31 @@ using Clock = std::chrono::steady_clock;
 // Bytes a thread takes at a time, reported to the progress once brought in.
 constexpr std::size_t STEP_BYTES = std::size_t{32} << 20;
 // How long a piece is meant to take: what a program cutting the file waits for at most, per thread, before the studio
-// lets go, once the pace of the disk is known.
+// lets go, once the pace is known.
 constexpr std::chrono::microseconds PIECE_TIME{20'000};
 // The smallest piece: what the system reads ahead of a page of a mapping in one go anyway.
 constexpr std::size_t PIECE_LEAST = std::size_t{128} << 10;
-// The largest piece: from the page cache a fraction of a millisecond.
-constexpr std::size_t PIECE_MOST = std::size_t{2} << 20;
+// The largest piece read from the disk: what is under way from a slow disk met after pages from the page cache (which
+// a program cutting the file waits for, in the system, before it may cut) stays a fraction of a second.
+constexpr std::size_t DISK_PIECE_MOST = std::size_t{8} << 20;
 
-// The size of each next piece, from the pace the last one went.
+// The size of each next piece, from the pace the last one went: between PIECE_LEAST and `most`.
 class PiecePace {
 public:
+    explicit PiecePace(std::size_t most) : most_(most) {}
     std::size_t next() const { return next_; }
     void took(std::size_t bytes, Clock::duration time) {
         const double seconds = std::chrono::duration<double>(time).count();
         const double wanted =
             seconds > 0.0 ? static_cast<double>(bytes) * std::chrono::duration<double>(PIECE_TIME).count() / seconds
-                          : static_cast<double>(PIECE_MOST);
-        const auto bounded = static_cast<std::size_t>(
-            std::clamp(wanted, static_cast<double>(PIECE_LEAST), static_cast<double>(PIECE_MOST)));
+                          : static_cast<double>(most_);
+        const auto bounded =
+            static_cast<std::size_t>(std::clamp(wanted, static_cast<double>(PIECE_LEAST), static_cast<double>(most_)));
         next_ = bounded / PIECE_LEAST * PIECE_LEAST;
     }
 
 private:
+    std::size_t most_;
     std::size_t next_ = PIECE_LEAST;
 };
 
@@ -95,8 +98,33 @@ MappedPagesBringIn bringInPages(const LeasedMapping& mapping, LoadProgress* prog
         }
     };
     const auto stopped = [&] { return cancelled.load() || lost.load() || failed.load(); };
+    // Reads what the page cache lacks of [at, at + length) from the disk, in pieces paced by the disk, without a hold:
+    // false once the load stops meanwhile. A piece that cannot be read so is met again under the hold.
+    const auto readFromDisk = [&](std::size_t at, std::size_t length, PiecePace& pace) {
+        for (const std::size_t end = at + length; at < end;) {
+            if (progress != nullptr && progress->isCancelled()) {
+                cancelled = true;
+            }
+            if (mapping.losing()) {
+                // Let go of meanwhile: nothing more is worth reading, and the hold will say why.
+                return true;
+            }
+            if (stopped()) {
+                return false;
+            }
+            const std::size_t piece = std::min(pace.next(), end - at);
+            const Clock::time_point started = Clock::now();
+            if (!mapping.inMemory(at, piece)) {
+                mapping.prefetch(at, piece);
+                pace.took(piece, Clock::now() - started);
+            }
+            at += piece;
+        }
+        return true;
+    };
     const auto work = [&] {
-        PiecePace pace;
+        PiecePace heldPace(STEP_BYTES);
+        PiecePace diskPace(DISK_PIECE_MOST);
         for (std::size_t step = next++; step < steps && !stopped(); step = next++) {
             const std::size_t end = std::min(size, (step + 1) * STEP_BYTES);
             for (std::size_t at = step * STEP_BYTES; at < end;) {
@@ -106,11 +134,13 @@ MappedPagesBringIn bringInPages(const LeasedMapping& mapping, LoadProgress* prog
                 if (stopped()) {
                     return;
                 }
-                const std::size_t length = std::min(pace.next(), end - at);
-                const Clock::time_point started = Clock::now();
+                const std::size_t length = std::min(heldPace.next(), end - at);
                 // What the disk must give is read first, without a hold: the hold then only maps pages the page cache
-                // holds, and another program waits for no disk. A piece that cannot be read so is met again below.
-                mapping.prefetch(at, length);
+                // holds, and another program waits for no disk.
+                if (!mapping.inMemory(at, length) && !readFromDisk(at, length, diskPace)) {
+                    return;
+                }
+                const Clock::time_point started = Clock::now();
                 int error = 0;
                 {
                     const LeasedMapping::Hold held = mapping.hold();
@@ -129,7 +159,7 @@ MappedPagesBringIn bringInPages(const LeasedMapping& mapping, LoadProgress* prog
                     fail(at, length);
                     return;
                 }
-                pace.took(length, Clock::now() - started);
+                heldPace.took(length, Clock::now() - started);
                 at += length;
             }
             const std::size_t done = brought += end - step * STEP_BYTES;
