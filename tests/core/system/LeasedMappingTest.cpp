@@ -565,7 +565,13 @@ TEST(LeasedMappingOnAFailingDisk, AFailedReadCostsTheMappingNotTheProcess) {
     EXPECT_EQ(report.sum, 0u) << "bytes other than the replacement's zeros were read";
     EXPECT_EQ(report.reason, "Input/output error");
     EXPECT_EQ(holder.line(), "") << "a read of a cut file outside the guarded ranges went on";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's handler, there before the guard's, takes the error as it would without the guard: it tells it
+    // and ends the holder.
+    EXPECT_NE(holder.ending(), "exited 0");
+#else
     EXPECT_EQ(holder.ending(), "killed by signal 7 (Bus error)");
+#endif
 }
 
 // A log whose disk failed before it was opened, its pages no longer in memory: the read says why with the system's
