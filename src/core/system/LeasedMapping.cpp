@@ -262,12 +262,16 @@ struct LeasedMapping::Region {
                 return;
             }
         }
-        ::madvise(base, size, MADV_DONTNEED);
+        // After a failed read the guard's zeros are there already, and may be read meanwhile: left as they are.
+        const bool zeros = MappedRangeGuard::pages(place) == MappedRangeGuard::Pages::Failed;
+        if (!zeros) {
+            ::madvise(base, size, MADV_DONTNEED);
+        }
         std::lock_guard lock(mutex);
         if (replaced) {
             return;
         }
-        if (::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+        if (!zeros && ::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
             // The lease is kept: the waiting program waits for the system to break it, as it would for a stalled
             // process.
             ostrel::log << ostrel::ERROR
