@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: mapped_file_holder FILE [--address-room BYTES] [--patience-ms N] [--unread-after 1]\n";
         return 2;
     }
+    // Ends with the test that started it, however the test ends: nothing of it outlives the test's disk.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The log's lines go to the standard error, apart from what the test reads.
     ostrel::log.setOutput(&std::cerr);
     std::uint64_t addressRoom = 0;
