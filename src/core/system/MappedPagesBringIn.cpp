@@ -27,8 +27,8 @@ constexpr std::size_t STEP_BYTES = std::size_t{32} << 20;
 constexpr std::chrono::microseconds PIECE_TIME{20'000};
 // The smallest piece: what the system reads ahead of a page of a mapping in one go anyway.
 constexpr std::size_t PIECE_LEAST = std::size_t{128} << 10;
-// The largest piece read from the disk: what is under way from a slow disk met after pages from the page cache (which
-// a program cutting the file waits for, in the system, before it may cut) stays a fraction of a second.
+// The largest piece read from the disk at once: the system has a program that cuts the file wait for the reads of it
+// under way, and a piece sized by a fast stretch of the disk may meet a slow one.
 constexpr std::size_t DISK_PIECE_MOST = std::size_t{8} << 20;
 
 // The size of each next piece, from the pace the last one went: between PIECE_LEAST and `most`.
