@@ -2,7 +2,7 @@
 // test, another process, changes the file, limits this one's memory or processor, and then asks it to read again.
 //
 //   mapped_file_holder FILE [--address-room BYTES] [--patience-ms N] [--unread-after 1] [--other-descriptor 1]
-//                           [--child-descriptor 1]
+//                           [--child-descriptor 1] [--drop-pages 1] [--bus-error-elsewhere 1]
 //   mapped_file_holder FILE --read-log 1
 //
 // It prints "mapped <sum>" (the sum of the file's words) once the file is mapped, or "unmapped" where it is not and
@@ -14,9 +14,15 @@
 // must not count) and why the bytes were lost. A process ended by a signal (a bus error, the memory limit's killer)
 // prints nothing more: the test sees the signal. The studio's log lines go to the standard error.
 //
+// With `--drop-pages` it drops the mapping's pages from memory once told to read, as the system reclaims them, and
+// reads at once: the read brings them in again from the file's disk, which the test may have made fail. With
+// `--bus-error-elsewhere`, once it has printed its state it reads a page of a file of its own that it mapped and cut,
+// unguarded, and ends by that bus error as any process does.
+//
 // With `--read-log` it reads FILE as the studio reads a log (StudioLogParser), after a line on its input: it prints
 // "reading" once the read has brought in its first pages, and at the end "log <signals>" or "refused <reason>".
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -82,6 +88,33 @@ const char* stateName(LeasedMapping::State state) {
     return "?";
 }
 
+// Drops the mapping's pages from memory, as the system does when it needs the room: the next read of them reads the
+// file's disk.
+void dropPages(const LeasedMapping& mapping, int fd) {
+    ::madvise(const_cast<unsigned char*>(mapping.data()), mapping.size(), MADV_DONTNEED);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+// A read of a page of a file of the holder's own, mapped and then cut, without any guard: a bus error.
+void readACutFile() {
+    char name[] = "/tmp/ostrel-holder-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) {
+        return;
+    }
+    ::unlink(name);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (::ftruncate(fd, static_cast<off_t>(page)) != 0) {
+        return;
+    }
+    void* base = ::mmap(nullptr, page, PROT_READ, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED || ::ftruncate(fd, 0) != 0) {
+        return;
+    }
+    volatile unsigned char byte = *static_cast<const unsigned char*>(base);
+    std::cout << "read " << static_cast<int>(byte) << std::endl;
+}
+
 // Reads the file as a log, telling the test when the read is under way.
 int readLog(const char* path) {
     std::string line;
@@ -115,12 +148,16 @@ int main(int argc, char** argv) {
         std::cerr << "usage: mapped_file_holder FILE [--address-room BYTES] [--patience-ms N] [--unread-after 1]\n";
         return 2;
     }
+    // Ends with the test that started it, however the test ends: nothing of it outlives the test's disk.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The log's lines go to the standard error, apart from what the test reads.
     ostrel::log.setOutput(&std::cerr);
     std::uint64_t addressRoom = 0;
     bool readAfter = true;
     bool otherDescriptor = false;
     bool childDescriptor = false;
+    bool dropping = false;
+    bool busErrorElsewhere = false;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--address-room") == 0) {
             addressRoom = std::strtoull(argv[i + 1], nullptr, 10);
@@ -130,6 +167,10 @@ int main(int argc, char** argv) {
             otherDescriptor = true;
         } else if (std::strcmp(argv[i], "--child-descriptor") == 0) {
             childDescriptor = true;
+        } else if (std::strcmp(argv[i], "--drop-pages") == 0) {
+            dropping = true;
+        } else if (std::strcmp(argv[i], "--bus-error-elsewhere") == 0) {
+            busErrorElsewhere = true;
         } else if (std::strcmp(argv[i], "--read-log") == 0) {
             return readLog(argv[1]);
         } else if (std::strcmp(argv[i], "--patience-ms") == 0) {
@@ -175,12 +216,20 @@ int main(int argc, char** argv) {
     std::cout << "mapped " << mappedSum << std::endl;
     std::string line;
     std::getline(std::cin, line);
+    std::uint64_t sumRead = 0;
+    if (dropping) {
+        dropPages(*mapping, fd);
+        sumRead = sumOf(*mapping);
+    }
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (mapping->state() == LeasedMapping::State::Mapped && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const std::uint64_t sum = readAfter ? sumOf(*mapping) : 0;
+    const std::uint64_t sum = dropping ? sumRead : readAfter ? sumOf(*mapping) : 0;
     std::cout << stateName(mapping->state()) << " " << sum << " " << mapping->lossReason() << std::endl;
+    if (busErrorElsewhere) {
+        readACutFile();
+    }
     if (otherDescriptor || childDescriptor) {
         // The other descriptor lives on until the test is done with the file.
         std::getline(std::cin, line);

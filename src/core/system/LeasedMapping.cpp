@@ -1,5 +1,6 @@
 #include "core/system/LeasedMapping.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -7,6 +8,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <sstream>
 #include <system_error>
@@ -27,6 +29,7 @@
 #include "core/Logger.h"
 #include "core/NumberText.h"
 #include "core/files/ReadableFile.h"
+#include "core/system/MappedRangeGuard.h"
 #include "core/system/MemoryHeadroom.h"
 #include "core/system/SystemErrorText.h"
 
@@ -90,8 +93,11 @@ std::chrono::seconds leaseBreakTime() {
     return in >> seconds ? std::chrono::seconds(seconds) : std::chrono::seconds(0);
 }
 
-// The copy is read in steps, between which it looks whether it is still wanted and still in time.
-constexpr std::size_t kCopyStep = std::size_t{8} << 20;
+// The copy is read in steps, between which it looks whether it is still wanted and still in time: small enough that
+// one read from a slow disk does not run far past its patience.
+constexpr std::size_t kCopyStep = std::size_t{256} << 10;
+// How long a copy goes before its pace so far tells whether it can end in time.
+constexpr std::chrono::milliseconds kCopyPaceAfter{50};
 // What a copy must leave of the memory the process may take, for everything else the process does meanwhile.
 constexpr std::uint64_t kCopyMargin = std::uint64_t{64} << 20;
 // Faster than any copy into fresh memory measured on these machines (0.3-1 GB/s): a file larger than its patience
@@ -118,11 +124,14 @@ struct Runner {
 
 // What a mapping shares with the thread that lets it go: the addresses, the lease and what its watchers are told.
 struct LeasedMapping::Region {
-    Region(int fd, unsigned char* base, std::size_t size) : key(fd), base(base), size(size) {}
+    Region(int fd, unsigned char* base, std::size_t size, int place)
+        : key(fd), base(base), size(size), place(place), descriptor(fd) {}
     ~Region() {
+        // No longer the guard's before the addresses are free for anything else.
+        MappedRangeGuard::release(place);
         ::munmap(base, size);
         letGoLocked();
-        ::close(key);
+        closeLocked();
     }
     Region(const Region&) = delete;
     Region& operator=(const Region&) = delete;
@@ -130,10 +139,114 @@ struct LeasedMapping::Region {
     // Under the mutex: the lease itself let go, whatever other descriptors of the open file live on (the reader's own,
     // one a child process inherited): closing this one alone would let nothing go while they do.
     void letGoLocked() {
-        if (leased) {
-            ::fcntl(key, F_SETLEASE, F_UNLCK);
+        if (leased && descriptor >= 0) {
+            ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
             leased = false;
         }
+    }
+
+    // Under the mutex: the file closed, once nothing at the addresses is the file's; the file's space comes back
+    // when it was removed, whatever the mapping's owners still hold.
+    void closeLocked() {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            descriptor = -1;
+        }
+    }
+
+    // The system's reason why the file cannot be read in [offset, offset + length) ("Input/output error"), asked by
+    // reading it through the descriptor; none when that read succeeds or the file is closed. Not under the mutex: the
+    // read may take as long as the disk does.
+    std::string readFailure(std::size_t offset, std::size_t length) {
+        int copy = -1;
+        {
+            std::lock_guard lock(mutex);
+            if (descriptor >= 0) {
+                copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+            }
+        }
+        if (copy < 0) {
+            return {};
+        }
+        std::vector<unsigned char> bytes(std::min<std::size_t>(std::max<std::size_t>(length, 1), kCopyStep));
+        std::string why;
+        for (std::size_t at = offset, end = std::min(size, offset + std::max<std::size_t>(length, 1)); at < end;) {
+            const ssize_t got = ::pread(copy, bytes.data(), std::min(bytes.size(), end - at), static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                why = got < 0 ? ostrel::system_error_text::reasonOf(errno) : std::string();
+                break;
+            }
+            at += static_cast<std::size_t>(got);
+        }
+        ::close(copy);
+        return why;
+    }
+
+    // Whether the page cache holds every page of [offset, offset + length), read to the end (a page under a read not
+    // done yet is not).
+    bool inMemory(std::size_t offset, std::size_t length) {
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t from = offset / page * page;
+        const std::size_t to = std::min(size, offset + length);
+        if (from >= to) {
+            return true;
+        }
+        std::vector<unsigned char> held((to - from + page - 1) / page);
+        return ::mincore(base + from, to - from, held.data()) == 0 &&
+               std::all_of(held.begin(), held.end(), [](unsigned char in) { return (in & 1) != 0; });
+    }
+
+    // Reads the file's pages in [offset, offset + length) into the page cache through a mapping of their own, not the
+    // shown one; false where that cannot be done. Not under the mutex: the read takes as long as the disk does.
+    bool prefetch(std::size_t offset, std::size_t length) {
+#if defined(MADV_POPULATE_READ)
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t from = offset / page * page;
+        const std::size_t to = std::min(size, offset + length);
+        if (from >= to) {
+            return true;
+        }
+        int copy = -1;
+        {
+            std::lock_guard lock(mutex);
+            if (descriptor >= 0) {
+                copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+            }
+        }
+        if (copy < 0) {
+            return false;
+        }
+        // The piece alone is read, in large reads; nothing around it, so that what is under way from a slow disk (which
+        // a program cutting the file waits for too) stays as short as the piece.
+        ::posix_fadvise(copy, static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_WILLNEED);
+        void* scratch = ::mmap(nullptr, to - from, PROT_READ, MAP_PRIVATE, copy, static_cast<off_t>(from));
+        ::close(copy);
+        if (scratch == MAP_FAILED) {
+            return false;
+        }
+        ::madvise(scratch, to - from, MADV_RANDOM);
+        // Never touched: a page that cannot be read fails the request, not the process.
+        const bool read = ::madvise(scratch, to - from, MADV_POPULATE_READ) == 0;
+        ::munmap(scratch, to - from);
+        return read;
+#else
+        (void)offset;
+        (void)length;
+        return false;
+#endif
+    }
+
+    // Why the file is unreadable: the system's reason where a read failed, asked again.
+    std::string failureReason() {
+        std::string why = readFailure(MappedRangeGuard::failedAt(place), 1);
+        if (why.empty()) {
+            std::lock_guard lock(mutex);
+            why = losing.load() && !reason.empty() ? reason : "the system did not say why";
+        }
+        return why;
     }
 
     // Pages of zeros in the file's place, at the same addresses, so that nothing reads the file any more; the mapping
@@ -149,12 +262,16 @@ struct LeasedMapping::Region {
                 return;
             }
         }
-        ::madvise(base, size, MADV_DONTNEED);
+        // After a failed read the guard's zeros are there already, and may be read meanwhile: left as they are.
+        const bool zeros = MappedRangeGuard::pages(place) == MappedRangeGuard::Pages::Failed;
+        if (!zeros) {
+            ::madvise(base, size, MADV_DONTNEED);
+        }
         std::lock_guard lock(mutex);
         if (replaced) {
             return;
         }
-        if (::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+        if (!zeros && ::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
             // The lease is kept: the waiting program waits for the system to break it, as it would for a stalled
             // process.
             ostrel::log << ostrel::ERROR
@@ -163,6 +280,7 @@ struct LeasedMapping::Region {
             return;
         }
         replaced = true;
+        MappedRangeGuard::settled(place);
         state.store(State::Lost, std::memory_order_release);
         settled.notify_all();
     }
@@ -186,9 +304,10 @@ struct LeasedMapping::Region {
         settled.notify_all();
     }
 
-    const int key; // the descriptor the mapping was made with, which it keeps: its place among the watched ones
+    const int key; // the descriptor the mapping was made with: its place among the watched ones
     unsigned char* const base;
     const std::size_t size;
+    const int place; // in MappedRangeGuard's table
     std::atomic<State> state{State::Mapped};
     std::atomic<bool> unwanted{false}; // the mapping is gone: nothing more is done for it
     std::atomic<bool> losing{false};   // the bytes are given up: no new hold, watchers told, then the pages replaced
@@ -196,6 +315,7 @@ struct LeasedMapping::Region {
     std::shared_mutex pages; // held shared by a read over the pages, alone by their replacement
     std::mutex mutex;
     std::condition_variable settled; // the watchers were told, the pages replaced, or the mapping is unwanted
+    int descriptor;                  // `key` while open; -1 once closed
     bool leased = true;              // the descriptor holds the lease
     bool replaced = false;           // nothing at the addresses is the file's any more
     bool told = false;
@@ -245,6 +365,11 @@ public:
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&action.sa_mask);
         if (sigaction(leaseSignal(), &action, nullptr) != 0) {
+            failed_ = true;
+            return false;
+        }
+        // A read of a mapping whose disk fails is told through the same pipe.
+        if (!MappedRangeGuard::install()) {
             failed_ = true;
             return false;
         }
@@ -321,7 +446,12 @@ private:
             }
             const Clock::time_point at = Clock::now();
             for (const int each : noticed) {
-                handle(each, at);
+                // A failed read comes as the complement of the mapping's descriptor (see MappedRangeGuard).
+                if (each < 0) {
+                    handleFailure(~each);
+                } else {
+                    handle(each, at);
+                }
             }
         }
     }
@@ -349,14 +479,45 @@ private:
                         << "." << std::endl;
             lose(region, post, std::move(why));
         }
+        finish(region);
+    }
+
+    // A read of the mapping's pages failed (its disk failed): the guard put zeros in their place. The mapping is lost,
+    // with the system's reason, as one that could not be kept is.
+    void handleFailure(int key) {
+        std::shared_ptr<Region> region;
+        LeasedMapping::Poster post;
+        {
+            std::lock_guard lock(mutex);
+            const auto found = regions_.find(key);
+            // A late notice for a mapping let go already, or for a descriptor used anew, is none.
+            if (found == regions_.end() ||
+                MappedRangeGuard::pages(found->second->place) != MappedRangeGuard::Pages::Failed) {
+                return;
+            }
+            region = found->second;
+            post = poster;
+        }
+        std::string why = region->failureReason();
+        ostrel::log << ostrel::ERROR << "A mapped log file could not be read and is no longer shown: " << why << "."
+                    << std::endl;
+        if (!region->unwanted.load()) {
+            lose(region, post, std::move(why));
+        }
+        finish(region);
+    }
+
+    // The mapping is no longer watched; once nothing at its addresses is the file's, the program waiting to change the
+    // file may go on, and the file is closed.
+    void finish(const std::shared_ptr<Region>& region) {
         {
             std::lock_guard lock(mutex);
             remove(region->key, region.get());
         }
-        // Nothing reads the file any more: the program waiting to change it may go on.
         std::lock_guard lock(region->mutex);
         if (region->replaced) {
             region->letGoLocked();
+            region->closeLocked();
         }
     }
 
@@ -385,20 +546,29 @@ private:
         }
         ::madvise(copy, size, MADV_HUGEPAGE);
         auto* into = static_cast<unsigned char*>(copy);
+        const Clock::time_point began = Clock::now();
         // Read through the descriptor, not the mapping: a file cut short after all gives a short read, not a fault.
         for (std::size_t done = 0; done < size;) {
             if (region.unwanted.load()) {
                 ::munmap(copy, size);
                 return false;
             }
-            if (Clock::now() > by) {
+            const Clock::time_point now = Clock::now();
+            // Given up as soon as the pace so far (a slow disk, say) cannot end it in time: the program waiting to
+            // change the file waits no longer than that.
+            const double spent = std::chrono::duration<double>(now - began).count();
+            const bool late = done > 0 && now - began > kCopyPaceAfter &&
+                              now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                        spent * static_cast<double>(size - done) / static_cast<double>(done))) >
+                                  by;
+            if (now > by || late) {
                 why = tooSlow;
                 ::munmap(copy, size);
                 return false;
             }
             const std::size_t end = std::min(size, done + kCopyStep);
             while (done < end) {
-                const ssize_t got = ::pread(region.key, into + done, end - done, static_cast<off_t>(done));
+                const ssize_t got = ::pread(region.descriptor, into + done, end - done, static_cast<off_t>(done));
                 if (got < 0 && errno == EINTR) {
                     continue;
                 }
@@ -414,13 +584,22 @@ private:
         }
         ::mprotect(copy, size, PROT_READ);
         std::lock_guard lock(region.mutex);
+        // A read of the file that failed meanwhile put zeros in its place, and read them: what was read is no copy of
+        // what the reader holds.
+        if (!MappedRangeGuard::settle(region.place)) {
+            why = "its file could not be read any more";
+            ::munmap(copy, size);
+            return false;
+        }
         // In the mapping's place at the same addresses, in one step: a reader meanwhile reads the file or the copy.
         if (::mremap(copy, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, region.base) == MAP_FAILED) {
             why =
                 std::string("its copy could not take the file's place: ") + ostrel::system_error_text::reasonOf(errno);
+            MappedRangeGuard::unsettle(region.place);
             ::munmap(copy, size);
             return false;
         }
+        MappedRangeGuard::settled(region.place);
         region.replaced = true;
         region.state.store(LeasedMapping::State::Kept, std::memory_order_release);
         return true;
@@ -480,11 +659,17 @@ std::shared_ptr<LeasedMapping> LeasedMapping::map(int fd, std::size_t size) {
             // The file as leased: nothing can shorten it from now on without telling.
             const bool same = ::fstat(fd, &status) == 0 && static_cast<std::size_t>(status.st_size) == size;
             void* base = same ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-            if (base != MAP_FAILED) {
-                auto region = std::make_shared<Region>(fd, static_cast<unsigned char*>(base), size);
+            // Guarded before anything reads it: a failing disk then costs the log, not the process.
+            const std::optional<int> place =
+                base != MAP_FAILED ? MappedRangeGuard::guard(base, size, noticeInput.load(), ~fd) : std::nullopt;
+            if (place) {
+                auto region = std::make_shared<Region>(fd, static_cast<unsigned char*>(base), size, *place);
                 watcher.add(region);
                 mapping.reset(new LeasedMapping(std::move(region)));
             } else {
+                if (base != MAP_FAILED) {
+                    ::munmap(base, size);
+                }
                 ::fcntl(fd, F_SETLEASE, F_UNLCK);
             }
         }
@@ -523,6 +708,26 @@ std::size_t LeasedMapping::size() const {
 
 LeasedMapping::State LeasedMapping::state() const {
     return region_->state.load(std::memory_order_acquire);
+}
+
+bool LeasedMapping::unreadable() const {
+    return MappedRangeGuard::pages(region_->place) == MappedRangeGuard::Pages::Failed;
+}
+
+std::string LeasedMapping::readFailure(std::size_t offset, std::size_t length) const {
+    return region_->readFailure(offset, length);
+}
+
+bool LeasedMapping::inMemory(std::size_t offset, std::size_t length) const {
+    return region_->inMemory(offset, length);
+}
+
+bool LeasedMapping::prefetch(std::size_t offset, std::size_t length) const {
+    return region_->prefetch(offset, length);
+}
+
+std::string LeasedMapping::failureReason() const {
+    return region_->failureReason();
 }
 
 std::string LeasedMapping::lossReason() const {
@@ -568,6 +773,10 @@ LeasedMapping::Hold LeasedMapping::hold() const {
         return Hold();
     }
     return Hold(region_, std::move(held));
+}
+
+bool LeasedMapping::losing() const {
+    return region_->losing.load();
 }
 
 void LeasedMapping::setReaderThread(Poster post) {

@@ -31,8 +31,14 @@
 //   patience is passed over, so that no other program waits on a stalled window. A read over the pages off the
 //   window's thread (a log's first read) holds them (`hold`) a step at a time and stops at the loss: the replacement
 //   waits for the step under way, and the read never reaches the zeros.
-// Only then is the lease itself let go (whatever other descriptors of the file stay open) and the waiting program
-// goes on. A file removed or renamed over is nothing to the mapping: it keeps the file it opened.
+// Only then is the lease itself let go (whatever other descriptors of the file stay open), the waiting program goes on,
+// and the mapping's descriptor is closed. A file removed or renamed over is nothing to the mapping: it keeps the file
+// it opened until it lets go.
+//
+// A disk that fails under a mapped file (pulled out, a bad block) makes a read of a page not brought in yet a bus
+// error. The mapping is guarded (MappedRangeGuard): zeros take the file's place at once, the read goes on with them,
+// and the mapping is `unreadable` from then on: whoever reads it must show nothing read since, and is told that the
+// bytes are lost, with the system's reason, as when a copy could not be kept.
 //
 // The notice comes as a signal, whose handler only writes to a pipe; a thread of the mappings' own, running while any
 // mapping holds a lease, does the rest. Destroying a mapping never waits for a copy: a copy under way is dropped.
@@ -61,8 +67,24 @@ public:
     const unsigned char* data() const;
     std::size_t size() const;
     State state() const;
-    // Why the bytes were lost, for the user ("a copy of 9.1 GB would not fit in ..."); empty unless lost.
+    // Why the bytes were lost, for the user ("a copy of 9.1 GB would not fit in ...", or for an unreadable file the
+    // system's reason, "Input/output error"); empty unless lost.
     std::string lossReason() const;
+    // A read of the file's pages failed: zeros are in their place, and whatever was read from the mapping since the
+    // failure holds them. One load, for any thread at any time.
+    bool unreadable() const;
+    // The system's reason why the file cannot be read in [offset, offset + length) ("Input/output error"), read through
+    // its descriptor; empty when it can, or once the mapping has let go of the file.
+    std::string readFailure(std::size_t offset, std::size_t length) const;
+    // Whether the page cache holds every page of the file in [offset, offset + length), read to the end.
+    bool inMemory(std::size_t offset, std::size_t length) const;
+    // Reads the file's pages in [offset, offset + length) from its disk into the page cache, through a mapping of
+    // their own, and nothing around them: bringing them into this mapping then waits for no disk, so that a hold never
+    // lasts a read of the disk. False where that cannot be done (a page cannot be read, the file was let go of, the
+    // system cannot bring pages in on request).
+    bool prefetch(std::size_t offset, std::size_t length) const;
+    // Why the file is unreadable, for the user: the system's reason where the read failed ("Input/output error").
+    std::string failureReason() const;
 
     // Runs `told` once, on the thread that reads the mappings, when the bytes are lost; at once, on the calling
     // thread, when they already are. Nothing is told once the watch is gone.
@@ -96,6 +118,8 @@ public:
         std::shared_lock<std::shared_mutex> lock_;
     };
     Hold hold() const;
+    // Whether the bytes are being given up (no hold is had any more): a read under way stops.
+    bool losing() const;
 
     // The thread that reads the mappings: a lost mapping's pages are replaced, and its watchers told, in a task posted
     // there. Without one (a program without a window), both happen on the mappings' own thread.

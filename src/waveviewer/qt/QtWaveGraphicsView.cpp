@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -72,12 +73,26 @@ void QtWaveGraphicsView::leaveEvent(QEvent* event) {
 void QtWaveGraphicsView::paintEvent(QPaintEvent* event) {
     QElapsedTimer timer;
     timer.start();
+    if (unreadable && unreadable()) {
+        paintBackgroundOnly(event->rect());
+        return;
+    }
     if (beforePaint) {
         beforePaint();
     }
     QGraphicsView::paintEvent(event);
+    // A read of this paint (or of a worker meanwhile) met the failed disk: what it drew may hold its zeros.
+    if (unreadable && unreadable()) {
+        paintBackgroundOnly(event->rect());
+    }
     // Every paint: kept below the default threshold.
     ostrel::log << ostrel::DEBUG
                 << "QtWaveGraphicsView paint time: " << static_cast<double>(timer.nsecsElapsed()) / 1000.0
                 << " microseconds" << std::endl;
+}
+
+void QtWaveGraphicsView::paintBackgroundOnly(const QRect& area) {
+    QPainter painter(viewport());
+    painter.fillRect(area,
+                     backgroundBrush().style() != Qt::NoBrush ? backgroundBrush() : palette().brush(QPalette::Base));
 }

@@ -28,6 +28,10 @@ public:
     double centerX = 0.0; // scene x at the viewport centre after the last zoom
     // Called before each paint, before anything is drawn.
     std::function<void()> beforePaint;
+    // Whether what the view shows can no longer be read (the disk of its log failed): the view then paints its
+    // background alone, and a paint during which that came about is painted over before it is shown, so that nothing
+    // read since shows.
+    std::function<bool()> unreadable;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -39,4 +43,6 @@ protected:
 private:
     // Brings the horizontal scale to baseZoom x 1.3^zoomIndex about viewport x.
     void rescale(std::size_t x);
+    // The view's background over the area to paint, and nothing else.
+    void paintBackgroundOnly(const QRect& area);
 };

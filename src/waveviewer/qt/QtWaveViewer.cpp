@@ -79,6 +79,7 @@ QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& 
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
     }
+    cursorController.unreadable = [this] { return unreadable && unreadable(); };
     cursorController.createInitialCursors();
     cursorController.measurementsOn = true;
     cursorController.toggleMeasurements();
@@ -264,6 +265,7 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
         }
     };
     if (added->view) {
+        added->view->unreadable = [this] { return unreadable && unreadable(); };
         added->view->beforePaint = [this, added] {
             refreshResized();
             added->catchUp();

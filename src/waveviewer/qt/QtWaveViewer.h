@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,9 @@ public:
     bool closing = false;
     // Set while a lane is shown and laid out (reveal): no lane is brought up to date on a place not yet final.
     bool holdCatchUp = false;
+    // Whether the waves' numbers can no longer be read (the disk of the log they come from failed), for a log read in
+    // place: the lanes then draw nothing of them, and the measurements say nothing.
+    std::function<bool()> unreadable;
 
 private:
     // Last, so that it goes first: deferred calls of the viewer die with it.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/system/LeasedMapping.h"
+#include "support/LoopDisk.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -276,6 +277,23 @@ private:
     Kind kind_ = Kind::Memory;
 };
 
+// A log of one signal "a", `megabytes` MB of records (time and value) after its header.
+void writeLog(const fs::path& file, int megabytes) {
+    std::ofstream out(file, std::ios::binary);
+    const std::uint64_t count = 1;
+    out.write(reinterpret_cast<const char*>(&count), sizeof count);
+    out.write("a", 2);
+    std::vector<double> records(std::size_t{1} << 20);
+    for (int block = 0; block < megabytes / 8; ++block) {
+        for (std::size_t i = 0; i < records.size(); i += 2) {
+            records[i] = static_cast<double>(block) + static_cast<double>(i) * 1e-7;
+            records[i + 1] = 1.0;
+        }
+        out.write(reinterpret_cast<const char*>(records.data()),
+                  static_cast<std::streamsize>(records.size() * sizeof(double)));
+    }
+}
+
 class LeasedMappingTest : public ::testing::Test {
 protected:
     // The file on a file system whose changes break leases (this folder's, or /dev/shm's memory).
@@ -484,22 +502,8 @@ TEST_F(LeasedMappingTest, AWriterGoesThroughWhateverOtherDescriptorsOfTheFileSta
 // being brought in.
 TEST_F(LeasedMappingTest, ALogCutWhileItIsReadInAMemoryLimitIsToldNeverKilled) {
     const fs::path file = dir / "shown.oslog";
-    {
-        // A log of one signal of 2^25 records, 512 MB: more than the steps the reader has under way when it is cut.
-        std::ofstream out(file, std::ios::binary);
-        const std::uint64_t count = 1;
-        out.write(reinterpret_cast<const char*>(&count), sizeof count);
-        out.write("a", 2);
-        std::vector<double> records(std::size_t{1} << 20);
-        for (int block = 0; block < 64; ++block) {
-            for (std::size_t i = 0; i < records.size(); i += 2) {
-                records[i] = static_cast<double>(block) + static_cast<double>(i) * 1e-7;
-                records[i + 1] = 1.0;
-            }
-            out.write(reinterpret_cast<const char*>(records.data()),
-                      static_cast<std::streamsize>(records.size() * sizeof(double)));
-        }
-    }
+    // A log of one signal of 2^25 records, 512 MB: more than the steps the reader has under way when it is cut.
+    writeLog(file, 64);
     struct stat status {};
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     const std::string disk = std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
@@ -535,6 +539,99 @@ TEST_F(LeasedMappingTest, ALogCutWhileItIsReadInAMemoryLimitIsToldNeverKilled) {
     EXPECT_EQ(holder.ending(), "exited 0") << outcome;
     EXPECT_EQ(outcome.rfind("refused another program opened it for writing while it was read", 0), 0u) << outcome;
     EXPECT_NE(outcome.find("open it again"), std::string::npos) << outcome;
+}
+
+// A disk that fails under a file the holder shows, as a USB disk pulled out does: the pages the system had dropped are
+// read again from the disk, which fails. The holder lives on, the mapping lost with the system's reason, having read
+// zeros only, never the end of the process; and a bus error of its own elsewhere, in a file mapped without the guard,
+// still ends it as it ends any process.
+TEST(LeasedMappingOnAFailingDisk, AFailedReadCostsTheMappingNotTheProcess) {
+    ostrel_test::LoopDisk disk(std::uint64_t{64} << 20);
+    if (!disk.whyNot().empty()) {
+        GTEST_SKIP() << disk.whyNot();
+    }
+    const fs::path file = disk.folder() / "shown.oslog";
+    const std::string bytes = bytesOf(std::size_t{8} << 20);
+    writeFile(file, bytes);
+    // On the disk, so that the pages can be dropped.
+    ostrel_test::dropCachedPages(file);
+    Holder holder(file, {"--drop-pages", "1", "--bus-error-elsewhere", "1"});
+    ASSERT_EQ(holder.line(), "mapped " + std::to_string(sumOf(bytes)));
+    disk.cut();
+    holder.go();
+    const std::string line = holder.line();
+    const Report report = reportOf(line);
+    EXPECT_EQ(report.state, "Lost") << (line.empty() ? "the holder ended: " + holder.ending() : line);
+    EXPECT_EQ(report.sum, 0u) << "bytes other than the replacement's zeros were read";
+    EXPECT_EQ(report.reason, "Input/output error");
+    EXPECT_EQ(holder.line(), "") << "a read of a cut file outside the guarded ranges went on";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer's handler, there before the guard's, takes the error as it would without the guard: it tells it
+    // and ends the holder.
+    EXPECT_NE(holder.ending(), "exited 0");
+#else
+    EXPECT_EQ(holder.ending(), "killed by signal 7 (Bus error)");
+#endif
+}
+
+// A log whose disk failed before it was opened, its pages no longer in memory: the read says why with the system's
+// reason, as a read into memory of its own would; it never touches a page it could not bring in (a bus error).
+TEST(LeasedMappingOnAFailingDisk, ALogWhoseDiskFailedIsRefusedWithTheSystemsReason) {
+    ostrel_test::LoopDisk disk(std::uint64_t{64} << 20);
+    if (!disk.whyNot().empty()) {
+        GTEST_SKIP() << disk.whyNot();
+    }
+    const fs::path file = disk.folder() / "shown.oslog";
+    writeLog(file, 16);
+    ostrel_test::dropCachedPages(file);
+    disk.cut();
+    Holder holder(file, {"--read-log", "1"});
+    holder.go();
+    const std::string outcome = holder.line();
+    EXPECT_EQ(outcome, "refused it could not be read: Input/output error") << holder.ending();
+    EXPECT_EQ(holder.ending(), "exited 0") << outcome;
+}
+
+// A log read from a slow disk, cut by another program while it is read: the program waits about as long as the studio
+// takes to let go, whatever the disk's pace, never for every read the studio has under way to end. The log lies on a
+// disk of the test's own, its reads held to a slow pace; the cut comes as soon as the read is under way.
+TEST(LeasedMappingOnAFailingDisk, AWriterWaitsForAReadFromASlowDiskAboutASecond) {
+    constexpr std::uint64_t MB = std::uint64_t{1} << 20;
+    for (const std::uint64_t pace : {16 * MB, 32 * MB}) {
+        SCOPED_TRACE(std::to_string(pace / MB) + " MB/s");
+        ostrel_test::LoopDisk disk(320 * MB);
+        if (!disk.whyNot().empty()) {
+            GTEST_SKIP() << disk.whyNot();
+        }
+        const fs::path file = disk.folder() / "shown.oslog";
+        // 256 MB: more than four reads of 32 MB.
+        writeLog(file, 256);
+        ostrel_test::dropCachedPages(file);
+        Holder holder(file, {"--read-log", "1"});
+        std::string whyNot;
+        std::unique_ptr<LimitedGroup> reads = LimitedGroup::make(LimitedGroup::Kind::Reads, whyNot);
+        if (!reads) {
+            GTEST_SKIP() << whyNot;
+        }
+        if (!reads->limitReads(disk.deviceNumbers(), pace)) {
+            GTEST_SKIP() << "reads from the loop device " << disk.deviceNumbers() << " cannot be slowed here";
+        }
+        ASSERT_TRUE(reads->take(holder.pid()));
+        holder.go();
+        const std::string reading = holder.line();
+        ASSERT_EQ(reading, "reading") << (reading.empty() ? "the reader ended: " + holder.ending() : reading);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        reads->limitReads(disk.deviceNumbers(), 0);
+        const std::string outcome = holder.line();
+        EXPECT_EQ(holder.ending(), "exited 0") << outcome;
+        EXPECT_EQ(outcome.rfind("refused another program opened it for writing while it was read", 0), 0u) << outcome;
+        const double seconds = std::chrono::duration<double>(waited).count();
+        std::cout << "the writer waited " << seconds << " s at " << pace / MB << " MB/s" << std::endl;
+        // About a second; generous for a busy machine and a sanitizer.
+        EXPECT_LT(seconds, 3.0);
+    }
 }
 
 } // namespace leased_mapping_test

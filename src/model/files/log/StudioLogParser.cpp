@@ -30,6 +30,7 @@ namespace {
 
 // The records read where they lie in the mapped file. A file that another program changed while it was read, and that
 // could not be kept, gives no log: the read stops where it was let go, and what was read of it is not what it held.
+// Nor does a file whose disk failed under the read: what was read of it is not what it holds (see LeasedMapping).
 std::unique_ptr<Resource> readMapped(const std::shared_ptr<LeasedMapping>& mapping, std::int64_t remaining,
                                      std::string& refusal, ReadVerdict& verdict, LoadProgress* progress) {
     const auto changed = [&]() -> std::unique_ptr<Resource> {
@@ -40,23 +41,39 @@ std::unique_ptr<Resource> readMapped(const std::shared_ptr<LeasedMapping>& mappi
         verdict = ReadVerdict::Failed;
         return nullptr;
     };
-    switch (bringInPages(*mapping, progress)) {
+    const auto unreadable = [&](const std::string& why) -> std::unique_ptr<Resource> {
+        ostrel::log << ostrel::ERROR << "Error reading the log file: " << why << "." << std::endl;
+        refusal = "it could not be read: " + why;
+        verdict = ReadVerdict::Failed;
+        return nullptr;
+    };
+    std::string why;
+    switch (bringInPages(*mapping, progress, why)) {
     case MappedPagesBringIn::Cancelled:
         return nullptr;
     case MappedPagesBringIn::Lost:
         return changed();
+    case MappedPagesBringIn::Unreadable:
+        return unreadable(why);
     case MappedPagesBringIn::Done:
         break;
     }
-    // The pass reads the header, and the times of a file cut short: held, as a step of the bring-in is.
-    const LeasedMapping::Hold held = mapping->hold();
-    if (!held) {
-        return changed();
+    std::unique_ptr<Log> log;
+    {
+        // The pass reads the header, and the times of a file cut short: held, as a step of the bring-in is.
+        const LeasedMapping::Hold held = mapping->hold();
+        if (!held) {
+            return mapping->unreadable() ? unreadable(mapping->failureReason()) : changed();
+        }
+        LogReadPass pass(LogBlockInput(mapping->data(), mapping->size()),
+                         std::make_unique<oslog::MappedRecords>(mapping), remaining);
+        log = pass.run(refusal);
+        verdict = pass.failed() ? ReadVerdict::Failed : ReadVerdict::Refused;
     }
-    LogReadPass pass(LogBlockInput(mapping->data(), mapping->size()), std::make_unique<oslog::MappedRecords>(mapping),
-                     remaining);
-    std::unique_ptr<Log> log = pass.run(refusal);
-    verdict = pass.failed() ? ReadVerdict::Failed : ReadVerdict::Refused;
+    // Pages brought in may have been dropped since, and have failed when read again.
+    if (mapping->unreadable()) {
+        return unreadable(mapping->failureReason());
+    }
     return log;
 }
 

@@ -47,12 +47,12 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
     view->addWidget(viewerPage);
     view->setCurrentWidget(loadingPage);
     if (log != nullptr) {
-        // The workers read the log's columns, which the tab keeps alive until they are joined.
-        build = std::make_unique<wave_viewer::LogWavesBuild>(*log, factory->recipe());
         ostrel::log << ostrel::DEBUG << "This is a log tab for " << log->path.getUrl() << std::endl;
         ostrel::log << ostrel::DEBUG << "This is a log tab for " << log->path.getName() << std::endl;
     }
     if (log != nullptr && log->mappedFile) {
+        // Nothing of the waves is drawn from a file whose disk failed; the file itself is let go of as the tab is told.
+        viewer->unreadable = [file = log->mappedFile.get()] { return file->unreadable(); };
         // Told on the window's thread between two of its turns, after the file's pages are gone and before anything
         // is drawn again; from the mapping's own thread where no window thread is named (then on this one's next turn).
         lostWatch = log->mappedFile->whenLost([this, guard = lifetime.watch()] {
@@ -66,6 +66,11 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
                 }
             });
         });
+    }
+    if (log != nullptr && !lost) {
+        // The workers read the log's columns, which the tab keeps alive until they are joined. Started once the tab
+        // watches the file: a log lost already is let go of before any worker reads it.
+        build = std::make_unique<wave_viewer::LogWavesBuild>(*log, factory->recipe());
     }
     if (!lost) {
         poll();
@@ -101,8 +106,14 @@ void QtLogTab::loaded() {
     }
 }
 
+bool QtLogTab::unreadable() const {
+    // A disk that failed is told on the page with the mapping's notice, which follows at once with the system's
+    // reason; meanwhile nothing read since is shown.
+    return lost || (log != nullptr && log->mappedFile && log->mappedFile->unreadable());
+}
+
 void QtLogTab::poll() {
-    if (lost) {
+    if (unreadable()) {
         return;
     }
     if (build && !build->isFinished()) {
@@ -132,7 +143,7 @@ double QtLogTab::barAt(double share) const {
 }
 
 void QtLogTab::drawNext() {
-    if (lost) {
+    if (unreadable()) {
         return;
     }
     if (drawn >= prepared.size()) {
@@ -171,7 +182,7 @@ void QtLogTab::drawNext() {
 }
 
 void QtLogTab::showViewer() {
-    if (lost || !view || !viewer) {
+    if (unreadable() || !view || !viewer) {
         return;
     }
     if (!refused.empty()) {
@@ -254,7 +265,7 @@ void QtLogTab::tellRefusals() {
 }
 
 void QtLogTab::revealNext() {
-    if (lost || !viewer) {
+    if (unreadable() || !viewer) {
         return;
     }
     // Showing a lane lays it out, fits it and makes its value grid; the lanes shown in one turn paint in one frame.
@@ -300,13 +311,19 @@ void QtLogTab::showLost() {
     // Nothing reads the numbers any more: the workers stop, and what they or the viewer made of them is not shown.
     build.reset();
     prepared.clear();
+    const bool failed = log->mappedFile && log->mappedFile->unreadable();
     const std::string reason = log->mappedFile ? log->mappedFile->lossReason() : std::string();
-    // What is known: another program asked to write to the file or to cut it, and was let go on. Whether it did
-    // write is not known here (an open for writing may write nothing).
-    const std::string text = "Another program opened its file, " + log->path.getUrl() +
-                             ", to write to it or to cut it, after the log was opened. The studio let go of the file "
-                             "so as not to hold that program back, and could not keep a copy of what it held: " +
-                             reason + ". Open the log again to see what its file holds now.";
+    // What is known: another program asked to write to the file or to cut it, and was let go on (whether it did
+    // write is not known here: an open for writing may write nothing); or the system could not read the file.
+    const std::string text =
+        failed ? "The studio could no longer read its file, " + log->path.getUrl() + ": " + reason +
+                     ". The disk it lies on may have failed or been taken out. The studio let go of the file and shows "
+                     "nothing of the log, so as to show nothing the file does not hold. Open the log again once its "
+                     "disk is back."
+               : "Another program opened its file, " + log->path.getUrl() +
+                     ", to write to it or to cut it, after the log was opened. The studio let go of the file so as "
+                     "not to hold that program back, and could not keep a copy of what it held: " +
+                     reason + ". Open the log again to see what its file holds now.";
     lostPage = makeMessagePage("This log is no longer shown", text, lostNote);
     lostNote->setObjectName("lostNote");
     auto reopen = makeOpenAgainButton(assetManager);
@@ -326,8 +343,9 @@ void QtLogTab::showLost() {
     view->addWidget(lostPage);
     view->setCurrentWidget(lostPage);
     letGoOfWaves();
-    ostrel::log << ostrel::WARNING << "The log " << log->path.getUrl() << " is no longer shown: its file changed ("
-                << reason << ")." << std::endl;
+    ostrel::log << ostrel::WARNING << "The log " << log->path.getUrl()
+                << " is no longer shown: " << (failed ? "its file could not be read (" : "its file changed (") << reason
+                << ")." << std::endl;
 }
 
 void QtLogTab::letGoOfWaves() {
@@ -345,6 +363,13 @@ void QtLogTab::letGoOfWaves() {
         }
     }
     viewer.reset();
+    // The log's own views of its file, and the file: nothing reads them any more (the workers are joined, the viewer
+    // is gone), so that with the last of them the file's range is unmapped, off the window's thread too.
+    if (log != nullptr) {
+        levels->signals = std::move(log->signals);
+        log->signals.clear();
+        levels->mappedFile = std::move(log->mappedFile);
+    }
     if (freeing.joinable()) {
         freeing.join();
     }

@@ -35,8 +35,10 @@
 //
 // A log read in place from its file shows that file as it was opened. Should another program open the file to write to
 // it or cut it, and the studio not be able to keep a copy of what it held, the tab stops showing the log at once and
-// says so on a page of its own, with the reason and a button that opens the log again as its file now is; the waves'
-// memory is let go meanwhile, off the window's thread.
+// says so on a page of its own, with the reason and a button that opens the log again as its file now is; so it does
+// when the disk the file lies on fails, with the system's reason, drawing nothing read from it since. The waves' memory
+// is let go meanwhile, off the window's thread, and with the last of the log's views of its file the file is let go
+// of too: its range unmapped, its descriptor closed.
 //
 // A log whose file was cut part-way through a record shows the reader's note on it in a line above the waves. A signal
 // whose wave cannot be made (its times do not increase, say) is told in a message when the tab meets it, and stays
@@ -111,8 +113,10 @@ private:
     // why and offers to open the log again.
     void showLost();
     // Lets go of the waves of a log no longer shown: the viewer goes, and the memory of their levels is freed off the
-    // window's thread.
+    // window's thread, with the log's columns and its mapped file.
     void letGoOfWaves();
+    // Whether the log is no longer shown, or can no longer be read (its disk failed).
+    bool unreadable() const;
 
     Log* log = nullptr;
     std::unique_ptr<wave_viewer::LogWavesBuild> build;
@@ -124,11 +128,14 @@ private:
     bool lost = false;
     // Told, on the window's thread, when the mapped file's numbers are lost.
     LeasedMapping::Watch lostWatch;
-    // What the waves of a lost log held, freed on `freeing`, which the tab joins.
+    // What the waves of a lost log held, freed on `freeing`, which the tab joins; the views of the file first, last
+    // the levels.
     struct WavesLetGo {
         std::vector<std::unique_ptr<wave_viewer::Downsampler>> downsamplers;
         std::vector<wave_viewer::ValueExtremes> extremes;
         std::vector<std::unique_ptr<wave_viewer::Wave>> waves;
+        std::vector<LogSignal> signals;
+        std::shared_ptr<const LeasedMapping> mappedFile;
     };
     std::thread freeing;
     // The share of the bar the read's page had shown when this tab took its place.

@@ -181,9 +181,11 @@ void CursorController::updateMeasurements() {
     for (WaveLane* lane : waveLanes) {
         const double y0 = lane->getY(t0);
         const double y1 = lane->getY(t1);
-        WaveLaneControl::setValueQLabel("Δy", fixed4(y1 - y0), lane->control.deltaYLabel);
-        WaveLaneControl::setValueQLabel("y0", fixed4(y0), lane->control.y0Label);
-        WaveLaneControl::setValueQLabel("y1", fixed4(y1), lane->control.y1Label);
+        // Read after the disk failed, they may be its zeros.
+        const bool read = !(unreadable && unreadable());
+        WaveLaneControl::setValueQLabel("Δy", read ? fixed4(y1 - y0) : "", lane->control.deltaYLabel);
+        WaveLaneControl::setValueQLabel("y0", read ? fixed4(y0) : "", lane->control.y0Label);
+        WaveLaneControl::setValueQLabel("y1", read ? fixed4(y1) : "", lane->control.y1Label);
     }
 }
 

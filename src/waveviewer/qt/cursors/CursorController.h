@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,8 @@ public:
     std::vector<WaveLane*> waveLanes;
     std::map<Lane*, std::map<Cursors, std::unique_ptr<Overlay>>> laneCursors;
     bool measurementsOn = false;
+    // Whether the lanes' numbers can no longer be read: the measurements then say nothing of what was read.
+    std::function<bool()> unreadable;
     int heldFlag = 0;
 
 private:

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace ostrel_test {
+
+// A disk of the test's own that can be made to fail as a pulled-out USB disk does: an ext4 file system made on an image
+// file in a fresh temporary folder, mounted from a loop device in that folder. Once `cut`, the image is empty and
+// every read of the device fails (the system's "Input/output error"); what the page cache holds of its files is still
+// read from there, until it is dropped.
+//
+// It takes root and a loop device; where either cannot be had, `whyNot` says why (the test skips with it). Each disk
+// has its own folder and the system picks a free loop device, so that tests running beside each other never meet.
+// It is unmounted, its device let go and its folder removed when it goes, and also when the test's process ends
+// without that (a crash): a small shell process started with it, waiting on a pipe from the test, does it then.
+class LoopDisk {
+public:
+    explicit LoopDisk(std::uint64_t bytes);
+    ~LoopDisk();
+    LoopDisk(const LoopDisk&) = delete;
+    LoopDisk& operator=(const LoopDisk&) = delete;
+
+    // Empty once the disk is mounted.
+    const std::string& whyNot() const { return whyNot_; }
+    // Where its file system is mounted.
+    const std::filesystem::path& folder() const { return mounted_; }
+    // The loop device's numbers, "major:minor", as the control groups name a disk.
+    const std::string& deviceNumbers() const { return numbers_; }
+    // Every read of the device fails from now on.
+    void cut();
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path image_;
+    std::filesystem::path mounted_;
+    std::string numbers_;
+    std::string whyNot_;
+    bool mountedNow_ = false;
+    pid_t keeper_ = -1;
+    int keeperInput_ = -1;
+};
+
+// Drops what the page cache holds of a file (written out first): its next reads come from its disk.
+void dropCachedPages(const std::filesystem::path& file);
+
+} // namespace ostrel_test
