@@ -2,7 +2,7 @@
 
 #include "compile/ZipFile.h"
 #include "core/Logger.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 
 #include <map>
 #include <stdexcept>

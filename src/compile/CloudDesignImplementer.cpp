@@ -3,8 +3,8 @@
 #include "compile/NetlistGenerator.h"
 #include "compile/ZipFile.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/files/ConfinedFolder.h"
-#include "core/system/SystemErrorText.h"
 
 #include <algorithm>
 #include <cctype>

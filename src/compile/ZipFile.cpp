@@ -1,9 +1,9 @@
 #include "compile/ZipFile.h"
 
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/TextShortening.h"
 #include "core/files/FileReading.h"
-#include "core/system/SystemErrorText.h"
 
 #include <sys/stat.h>
 #include <zip.h>

@@ -2,7 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/NumberText.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"

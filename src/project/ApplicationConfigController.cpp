@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/files/FileReading.h"
-#include "core/system/SystemErrorText.h"
 #include "project/ResourceService.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "model/files/ResourceParser.h"
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "core/SystemErrorText.h"
 #include "core/files/FileReading.h"
-#include "core/system/SystemErrorText.h"
 
 ResourceRepository::ResourceRepository() = default;
 

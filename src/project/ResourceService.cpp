@@ -9,9 +9,9 @@
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/files/FileReading.h"
 #include "core/files/ReadableFile.h"
-#include "core/system/SystemErrorText.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"

@@ -6,7 +6,7 @@
 #include "app/NavigationService.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "model/resources/Project.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/files/PathText.h"
-#include "core/system/SystemErrorText.h"
 
 namespace fs = std::filesystem;
 

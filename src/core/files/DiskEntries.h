@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/files/FileTimePoint.h"
+#include "core/FileTimePoint.h"
 
 // What is on disk at a path, and the folders and entries themselves: looks at a path's status, made, renamed and
 // removed entries, and the listing of a folder. Contents are read and written elsewhere (FileReading, FileWriting).

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/SystemErrorText.h"
 #include "core/files/DescriptorStream.h"
 #include "core/files/ReadableFile.h"
-#include "core/system/SystemErrorText.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "core/Logger.h"
+#include "core/WriteAll.h"
 #include "core/files/ConfinedFolder.h"
 #include "core/files/FileReading.h"
 #include "core/files/ReadableFile.h"
-#include "core/files/WriteAll.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 
 WriteResult WriteResult::refusal(std::string reason) {
     WriteResult result;

@@ -1,7 +1,7 @@
 #include "device/recording/LogBufferController.h"
 
 #include "core/Logger.h"
-#include "core/files/WriteAll.h"
+#include "core/WriteAll.h"
 #include "model/files/log/OslogFormat.h"
 
 #include <algorithm>

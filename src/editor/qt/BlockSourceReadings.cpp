@@ -10,9 +10,9 @@
 #include <optional>
 #include <utility>
 
+#include "core/SystemErrorText.h"
 #include "core/files/DiskEntries.h"
 #include "core/system/BackgroundPriority.h"
-#include "core/system/SystemErrorText.h"
 #include "model/sources/BlockSourceReader.h"
 
 namespace {

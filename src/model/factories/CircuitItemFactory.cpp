@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "model/AlgoConfig.h"
 #include "model/files/designs/ItemPositions.h"
 #include "model/sources/BlockSourceReading.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <exception>
 
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "model/sources/BlockSourceReader.h"
 #include "model/sources/IncludedSourceReader.h"
 #include "model/sources/c/CPortParser.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FileTimePoint.h"
 #include "core/files/DiskEntries.h"
-#include "core/files/FileTimePoint.h"
 
 namespace ostrel {
 

@@ -9,9 +9,9 @@
 
 #include <locale.h>
 
+#include "core/SystemErrorText.h"
 #include "core/files/DiskEntries.h"
 #include "core/files/FileReading.h"
-#include "core/system/SystemErrorText.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
