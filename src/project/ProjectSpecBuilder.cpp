@@ -7,9 +7,11 @@
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/files/DiskEntries.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/build/ProjectInterfaceParser.h"
 #include "model/files/designs/StudioCircuitParser.h"
+#include "model/resources/BuildLayout.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ProjectInterface.h"
 #include "project/ResourceService.h"
@@ -118,12 +120,8 @@ void ProjectSpecBuilder::forgetProject(const std::string& projectUrl) {
 
 ProjectSpecBuilder::Seen ProjectSpecBuilder::look(const std::string& path) const {
     Seen seen;
-    try {
-        seen.stamp = entries.getFileStamp(path);
-        seen.known = true;
-    } catch (const std::exception&) {
-        // Unknown: never taken as unchanged, so the file is simply read again.
-    }
+    // Unknown when the file system cannot say: never taken as unchanged, so the file is simply read again.
+    seen.known = ostrel::disk_entries::getFileStamp(path, seen.stamp).ok();
     return seen;
 }
 
@@ -159,11 +157,17 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
 }
 
 std::unique_ptr<ResourceDTO> ProjectSpecBuilder::readInterface(const std::string& projectUrl) const {
-    const std::string interfaceUrl = projectUrl + "/build/interface.yml";
+    const std::string interfaceUrl = build_layout::interfacePath(projectUrl);
+    bool built = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(interfaceUrl, built); !looked.ok()) {
+        ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
+                    << " could not be read: " << looked.message() << std::endl;
+        return nullptr;
+    }
+    if (!built) {
+        return nullptr;
+    }
     try {
-        if (!entries.pathExists(interfaceUrl)) {
-            return nullptr;
-        }
         ProjectInterfaceParser parser;
         std::unique_ptr<ResourceDTO> interfaceDTO = resourceService.load(parser, interfaceUrl);
         if (interfaceDTO && dynamic_cast<const ProjectInterface*>(interfaceDTO->resource.get()) != nullptr) {

@@ -64,7 +64,7 @@ private:
     // What one look at a file told: unknown when the file system could not say, else missing or its stamp.
     struct Seen {
         bool known = false;
-        std::optional<DiskEntries::FileStamp> stamp;
+        std::optional<ostrel::disk_entries::FileStamp> stamp;
         bool operator==(const Seen&) const = default;
     };
     struct Kept {
@@ -83,7 +83,6 @@ private:
                   LoadProgress* progress) const;
     std::unique_ptr<ResourceDTO> readInterface(const std::string& projectUrl) const;
 
-    DiskEntries entries;
     ResourceService& resourceService;
     CircuitItemFactory& circuitItemFactory;
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/files/DiskEntries.h"
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -123,7 +121,6 @@ private:
     ProjectService& projectService;
     ResourceService& resourceService;
     ApplicationConfigController& appConfigController;
-    DiskEntries entries;
     AssetManager& assetManager;
     UIGraphicsAccesoryBuilder& uiBuilder;
     BuildFactory buildFactory;
