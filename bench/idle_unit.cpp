@@ -127,7 +127,8 @@ public:
         std::filesystem::create_directories(folder);
         imagePath = (folder / "Ostrel.bin").string();
         const std::vector<std::uint8_t> bytes = image().encode();
-        if (const WriteResult written = writing.writeFile(imagePath, std::string(bytes.begin(), bytes.end()));
+        if (const WriteResult written =
+                ostrel::file_writing::writeFile(imagePath, std::string(bytes.begin(), bytes.end()));
             !written.ok()) {
             throw std::runtime_error("The image could not be written: " + written.reason());
         }
@@ -149,7 +150,6 @@ public:
 
     ostrel::platform::SimulatedBus bus;
     std::mutex d3xxMutex;
-    FileWriting writing;
     std::filesystem::path folder;
     std::string imagePath;
     std::unique_ptr<HILDeviceController> controller;

@@ -90,7 +90,7 @@ bool ExplorerController::refuseVanished(const std::vector<std::string>& path) {
     } else {
         const ProjectDTO dto = projectService.getProject(project);
         const std::string file = ResourcePath(path, dto.path.root, resource_kind::extensionOf(path[2])).getUrl();
-        if (!dto.path.root.empty() && DiskEntries().isMissing(file)) {
+        if (!dto.path.root.empty() && ostrel::disk_entries::isMissing(file)) {
             text = "The file " + file + " is gone: the " + what + " of the project " + quotedName(project) +
                    " cannot be opened.";
         }

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "core/files/ConfinedFolder.h"
-#include "core/files/DiskEntries.h"
-#include "core/files/PathText.h"
 
-// The project folder a build works in, and the folders the build lays out below it: the scratch folder "tmp" (the
-// netlist in tmp/netlist/netlist.yml, the upload archives, the received result) and the build folder "build".
+// The project folder a build works in, and the folders the build lays out below it (see BuildLayout): the scratch
+// folder (the netlist, the upload archives, the received result) and the build folder.
 //
 // The project folder is opened once, on first use (a build's start), and held until release(): whatever the build
 // writes goes to that folder or nowhere, however the project's path leads by then. Every file and folder below it is
@@ -26,9 +24,6 @@ public:
         OutsideProject(const std::string& path, const std::string& folder);
         std::string path;
     };
-
-    static constexpr const char* scratchFolderName = "tmp";
-    static constexpr const char* buildFolderName = "build";
 
     // folder: the project's folder as the spec names it; empty for a spec that names none.
     explicit BuildFolders(std::string folder);
@@ -55,8 +50,8 @@ public:
     // Empties the scratch folder without following any link in it: whatever was left or planted there goes, and
     // nothing else.
     void clearScratch();
-    // Writes the netlist that `make` gives to tmp/netlist/netlist.yml and returns its text. The way there is checked
-    // before `make` runs, as its folders are made when it is written.
+    // Writes the netlist that `make` gives to its place in the scratch folder and returns its text. The way there is
+    // checked before `make` runs, as its folders are made when it is written.
     std::string storeNetlist(const std::function<std::vector<char>()>& make);
     // Keeps an archive to be sent in the scratch folder under a fresh name (32 hexadecimal digits and ".zip"), which
     // it returns; its encrypted form goes beside it, under that name and "_encrypted".
@@ -67,7 +62,5 @@ private:
     static std::string newArchiveName();
 
     std::string folder;
-    PathText paths;
-    DiskEntries entries;
     std::optional<ConfinedFolder> held; // see project()
 };

@@ -2,7 +2,8 @@
 
 #include "compile/ZipFile.h"
 #include "core/Logger.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
+#include "model/resources/BuildLayout.h"
 
 #include <map>
 #include <stdexcept>
@@ -46,11 +47,11 @@ BuildResultStore::Outcome BuildResultStore::store(const std::string& payload) {
         scratch.removeLeftover(receivedArchiveName);
         scratch.createFile(receivedArchiveName, payload);
         std::map<std::string, std::vector<char>> files = ZipFile::extractFilesFromBytes(
-            payload, scratch.pathOf(receivedArchiveName), {imageFileName, interfaceFileName});
-        auto image = files.find(imageFileName);
+            payload, scratch.pathOf(receivedArchiveName), {build_layout::IMAGE, build_layout::INTERFACE});
+        auto image = files.find(build_layout::IMAGE);
         if (image == files.end() || image->second.empty()) {
-            throw ZipFile::Error(std::string("The received build holds no device image: its entry \"") + imageFileName +
-                                 (image == files.end() ? "\" is missing." : "\" is empty."));
+            throw ZipFile::Error(std::string("The received build holds no device image: its entry \"") +
+                                 build_layout::IMAGE + (image == files.end() ? "\" is missing." : "\" is empty."));
         }
 
         // Unpack beside the build folder and swap it in only once everything is written.
@@ -87,18 +88,18 @@ BuildResultStore::Outcome BuildResultStore::store(const std::string& payload) {
 
 void BuildResultStore::replaceBuildFolder(const ConfinedFolder& project, const ConfinedFolder& scratch) {
     // A build folder that leads elsewhere is not replaced: named, rather than swapped for a folder of our own.
-    folders.pathBelow(BuildFolders::buildFolderName);
+    folders.pathBelow(build_layout::BUILD_FOLDER);
     scratch.removeLeftover(previousBuildName);
-    const bool hadBuild = project.has(BuildFolders::buildFolderName);
+    const bool hadBuild = project.has(build_layout::BUILD_FOLDER);
     if (hadBuild) {
-        project.move(BuildFolders::buildFolderName, scratch, previousBuildName);
+        project.move(build_layout::BUILD_FOLDER, scratch, previousBuildName);
     }
     try {
-        scratch.move(unpackedBuildName, project, BuildFolders::buildFolderName);
+        scratch.move(unpackedBuildName, project, build_layout::BUILD_FOLDER);
     } catch (const std::exception&) {
         try {
             if (hadBuild) {
-                scratch.move(previousBuildName, project, BuildFolders::buildFolderName);
+                scratch.move(previousBuildName, project, build_layout::BUILD_FOLDER);
             }
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "The previous build remains in " << scratch.pathOf(previousBuildName)

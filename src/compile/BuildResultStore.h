@@ -12,8 +12,6 @@
 // that folder or nowhere. What is in the way (a link, or anything else the build did not make) is refused and named.
 class BuildResultStore {
 public:
-    static constexpr const char* imageFileName = "Ostrel.bin";
-    static constexpr const char* interfaceFileName = "interface.yml";
     // Heads the reason of a result that came whole but was kept nowhere: the files were received.
     static constexpr const char* resultNotKept = "The service finished the build and its files were received, but ";
 

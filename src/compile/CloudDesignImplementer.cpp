@@ -3,8 +3,10 @@
 #include "compile/NetlistGenerator.h"
 #include "compile/ZipFile.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/files/ConfinedFolder.h"
-#include "core/system/SystemErrorText.h"
+#include "core/files/StudioPlaces.h"
+#include "model/resources/BuildLayout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,9 +29,6 @@ constexpr const char* unknownStatus = "Unknown status.";
 constexpr const char* cancelledByUser = "Build cancelled by the user.";
 // Followed by the system's reason: the circuits are not at fault.
 constexpr const char* storageFailure = "Nothing was built: the build's files could not be stored. ";
-
-// The one entry of the upload archive: the netlist.
-constexpr const char* netlistEntryName = "netlist.yml";
 
 std::atomic<std::size_t> runningPolls{0};
 
@@ -147,7 +146,8 @@ void CloudDesignImplementer::start() {
     if (encryptUpload) {
         try {
             // The key lives with the studio's own files, never in whatever folder the studio was started from.
-            std::string folder = keyFolder.empty() ? places.getConfigPath(studioConfigFolder) : keyFolder;
+            std::string folder =
+                keyFolder.empty() ? ostrel::studio_places::getConfigPath(studioConfigFolder) : keyFolder;
             encryption = std::make_unique<UploadEncryption>(folder, keyFileName);
         } catch (const std::exception& error) {
             ostrel::log << ostrel::ERROR << "Upload encryption: " << ostrel::system_error_text::textOf(error)
@@ -291,7 +291,7 @@ void CloudDesignImplementer::packAndSendSourceFiles() {
         throw std::runtime_error("No netlist to send: it was not generated");
     }
     // What is sent is what was packed here, never whatever the stored files' names lead to when read back.
-    std::string upload = ZipFile::packFiles({{netlistEntryName, netlistText}});
+    std::string upload = ZipFile::packFiles({{build_layout::NETLIST, netlistText}});
     const std::string archive = folders.keepUpload(upload);
     if (encryptUpload) {
         if (!encryption) {

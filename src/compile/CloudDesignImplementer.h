@@ -14,7 +14,6 @@
 #include "compile/BuildServiceClient.h"
 #include "compile/DesignImplementer.h"
 #include "compile/UploadEncryption.h"
-#include "core/files/StudioPlaces.h"
 
 // Builds a project on the remote build service: checks the token, writes and packs the netlist of the top circuit,
 // submits it, then polls the build's state on one thread at a time and, once the service is done, has the device
@@ -41,8 +40,6 @@ public:
     // spec is read again from the new interface description.
     using SpecCacheInvalidator = std::function<void(const std::string& projectName)>;
 
-    static constexpr const char* imageFileName = BuildResultStore::imageFileName;
-    static constexpr const char* interfaceFileName = BuildResultStore::interfaceFileName;
     // Replies in a row that came but cannot be read (an HTTP error status, an empty body, no status in it, a status
     // the studio does not know) after which the build is given up as failed. Fewer show as an unknown status.
     static constexpr int maxUnreadableReplies = 10;
@@ -104,7 +101,7 @@ public:
     // build folder (see BuildResultStore::store); the project's cached spec is then read again. False, with the
     // previous build left as it was, when the result is not kept; refusal, when given, then receives the reason.
     bool unpackResult(const std::string& payload, std::string* refusal = nullptr);
-    // Writes the netlist of the top circuit to tmp/netlist/netlist.yml and keeps it for packAndSendSourceFiles;
+    // Writes the netlist of the top circuit to its place in the scratch folder and keeps it for packAndSendSourceFiles;
     // throws on a circuit that fails its checks, on a source outside the project folder that
     // allowSourcesOutsideProject did not name, and with ConfinedFolder::Refused on a link in the way.
     void generateNetlist();
@@ -173,7 +170,6 @@ private:
     // Set once the build has ended, by the service's final answer or by a cancellation; nothing is polled or
     // consumed afterwards.
     bool ended = false;
-    StudioPlaces places;
     std::string baseUrl;
     std::string token; // secret: never logged
     std::string buildMode;

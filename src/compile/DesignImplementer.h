@@ -30,7 +30,7 @@ public:
     DesignImplementer(const DesignImplementer&) = delete;
     DesignImplementer& operator=(const DesignImplementer&) = delete;
 
-    // The files outside the project folder (as PathText::resolvedPath gives them) that the user agreed
+    // The files outside the project folder (as path_text::resolvedPath gives them) that the user agreed
     // this build may read and send; any other file outside the project stops the build. Set before start().
     void allowSourcesOutsideProject(std::vector<std::string> files) { allowedOutsideSources = std::move(files); }
 

@@ -10,6 +10,7 @@
 #include "compile/CircuitChecks.h"
 #include "core/files/PathText.h"
 #include "model/files/build/NetlistSerializer.h"
+#include "model/resources/BuildLayout.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/sources/BlockSourceReader.h"
 #include "project/ResourceService.h"
@@ -22,9 +23,10 @@ bool isBlock(const DesignItem& item) {
     return item.spec.typeName == "Block" || item.spec.typeName == "CBlock";
 }
 
-std::string sourceFileOf(const DesignItem& item, const std::string& projectFolder, const PathText& paths) {
+std::string sourceFileOf(const DesignItem& item, const std::string& projectFolder) {
     const auto file = item.attributes.find("FileName");
-    return paths.resolveFromProject(file == item.attributes.end() ? std::string() : file->second, projectFolder);
+    return ostrel::path_text::resolveFromProject(file == item.attributes.end() ? std::string() : file->second,
+                                                 projectFolder);
 }
 
 // The blocks of the top circuit and of every circuit its sheets show, directly or through other sheets: those that
@@ -77,13 +79,12 @@ SourceOutsideProject::SourceOutsideProject(const std::string& file)
       path(file) {}
 
 std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec) {
-    const PathText paths;
     std::set<std::string> outside;
     // Asked on the window's thread before a build: flattening would read every block's source to fit its pins.
     for (const DesignItem* block : blocksUnderTop(projectSpec)) {
-        const std::string path = sourceFileOf(*block, projectSpec.projectUrl, paths);
-        if (!path.empty() && !paths.liesInside(path, projectSpec.projectUrl)) {
-            outside.insert(paths.resolvedPath(path));
+        const std::string path = sourceFileOf(*block, projectSpec.projectUrl);
+        if (!path.empty() && !ostrel::path_text::liesInside(path, projectSpec.projectUrl)) {
+            outside.insert(ostrel::path_text::resolvedPath(path));
         }
     }
     return std::vector<std::string>(outside.begin(), outside.end());
@@ -91,7 +92,6 @@ std::vector<std::string> sourcesOutsideProject(const ProjectSpec& projectSpec) {
 
 Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& projectFolder,
                      const std::vector<std::string>& allowedOutside) {
-    const PathText paths;
     Netlist netlist;
     for (const auto& [name, net] : flattened.nets) {
         std::vector<NetlistComponentPin>& pins = netlist.nets[name];
@@ -109,10 +109,10 @@ Netlist buildNetlist(const IntermediateNetlist& flattened, const std::string& pr
         component.attributes = item.attributes;
         component.attributes.erase("Name");
         if (isBlock(item)) {
-            const std::string path = sourceFileOf(item, projectFolder, paths);
+            const std::string path = sourceFileOf(item, projectFolder);
             // The circuit file may come from anyone: what it names outside the project is sent only as agreed.
-            if (!path.empty() && !paths.liesInside(path, projectFolder)) {
-                const std::string resolved = paths.resolvedPath(path);
+            if (!path.empty() && !ostrel::path_text::liesInside(path, projectFolder)) {
+                const std::string resolved = ostrel::path_text::resolvedPath(path);
                 if (std::find(allowedOutside.begin(), allowedOutside.end(), resolved) == allowedOutside.end()) {
                     throw SourceOutsideProject(resolved);
                 }
@@ -137,7 +137,7 @@ void generateNetlist(const ProjectSpec& projectSpec, ResourceService& resourceSe
                      const std::vector<std::string>& allowedOutside) {
     const ResourceDTO netlist(std::make_shared<Netlist>(checkedNetlist(projectSpec, allowedOutside)));
     NetlistSerializer serializer;
-    const std::string path = projectSpec.projectUrl + NETLIST_FILE;
+    const std::string path = build_layout::netlistPath(projectSpec.projectUrl);
     // The build would otherwise submit a missing or stale netlist as if all were well.
     if (!resourceService.save(serializer, path, netlist)) {
         throw std::runtime_error("Could not write the netlist file " + path);

@@ -1,6 +1,7 @@
 #include "compile/UploadEncryption.h"
 
 #include "core/Logger.h"
+#include "core/files/PathText.h"
 #include "core/files/ReadableFile.h"
 
 #include <openssl/bio.h>
@@ -10,7 +11,6 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -118,7 +118,7 @@ std::string LongEncrypter::encrypt(const std::string& data) const {
 }
 
 EVP_PKEY* UploadEncryption::readPublicKey(const std::string& keyFolder, const std::string& keyFileName) {
-    if (!std::filesystem::path(keyFolder).is_absolute()) {
+    if (!ostrel::path_text::isAbsolute(keyFolder)) {
         ostrel::log << ostrel::WARNING << "The public key is read only from the program's data folder, not from "
                     << keyFolder << std::endl;
         failKeyFile("Failed to open public key file");

@@ -1,9 +1,9 @@
 #include "compile/ZipFile.h"
 
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/TextShortening.h"
 #include "core/files/FileReading.h"
-#include "core/system/SystemErrorText.h"
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -215,7 +215,7 @@ std::map<std::string, std::vector<char>> ZipFile::extractFiles(const std::string
     int code = 0;
     // libzip takes an empty file for an empty archive; for a received build it is no archive at all.
     std::int64_t size = 0;
-    if (const ReadResult read = FileReading().measure(archivePath, size); !read.ok()) {
+    if (const ReadResult read = ostrel::file_reading::measure(archivePath, size); !read.ok()) {
         throw unreadable(archivePath, read.code() ? ostrel::system_error_text::reasonOf(read.code()) : read.reason());
     }
     if (size == 0) {

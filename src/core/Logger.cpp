@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "core/files/WriteAll.h"
+#include "core/WriteAll.h"
 
 namespace ostrel {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/files/FileTimePoint.h"
+#include "core/FileTimePoint.h"
 
 // Times as the user reads them, in the local time zone.
 namespace ostrel::time_text {

@@ -2,7 +2,8 @@
 
 #include "core/Logger.h"
 #include "core/NumberText.h"
-#include "core/system/SystemErrorText.h"
+#include "core/files/DiskEntries.h"
+#include "core/files/PathText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceService.h"
@@ -27,7 +28,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -98,8 +98,7 @@ std::vector<std::string> DeviceConfigService::getResourcesAvailable(const std::s
 std::vector<std::string> DeviceConfigService::getBuiltProjects() const {
     std::vector<std::string> built;
     for (const std::string& name : projectService.getProjectNames()) {
-        const std::string folder = projectService.getProject(name).path.getUrl();
-        if (!folder.empty() && entries.pathExists(paths.joinPaths({folder, "build", "Ostrel.bin"}))) {
+        if (projectService.isProjectBuilt(name)) {
             built.push_back(name);
         }
     }
@@ -206,10 +205,10 @@ std::string DeviceConfigService::loadLogConfiguration(const std::string& serial)
     }
     // A file, or a link to nowhere or round in a loop, where the project's log folder goes: nothing can be recorded
     // there, and the warning says why.
-    const std::string logPlace = paths.joinPaths(
+    const std::string logPlace = ostrel::path_text::joinPaths(
         {projectService.getProject(device.configuration.projectName).path.getUrl(), resource_kind::LOG});
-    if (const std::string notFolder = entries.whyNotAFolder(logPlace); !notFolder.empty()) {
-        const std::string url = paths.joinPaths(
+    if (const std::string notFolder = ostrel::disk_entries::whyNotAFolder(logPlace); !notFolder.empty()) {
+        const std::string url = ostrel::path_text::joinPaths(
             {logPlace, resource_kind::fileNameOf(resource_kind::LOG, device.configuration.logSetupName)});
         tellNoLog(device,
                   "the log file " + url + " could not be written (its folder " + logPlace + " " + notFolder + ").");
@@ -218,16 +217,16 @@ std::string DeviceConfigService::loadLogConfiguration(const std::string& serial)
     configLogUrl(serial);
     const std::string url = getDevice(serial).configuration.logFileUrl;
     // A project gets its log folder with its first recording.
-    const std::string logFolder = entries.getDirectoryPath(url);
+    std::string logFolder;
+    EntryResult made = ostrel::disk_entries::getDirectoryPath(url, logFolder);
+    if (made.ok() && !logFolder.empty()) {
+        made = ostrel::disk_entries::createDirectory(logFolder); // refused when it is there already
+    }
     std::string folderFault;
-    try {
-        if (!logFolder.empty() && !entries.pathExists(logFolder)) {
-            entries.createDirectory(logFolder);
-        }
-    } catch (const std::exception& e) {
-        folderFault = ostrel::system_error_text::textOf(e);
-        ostrel::log << ostrel::ERROR << "Cannot create the log folder " << logFolder << ": "
-                    << ostrel::system_error_text::textOf(e) << std::endl;
+    if (made.failed()) {
+        folderFault = made.message();
+        ostrel::log << ostrel::ERROR << "Cannot create the log folder " << logFolder << ": " << folderFault
+                    << std::endl;
     }
     device.application->setLogSizeLimit(device.configuration.logSizeLimitBytes());
     // The file first: a sample meeting the logging flag before its file would be refused and reported. A log that

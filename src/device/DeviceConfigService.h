@@ -1,8 +1,5 @@
 #pragma once
 
-#include "core/files/DiskEntries.h"
-#include "core/files/PathText.h"
-
 #include "device/DeviceConfiguration.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceRunConfigurator.h"
@@ -143,7 +140,5 @@ private:
 
     DeviceService& deviceService;
     ProjectService& projectService;
-    PathText paths;
-    DiskEntries entries;
     UIGraphicsAccesoryBuilder* messages = nullptr;
 };

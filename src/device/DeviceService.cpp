@@ -2,7 +2,6 @@
 
 #include "core/Logger.h"
 #include "core/files/DiskEntries.h"
-#include "core/files/PathText.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/HILDeviceDataApplication.h"
@@ -10,6 +9,7 @@
 #include "device/controller/HILDeviceController.h"
 #include "device/scope/HILDeviceScopeApplication.h"
 #include "device/signals/Translator.h"
+#include "model/resources/BuildLayout.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
 #include "project/Workspace.h"
@@ -75,7 +75,7 @@ void DeviceService::loadProject(const std::string& serial, const std::string& pr
             // The signals alone: the project's circuits are not needed here, and may take long to read.
             const std::shared_ptr<const ProjectInterface> built = projects->getProjectSignals(projectName);
             const std::string folder = projects->getProject(projectName).path.getUrl();
-            const std::string imagePath = PathText().joinPaths({folder, "build", "Ostrel.bin"});
+            const std::string imagePath = build_layout::imagePath(folder);
             // Nothing is changed for an image that cannot be booted: the unit keeps running what it has, and host
             // and unit keep agreeing on the tables.
             const std::string fault =
@@ -163,7 +163,7 @@ std::string DeviceService::vanishedProjectFolder(const std::string& projectName)
         return {};
     }
     // A folder whose presence cannot be told (a permission on the way) is not called gone.
-    return DiskEntries().isMissing(folder) ? folder : std::string();
+    return ostrel::disk_entries::isMissing(folder) ? folder : std::string();
 }
 
 std::string DeviceService::vanishedFolderText(const std::string& projectName, const std::string& folder) {

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
+#include "core/files/DiskEntries.h"
 #include "core/files/FileReading.h"
-#include "core/system/SystemErrorText.h"
+#include "core/files/FileWriting.h"
+#include "core/files/PathText.h"
+#include "core/files/StudioPlaces.h"
 #include "project/ResourceService.h"
 
 namespace {
@@ -19,9 +23,7 @@ const char* const CONFIG_FILE_NAME = "app_cfg.yml";
 
 std::string defaultConfigPath() {
     try {
-        const PathText paths;
-        const StudioPlaces places;
-        return paths.joinPaths({places.getConfigPath(APPLICATION_NAME), CONFIG_FILE_NAME});
+        return ostrel::path_text::joinPaths({ostrel::studio_places::getConfigPath(APPLICATION_NAME), CONFIG_FILE_NAME});
     } catch (const std::exception& error) {
         ostrel::log << ostrel::WARNING << "No folder for the studio's settings ("
                     << ostrel::system_error_text::textOf(error) << "); using the working folder" << std::endl;
@@ -32,9 +34,7 @@ std::string defaultConfigPath() {
 // Beside the executable, where an older studio kept its settings; empty when the executable cannot be located.
 std::string defaultLegacyPath() {
     try {
-        const PathText paths;
-        const StudioPlaces places;
-        return paths.joinPaths({places.getExePath(), CONFIG_FILE_NAME});
+        return ostrel::path_text::joinPaths({ostrel::studio_places::getExePath(), CONFIG_FILE_NAME});
     } catch (const std::exception&) {
         return {};
     }
@@ -52,11 +52,20 @@ std::unique_ptr<ApplicationConfig> copyOf(const ApplicationConfig& source) {
 // A write of the user's own file, which a dotfile manager may have made a link: the links at its name are followed,
 // and `write` replaces the file they lead to beside itself, so that the links stay. Refused, naming the link, when
 // they lead nowhere or round in a loop.
-WriteResult throughLinks(const DiskEntries& entries, const std::string& path,
-                         const std::function<WriteResult(const std::string& target)>& write) {
-    std::string refusal;
-    const std::optional<std::string> target = entries.followLinks(path, &refusal);
-    return target ? write(*target) : WriteResult::refusal(refusal);
+WriteResult throughLinks(const std::string& path, const std::function<WriteResult(const std::string& target)>& write) {
+    std::string target;
+    if (const EntryResult followed = ostrel::disk_entries::followLinks(path, target); !followed.ok()) {
+        return WriteResult::refusal(followed.reason());
+    }
+    return write(target);
+}
+
+// Owner-only once written, whatever the file kept; a WARNING when that cannot be done.
+void keepToOwner(const std::string& path) {
+    if (const EntryResult restricted = ostrel::disk_entries::restrictToOwner(path); !restricted.ok()) {
+        ostrel::log << ostrel::WARNING << "Could not restrict permissions on " << path << ": " << restricted.reason()
+                    << std::endl;
+    }
 }
 
 } // namespace
@@ -76,26 +85,33 @@ ApplicationConfigController::ApplicationConfigController(ResourceService& resour
 ApplicationConfigController::~ApplicationConfigController() = default;
 
 void ApplicationConfigController::migrateLegacyConfig() {
-    try {
-        if (entries.pathExists(configPath) || legacyPath.empty() || legacyPath == configPath ||
-            !entries.pathExists(legacyPath)) {
-            return;
+    bool there = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(configPath, there); !looked.ok()) {
+        notMigrated(looked.message());
+        return;
+    }
+    if (there || legacyPath.empty() || legacyPath == configPath) {
+        return;
+    }
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(legacyPath, there); !looked.ok() || !there) {
+        if (!looked.ok()) {
+            notMigrated(looked.message());
         }
-        ostrel::log << ostrel::INFO << "Migrating settings from " << legacyPath << " to " << configPath << std::endl;
-        // Owner-only from the moment the copy exists: the file may hold the build token. A link at the settings'
-        // name is followed; one to nowhere is not made a file through.
-        const WriteResult copied = throughLinks(entries, configPath, [&](const std::string& target) {
-            WriteResult result = writing.copyFile(legacyPath, target, FileWriting::Access::OwnerOnly);
-            if (result.ok() && entries.pathExists(target)) {
-                entries.restrictToOwner(target);
-            }
-            return result;
-        });
-        if (!copied.ok()) {
-            notMigrated(copied.reason());
+        return;
+    }
+    ostrel::log << ostrel::INFO << "Migrating settings from " << legacyPath << " to " << configPath << std::endl;
+    // Owner-only from the moment the copy exists: the file may hold the build token. A link at the settings' name is
+    // followed; one to nowhere is not made a file through.
+    const WriteResult copied = throughLinks(configPath, [&](const std::string& target) {
+        WriteResult result =
+            ostrel::file_writing::copyFile(legacyPath, target, ostrel::file_writing::Access::OwnerOnly);
+        if (result.ok() && exists(target)) {
+            keepToOwner(target);
         }
-    } catch (const std::exception& error) {
-        notMigrated(ostrel::system_error_text::textOf(error));
+        return result;
+    });
+    if (!copied.ok()) {
+        notMigrated(copied.reason());
     }
 }
 
@@ -188,19 +204,19 @@ bool ApplicationConfigController::save() {
 }
 
 std::string ApplicationConfigController::linkFault(const std::string& path) const {
-    std::string refusal;
-    return entries.followLinks(path, &refusal) ? std::string() : refusal;
+    std::string target;
+    const EntryResult followed = ostrel::disk_entries::followLinks(path, target);
+    return followed.reason();
 }
 
 bool ApplicationConfigController::exists(const std::string& path) const {
-    try {
-        return entries.pathExists(path);
-    } catch (const std::exception& error) {
+    bool there = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(path, there); !looked.ok()) {
         // Taken as present, so that a file that cannot be checked is never written over as if it were missing.
-        ostrel::log << ostrel::WARNING << "Cannot check " << path << ": " << ostrel::system_error_text::textOf(error)
-                    << std::endl;
+        ostrel::log << ostrel::WARNING << "Cannot check " << path << ": " << looked.message() << std::endl;
         return true;
     }
+    return there;
 }
 
 bool ApplicationConfigController::write(const ApplicationConfig& content) {
@@ -208,11 +224,12 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
     try {
         const std::vector<char> bytes = serializer->serialize(content);
         std::string written = configPath;
-        const WriteResult result = throughLinks(entries, configPath, [&](const std::string& target) {
+        const WriteResult result = throughLinks(configPath, [&](const std::string& target) {
             written = target;
-            WriteResult answer = writing.writeFile(target, bytes, FileWriting::Access::OwnerOnly);
+            WriteResult answer =
+                ostrel::file_writing::writeFile(target, bytes, ostrel::file_writing::Access::OwnerOnly);
             if (answer.ok()) {
-                entries.restrictToOwner(target);
+                keepToOwner(target);
             }
             return answer;
         });
@@ -237,11 +254,11 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
 
 void ApplicationConfigController::tellFailure(const std::string& written, const WriteResult& result) {
     // The file a link leads to is replaced beside itself: when its folder refuses, the folder is what to name.
-    const std::string folder = paths.getParentPath(written);
+    const std::string folder = ostrel::path_text::getParentPath(written);
     const std::error_code code = result.code();
     const bool folderRefused = (code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
                                 code == std::errc::read_only_file_system) &&
-                               !writing.mayWrite(folder.empty() ? "." : folder);
+                               !ostrel::file_writing::mayWrite(folder.empty() ? "." : folder);
     const std::string why =
         folderRefused ? "the folder " + (folder.empty() ? "." : folder) + " cannot be written (" + result.reason() + ")"
                       : result.reason();
@@ -260,7 +277,7 @@ void ApplicationConfigController::tellFailure(const std::string& written, const 
 
 bool ApplicationConfigController::hasFile() const {
     std::int64_t size = -1;
-    return FileReading().measure(configPath, size).ok();
+    return ostrel::file_reading::measure(configPath, size).ok();
 }
 
 bool ApplicationConfigController::keepUnreadableFile() {
@@ -269,8 +286,8 @@ bool ApplicationConfigController::keepUnreadableFile() {
         return false;
     }
     backupProblem.clear();
-    const WriteResult kept = throughLinks(entries, getBackupPath(), [&](const std::string& target) {
-        return writing.copyFile(configPath, target, FileWriting::Access::OwnerOnly);
+    const WriteResult kept = throughLinks(getBackupPath(), [&](const std::string& target) {
+        return ostrel::file_writing::copyFile(configPath, target, ostrel::file_writing::Access::OwnerOnly);
     });
     if (!kept.ok()) {
         ostrel::log << ostrel::ERROR << "Could not keep " << configPath << " as " << getBackupPath() << ": "

@@ -1,10 +1,5 @@
 #pragma once
 
-#include "core/files/DiskEntries.h"
-#include "core/files/FileWriting.h"
-#include "core/files/PathText.h"
-#include "core/files/StudioPlaces.h"
-
 #include <memory>
 #include <string>
 
@@ -80,9 +75,6 @@ private:
     ResourceService& resourceService;
     std::unique_ptr<ApplicationConfigParser> parser;
     std::unique_ptr<ApplicationConfigSerializer> serializer;
-    PathText paths;
-    DiskEntries entries;
-    FileWriting writing;
     std::string legacyPath;
     // An unreadable file is still waiting to be backed up; it must not be overwritten until it is.
     bool backupPending = false;

@@ -1,17 +1,17 @@
 #include "project/ProjectService.h"
 
 #include <algorithm>
-#include <exception>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/system/SystemErrorText.h"
+#include "core/files/DiskEntries.h"
+#include "core/files/FileWriting.h"
+#include "core/files/PathText.h"
 #include "model/files/ResourceParser.h"
+#include "model/resources/BuildLayout.h"
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ResourceKinds.h"
@@ -21,32 +21,12 @@
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 const char* const PROJECTS = "projects";
 
 bool isResourcePath(const std::vector<std::string>& segments) {
     return segments.size() == 4 && segments[0] == PROJECTS;
-}
-
-// The folder a project is loaded from, absolute and without "." or ".." pieces or a trailing separator, so that its
-// last component is the project's name and its parent the root.
-std::optional<fs::path> projectFolderOf(const std::string& folderUrl) {
-    if (folderUrl.empty()) {
-        return std::nullopt;
-    }
-    std::error_code error;
-    fs::path folder = fs::absolute(fs::path(folderUrl), error);
-    if (error) {
-        return std::nullopt;
-    }
-    folder = folder.lexically_normal();
-    if (!folder.has_filename() && folder.has_relative_path()) {
-        folder = folder.parent_path();
-    }
-    return folder;
 }
 
 void refuse(const std::string& message, std::string* refusal, ostrel::LogLevel level = ostrel::ERROR) {
@@ -58,28 +38,27 @@ void refuse(const std::string& message, std::string* refusal, ostrel::LogLevel l
 
 // Moves a renamed resource's file or project's folder, refusing when something is at the target already. `renaming`
 // starts the refusals the move itself decides; `failed` starts the one for an error the file system throws.
-bool moveForRename(const DiskEntries& entries, const std::string& source, const std::string& target,
-                   const std::string& renaming, const std::string& failed, std::string* refusal) {
-    try {
-        if (entries.pathExists(target)) {
-            refuse(renaming + target + " is already there.", refusal);
-            return false;
-        }
-        if (!entries.renameFile(source, target)) {
-            refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
-            return false;
-        }
-    } catch (const std::exception& error) {
-        refuse(failed + ostrel::system_error_text::textOf(error), refusal);
+bool moveForRename(const std::string& source, const std::string& target, const std::string& renaming,
+                   const std::string& failed, std::string* refusal) {
+    bool taken = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(target, taken); !looked.ok()) {
+        refuse(failed + looked.message(), refusal);
+        return false;
+    }
+    if (taken) {
+        refuse(renaming + target + " is already there.", refusal);
+        return false;
+    }
+    if (!ostrel::disk_entries::renameFile(source, target).ok()) {
+        refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
         return false;
     }
     return true;
 }
 
 // Why a kind of the project was left out, in words for the user: the path of its folder's place and what is there.
-std::string leftOutReason(const PathText& paths, const Project& project, const std::string& kind,
-                          const std::string& what) {
-    return paths.joinPaths({project.path.getUrl(), kind}) + " " + what;
+std::string leftOutReason(const Project& project, const std::string& kind, const std::string& what) {
+    return ostrel::path_text::joinPaths({project.path.getUrl(), kind}) + " " + what;
 }
 
 // The name a refusal gives a resource path: its last segment, quoted.
@@ -107,25 +86,29 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     if (readOnlyNotice != nullptr) {
         readOnlyNotice->clear();
     }
-    const std::optional<fs::path> folder = projectFolderOf(folderUrl);
+    // Absolute and without "." or ".." pieces or a trailing separator: its last component is the project's name and
+    // its parent the root.
+    const std::optional<std::string> folder = ostrel::path_text::absoluteFolder(folderUrl);
     if (!folder) {
         return false;
     }
-    const std::string folderText = folder->string();
-    try {
-        if (!entries.pathExists(folderText)) {
-            return false;
-        }
-    } catch (const std::exception& error) {
-        refuse("Cannot open the project folder " + folderText + ": " + ostrel::system_error_text::textOf(error),
-               refusal);
+    const std::string& folderText = *folder;
+    const auto cannotOpen = [&](const EntryResult& answer) {
+        refuse("Cannot open the project folder " + folderText + ": " + answer.message(), refusal);
+        return false;
+    };
+    bool exists = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(folderText, exists); !looked.ok()) {
+        return cannotOpen(looked);
+    }
+    if (!exists) {
         return false;
     }
-    if (!entries.isFolder(folder->string())) {
+    if (!ostrel::disk_entries::isFolder(folderText)) {
         refuse("Cannot open " + folderText + " as a project: it is not a folder.", refusal);
         return false;
     }
-    const std::string name = folder->filename().string();
+    const std::string name = ostrel::path_text::getLastComponent(folderText);
     if (!isValidPathSegmentName(name)) {
         refuse("Cannot open " + folderText + " as a project: the folder has no name that a project can take.", refusal);
         return false;
@@ -143,35 +126,31 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
         }
     }
 
-    auto project =
-        std::make_unique<Project>(ResourcePath({PROJECTS, name}, folder->parent_path().string(), std::string()));
+    auto project = std::make_unique<Project>(
+        ResourcePath({PROJECTS, name}, ostrel::path_text::getParentPath(folderText), std::string()));
     std::vector<std::string> unmade;
     std::string why;
-    try {
-        for (const resource_kind::Row& row : resource_kind::all()) {
-            const std::string kind = row.name;
-            const std::string kindFolder = paths.joinPaths({folderText, kind});
-            if (std::string notFolder = entries.whyNotAFolder(kindFolder); !notFolder.empty()) {
-                // A file, or a link to nowhere or round in a loop, named like the folder: the rest of the project
-                // opens, and what is there is left as it is.
-                ostrel::log << ostrel::WARNING << "Leaving out the " << kind << " folder of the project " << name
-                            << ": " << kindFolder << " " << notFolder << "." << std::endl;
-                project->leftOutKinds[kind] = std::move(notFolder);
-                project->resources[kind].clear();
-                continue;
-            }
-            if (!entries.entryExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
-                // Nothing of the kind to list; the rest of the project is still worth opening, to read.
-                unmade.push_back(kind);
-                project->resources[kind].clear();
-                continue;
-            }
-            loadResourcesByKind(*project, kind);
+    for (const resource_kind::Row& row : resource_kind::all()) {
+        const std::string kind = row.name;
+        const std::string kindFolder = ostrel::path_text::joinPaths({folderText, kind});
+        if (std::string notFolder = ostrel::disk_entries::whyNotAFolder(kindFolder); !notFolder.empty()) {
+            // A file, or a link to nowhere or round in a loop, named like the folder: the rest of the project opens,
+            // and what is there is left as it is.
+            ostrel::log << ostrel::WARNING << "Leaving out the " << kind << " folder of the project " << name << ": "
+                        << kindFolder << " " << notFolder << "." << std::endl;
+            project->leftOutKinds[kind] = std::move(notFolder);
+            project->resources[kind].clear();
+            continue;
         }
-    } catch (const std::exception& failure) {
-        refuse("Cannot open the project folder " + folderText + ": " + ostrel::system_error_text::textOf(failure),
-               refusal);
-        return false;
+        if (!ostrel::disk_entries::entryExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
+            // Nothing of the kind to list; the rest of the project is still worth opening, to read.
+            unmade.push_back(kind);
+            project->resources[kind].clear();
+            continue;
+        }
+        if (const EntryResult listed = loadResourcesByKind(*project, kind); !listed.ok()) {
+            return cannotOpen(listed);
+        }
     }
     if (!unmade.empty()) {
         project->readOnly = true;
@@ -198,14 +177,12 @@ bool ProjectService::makeKindFolder(const std::string& projectFolder, const std:
                                     std::string& why) const {
     // Read from the folder's own mode first: a privileged user could make the folder in a project its owner has
     // made read-only.
-    if (!writing.mayWrite(projectFolder)) {
+    if (!ostrel::file_writing::mayWrite(projectFolder)) {
         why = "the project folder is read-only";
         return false;
     }
-    try {
-        entries.createDirectory(kindFolder);
-    } catch (const fs::filesystem_error& error) {
-        why = ostrel::system_error_text::reasonOf(error.code());
+    if (const EntryResult made = ostrel::disk_entries::createDirectory(kindFolder); made.failed()) {
+        why = made.reason();
         return false;
     }
     return true;
@@ -223,10 +200,13 @@ bool ProjectService::refusedAsReadOnly(const std::vector<std::string>& segments,
     return true;
 }
 
-void ProjectService::loadResourcesByKind(Project& project, const std::string& kind) {
-    const std::string folder = paths.joinPaths({project.path.getUrl(), kind});
+EntryResult ProjectService::loadResourcesByKind(Project& project, const std::string& kind) {
+    const std::string folder = ostrel::path_text::joinPaths({project.path.getUrl(), kind});
     const std::string extension = resource_kind::extensionOf(kind);
-    const std::vector<std::string> names = entries.listFiles(folder, extension);
+    std::vector<std::string> names;
+    if (EntryResult listed = ostrel::disk_entries::listFiles(folder, extension, names); !listed.ok()) {
+        return listed;
+    }
 
     auto lock = lockRegistry();
     auto& registry = project.resources[kind];
@@ -235,7 +215,8 @@ void ProjectService::loadResourcesByKind(Project& project, const std::string& ki
     for (const std::string& name : names) {
         if (!isValidPathSegmentName(name)) {
             // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
-            ostrel::log << ostrel::WARNING << "Skipping " << paths.joinPaths({folder, name + "." + extension})
+            ostrel::log << ostrel::WARNING << "Skipping "
+                        << ostrel::path_text::joinPaths({folder, name + "." + extension})
                         << ": the file name cannot be a resource name." << std::endl;
             continue;
         }
@@ -246,6 +227,7 @@ void ProjectService::loadResourcesByKind(Project& project, const std::string& ki
         loadResourceIO(*record, kind);
         registry[name] = std::move(record);
     }
+    return {};
 }
 
 std::vector<std::string> ProjectService::getProjectNames() const {
@@ -268,7 +250,7 @@ ProjectDTO ProjectService::getProject(const std::string& name) const {
     }
     dto.path = project->path;
     for (const auto& [kind, what] : project->leftOutKinds) {
-        dto.leftOutKinds[kind] = leftOutReason(paths, *project, kind, what);
+        dto.leftOutKinds[kind] = leftOutReason(*project, kind, what);
     }
     for (const auto& [kind, registry] : project->resources) {
         auto& names = dto.resources[kind];
@@ -302,7 +284,7 @@ bool ProjectService::nameTaken(const std::vector<std::string>& segments) const {
         return false;
     }
     const ResourcePath path(segments, project->path.root, resource_kind::extensionOf(segments[2]));
-    return entries.entryExists(path.getUrl());
+    return ostrel::disk_entries::entryExists(path.getUrl());
 }
 
 std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std::string>& segments,
@@ -401,8 +383,9 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
     if (!saved) {
         // The write went to a temporary file, or was refused before it began: the old file is intact. A link at the
         // document's name is never written through, wherever it leads: the user is told how to edit it all the same.
-        const std::string remedy =
-            entries.isLink(url) ? " Replace the link by a copy of the file to edit it here." : std::string();
+        const std::string remedy = ostrel::disk_entries::isLink(url)
+                                       ? " Replace the link by a copy of the file to edit it here."
+                                       : std::string();
         refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content." + remedy, refusal);
     }
     return saved;
@@ -422,8 +405,8 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
         return false;
     }
     if (const auto leftOut = project->leftOutKinds.find(kind); leftOut != project->leftOutKinds.end()) {
-        refuse("Cannot create " + resourceNameOf(segments) + ": " +
-                   leftOutReason(paths, *project, kind, leftOut->second) + ". Nothing was changed.",
+        refuse("Cannot create " + resourceNameOf(segments) + ": " + leftOutReason(*project, kind, leftOut->second) +
+                   ". Nothing was changed.",
                refusal, ostrel::WARNING);
         return false;
     }
@@ -444,13 +427,13 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     auto record = std::make_unique<ProjectResource>();
     record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
     const std::string url = record->path.getUrl();
-    try {
-        if (entries.pathExists(url)) {
-            refuse("Not creating " + url + ": a file of that name is already there.", refusal);
-            return false;
-        }
-    } catch (const std::exception& error) {
-        refuse("Cannot create " + url + ": " + ostrel::system_error_text::textOf(error), refusal);
+    bool taken = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(url, taken); !looked.ok()) {
+        refuse("Cannot create " + url + ": " + looked.message(), refusal);
+        return false;
+    }
+    if (taken) {
+        refuse("Not creating " + url + ": a file of that name is already there.", refusal);
         return false;
     }
     loadResourceIO(*record, kind);
@@ -474,13 +457,13 @@ bool ProjectService::openResource(const std::vector<std::string>& segments) {
     const std::string& name = segments[3];
     auto record = std::make_unique<ProjectResource>();
     record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
-    try {
-        if (!entries.pathExists(record->path.getUrl())) {
-            return false;
-        }
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Cannot open " << record->path.getUrl() << ": "
-                    << ostrel::system_error_text::textOf(error) << std::endl;
+    bool exists = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(record->path.getUrl(), exists); !looked.ok()) {
+        ostrel::log << ostrel::ERROR << "Cannot open " << record->path.getUrl() << ": " << looked.message()
+                    << std::endl;
+        return false;
+    }
+    if (!exists) {
         return false;
     }
     loadResourceIO(*record, kind);
@@ -517,7 +500,7 @@ bool ProjectService::renameResource(const std::vector<std::string>& segments, co
     renamed.segments[3] = newName;
     const std::string source = record->path.getUrl();
     const std::string target = renamed.getUrl();
-    if (!moveForRename(entries, source, target, renaming, "Cannot rename " + source + ": ", refusal)) {
+    if (!moveForRename(source, target, renaming, "Cannot rename " + source + ": ", refusal)) {
         return false;
     }
     auto node = registry.extract(segments[3]);
@@ -550,10 +533,9 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
     }
     const std::string root = project->path.root;
     const std::string oldUrl = project->path.getUrl();
-    const std::string source = paths.joinPaths({root, oldName});
-    const std::string target = paths.joinPaths({root, newName});
-    if (!moveForRename(entries, source, target, renaming, "Cannot rename the project folder " + source + ": ",
-                       refusal)) {
+    const std::string source = ostrel::path_text::joinPaths({root, oldName});
+    const std::string target = ostrel::path_text::joinPaths({root, newName});
+    if (!moveForRename(source, target, renaming, "Cannot rename the project folder " + source + ": ", refusal)) {
         return false;
     }
     auto node = workspace.projects.extract(oldName);
@@ -582,13 +564,13 @@ bool ProjectService::isProjectBuilt(const std::string& name) const {
         }
         url = project->path.getUrl();
     }
-    try {
-        return entries.pathExists(url + "/build/Ostrel.bin");
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Cannot check the build of " << name << ": "
-                    << ostrel::system_error_text::textOf(error) << std::endl;
+    bool built = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(build_layout::imagePath(url), built);
+        !looked.ok()) {
+        ostrel::log << ostrel::ERROR << "Cannot check the build of " << name << ": " << looked.message() << std::endl;
         return false;
     }
+    return built;
 }
 
 std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::string>& segments) const {
@@ -607,16 +589,18 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
         path.extension = resource_kind::extensionOf(segments[2]);
     }
     const std::string url = path.getUrl();
-    try {
-        if (!entries.pathExists(url)) {
-            ostrel::log << ostrel::DEBUG << "Resource or project not found: " << url << std::endl;
-            return 0;
-        }
-        return entries.getFileModificationTime(url).time_since_epoch().count();
-    } catch (const std::exception&) {
+    bool exists = false;
+    FileTimePoint modified;
+    if (!ostrel::disk_entries::pathExists(url, exists).ok() ||
+        (exists && !ostrel::disk_entries::getFileModificationTime(url, modified).ok())) {
         ostrel::log << ostrel::ERROR << "Error getting modification time for: " << url << std::endl;
         return 0;
     }
+    if (!exists) {
+        ostrel::log << ostrel::DEBUG << "Resource or project not found: " << url << std::endl;
+        return 0;
+    }
+    return modified.time_since_epoch().count();
 }
 
 std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vector<std::string>& segments,
@@ -702,9 +686,9 @@ resource_kind::ItemFactories ProjectService::itemFactories() const {
 }
 
 bool ProjectService::isSameFolder(const std::string& a, const std::string& b) const {
-    if (entries.sameEntry(a, b)) {
+    if (ostrel::disk_entries::sameEntry(a, b)) {
         return true;
     }
     // A folder that has gone from disk can only be compared by its text.
-    return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    return ostrel::path_text::lexicallyNormal(a) == ostrel::path_text::lexicallyNormal(b);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/files/DiskEntries.h"
-#include "core/files/FileWriting.h"
-#include "core/files/PathText.h"
+#include "core/files/EntryResult.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,8 +62,9 @@ public:
     // empty, named with why in the project's `leftOutKinds`, and what is there is left as it is.
     bool loadProject(const std::string& folderUrl, std::string* refusal = nullptr,
                      std::string* readOnlyNotice = nullptr);
-    // Registers the files of one kind folder of the project, replacing what the kind had.
-    void loadResourcesByKind(Project& project, const std::string& kind);
+    // Registers the files of one kind folder of the project, replacing what the kind had; when the folder cannot be
+    // listed, the answer says why and the kind is left as it was.
+    EntryResult loadResourcesByKind(Project& project, const std::string& kind);
     // The project's path and its sorted resource names per kind; empty for an unknown name.
     ProjectDTO getProject(const std::string& name) const;
     // The names of the open projects, sorted.
@@ -116,7 +115,7 @@ public:
     // the old name is not registered, the new one is or is not a valid folder name, something of that name is
     // beside the folder, or the rename is refused.
     bool renameProject(const std::string& oldName, const std::string& newName, std::string* refusal = nullptr);
-    // True when the project is registered and its folder holds build/Ostrel.bin.
+    // True when the project is registered and its folder holds the device image of a build (see BuildLayout).
     bool isProjectBuilt(const std::string& name) const;
     // Last modification time of a resource's file in nanoseconds since the epoch; 0 when unknown.
     std::int64_t getResourceLastModTime(const std::vector<std::string>& segments) const;
@@ -166,9 +165,6 @@ private:
     resource_kind::ItemFactories itemFactories() const;
     bool isSameFolder(const std::string& a, const std::string& b) const;
 
-    PathText paths;
-    DiskEntries entries;
-    FileWriting writing;
     Workspace& workspace;
     ResourceService& resourceService;
     CircuitItemFactory& circuitItemFactory;

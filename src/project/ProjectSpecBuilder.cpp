@@ -7,9 +7,11 @@
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/files/DiskEntries.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/files/build/ProjectInterfaceParser.h"
 #include "model/files/designs/StudioCircuitParser.h"
+#include "model/resources/BuildLayout.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ProjectInterface.h"
 #include "project/ResourceService.h"
@@ -84,7 +86,7 @@ std::optional<ProjectSpec> ProjectSpecBuilder::build(const Sources& sources, Loa
     }
     // Looked at before it is read, as the circuits were.
     FileLooks buildFiles;
-    buildFiles.add(sources.url + "/build/" + kInterfaceFileName);
+    buildFiles.add(build_layout::interfacePath(sources.url));
     const std::unique_ptr<ResourceDTO> interfaceDTO = readInterface(sources.url);
     const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
     ProjectSpec spec = ProjectSpecFactory().assemble(sources.name, sources.url, placed, interface);
@@ -156,11 +158,17 @@ ProjectSpecBuilder::Kept ProjectSpecBuilder::readPart(const std::string& project
 }
 
 std::unique_ptr<ResourceDTO> ProjectSpecBuilder::readInterface(const std::string& projectUrl) const {
-    const std::string interfaceUrl = projectUrl + "/build/" + kInterfaceFileName;
+    const std::string interfaceUrl = build_layout::interfacePath(projectUrl);
+    bool built = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(interfaceUrl, built); !looked.ok()) {
+        ostrel::log << ostrel::ERROR << "The build's interface description " << interfaceUrl
+                    << " could not be read: " << looked.message() << std::endl;
+        return nullptr;
+    }
+    if (!built) {
+        return nullptr;
+    }
     try {
-        if (!entries.pathExists(interfaceUrl)) {
-            return nullptr;
-        }
         ProjectInterfaceParser parser;
         std::unique_ptr<ResourceDTO> interfaceDTO = resourceService.load(parser, interfaceUrl);
         if (interfaceDTO && dynamic_cast<const ProjectInterface*>(interfaceDTO->resource.get()) != nullptr) {

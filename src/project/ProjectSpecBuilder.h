@@ -45,8 +45,6 @@ public:
     ProjectSpecBuilder(const ProjectSpecBuilder&) = delete;
     ProjectSpecBuilder& operator=(const ProjectSpecBuilder&) = delete;
 
-    // The last build's interface description, in the project's build folder.
-    static constexpr const char* kInterfaceFileName = "interface.yml";
     // Why a circuit was left out when its file could not be opened, or its reader gave no reason.
     static constexpr const char* kUnopenedCircuit = "the file could not be opened";
     static constexpr const char* kUnreadCircuit = "the file is damaged or is not a circuit file";
@@ -83,7 +81,6 @@ private:
                   LoadProgress* progress) const;
     std::unique_ptr<ResourceDTO> readInterface(const std::string& projectUrl) const;
 
-    DiskEntries entries;
     ResourceService& resourceService;
     CircuitItemFactory& circuitItemFactory;
 

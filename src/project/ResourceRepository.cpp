@@ -1,9 +1,9 @@
 #include "project/ResourceRepository.h"
 
-#include <filesystem>
-
+#include "core/files/DiskEntries.h"
 #include "core/files/FileReading.h"
-#include "core/system/SystemErrorText.h"
+#include "core/files/FileWriting.h"
+#include "core/files/PathText.h"
 
 ResourceRepository::ResourceRepository() = default;
 
@@ -11,7 +11,7 @@ ResourceRepository::~ResourceRepository() = default;
 
 std::unique_ptr<std::istream> ResourceRepository::load(const std::string& path, std::string* refusal) const {
     std::unique_ptr<std::istream> stream;
-    if (const ReadResult read = FileReading().openStream(path, stream); !read.ok() && refusal != nullptr) {
+    if (const ReadResult read = ostrel::file_reading::openStream(path, stream); !read.ok() && refusal != nullptr) {
         *refusal = read.reason();
     }
     return stream;
@@ -19,41 +19,41 @@ std::unique_ptr<std::istream> ResourceRepository::load(const std::string& path, 
 
 std::int64_t ResourceRepository::getSize(const std::string& path) const {
     std::int64_t size = -1;
-    return FileReading().measure(path, size).ok() ? size : -1;
+    return ostrel::file_reading::measure(path, size).ok() ? size : -1;
 }
 
 WriteResult ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
-                                     FileWriting::Access access) const {
+                                     ostrel::file_writing::Access access) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
-    return writing.writeFile(path, bytes, access);
+    return ostrel::file_writing::writeFile(path, bytes, access);
 }
 
 WriteResult ResourceRepository::create(const std::string& path, const std::vector<char>& bytes,
-                                       FileWriting::Access access) const {
+                                       ostrel::file_writing::Access access) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
-    return writing.createFile(path, bytes, access);
+    return ostrel::file_writing::createFile(path, bytes, access);
 }
 
 WriteResult ResourceRepository::createCopy(const std::string& sourcePath, const std::string& path) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
-    return writing.createCopy(sourcePath, path);
+    return ostrel::file_writing::createCopy(sourcePath, path);
 }
 
 WriteResult ResourceRepository::makeFolderOf(const std::string& path) const {
     // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
-    const std::string folder = paths.getParentPath(path);
-    try {
-        if (!folder.empty() && !entries.pathExists(folder)) {
-            entries.createDirectory(folder);
-        }
-    } catch (const std::filesystem::filesystem_error& error) {
-        return WriteResult::failure(error.code(), ostrel::system_error_text::textOf(error));
+    const std::string folder = ostrel::path_text::getParentPath(path);
+    if (folder.empty()) {
+        return WriteResult();
+    }
+    // A folder already there is refused, and is just what is needed.
+    if (const EntryResult made = ostrel::disk_entries::createDirectory(folder); made.failed()) {
+        return WriteResult::failure(made.code(), made.message());
     }
     return WriteResult();
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "core/files/DiskEntries.h"
 #include "core/files/FileWriting.h"
-#include "core/files/PathText.h"
 
 #include <cstdint>
 #include <istream>
@@ -25,22 +23,18 @@ public:
     // The file's length in bytes; -1 when it cannot be opened.
     std::int64_t getSize(const std::string& path) const;
     // Makes the file's folder when missing, then replaces the file's whole content in one step (see
-    // FileWriting::writeFile): on failure the old file stays as it was and the answer says why, a folder that
+    // file_writing::writeFile): on failure the old file stays as it was and the answer says why, a folder that
     // could not be made among the reasons. A link at the file's name is neither written through nor replaced but
     // refused. `access` says who may read a file the write creates.
     WriteResult save(const std::string& path, const std::vector<char>& bytes,
-                     FileWriting::Access access = FileWriting::Access::Default) const;
+                     ostrel::file_writing::Access access = ostrel::file_writing::Access::Default) const;
     // Makes the file's folder when missing, then makes the file new with the bytes: whatever is already at its name,
     // a link above all, is neither written through nor replaced but refused. Other failures as for `save`.
     WriteResult create(const std::string& path, const std::vector<char>& bytes,
-                       FileWriting::Access access = FileWriting::Access::Default) const;
+                       ostrel::file_writing::Access access = ostrel::file_writing::Access::Default) const;
     // The same for a copy of the file at sourcePath.
     WriteResult createCopy(const std::string& sourcePath, const std::string& path) const;
 
 private:
     WriteResult makeFolderOf(const std::string& path) const;
-
-    PathText paths;
-    DiskEntries entries;
-    FileWriting writing;
 };

@@ -9,9 +9,10 @@
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/files/FileReading.h"
+#include "core/files/FileWriting.h"
 #include "core/files/ReadableFile.h"
-#include "core/system/SystemErrorText.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/files/ResourceParser.h"
 #include "model/files/ResourceSerializer.h"
@@ -35,14 +36,15 @@ bool holdsToken(const Resource& resource) {
 
 // The settings file is owner-only whatever it holds now: a token set later is written into the same file, which
 // must never have been readable by others.
-FileWriting::Access accessFor(const Resource& resource) {
-    return dynamic_cast<const ApplicationConfig*>(&resource) != nullptr ? FileWriting::Access::OwnerOnly
-                                                                        : FileWriting::Access::Default;
+ostrel::file_writing::Access accessFor(const Resource& resource) {
+    return dynamic_cast<const ApplicationConfig*>(&resource) != nullptr ? ostrel::file_writing::Access::OwnerOnly
+                                                                        : ostrel::file_writing::Access::Default;
 }
 
-FileWriting::Access accessFor(const ResourceSerializer& serializer) {
-    return dynamic_cast<const ApplicationConfigSerializer*>(&serializer) != nullptr ? FileWriting::Access::OwnerOnly
-                                                                                    : FileWriting::Access::Default;
+ostrel::file_writing::Access accessFor(const ResourceSerializer& serializer) {
+    return dynamic_cast<const ApplicationConfigSerializer*>(&serializer) != nullptr
+               ? ostrel::file_writing::Access::OwnerOnly
+               : ostrel::file_writing::Access::Default;
 }
 
 // The bytes to show in the debug dump. The build token is a secret: an application configuration is shown as the
@@ -123,7 +125,7 @@ std::unique_ptr<ResourceDTO> ResourceService::loadOpened(ResourceParser& parser,
             return handleOf(path, parser.readOpened(file, progress), progress);
         }
         std::unique_ptr<std::istream> stream;
-        if (const ReadResult opened = FileReading().streamOf(file, path, stream); !opened.ok()) {
+        if (const ReadResult opened = ostrel::file_reading::streamOf(file, path, stream); !opened.ok()) {
             return handleOf(path, DocumentRead::unopenedFile(opened.reason()), progress);
         }
         return handleOf(path, readStream(parser, *stream, file.size(), progress), progress);
@@ -199,7 +201,7 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
             ostrel::log << ostrel::DEBUG << "Serialized data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
         }
-        const FileWriting::Access access = accessFor(*resourceDTO.resource);
+        const ostrel::file_writing::Access access = accessFor(*resourceDTO.resource);
         return written(path, failure, repository.save(path, bytes, access));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << ostrel::system_error_text::textOf(error)
@@ -219,7 +221,7 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
             ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
         }
-        const FileWriting::Access access = accessFor(serializer);
+        const ostrel::file_writing::Access access = accessFor(serializer);
         return written(path, failure, repository.create(path, bytes, access));
     } catch (const std::exception& error) {
         ostrel::log << ostrel::ERROR << "Error saving resource: " << ostrel::system_error_text::textOf(error)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/files/FileWriting.h"
+#include "core/files/WriteResult.h"
 #include "model/files/DocumentRead.h"
 #include "model/resources/ResourceDTO.h"
 

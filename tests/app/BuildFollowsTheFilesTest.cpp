@@ -19,6 +19,7 @@
 #include "app/tabs/ProjectTabController.h"
 #include "compile/CloudDesignImplementer.h"
 #include "core/files/FileLooks.h"
+#include "model/resources/BuildLayout.h"
 #include "support/BuildPollThreads.h"
 #include "support/FileClock.h"
 #include "support/LocalBuildService.h"
@@ -138,7 +139,7 @@ protected:
 };
 
 TEST_F(BuildFollowsTheFilesTest, EachBuildIsMadeFromTheCircuitsAsAnotherProgramLeftThem) {
-    const std::string image = (folder / "build" / CloudDesignImplementer::imageFileName).string();
+    const std::string image = build_layout::imagePath(folder.string());
     const std::string good = ostrel_test::readFile(main);
     const fs::file_time_type goodTime = fs::last_write_time(main);
     // The same length as the good file: written with the good file's time, only its status change time and its

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/files/PathText.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"

@@ -17,6 +17,7 @@
 #include "compile/CloudDesignImplementer.h"
 #include "compile/HoldingRelay.h"
 #include "core/TimeText.h"
+#include "core/files/PathText.h"
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
@@ -644,7 +645,7 @@ TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserA
     writeCircuit(folder / "circuit" / "main.yml",
                  {item("Resistor", "R1", 10, 0), item("Ground", "G1", 0, 5), item("Ground", "G2", 20, 5), block});
     projectService.invalidateProjectSpecCache("demo");
-    const std::string secret = PathText().resolvedPath((home / ".ssh" / "id_rsa.v").string());
+    const std::string secret = ostrel::path_text::resolvedPath((home / ".ssh" / "id_rsa.v").string());
 
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     appConfig.config->buildService = service.url();
@@ -727,7 +728,7 @@ TEST_F(ProjectTabControllerTest, ABuildNotAgreedToSendsNothingFromOutsideTheProj
     ostrel_test::takeAnswer(build);
     EXPECT_EQ(build.getStatus().state, 6);
     EXPECT_EQ(build.getStatus().message,
-              "The build would send " + PathText().resolvedPath((home / "secret.v").string()) +
+              "The build would send " + ostrel::path_text::resolvedPath((home / "secret.v").string()) +
                   ", which lies outside the project folder and was not agreed to. Nothing was sent.");
     EXPECT_FALSE(serviceReceived(service, "SECRET-4711"));
     EXPECT_FALSE(build.isPollOutstanding());

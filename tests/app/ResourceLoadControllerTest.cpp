@@ -294,9 +294,10 @@ TEST_F(ResourceLoadControllerTest, ARemovalTheSystemRefusesKeepsTheResourceAndSa
     ASSERT_EQ(core.accessories.messages.size(), 1u);
     EXPECT_EQ(core.accessories.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(core.accessories.messages[0].title, "Cannot remove");
-    EXPECT_EQ(core.accessories.messages[0].text, "Cannot remove \"main\": " + file + " could not be deleted: " +
-                                                     refusing.reason() + ". It stays in the project.");
-    EXPECT_TRUE(log.contains("[ERROR] Error deleting path: " + file + ": " + refusing.reason() + "\n")) << log.text();
+    const std::string told = "Cannot remove \"main\": " + file + " could not be deleted: " + refusing.reason() +
+                             ". It stays in the project.";
+    EXPECT_EQ(core.accessories.messages[0].text, told);
+    EXPECT_TRUE(log.contains("[ERROR] " + told + "\n")) << log.text();
     EXPECT_EQ(readFile(file), content);
     EXPECT_TRUE(core.projectService.resourceExists(circuit("main")));
     EXPECT_EQ(core.explorer.count("removeNode"), 0u);

@@ -801,7 +801,7 @@ TEST_F(CloudDesignImplementerTest, DestroyingAFailedBuildDoesNotWait) {
 
 TEST_F(CloudDesignImplementerTest, EncryptedUploadsUseTheKeyInTheStudiosOwnFolderOnly) {
     ostrel_test::TempDir keys;
-    std::string configFolder = StudioPlaces().getConfigPath("OstrelStudio");
+    std::string configFolder = ostrel::studio_places::getConfigPath("OstrelStudio");
     writeRsaKeyPair(keys / "service-key.pem", fs::path(configFolder) / "_pub.pem");
     build_service::ServiceOptions options;
     options.privateKeyFile = keys / "service-key.pem";

@@ -148,8 +148,8 @@ TEST_F(NetlistGeneratorTest, SourcesOutsideTheProjectAreListedAndReadOnlyAsAgree
     ostrel_test::writeFile(outside / "shared.c", "// SHARED-0815\n");
     ostrel_test::writeFile(dir / "blocks" / "inside.v", "module inside;\nendmodule\n");
     std::filesystem::create_symlink(outside / "secret.v", dir / "blocks" / "linked.v");
-    const std::string secret = PathText().resolvedPath((outside / "secret.v").string());
-    const std::string shared = PathText().resolvedPath((outside / "shared.c").string());
+    const std::string secret = ostrel::path_text::resolvedPath((outside / "secret.v").string());
+    const std::string shared = ostrel::path_text::resolvedPath((outside / "shared.c").string());
 
     Circuit main = parallelPair();
     auto block = [&](const std::string& type, const std::string& name, const std::string& file) {

@@ -93,7 +93,8 @@ TEST_F(DeviceScopeScreenControllerTest, StateOffersTheLogSetupsAndTheirSignalsAs
 
 TEST_F(DeviceScopeScreenControllerTest, AProjectWithoutLogSetupsDisablesTheScreen) {
     std::filesystem::remove(bench.folder / "logsetup" / "run.yml");
-    bench.projects.loadResourcesByKind(*bench.workspace.projects.at(DeviceBench::kProject), "logsetup");
+    ASSERT_TRUE(
+        bench.projects.loadResourcesByKind(*bench.workspace.projects.at(DeviceBench::kProject), "logsetup").ok());
     screen.choices.logSetup = "";
     controller->updateState();
     EXPECT_FALSE(screen.states.back().enabled);

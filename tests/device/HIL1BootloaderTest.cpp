@@ -100,6 +100,12 @@ TEST_F(HIL1BootloaderTest, RefusesMissingPathUnreadableAndEmptyImagesBeforeTheBo
     EXPECT_THROW(loader.start(), std::runtime_error);
     loader.setBinaryUrl(imageFile({}));
     EXPECT_THROW(loader.start(), std::runtime_error);
+    // A path the system will not look at is refused with its reason, as an answer, not an escaping error.
+    const std::string unusable = (dir / std::string(300, 'n')).string();
+    EXPECT_EQ(HIL1Bootloader::imageFault(unusable),
+              "the device image cannot be looked at (File name too long): " + unusable);
+    loader.setBinaryUrl(unusable);
+    EXPECT_THROW(loader.start(), std::runtime_error);
     EXPECT_TRUE(device.bootEvents().empty());
     EXPECT_FALSE(loader.started());
     EXPECT_EQ(loader.getProgress(), 0.0);

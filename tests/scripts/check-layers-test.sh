@@ -17,6 +17,9 @@ fail() {
 # Each case: a file to write into a fresh copy, its text, and what the refusal must name.
 cases=(
     "core/Scratch.h|#include \"app/NavigationService.h\"|src/core/Scratch.h:2: #include \"app/NavigationService.h\": core/ may not include app/"
+    "core/files/Scratch.h|#include \"core/system/LeasedMapping.h\"|src/core/files/Scratch.h:2: #include \"core/system/LeasedMapping.h\": core/files/ may not include core/system/"
+    "core/Scratch.cpp|#include \"core/files/PathText.h\"|core/ may not include core/files/"
+    "core/gadgets/Scratch.h|#include \"core/Logger.h\"|folder core/gadgets/ has no floor inside core/"
     "model/Scratch.h|#include \"project/Workspace.h\"|src/model/Scratch.h:2: #include \"project/Workspace.h\": model/ may not include project/"
     "project/Scratch.cpp|#include \"device/Device.h\"|project/ may not include device/"
     "ui/Scratch.h|#include \"device/DeviceService.h\"|ui/ may not include device/"
@@ -55,10 +58,11 @@ done
 
 # Allowed: a Qt folder uses its own floor, lower floors and their Qt folders; the composition root uses anything.
 rm -rf "$scratch/src"
-mkdir -p "$scratch/src/tabs/qt" "$scratch/src/studio/qt"
+mkdir -p "$scratch/src/tabs/qt" "$scratch/src/studio/qt" "$scratch/src/core/system"
 printf '#include "device/DeviceService.h"\n#include "editor/qt/Anything.h"\n#include "dashboard/qt/Anything.h"\n#include "widgets/qt/Anything.h"\n' \
     >"$scratch/src/tabs/qt/Scratch.cpp"
 printf '#include "shell/qt/Anything.h"\n#include "waveviewer/Anything.h"\n' >"$scratch/src/studio/qt/Scratch.cpp"
+printf '#include "core/files/Anything.h"\n#include "core/Logger.h"\n' >"$scratch/src/core/system/Scratch.cpp"
 output=$("$check" "$scratch/src" 2>&1) || fail "allowed includes are refused: $output"
 
 if [[ $failures -ne 0 ]]; then

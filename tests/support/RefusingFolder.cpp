@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 
 namespace ostrel_test {
 

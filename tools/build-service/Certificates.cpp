@@ -127,8 +127,9 @@ KeyAndCertificate Certificates::make(const CertificateRequest& request, const Ke
 }
 
 void Certificates::writeFileAtomically(const std::filesystem::path& file, const std::string& content, bool secret) {
-    const WriteResult written = FileWriting().writeFile(
-        file.string(), content, secret ? FileWriting::Access::OwnerOnly : FileWriting::Access::Default);
+    const WriteResult written = ostrel::file_writing::writeFile(file.string(), content,
+                                                                secret ? ostrel::file_writing::Access::OwnerOnly
+                                                                       : ostrel::file_writing::Access::Default);
     if (written.refused()) {
         throw CertificateError("Cannot make the service's certificate: " + written.reason() + ".");
     }

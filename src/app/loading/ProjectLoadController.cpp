@@ -1,9 +1,7 @@
 #include "app/loading/ProjectLoadController.h"
 
 #include <algorithm>
-#include <exception>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 #include "app/NavigationService.h"
 #include "app/SettingsSaving.h"
@@ -12,7 +10,6 @@
 #include "core/ResourceCache.h"
 #include "core/files/DiskEntries.h"
 #include "core/files/PathText.h"
-#include "core/system/SystemErrorText.h"
 #include "device/DeviceRegistry.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
@@ -30,12 +27,8 @@ const char* const CREATE_TITLE = "Cannot create the project";
 // The name the project service registers a folder under: its last element, after the path is made absolute and
 // normal (a trailing separator does not count).
 std::string projectNameOf(const std::string& url) {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(url), error).lexically_normal();
-    if (!folder.has_filename() && folder.has_relative_path()) {
-        folder = folder.parent_path();
-    }
-    return folder.filename().string();
+    const std::optional<std::string> folder = ostrel::path_text::absoluteFolder(url);
+    return folder ? ostrel::path_text::getLastComponent(*folder) : std::string();
 }
 
 bool isProjectPath(const std::vector<std::string>& path) {
@@ -106,26 +99,27 @@ void ProjectLoadController::createNewProjectWithDialog() {
         refuse(CREATE_TITLE, "Cannot create the project " + project + ": no folder was chosen to make it in.");
         return;
     }
-    const DiskEntries disk;
-    const std::string path = PathText().joinPaths({result.parentFolder, result.name});
-    try {
-        if (disk.pathExists(path)) {
-            return;
-        }
-        // An open project of that name would refuse to open beside it: the new folder would be left behind unused.
-        const std::vector<std::string> open = projectService.getProjectNames();
-        if (std::find(open.begin(), open.end(), result.name) != open.end()) {
-            refuse(CREATE_TITLE, "Cannot create the project " + project + " in " + result.parentFolder +
-                                     ": a project of that name is open already. Remove it or choose another name.");
-            return;
-        }
-        disk.createDirectory(path);
-        if (!disk.pathExists(path)) {
-            return;
-        }
-    } catch (const std::exception& error) {
-        refuse(CREATE_TITLE,
-               "Cannot create the project folder " + path + ": " + ostrel::system_error_text::textOf(error));
+    const std::string path = ostrel::path_text::joinPaths({result.parentFolder, result.name});
+    const auto cannotCreate = [&](const EntryResult& answer) {
+        refuse(CREATE_TITLE, "Cannot create the project folder " + path + ": " + answer.message());
+    };
+    bool exists = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(path, exists); !looked.ok()) {
+        cannotCreate(looked);
+        return;
+    }
+    if (exists) {
+        return;
+    }
+    // An open project of that name would refuse to open beside it: the new folder would be left behind unused.
+    const std::vector<std::string> open = projectService.getProjectNames();
+    if (std::find(open.begin(), open.end(), result.name) != open.end()) {
+        refuse(CREATE_TITLE, "Cannot create the project " + project + " in " + result.parentFolder +
+                                 ": a project of that name is open already. Remove it or choose another name.");
+        return;
+    }
+    if (const EntryResult made = ostrel::disk_entries::createDirectory(path); made.failed()) {
+        cannotCreate(made);
         return;
     }
     loadProjectFromUrl(path);

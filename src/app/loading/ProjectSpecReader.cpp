@@ -10,7 +10,7 @@
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "model/ProjectSpec.h"
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"

@@ -1,12 +1,11 @@
 #include "app/loading/ResourceLoadController.h"
 
-#include <exception>
 #include <optional>
 
 #include "app/NavigationService.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/system/SystemErrorText.h"
+#include "core/files/DiskEntries.h"
 #include "model/resources/Project.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
@@ -95,14 +94,14 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
         copyPath.segments = copy;
         const std::string source = registered->getUrl();
         const std::string target = copyPath.getUrl();
-        try {
-            if (entries.pathExists(target)) {
-                refuse(DUPLICATE_TITLE,
-                       "Cannot duplicate " + original + ": " + target + " is already there, and it is left as it is.");
-                return;
-            }
-        } catch (const std::exception& error) {
-            refuse(DUPLICATE_TITLE, "Cannot duplicate " + original + ": " + ostrel::system_error_text::textOf(error));
+        bool taken = false;
+        if (const EntryResult looked = ostrel::disk_entries::pathExists(target, taken); !looked.ok()) {
+            refuse(DUPLICATE_TITLE, "Cannot duplicate " + original + ": " + looked.message());
+            return;
+        }
+        if (taken) {
+            refuse(DUPLICATE_TITLE,
+                   "Cannot duplicate " + original + ": " + target + " is already there, and it is left as it is.");
             return;
         }
         // Made new: a link planted at the copy's name is refused, not written through.
@@ -157,11 +156,11 @@ void ResourceLoadController::removeNow(const std::vector<std::string>& path) {
     }
     if (const std::optional<ResourcePath> registered = registeredPath(path)) {
         const std::string file = registered->getUrl();
-        std::string failure;
-        if (!entries.deleteRecursively(file, &failure) && !failure.empty()) {
+        // A file already gone leaves only the row to remove.
+        if (const EntryResult removed = ostrel::disk_entries::deleteRecursively(file); removed.failed()) {
             // The file is still there and would come back at the next start: the row, the registry and the tabs stay.
             refuse(REMOVE_TITLE, "Cannot remove " + quotedName(path.back()) + ": " + file +
-                                     " could not be deleted: " + failure + ". It stays in the project.");
+                                     " could not be deleted: " + removed.reason() + ". It stays in the project.");
             return;
         }
         {

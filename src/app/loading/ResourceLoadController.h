@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/files/DiskEntries.h"
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +65,6 @@ private:
     ExplorerPresenter& explorer;
     ProjectService& projectService;
     Workspace& workspace;
-    DiskEntries entries;
     UIGraphicsAccesoryBuilder& uiBuilder;
     // Last: deferred renames and removals are dropped once the controller is gone.
     LifetimeGuard lifetime;

@@ -8,7 +8,9 @@
 #include "compile/NetlistGenerator.h"
 #include "core/Logger.h"
 #include "core/TimeText.h"
+#include "core/files/DiskEntries.h"
 #include "device/DeviceService.h"
+#include "model/resources/BuildLayout.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
@@ -165,11 +167,9 @@ void ProjectTabController::followCircuitFiles() {
 }
 
 bool ProjectTabController::folderGone() const {
-    try {
-        return !entries.pathExists(status.projectFolder);
-    } catch (const std::exception&) {
-        return false; // a folder whose presence cannot be told (a permission on the way) is not called gone
-    }
+    bool exists = false;
+    // A folder whose presence cannot be told (a permission on the way) is not called gone.
+    return ostrel::disk_entries::pathExists(status.projectFolder, exists).ok() && !exists;
 }
 
 void ProjectTabController::followFolder() {
@@ -208,40 +208,58 @@ void ProjectTabController::readFolderBack() {
 
 void ProjectTabController::updateLastBuild() {
     const std::string folder = status.projectFolder;
-    const std::string image = folder + "/build/" + CloudDesignImplementer::imageFileName;
+    const std::string image = build_layout::imagePath(folder);
     // The files may change under us (a build unpacking, the user saving); a vanished file leaves the last facts.
-    try {
-        if (!entries.pathExists(image)) {
-            status.lastBuildState = 2;
+    const auto cannotCheck = [this](const EntryResult& answer) {
+        ostrel::log << ostrel::WARNING << "Cannot check the last build of " << status.projectName << ": "
+                    << answer.message() << std::endl;
+    };
+    bool built = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(image, built); !looked.ok()) {
+        cannotCheck(looked);
+        return;
+    }
+    if (!built) {
+        status.lastBuildState = 2;
+        return;
+    }
+    // Only looked at: whatever is at the project's path now (another folder, when it was moved) gets nothing made in
+    // it, and a file in the circuit folder's place holds no circuit that could be newer than the build.
+    const std::string circuitFolder = folder + "/" + resource_kind::CIRCUIT;
+    std::vector<std::string> circuits;
+    if (ostrel::disk_entries::isFolder(circuitFolder)) {
+        const std::string extension = resource_kind::extensionOf(resource_kind::CIRCUIT);
+        if (const EntryResult listed = ostrel::disk_entries::listFiles(circuitFolder, extension, circuits);
+            !listed.ok()) {
+            cannotCheck(listed);
             return;
         }
-        // Only looked at: whatever is at the project's path now (another folder, when it was moved) gets nothing
-        // made in it, and a file in the circuit folder's place holds no circuit that could be newer than the build.
-        const std::string circuitFolder = folder + "/" + resource_kind::CIRCUIT;
-        const std::vector<std::string> circuits =
-            entries.isFolder(circuitFolder)
-                ? entries.listFiles(circuitFolder, resource_kind::extensionOf(resource_kind::CIRCUIT))
-                : std::vector<std::string>{};
-        const FileTimePoint imageTime = entries.getFileModificationTime(image);
-        status.lastBuildDate = ostrel::time_text::date(imageTime);
-        status.lastBuildTime = ostrel::time_text::time(imageTime);
-        status.lastBuildState = 0;
-        for (const std::string& name : circuits) {
-            const std::string circuit = circuitFolder + "/" + resource_kind::fileNameOf(resource_kind::CIRCUIT, name);
-            if (entries.getFileModificationTime(circuit) > imageTime) {
-                status.lastBuildState = 1;
-                break;
-            }
+    }
+    FileTimePoint imageTime;
+    if (const EntryResult timed = ostrel::disk_entries::getFileModificationTime(image, imageTime); !timed.ok()) {
+        cannotCheck(timed);
+        return;
+    }
+    status.lastBuildDate = ostrel::time_text::date(imageTime);
+    status.lastBuildTime = ostrel::time_text::time(imageTime);
+    status.lastBuildState = 0;
+    for (const std::string& name : circuits) {
+        const std::string circuit = circuitFolder + "/" + resource_kind::fileNameOf(resource_kind::CIRCUIT, name);
+        FileTimePoint circuitTime;
+        if (const EntryResult timed = ostrel::disk_entries::getFileModificationTime(circuit, circuitTime);
+            !timed.ok()) {
+            cannotCheck(timed);
+            return;
         }
-        // A circuit's time may be set back (a copy that keeps times, a restore): the image this page built is up to
-        // date only while the circuits it was built from are as they were read.
-        if (status.lastBuildState == 0 && lastBuilt && lastBuilt->image == FileLooks::lookAt(image) &&
-            !lastBuilt->circuits.matchDisk()) {
+        if (circuitTime > imageTime) {
             status.lastBuildState = 1;
+            return;
         }
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::WARNING << "Cannot check the last build of " << status.projectName << ": "
-                    << error.what() << std::endl;
+    }
+    // A circuit's time may be set back (a copy that keeps times, a restore): the image this page built is up to date
+    // only while the circuits it was built from are as they were read.
+    if (lastBuilt && lastBuilt->image == FileLooks::lookAt(image) && !lastBuilt->circuits.matchDisk()) {
+        status.lastBuildState = 1;
     }
 }
 
@@ -411,8 +429,7 @@ void ProjectTabController::periodicCallback() {
     }
     status.message = current.message;
     if (wasRunning && status.buildStatus == 3) {
-        lastBuilt = BuiltImage{
-            FileLooks::lookAt(status.projectFolder + "/build/" + CloudDesignImplementer::imageFileName), buildCircuits};
+        lastBuilt = BuiltImage{FileLooks::lookAt(build_layout::imagePath(status.projectFolder)), buildCircuits};
     }
     if (buildActive()) {
         defer(pollPeriodMs, &ProjectTabController::periodicCallback);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/files/DiskEntries.h"
 #include "core/files/FileLooks.h"
 
 #include <chrono>
@@ -133,7 +132,6 @@ private:
     ProjectService& projectService;
     ResourceService& resourceService;
     ApplicationConfigController& appConfigController;
-    DiskEntries entries;
     AssetManager& assetManager;
     UIGraphicsAccesoryBuilder& uiBuilder;
     BuildFactory buildFactory;

@@ -1,7 +1,7 @@
 #include "core/files/ConfinedFolder.h"
 
 #include "core/TextShortening.h"
-#include "core/files/WriteAll.h"
+#include "core/WriteAll.h"
 
 #include <cerrno>
 #include <cstdio>

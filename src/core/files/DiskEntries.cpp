@@ -11,15 +11,21 @@
 #include <unistd.h>
 
 #include "core/Logger.h"
+#include "core/SystemErrorText.h"
 #include "core/files/PathText.h"
-#include "core/system/SystemErrorText.h"
 
 namespace fs = std::filesystem;
+
+namespace ostrel::disk_entries {
 
 namespace {
 
 std::string systemWords(int error) {
     return ostrel::system_error_text::reasonOf(error);
+}
+
+std::error_code codeOf(int error) {
+    return {error, std::generic_category()};
 }
 
 // "is a link to <target>", or "is a link" when where it leads cannot be read: words that follow the link's path.
@@ -42,56 +48,36 @@ std::string whyUnfollowed(const std::string& path, int error) {
 
 } // namespace
 
-// --- Looks at a path
+// --- Looks that answer whatever they find
 
-bool DiskEntries::pathExists(const std::string& path) const {
-    return fs::exists(fs::path(path));
-}
-
-bool DiskEntries::entryExists(const std::string& path) const {
+bool entryExists(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-bool DiskEntries::isLink(const std::string& path) const {
+bool isLink(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-bool DiskEntries::isFolder(const std::string& path) const {
+bool isFolder(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool DiskEntries::isMissing(const std::string& path) const {
+bool isMissing(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-bool DiskEntries::sameEntry(const std::string& first, const std::string& second) const {
+bool sameEntry(const std::string& first, const std::string& second) {
     struct stat one {};
     struct stat other {};
     return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev &&
            one.st_ino == other.st_ino;
 }
 
-std::optional<std::string> DiskEntries::followLinks(const std::string& path, std::string* refusal) const {
-    struct stat own {};
-    if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) {
-        return path;
-    }
-    std::unique_ptr<char, decltype(&std::free)> reached(::realpath(path.c_str(), nullptr), &std::free);
-    if (!reached) {
-        const int error = errno;
-        if (refusal != nullptr) {
-            *refusal = path + " " + whyUnfollowed(path, error);
-        }
-        return std::nullopt;
-    }
-    return std::string(reached.get());
-}
-
-std::string DiskEntries::whyNotAFolder(const std::string& path) const {
+std::string whyNotAFolder(const std::string& path) {
     struct stat own {};
     if (::lstat(path.c_str(), &own) != 0) {
         const int error = errno;
@@ -113,135 +99,181 @@ std::string DiskEntries::whyNotAFolder(const std::string& path) const {
     return isALink(path) + (S_ISREG(reached.st_mode) ? ", a file, not a folder" : ", not a folder");
 }
 
-std::string DiskEntries::getDirectoryPath(const std::string& path) const {
-    const PathText text;
-    const fs::file_status status = fs::status(path);
-    if (!fs::exists(status)) {
-        return text.getFileExtension(path).empty() ? path : text.getParentPath(path);
+// --- Looks that fail when the system does not tell
+
+EntryResult pathExists(const std::string& path, bool& exists) {
+    exists = false;
+    try {
+        exists = fs::exists(fs::path(path));
+    } catch (const fs::filesystem_error& error) {
+        return EntryResult::failure(error);
     }
-    if (fs::is_regular_file(status)) {
-        return text.getParentPath(path);
-    }
-    return path;
+    return {};
 }
 
-FileTimePoint DiskEntries::getFileModificationTime(const std::string& path) const {
-    const fs::file_time_type written = fs::last_write_time(fs::path(path));
-    return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(written));
+EntryResult followLinks(const std::string& path, std::string& target) {
+    target = path;
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0 || !S_ISLNK(own.st_mode)) {
+        return {};
+    }
+    std::unique_ptr<char, decltype(&std::free)> reached(::realpath(path.c_str(), nullptr), &std::free);
+    if (!reached) {
+        const int error = errno;
+        return EntryResult::refusal(path + " " + whyUnfollowed(path, error));
+    }
+    target = reached.get();
+    return {};
 }
 
-std::optional<DiskEntries::FileStamp> DiskEntries::getFileStamp(const std::string& path) const {
+EntryResult getDirectoryPath(const std::string& path, std::string& folder) {
+    folder = path;
+    try {
+        const fs::file_status status = fs::status(path);
+        if (!fs::exists(status)) {
+            if (!path_text::getFileExtension(path).empty()) {
+                folder = path_text::getParentPath(path);
+            }
+        } else if (fs::is_regular_file(status)) {
+            folder = path_text::getParentPath(path);
+        }
+    } catch (const fs::filesystem_error& error) {
+        return EntryResult::failure(error);
+    }
+    return {};
+}
+
+EntryResult getFileModificationTime(const std::string& path, FileTimePoint& time) {
+    try {
+        const fs::file_time_type written = fs::last_write_time(fs::path(path));
+        time = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::file_clock::to_sys(written));
+    } catch (const fs::filesystem_error& error) {
+        return EntryResult::failure(error);
+    }
+    return {};
+}
+
+EntryResult getFileStamp(const std::string& path, std::optional<FileStamp>& stamp) {
+    stamp.reset();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
-            return std::nullopt;
+            return {};
         }
-        throw fs::filesystem_error("Cannot read the status", fs::path(path),
-                                   std::error_code(error, std::generic_category()));
+        return EntryResult::failure(fs::filesystem_error("Cannot read the status", fs::path(path), codeOf(error)));
     }
-    FileStamp stamp;
-    stamp.modified =
+    stamp.emplace();
+    stamp->modified =
         FileTimePoint(std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
-    stamp.statusChanged =
+    stamp->statusChanged =
         FileTimePoint(std::chrono::seconds(info.st_ctim.tv_sec) + std::chrono::nanoseconds(info.st_ctim.tv_nsec));
-    stamp.size = static_cast<std::int64_t>(info.st_size);
-    stamp.regular = S_ISREG(info.st_mode);
-    stamp.device = static_cast<std::uint64_t>(info.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
-    return stamp;
+    stamp->size = static_cast<std::int64_t>(info.st_size);
+    stamp->regular = S_ISREG(info.st_mode);
+    stamp->device = static_cast<std::uint64_t>(info.st_dev);
+    stamp->inode = static_cast<std::uint64_t>(info.st_ino);
+    return {};
 }
 
 // --- Folders and entries
 
-bool DiskEntries::createDirectory(const std::string& path) const {
-    if (pathExists(path)) {
-        return false;
+EntryResult createDirectory(const std::string& path) {
+    bool exists = false;
+    if (EntryResult looked = pathExists(path, exists); !looked.ok()) {
+        return looked;
     }
-    return fs::create_directories(fs::path(path));
+    if (exists) {
+        return EntryResult::refusal(path + " is there already");
+    }
+    try {
+        fs::create_directories(fs::path(path));
+    } catch (const fs::filesystem_error& error) {
+        return EntryResult::failure(error);
+    }
+    return {};
 }
 
-bool DiskEntries::deleteRecursively(const std::string& path, std::string* reason) const {
+EntryResult deleteRecursively(const std::string& path) {
+    const EntryResult nothingThere = EntryResult::refusal(path + " is not there");
     try {
         // The entry itself, not where a link leads: a link goes, whatever it points at, and so does one leading
         // nowhere.
         const fs::file_status status = fs::symlink_status(path);
         if (!fs::exists(status)) {
-            ostrel::log << ostrel::DEBUG << "Path does not exist: " << path << std::endl;
-            return false;
+            return nothingThere;
         }
         if (fs::is_directory(status)) {
             fs::remove_all(path);
-            return true;
+            return {};
         }
         // A file, a link, and also a pipe, a socket or a device that took a file's name: removing the name never
         // opens what it names.
-        if (!fs::remove(path)) {
-            ostrel::log << ostrel::DEBUG << "Path does not exist: " << path << std::endl;
-            return false;
-        }
-        return true;
+        return fs::remove(path) ? EntryResult() : nothingThere;
     } catch (const fs::filesystem_error& error) {
-        // The system's words: the user is told why the file stays.
-        const std::string why = ostrel::system_error_text::reasonOf(error.code());
-        ostrel::log << ostrel::ERROR << "Error deleting path: " << path << ": " << why << std::endl;
-        if (reason != nullptr) {
-            *reason = why;
-        }
-        return false;
+        return EntryResult::failure(error);
     }
 }
 
-bool DiskEntries::renameFile(const std::string& currentPath, const std::string& newPath) const {
-    if (pathExists(newPath)) {
-        return false;
+EntryResult renameFile(const std::string& currentPath, const std::string& newPath) {
+    bool taken = false;
+    if (EntryResult looked = pathExists(newPath, taken); !looked.ok()) {
+        return looked;
+    }
+    if (taken) {
+        return EntryResult::refusal(newPath + " is there already");
     }
     // The check above answers the common case; the kernel's no-replace rename closes the gap between check and move.
     if (::renameat2(AT_FDCWD, currentPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
+        return {};
     }
-    if (errno == EINVAL || errno == ENOSYS) {
-        std::error_code error;
+    std::error_code error = codeOf(errno);
+    if (error.value() == EINVAL || error.value() == ENOSYS) {
+        error.clear();
         fs::rename(currentPath, newPath, error);
-        return !error;
+        if (!error) {
+            return {};
+        }
     }
-    return false;
+    return EntryResult::failure(fs::filesystem_error("cannot rename", fs::path(currentPath), fs::path(newPath), error));
 }
 
-void DiskEntries::restrictToOwner(const std::string& path) const {
+EntryResult restrictToOwner(const std::string& path) {
     // A link at the name is not followed: what it leads to is no file of ours to change.
-    if (::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int error = errno;
-        ostrel::log << ostrel::WARNING << "Could not restrict permissions on " << path << ": "
-                    << (isLink(path) ? std::string("it is a link, which is not followed") : systemWords(error))
-                    << std::endl;
+    if (::fchmodat(AT_FDCWD, path.c_str(), 0600, AT_SYMLINK_NOFOLLOW) == 0) {
+        return {};
     }
+    const int error = errno;
+    if (isLink(path)) {
+        return EntryResult::refusal("it is a link, which is not followed");
+    }
+    return EntryResult::failure(fs::filesystem_error("cannot set permissions", fs::path(path), codeOf(error)));
 }
 
-std::vector<std::string> DiskEntries::listFiles(const std::string& folder, const std::string& extension) const {
-    if (!pathExists(folder)) {
-        createDirectory(folder);
+EntryResult listFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& stems) {
+    stems.clear();
+    if (const EntryResult made = createDirectory(folder); made.failed()) {
+        return made;
     }
-    std::vector<std::string> stems;
     const std::string wanted = "." + extension;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder))) {
-        std::error_code statusError;
-        const bool regular = entry.is_regular_file(statusError);
-        if (statusError) {
-            // A looping or unreadable link must not make the whole folder unreadable.
-            ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": "
-                        << ostrel::system_error_text::reasonOf(statusError) << std::endl;
-            continue;
+    try {
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder))) {
+            std::error_code statusError;
+            const bool regular = entry.is_regular_file(statusError);
+            if (statusError) {
+                // A looping or unreadable link must not make the whole folder unreadable.
+                ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": "
+                            << ostrel::system_error_text::reasonOf(statusError) << std::endl;
+                continue;
+            }
+            if (regular && (extension.empty() || entry.path().extension().string() == wanted)) {
+                stems.push_back(entry.path().stem().string());
+            }
         }
-        if (!regular) {
-            continue;
-        }
-        const fs::path fileExtension = entry.path().extension();
-        ostrel::log << ostrel::DEBUG << fileExtension << std::endl;
-        ostrel::log << ostrel::DEBUG << extension << std::endl;
-        if (extension.empty() || fileExtension.string() == wanted) {
-            stems.push_back(entry.path().stem().string());
-        }
+    } catch (const fs::filesystem_error& error) {
+        stems.clear();
+        return EntryResult::failure(error);
     }
-    return stems;
+    return {};
 }
+
+} // namespace ostrel::disk_entries

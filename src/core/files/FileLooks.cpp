@@ -1,15 +1,12 @@
 #include "core/files/FileLooks.h"
 
-#include <exception>
 #include <utility>
 
 FileLooks::Look FileLooks::lookAt(const std::string& path) {
     Look look;
     look.path = path;
-    try {
-        look.stamp = DiskEntries().getFileStamp(path);
-        look.known = true;
-    } catch (const std::exception&) {
+    look.known = ostrel::disk_entries::getFileStamp(path, look.stamp).ok();
+    if (!look.known) {
         look.stamp.reset();
     }
     return look;

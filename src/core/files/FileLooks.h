@@ -18,8 +18,9 @@ class FileLooks {
 public:
     struct Look {
         std::string path;
-        bool known = false;                          // whether the status could be had
-        std::optional<DiskEntries::FileStamp> stamp; // none when nothing was there, or the status was not known
+        bool known = false; // whether the status could be had
+        std::optional<ostrel::disk_entries::FileStamp>
+            stamp; // none when nothing was there, or the status was not known
         bool operator==(const Look&) const = default;
     };
 

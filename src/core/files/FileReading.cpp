@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/SystemErrorText.h"
 #include "core/files/DescriptorStream.h"
 #include "core/files/ReadableFile.h"
-#include "core/system/SystemErrorText.h"
+
+namespace ostrel::file_reading {
 
 namespace {
 
@@ -22,10 +24,9 @@ ReadResult refusalOf(const ReadableFile& file, const std::string& path) {
                                error != 0 ? std::error_code(error, std::generic_category()) : std::error_code());
 }
 
-template <typename Content>
-ReadResult readWhole(const FileReading& reading, const std::string& path, Content& content) {
+template <typename Content> ReadResult readWhole(const std::string& path, Content& content) {
     std::optional<ReadableFile> file;
-    if (ReadResult opened = reading.open(path, file); !opened.ok()) {
+    if (ReadResult opened = open(path, file); !opened.ok()) {
         return opened;
     }
     if (!file->readAll(content)) {
@@ -36,7 +37,7 @@ ReadResult readWhole(const FileReading& reading, const std::string& path, Conten
 
 } // namespace
 
-ReadResult FileReading::open(const std::string& path, std::optional<ReadableFile>& file) const {
+ReadResult open(const std::string& path, std::optional<ReadableFile>& file) {
     file.emplace(path);
     if (file->isOpen()) {
         return ReadResult();
@@ -46,15 +47,15 @@ ReadResult FileReading::open(const std::string& path, std::optional<ReadableFile
     return refused;
 }
 
-ReadResult FileReading::readText(const std::string& path, std::string& text) const {
-    return readWhole(*this, path, text);
+ReadResult readText(const std::string& path, std::string& text) {
+    return readWhole(path, text);
 }
 
-ReadResult FileReading::readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) const {
-    return readWhole(*this, path, bytes);
+ReadResult readBytes(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    return readWhole(path, bytes);
 }
 
-ReadResult FileReading::openStream(const std::string& path, std::unique_ptr<std::istream>& stream) const {
+ReadResult openStream(const std::string& path, std::unique_ptr<std::istream>& stream) {
     std::optional<ReadableFile> file;
     if (ReadResult opened = open(path, file); !opened.ok()) {
         return opened;
@@ -62,8 +63,7 @@ ReadResult FileReading::openStream(const std::string& path, std::unique_ptr<std:
     return streamOf(*file, path, stream);
 }
 
-ReadResult FileReading::streamOf(const ReadableFile& file, const std::string& path,
-                                 std::unique_ptr<std::istream>& stream) const {
+ReadResult streamOf(const ReadableFile& file, const std::string& path, std::unique_ptr<std::istream>& stream) {
     if (!file.isOpen()) {
         return refusalOf(file, path);
     }
@@ -80,7 +80,7 @@ ReadResult FileReading::streamOf(const ReadableFile& file, const std::string& pa
     return ReadResult();
 }
 
-ReadResult FileReading::measure(const std::string& path, std::int64_t& size) const {
+ReadResult measure(const std::string& path, std::int64_t& size) {
     std::optional<ReadableFile> file;
     if (ReadResult opened = open(path, file); !opened.ok()) {
         size = -1;
@@ -89,3 +89,5 @@ ReadResult FileReading::measure(const std::string& path, std::int64_t& size) con
     size = file->size();
     return ReadResult();
 }
+
+} // namespace ostrel::file_reading

@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include "core/Logger.h"
+#include "core/WriteAll.h"
 #include "core/files/ConfinedFolder.h"
 #include "core/files/FileReading.h"
 #include "core/files/ReadableFile.h"
-#include "core/files/WriteAll.h"
 
 namespace fs = std::filesystem;
+
+namespace ostrel::file_writing {
 
 namespace {
 
@@ -55,7 +57,7 @@ WriteResult notAFile(mode_t mode) {
 // source, not the copy, as what is at fault.
 std::optional<ReadableFile> openSource(const std::string& path, WriteResult& answer) {
     std::optional<ReadableFile> file;
-    if (const ReadResult read = FileReading().open(path, file); !read.ok()) {
+    if (const ReadResult read = file_reading::open(path, file); !read.ok()) {
         answer = read.code() ? WriteResult::failure(read.code()) : WriteResult::refusal(read.reason());
     }
     return file;
@@ -93,7 +95,7 @@ WriteResult inFolderOf(const std::string& path,
 // its permissions and, where the process may keep it, its owner. The temporary file is created owner-only unless it
 // will end with the usual permissions of a new file, so content meant to be private is never readable by others, not
 // even for a moment.
-WriteResult replaceFile(const std::string& targetPath, FileWriting::Access access, std::optional<mode_t> mode,
+WriteResult replaceFile(const std::string& targetPath, Access access, std::optional<mode_t> mode,
                         const ContentWriter& fill) {
     return inFolderOf(targetPath, [&](const ConfinedFolder& folder, const std::string& name) {
         const std::optional<struct stat> existing = folder.statusOf(name);
@@ -113,7 +115,7 @@ WriteResult replaceFile(const std::string& targetPath, FileWriting::Access acces
                 return failure(refused);
             }
         }
-        if (access == FileWriting::Access::OwnerOnly) {
+        if (access == Access::OwnerOnly) {
             mode = 0600;
         } else if (!mode && replacing) {
             mode = existing->st_mode & 0777;
@@ -147,7 +149,7 @@ WriteResult createNewFile(const std::string& path, mode_t mode, const ContentWri
 
 } // namespace
 
-WriteResult FileWriting::writeFile(const std::string& path, std::span<const char> bytes, Access access) const {
+WriteResult writeFile(const std::string& path, std::span<const char> bytes, Access access) {
     ostrel::log << ostrel::DEBUG << "Writing to:" << path << std::endl;
     const WriteResult result =
         replaceFile(path, access, std::nullopt, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
@@ -157,7 +159,7 @@ WriteResult FileWriting::writeFile(const std::string& path, std::span<const char
     return result;
 }
 
-WriteResult FileWriting::copyFile(const std::string& sourcePath, const std::string& targetPath, Access access) const {
+WriteResult copyFile(const std::string& sourcePath, const std::string& targetPath, Access access) {
     const WriteResult result = [&] {
         struct stat source {};
         if (::stat(sourcePath.c_str(), &source) == 0 && S_ISDIR(source.st_mode)) {
@@ -178,13 +180,13 @@ WriteResult FileWriting::copyFile(const std::string& sourcePath, const std::stri
     return result;
 }
 
-WriteResult FileWriting::createFile(const std::string& path, std::span<const char> bytes, Access access) const {
+WriteResult createFile(const std::string& path, std::span<const char> bytes, Access access) {
     ostrel::log << ostrel::DEBUG << "Creating:" << path << std::endl;
     return createNewFile(path, access == Access::OwnerOnly ? 0600 : 0666,
                          [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
 }
 
-WriteResult FileWriting::createCopy(const std::string& sourcePath, const std::string& targetPath) const {
+WriteResult createCopy(const std::string& sourcePath, const std::string& targetPath) {
     WriteResult refused;
     const std::optional<ReadableFile> from = openSource(sourcePath, refused);
     if (!from) {
@@ -199,7 +201,7 @@ WriteResult FileWriting::createCopy(const std::string& sourcePath, const std::st
     });
 }
 
-WriteResult FileWriting::openForWriting(const std::string& path, bool replace, int& fd) const {
+WriteResult openForWriting(const std::string& path, bool replace, int& fd) {
     fd = -1;
     return inFolderOf(path, [&](const ConfinedFolder& folder, const std::string& name) {
         fd = folder.openFileForWriting(name, replace);
@@ -207,7 +209,9 @@ WriteResult FileWriting::openForWriting(const std::string& path, bool replace, i
     });
 }
 
-bool FileWriting::mayWrite(const std::string& path) const {
+bool mayWrite(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && writePermission(fs::path(path), status) == 0;
 }
+
+} // namespace ostrel::file_writing

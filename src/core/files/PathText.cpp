@@ -24,24 +24,58 @@ std::optional<fs::path> absoluteCanonical(const std::string& text) {
 
 } // namespace
 
-std::string PathText::getFileExtension(const std::string& path) const {
+namespace ostrel::path_text {
+
+std::string getFileExtension(const std::string& path) {
     return fs::path(path).extension().string();
 }
 
-std::string PathText::getFileName(const std::string& path) const {
+std::string getFileName(const std::string& path) {
     return fs::path(path).stem().string();
 }
 
-std::string PathText::getParentPath(const std::string& path) const {
+std::string getParentPath(const std::string& path) {
     return fs::path(path).parent_path().string();
 }
 
-std::string PathText::normalizePath(std::string path) const {
+std::string getLastComponent(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+bool isAbsolute(const std::string& path) {
+    return fs::path(path).is_absolute();
+}
+
+bool isRoot(const std::string& path) {
+    return !fs::path(path).has_relative_path();
+}
+
+std::string lexicallyNormal(const std::string& path) {
+    return fs::path(path).lexically_normal().string();
+}
+
+std::optional<std::string> absoluteFolder(const std::string& path) {
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    fs::path folder = fs::absolute(fs::path(path), error);
+    if (error) {
+        return std::nullopt;
+    }
+    folder = folder.lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) {
+        folder = folder.parent_path();
+    }
+    return folder.string();
+}
+
+std::string normalizePath(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
 }
 
-std::string PathText::joinPaths(std::vector<std::string> pieces) const {
+std::string joinPaths(std::vector<std::string> pieces) {
     fs::path joined;
     for (const std::string& piece : pieces) {
         joined /= piece;
@@ -49,7 +83,7 @@ std::string PathText::joinPaths(std::vector<std::string> pieces) const {
     return normalizePath(joined.string());
 }
 
-std::string PathText::relativizeToProject(const std::string& path, const std::string& projectFolder) const {
+std::string relativizeToProject(const std::string& path, const std::string& projectFolder) {
     if (path.empty() || projectFolder.empty()) {
         return path;
     }
@@ -72,7 +106,7 @@ std::string PathText::relativizeToProject(const std::string& path, const std::st
     return normalizePath(relative);
 }
 
-std::string PathText::resolveFromProject(const std::string& path, const std::string& projectFolder) const {
+std::string resolveFromProject(const std::string& path, const std::string& projectFolder) {
     if (path.empty()) {
         return path;
     }
@@ -82,7 +116,7 @@ std::string PathText::resolveFromProject(const std::string& path, const std::str
     return path;
 }
 
-std::string PathText::resolvedPath(const std::string& path) const {
+std::string resolvedPath(const std::string& path) {
     std::error_code error;
     const fs::path absolute = fs::absolute(fs::path(path), error);
     if (error) {
@@ -92,7 +126,7 @@ std::string PathText::resolvedPath(const std::string& path) const {
     return error ? absolute.lexically_normal().string() : resolved.string();
 }
 
-bool PathText::liesInside(const std::string& path, const std::string& folder) const {
+bool liesInside(const std::string& path, const std::string& folder) {
     const std::optional<fs::path> inner = absoluteCanonical(path);
     const std::optional<fs::path> outer = absoluteCanonical(folder);
     if (!inner || !outer) {
@@ -102,7 +136,7 @@ bool PathText::liesInside(const std::string& path, const std::string& folder) co
     return !relative.empty() && *relative.begin() != "..";
 }
 
-std::optional<std::string> PathText::weaklyCanonical(const std::string& path) const {
+std::optional<std::string> weaklyCanonical(const std::string& path) {
     std::error_code error;
     const fs::path canonical = fs::weakly_canonical(fs::path(path), error);
     if (error) {
@@ -110,3 +144,5 @@ std::optional<std::string> PathText::weaklyCanonical(const std::string& path) co
     }
     return canonical.string();
 }
+
+} // namespace ostrel::path_text

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 

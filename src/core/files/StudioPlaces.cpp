@@ -10,7 +10,9 @@
 
 namespace fs = std::filesystem;
 
-std::string StudioPlaces::getExePath() const {
+namespace ostrel::studio_places {
+
+std::string getExePath() {
     char target[4096];
     const ssize_t length = ::readlink("/proc/self/exe", target, sizeof target);
     if (length < 0) {
@@ -19,7 +21,7 @@ std::string StudioPlaces::getExePath() const {
     return fs::path(std::string(target, static_cast<std::size_t>(length))).parent_path().string();
 }
 
-std::string StudioPlaces::getConfigPath(const std::string& applicationName) const {
+std::string getConfigPath(const std::string& applicationName) {
     fs::path folder;
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
@@ -43,3 +45,5 @@ std::string StudioPlaces::getConfigPath(const std::string& applicationName) cons
     }
     return folder.string();
 }
+
+} // namespace ostrel::studio_places

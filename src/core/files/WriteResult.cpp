@@ -2,15 +2,14 @@
 
 #include <utility>
 
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 
 WriteResult WriteResult::refusal(std::string reason) {
-    WriteResult result;
-    result.outcome = Outcome::Refused;
     if (!reason.empty() && reason.back() == '.') {
         reason.pop_back();
     }
-    result.why = std::move(reason);
+    WriteResult result;
+    result.refuse(std::move(reason));
     return result;
 }
 
@@ -20,8 +19,6 @@ WriteResult WriteResult::failure(std::error_code code) {
 
 WriteResult WriteResult::failure(std::error_code code, std::string reason) {
     WriteResult result;
-    result.outcome = Outcome::Failed;
-    result.systemCode = code;
-    result.why = std::move(reason);
+    result.fail(code, std::move(reason));
     return result;
 }

@@ -28,10 +28,10 @@
 
 #include "core/Logger.h"
 #include "core/NumberText.h"
+#include "core/SystemErrorText.h"
 #include "core/files/ReadableFile.h"
 #include "core/system/MappedRangeGuard.h"
 #include "core/system/MemoryHeadroom.h"
-#include "core/system/SystemErrorText.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ void HIL1Bootloader::start() {
         throw std::runtime_error(fault);
     }
     std::vector<std::uint8_t> bytes;
-    if (const ReadResult read = FileReading().readBytes(binaryUrl, bytes); !read.ok()) {
+    if (const ReadResult read = ostrel::file_reading::readBytes(binaryUrl, bytes); !read.ok()) {
         throw std::runtime_error("Failed to open file: " + read.reason());
     }
     if (bytes.empty()) {
@@ -39,11 +39,15 @@ void HIL1Bootloader::start() {
 }
 
 std::string HIL1Bootloader::imageFault(const std::string& path) {
-    if (path.empty() || !DiskEntries().pathExists(path)) {
+    bool exists = false;
+    if (const EntryResult looked = ostrel::disk_entries::pathExists(path, exists); !looked.ok()) {
+        return "the device image cannot be looked at (" + looked.reason() + "): " + path;
+    }
+    if (path.empty() || !exists) {
         return "no device image at " + path;
     }
     std::int64_t size = -1;
-    if (!FileReading().measure(path, size).ok()) {
+    if (!ostrel::file_reading::measure(path, size).ok()) {
         return "the device image cannot be read: " + path;
     }
     if (size == 0) {

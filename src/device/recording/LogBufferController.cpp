@@ -1,7 +1,8 @@
 #include "device/recording/LogBufferController.h"
 
 #include "core/Logger.h"
-#include "core/files/WriteAll.h"
+#include "core/WriteAll.h"
+#include "core/files/FileWriting.h"
 #include "model/files/log/OslogFormat.h"
 
 #include <algorithm>
@@ -153,7 +154,8 @@ std::optional<LogBufferController::StartedLog> LogBufferController::start(std::v
     started.url = newUrl;
     // The folder is opened as its path leads (it may lie on another disk); the file itself is never reached through a
     // link.
-    const WriteResult opened = writing.openForWriting(newUrl, existing == ExistingFile::Overwrite, started.file);
+    const WriteResult opened =
+        ostrel::file_writing::openForWriting(newUrl, existing == ExistingFile::Overwrite, started.file);
     if (!opened.ok()) {
         if (opened.refused()) {
             ostrel::log << ostrel::ERROR << "Signal log not started: " << opened.reason() << "." << std::endl;

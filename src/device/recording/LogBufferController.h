@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/files/FileWriting.h"
-
 #include "device/transport/Spinlock.h"
 
 #include <cstdint>
@@ -98,7 +96,6 @@ private:
     bool closeLocked();
     void stopLocked(const std::string& why, bool asError);
 
-    FileWriting writing;
     std::vector<std::string> signals;
     std::string url;
     // The open file, -1 for none; `failed` once it did not take what was written.

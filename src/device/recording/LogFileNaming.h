@@ -9,5 +9,5 @@ struct LogFileName {
 };
 
 // With overwrite on, the log setup's own name, existing file or not. With it off, the first of name, name1, name2,
-// ... whose file does not exist yet (a name never takes two numbers).
+// ... whose file does not exist yet (a name never takes two numbers), or whose file cannot be looked at.
 LogFileName chooseLogFile(const std::string& projectFolder, const std::string& logSetupName, bool overwrite);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "compile/NetlistFlattener.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "editor/DesignGraphics.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"

@@ -10,22 +10,19 @@
 #include <optional>
 #include <utility>
 
+#include "core/SystemErrorText.h"
 #include "core/files/DiskEntries.h"
 #include "core/system/BackgroundPriority.h"
-#include "core/system/SystemErrorText.h"
 #include "model/sources/BlockSourceReader.h"
 
 namespace {
 
 // The length of the regular file at the path; none for anything else, which is refused without being read.
 std::optional<std::int64_t> regularLength(const std::string& path) {
-    try {
-        const std::optional<DiskEntries::FileStamp> stamp = DiskEntries().getFileStamp(path);
-        if (stamp && stamp->regular) {
-            return stamp->size;
-        }
-    } catch (const std::exception&) {
-        // Refused by the reading at once, with the reason.
+    // Whatever cannot be looked at is refused by the reading at once, with the reason.
+    std::optional<ostrel::disk_entries::FileStamp> stamp;
+    if (ostrel::disk_entries::getFileStamp(path, stamp).ok() && stamp && stamp->regular) {
+        return stamp->size;
     }
     return std::nullopt;
 }

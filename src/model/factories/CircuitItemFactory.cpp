@@ -6,7 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
+#include "core/files/PathText.h"
 #include "model/AlgoConfig.h"
 #include "model/files/designs/ItemPositions.h"
 #include "model/sources/BlockSourceReading.h"
@@ -228,7 +229,7 @@ std::optional<ostrel::BlockLanguage> CircuitItemFactory::blockLanguage(const Des
 }
 
 std::string CircuitItemFactory::blockSourcePath(DesignItem& item, const ProjectSpec& project) const {
-    return paths.resolveFromProject(item.attributes["FileName"], project.projectUrl);
+    return ostrel::path_text::resolveFromProject(item.attributes["FileName"], project.projectUrl);
 }
 
 void CircuitItemFactory::showBareBlock(DesignItem& item, const std::string& message) const {

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "core/files/PathText.h"
 #include "model/ProjectSpec.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/DesignItemFactory.h"
@@ -45,5 +44,4 @@ public:
 
 private:
     const CircuitItemsSpec* catalogue;
-    PathText paths;
 };

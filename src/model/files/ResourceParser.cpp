@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 
 namespace {
 

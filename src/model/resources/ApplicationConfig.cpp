@@ -1,7 +1,6 @@
 #include "model/resources/ApplicationConfig.h"
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 
 #include "core/files/DiskEntries.h"
@@ -11,7 +10,7 @@ namespace {
 
 // Absolute, lexically normal form of a path that need not exist, without a trailing separator.
 std::string resolvedText(const std::string& path) {
-    const std::optional<std::string> resolved = PathText().weaklyCanonical(path);
+    const std::optional<std::string> resolved = ostrel::path_text::weaklyCanonical(path);
     if (!resolved) {
         return {};
     }
@@ -23,12 +22,9 @@ std::string resolvedText(const std::string& path) {
 }
 
 // Whether the path names something; false as well when that cannot be told.
-bool existsOnDisk(const DiskEntries& disk, const std::string& path) {
-    try {
-        return disk.pathExists(path);
-    } catch (const std::exception&) {
-        return false;
-    }
+bool existsOnDisk(const std::string& path) {
+    bool exists = false;
+    return ostrel::disk_entries::pathExists(path, exists).ok() && exists;
 }
 
 } // namespace
@@ -37,9 +33,9 @@ void ApplicationConfig::removeProject(const std::string& folder) {
     if (folder.empty()) {
         return;
     }
-    const DiskEntries disk;
-    if (existsOnDisk(disk, folder)) {
-        std::erase_if(projects, [&](const std::string& entry) { return disk.sameEntry(entry, folder); });
+    if (existsOnDisk(folder)) {
+        std::erase_if(projects,
+                      [&](const std::string& entry) { return ostrel::disk_entries::sameEntry(entry, folder); });
         return;
     }
     const std::string gone = resolvedText(folder);
@@ -47,5 +43,5 @@ void ApplicationConfig::removeProject(const std::string& folder) {
         return;
     }
     std::erase_if(projects,
-                  [&](const std::string& entry) { return !existsOnDisk(disk, entry) && resolvedText(entry) == gone; });
+                  [&](const std::string& entry) { return !existsOnDisk(entry) && resolvedText(entry) == gone; });
 }

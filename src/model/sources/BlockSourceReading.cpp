@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/SystemErrorText.h"
 #include "core/files/ReadableFile.h"
-#include "core/system/SystemErrorText.h"
 #include "model/sources/BlockSourceReader.h"
 #include "model/sources/IncludedSourceReader.h"
 #include "model/sources/c/CPortParser.h"

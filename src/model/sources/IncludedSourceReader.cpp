@@ -35,25 +35,22 @@ IncludedFile readWithin(const std::string& path, IncludedFile file, ReadingAllow
 
 // The included file at `path`, or why it is not read.
 IncludedFile readIncluded(const std::string& path, const std::string& projectFolder, ReadingAllowance* allowance) {
-    const PathText paths;
     IncludedFile file;
-    file.path = paths.resolvedPath(path);
-    if (!paths.liesInside(path, projectFolder)) {
+    file.path = path_text::resolvedPath(path);
+    if (!path_text::liesInside(path, projectFolder)) {
         file.problem = "it lies outside the project folder";
         return file;
     }
-    try {
-        // Looked at before it is opened, so that a pipe or a device is never touched.
-        const std::optional<DiskEntries::FileStamp> stamp = DiskEntries().getFileStamp(path);
-        if (!stamp) {
-            file.problem = "there is no such file beside the source";
-        } else if (!stamp->regular) {
-            file.problem = "it is not a plain file";
-        } else if (static_cast<std::size_t>(stamp->size) > kMaxIncludedFileBytes) {
-            file.problem = "it is larger than " + std::to_string(kMaxIncludedFileBytes >> 20) + " MB";
-        }
-    } catch (const std::exception&) {
+    // Looked at before it is opened, so that a pipe or a device is never touched.
+    std::optional<disk_entries::FileStamp> stamp;
+    if (!disk_entries::getFileStamp(path, stamp).ok()) {
         file.problem = "its status cannot be read";
+    } else if (!stamp) {
+        file.problem = "there is no such file beside the source";
+    } else if (!stamp->regular) {
+        file.problem = "it is not a plain file";
+    } else if (static_cast<std::size_t>(stamp->size) > kMaxIncludedFileBytes) {
+        file.problem = "it is larger than " + std::to_string(kMaxIncludedFileBytes >> 20) + " MB";
     }
     if (!file.problem.empty()) {
         return file;
@@ -87,8 +84,7 @@ IncludeReader includesBeside(const std::string& sourcePath, const std::string& p
             return nothing;
         }
         const std::string including = includingPath.empty() ? sourcePath : std::string(includingPath);
-        const PathText paths;
-        const std::string path = paths.joinPaths({paths.getParentPath(including), std::string(name)});
+        const std::string path = path_text::joinPaths({path_text::getParentPath(including), std::string(name)});
         if (looked) {
             looked(path);
         }

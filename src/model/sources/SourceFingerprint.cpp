@@ -1,6 +1,6 @@
 #include "model/sources/SourceFingerprint.h"
 
-#include <exception>
+#include "core/files/DiskEntries.h"
 
 namespace ostrel {
 
@@ -9,11 +9,7 @@ SourceFingerprint::SourceFingerprint(FileTimePoint readingStart) : readingStart(
 SourceFingerprint::Look SourceFingerprint::lookAt(const std::string& path) {
     Look look;
     look.path = path;
-    try {
-        look.stamp = DiskEntries().getFileStamp(path);
-    } catch (const std::exception&) {
-        look.unknown = true;
-    }
+    look.unknown = !disk_entries::getFileStamp(path, look.stamp).ok();
     return look;
 }
 

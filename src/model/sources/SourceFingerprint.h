@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FileTimePoint.h"
 #include "core/files/DiskEntries.h"
-#include "core/files/FileTimePoint.h"
 
 namespace ostrel {
 
@@ -40,7 +40,7 @@ private:
     struct Look {
         std::string path;
         // None when nothing was there; `unknown` when the status could not be read (never matches).
-        std::optional<DiskEntries::FileStamp> stamp;
+        std::optional<disk_entries::FileStamp> stamp;
         bool unknown = false;
     };
     static Look lookAt(const std::string& path);

@@ -23,21 +23,21 @@
 #include "support/RefusingFolder.h"
 #include "support/TempDir.h"
 
-// What is at a path and the folders and entries themselves: the looks at a path (those that never raise, for callers
-// that only ask: a folder there? known to be gone? the same folder by another name?), and made, renamed, removed and
-// listed entries.
+// What is at a path and the folders and entries themselves: the looks at a path (those that answer whatever they find,
+// for callers that only ask: a folder there? known to be gone? the same folder by another name?), and made, renamed,
+// removed and listed entries. Every job that can be kept from its work says no with an EntryResult.
 
 namespace {
 
 using namespace file_jobs;
+namespace disk = ostrel::disk_entries;
 
-TEST(DiskEntries, LooksThatNeverRaiseTellAFolderAKnownAbsenceAndTheSameEntry) {
+TEST(DiskEntries, LooksThatAlwaysAnswerTellAFolderAKnownAbsenceAndTheSameEntry) {
     TempDir tmp;
     writeFile(tmp / "folder" / "file.txt", "x");
     fs::create_directory_symlink(tmp / "folder", tmp / "linkToFolder");
     fs::create_symlink(tmp / "gone", tmp / "dangling");
     fs::create_symlink("loop", tmp / "loop");
-    const DiskEntries disk;
 
     const struct {
         fs::path path;
@@ -54,14 +54,22 @@ TEST(DiskEntries, LooksThatNeverRaiseTellAFolderAKnownAbsenceAndTheSameEntry) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
-        EXPECT_EQ(disk.isFolder(c.path.string()), c.folder);
-        EXPECT_EQ(disk.isMissing(c.path.string()), c.missing);
+        EXPECT_EQ(disk::isFolder(c.path.string()), c.folder);
+        EXPECT_EQ(disk::isMissing(c.path.string()), c.missing);
     }
 
-    EXPECT_TRUE(disk.sameEntry((tmp / "folder").string(), (tmp / "linkToFolder").string()));
-    EXPECT_TRUE(disk.sameEntry((tmp / "folder").string(), (tmp / "folder" / "." / "").string()));
-    EXPECT_FALSE(disk.sameEntry((tmp / "folder").string(), (tmp / "folder" / "file.txt").string()));
-    EXPECT_FALSE(disk.sameEntry((tmp / "missing").string(), (tmp / "missing").string()));
+    EXPECT_TRUE(disk::sameEntry((tmp / "folder").string(), (tmp / "linkToFolder").string()));
+    EXPECT_TRUE(disk::sameEntry((tmp / "folder").string(), (tmp / "folder" / "." / "").string()));
+    EXPECT_FALSE(disk::sameEntry((tmp / "folder").string(), (tmp / "folder" / "file.txt").string()));
+    EXPECT_FALSE(disk::sameEntry((tmp / "missing").string(), (tmp / "missing").string()));
+}
+
+// Whether the path names something, links followed; a status that cannot be queried is a failure naming the path.
+bool existsAt(const fs::path& path) {
+    bool exists = true;
+    const EntryResult looked = disk::pathExists(path.string(), exists);
+    EXPECT_TRUE(looked.ok()) << path << ": " << looked.message();
+    return exists;
 }
 
 TEST(DiskEntries, ExistenceFollowsLinks) {
@@ -69,14 +77,24 @@ TEST(DiskEntries, ExistenceFollowsLinks) {
     writeFile(tmp / "five", "12345");
     fs::create_symlink(tmp / "gone", tmp / "dangling");
     fs::create_symlink(tmp / "five", tmp / "alias");
-    const DiskEntries files;
 
-    EXPECT_TRUE(files.pathExists((tmp / "five").string()));
-    EXPECT_TRUE(files.pathExists(tmp.str()));
-    EXPECT_TRUE(files.pathExists((tmp / "alias").string()));
-    EXPECT_FALSE(files.pathExists((tmp / "dangling").string()));
-    EXPECT_FALSE(files.pathExists((tmp / "missing").string()));
-    EXPECT_FALSE(files.pathExists((tmp / "five" / "under-a-file").string()));
+    EXPECT_TRUE(existsAt(tmp / "five"));
+    EXPECT_TRUE(existsAt(tmp.path()));
+    EXPECT_TRUE(existsAt(tmp / "alias"));
+    EXPECT_FALSE(existsAt(tmp / "dangling"));
+    EXPECT_FALSE(existsAt(tmp / "missing"));
+    EXPECT_FALSE(existsAt(tmp / "five" / "under-a-file"));
+
+    // A name too long for the file system cannot be looked at: that is said, never taken for "nothing there".
+    const std::string unusable = (tmp / std::string(300, 'n')).string();
+    bool exists = true;
+    const EntryResult looked = disk::pathExists(unusable, exists);
+    EXPECT_TRUE(looked.failed());
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(looked.code(), std::errc::filename_too_long);
+    EXPECT_EQ(looked.reason(), systemWords(std::errc::filename_too_long));
+    EXPECT_NE(looked.message().find(looked.reason()), std::string::npos) << looked.message();
+    EXPECT_NE(looked.message().find(unusable), std::string::npos) << looked.message();
 }
 
 TEST(DiskEntries, DirectoryPathLooksAtTheDisk) {
@@ -96,9 +114,10 @@ TEST(DiskEntries, DirectoryPathLooksAtTheDisk) {
         {"", ""},
         {"/dev/null", "/dev/null"}, // neither file nor folder
     };
-    const DiskEntries files;
     for (const Case& c : cases) {
-        EXPECT_EQ(files.getDirectoryPath(c.path), c.expected) << c.path;
+        std::string folder;
+        EXPECT_TRUE(disk::getDirectoryPath(c.path, folder).ok()) << c.path;
+        EXPECT_EQ(folder, c.expected) << c.path;
     }
 }
 
@@ -108,10 +127,23 @@ TEST(DiskEntries, ModificationTimeIsTheFileSystemsOnTheSystemClock) {
     const auto when = std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} + std::chrono::hours{14} +
                       std::chrono::minutes{7} + std::chrono::seconds{9} + std::chrono::milliseconds{250};
     fs::last_write_time(tmp / "f", std::chrono::file_clock::from_sys(when));
-    const DiskEntries files;
-    const auto read = files.getFileModificationTime((tmp / "f").string());
+    FileTimePoint read;
+    ASSERT_TRUE(disk::getFileModificationTime((tmp / "f").string(), read).ok());
     EXPECT_LE(std::chrono::abs(read - when), std::chrono::milliseconds{1});
-    EXPECT_THROW(files.getFileModificationTime((tmp / "missing").string()), fs::filesystem_error);
+
+    const std::string missing = (tmp / "missing").string();
+    const EntryResult looked = disk::getFileModificationTime(missing, read);
+    EXPECT_TRUE(looked.failed());
+    EXPECT_EQ(looked.code(), std::errc::no_such_file_or_directory);
+    EXPECT_NE(looked.message().find(missing), std::string::npos) << looked.message();
+}
+
+// The stamp of what the path names, as one look at it gives it; none for nothing there.
+std::optional<disk::FileStamp> stampOf(const fs::path& path) {
+    std::optional<disk::FileStamp> stamp;
+    const EntryResult looked = disk::getFileStamp(path.string(), stamp);
+    EXPECT_TRUE(looked.ok()) << path << ": " << looked.message();
+    return stamp;
 }
 
 TEST(DiskEntries, StampsTellTimeAndSizeWithoutOpeningAnything) {
@@ -124,29 +156,30 @@ TEST(DiskEntries, StampsTellTimeAndSizeWithoutOpeningAnything) {
     fs::create_symlink(tmp / "gone", tmp / "dangling");
     const fs::path pipe = tmp / "pipe";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const DiskEntries files;
 
-    const std::optional<DiskEntries::FileStamp> five = files.getFileStamp((tmp / "five").string());
+    const std::optional<disk::FileStamp> five = stampOf(tmp / "five");
     ASSERT_TRUE(five.has_value());
     EXPECT_EQ(five->size, 5);
     EXPECT_TRUE(five->regular);
-    EXPECT_EQ(five->modified, files.getFileModificationTime((tmp / "five").string()));
-    EXPECT_EQ(files.getFileStamp((tmp / "alias").string()), five);
+    FileTimePoint modified;
+    ASSERT_TRUE(disk::getFileModificationTime((tmp / "five").string(), modified).ok());
+    EXPECT_EQ(five->modified, modified);
+    EXPECT_EQ(stampOf(tmp / "alias"), five);
 
     // Nothing there, in every way a path can name nothing.
     for (const char* name : {"missing", "dangling", "five/under-a-file"}) {
-        EXPECT_FALSE(files.getFileStamp((tmp / name).string()).has_value()) << name;
+        EXPECT_FALSE(stampOf(tmp / name).has_value()) << name;
     }
     // A folder and a pipe have stamps too; the pipe is not opened, which would wait for a writer.
-    ASSERT_TRUE(files.getFileStamp(tmp.str()).has_value());
-    EXPECT_FALSE(files.getFileStamp(tmp.str())->regular);
-    ASSERT_TRUE(files.getFileStamp(pipe.string()).has_value());
-    EXPECT_FALSE(files.getFileStamp(pipe.string())->regular);
+    ASSERT_TRUE(stampOf(tmp.path()).has_value());
+    EXPECT_FALSE(stampOf(tmp.path())->regular);
+    ASSERT_TRUE(stampOf(pipe).has_value());
+    EXPECT_FALSE(stampOf(pipe)->regular);
 
     // The same length written again at another time gives another stamp.
     writeFile(tmp / "five", "54321");
     fs::last_write_time(tmp / "five", std::chrono::file_clock::from_sys(when + std::chrono::nanoseconds{1}));
-    const std::optional<DiskEntries::FileStamp> rewritten = files.getFileStamp((tmp / "five").string());
+    const std::optional<disk::FileStamp> rewritten = stampOf(tmp / "five");
     ASSERT_TRUE(rewritten.has_value());
     EXPECT_EQ(rewritten->size, 5);
     EXPECT_NE(rewritten, five);
@@ -156,7 +189,7 @@ TEST(DiskEntries, StampsTellTimeAndSizeWithoutOpeningAnything) {
     ASSERT_TRUE(ostrel_test::awaitFileClockPast(tmp / "five"));
     writeFile(tmp / "five", "13579");
     fs::last_write_time(tmp / "five", std::chrono::file_clock::from_sys(when + std::chrono::nanoseconds{1}));
-    const std::optional<DiskEntries::FileStamp> timeSetBack = files.getFileStamp((tmp / "five").string());
+    const std::optional<disk::FileStamp> timeSetBack = stampOf(tmp / "five");
     ASSERT_TRUE(timeSetBack.has_value());
     EXPECT_EQ(timeSetBack->size, rewritten->size);
     EXPECT_EQ(timeSetBack->modified, rewritten->modified);
@@ -168,25 +201,36 @@ TEST(DiskEntries, StampsTellTimeAndSizeWithoutOpeningAnything) {
     writeFile(tmp / "saved", "12345");
     fs::last_write_time(tmp / "saved", std::chrono::file_clock::from_sys(when + std::chrono::nanoseconds{1}));
     fs::rename(tmp / "saved", tmp / "five");
-    const std::optional<DiskEntries::FileStamp> replaced = files.getFileStamp((tmp / "five").string());
+    const std::optional<disk::FileStamp> replaced = stampOf(tmp / "five");
     ASSERT_TRUE(replaced.has_value());
     EXPECT_EQ(replaced->size, rewritten->size);
     EXPECT_EQ(replaced->modified, rewritten->modified);
     EXPECT_NE(replaced, rewritten);
+
+    // A status the system will not give is a failure, and no stamp.
+    std::optional<disk::FileStamp> stamp = five;
+    const EntryResult looked = disk::getFileStamp((tmp / std::string(300, 'n')).string(), stamp);
+    EXPECT_TRUE(looked.failed());
+    EXPECT_EQ(looked.code(), std::errc::filename_too_long);
+    EXPECT_FALSE(stamp.has_value());
 }
 
 TEST(DiskEntries, CreateDirectoryMakesMissingParentsAndNeverTouchesWhatExists) {
     TempDir tmp;
     writeFile(tmp / "file", "keep");
     fs::create_directory(tmp / "a");
-    const DiskEntries files;
 
-    EXPECT_TRUE(files.createDirectory((tmp / "a" / "b" / "c").string()));
+    EXPECT_TRUE(disk::createDirectory((tmp / "a" / "b" / "c").string()).ok());
     EXPECT_TRUE(fs::is_directory(tmp / "a" / "b" / "c"));
-    EXPECT_FALSE(files.createDirectory((tmp / "a" / "b").string()));
-    EXPECT_FALSE(files.createDirectory((tmp / "file").string()));
+    EXPECT_TRUE(disk::createDirectory((tmp / "a" / "b").string()).refused());
+    EXPECT_TRUE(disk::createDirectory((tmp / "file").string()).refused());
     EXPECT_EQ(readFile(tmp / "file"), "keep");
-    EXPECT_THROW(files.createDirectory((tmp / "file" / "sub").string()), fs::filesystem_error);
+
+    const EntryResult underAFile = disk::createDirectory((tmp / "file" / "sub").string());
+    EXPECT_TRUE(underAFile.failed());
+    EXPECT_EQ(underAFile.code(), std::errc::not_a_directory);
+    EXPECT_EQ(underAFile.reason(), systemWords(std::errc::not_a_directory));
+    EXPECT_FALSE(fs::exists(tmp / "file" / "sub"));
 }
 
 TEST(DiskEntries, DeleteRecursivelyRemovesTreesAndReportsFailureByResult) {
@@ -196,50 +240,44 @@ TEST(DiskEntries, DeleteRecursivelyRemovesTreesAndReportsFailureByResult) {
     writeFile(tmp / "single", "z");
     writeFile(tmp / "kept" / "inside.txt", "stays");
     fs::create_directory_symlink(tmp / "kept", tmp / "linkToKept");
-    const DiskEntries files;
 
-    EXPECT_TRUE(files.deleteRecursively((tmp / "tree").string()));
+    EXPECT_TRUE(disk::deleteRecursively((tmp / "tree").string()).ok());
     EXPECT_FALSE(fs::exists(tmp / "tree"));
-    EXPECT_TRUE(files.deleteRecursively((tmp / "single").string()));
+    EXPECT_TRUE(disk::deleteRecursively((tmp / "single").string()).ok());
     EXPECT_FALSE(fs::exists(tmp / "single"));
     // A link to a folder goes; what it points at stays.
-    EXPECT_TRUE(files.deleteRecursively((tmp / "linkToKept").string()));
+    EXPECT_TRUE(disk::deleteRecursively((tmp / "linkToKept").string()).ok());
     EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "linkToKept")));
     EXPECT_EQ(readFile(tmp / "kept" / "inside.txt"), "stays");
 
     {
+        // A missing path is no failure to tell: it is refused, with no code of the system's.
         LogCapture log;
         const std::string missing = (tmp / "missing").string();
-        EXPECT_FALSE(files.deleteRecursively(missing));
-        EXPECT_TRUE(log.has("[DEBUG] Path does not exist: " + missing + "\n")) << log.text();
-        EXPECT_FALSE(log.has("[ERROR]"));
+        const EntryResult removal = disk::deleteRecursively(missing);
+        EXPECT_TRUE(removal.refused());
+        EXPECT_FALSE(removal.code());
+        EXPECT_EQ(removal.reason(), missing + " is not there");
+        EXPECT_EQ(log.text(), "");
     }
     {
-        // A name too long for the file system makes the status query itself fail: the system's reason is logged and
-        // handed to the caller, who tells the user why the file stays.
-        LogCapture log;
+        // A name too long for the file system makes the status query itself fail: the system's reason is handed to
+        // the caller, who tells the user why the file stays.
         const std::string unusable = (tmp / std::string(300, 'n')).string();
-        std::string reason;
-        EXPECT_FALSE(files.deleteRecursively(unusable, &reason));
-        EXPECT_EQ(reason, systemWords(std::errc::filename_too_long));
-        EXPECT_TRUE(log.has("[ERROR] Error deleting path: " + unusable + ": " + reason + "\n")) << log.text();
+        const EntryResult removal = disk::deleteRecursively(unusable);
+        EXPECT_TRUE(removal.failed());
+        EXPECT_EQ(removal.reason(), systemWords(std::errc::filename_too_long));
     }
     {
         // A file in a folder that refuses changes stays, and the caller learns why.
         writeFile(tmp / "kept" / "held.txt", "held");
         ostrel_test::RefusingFolder refusing(tmp / "kept");
         if (refusing.holds()) {
-            std::string reason;
-            EXPECT_FALSE(files.deleteRecursively((tmp / "kept" / "held.txt").string(), &reason));
-            EXPECT_EQ(reason, refusing.reason());
+            const EntryResult removal = disk::deleteRecursively((tmp / "kept" / "held.txt").string());
+            EXPECT_TRUE(removal.failed());
+            EXPECT_EQ(removal.reason(), refusing.reason());
             EXPECT_EQ(readFile(tmp / "kept" / "held.txt"), "held");
         }
-    }
-    {
-        // A missing path is no failure to tell: the reason stays empty.
-        std::string reason;
-        EXPECT_FALSE(files.deleteRecursively((tmp / "missing").string(), &reason));
-        EXPECT_EQ(reason, "");
     }
 }
 
@@ -261,16 +299,14 @@ TEST(DiskEntries, DeleteRecursivelyRemovesAnyEntryByItsNameAndSaysSoOnlyWhenItWe
     ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const DiskEntries files;
 
     for (const char* name : {"pipeLink.yml", "pipe.yml", "s.yml", "link.yml", "dangling.yml"}) {
         SCOPED_TRACE(name);
-        std::string reason;
-        bool removed = false;
+        std::optional<EntryResult> removal;
         EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(
-            pipe, [&] { removed = files.deleteRecursively((tmp / name).string(), &reason); }));
-        EXPECT_TRUE(removed);
-        EXPECT_EQ(reason, "");
+            pipe, [&] { removal = disk::deleteRecursively((tmp / name).string()); }));
+        ASSERT_TRUE(removal.has_value());
+        EXPECT_TRUE(removal->ok()) << removal->message();
         EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / name)));
     }
     ::close(listening);
@@ -280,9 +316,9 @@ TEST(DiskEntries, DeleteRecursivelyRemovesAnyEntryByItsNameAndSaysSoOnlyWhenItWe
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ostrel_test::RefusingFolder refusing(tmp.path());
     if (refusing.holds()) {
-        std::string reason;
-        EXPECT_FALSE(files.deleteRecursively(pipe.string(), &reason));
-        EXPECT_EQ(reason, refusing.reason());
+        const EntryResult removal = disk::deleteRecursively(pipe.string());
+        EXPECT_TRUE(removal.failed());
+        EXPECT_EQ(removal.reason(), refusing.reason());
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
     }
 }
@@ -292,22 +328,25 @@ TEST(DiskEntries, RenameMovesButNeverOverwrites) {
     writeFile(tmp / "a.yml", "a");
     writeFile(tmp / "b.yml", "b");
     writeFile(tmp / "folder" / "inside.txt", "i");
-    const DiskEntries files;
 
     {
         LogCapture log;
-        EXPECT_FALSE(files.renameFile((tmp / "a.yml").string(), (tmp / "b.yml").string()));
-        EXPECT_FALSE(files.renameFile((tmp / "missing").string(), (tmp / "c.yml").string()));
+        const EntryResult taken = disk::renameFile((tmp / "a.yml").string(), (tmp / "b.yml").string());
+        EXPECT_TRUE(taken.refused());
+        EXPECT_EQ(taken.reason(), (tmp / "b.yml").string() + " is there already");
+        const EntryResult missing = disk::renameFile((tmp / "missing").string(), (tmp / "c.yml").string());
+        EXPECT_TRUE(missing.failed());
+        EXPECT_EQ(missing.code(), std::errc::no_such_file_or_directory);
         EXPECT_EQ(log.text(), "");
     }
     EXPECT_EQ(readFile(tmp / "a.yml"), "a");
     EXPECT_EQ(readFile(tmp / "b.yml"), "b");
     EXPECT_FALSE(fs::exists(tmp / "c.yml"));
 
-    EXPECT_TRUE(files.renameFile((tmp / "a.yml").string(), (tmp / "c.yml").string()));
+    EXPECT_TRUE(disk::renameFile((tmp / "a.yml").string(), (tmp / "c.yml").string()).ok());
     EXPECT_FALSE(fs::exists(tmp / "a.yml"));
     EXPECT_EQ(readFile(tmp / "c.yml"), "a");
-    EXPECT_TRUE(files.renameFile((tmp / "folder").string(), (tmp / "moved").string()));
+    EXPECT_TRUE(disk::renameFile((tmp / "folder").string(), (tmp / "moved").string()).ok());
     EXPECT_EQ(readFile(tmp / "moved" / "inside.txt"), "i");
 }
 
@@ -315,33 +354,40 @@ TEST(DiskEntries, RestrictToOwnerReplacesEveryPermissionBit) {
     TempDir tmp;
     writeFile(tmp / "app_cfg.yml", "x");
     fs::permissions(tmp / "app_cfg.yml", fs::perms(0755));
-    const DiskEntries files;
 
-    files.restrictToOwner((tmp / "app_cfg.yml").string());
+    EXPECT_TRUE(disk::restrictToOwner((tmp / "app_cfg.yml").string()).ok());
     EXPECT_EQ(permissionsOf(tmp / "app_cfg.yml"), fs::perms(0600));
 
     LogCapture log;
-    const std::string missing = (tmp / "missing.yml").string();
-    files.restrictToOwner(missing);
-    EXPECT_TRUE(log.has("[WARNING] Could not restrict permissions on " + missing + ": ")) << log.text();
+    const EntryResult missing = disk::restrictToOwner((tmp / "missing.yml").string());
+    EXPECT_TRUE(missing.failed());
+    EXPECT_EQ(missing.reason(), systemWords(std::errc::no_such_file_or_directory));
 
     // A link at the name is not followed: the file it leads to keeps its permissions.
     writeFile(tmp / "outside.yml", "y");
     fs::permissions(tmp / "outside.yml", fs::perms(0644));
     fs::create_symlink(tmp / "outside.yml", tmp / "link.yml");
-    files.restrictToOwner((tmp / "link.yml").string());
+    const EntryResult link = disk::restrictToOwner((tmp / "link.yml").string());
+    EXPECT_TRUE(link.refused());
+    EXPECT_EQ(link.reason(), "it is a link, which is not followed");
     EXPECT_EQ(permissionsOf(tmp / "outside.yml"), fs::perms(0644));
-    EXPECT_TRUE(log.has("[WARNING] Could not restrict permissions on " + (tmp / "link.yml").string() +
-                        ": it is a link, which is not followed\n"))
-        << log.text();
+    EXPECT_EQ(log.text(), "");
+}
+
+// The stems the folder lists, sorted.
+std::vector<std::string> listed(const fs::path& folder, const std::string& extension) {
+    std::vector<std::string> stems;
+    const EntryResult listing = disk::listFiles(folder.string(), extension, stems);
+    EXPECT_TRUE(listing.ok()) << listing.message();
+    std::sort(stems.begin(), stems.end());
+    return stems;
 }
 
 TEST(DiskEntries, ListFilesTakesDirectRegularFilesOfTheExtension) {
     TempDir tmp;
     const fs::path folder = tmp / "circuit";
-    const DiskEntries files;
 
-    EXPECT_TRUE(files.listFiles(folder.string(), "yml").empty());
+    EXPECT_TRUE(listed(folder, "yml").empty());
     EXPECT_TRUE(fs::is_directory(folder));
 
     for (const char* name : {"a.yml", "b.yml", "A.YML", "c.yml.bak", "a.txt", "sub.yml/inner.yml"}) {
@@ -355,29 +401,21 @@ TEST(DiskEntries, ListFilesTakesDirectRegularFilesOfTheExtension) {
     fs::create_symlink("ping.yml", folder / "pong.yml");
     LogCapture log;
 
-    auto yml = files.listFiles(folder.string(), "yml");
-    std::sort(yml.begin(), yml.end());
-    EXPECT_EQ(yml, (std::vector<std::string>{"a", "b", "linked"}));
-
-    auto all = files.listFiles(folder.string(), "");
-    std::sort(all.begin(), all.end());
-    EXPECT_EQ(all, (std::vector<std::string>{"A", "a", "a", "b", "c.yml", "linked"}));
+    EXPECT_EQ(listed(folder, "yml"), (std::vector<std::string>{"a", "b", "linked"}));
+    EXPECT_EQ(listed(folder, ""), (std::vector<std::string>{"A", "a", "a", "b", "c.yml", "linked"}));
     for (const char* looping : {"looping.yml", "ping.yml", "pong.yml"}) {
         EXPECT_TRUE(log.has("[WARNING] Skipping " + (folder / looping).string() + ": " +
                             systemWords(std::errc::too_many_symbolic_link_levels) + "\n"))
             << looping << "\n"
             << log.text();
     }
-}
 
-TEST(DiskEntries, ListFilesLogsEachExtensionQuotedThenTheOneAskedFor) {
-    TempDir tmp;
-    writeFile(tmp / "only.yml", "x");
-    const DiskEntries files;
-    LogCapture log;
-    files.listFiles(tmp.str(), "yml");
-    EXPECT_TRUE(log.has("[DEBUG] \".yml\"\n")) << log.text();
-    EXPECT_TRUE(log.has("[DEBUG] yml\n")) << log.text();
+    // A folder that is a file cannot be listed, and says so; nothing is listed from it.
+    std::vector<std::string> stems{"stale"};
+    const EntryResult aFile = disk::listFiles((folder / "a.yml").string(), "yml", stems);
+    EXPECT_TRUE(aFile.failed());
+    EXPECT_EQ(aFile.code(), std::errc::not_a_directory);
+    EXPECT_TRUE(stems.empty());
 }
 
 } // namespace

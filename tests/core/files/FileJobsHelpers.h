@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Logger.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "support/TempDir.h"
 
 // What the tests of the file layer's jobs share.

@@ -36,7 +36,6 @@ TEST(FileReading, EveryReadAnswersWithTheReadersWordsAndTheSystemsCodeWhereItSai
     writeFile(tmp / "c.yml", "text");
     const fs::path pipe = tmp / "pipe.yml";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const FileReading reading;
 
     // Each read, its answer for the path.
     const auto reads = [&](const std::string& path) {
@@ -45,9 +44,10 @@ TEST(FileReading, EveryReadAnswersWithTheReadersWordsAndTheSystemsCodeWhereItSai
         std::unique_ptr<std::istream> stream;
         std::optional<ReadableFile> file;
         std::int64_t size = 0;
-        return std::vector<ReadResult>{reading.readText(path, text), reading.readBytes(path, bytes),
-                                       reading.openStream(path, stream), reading.open(path, file),
-                                       reading.measure(path, size)};
+        return std::vector<ReadResult>{
+            ostrel::file_reading::readText(path, text), ostrel::file_reading::readBytes(path, bytes),
+            ostrel::file_reading::openStream(path, stream), ostrel::file_reading::open(path, file),
+            ostrel::file_reading::measure(path, size)};
     };
 
     const struct {
@@ -70,13 +70,13 @@ TEST(FileReading, EveryReadAnswersWithTheReadersWordsAndTheSystemsCodeWhereItSai
     }
 
     std::string text;
-    ASSERT_TRUE(reading.readText((tmp / "c.yml").string(), text).ok());
+    ASSERT_TRUE(ostrel::file_reading::readText((tmp / "c.yml").string(), text).ok());
     EXPECT_EQ(text, "text");
     std::unique_ptr<std::istream> stream;
-    ASSERT_TRUE(reading.openStream((tmp / "c.yml").string(), stream).ok());
+    ASSERT_TRUE(ostrel::file_reading::openStream((tmp / "c.yml").string(), stream).ok());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), "text");
     std::int64_t size = -1;
-    ASSERT_TRUE(reading.measure((tmp / "c.yml").string(), size).ok());
+    ASSERT_TRUE(ostrel::file_reading::measure((tmp / "c.yml").string(), size).ok());
     EXPECT_EQ(size, 4);
     for (const ReadResult& read : reads((tmp / "c.yml").string())) {
         EXPECT_TRUE(read.ok());
@@ -89,13 +89,12 @@ TEST(FileReading, SizeComesFromTheFile) {
     TempDir tmp;
     writeFile(tmp / "five", "12345");
     writeFile(tmp / "empty", "");
-    const FileReading files;
 
     for (const auto& [path, expected] :
          {std::pair{(tmp / "five").string(), std::int64_t{5}}, std::pair{(tmp / "empty").string(), std::int64_t{0}},
           std::pair{(tmp / "missing").string(), std::int64_t{-1}}, std::pair{tmp.str(), std::int64_t{-1}}}) {
         std::int64_t size = 0;
-        EXPECT_EQ(files.measure(path, size).ok(), expected >= 0) << path;
+        EXPECT_EQ(ostrel::file_reading::measure(path, size).ok(), expected >= 0) << path;
         EXPECT_EQ(size, expected) << path;
     }
 }
@@ -105,43 +104,41 @@ TEST(FileReading, ReadsGiveEveryByteUnchanged) {
     const std::string binary("a\0b\r\n\xff\x80z", 8);
     writeFile(tmp / "bin", binary);
     writeFile(tmp / "empty", "");
-    const FileReading files;
 
     std::string text;
-    ASSERT_TRUE(files.readText((tmp / "bin").string(), text).ok());
+    ASSERT_TRUE(ostrel::file_reading::readText((tmp / "bin").string(), text).ok());
     EXPECT_EQ(text, binary);
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(files.readBytes((tmp / "bin").string(), bytes).ok());
+    ASSERT_TRUE(ostrel::file_reading::readBytes((tmp / "bin").string(), bytes).ok());
     EXPECT_EQ(bytes, bytesOf(binary));
-    ASSERT_TRUE(files.readBytes((tmp / "empty").string(), bytes).ok());
+    ASSERT_TRUE(ostrel::file_reading::readBytes((tmp / "empty").string(), bytes).ok());
     EXPECT_TRUE(bytes.empty());
-    ASSERT_TRUE(files.readText((tmp / "empty").string(), text).ok());
+    ASSERT_TRUE(ostrel::file_reading::readText((tmp / "empty").string(), text).ok());
     EXPECT_EQ(text, "");
 
     std::unique_ptr<std::istream> stream;
-    ASSERT_TRUE(files.openStream((tmp / "bin").string(), stream).ok());
+    ASSERT_TRUE(ostrel::file_reading::openStream((tmp / "bin").string(), stream).ok());
     ASSERT_TRUE(stream);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), std::istreambuf_iterator<char>()), binary);
 }
 
 TEST(FileReading, ReadsOfWhatCannotBeOpenedFailClearly) {
     TempDir tmp;
-    const FileReading files;
     const std::string missing = (tmp / "missing").string();
     const std::string folder = tmp.str();
     for (const auto& [path, reason] :
          {std::pair{missing, missing + ": " + systemWords(std::errc::no_such_file_or_directory)},
           std::pair{folder, folder + " is a folder, not a plain file"}}) {
         std::vector<std::uint8_t> bytes;
-        const ReadResult bytesRead = files.readBytes(path, bytes);
+        const ReadResult bytesRead = ostrel::file_reading::readBytes(path, bytes);
         EXPECT_FALSE(bytesRead.ok()) << "readBytes gave bytes for " << path;
         EXPECT_EQ(bytesRead.reason(), reason);
         std::string text;
-        const ReadResult textRead = files.readText(path, text);
+        const ReadResult textRead = ostrel::file_reading::readText(path, text);
         EXPECT_FALSE(textRead.ok()) << "readText gave text for " << path;
         EXPECT_EQ(textRead.reason(), reason);
         std::unique_ptr<std::istream> stream;
-        const ReadResult streamRead = files.openStream(path, stream);
+        const ReadResult streamRead = ostrel::file_reading::openStream(path, stream);
         EXPECT_FALSE(stream) << path;
         EXPECT_EQ(streamRead.reason(), reason);
     }
@@ -162,7 +159,6 @@ TEST(FileReading, ReadsRefuseAnythingButAPlainFileAtOnce) {
     ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const FileReading files;
 
     std::vector<std::pair<std::string, std::string>> cases = {
         {pipe.string(), pipe.string() + " is not a plain file (a pipe); nothing is read from it"},
@@ -182,13 +178,13 @@ TEST(FileReading, ReadsRefuseAnythingButAPlainFileAtOnce) {
         bool measured = true;
         bool streamed = true;
         EXPECT_TRUE(ostrel_test::readsWithoutWaitingOn(pipe, [&] {
-            measured = files.measure(path, size).ok();
+            measured = ostrel::file_reading::measure(path, size).ok();
             std::string text;
-            textFailure = files.readText(path, text).reason();
+            textFailure = ostrel::file_reading::readText(path, text).reason();
             std::vector<std::uint8_t> bytes;
-            bytesFailure = files.readBytes(path, bytes).reason();
+            bytesFailure = ostrel::file_reading::readBytes(path, bytes).reason();
             std::unique_ptr<std::istream> stream;
-            refusal = files.openStream(path, stream).reason();
+            refusal = ostrel::file_reading::openStream(path, stream).reason();
             streamed = stream != nullptr;
         })) << "a read waited on the pipe";
         EXPECT_FALSE(measured);
@@ -205,10 +201,10 @@ TEST(FileReading, ReadsRefuseAnythingButAPlainFileAtOnce) {
     writeFile(tmp / "real.yml", "real");
     fs::create_symlink(tmp / "real.yml", tmp / "alias.yml");
     std::string text;
-    ASSERT_TRUE(files.readText((tmp / "alias.yml").string(), text).ok());
+    ASSERT_TRUE(ostrel::file_reading::readText((tmp / "alias.yml").string(), text).ok());
     EXPECT_EQ(text, "real");
     std::int64_t size = 0;
-    ASSERT_TRUE(files.measure((tmp / "alias.yml").string(), size).ok());
+    ASSERT_TRUE(ostrel::file_reading::measure((tmp / "alias.yml").string(), size).ok());
     EXPECT_EQ(size, 4);
 }
 

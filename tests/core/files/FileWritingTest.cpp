@@ -42,9 +42,8 @@ TEST(FileWriting, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
     writeFile(tmp / "source.yml", "new content");
     writeFile(tmp / "target.yml", "old content");
     fs::permissions(tmp / "source.yml", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const FileWriting files;
 
-    EXPECT_TRUE(files.copyFile((tmp / "source.yml").string(), (tmp / "target.yml").string()).ok());
+    EXPECT_TRUE(ostrel::file_writing::copyFile((tmp / "source.yml").string(), (tmp / "target.yml").string()).ok());
     EXPECT_EQ(readFile(tmp / "target.yml"), "new content");
     EXPECT_EQ(readFile(tmp / "source.yml"), "new content");
     EXPECT_EQ(permissionsOf(tmp / "target.yml"), permissionsOf(tmp / "source.yml"));
@@ -54,7 +53,7 @@ TEST(FileWriting, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
         LogCapture log;
         const std::string missing = (tmp / "missing.yml").string();
         const std::string target = (tmp / "target.yml").string();
-        EXPECT_FALSE(files.copyFile(missing, target).ok());
+        EXPECT_FALSE(ostrel::file_writing::copyFile(missing, target).ok());
         EXPECT_TRUE(log.has("[ERROR] Error copying file from " + missing + " to " + target + ": " +
                             systemWords(std::errc::no_such_file_or_directory) + "\n"))
             << log.text();
@@ -64,11 +63,11 @@ TEST(FileWriting, CopyReplacesTheTargetOnlyWhenTheCopySucceeds) {
 
     // A folder is not copied, and that is no error.
     fs::create_directory(tmp / "folder");
-    EXPECT_TRUE(files.copyFile((tmp / "folder").string(), (tmp / "folderCopy").string()).ok());
+    EXPECT_TRUE(ostrel::file_writing::copyFile((tmp / "folder").string(), (tmp / "folderCopy").string()).ok());
     EXPECT_FALSE(fs::exists(tmp / "folderCopy"));
     // Nor is a folder ever replaced by a file.
     writeFile(tmp / "folder" / "inside.txt", "kept");
-    EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "folder").string()).ok());
+    EXPECT_FALSE(ostrel::file_writing::copyFile((tmp / "source.yml").string(), (tmp / "folder").string()).ok());
     EXPECT_EQ(readFile(tmp / "folder" / "inside.txt"), "kept");
 }
 
@@ -76,13 +75,11 @@ TEST(FileWriting, CopyCanMakeAnOwnerOnlyFile) {
     TempDir tmp;
     writeFile(tmp / "legacy.yml", "token: secret");
     fs::permissions(tmp / "legacy.yml", fs::perms(0644));
-    const FileWriting files;
 
     fs::create_directory(tmp / "cfg");
-    ASSERT_TRUE(
-        files
-            .copyFile((tmp / "legacy.yml").string(), (tmp / "cfg" / "app.yml").string(), FileWriting::Access::OwnerOnly)
-            .ok());
+    ASSERT_TRUE(ostrel::file_writing::copyFile((tmp / "legacy.yml").string(), (tmp / "cfg" / "app.yml").string(),
+                                               ostrel::file_writing::Access::OwnerOnly)
+                    .ok());
     EXPECT_EQ(permissionsOf(tmp / "cfg" / "app.yml"), fs::perms(0600));
     EXPECT_EQ(readFile(tmp / "cfg" / "app.yml"), "token: secret");
 }
@@ -90,22 +87,21 @@ TEST(FileWriting, CopyCanMakeAnOwnerOnlyFile) {
 TEST(FileWriting, WriteCreatesAndReplacesWithoutLeavingTemporaryFiles) {
     TempDir tmp;
     const std::string target = (tmp / "design.yml").string();
-    const FileWriting files;
     {
         LogCapture log;
-        EXPECT_TRUE(files.writeFile(target, std::string("first")).ok());
+        EXPECT_TRUE(ostrel::file_writing::writeFile(target, std::string("first")).ok());
         EXPECT_TRUE(log.has("[DEBUG] Writing to:" + target + "\n")) << log.text();
     }
     EXPECT_EQ(readFile(target), "first");
-    EXPECT_TRUE(files.writeFile(target, std::vector<char>{'2', 'n', 'd'}).ok());
+    EXPECT_TRUE(ostrel::file_writing::writeFile(target, std::vector<char>{'2', 'n', 'd'}).ok());
     EXPECT_EQ(readFile(target), "2nd");
-    EXPECT_TRUE(files.writeFile(target, std::string()).ok());
+    EXPECT_TRUE(ostrel::file_writing::writeFile(target, std::string()).ok());
     EXPECT_EQ(readFile(target), "");
     EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"design.yml"});
 
     // A relative path writes into the working folder.
     WorkingFolder here(tmp.path());
-    EXPECT_TRUE(files.writeFile("relative.yml", std::string("r")).ok());
+    EXPECT_TRUE(ostrel::file_writing::writeFile("relative.yml", std::string("r")).ok());
     EXPECT_EQ(readFile(tmp / "relative.yml"), "r");
 }
 
@@ -113,7 +109,6 @@ TEST(FileWriting, FailedWriteKeepsTheOldContentAndReportsFailure) {
     TempDir tmp;
     writeFile(tmp / "parent.yml", "old content");
     fs::create_directory(tmp / "folder");
-    const FileWriting files;
 
     struct Case {
         std::string path;
@@ -128,7 +123,7 @@ TEST(FileWriting, FailedWriteKeepsTheOldContentAndReportsFailure) {
     };
     for (const Case& c : cases) {
         LogCapture log;
-        const WriteResult written = files.writeFile(c.path, std::string("new content"));
+        const WriteResult written = ostrel::file_writing::writeFile(c.path, std::string("new content"));
         EXPECT_TRUE(log.has("[DEBUG] Error writing file:" + c.path + ": " + systemWords(c.error) + "\n"))
             << c.why << "\n"
             << log.text();
@@ -147,7 +142,6 @@ TEST(FileWriting, FailedWriteKeepsTheOldContentAndReportsFailure) {
 TEST(FileWriting, AFileNoOneMayWriteIsNeverReplaced) {
     TempDir tmp;
     writeFile(tmp / "source.yml", "new content");
-    const FileWriting files;
 
     struct Case {
         fs::perms mode;
@@ -166,12 +160,13 @@ TEST(FileWriting, AFileNoOneMayWriteIsNeverReplaced) {
         fs::permissions(target, c.mode);
         // Written directly and by a copy; a symbolic link to it is never written through, whatever the mode.
         fs::create_symlink(target, tmp / ("link" + mode + ".yml"));
-        EXPECT_EQ(files.mayWrite(target.string()), c.replaced);
+        EXPECT_EQ(ostrel::file_writing::mayWrite(target.string()), c.replaced);
         EXPECT_TRUE(
-            files.writeFile((tmp / ("link" + mode + ".yml")).string(), std::string("through the link")).refused());
+            ostrel::file_writing::writeFile((tmp / ("link" + mode + ".yml")).string(), std::string("through the link"))
+                .refused());
         EXPECT_EQ(readFile(target), "old content");
-        const WriteResult direct = files.writeFile(target.string(), std::string("new content"));
-        const bool copied = files.copyFile((tmp / "source.yml").string(), target.string()).ok();
+        const WriteResult direct = ostrel::file_writing::writeFile(target.string(), std::string("new content"));
+        const bool copied = ostrel::file_writing::copyFile((tmp / "source.yml").string(), target.string()).ok();
         if (c.replaced) {
             EXPECT_TRUE(direct.ok()) << direct.reason();
             EXPECT_TRUE(copied);
@@ -192,18 +187,17 @@ TEST(FileWriting, AFileNoOneMayWriteIsNeverReplaced) {
 
     // A folder is read the same way: what may be made in it.
     fs::create_directory(tmp / "folder");
-    EXPECT_TRUE(files.mayWrite((tmp / "folder").string()));
+    EXPECT_TRUE(ostrel::file_writing::mayWrite((tmp / "folder").string()));
     fs::permissions(tmp / "folder", fs::perms(0555));
-    EXPECT_FALSE(files.mayWrite((tmp / "folder").string()));
+    EXPECT_FALSE(ostrel::file_writing::mayWrite((tmp / "folder").string()));
     fs::permissions(tmp / "folder", fs::perms(0755));
-    EXPECT_FALSE(files.mayWrite((tmp / "missing").string()));
+    EXPECT_FALSE(ostrel::file_writing::mayWrite((tmp / "missing").string()));
 }
 
 TEST(FileWriting, WriteThatFailsHalfwayKeepsTheOldContent) {
     TempDir tmp;
     const std::string target = (tmp / "app_cfg.yml").string();
     writeFile(target, "old content");
-    const FileWriting files;
 
     // A file-size limit makes the write fail after its first bytes, as a full disk would; it binds root too.
     rlimit saved{};
@@ -212,7 +206,8 @@ TEST(FileWriting, WriteThatFailsHalfwayKeepsTheOldContent) {
     rlimit small = saved;
     small.rlim_cur = 4;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const WriteResult written = files.writeFile(target, std::string("new content, longer than the limit"));
+    const WriteResult written =
+        ostrel::file_writing::writeFile(target, std::string("new content, longer than the limit"));
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedSignal);
 
@@ -224,17 +219,18 @@ TEST(FileWriting, WriteThatFailsHalfwayKeepsTheOldContent) {
 TEST(FileWriting, WritePermissionsKeepSecretsPrivate) {
     TempDir tmp;
     const mode_t savedMask = ::umask(022);
-    const FileWriting files;
 
     const fs::path fresh = tmp / "fresh.yml";
-    EXPECT_TRUE(files.writeFile(fresh.string(), std::string("x")).ok());
+    EXPECT_TRUE(ostrel::file_writing::writeFile(fresh.string(), std::string("x")).ok());
     EXPECT_EQ(permissionsOf(fresh), fs::perms(0644));
 
     const fs::path secret = tmp / "secret.yml";
-    EXPECT_TRUE(files.writeFile(secret.string(), std::string("token"), FileWriting::Access::OwnerOnly).ok());
+    EXPECT_TRUE(
+        ostrel::file_writing::writeFile(secret.string(), std::string("token"), ostrel::file_writing::Access::OwnerOnly)
+            .ok());
     EXPECT_EQ(permissionsOf(secret), fs::perms(0600));
     // An ordinary rewrite of a private file leaves it private.
-    EXPECT_TRUE(files.writeFile(secret.string(), std::string("token 2")).ok());
+    EXPECT_TRUE(ostrel::file_writing::writeFile(secret.string(), std::string("token 2")).ok());
     EXPECT_EQ(permissionsOf(secret), fs::perms(0600));
     EXPECT_EQ(readFile(secret), "token 2");
 
@@ -242,11 +238,13 @@ TEST(FileWriting, WritePermissionsKeepSecretsPrivate) {
     const fs::path shared = tmp / "shared.yml";
     writeFile(shared, "x");
     fs::permissions(shared, fs::perms(0664));
-    EXPECT_TRUE(files.writeFile(shared.string(), std::string("token"), FileWriting::Access::OwnerOnly).ok());
+    EXPECT_TRUE(
+        ostrel::file_writing::writeFile(shared.string(), std::string("token"), ostrel::file_writing::Access::OwnerOnly)
+            .ok());
     EXPECT_EQ(permissionsOf(shared), fs::perms(0600));
     // And a default rewrite of a readable file keeps its permissions.
     fs::permissions(shared, fs::perms(0640));
-    EXPECT_TRUE(files.writeFile(shared.string(), std::string("y")).ok());
+    EXPECT_TRUE(ostrel::file_writing::writeFile(shared.string(), std::string("y")).ok());
     EXPECT_EQ(permissionsOf(shared), fs::perms(0640));
 
     ::umask(savedMask);
@@ -262,7 +260,6 @@ TEST(FileWriting, ASaveNeverFollowsALinkAtTheNameItWrites) {
     writeFile(outside / "notes.yml", "the user's own notes");
     writeFile(project / "source.yml", "copied content");
     const fs::path at = project / "main.yml";
-    const FileWriting files;
 
     const struct {
         const char* what;
@@ -282,12 +279,12 @@ TEST(FileWriting, ASaveNeverFollowsALinkAtTheNameItWrites) {
         // The two ways to replace what is at the name: a write and a copy. Each tells by its answer alone.
         const std::vector<std::function<WriteResult()>> writes = {
             [&] {
-                return files.writeFile(at.string(), std::vector<char>{'s', 'a', 'v', 'e', 'd'});
+                return ostrel::file_writing::writeFile(at.string(), std::vector<char>{'s', 'a', 'v', 'e', 'd'});
             },
             [&] {
                 fs::remove(project / "source.yml");
                 writeFile(project / "source.yml", "saved");
-                return files.copyFile((project / "source.yml").string(), at.string());
+                return ostrel::file_writing::copyFile((project / "source.yml").string(), at.string());
             },
         };
         for (std::size_t way = 0; way < writes.size(); ++way) {
@@ -319,8 +316,9 @@ TEST(FileWriting, ASaveNeverFollowsALinkAtTheNameItWrites) {
     // The folders on the way may be links: a project kept on another disk is saved where it is.
     fs::remove(at);
     fs::create_directory_symlink(project, tmp / "linked-project");
-    EXPECT_TRUE(
-        files.writeFile((tmp / "linked-project" / "main.yml").string(), std::string("through the folder")).ok());
+    EXPECT_TRUE(ostrel::file_writing::writeFile((tmp / "linked-project" / "main.yml").string(),
+                                                std::string("through the folder"))
+                    .ok());
     EXPECT_EQ(readFile(at), "through the folder");
     EXPECT_TRUE(fs::is_symlink(tmp / "linked-project"));
 }
@@ -333,7 +331,6 @@ TEST(FileWriting, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     fs::create_symlink(pipe, tmp / "link.yml");
     writeFile(tmp / "source.yml", "a document");
-    const FileWriting files;
     const std::string notAPipe = "it is a pipe, not a regular file, so nothing is written into it";
     const std::string notADevice = "it is a device, not a regular file, so nothing is written into it";
 
@@ -355,8 +352,8 @@ TEST(FileWriting, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
         WriteResult written;
         bool copied = true;
         EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
-            written = files.writeFile(c.path, std::string("new content"));
-            copied = files.copyFile((tmp / "source.yml").string(), c.path).ok();
+            written = ostrel::file_writing::writeFile(c.path, std::string("new content"));
+            copied = ostrel::file_writing::copyFile((tmp / "source.yml").string(), c.path).ok();
         })) << "waited on the pipe";
         EXPECT_TRUE(written.refused());
         EXPECT_EQ(written.reason(), c.reason);
@@ -364,14 +361,14 @@ TEST(FileWriting, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
     }
     // A link to the pipe is refused as a link, without a look at what it leads to.
     EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
-        EXPECT_TRUE(files.writeFile((tmp / "link.yml").string(), std::string("new content")).refused());
-        EXPECT_FALSE(files.copyFile((tmp / "source.yml").string(), (tmp / "link.yml").string()).ok());
+        EXPECT_TRUE(ostrel::file_writing::writeFile((tmp / "link.yml").string(), std::string("new content")).refused());
+        EXPECT_FALSE(ostrel::file_writing::copyFile((tmp / "source.yml").string(), (tmp / "link.yml").string()).ok());
     })) << "waited on the pipe";
 
     // With a reader waiting, nothing reaches it either.
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    const WriteResult through = files.writeFile(pipe.string(), std::string("through"));
+    const WriteResult through = ostrel::file_writing::writeFile(pipe.string(), std::string("through"));
     EXPECT_TRUE(through.refused());
     EXPECT_EQ(through.reason(), notAPipe);
     char received[16] = {};
@@ -383,8 +380,8 @@ TEST(FileWriting, ASaveOverAPipeOrADeviceIsRefusedAtOnce) {
     WriteResult copied;
     WriteResult madeNew;
     EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(pipe, [&] {
-        copied = files.copyFile(pipe.string(), (tmp / "copy.yml").string());
-        madeNew = files.createCopy(pipe.string(), (tmp / "copy.yml").string());
+        copied = ostrel::file_writing::copyFile(pipe.string(), (tmp / "copy.yml").string());
+        madeNew = ostrel::file_writing::createCopy(pipe.string(), (tmp / "copy.yml").string());
     }));
     const std::string unread = pipe.string() + " is not a plain file (a pipe); nothing is read from it";
     EXPECT_TRUE(copied.refused());
@@ -403,7 +400,6 @@ TEST(FileWriting, NewFilesAreMadeNewAndNeverWrittenThroughWhatIsAtTheirName) {
     writeFile(tmp / "project" / "source.yml", "a document");
     fs::permissions(tmp / "project" / "source.yml", fs::perms(0640));
     const fs::path at = tmp / "project" / "new.yml";
-    const FileWriting files;
 
     const struct {
         const char* what;
@@ -422,9 +418,9 @@ TEST(FileWriting, NewFilesAreMadeNewAndNeverWrittenThroughWhatIsAtTheirName) {
         const auto before = ostrel_test::entriesBelow(tmp.path());
         EXPECT_TRUE(ostrel_test::returnsWithoutWaitingOn(at, [&] {
             for (int way = 0; way < 2; ++way) {
-                const WriteResult made = way == 0
-                                             ? files.createFile(at.string(), std::vector<char>{'n', 'e', 'w'})
-                                             : files.createCopy((tmp / "project" / "source.yml").string(), at.string());
+                const WriteResult made =
+                    way == 0 ? ostrel::file_writing::createFile(at.string(), std::vector<char>{'n', 'e', 'w'})
+                             : ostrel::file_writing::createCopy((tmp / "project" / "source.yml").string(), at.string());
                 ASSERT_TRUE(made.refused()) << "written (" << way << "): " << made.reason();
                 EXPECT_EQ(made.reason().find(at.string() + " " + c.reason), 0u) << made.reason();
             }
@@ -434,18 +430,21 @@ TEST(FileWriting, NewFilesAreMadeNewAndNeverWrittenThroughWhatIsAtTheirName) {
 
     // Nothing there: made, private when asked; a copy keeps the source's permissions.
     fs::remove_all(at);
-    EXPECT_TRUE(files.createFile(at.string(), std::vector<char>{'n', 'e', 'w'}, FileWriting::Access::OwnerOnly).ok());
+    EXPECT_TRUE(ostrel::file_writing::createFile(at.string(), std::vector<char>{'n', 'e', 'w'},
+                                                 ostrel::file_writing::Access::OwnerOnly)
+                    .ok());
     EXPECT_EQ(readFile(at), "new");
     EXPECT_EQ(permissionsOf(at), fs::perms(0600));
     const fs::path copy = tmp / "project" / "copy.yml";
-    EXPECT_TRUE(files.createCopy((tmp / "project" / "source.yml").string(), copy.string()).ok());
+    EXPECT_TRUE(ostrel::file_writing::createCopy((tmp / "project" / "source.yml").string(), copy.string()).ok());
     EXPECT_EQ(readFile(copy), "a document");
     EXPECT_EQ(permissionsOf(copy), fs::perms(0640));
     // Other failures are the system's.
-    EXPECT_EQ(files.createFile((tmp / "missing" / "x.yml").string(), std::string()).code(),
+    EXPECT_EQ(ostrel::file_writing::createFile((tmp / "missing" / "x.yml").string(), std::string()).code(),
               std::errc::no_such_file_or_directory);
-    EXPECT_EQ(files.createCopy((tmp / "missing.yml").string(), (tmp / "project" / "x.yml").string()).code(),
-              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(
+        ostrel::file_writing::createCopy((tmp / "missing.yml").string(), (tmp / "project" / "x.yml").string()).code(),
+        std::errc::no_such_file_or_directory);
     EXPECT_FALSE(fs::exists(tmp / "project" / "x.yml"));
 }
 

@@ -55,11 +55,50 @@ TEST(PathText, ExtensionStemAndParentFollowThePathRules) {
         {"/p/circuit/main.yml", ".yml", "main", "/p/circuit"},
         {"a/..data", ".data", ".", "a"},
     };
-    const PathText files;
     for (const Case& c : cases) {
-        EXPECT_EQ(files.getFileExtension(c.path), c.extension) << c.path;
-        EXPECT_EQ(files.getFileName(c.path), c.stem) << c.path;
-        EXPECT_EQ(files.getParentPath(c.path), c.parent) << c.path;
+        EXPECT_EQ(ostrel::path_text::getFileExtension(c.path), c.extension) << c.path;
+        EXPECT_EQ(ostrel::path_text::getFileName(c.path), c.stem) << c.path;
+        EXPECT_EQ(ostrel::path_text::getParentPath(c.path), c.parent) << c.path;
+    }
+}
+
+TEST(PathText, LastComponentRootAndNormalFormAreTextAlone) {
+    struct Case {
+        std::string path, last;
+        bool absolute, root;
+        std::string normal;
+    };
+    const std::vector<Case> cases = {
+        {"a/b.tar.gz", "b.tar.gz", false, false, "a/b.tar.gz"},
+        {"/a/./b/../c", "c", true, false, "/a/c"},
+        {"a/b/", "", false, false, "a/b/"},
+        {"a//b", "b", false, false, "a/b"},
+        {"/", "", true, true, "/"},
+        {"", "", false, true, ""},
+        {".", ".", false, false, "."},
+        {"../x", "x", false, false, "../x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ostrel::path_text::getLastComponent(c.path), c.last) << c.path;
+        EXPECT_EQ(ostrel::path_text::isAbsolute(c.path), c.absolute) << c.path;
+        EXPECT_EQ(ostrel::path_text::isRoot(c.path), c.root) << c.path;
+        EXPECT_EQ(ostrel::path_text::lexicallyNormal(c.path), c.normal) << c.path;
+    }
+}
+
+// The folder a project is opened from: its last component is its name, whatever the text around it.
+TEST(PathText, AbsoluteFolderEndsInTheFoldersOwnName) {
+    const std::string here = fs::current_path().string();
+    struct Case {
+        std::string path;
+        std::optional<std::string> folder;
+    };
+    const std::vector<Case> cases = {
+        {"/r/p/", "/r/p"},  {"/r/./p/../q", "/r/q"},  {"/r/p/.", "/r/p"}, {"/", "/"},
+        {"p", here + "/p"}, {"p/../q/", here + "/q"}, {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ostrel::path_text::absoluteFolder(c.path), c.folder) << c.path;
     }
 }
 
@@ -78,13 +117,12 @@ TEST(PathText, JoinAndNormalizeFollowTheAppendRule) {
         {{"/r", "projects", "main.yml"}, "/r/projects/main.yml"},
         {{"a//", "./b"}, "a//./b"},
     };
-    const PathText files;
     for (const Case& c : cases) {
-        EXPECT_EQ(files.joinPaths(c.pieces), c.joined) << ::testing::PrintToString(c.pieces);
+        EXPECT_EQ(ostrel::path_text::joinPaths(c.pieces), c.joined) << ::testing::PrintToString(c.pieces);
     }
-    EXPECT_EQ(files.normalizePath("a\\b"), "a/b");
-    EXPECT_EQ(files.normalizePath("..\\x\\\\y"), "../x//y");
-    EXPECT_EQ(files.normalizePath("./a//b"), "./a//b");
+    EXPECT_EQ(ostrel::path_text::normalizePath("a\\b"), "a/b");
+    EXPECT_EQ(ostrel::path_text::normalizePath("..\\x\\\\y"), "../x//y");
+    EXPECT_EQ(ostrel::path_text::normalizePath("./a//b"), "./a//b");
 }
 
 TEST(PathText, RelativizeKeepsOnlyPathsInsideTheProject) {
@@ -111,9 +149,9 @@ TEST(PathText, RelativizeKeepsOnlyPathsInsideTheProject) {
         {(tmp / "link" / "src" / "x.v").string(), p, "src/x.v"},
         {p + "/out/x.v", p, p + "/out/x.v"},
     };
-    const PathText files;
     for (const Case& c : cases) {
-        EXPECT_EQ(files.relativizeToProject(c.path, c.folder), c.expected) << c.path << " against " << c.folder;
+        EXPECT_EQ(ostrel::path_text::relativizeToProject(c.path, c.folder), c.expected)
+            << c.path << " against " << c.folder;
     }
 }
 
@@ -152,11 +190,10 @@ TEST(PathText, InsideMeansWhereTheFileReallyIs) {
         {"", p, false, ""},
         {p + "/src/x.v", "", false, p + "/src/x.v"},
     };
-    const PathText files;
     for (const Case& c : cases) {
-        EXPECT_EQ(files.liesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+        EXPECT_EQ(ostrel::path_text::liesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
         if (!c.path.empty()) {
-            EXPECT_EQ(files.resolvedPath(c.path), c.resolved) << c.path;
+            EXPECT_EQ(ostrel::path_text::resolvedPath(c.path), c.resolved) << c.path;
         }
     }
 }
@@ -169,9 +206,8 @@ TEST(PathText, ResolveJoinsOnlyRelativePathsOntoTheProject) {
         {"src/x.v", "/p", "/p/src/x.v"}, {"src\\x.v", "/p", "/p/src/x.v"}, {"/q/x.v", "/p", "/q/x.v"}, {"", "/p", ""},
         {"src/x.v", "", "src/x.v"},      {"x.v", "/p/", "/p/x.v"},
     };
-    const PathText files;
     for (const Case& c : cases) {
-        EXPECT_EQ(files.resolveFromProject(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
+        EXPECT_EQ(ostrel::path_text::resolveFromProject(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
     }
 }
 

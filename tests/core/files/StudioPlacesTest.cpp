@@ -37,8 +37,7 @@ namespace {
 using namespace file_jobs;
 
 TEST(StudioPlaces, ExePathIsTheFolderOfTheRunningProgram) {
-    const StudioPlaces files;
-    const std::string folder = files.getExePath();
+    const std::string folder = ostrel::studio_places::getExePath();
     EXPECT_EQ(fs::path(folder), fs::read_symlink("/proc/self/exe").parent_path());
     EXPECT_TRUE(fs::is_directory(folder));
 }
@@ -47,20 +46,19 @@ TEST(StudioPlaces, ConfigFolderComesFromTheEnvironment) {
     TempDir tmp;
     const std::string xdg = (tmp / "xdg").string();
     const std::string home = (tmp / "home").string();
-    const StudioPlaces files;
 
     {
         EnvVar configHome("XDG_CONFIG_HOME", xdg.c_str());
         EnvVar homeVar("HOME", home.c_str());
-        EXPECT_EQ(files.getConfigPath("OstrelStudio"), xdg + "/OstrelStudio");
+        EXPECT_EQ(ostrel::studio_places::getConfigPath("OstrelStudio"), xdg + "/OstrelStudio");
         EXPECT_TRUE(fs::is_directory(xdg + "/OstrelStudio"));
         // An existing folder is taken as it is.
-        EXPECT_EQ(files.getConfigPath("OstrelStudio"), xdg + "/OstrelStudio");
+        EXPECT_EQ(ostrel::studio_places::getConfigPath("OstrelStudio"), xdg + "/OstrelStudio");
     }
     for (const char* emptyOrUnset : {"", static_cast<const char*>(nullptr)}) {
         EnvVar configHome("XDG_CONFIG_HOME", emptyOrUnset);
         EnvVar homeVar("HOME", home.c_str());
-        EXPECT_EQ(files.getConfigPath("OstrelStudio"), home + "/.config/OstrelStudio");
+        EXPECT_EQ(ostrel::studio_places::getConfigPath("OstrelStudio"), home + "/.config/OstrelStudio");
         EXPECT_TRUE(fs::is_directory(home + "/.config/OstrelStudio"));
     }
     {
@@ -68,7 +66,7 @@ TEST(StudioPlaces, ConfigFolderComesFromTheEnvironment) {
         EnvVar homeVar("HOME", "");
         fs::create_directory(tmp / "work");
         WorkingFolder here(tmp / "work");
-        EXPECT_EQ(files.getConfigPath("OstrelStudio"), ".config/OstrelStudio");
+        EXPECT_EQ(ostrel::studio_places::getConfigPath("OstrelStudio"), ".config/OstrelStudio");
         EXPECT_TRUE(fs::is_directory(tmp / "work" / ".config" / "OstrelStudio"));
     }
     EXPECT_FALSE(fs::exists(tmp / "xdg" / ".config"));
@@ -77,12 +75,11 @@ TEST(StudioPlaces, ConfigFolderComesFromTheEnvironment) {
 TEST(StudioPlaces, ConfigFolderFallsBackToTheExecutableFolder) {
     TempDir tmp;
     writeFile(tmp / "plain-file", "x");
-    const StudioPlaces files;
     {
         EnvVar configHome("XDG_CONFIG_HOME", nullptr);
         EnvVar homeVar("HOME", nullptr);
         LogCapture log;
-        EXPECT_EQ(files.getConfigPath("OstrelStudio"), files.getExePath());
+        EXPECT_EQ(ostrel::studio_places::getConfigPath("OstrelStudio"), ostrel::studio_places::getExePath());
         EXPECT_TRUE(log.has("[WARNING] No per-user config location in the environment; falling back to the "
                             "executable directory\n"))
             << log.text();
@@ -91,7 +88,7 @@ TEST(StudioPlaces, ConfigFolderFallsBackToTheExecutableFolder) {
         const std::string blocked = (tmp / "plain-file").string();
         EnvVar configHome("XDG_CONFIG_HOME", blocked.c_str());
         LogCapture log;
-        EXPECT_EQ(files.getConfigPath("OstrelStudio"), files.getExePath());
+        EXPECT_EQ(ostrel::studio_places::getConfigPath("OstrelStudio"), ostrel::studio_places::getExePath());
         EXPECT_TRUE(log.has("[ERROR] Could not create config directory " + blocked + "/OstrelStudio: ")) << log.text();
     }
     {
@@ -100,7 +97,7 @@ TEST(StudioPlaces, ConfigFolderFallsBackToTheExecutableFolder) {
         const std::string xdg = (tmp / "xdg").string();
         EnvVar configHome("XDG_CONFIG_HOME", xdg.c_str());
         LogCapture log;
-        EXPECT_EQ(files.getConfigPath("OstrelStudio"), files.getExePath());
+        EXPECT_EQ(ostrel::studio_places::getConfigPath("OstrelStudio"), ostrel::studio_places::getExePath());
         EXPECT_TRUE(log.has("[ERROR] Could not create config directory ")) << log.text();
     }
 }

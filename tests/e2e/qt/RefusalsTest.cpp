@@ -30,8 +30,8 @@
 #include "StudioRun.h"
 #include "ZipArchive.h"
 #include "app/NavigationService.h"
+#include "core/SystemErrorText.h"
 #include "core/files/PathText.h"
-#include "core/system/SystemErrorText.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -381,7 +381,7 @@ TEST_F(RefusalsTest, ABuildAsksBeforeSendingAFileFromOutsideTheProject) {
 
     EXPECT_EQ(code, 0);
     ASSERT_EQ(asked.size(), 2u);
-    const std::string secret = PathText().resolvedPath((home / ".ssh" / "id_rsa.v").string());
+    const std::string secret = ostrel::path_text::resolvedPath((home / ".ssh" / "id_rsa.v").string());
     EXPECT_EQ(asked[0], "Send files from outside the project?: The circuits of alpha use a source file from outside "
                         "the project folder " +
                             alpha.string() + ". Building sends its whole content to the build service at " +

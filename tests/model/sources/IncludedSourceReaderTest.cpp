@@ -36,7 +36,6 @@ protected:
 
     ostrel_test::TempDir project;
     ostrel_test::TempDir elsewhere;
-    PathText paths;
 };
 
 } // namespace
@@ -44,7 +43,7 @@ protected:
 TEST_F(IncludedSourceReaderTest, ReadsTheFileBesideTheOneThatIncludesIt) {
     const ostrel::IncludedFile cfg = include("cfg.vh");
     EXPECT_EQ(cfg.text, "`define WIDE\n");
-    EXPECT_EQ(cfg.path, paths.resolvedPath((project / "src/cfg.vh").string()));
+    EXPECT_EQ(cfg.path, ostrel::path_text::resolvedPath((project / "src/cfg.vh").string()));
     const ostrel::IncludedFile a = include("inc/a.vh");
     ASSERT_TRUE(a.text);
     // What inc/a.vh includes lies beside it.

@@ -2,7 +2,7 @@
 
 #include "model/files/ResourceSerializer.h"
 
-// Writer of the netlist file that a build submits (tmp/netlist/netlist.yml). The resource must be a `Netlist`.
+// Writer of the netlist file that a build submits (see BuildLayout). The resource must be a `Netlist`.
 // There is no reader: the file only travels to the build service.
 class NetlistSerializer : public ResourceSerializer {
 public:

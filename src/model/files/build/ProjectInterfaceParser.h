@@ -2,7 +2,7 @@
 
 #include "model/files/ResourceParser.h"
 
-// Reader of a build's interface description (build/interface.yml) into a `ProjectInterface`.
+// Reader of a build's interface description (see BuildLayout) into a `ProjectInterface`.
 //
 // Only the top-level list "translators" is read; each entry needs the keys name, type, address, default_value, w
 // and public. Of two entries with one name the first wins. A file that is no YAML is refused; an entry that lacks a key

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/Logger.h"
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 #include "model/files/DocumentRead.h"
 
 namespace ostrel::oslog {

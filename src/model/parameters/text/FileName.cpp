@@ -12,8 +12,7 @@ ParameterCheckResult FileName::setAndCheck(const std::string& text) {
     if (text.empty()) {
         return {"Invalid name string", false};
     }
-    const PathText paths;
-    value = paths.relativizeToProject(paths.normalizePath(text), spec.projectUrl);
+    value = ostrel::path_text::relativizeToProject(ostrel::path_text::normalizePath(text), spec.projectUrl);
     return {"", true};
 }
 

@@ -90,7 +90,7 @@ std::string QtProjectCreateWindow::folderProblem(const std::string& folder) {
     if (folder.empty()) {
         return "Choose the folder to make the project in.";
     }
-    if (!DiskEntries().isFolder(folder)) {
+    if (!ostrel::disk_entries::isFolder(folder)) {
         return "There is no folder " + folder + ".";
     }
     return {};

@@ -1,4 +1,4 @@
-#include "core/files/WriteAll.h"
+#include "core/WriteAll.h"
 
 #include <array>
 #include <cerrno>

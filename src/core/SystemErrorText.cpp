@@ -1,4 +1,4 @@
-#include "core/system/SystemErrorText.h"
+#include "core/SystemErrorText.h"
 
 #include <clocale>
 #include <cstring>

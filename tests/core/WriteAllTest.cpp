@@ -12,7 +12,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "core/files/WriteAll.h"
+#include "core/WriteAll.h"
 #include "support/TempDir.h"
 
 namespace {

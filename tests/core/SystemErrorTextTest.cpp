@@ -9,9 +9,9 @@
 
 #include <locale.h>
 
+#include "core/SystemErrorText.h"
 #include "core/files/DiskEntries.h"
 #include "core/files/FileReading.h"
-#include "core/system/SystemErrorText.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +66,12 @@ TEST(SystemErrorText, TheSystemsReasonsAreEnglishUnderAGermanLocale) {
     EXPECT_EQ(text::textOf(std::system_error(denied, "Cannot open")), "Cannot open: Permission denied");
     EXPECT_EQ(text::textOf(std::runtime_error("Keine Berechtigung")), "Keine Berechtigung");
 
-    std::string reason;
-    EXPECT_FALSE(DiskEntries().deleteRecursively((tmp / std::string(300, 'n')).string(), &reason));
-    EXPECT_EQ(reason, "File name too long");
+    const std::string tooLong = (tmp / std::string(300, 'n')).string();
+    const EntryResult tooLongRemoval = ostrel::disk_entries::deleteRecursively(tooLong);
+    EXPECT_TRUE(tooLongRemoval.failed());
+    EXPECT_EQ(tooLongRemoval.reason(), "File name too long");
+    EXPECT_EQ(tooLongRemoval.message(), "filesystem error: symlink_status: File name too long [" + tooLong + "]");
     std::vector<std::uint8_t> bytes;
     const std::string missing = (tmp / "missing.yml").string();
-    EXPECT_EQ(FileReading().readBytes(missing, bytes).reason(), missing + ": No such file or directory");
+    EXPECT_EQ(ostrel::file_reading::readBytes(missing, bytes).reason(), missing + ": No such file or directory");
 }
