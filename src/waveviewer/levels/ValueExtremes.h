@@ -11,6 +11,7 @@
 
 #include "model/resources/LogColumn.h"
 #include "waveviewer/BuildControl.h"
+#include "waveviewer/levels/ValueExtremesRecords.h"
 
 namespace wave_viewer {
 
@@ -20,9 +21,9 @@ namespace wave_viewer {
 // values at its two ends. So a long run costs no read from all over the values.
 //
 // Each block may also keep which of its values are a new lowest or highest read from its start and read back from its
-// end (Records): the extremes of a part of a block that begins or ends at the block's edge, as a run's ends are, then
-// lie at a known place, one read each instead of a read of the part. They are made apart (RecordsFill), so that a log's
-// waves can be shown before; until they are complete a find reads the parts.
+// end (BlockRecords): the extremes of a part of a block that begins or ends at the block's edge, as a run's ends are,
+// then lie at a known place, one read each instead of a read of the part. They are made apart (RecordsFill), so that a
+// log's waves can be shown before; until they are complete a find reads the parts.
 //
 // About 18 / BLOCK bytes per value, and 16 / BLOCK more with the records. Only a finite value counts as lowest or
 // highest while the run holds one: infinities have no place on a scale, and a value that is not a number none at all.
@@ -120,29 +121,16 @@ private:
         double low;
         double high;
     };
-    // Bit k stands for the block's value k: whether, reading from the block's start, it is lower (higher) than every
-    // value before it, or, reading back from the block's end, no value after it is lower (higher). From the start no
-    // value after the block's first lowest is a new lowest, and back from the end none before it: the bits up to the
-    // first lowest (Offsets) are those from the start, the bits from it on those from the end. So the first lowest of
-    // the part up to value k is the last value from the start at or before k, and the first lowest of the part from
-    // value k on the first value from the end at or after k. As the tables, they count infinities as numbers, and a
-    // value that is not a number as neither lowest nor highest while there is another. A block that holds an infinity
-    // keeps its finite extremes in Offsets, so its records are not split there rightly: such a block is always read.
-    struct Records {
-        std::uint64_t lows;
-        std::uint64_t highs;
-    };
-    // Those of values[first .. end), whose first lowest and first highest, read as the records read them, are known.
-    static Records recordsOf(const LogColumn& values, std::size_t first, std::size_t end, std::size_t lowest,
-                             std::size_t highest);
     // Where the first lowest (highest) of values[first .. end) lies, a part of one block that begins at the block's
     // start or, `before`, ends at its end (the block then whole).
-    std::size_t partLowest(const Records* records, std::size_t first, std::size_t end, bool before) const;
-    std::size_t partHighest(const Records* records, std::size_t first, std::size_t end, bool before) const;
-    // Of the records `bits` of a block whose first extreme is its value `at`: the first value at or after `first` of
-    // those from the end, and the last before `end` of those from the start, for a part from the block's start.
-    static std::size_t firstRecordFrom(std::uint64_t bits, unsigned at, std::size_t first);
-    static std::size_t lastRecordBefore(std::uint64_t bits, unsigned at, std::size_t first, std::size_t end);
+    std::size_t partLowest(const BlockRecords* records, std::size_t first, std::size_t end, bool before) const {
+        const std::size_t block = first / BLOCK;
+        return records[block].partLowest(offsets_[block].lowest, first, end, before);
+    }
+    std::size_t partHighest(const BlockRecords* records, std::size_t first, std::size_t end, bool before) const {
+        const std::size_t block = first / BLOCK;
+        return records[block].partHighest(offsets_[block].highest, first, end, before);
+    }
     struct Extremes {
         std::uint32_t lowest;
         std::uint32_t highest;
@@ -156,20 +144,17 @@ private:
         std::uint16_t infinities : 2; // PLUS and MINUS
     };
     static_assert(BLOCK <= 64, "an offset within a block fits six bits");
+    static_assert(BLOCK == BlockRecords::VALUES, "a block's records hold a bit for each of its values");
     static constexpr std::uint8_t PLUS = 1;
     static constexpr std::uint8_t MINUS = 2;
     // One range per block of BLOCK values, the last block cut at the end of the values.
     std::vector<Range> blocks_;
     std::vector<Offsets> offsets_;
-    // The records of every block, written by one RecordsFill and read only once complete. Shared: the tables may be
-    // moved or copied while the records are made.
-    struct RecordsTable {
-        std::vector<Records> blocks;
-        std::atomic<bool> complete{false};
-    };
-    std::shared_ptr<RecordsTable> records_;
+    // The records of every block, written by one RecordsFill. Shared: the tables may be moved or copied while the
+    // records are made.
+    std::shared_ptr<BlockRecordsTable> records_;
     // The complete records, or null.
-    const Records* records() const { return hasRecords() ? records_->blocks.data() : nullptr; }
+    const BlockRecords* records() const { return hasRecords() ? records_->blocks.data() : nullptr; }
     // Tier t: one entry per block of BLOCK x GROUP^(t + 1) values, cut likewise.
     std::vector<std::vector<Extremes>> tiers_;
     // The infinities (PLUS, MINUS) that each entry of tier t holds; only kept when the values hold one.
@@ -188,7 +173,7 @@ public:
 
 private:
     friend class ValueExtremes;
-    std::shared_ptr<RecordsTable> table_;
+    std::shared_ptr<BlockRecordsTable> table_;
     LogColumn values_;
     std::vector<Offsets> offsets_;
     std::size_t size_ = 0;
