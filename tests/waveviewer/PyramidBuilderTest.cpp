@@ -123,7 +123,7 @@ private:
     double span_;
 };
 
-Wave waveOf(std::vector<double> times, std::vector<double> values, double samplingTime) {
+Wave sampledWave(std::vector<double> times, std::vector<double> values, double samplingTime) {
     Wave wave;
     wave.times = WaveTimes(LogColumn(std::move(times)), 0.0);
     wave.values = LogColumn(std::move(values));
@@ -194,7 +194,7 @@ TEST(PyramidBuilder, BuildsTheLevelsThatALevelByLevelWalkBuilds) {
             values[i] = c.value(i);
         }
         const double samplingTime = (times.back() - times.front()) / static_cast<double>(c.n - 1);
-        const Wave wave = waveOf(times, values, samplingTime);
+        const Wave wave = sampledWave(times, values, samplingTime);
         LevelByLevel reference(wave, 3.0, c.chunkSpan);
         const Levels expected = reference.build();
 
