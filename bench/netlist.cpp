@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "compile/CircuitChecks.h"
-#include "compile/NetlistFlattener.h"
-#include "compile/WireNormaliser.h"
+#include "compile/netlist/CircuitChecks.h"
+#include "compile/netlist/NetlistFlattener.h"
+#include "compile/netlist/WireNormaliser.h"
 #include "core/Logger.h"
 #include "model/AlgoConfig.h"
 #include "model/ProjectSpec.h"

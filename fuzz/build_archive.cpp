@@ -1,6 +1,6 @@
 // The build service's result archive (zip): the unpacker with the two files the studio asks for.
 
-#include "compile/ZipFile.h"
+#include "compile/service/ZipFile.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

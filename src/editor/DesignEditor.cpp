@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "compile/WireNormaliser.h"
+#include "compile/netlist/WireNormaliser.h"
 #include "core/Logger.h"
 #include "editor/CircuitGraphicsBase.h"
 #include "editor/DesignGraphics.h"

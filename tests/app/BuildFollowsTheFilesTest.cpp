@@ -17,7 +17,7 @@
 #include "ControllerFixture.h"
 #include "ZipArchive.h"
 #include "app/tabs/ProjectTabController.h"
-#include "compile/CloudDesignImplementer.h"
+#include "compile/service/CloudDesignImplementer.h"
 #include "core/files/FileLooks.h"
 #include "model/resources/BuildLayout.h"
 #include "support/BuildPollThreads.h"

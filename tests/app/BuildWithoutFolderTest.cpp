@@ -11,7 +11,7 @@
 
 #include "ControllerFixture.h"
 #include "app/tabs/ProjectTabController.h"
-#include "compile/CloudDesignImplementer.h"
+#include "compile/service/CloudDesignImplementer.h"
 #include "support/LocalBuildService.h"
 #include "ui/tabs/ProjectTab.h"
 

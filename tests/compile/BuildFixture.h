@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "CircuitFixture.h"
-#include "compile/CloudDesignImplementer.h"
+#include "compile/service/CloudDesignImplementer.h"
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "CircuitFixture.h"
-#include "compile/CloudDesignImplementer.h"
+#include "compile/service/CloudDesignImplementer.h"
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "support/BuildPollThreads.h"
 #include "support/LocalBuildService.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compile/NetlistFlattener.h"
+#include "compile/netlist/NetlistFlattener.h"
 #include "model/ProjectSpec.h"
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"

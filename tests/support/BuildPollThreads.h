@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "compile/CloudDesignImplementer.h"
+#include "compile/service/CloudDesignImplementer.h"
 
 namespace ostrel_test {
 

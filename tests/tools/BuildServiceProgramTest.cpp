@@ -1,4 +1,4 @@
-#include "compile/BuildServiceClient.h"
+#include "compile/service/BuildServiceClient.h"
 #include "support/TempDir.h"
 
 #include <gmock/gmock.h>

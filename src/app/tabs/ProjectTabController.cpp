@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "compile/BuildServiceClient.h"
-#include "compile/CloudDesignImplementer.h"
-#include "compile/NetlistGenerator.h"
+#include "compile/netlist/NetlistGenerator.h"
+#include "compile/service/BuildServiceClient.h"
+#include "compile/service/CloudDesignImplementer.h"
 #include "core/Logger.h"
 #include "core/TimeText.h"
 #include "core/files/DiskEntries.h"

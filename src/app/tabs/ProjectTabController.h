@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/loading/ProjectSpecReader.h"
-#include "compile/DesignImplementer.h"
+#include "compile/service/DesignImplementer.h"
 #include "core/LifetimeGuard.h"
 #include "model/resources/ProjectDTO.h"
 #include "ui/tabs/ProjectTabControllerBase.h"

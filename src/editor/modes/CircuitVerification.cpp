@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "compile/NetlistFlattener.h"
+#include "compile/netlist/NetlistFlattener.h"
 #include "core/SystemErrorText.h"
 #include "editor/DesignGraphics.h"
 #include "model/ProjectSpec.h"

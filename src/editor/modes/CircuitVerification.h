@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "compile/CircuitChecks.h"
-#include "compile/NetlistFlattener.h"
+#include "compile/netlist/CircuitChecks.h"
+#include "compile/netlist/NetlistFlattener.h"
 
 class DesignGraphics;
 struct ProjectSpec;

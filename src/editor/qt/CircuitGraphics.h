@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compile/NetlistFlattener.h"
+#include "compile/netlist/NetlistFlattener.h"
 #include "editor/CircuitGraphicsBase.h"
 #include "editor/qt/BlockSourceReadings.h"
 #include "editor/qt/painters/NodePainter.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "compile/BuildServiceClient.h"
+#include "compile/service/BuildServiceClient.h"
 #include "ui/AssetManager.h"
 #include "ui/widgets/WidgetAttributes.h"
 

@@ -16,7 +16,7 @@
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "app/NavigationService.h"
-#include "compile/CloudDesignImplementer.h"
+#include "compile/service/CloudDesignImplementer.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "support/KillableRelay.h"

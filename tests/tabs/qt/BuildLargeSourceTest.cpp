@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/tabs/ProjectTabController.h"
-#include "compile/DesignImplementer.h"
+#include "compile/service/DesignImplementer.h"
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "project/ApplicationConfigController.h"
