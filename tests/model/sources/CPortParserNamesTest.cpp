@@ -19,7 +19,7 @@ struct NamesCase {
     std::string names; // or the problem
 };
 
-void expectReadings(const std::vector<NamesCase>& cases) {
+void expectNameReadings(const std::vector<NamesCase>& cases) {
     for (const NamesCase& c : cases) {
         EXPECT_EQ(namesOrProblem(c.source), c.names) << c.source;
     }
@@ -30,7 +30,7 @@ void expectReadings(const std::vector<NamesCase>& cases) {
 // A macro that takes no arguments stands for its text wherever the declaration uses it: the type's name, the
 // keywords, the enumerators; as defined where it is used.
 TEST(CParserMacros, MacrosThatTakeNoArgumentsAreExpandedInTheDeclaration) {
-    expectReadings({
+    expectNameReadings({
         {"#define T AnalogInputs\ntypedef enum {A} T;\n", "A"},
         {"#define T AnalogInputs\n#define U T\ntypedef enum {A} U;\n", "A"},
         {"#define END AnalogOutputs;\ntypedef enum {Y} END\n", "Y"},
@@ -51,7 +51,7 @@ TEST(CParserMacros, MacrosThatTakeNoArgumentsAreExpandedInTheDeclaration) {
 }
 
 TEST(CParserMacros, WhatAMacroWithArgumentsWouldDeclareIsTheProblem) {
-    expectReadings({
+    expectNameReadings({
         {"#define DECLARE(type, ...) typedef enum { __VA_ARGS__ } type;\nDECLARE(AnalogInputs, A, B)\n",
          "Line 2: DECLARE(...) names AnalogInputs and is not expanded here"},
         {"#define INPUTS(...) typedef enum { __VA_ARGS__ } DigitalInputs;\n\nINPUTS(A, B)\n",
@@ -72,7 +72,7 @@ TEST(CParserMacros, WhatAMacroWithArgumentsWouldDeclareIsTheProblem) {
 // never defines __cplusplus.
 TEST(CParserMacros, PredefinedNamesHaveTheirC17Values) {
     const std::string yes = enumeration("YES");
-    expectReadings({
+    expectNameReadings({
         {"#if __STDC_VERSION__ == 201710L && __STDC__ == 1 && __STDC_HOSTED__ == 1\n" + yes + "#endif\n", "YES"},
         {"#if defined(__STDC__) && defined __STDC_VERSION__ && !defined(__cplusplus)\n" + yes + "#endif\n", "YES"},
         {"#ifdef __cplusplus\n" + enumeration("NO") + "#else\n" + yes + "#endif\n", "YES"},
@@ -100,7 +100,7 @@ TEST(CParserMacros, PredefinedNamesHaveTheirC17Values) {
 TEST(CParserMacros, ReservedNamesAConditionDependsOnAreTheProblem) {
     const std::string a = enumeration("A");
     const std::string reserved = ", a name reserved to the compiler, whose meaning is not known here";
-    expectReadings({
+    expectNameReadings({
         {"#ifdef __GNUC__\n" + a + "#endif\n", "Line 1: #ifdef depends on __GNUC__" + reserved},
         {"\n#ifndef _WIN32\n" + a + "#endif\n", "Line 2: #ifndef depends on _WIN32" + reserved},
         {"#if defined(__clang__) || 1\n" + a + "#endif\n", "Line 1: #if depends on __clang__" + reserved},
@@ -124,7 +124,7 @@ TEST(CParserMacros, ReservedNamesAConditionDependsOnAreTheProblem) {
 // stay undefined.
 TEST(CParserMacros, NamesASystemHeaderMayDefineAreTheProblem) {
     const std::string a = enumeration("A");
-    expectReadings({
+    expectNameReadings({
         {"#include <limits.h>\n#if INT_MAX > 32767\n" + a + "#endif\n",
          "Line 2: #if depends on INT_MAX, which #include <limits.h> (line 1) may define; system headers are not read "
          "here"},
@@ -150,7 +150,7 @@ TEST(CParserMacros, NamesASystemHeaderMayDefineAreTheProblem) {
 // behind it is the problem, and so is a source without port enumerations.
 TEST(CParserMacros, AFileNotReadIsTheProblemWhereTheReadingDependsOnIt) {
     const std::string a = enumeration("A");
-    expectReadings({
+    expectNameReadings({
         {"#include \"board.h\"\n#ifdef WIDE\n" + a + "#endif\n",
          "Line 2: #ifdef depends on WIDE, which #include \"board.h\" (line 1) may define; it is not read: included "
          "files are not read here"},

@@ -22,7 +22,7 @@ using wave_viewer::WaveRecipe;
 
 // `count` signals of `samples` samples on one time column; signal s is a sine of its own speed, and with
 // `brokenSignal` that signal holds a NaN time of its own (its times are a column of their own).
-std::unique_ptr<Log> makeLog(std::size_t count, std::size_t samples, std::size_t brokenSignal = SIZE_MAX) {
+std::unique_ptr<Log> sineLog(std::size_t count, std::size_t samples, std::size_t brokenSignal = SIZE_MAX) {
     std::vector<double> times(samples);
     for (std::size_t i = 0; i < samples; ++i) {
         times[i] = static_cast<double>(i) * 1e-3;
@@ -75,7 +75,7 @@ void expectSame(const PreparedWave& a, const PreparedWave& b) {
 } // namespace
 
 TEST(LogWavesBuild, WorkersPrepareEverySignalAsThisThreadWouldInTheLogsOrderWithItsRefusals) {
-    const auto log = makeLog(6, 300000, 4);
+    const auto log = sineLog(6, 300000, 4);
     const WaveRecipe recipe = recipeFor(*log);
     for (const unsigned threads : {1u, 3u, 16u}) {
         LogWavesBuild build(*log, recipe, threads);
@@ -124,7 +124,7 @@ TEST(LogWavesBuild, ALogWithoutSignalsIsFinishedAtOnceAndABuildLetGoMidWayStopsI
     EXPECT_EQ(none.fraction(), 1.0);
     EXPECT_TRUE(none.take().empty());
 
-    const auto log = makeLog(4, 2000000);
+    const auto log = sineLog(4, 2000000);
     for (int round = 0; round < 3; ++round) {
         auto build = std::make_unique<LogWavesBuild>(*log, recipeFor(*log), 2);
         // Gone before it finished: its workers are asked to stop and joined.

@@ -18,7 +18,7 @@ std::unique_ptr<ProjectInterface> readInterface(const std::string& bytes) {
 }
 
 // Whether the reader fails on the bytes, in the YAML library's words.
-bool failsToRead(const std::string& bytes) {
+bool interfaceFailsToRead(const std::string& bytes) {
     ProjectInterfaceParser parser;
     const DocumentRead answer = ostrel_test::readBytes(parser, bytes);
     return answer.failed() && !answer.reason().empty();
@@ -62,7 +62,7 @@ TEST(ProjectInterfaceParser, AddressesReadAsCIntegerLiterals) {
         EXPECT_EQ(interface->signals.at("s").address, expected) << address;
     }
     for (const char* address : {"ten", "0x80000000", "1.5", "''"}) {
-        EXPECT_TRUE(failsToRead("translators:\n" + entry("s", address))) << address;
+        EXPECT_TRUE(interfaceFailsToRead("translators:\n" + entry("s", address))) << address;
     }
 }
 
@@ -108,7 +108,7 @@ TEST(ProjectInterfaceParser, DamagedEntriesFailInTheLibrarysWords) {
         "translators:\n  - name: s\n    type: V\n    address: 1\n    default_value: {a: 1}\n    w: y\n    public: y\n",
     };
     for (const std::string& bytes : damaged) {
-        EXPECT_TRUE(failsToRead(bytes)) << bytes;
+        EXPECT_TRUE(interfaceFailsToRead(bytes)) << bytes;
     }
 }
 

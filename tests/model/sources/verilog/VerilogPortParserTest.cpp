@@ -467,7 +467,7 @@ struct ReadingCase {
     Reading reading;
 };
 
-void expectReadings(const std::vector<ReadingCase>& cases) {
+void expectPortReadings(const std::vector<ReadingCase>& cases) {
     for (const ReadingCase& c : cases) {
         EXPECT_EQ(read(c.source), c.reading) << c.what << "\n" << c.source;
     }
@@ -479,7 +479,7 @@ const std::string kSecond = "\nendmodule\nmodule second(output [7:0] z);\nendmod
 
 // An attribute is nothing where it stands, also where it carries a port's declaration: vendor tools write such headers.
 TEST(VerilogParser, AttributesAreReadAsNothing) {
-    expectReadings({
+    expectPortReadings({
         {"before a port",
          "module top((* mark_debug = \"true\" *) input [31:0] a, (* keep *) output y);",
          {"top", {{"input", "", 32, "a"}, {"output", "", 1, "y"}}, {}, {}}},
@@ -506,7 +506,7 @@ TEST(VerilogParser, AttributesAreReadAsNothing) {
 // module's ports are taken in its place.
 TEST(VerilogParser, TheFirstModuleIsReadOrWhyNotIsTold) {
     const std::vector<Port> a = {{"input", "", 1, "a"}};
-    expectReadings({
+    expectPortReadings({
         {"package imports", "module top import p::*; (input a);" + kSecond, {"top", a, {}, {}}},
         {"several imports before the parameters",
          "module top import p::*, q::r; import s::*; #(parameter W = 2) (input [W-1:0] a);" + kSecond,
@@ -533,7 +533,7 @@ TEST(VerilogParser, TheFirstModuleIsReadOrWhyNotIsTold) {
 
 // A type the file defines gives its width; one it does not define is told, never taken for a port.
 TEST(VerilogParser, TypesDefinedInTheFileGiveTheirWidths) {
-    expectReadings({
+    expectPortReadings({
         {"a typedef, with packed dimensions of its own",
          "typedef logic [31:0] word_t;\nmodule top(input word_t a, output word_t [1:0] b, input word_t c);",
          {"top", {{"input", "word_t", 32, "a"}, {"output", "word_t", 64, "b"}, {"input", "word_t", 32, "c"}}, {}, {}}},
@@ -584,7 +584,7 @@ TEST(VerilogParser, TypesDefinedInTheFileGiveTheirWidths) {
 
 // Each port declaration is read as the language reads it; what cannot be read is told with the port's name.
 TEST(VerilogParser, DeclarationFormsAreReadAsTheLanguageSays) {
-    expectReadings({
+    expectPortReadings({
         {"a declaration's second name",
          "module top(input [7:0] a, b, output reg [3:0] q, r);",
          {"top",
@@ -759,7 +759,7 @@ TEST(VerilogParser, AnIncludeNotReadIsToldWhereTheHeaderMayDependOnIt) {
 TEST(VerilogParser, ConstantsOfTheFileAndItsPackagesGiveWidths) {
     const std::string cfg = "package cfg;\n  parameter W = 8;\n  localparam int D = W * 2, E = 3;\n"
                             "  typedef logic [W-1:0] word_t;\nendpackage\n";
-    expectReadings({
+    expectPortReadings({
         {"named with their package, in ports, types and parameters",
          cfg + "module top #(parameter N = cfg::D) (input [cfg::W-1:0] a, input cfg::word_t b, input [N-1:0] c,\n"
                "  input [cfg::E:0] e);",
@@ -791,7 +791,7 @@ TEST(VerilogParser, ConstantsOfTheFileAndItsPackagesGiveWidths) {
 
 // A name declared twice in a header is refused by the language: the block says so instead of giving two pins.
 TEST(VerilogParser, APortDeclaredTwiceIsAProblem) {
-    expectReadings({
+    expectPortReadings({
         {"two directions",
          "module m(input a, output a);",
          {"m", {{"input", "", 1, "a"}, {"output", "", 1, "a"}}, {}, {"The port a is declared more than once"}}},

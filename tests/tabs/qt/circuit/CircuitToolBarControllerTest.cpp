@@ -19,6 +19,7 @@
 namespace {
 
 using namespace circuit_toolbar;
+using CircuitButton = circuit_toolbar::Button;
 using ostrel_test::ThemedClockManager;
 
 // The tab's bar and library on screen, over an editor that takes every asked state and reports it back, as the
@@ -42,14 +43,14 @@ protected:
         controller.editorStateUpdate(state);
     }
 
-    void press(Button button) {
+    void press(CircuitButton button) {
         QTest::mouseClick(static_cast<QWidget*>(controller.item(button).getShowable()), Qt::LeftButton);
     }
 
-    std::vector<Button> lit() {
-        std::vector<Button> on;
+    std::vector<CircuitButton> lit() {
+        std::vector<CircuitButton> on;
         for (std::size_t i = 0; i < buttonCount; ++i) {
-            const auto button = static_cast<Button>(i);
+            const auto button = static_cast<CircuitButton>(i);
             QtToolBarItem& item = controller.item(button);
             EXPECT_EQ(item.button->getIcon(), item.isActive() ? buttons()[i].onIcon : buttons()[i].offIcon);
             if (item.isActive()) {
@@ -84,7 +85,7 @@ TEST_F(CircuitToolBarControllerTest, TwelveButtonsAllOffInTheirGroups) {
 TEST_F(CircuitToolBarControllerTest, TheEditorsStateLightsItsButtonOnly) {
     struct Case {
         EditorState state;
-        std::vector<Button> lit;
+        std::vector<CircuitButton> lit;
     };
     const std::vector<Case> cases{
         {{1, 0}, {Wire}},
@@ -106,9 +107,9 @@ TEST_F(CircuitToolBarControllerTest, TheEditorsStateLightsItsButtonOnly) {
 
 TEST_F(CircuitToolBarControllerTest, PressesAskForModesAndTheReportedModeDecidesWhatIsLit) {
     press(Ground);
-    EXPECT_EQ(lit(), std::vector<Button>{Ground});
+    EXPECT_EQ(lit(), std::vector<CircuitButton>{Ground});
     press(Wire); // the old button goes off without asking for the move mode
-    EXPECT_EQ(lit(), std::vector<Button>{Wire});
+    EXPECT_EQ(lit(), std::vector<CircuitButton>{Wire});
     press(Wire); // the lit button pressed again returns to moving
     EXPECT_TRUE(lit().empty());
     press(SelectionZoom);
@@ -120,7 +121,7 @@ TEST_F(CircuitToolBarControllerTest, PressesAskForModesAndTheReportedModeDecides
         {4, CircuitItemsSpec::Ground}, {1, 0}, {0, 0}, {2, 0}, {0, 0}, {5, 0}, {6, 0},
     };
     EXPECT_EQ(asked, expected);
-    EXPECT_EQ(lit(), std::vector<Button>{Verify});
+    EXPECT_EQ(lit(), std::vector<CircuitButton>{Verify});
 }
 
 TEST_F(CircuitToolBarControllerTest, TheLibraryButtonOnlyShowsAndHidesThePanel) {
@@ -129,7 +130,7 @@ TEST_F(CircuitToolBarControllerTest, TheLibraryButtonOnlyShowsAndHidesThePanel) 
     EXPECT_FALSE(panelShown());
     press(Library);
     EXPECT_TRUE(panelShown());
-    EXPECT_EQ(lit(), (std::vector<Button>{Library, Wire}));
+    EXPECT_EQ(lit(), (std::vector<CircuitButton>{Library, Wire}));
 
     // A component chosen in the library lights no mode button and leaves the library button alone.
     assets.advance(20);
@@ -141,7 +142,7 @@ TEST_F(CircuitToolBarControllerTest, TheLibraryButtonOnlyShowsAndHidesThePanel) 
         static_cast<QWidget*>(library.tree->findNodeById({"root", "Passive", "Resistor"})->graphics->getShowable());
     QTest::mouseClick(resistor, Qt::LeftButton, Qt::NoModifier, resistor->rect().center());
     EXPECT_EQ(asked.back(), (EditorState{4, CircuitItemsSpec::Resistor}));
-    EXPECT_EQ(lit(), std::vector<Button>{Library});
+    EXPECT_EQ(lit(), std::vector<CircuitButton>{Library});
 
     press(Library);
     EXPECT_FALSE(panelShown());
