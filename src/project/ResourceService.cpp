@@ -87,26 +87,18 @@ void tell(std::string* failure, const std::string& why) {
     }
 }
 
-} // namespace
+// A handle with no document, holding why the file was not loaded.
+std::unique_ptr<ResourceDTO> notLoaded(const std::string& reason) {
+    ostrel::log << ostrel::ERROR << "Error loading resource: " << reason << std::endl;
+    auto handle = std::make_unique<ResourceDTO>();
+    handle->refusal = reason;
+    return handle;
+}
 
-ResourceService::ResourceService(ResourceRepository& repository) : repository(repository) {}
-
-ResourceService::~ResourceService() = default;
-
-std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const std::string& path,
-                                                   LoadProgress* progress) {
+// A reader that raises, or a load the user cancelled, gives no handle: logged, never thrown at the caller.
+template <typename Load> std::unique_ptr<ResourceDTO> guardedLoad(const std::string& path, Load load) {
     try {
-        DocumentRead read = nullptr;
-        if (parser.readsOpenedFiles()) {
-            // The reader reads the opened file itself, to map it rather than read it through a stream.
-            return loadOpened(parser, ReadableFile(path), path, progress);
-        } else {
-            std::string why;
-            std::unique_ptr<std::istream> stream = repository.load(path, &why);
-            read = stream ? readStream(parser, *stream, repository.getSize(path), progress)
-                          : DocumentRead::unopenedFile(std::move(why));
-        }
-        return handleOf(path, std::move(read), progress);
+        return load();
     } catch (const LoadCancelled&) {
         ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
     } catch (const std::exception& error) {
@@ -118,9 +110,46 @@ std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const
     return nullptr;
 }
 
+// A serializer or a writer that raises refuses the save: logged and told, never thrown at the caller.
+template <typename Save> bool guardedSave(std::string* failure, Save save) {
+    std::string reason = "unknown error";
+    try {
+        return save();
+    } catch (const std::exception& error) {
+        reason = ostrel::system_error_text::textOf(error);
+    } catch (...) {
+    }
+    ostrel::log << ostrel::ERROR << "Error saving resource: " << reason << std::endl;
+    tell(failure, reason);
+    return false;
+}
+
+} // namespace
+
+ResourceService::ResourceService(ResourceRepository& repository) : repository(repository) {}
+
+ResourceService::~ResourceService() = default;
+
+std::unique_ptr<ResourceDTO> ResourceService::load(ResourceParser& parser, const std::string& path,
+                                                   LoadProgress* progress) {
+    return guardedLoad(path, [&]() -> std::unique_ptr<ResourceDTO> {
+        DocumentRead read = nullptr;
+        if (parser.readsOpenedFiles()) {
+            // The reader reads the opened file itself, to map it rather than read it through a stream.
+            return loadOpened(parser, ReadableFile(path), path, progress);
+        } else {
+            std::string why;
+            std::unique_ptr<std::istream> stream = repository.load(path, &why);
+            read = stream ? readStream(parser, *stream, repository.getSize(path), progress)
+                          : DocumentRead::unopenedFile(std::move(why));
+        }
+        return handleOf(path, std::move(read), progress);
+    });
+}
+
 std::unique_ptr<ResourceDTO> ResourceService::loadOpened(ResourceParser& parser, const ReadableFile& file,
                                                          const std::string& path, LoadProgress* progress) {
-    try {
+    return guardedLoad(path, [&]() -> std::unique_ptr<ResourceDTO> {
         if (parser.readsOpenedFiles()) {
             return handleOf(path, parser.readOpened(file, progress), progress);
         }
@@ -129,16 +158,7 @@ std::unique_ptr<ResourceDTO> ResourceService::loadOpened(ResourceParser& parser,
             return handleOf(path, DocumentRead::unopenedFile(opened.reason()), progress);
         }
         return handleOf(path, readStream(parser, *stream, file.size(), progress), progress);
-    } catch (const LoadCancelled&) {
-        ostrel::log << ostrel::INFO << "Loading of " << path << " cancelled." << std::endl;
-        return nullptr;
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error loading resource: " << ostrel::system_error_text::textOf(error)
-                    << std::endl;
-    } catch (...) {
-        ostrel::log << ostrel::ERROR << "Error loading resource: unknown error" << std::endl;
-    }
-    return nullptr;
+    });
 }
 
 DocumentRead ResourceService::readStream(ResourceParser& parser, std::istream& stream, std::int64_t size,
@@ -155,9 +175,7 @@ std::unique_ptr<ResourceDTO> ResourceService::handleOf(const std::string& path, 
     if (read.unopened()) {
         // The file vanished behind the studio's back, or something that is not a file took its name: the user is told
         // which.
-        ostrel::log << ostrel::ERROR << "Error loading resource: " << read.reason() << std::endl;
-        auto refused = std::make_unique<ResourceDTO>();
-        refused->refusal = read.reason();
+        std::unique_ptr<ResourceDTO> refused = notLoaded(read.reason());
         refused->unopened = true;
         return refused;
     }
@@ -168,9 +186,7 @@ std::unique_ptr<ResourceDTO> ResourceService::handleOf(const std::string& path, 
     }
     if (read.failed()) {
         // Not read, which says nothing of what the file holds: the user is told why, never that it is damaged.
-        ostrel::log << ostrel::ERROR << "Error loading resource: " << read.reason() << std::endl;
-        auto failed = std::make_unique<ResourceDTO>();
-        failed->refusal = read.reason();
+        std::unique_ptr<ResourceDTO> failed = notLoaded(read.reason());
         failed->failed = true;
         return failed;
     }
@@ -190,7 +206,7 @@ std::unique_ptr<ResourceDTO> ResourceService::handleOf(const std::string& path, 
 
 bool ResourceService::save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,
                            std::string* failure) {
-    try {
+    return guardedSave(failure, [&] {
         if (!resourceDTO.resource) {
             ostrel::log << ostrel::ERROR << "Error saving resource: no document to write to " << path << std::endl;
             tell(failure, "there is no document to write");
@@ -203,19 +219,11 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
         }
         const ostrel::file_writing::Access access = accessFor(*resourceDTO.resource);
         return written(path, failure, repository.save(path, bytes, access));
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: " << ostrel::system_error_text::textOf(error)
-                    << std::endl;
-        tell(failure, ostrel::system_error_text::textOf(error));
-    } catch (...) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
-        tell(failure, "unknown error");
-    }
-    return false;
+    });
 }
 
 bool ResourceService::create(ResourceSerializer& serializer, const std::string& path, std::string* failure) {
-    try {
+    return guardedSave(failure, [&] {
         const std::vector<char> bytes = serializer.serialize();
         if (debugEnabled()) {
             ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
@@ -223,15 +231,7 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
         }
         const ostrel::file_writing::Access access = accessFor(serializer);
         return written(path, failure, repository.create(path, bytes, access));
-    } catch (const std::exception& error) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: " << ostrel::system_error_text::textOf(error)
-                    << std::endl;
-        tell(failure, ostrel::system_error_text::textOf(error));
-    } catch (...) {
-        ostrel::log << ostrel::ERROR << "Error saving resource: unknown error" << std::endl;
-        tell(failure, "unknown error");
-    }
-    return false;
+    });
 }
 
 bool ResourceService::duplicate(const std::string& sourcePath, const std::string& path, std::string* failure) {

@@ -242,20 +242,12 @@ LogBufferController::RecordResult LogBufferController::writeRecord(double time, 
         return RecordResult::Refused;
     }
     const std::size_t size = ostrel::oslog::recordSize(values.size());
-    if (sizeLimit != 0 && bytesWritten + size > sizeLimit) {
-        stopLocked("it reached the log size limit of " + std::to_string(sizeLimit) + " bytes", false);
-        return RecordResult::Stopped;
-    }
-    if (buffered + size > buffer.size() && !flushLocked()) {
-        stopLocked("writing the file failed (is the disk full?)", true);
+    if (!makeRoomLocked(size)) {
         return RecordResult::Stopped;
     }
     if (size > buffer.size()) {
         // A record larger than the whole buffer (a tiny buffer) goes out on its own.
-        std::vector<char> record(size);
-        encodeRecord(record.data(), time, values);
-        if (!writeLocked(record.data(), size)) {
-            stopLocked("writing the file failed (is the disk full?)", true);
+        if (!writeAloneLocked(time, values, size)) {
             return RecordResult::Stopped;
         }
     } else {
@@ -264,6 +256,28 @@ LogBufferController::RecordResult LogBufferController::writeRecord(double time, 
     }
     bytesWritten += size;
     return RecordResult::Written;
+}
+
+bool LogBufferController::makeRoomLocked(std::size_t size) {
+    if (sizeLimit != 0 && bytesWritten + size > sizeLimit) {
+        stopLocked("it reached the log size limit of " + std::to_string(sizeLimit) + " bytes", false);
+        return false;
+    }
+    if (buffered + size > buffer.size() && !flushLocked()) {
+        stopLocked("writing the file failed (is the disk full?)", true);
+        return false;
+    }
+    return true;
+}
+
+bool LogBufferController::writeAloneLocked(double time, const std::vector<double>& values, std::size_t size) {
+    std::vector<char> record(size);
+    encodeRecord(record.data(), time, values);
+    if (!writeLocked(record.data(), size)) {
+        stopLocked("writing the file failed (is the disk full?)", true);
+        return false;
+    }
+    return true;
 }
 
 LogBufferController::RecordResult
@@ -280,12 +294,7 @@ LogBufferController::writeRecords(const double* times, const std::vector<const d
     std::size_t r = 0;
     while (r < count) {
         // The checks writeRecord makes per record, made once for as many records as pass them alike.
-        if (sizeLimit != 0 && bytesWritten + size > sizeLimit) {
-            stopLocked("it reached the log size limit of " + std::to_string(sizeLimit) + " bytes", false);
-            return RecordResult::Stopped;
-        }
-        if (buffered + size > buffer.size() && !flushLocked()) {
-            stopLocked("writing the file failed (is the disk full?)", true);
+        if (!makeRoomLocked(size)) {
             return RecordResult::Stopped;
         }
         if (size > buffer.size()) {
@@ -293,10 +302,7 @@ LogBufferController::writeRecords(const double* times, const std::vector<const d
             for (std::size_t k = 0; k < columns.size(); ++k) {
                 values[k] = columns[k][r];
             }
-            std::vector<char> record(size);
-            encodeRecord(record.data(), times[r], values);
-            if (!writeLocked(record.data(), size)) {
-                stopLocked("writing the file failed (is the disk full?)", true);
+            if (!writeAloneLocked(times[r], values, size)) {
                 return RecordResult::Stopped;
             }
             bytesWritten += size;

@@ -95,6 +95,11 @@ private:
     bool flushLocked();
     bool closeLocked();
     void stopLocked(const std::string& why, bool asError);
+    // Room for one more record of `size` bytes: false, the log stopped with its reason, when the size limit is
+    // reached or the buffer cannot be flushed to make room.
+    bool makeRoomLocked(std::size_t size);
+    // A record larger than the whole buffer, written on its own; false, the log stopped, when the write failed.
+    bool writeAloneLocked(double time, const std::vector<double>& values, std::size_t size);
 
     std::vector<std::string> signals;
     std::string url;

@@ -1,22 +1,12 @@
 #include "model/parameters/text/HierarchicalPinName.h"
 
 #include <algorithm>
-#include <optional>
-#include <utility>
 
 namespace ostrel {
 
-HierarchicalPinName::HierarchicalPinName(ProjectSpec spec, std::string sheet)
-    : sheet(std::move(sheet)), spec(std::move(spec)) {}
-
-ParameterCheckResult HierarchicalPinName::setAndCheck(const std::string& text) {
-    std::optional<bool> taken;
-    if (auto found = spec.sheets.find(sheet); found != spec.sheets.end()) {
-        const CircuitSheet& pins = found->second;
-        taken = std::find(pins.leftPins.begin(), pins.leftPins.end(), text) != pins.leftPins.end() ||
-                std::find(pins.rightPins.begin(), pins.rightPins.end(), text) != pins.rightPins.end();
-    }
-    return checkSheetName(text, own, taken, sheet);
+bool HierarchicalPinName::takenIn(const CircuitSheet& sheet, const std::string& text) const {
+    return std::find(sheet.leftPins.begin(), sheet.leftPins.end(), text) != sheet.leftPins.end() ||
+           std::find(sheet.rightPins.begin(), sheet.rightPins.end(), text) != sheet.rightPins.end();
 }
 
 } // namespace ostrel

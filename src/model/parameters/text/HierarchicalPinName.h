@@ -2,25 +2,17 @@
 
 #include <string>
 
-#include "model/ProjectSpec.h"
-#include "model/parameters/ConfigParameter.h"
-#include "model/parameters/text/SheetNameCheck.h"
+#include "model/parameters/text/SheetUniqueName.h"
 
 namespace ostrel {
 
 // The name of a hierarchical pin, unique among the pins of its sheet (both sides).
-class HierarchicalPinName : public ConfigParameter {
+class HierarchicalPinName : public SheetUniqueName {
 public:
-    HierarchicalPinName(ProjectSpec spec, std::string sheet);
-
-    ParameterCheckResult setAndCheck(const std::string& text) override;
-    double getDouble() const override { return 0.0; }
-    std::string getString() const override { return own.value; }
+    using SheetUniqueName::SheetUniqueName;
 
 private:
-    OwnName own;
-    std::string sheet;
-    ProjectSpec spec;
+    bool takenIn(const CircuitSheet& sheet, const std::string& text) const override;
 };
 
 } // namespace ostrel
