@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QTest>
 #include <QTimer>
 
@@ -155,15 +157,36 @@ private:
     }
 
     // A left click, or a double click, on the board at a design point: the editor reads where the pointer is, so the
-    // window system's pointer goes there first, then the press and release go through the window.
+    // window system's pointer goes there first, then the press and release go through the window. A point the
+    // board's view does not show on this screen is brought in as the user brings it, with the wheel.
     void boardClick(DesignBoardCanvas* board, double x, double y, bool twice = false) {
         // A newly opened circuit's board is covered by its note until the project's circuits are read.
         ASSERT_TRUE(waitFor([&] {
+            if (!boardShows(board, boardPoint(board, x, y))) {
+                zoomOut(board);
+                return false;
+            }
             return window.childAt(window.mapFromGlobal(boardPoint(board, x, y))) == board->getView()->viewport();
         })) << "("
             << x << ", " << y << ") is off the board or covered";
         const QPoint global = boardPoint(board, x, y);
         pointAndClick(global, twice);
+    }
+
+    // The part of the board's view that is on the screen, in global points.
+    QRect boardOnScreen(DesignBoardCanvas* board) const {
+        QWidget* viewport = board->getView()->viewport();
+        return QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()) & window.screen()->geometry();
+    }
+
+    bool boardShows(DesignBoardCanvas* board, QPoint global) const { return boardOnScreen(board).contains(global); }
+
+    // One notch of the wheel towards the user, over the middle of what the board shows: the board zooms out around
+    // that point, drawing in what lay beyond its edges.
+    void zoomOut(DesignBoardCanvas* board) {
+        const QPoint global = boardOnScreen(board).center();
+        ASSERT_TRUE(pointerTo(global));
+        turnWheel(window, window.mapFromGlobal(global), -120);
     }
 
     // The window system's pointer to a global point, then a click there through the window; the views of the
@@ -841,8 +864,8 @@ TEST_F(RoadTest, FromANewProjectToItsRecordedLogThenThroughItsRenameAndAnImporte
         QTimer::singleShot(0, &toolkit.getMainWindow(), [&] {
             Road road(builder, toolkit, service, projects.path());
             road.watchMessages();
-            // The size a user gives the window to draw in.
-            toolkit.getMainWindow().resize(1600, 1000);
+            // The size a user gives the window to draw in, as far as the screen has room for it.
+            fitToScreen(toolkit.getMainWindow(), QSize(1600, 1000));
             // Each step stops the road at its first failed check; the window closes all the same.
             for (void (Road::*step)() :
                  {&Road::createProject, &Road::drawCircuit, &Road::build, &Road::prepareLogSetupAndMonitor,

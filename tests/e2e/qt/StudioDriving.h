@@ -15,7 +15,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -59,10 +63,28 @@ inline void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton, QPoi
     QTest::mouseClick(widget->window()->windowHandle(), button, {}, inWindow(widget, local));
 }
 
+// Sizes a window as a user would on whatever screen it is on: `wanted` where the screen has room, else all the room
+// it offers; and puts it at the screen's corner, so that every point of it lies where the pointer can go.
+inline void fitToScreen(QWidget& window, QSize wanted) {
+    const QRect room = window.screen()->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.geometry().size();
+    window.resize(wanted.boundedTo(room.size() - frame));
+    window.move(room.topLeft());
+}
+
 // Puts the window system's pointer on a global point; false when it did not get there.
 inline bool pointerTo(QPoint global) {
     QCursor::setPos(global);
     return QTest::qWaitFor([global] { return QCursor::pos() == global; });
+}
+
+// A turn of the wheel at a point of a window, in eighths of a degree (120 a notch, positive away from the user), to
+// whichever of its widgets is under that point, as the window system delivers it.
+inline void turnWheel(QWidget& window, QPoint at, int delta) {
+    QWheelEvent turn(QPointF(at), QPointF(window.mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    QApplication::sendEvent(window.windowHandle(), &turn);
 }
 
 // Keys typed into whatever has the focus of the widget's window.

@@ -34,12 +34,13 @@ inline int runStudioUntil(const std::function<void(Builder&, QtUIBuilder&)>& dri
     });
 }
 
-// Runs the studio, drives it with `steps` once its window shows at 1600 x 1000, then closes it, and gives the
-// program's exit code. A message the steps left open is closed first: it would hold the window's close up.
+// Runs the studio, drives it with `steps` once its window shows at 1600 x 1000 (or as much as the screen has room
+// for), then closes it, and gives the program's exit code. A message the steps left open is closed first: it would
+// hold the window's close up.
 inline int runStudioDriven(const std::function<void(Builder&, QtUIBuilder&)>& steps) {
     return runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
         QMainWindow& window = toolkit.getMainWindow();
-        window.resize(1600, 1000);
+        fitToScreen(window, QSize(1600, 1000));
         if (QTest::qWaitFor([&] { return window.isVisible(); }, kDrivingTimeoutMs)) {
             steps(builder, toolkit);
         }

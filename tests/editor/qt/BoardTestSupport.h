@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QSize>
 #include <QTest>
@@ -93,10 +94,12 @@ inline bool parkPointer() {
     return parked;
 }
 
-// Shows a widget as a window of `size`, with the window system's pointer parked first, and waits until it is on
-// screen.
+// Shows a widget as a window of `size`, or as much of it as the screen has room for beside the parking point, at the
+// screen's corner, with the window system's pointer parked first; and waits until it is on screen.
 inline void showWithPointerParked(QWidget& window, QSize size) {
-    window.resize(size);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    window.resize(size.boundedTo(room.size() - QSize(1, 1)));
+    window.move(room.topLeft());
     ASSERT_TRUE(parkPointer());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QTest>
 #include <QWidget>
 
@@ -83,9 +84,7 @@ protected:
         tab = std::make_unique<QtMonitorTab>(
             std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
             std::move(resource), clipboard, &core.accessories, core.monitorFactory);
-        root()->resize(1200, 800);
-        root()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(root()));
+        ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(*root(), QSize(1200, 800)));
     }
 
     QWidget* root() const { return static_cast<QWidget*>(tab->getShowable()); }
