@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/system/LeasedMapping.h"
@@ -66,6 +67,31 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// This process's environment, where the checkers (AddressSanitizer, ThreadSanitizer) keep out of bus errors: the
+// holder's own bus error outside the guard is meant to end it as it ends any process, not to be reported as a fault.
+std::vector<std::string> withoutCheckersBusErrorHandler() {
+    std::vector<std::string> settings;
+    bool asan = false;
+    bool tsan = false;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string setting = *entry;
+        for (auto [name, seen] : {std::pair{"ASAN_OPTIONS=", &asan}, std::pair{"TSAN_OPTIONS=", &tsan}}) {
+            if (setting.rfind(name, 0) == 0) {
+                setting += ":handle_sigbus=0";
+                *seen = true;
+            }
+        }
+        settings.push_back(std::move(setting));
+    }
+    if (!asan) {
+        settings.emplace_back("ASAN_OPTIONS=handle_sigbus=0");
+    }
+    if (!tsan) {
+        settings.emplace_back("TSAN_OPTIONS=handle_sigbus=0");
+    }
+    return settings;
+}
+
 // The holder program (tests/scripts/MappedFileHolder.cpp): another process that shows the file as the studio shows a
 // log, talked to through its standard input and output.
 class Holder {
@@ -87,7 +113,13 @@ public:
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::vector<std::string> settings = withoutCheckersBusErrorHandler();
+        std::vector<char*> envp;
+        for (std::string& setting : settings) {
+            envp.push_back(setting.data());
+        }
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -565,13 +597,7 @@ TEST(LeasedMappingOnAFailingDisk, AFailedReadCostsTheMappingNotTheProcess) {
     EXPECT_EQ(report.sum, 0u) << "bytes other than the replacement's zeros were read";
     EXPECT_EQ(report.reason, "Input/output error");
     EXPECT_EQ(holder.line(), "") << "a read of a cut file outside the guarded ranges went on";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizer's handler, there before the guard's, takes the error as it would without the guard: it tells it
-    // and ends the holder.
-    EXPECT_NE(holder.ending(), "exited 0");
-#else
     EXPECT_EQ(holder.ending(), "killed by signal 7 (Bus error)");
-#endif
 }
 
 // A log whose disk failed before it was opened, its pages no longer in memory: the read says why with the system's
