@@ -80,11 +80,25 @@ public:
         xcb_flush(connection_);
     }
 
+    // A rectangle of the window, for the drawings of one area of it.
+    struct Area {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool meets(const xcb_rectangle_t& r) const {
+            return r.x < x + width && x < r.x + r.width && r.y < y + height && y < r.y + r.height;
+        }
+    };
+
     // Waits for the window's drawing to stop: the time of the last drawing reported before `quietMs` without any,
-    // or none when nothing was drawn within `timeoutMs` of the call.
-    std::optional<std::int64_t> lastDrawingBeforeQuiet(int quietMs, int timeoutMs) {
+    // or none when nothing was drawn within `timeoutMs` of the call. With `within`, only the drawings that meet that
+    // area of the window count.
+    std::optional<std::int64_t> lastDrawingBeforeQuiet(int quietMs, int timeoutMs, const Area* within = nullptr) {
         const std::int64_t started = monotonicNanoseconds();
         std::optional<std::int64_t> last;
+        const long drawingsBefore = drawings_;
+        firstDrawing_ = 0;
         const int fd = xcb_get_file_descriptor(connection_);
         while (xcb_connection_has_error(connection_) == 0) {
             const std::int64_t now = monotonicNanoseconds();
@@ -96,8 +110,13 @@ public:
             pollfd readable{fd, POLLIN, 0};
             poll(&readable, 1, static_cast<int>((deadline - now) / 1000000 + 1));
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-                if ((event->response_type & 0x7f) == damageEvent_) {
+                if ((event->response_type & 0x7f) == damageEvent_ &&
+                    (within == nullptr ||
+                     within->meets(reinterpret_cast<const xcb_damage_notify_event_t*>(event)->area))) {
                     last = monotonicNanoseconds();
+                    if (drawings_ == drawingsBefore) {
+                        firstDrawing_ = *last;
+                    }
                     ++drawings_;
                 }
                 std::free(event);
@@ -105,6 +124,21 @@ public:
         }
         return std::nullopt;
     }
+    // Waits `ms` whatever is drawn meanwhile, and forgets what was.
+    void pause(int ms) {
+        const std::int64_t until = monotonicNanoseconds() + static_cast<std::int64_t>(ms) * 1000000;
+        const int fd = xcb_get_file_descriptor(connection_);
+        for (std::int64_t now = monotonicNanoseconds(); now < until && xcb_connection_has_error(connection_) == 0;
+             now = monotonicNanoseconds()) {
+            pollfd readable{fd, POLLIN, 0};
+            poll(&readable, 1, static_cast<int>((until - now) / 1000000 + 1));
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                std::free(event);
+            }
+        }
+    }
+    // The time of the first drawing the last wait saw (0 without one).
+    std::int64_t firstDrawing() const { return firstDrawing_; }
     // Rectangles drawn so far.
     long drawings() const { return drawings_; }
 
@@ -129,6 +163,7 @@ private:
     xcb_damage_damage_t damage_ = 0;
     std::uint8_t damageEvent_ = 0;
     long drawings_ = 0;
+    std::int64_t firstDrawing_ = 0;
     bool ok_ = false;
 };
 

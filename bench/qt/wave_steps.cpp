@@ -23,6 +23,24 @@
 // Each line gives the first wheel step after the open and the first return to the full width apart as well: the
 // steps that find the least ready.
 //
+//   bench_wave_steps --returns FILE LANES [RUNS] [SETTLE_MS] [WIDTHxHEIGHT] [steps]
+//                                                  the first return alone, in RUNS fresh processes (1): each shows the
+//                                                  log, waits SETTLE_MS (0; below 0: takes the window as soon as the
+//                                                  lanes are made, while they still show), is shrunk to WIDTHxHEIGHT
+//                                                  (1400x1000) and, once that is drawn, returned to 1600 x 1000; with
+//                                                  "steps", zoomed and scrolled as --steps does first. Each line gives
+//                                                  the first and last drawing of the wave area after the return (or
+//                                                  that nothing came within 3 s), the views' paints as the process saw
+//                                                  them from its new size, its page faults meanwhile, and the lanes in
+//                                                  sight whose view shows none of their wave on the display; the last
+//                                                  line the share drawn within 3 s and the times' p50 and p95. In the
+//                                                  environment: OSTREL_BENCH_RETURN_AFTER=MS returns MS after the
+//                                                  shrink whatever it drew by then (a negative MS: up to -MS, at
+//                                                  random); OSTREL_BENCH_PAGEOUT=1 gives the log's pages back to the
+//                                                  system before the return, as memory pressure would take them;
+//                                                  OSTREL_BENCH_STUDIO=1 opens the log in the whole studio instead, a
+//                                                  project holding it loaded at start.
+//
 // With OSTREL_BENCH_PICTURE=FILE.png in the environment, each run saves what the display shows of its window at the
 // end.
 //
@@ -42,13 +60,17 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
@@ -68,8 +90,12 @@
 #include <string>
 #include <vector>
 
+#include "app/NavigationService.h"
+#include "app/StartUpController.h"
 #include "core/Logger.h"
 #include "shell/qt/QtUIController.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
 #include "studio/qt/ToolkitSettings.h"
 #include "tabs/qt/log/QtLogTab.h"
 #include "widgets/qt/assets/QtAssetManager.h"
@@ -145,12 +171,71 @@ bool laneInSight(QtWaveViewer& viewer, wave_viewer::WaveLane& lane) {
     return QRect(lane.widget->mapTo(port, QPoint(0, 0)), lane.widget->size()).intersects(port->rect());
 }
 
+// Notes, in the shown process, when the main window last took a new size and when the views of the lanes (the time
+// lane's and every signal lane's) painted: the drawing of the wave area as the process itself sees it.
+class PaintTrace : public QObject {
+public:
+    PaintTrace(QWidget& window, QtWaveViewer& viewer) : window_(window) {
+        if (viewer.timeLane.view) {
+            views_.push_back(viewer.timeLane.view->viewport());
+        }
+        for (const auto& lane : viewer.waveLanes) {
+            if (lane->view) {
+                views_.push_back(lane->view->viewport());
+            }
+        }
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintTrace() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PaintTrace(const PaintTrace&) = delete;
+    PaintTrace& operator=(const PaintTrace&) = delete;
+
+    // "trace RESIZED WIDTH PAINTS LAST MINOR MAJOR": the last new size of the window (monotonic ns) and its width, the
+    // paints of the lanes' views since and the time of the last of them (0 without one), and the process's page
+    // faults since, minor and major (those read from the disk).
+    std::string line() const {
+        rusage now{};
+        getrusage(RUSAGE_SELF, &now);
+        char text[200];
+        std::snprintf(text, sizeof text, "trace %lld %d %d %lld %ld %ld\n", static_cast<long long>(resized_), width_,
+                      paintsSince_, static_cast<long long>(lastPaint_), now.ru_minflt - faults_.ru_minflt,
+                      now.ru_majflt - faults_.ru_majflt);
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && watched == &window_) {
+            resized_ = bench_damage::monotonicNanoseconds();
+            width_ = static_cast<QResizeEvent*>(event)->size().width();
+            getrusage(RUSAGE_SELF, &faults_);
+            paintsSince_ = 0;
+            lastPaint_ = 0;
+        } else if (event->type() == QEvent::Paint && std::find(views_.begin(), views_.end(), watched) != views_.end()) {
+            lastPaint_ = bench_damage::monotonicNanoseconds();
+            ++paintsSince_;
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    std::vector<QObject*> views_;
+    std::int64_t resized_ = 0;
+    int width_ = 0;
+    int paintsSince_ = 0;
+    std::int64_t lastPaint_ = 0;
+    rusage faults_{};
+};
+
 // Answers the driver's questions, one line each: "state" (the ruler's zoom index, the column's scroll and the view's
 // width), "check" (every lane in sight on the ruler's zoom, drawing its columns exactly), "picture FILE" (what the
-// display shows of the window, saved) and "quit".
+// display shows of the window, saved), "shown" (the lanes in sight and those the display shows without their wave),
+// "pageout" (the log's pages given back), "trace" (see PaintTrace) and "quit".
 class Answers {
 public:
-    Answers(QtLogTab& tab, Log& log) : tab_(tab), log_(log), input_(STDIN_FILENO, QSocketNotifier::Read) {
+    Answers(QtLogTab& tab, Log& log, const PaintTrace& trace)
+        : tab_(tab), log_(log), trace_(trace), input_(STDIN_FILENO, QSocketNotifier::Read) {
         QObject::connect(&input_, &QSocketNotifier::activated, [this] { read(); });
     }
 
@@ -205,6 +290,45 @@ private:
             QWidget* window = static_cast<QWidget*>(tab_.getShowable())->window();
             const QPixmap shown = window->screen()->grabWindow(window->winId());
             std::printf("%s\n", shown.save(QString::fromStdString(question.substr(8))) ? "saved" : "not saved");
+        } else if (question == "shown") {
+            // What the display shows of each lane in sight: the lanes whose view holds no pixel of their wave's colour.
+            QWidget* window = static_cast<QWidget*>(tab_.getShowable())->window();
+            const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+            int inSight = 0;
+            std::string bare;
+            for (std::size_t k = 0; k < viewer.waveLanes.size(); ++k) {
+                wave_viewer::WaveLane& lane = *viewer.waveLanes[k];
+                if (!laneInSight(viewer, lane) || !lane.view) {
+                    continue;
+                }
+                ++inSight;
+                QWidget* port = lane.view->viewport();
+                const QRect area = QRect(port->mapTo(window, QPoint(0, 0)), port->size()) &
+                                   QRect(viewer.scrollArea->viewport()->mapTo(window, QPoint(0, 0)),
+                                         viewer.scrollArea->viewport()->size()) &
+                                   shown.rect();
+                const QRgb colour = lane.waves.front()->pen.color().rgb();
+                long pixels = 0;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        pixels += shown.pixel(x, y) == colour ? 1 : 0;
+                    }
+                }
+                if (pixels == 0) {
+                    bare += " " + std::to_string(k);
+                }
+            }
+            std::printf("shown %d%s\n", inSight, bare.c_str());
+        } else if (question == "pageout") {
+            // The log's pages given back to the system, as memory pressure would take them.
+            int done = -1;
+            if (log_.mappedFile) {
+                done =
+                    madvise(const_cast<unsigned char*>(log_.mappedFile->data()), log_.mappedFile->size(), MADV_PAGEOUT);
+            }
+            std::printf("pageout %d\n", done);
+        } else if (question == "trace") {
+            std::fputs(trace_.line().c_str(), stdout);
         } else if (question == "quit") {
             std::printf("bye\n");
             QCoreApplication::quit();
@@ -214,11 +338,12 @@ private:
 
     QtLogTab& tab_;
     Log& log_;
+    const PaintTrace& trace_;
     QSocketNotifier input_;
     std::string line_;
 };
 
-int show(int argc, char** argv, const char* path, std::size_t lanes, Held held) {
+int show(int argc, char** argv, const char* path, std::size_t lanes, Held held, int settleMilliseconds) {
     ostrel::log.setThreshold(ostrel::ERROR + 1);
     applyToolkitSettings();
     QApplication application(argc, argv);
@@ -252,7 +377,11 @@ int show(int argc, char** argv, const char* path, std::size_t lanes, Held held) 
     tab->loaded();
     QElapsedTimer clock;
     clock.start();
+    // A negative settle: the driver takes the window as soon as every lane is made, while they are still shown.
     const auto ready = [&] {
+        if (settleMilliseconds < 0) {
+            return tab->viewer->waveLanes.size() == lanes;
+        }
         return tab->isReady() && !tab->viewer->refitQueued && tab->viewer->fittedWidth > 0.0 &&
                tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth();
     };
@@ -265,7 +394,7 @@ int show(int argc, char** argv, const char* path, std::size_t lanes, Held held) 
     }
     // Whatever the open left for later runs now.
     clock.restart();
-    while (clock.elapsed() < 1000) {
+    while (clock.elapsed() < settleMilliseconds) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     QtWaveViewer& viewer = *tab->viewer;
@@ -276,14 +405,79 @@ int show(int argc, char** argv, const char* path, std::size_t lanes, Held held) 
     // Low on the panel, below its name and values.
     const QPoint scrollAt = panel->mapTo(&window, QPoint(panel->width() / 2, panel->height() * 7 / 8));
     QScrollBar* bar = viewer.scrollArea->verticalScrollBar();
-    std::printf("window %llu %d %d %d %d %d %d\n", static_cast<unsigned long long>(window.winId()), wheelAt.x(),
-                wheelAt.y(), scrollAt.x(), scrollAt.y(), bar->maximum(),
-                bar->singleStep() * QApplication::wheelScrollLines());
+    // The wave area: the lanes' views, right of their panels, below the ruler to the foot of the column.
+    QWidget* column = viewer.scrollArea->viewport();
+    const QPoint waveTop(port->mapTo(&window, QPoint(0, 0)).x(), column->mapTo(&window, QPoint(0, 0)).y());
+    std::printf("window %llu %d %d %d %d %d %d %d %d %d %d\n", static_cast<unsigned long long>(window.winId()),
+                wheelAt.x(), wheelAt.y(), scrollAt.x(), scrollAt.y(), bar->maximum(),
+                bar->singleStep() * QApplication::wheelScrollLines(), waveTop.x(), waveTop.y(),
+                window.width() - waveTop.x(), column->height());
     std::fflush(stdout);
+    const PaintTrace trace(window, viewer);
     // The event loop as the studio runs it: idle between the driver's inputs.
-    Answers answers(*tab, *log);
+    Answers answers(*tab, *log, trace);
     QApplication::exec();
     tab.reset();
+    return 0;
+}
+
+// The same log opened in the whole studio: a project holding it, loaded at start, the log opened from the explorer.
+int showInStudio(int argc, char** argv, const char* path, std::size_t lanes, int settleMilliseconds) {
+    ostrel::log.setThreshold(ostrel::ERROR + 1);
+    bench::ScratchDir folder;
+    const std::filesystem::path project = folder.path() / "road";
+    std::filesystem::create_directories(project / "circuit");
+    std::filesystem::create_directories(project / "log");
+    std::filesystem::create_directories(folder.path() / "settings");
+    std::ofstream(project / "circuit" / "circuit.yml") << "is_main: true\nwidgets:\n  []\n";
+    std::filesystem::create_hard_link(path, project / "log" / "steps.oslog");
+    std::ofstream(folder.path() / "settings" / "app_cfg.yml")
+        << "projects:\n  - " << project.string() << "\ntokenId: \"\"\ndarkMode: false\ndeviceNames:\n  {}\n";
+    AssetsLoader loader("light");
+    auto ui = std::make_unique<QtUIBuilder>(argc, argv, loader);
+    QtUIBuilder& toolkit = *ui;
+    Builder::Options options;
+    options.configPath = (folder.path() / "settings" / "app_cfg.yml").string();
+    Builder builder(std::move(ui), options);
+    ostrel::log.setThreshold(ostrel::ERROR + 1);
+    builder.getStartUpController().run();
+    QMainWindow& window = toolkit.getMainWindow();
+    window.resize(kWidth, kHeight);
+    window.show();
+    const std::vector<std::string> logPath = {"projects", "road", "log", "steps"};
+    QElapsedTimer clock;
+    clock.start();
+    QtLogTab* tab = nullptr;
+    while (clock.elapsed() < 600000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        tab = dynamic_cast<QtLogTab*>(builder.getNavigationService().getTabCache().get(logPath).get());
+        if (tab != nullptr && tab->isReady() && !tab->viewer->refitQueued && tab->viewer->fittedWidth > 0.0 &&
+            tab->viewer->fittedWidth == tab->viewer->timeLane.getViewWidth()) {
+            break;
+        }
+        if (tab == nullptr && builder.getNavigationService().getCurrentPath() != logPath) {
+            builder.getNavigationService().navigateToPath(logPath);
+        }
+    }
+    if (tab == nullptr || !tab->isReady() || tab->viewer->waveLanes.size() != lanes) {
+        std::fprintf(stderr, "the log was not shown in the studio\n");
+        return 1;
+    }
+    clock.restart();
+    while (clock.elapsed() < settleMilliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    auto* log = dynamic_cast<Log*>(tab->resource->resource.get());
+    QtWaveViewer& viewer = *tab->viewer;
+    QWidget* port = viewer.waveLanes.front()->view->viewport();
+    QWidget* column = viewer.scrollArea->viewport();
+    const QPoint waveTop(port->mapTo(&window, QPoint(0, 0)).x(), column->mapTo(&window, QPoint(0, 0)).y());
+    std::printf("window %llu 0 0 0 0 0 0 %d %d %d %d\n", static_cast<unsigned long long>(window.winId()), waveTop.x(),
+                waveTop.y(), window.width() - waveTop.x(), column->height());
+    std::fflush(stdout);
+    const PaintTrace trace(window, viewer);
+    Answers answers(*tab, *log, trace);
+    QApplication::exec();
     return 0;
 }
 
@@ -310,7 +504,8 @@ double percentile(std::vector<double> values, double p) {
 // A run of the shown log in a fresh process, talked to through its standard input and output.
 class ShownLog {
 public:
-    ShownLog(const std::filesystem::path& file, std::size_t lanes, Held held) {
+    // `settleMilliseconds`: how long the run lets the open's leftovers run before it shows its window to the driver.
+    ShownLog(const std::filesystem::path& file, std::size_t lanes, Held held, int settleMilliseconds = 1000) {
         int toChild[2];
         int fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
@@ -327,7 +522,8 @@ public:
         std::string path = file.string();
         std::string count = std::to_string(lanes);
         std::string holding = held == Held::Columns ? "columns" : "mapped";
-        char* argv[] = {self.data(), mode.data(), path.data(), count.data(), holding.data(), nullptr};
+        std::string settle = std::to_string(settleMilliseconds);
+        char* argv[] = {self.data(), mode.data(), path.data(), count.data(), holding.data(), settle.data(), nullptr};
         spawned_ = posix_spawn(&child_, self.c_str(), &actions, nullptr, argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fromChild[1]);
@@ -628,12 +824,196 @@ int stepEveryWay(int runs) {
     return 0;
 }
 
+// ---- The first return to the full size ----
+
+// One fresh run's first return to the full width after a narrower one: from the new size sent to the last drawing of
+// the wave area (seen from outside, and as the process saw its views paint), or that none came within the bound.
+struct Return {
+    std::optional<double> drawn;   // ms to the last drawing of the wave area, seen from outside
+    double firstDrawn = 0.0;       // and to the first
+    std::optional<double> painted; // ms from the window's new size to the last paint of a lane's view, in the run
+    int paints = 0;                // paints of the lanes' views after the new size
+    long minorFaults = 0;          // page faults of the run since the new size
+    long majorFaults = 0;
+    std::optional<double> drawnLate; // for a run that drew nothing in time: when it drew after all, if it did
+    // The lanes in sight whose view shows no pixel of their wave once the drawing stopped, and still at the bound
+    // (empty when every lane shows its wave), as the display shows them.
+    std::string bareAtQuiet;
+    std::string bareAtBound;
+    std::string error;
+};
+
+constexpr int kReturnBoundMilliseconds = 3000;
+constexpr int kLateBoundMilliseconds = 20000;
+
+// With `afterSteps`, the run is first zoomed and scrolled as --steps does (untimed), so that the view no longer
+// follows the window's size.
+Return returnOnce(const std::filesystem::path& file, std::size_t lanes, int settleMilliseconds, bool afterSteps,
+                  int shrunkWidth, int shrunkHeight) {
+    Return result;
+    ShownLog shown(file, lanes, Held::Mapped, settleMilliseconds);
+    unsigned long long window = 0;
+    int wheelX = 0;
+    int wheelY = 0;
+    int scrollX = 0;
+    int scrollY = 0;
+    int scrollMax = 0;
+    int notch = 0;
+    bench_damage::WindowDriver::Area waves;
+    if (!shown.started() ||
+        std::sscanf(shown.next().c_str(), "window %llu %d %d %d %d %d %d %d %d %d %d", &window, &wheelX, &wheelY,
+                    &scrollX, &scrollY, &scrollMax, &notch, &waves.x, &waves.y, &waves.width, &waves.height) != 11) {
+        result.error = "the log was not shown";
+        return result;
+    }
+    bench_damage::WindowDriver driver(static_cast<std::uint32_t>(window));
+    if (!driver.ok()) {
+        result.error = "the display offers no damage or test extension";
+        return result;
+    }
+    const auto settle = [&] { driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kStepTimeoutMilliseconds); };
+    if (afterSteps) {
+        driver.movePointer(wheelX, wheelY);
+        settle();
+        for (const bool in : {true, false, true}) {
+            for (int n = 0; n < kZoomNotches; ++n) {
+                driver.turnWheel(in);
+                settle();
+            }
+        }
+        driver.movePointer(scrollX, scrollY);
+        settle();
+        const int scrollNotches = notch > 0 ? std::min(kMostScrollNotches, scrollMax / notch) : 0;
+        for (const bool down : {true, false}) {
+            for (int n = 0; n < scrollNotches; ++n) {
+                driver.turnWheel(!down);
+                settle();
+            }
+        }
+    }
+    // The lanes in sight that show no wave, or why that could not be told.
+    const auto bare = [&shown]() -> std::string {
+        const std::string answer = shown.ask("shown");
+        int inSight = 0;
+        int used = 0;
+        if (std::sscanf(answer.c_str(), "shown %d%n", &inSight, &used) != 1 || inSight == 0) {
+            return "(not told: " + answer + ")";
+        }
+        std::string lanesBare = answer.substr(static_cast<std::size_t>(used));
+        while (!lanesBare.empty() && (lanesBare.back() == '\n' || lanesBare.back() == ' ')) {
+            lanesBare.pop_back();
+        }
+        return lanesBare;
+    };
+    // Every lane in sight shows its wave once the open's drawing has stopped (the run says it is ready with its last
+    // frame still to come).
+    if (settleMilliseconds >= 0) {
+        driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kReturnBoundMilliseconds);
+        if (const std::string before = bare(); !before.empty()) {
+            result.error = "lanes without their wave before the shrink:" + before;
+            return result;
+        }
+    }
+    driver.resize(shrunkWidth, shrunkHeight);
+    // OSTREL_BENCH_RETURN_AFTER=MS: the return that many ms after the shrink (up to MS, at random, for a negative MS),
+    // whatever the shrink has drawn by then; else once its drawing stopped.
+    if (const char* after = std::getenv("OSTREL_BENCH_RETURN_AFTER")) {
+        int ms = std::atoi(after);
+        if (ms < 0) {
+            ms = static_cast<int>(bench_damage::monotonicNanoseconds() / 1000 % static_cast<std::int64_t>(1 - ms));
+        }
+        driver.pause(ms);
+    } else {
+        driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kReturnBoundMilliseconds);
+    }
+    if (std::getenv("OSTREL_BENCH_PAGEOUT") != nullptr) {
+        shown.ask("pageout");
+    }
+    const std::int64_t sent = bench_damage::monotonicNanoseconds();
+    driver.resize(kWidth, kHeight);
+    if (const std::optional<std::int64_t> last =
+            driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kReturnBoundMilliseconds, &waves)) {
+        result.drawn = static_cast<double>(*last - sent) * 1e-6;
+        result.firstDrawn = static_cast<double>(driver.firstDrawing() - sent) * 1e-6;
+    }
+    result.bareAtQuiet = bare();
+    if (!result.bareAtQuiet.empty()) {
+        // Still bare at the bound?
+        const std::int64_t bound = sent + static_cast<std::int64_t>(kReturnBoundMilliseconds) * 1000000;
+        if (const std::int64_t now = bench_damage::monotonicNanoseconds(); now < bound) {
+            driver.lastDrawingBeforeQuiet(static_cast<int>((bound - now) / 1000000),
+                                          static_cast<int>((bound - now) / 1000000), &waves);
+        }
+        result.bareAtBound = bare();
+    }
+    if (!result.drawn) {
+        if (const std::optional<std::int64_t> late =
+                driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kLateBoundMilliseconds, &waves)) {
+            result.drawnLate = static_cast<double>(*late - sent) * 1e-6;
+        }
+    }
+    long long resized = 0;
+    int width = 0;
+    long long lastPaint = 0;
+    if (std::sscanf(shown.ask("trace").c_str(), "trace %lld %d %d %lld %ld %ld", &resized, &width, &result.paints,
+                    &lastPaint, &result.minorFaults, &result.majorFaults) == 6 &&
+        width == kWidth && result.paints > 0) {
+        result.painted = static_cast<double>(lastPaint - resized) * 1e-6;
+    }
+    const std::string checked = shown.ask("check");
+    if (checked.rfind("ok ", 0) != 0) {
+        result.error = "drawn wrong after the return: " + checked;
+    }
+    return result;
+}
+
+// RUNS fresh processes, each shrunk `settleMilliseconds` after its waves showed and then returned to the full size;
+// a line a run, then the share drawn within the bound and the times' p50 and p95.
+int returnRepeatedly(const char* path, std::size_t lanes, int runs, int settleMilliseconds, bool afterSteps,
+                     int shrunkWidth, int shrunkHeight) {
+    std::vector<double> drawn;
+    std::vector<double> painted;
+    int failed = 0;
+    for (int i = 0; i < runs; ++i) {
+        const Return run = returnOnce(path, lanes, settleMilliseconds, afterSteps, shrunkWidth, shrunkHeight);
+        if (run.drawn && run.bareAtBound.empty()) {
+            drawn.push_back(*run.drawn);
+        }
+        if (run.painted) {
+            painted.push_back(*run.painted);
+        }
+        std::printf("run %d: ", i + 1);
+        if (run.drawn) {
+            std::printf("wave area drawn %.1f ms (first %.1f ms)", *run.drawn, run.firstDrawn);
+        } else if (run.drawnLate) {
+            std::printf("NOTHING drawn within %d ms (drawn after %.1f ms)", kReturnBoundMilliseconds, *run.drawnLate);
+        } else {
+            std::printf("NOTHING drawn within %d ms", kReturnBoundMilliseconds + kLateBoundMilliseconds);
+        }
+        std::printf("; views painted %d times, the last %.1f ms after the new size; faults %ld minor %ld major",
+                    run.paints, run.painted.value_or(-1.0), run.minorFaults, run.majorFaults);
+        if (!run.bareAtQuiet.empty()) {
+            std::printf("; WAVES NOT SHOWN once quiet in lanes%s, at %d ms in lanes [%s]", run.bareAtQuiet.c_str(),
+                        kReturnBoundMilliseconds, run.bareAtBound.c_str());
+        }
+        std::printf("%s%s\n", run.error.empty() ? "" : "; ", run.error.c_str());
+        std::fflush(stdout);
+        failed += run.error.empty() ? 0 : 1;
+    }
+    std::printf("drawn within %d ms: %zu of %d; %s; %s\n", kReturnBoundMilliseconds, drawn.size(), runs,
+                summary("drawn", drawn).c_str(), summary("painted", painted).c_str());
+    return failed == 0 && static_cast<int>(drawn.size()) == runs ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--show") == 0) {
+    if (argc == 6 && std::strcmp(argv[1], "--show") == 0 && std::getenv("OSTREL_BENCH_STUDIO") != nullptr) {
+        return showInStudio(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10), std::atoi(argv[5]));
+    }
+    if (argc == 6 && std::strcmp(argv[1], "--show") == 0) {
         return show(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10),
-                    std::strcmp(argv[4], "columns") == 0 ? Held::Columns : Held::Mapped);
+                    std::strcmp(argv[4], "columns") == 0 ? Held::Columns : Held::Mapped, std::atoi(argv[5]));
     }
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
         return writeLog(argv[2], std::strtoull(argv[3], nullptr, 10)) ? 0 : 1;
@@ -648,6 +1028,17 @@ int main(int argc, char** argv) {
     if (argc >= 4 && argc <= 6 && std::strcmp(argv[1], "--steps") == 0) {
         const Held held = argc == 6 && std::strcmp(argv[5], "columns") == 0 ? Held::Columns : Held::Mapped;
         return stepRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10), argc >= 5 ? std::atoi(argv[4]) : 1, held);
+    }
+    if (argc >= 4 && argc <= 8 && std::strcmp(argv[1], "--returns") == 0) {
+        int shrunkWidth = kWidth - kNarrower;
+        int shrunkHeight = kHeight;
+        if (argc >= 7 && std::sscanf(argv[6], "%dx%d", &shrunkWidth, &shrunkHeight) != 2) {
+            std::fprintf(stderr, "the shrunk size is WIDTHxHEIGHT\n");
+            return 2;
+        }
+        return returnRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10), argc >= 5 ? std::atoi(argv[4]) : 1,
+                                argc >= 6 ? std::atoi(argv[5]) : 0, argc >= 8 && std::strcmp(argv[7], "steps") == 0,
+                                shrunkWidth, shrunkHeight);
     }
     if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--every-way") == 0) {
         return stepEveryWay(argc == 3 ? std::atoi(argv[2]) : 1);
