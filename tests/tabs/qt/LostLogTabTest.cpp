@@ -86,6 +86,17 @@ std::shared_ptr<Log> readMappedLog(const std::filesystem::path& file, const std:
     return log;
 }
 
+// The demo project's log written on the disk and mapped as the studio maps it, its pages then dropped from memory, so
+// that the next look at them reads the disk; null, with why, where it was not mapped.
+std::shared_ptr<Log> mappedLogOnDisk(ostrel_test::LoopDisk& disk, std::filesystem::path& file, std::string& whyNot) {
+    const std::filesystem::path root = disk.folder() / "projects";
+    std::filesystem::create_directories(root / "demo" / "log");
+    file = root / "demo" / "log" / "run.oslog";
+    ostrel_test::writeFile(file, logBytes(200000));
+    ostrel_test::dropCachedPages(file);
+    return readMappedLog(file, root, whyNot);
+}
+
 // What of the range [begin, end) the process still maps as a log's mapping is mapped: the file itself, or the pages of
 // zeros that took its place (read-only, of no file). Addresses let go of and used anew by the process's own memory
 // (writable) or by another file are not counted.
@@ -227,13 +238,9 @@ TEST_P(LostLogTabTest, ALogWhoseDiskFailsSaysWhyAndOpensAgainOnAClick) {
     if (!disk.whyNot().empty()) {
         GTEST_SKIP() << disk.whyNot();
     }
-    const std::filesystem::path root = disk.folder() / "projects";
-    std::filesystem::create_directories(root / "demo" / "log");
-    const std::filesystem::path file = root / "demo" / "log" / "run.oslog";
-    ostrel_test::writeFile(file, logBytes(200000));
-    ostrel_test::dropCachedPages(file);
+    std::filesystem::path file;
     std::string whyNot;
-    std::shared_ptr<Log> log = readMappedLog(file, root, whyNot);
+    std::shared_ptr<Log> log = mappedLogOnDisk(disk, file, whyNot);
     ASSERT_NE(log, nullptr) << whyNot;
     const auto* data = log->mappedFile->data();
     const std::size_t size = log->mappedFile->size();
@@ -308,13 +315,9 @@ TEST_P(LostLogTabTest, ALaneDrawsNothingReadAfterItsDiskFailed) {
     if (!disk.whyNot().empty()) {
         GTEST_SKIP() << disk.whyNot();
     }
-    const std::filesystem::path root = disk.folder() / "projects";
-    std::filesystem::create_directories(root / "demo" / "log");
-    const std::filesystem::path file = root / "demo" / "log" / "run.oslog";
-    ostrel_test::writeFile(file, logBytes(200000));
-    ostrel_test::dropCachedPages(file);
+    std::filesystem::path file;
     std::string whyNot;
-    std::shared_ptr<Log> log = readMappedLog(file, root, whyNot);
+    std::shared_ptr<Log> log = mappedLogOnDisk(disk, file, whyNot);
     ASSERT_NE(log, nullptr) << whyNot;
     std::vector<Segments> reopened;
     ostrel_test::ScriptedAccessoryBuilder builder;
