@@ -319,6 +319,9 @@ private:
                 }
             }
             std::printf("shown %d%s\n", inSight, bare.c_str());
+        } else if (question == "reading") {
+            // Whether the log's pages are being read back from its disk for the waves.
+            std::printf("reading %d\n", tab_.viewer && tab_.viewer->readingPages() ? 1 : 0);
         } else if (question == "pageout") {
             // The log's pages given back to the system, as memory pressure would take them.
             int done = -1;
@@ -931,10 +934,26 @@ Return returnOnce(const std::filesystem::path& file, std::size_t lanes, int sett
     }
     const std::int64_t sent = bench_damage::monotonicNanoseconds();
     driver.resize(kWidth, kHeight);
-    if (const std::optional<std::int64_t> last =
+    if (std::optional<std::int64_t> last =
             driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kReturnBoundMilliseconds, &waves)) {
-        result.drawn = static_cast<double>(*last - sent) * 1e-6;
         result.firstDrawn = static_cast<double>(driver.firstDrawing() - sent) * 1e-6;
+        // Pages the system took back are read from the disk before the waves are drawn for the new size: the last
+        // drawing is the one after the read.
+        const std::int64_t bound = sent + static_cast<std::int64_t>(kReturnBoundMilliseconds) * 1000000;
+        while (shown.ask("reading").rfind("reading 1", 0) == 0) {
+            const std::int64_t now = bench_damage::monotonicNanoseconds();
+            if (now >= bound) {
+                last.reset();
+                break;
+            }
+            if (const auto later = driver.lastDrawingBeforeQuiet(kQuietMilliseconds,
+                                                                 static_cast<int>((bound - now) / 1000000), &waves)) {
+                last = later;
+            }
+        }
+        if (last) {
+            result.drawn = static_cast<double>(*last - sent) * 1e-6;
+        }
     }
     result.bareAtQuiet = bare();
     if (!result.bareAtQuiet.empty()) {

@@ -264,6 +264,9 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
             assetManager->executeAfter(0, lifetime, [this] { refreshResized(); });
         }
     };
+    if (pages_) {
+        added->makeFrame = [this](WaveLane& lane) { refreshLanes({&lane}); };
+    }
     if (added->view) {
         added->view->unreadable = [this] { return unreadable && unreadable(); };
         added->view->beforePaint = [this, added] {
@@ -296,14 +299,104 @@ void QtWaveViewer::refreshWaves(WaveLane& lane) {
     lane.refreshWaves();
 }
 
-void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
-    for (WaveLane* lane : lanes) {
-        lane->aimWaves();
+void QtWaveViewer::readPagesWith(FramePages::AtHand atHand, FramePages::OffThread offThread) {
+    pages_ = std::make_unique<FramePages>(std::move(atHand), std::move(offThread), [this](std::function<void()> later) {
+        assetManager->executeAfter(0, lifetime, std::move(later));
+    });
+    for (const auto& lane : waveLanes) {
+        lane->makeFrame = [this](WaveLane& framed) { refreshLanes({&framed}); };
     }
-    FrameWorkers::shared().run(lanes.size(), [&lanes](std::size_t k) { lanes[k]->prepareWaves(); });
+}
+
+void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
+    std::vector<WaveLane*> now;
     for (WaveLane* lane : lanes) {
+        // Its waves are being made off the window's thread: made again, for the view as it then stands, afterwards.
+        if (std::find(offThread_.begin(), offThread_.end(), lane) != offThread_.end()) {
+            if (std::find(waiting_.begin(), waiting_.end(), lane) == waiting_.end()) {
+                waiting_.push_back(lane);
+            }
+            continue;
+        }
+        lane->aimWaves();
+        now.push_back(lane);
+    }
+    if (pages_ && !now.empty()) {
+        // One question for all of them: the lanes of a log read in place read the same pages.
+        ColumnReads reads;
+        for (WaveLane* lane : now) {
+            lane->addReads(reads);
+        }
+        if (!pages_->atHand(reads)) {
+            for (WaveLane* lane : now) {
+                if (std::find(waiting_.begin(), waiting_.end(), lane) == waiting_.end()) {
+                    waiting_.push_back(lane);
+                }
+            }
+            makeFramesOffThread();
+            return;
+        }
+    }
+    FrameWorkers::shared().run(now.size(), [&now](std::size_t k) { now[k]->prepareWaves(); });
+    for (WaveLane* lane : now) {
         lane->applyWaves();
     }
+}
+
+void QtWaveViewer::makeFramesOffThread() {
+    if (!pages_ || pages_->running() || waiting_.empty() || closing) {
+        return;
+    }
+    for (const auto& lane : waveLanes) {
+        if (std::find(waiting_.begin(), waiting_.end(), lane.get()) == waiting_.end()) {
+            continue;
+        }
+        // Out of sight since: made as it comes back.
+        if (!inSight(*lane)) {
+            lane->markStale(false);
+            continue;
+        }
+        lane->aimWaves();
+        offThread_.push_back(lane.get());
+    }
+    waiting_.clear();
+    if (offThread_.empty()) {
+        return;
+    }
+    // One lane after another: each waits on the disk for what it reads, and a stop waits for one lane at most.
+    pages_->run(
+        [lanes = offThread_](const std::atomic<bool>& stop) {
+            for (WaveLane* lane : lanes) {
+                if (stop) {
+                    return;
+                }
+                lane->prepareWaves();
+            }
+        },
+        [this] { showFramesMadeOffThread(); });
+}
+
+void QtWaveViewer::showFramesMadeOffThread() {
+    const std::vector<WaveLane*> made = std::exchange(offThread_, {});
+    if (closing) {
+        return;
+    }
+    LanePaintBatch batch;
+    for (WaveLane* lane : made) {
+        batch.hold(*lane);
+        lane->applyWaves();
+    }
+    // Those asked for meanwhile, for their views as they now stand.
+    std::vector<WaveLane*> again;
+    for (WaveLane* lane : std::exchange(waiting_, {})) {
+        if (inSight(*lane)) {
+            batch.hold(*lane);
+            again.push_back(lane);
+        } else {
+            lane->markStale(false);
+        }
+    }
+    refreshLanes(again);
 }
 
 void QtWaveViewer::refreshResized() {

@@ -16,6 +16,7 @@
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/UIShowable.h"
 #include "waveviewer/AxisAdapter.h"
+#include "waveviewer/FramePages.h"
 #include "waveviewer/WaveViewConfig.h"
 #include "waveviewer/qt/cursors/CursorController.h"
 #include "waveviewer/qt/drag/QtDragLayoutController.h"
@@ -110,6 +111,12 @@ public:
     // Whether the waves' numbers can no longer be read (the disk of the log they come from failed), for a log read in
     // place: the lanes then draw nothing of them, and the measurements say nothing.
     std::function<bool()> unreadable;
+    // For waves read in place from a mapped file: whether the pages a frame reads are in memory, and where the frames
+    // whose pages are not are made, off the window's thread; the lanes show what they showed until those frames are
+    // made (see FramePages). The caller stops and joins a work under way before the viewer goes.
+    void readPagesWith(wave_viewer::FramePages::AtHand atHand, wave_viewer::FramePages::OffThread offThread);
+    // Whether frames are being made off the window's thread, reading pages back from the disk.
+    bool readingPages() const { return pages_ && pages_->running(); }
 
 private:
     // Last, so that it goes first: deferred calls of the viewer die with it.
@@ -121,6 +128,15 @@ private:
     void refreshLanes(const std::vector<wave_viewer::WaveLane*>& lanes);
     // The lanes a new size changed, refreshed together: on the next turn, or before any lane paints.
     void refreshResized();
+    // The frames of the lanes that wait for their pages, made off the window's thread, unless some are being made.
+    void makeFramesOffThread();
+    // Shows the frames made off the window's thread, and makes those asked for meanwhile.
+    void showFramesMadeOffThread();
+    std::unique_ptr<wave_viewer::FramePages> pages_;
+    // Lanes whose frames wait for their pages, and those whose frames are being made off the window's thread (none of
+    // the window's own work touches their waves meanwhile).
+    std::vector<wave_viewer::WaveLane*> waiting_;
+    std::vector<wave_viewer::WaveLane*> offThread_;
     std::vector<wave_viewer::WaveLane*> resized_;
     bool resizeQueued_ = false;
     void fitLane(wave_viewer::Lane& lane);

@@ -239,6 +239,24 @@ void ZoomableWave::prepare(double zoom, double centre, double viewWidth) {
     pending_ = std::move(pending);
 }
 
+void ZoomableWave::addReads(double zoom, double centre, ColumnReads& reads) const {
+    if (levels.empty()) {
+        return;
+    }
+    const ChunkChoice choice = chooseChunks(levels, downsampler->factor, zoom, centre);
+    const Level& level = levels[static_cast<std::size_t>(choice.level)];
+    for (const int k : {choice.left, choice.central, choice.right}) {
+        if (k < 0 || static_cast<std::size_t>(k) >= level.chunks.size()) {
+            continue;
+        }
+        const Chunk& range = level.chunks[static_cast<std::size_t>(k)];
+        const std::size_t first = level.sampleIndex(range.first);
+        const std::size_t last = level.sampleIndex(range.last);
+        reads.add(wave->times.recorded(), first, last);
+        reads.add(wave->values, first, last);
+    }
+}
+
 void ZoomableWave::apply() {
     if (!pending_) {
         return;

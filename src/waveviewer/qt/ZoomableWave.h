@@ -13,6 +13,7 @@
 
 #include "ui/AssetManager.h"
 #include "waveviewer/AxisAdapter.h"
+#include "waveviewer/ColumnReads.h"
 #include "waveviewer/Wave.h"
 #include "waveviewer/levels/ColumnPoints.h"
 #include "waveviewer/levels/Downsampler.h"
@@ -66,6 +67,9 @@ public:
     // window's thread). `apply` without a `prepare` before it does nothing.
     void prepare(double zoom, double centre, double viewWidth);
     void apply();
+    // What `prepare` for `zoom` and `centre` may read of the wave's columns: the samples of the chunks it would
+    // choose, whatever of them its window keeps.
+    void addReads(double zoom, double centre, ColumnReads& reads) const;
     // Draws the wave in that theme colour, width 1, cosmetic, in all three items.
     void setColor(const std::string& name);
 

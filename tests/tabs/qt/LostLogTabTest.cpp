@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -346,6 +347,64 @@ TEST_P(LostLogTabTest, ALaneDrawsNothingReadAfterItsDiskFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByTheWindowsThreadAndWithoutIt, LostLogTabTest, testing::Bool());
+
+// The reads from the disk that the calling thread, or the whole process, has waited for so far.
+long diskWaits(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return usage.ru_majflt;
+}
+
+// The system takes a shown log's pages back for other work (another program's large read), and the user then gives the
+// window its size back: the waves for the new size read those pages again from the disk, which on a slow disk takes
+// seconds. They are read off the window's thread, which goes on answering with the lanes as they were, and the waves
+// then show exactly as before.
+TEST(EvictedLogTab, TheWavesForANewSizeReadTheDiskOffTheWindowsThread) {
+    ostrel_test::LoopDisk disk(std::uint64_t{64} << 20);
+    if (!disk.whyNot().empty()) {
+        GTEST_SKIP() << disk.whyNot();
+    }
+    std::filesystem::path file;
+    std::string whyNot;
+    std::shared_ptr<Log> log = mappedLogOnDisk(disk, file, whyNot);
+    ASSERT_NE(log, nullptr) << whyNot;
+    std::vector<Segments> reopened;
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    QtLogTab tab(std::make_unique<ReopenRecorder>(reopened), &ostrel_test::lightTheme(),
+                 std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(log)), &builder);
+    auto* widget = static_cast<QWidget*>(tab.getShowable());
+    widget->resize(900, 500);
+    widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isReady(); }, 30000));
+    QWidget* lane = tab.viewer->waveLanes.front()->view->viewport();
+    const auto settled = [&] { return !tab.viewer->readingPages(); };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
+    QApplication::processEvents();
+    const QImage before = lane->grab().toImage();
+
+    widget->resize(700, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lane->width() < before.width() && settled(); }, 30000));
+    QApplication::processEvents();
+    // Each page read on its own, as from a disk that reads a page at a time: the reads are counted page by page.
+    auto* pages = const_cast<unsigned char*>(log->mappedFile->data());
+    ::madvise(pages, log->mappedFile->size(), MADV_DONTNEED);
+    ::madvise(pages, log->mappedFile->size(), MADV_RANDOM);
+    ostrel_test::dropCachedPages(file);
+
+    const long windowBefore = diskWaits(RUSAGE_THREAD);
+    const long processBefore = diskWaits(RUSAGE_SELF);
+    widget->resize(900, 500);
+    const bool drawn = QTest::qWaitFor(
+        [&] { return lane->width() == before.width() && settled() && lane->grab().toImage() == before; }, 30000);
+    const long windowWaits = diskWaits(RUSAGE_THREAD) - windowBefore;
+    const long processWaits = diskWaits(RUSAGE_SELF) - processBefore;
+    EXPECT_TRUE(drawn) << "the waves for the size given back are not drawn as they were at that size";
+    EXPECT_GE(processWaits, 1) << "the waves read nothing of the log from its disk: nothing here tests the reads";
+    // The measurements' few, of the samples at the cursors' times; the waves read hundreds (611-627 here before the
+    // waves were read off the window's thread).
+    EXPECT_LE(windowWaits, 40) << "the window's thread waited for " << windowWaits << " reads of the disk";
+}
 
 // A log not read because another program opened its file for writing while it was read: its tab says so, says to
 // open it again, and has the button that does, as the page of a log lost once shown has.

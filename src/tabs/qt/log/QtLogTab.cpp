@@ -66,6 +66,22 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
                 }
             });
         });
+        // A frame that would read pages the system took back since the open is made off the window's thread.
+        pageReader =
+            std::make_unique<LogPageReader>(log->mappedFile, [guard = lifetime.watch()](std::function<void()> later) {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, later = std::move(later)] {
+                    if (guard.lock()) {
+                        later();
+                    }
+                });
+            });
+        viewer->readPagesWith([this](const wave_viewer::ColumnReads& reads) { return pageReader->atHand(reads); },
+                              [this](wave_viewer::FramePages::Work work, std::function<void()> done) {
+                                  readPages(std::move(work), std::move(done));
+                              });
+        readingNote =
+            makeNote("Reading the log back from its disk: the waves are drawn once it is read.", "readingNote", view);
+        readingNote->hide();
     }
     if (log != nullptr && !lost) {
         // The workers read the log's columns, which the tab keeps alive until they are joined. Started once the tab
@@ -81,8 +97,9 @@ QtLogTab::~QtLogTab() {
     if (resource && resource->resource) {
         ostrel::log << ostrel::DEBUG << "Destroying log tab for " << resource->resource->path.getUrl() << std::endl;
     }
-    // The workers stop and are joined before the log they read goes.
+    // The workers and the read of the log's pages stop and are joined before the log they read goes.
     build.reset();
+    pageReader.reset();
     prepared.clear();
     palette.clear();
     viewer.reset();
@@ -110,6 +127,27 @@ bool QtLogTab::unreadable() const {
     // A disk that failed is told on the page with the mapping's notice, which follows at once with the system's
     // reason; meanwhile nothing read since is shown.
     return lost || (log != nullptr && log->mappedFile && log->mappedFile->unreadable());
+}
+
+void QtLogTab::readPages(wave_viewer::FramePages::Work work, std::function<void()> done) {
+    const unsigned round = ++pageReads;
+    readingPages = true;
+    // A quick read says nothing: the waves follow before the note would be read.
+    assetManager->executeAfter(kReadingNoteMilliseconds, lifetime, [this, round] {
+        if (readingPages && round == pageReads && readingNote) {
+            readingNote->adjustSize();
+            readingNote->move(0, 0);
+            readingNote->raise();
+            readingNote->show();
+        }
+    });
+    pageReader->run(std::move(work), [this, done = std::move(done)] {
+        readingPages = false;
+        if (readingNote) {
+            readingNote->hide();
+        }
+        done();
+    });
 }
 
 void QtLogTab::poll() {
@@ -354,6 +392,12 @@ void QtLogTab::letGoOfWaves() {
     }
     // The waves' levels and extremes, gigabytes for a large log, are freed on a thread of their own: freeing them
     // here would keep the window waiting. The viewer, without them, goes at once; nothing draws it any more.
+    // A read of its pages under way ends after its piece: nothing reads the file once it is let go of.
+    pageReader.reset();
+    readingPages = false;
+    if (readingNote) {
+        readingNote->hide();
+    }
     auto levels = std::make_unique<WavesLetGo>();
     for (const std::unique_ptr<wave_viewer::WaveLane>& lane : viewer->waveLanes) {
         for (const std::shared_ptr<wave_viewer::ZoomableWave>& wave : lane->waves) {

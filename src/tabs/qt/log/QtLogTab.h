@@ -14,6 +14,7 @@
 #include "core/LifetimeGuard.h"
 #include "core/system/LeasedMapping.h"
 #include "model/resources/ResourceDTO.h"
+#include "tabs/log/LogPageReader.h"
 #include "tabs/log/LogRefusals.h"
 #include "tabs/qt/log/LogLoadingPage.h"
 #include "ui/AssetManager.h"
@@ -60,6 +61,8 @@ public:
     // can be.
     bool isReady() const { return ready; }
 
+    // How long a read of the log's pages back from its disk goes on before the tab says so.
+    static constexpr int kReadingNoteMilliseconds = 250;
     // How often the loading page looks at the workers.
     static constexpr int kPollMilliseconds = 20;
     // The time a turn of the event loop spends adding or showing lanes, before the window gets its next frame. The
@@ -85,6 +88,8 @@ public:
     // What the tab shows once the log's file changed and its numbers could not be kept.
     QPointer<QWidget> lostPage;
     QPointer<QLabel> lostNote;
+    // Over the top of the tab while the pages of a log read in place are read back from its disk for the waves.
+    QPointer<QLabel> readingNote;
     std::unique_ptr<TextButtonWidget> reopenButton;
     std::unique_ptr<QtWaveViewerFactory> factory;
     std::unique_ptr<QtWaveViewer> viewer;
@@ -117,6 +122,14 @@ private:
     void letGoOfWaves();
     // Whether the log is no longer shown, or can no longer be read (its disk failed).
     bool unreadable() const;
+    // Makes frames that read pages of a log read in place back from its disk, off the window's thread, saying so on the
+    // tab when that takes a while; `done` once they are made.
+    void readPages(wave_viewer::FramePages::Work work, std::function<void()> done);
+
+    std::unique_ptr<LogPageReader> pageReader;
+    // The reads of pages so far, and whether one is under way.
+    unsigned pageReads = 0;
+    bool readingPages = false;
 
     Log* log = nullptr;
     std::unique_ptr<wave_viewer::LogWavesBuild> build;

@@ -248,9 +248,19 @@ void WaveLane::refreshWaves() {
     if (!view) {
         return;
     }
+    if (makeFrame) {
+        makeFrame(*this);
+        return;
+    }
     aimWaves();
     prepareWaves();
     applyWaves();
+}
+
+void WaveLane::addReads(ColumnReads& reads) const {
+    for (const auto& wave : waves) {
+        wave->addReads(aim_.zoom, aim_.centre, reads);
+    }
 }
 
 void WaveLane::aimWaves() {

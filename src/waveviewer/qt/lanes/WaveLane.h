@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ui/AssetManager.h"
+#include "waveviewer/ColumnReads.h"
 #include "waveviewer/LaneControlEvents.h"
 #include "waveviewer/LaneEvents.h"
 #include "waveviewer/qt/ZoomableWave.h"
@@ -75,6 +76,11 @@ public:
     std::function<void(WaveLane&)> onResized;
     // Whether the lane is in sight, as the viewer that shows it tells; unset: always.
     std::function<bool()> inSight;
+    // Set by a viewer that makes its lanes' frames itself (see QtWaveViewer::readPagesWith): refreshWaves hands the
+    // lane to it. Unset: refreshWaves makes the frame at once.
+    std::function<void(WaveLane&)> makeFrame;
+    // What the waves read for the view aimed at (aimWaves).
+    void addReads(ColumnReads& reads) const;
 
     // Shows the time-grid group for the zoom, its origin at 0 when the scene's origin is at the viewport's left
     // edge, else on a round time at the centre.
