@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "core/Logger.h"
 #include "ui/ContextMenuRequest.h"
@@ -21,6 +23,8 @@ using namespace wave_viewer;
 namespace {
 
 constexpr double LOG_ZOOM_STEP = 0.26236426446749106; // ln 1.3
+// Threads that make the frames waiting for pages read back from a disk.
+constexpr std::size_t OFF_THREAD_READERS = 4;
 
 long long microsecondsSince(std::chrono::system_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - start).count() /
@@ -363,14 +367,27 @@ void QtWaveViewer::makeFramesOffThread() {
     if (offThread_.empty()) {
         return;
     }
-    // One lane after another: each waits on the disk for what it reads, and a stop waits for one lane at most.
+    // A few lanes side by side, so that the disk has several reads to serve at once; each thread takes the next lane
+    // until none is left, and a stop waits for the lanes under way.
     pages_->run(
         [lanes = offThread_](const std::atomic<bool>& stop) {
-            for (WaveLane* lane : lanes) {
-                if (stop) {
-                    return;
+            std::atomic<std::size_t> next{0};
+            const auto take = [&] {
+                for (std::size_t k = next++; k < lanes.size() && !stop; k = next++) {
+                    lanes[k]->prepareWaves();
                 }
-                lane->prepareWaves();
+            };
+            std::vector<std::thread> helpers;
+            for (std::size_t h = 1; h < std::min<std::size_t>(lanes.size(), OFF_THREAD_READERS); ++h) {
+                try {
+                    helpers.emplace_back(take);
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+            take();
+            for (std::thread& helper : helpers) {
+                helper.join();
             }
         },
         [this] { showFramesMadeOffThread(); });
