@@ -9,8 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "core/Logger.h"
 #include "ui/ContextMenuRequest.h"
@@ -23,8 +21,14 @@ using namespace wave_viewer;
 namespace {
 
 constexpr double LOG_ZOOM_STEP = 0.26236426446749106; // ln 1.3
-// Threads that make the frames waiting for pages read back from a disk.
-constexpr std::size_t OFF_THREAD_READERS = 4;
+
+// The workers of the frames made off the window's thread, apart from those the window's own frames share: each of them
+// waits on the disk, and a frame of the window's must never wait for them. Four lanes side by side give the disk
+// several reads to serve at once.
+FrameWorkers& diskFrameWorkers() {
+    static FrameWorkers workers(3);
+    return workers;
+}
 
 long long microsecondsSince(std::chrono::system_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - start).count() /
@@ -269,7 +273,7 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
         }
     };
     if (pages_) {
-        added->makeFrame = [this](WaveLane& lane) { refreshLanes({&lane}); };
+        takeOverFrames(*added);
     }
     if (added->view) {
         added->view->unreadable = [this] { return unreadable && unreadable(); };
@@ -308,7 +312,17 @@ void QtWaveViewer::readPagesWith(FramePages::AtHand atHand, FramePages::OffThrea
         assetManager->executeAfter(0, lifetime, std::move(later));
     });
     for (const auto& lane : waveLanes) {
-        lane->makeFrame = [this](WaveLane& framed) { refreshLanes({&framed}); };
+        takeOverFrames(*lane);
+    }
+}
+
+void QtWaveViewer::takeOverFrames(WaveLane& lane) {
+    lane.makeFrame = [this](WaveLane& framed) { refreshLanes({&framed}); };
+}
+
+void QtWaveViewer::waitForPages(WaveLane& lane) {
+    if (std::find(waiting_.begin(), waiting_.end(), &lane) == waiting_.end()) {
+        waiting_.push_back(&lane);
     }
 }
 
@@ -317,9 +331,7 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
     for (WaveLane* lane : lanes) {
         // Its waves are being made off the window's thread: made again, for the view as it then stands, afterwards.
         if (std::find(offThread_.begin(), offThread_.end(), lane) != offThread_.end()) {
-            if (std::find(waiting_.begin(), waiting_.end(), lane) == waiting_.end()) {
-                waiting_.push_back(lane);
-            }
+            waitForPages(*lane);
             continue;
         }
         lane->aimWaves();
@@ -333,9 +345,7 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
         }
         if (!pages_->atHand(reads)) {
             for (WaveLane* lane : now) {
-                if (std::find(waiting_.begin(), waiting_.end(), lane) == waiting_.end()) {
-                    waiting_.push_back(lane);
-                }
+                waitForPages(*lane);
             }
             makeFramesOffThread();
             return;
@@ -367,28 +377,14 @@ void QtWaveViewer::makeFramesOffThread() {
     if (offThread_.empty()) {
         return;
     }
-    // A few lanes side by side, so that the disk has several reads to serve at once; each thread takes the next lane
-    // until none is left, and a stop waits for the lanes under way.
+    // A stop waits for the lanes under way.
     pages_->run(
         [lanes = offThread_](const std::atomic<bool>& stop) {
-            std::atomic<std::size_t> next{0};
-            const auto take = [&] {
-                for (std::size_t k = next++; k < lanes.size() && !stop; k = next++) {
+            diskFrameWorkers().run(lanes.size(), [&](std::size_t k) {
+                if (!stop) {
                     lanes[k]->prepareWaves();
                 }
-            };
-            std::vector<std::thread> helpers;
-            for (std::size_t h = 1; h < std::min<std::size_t>(lanes.size(), OFF_THREAD_READERS); ++h) {
-                try {
-                    helpers.emplace_back(take);
-                } catch (const std::system_error&) {
-                    break;
-                }
-            }
-            take();
-            for (std::thread& helper : helpers) {
-                helper.join();
-            }
+            });
         },
         [this] { showFramesMadeOffThread(); });
 }

@@ -128,6 +128,10 @@ private:
     void refreshLanes(const std::vector<wave_viewer::WaveLane*>& lanes);
     // The lanes a new size changed, refreshed together: on the next turn, or before any lane paints.
     void refreshResized();
+    // The lane's frames made by the viewer, which knows whether their pages are in memory.
+    void takeOverFrames(wave_viewer::WaveLane& lane);
+    // The lane's frame waits for its pages, once.
+    void waitForPages(wave_viewer::WaveLane& lane);
     // The frames of the lanes that wait for their pages, made off the window's thread, unless some are being made.
     void makeFramesOffThread();
     // Shows the frames made off the window's thread, and makes those asked for meanwhile.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -116,6 +117,9 @@ TEST_F(BuildLargeSourceTest, TheWindowAnswersWhileABuildOfALargeSourceStarts) {
     const std::chrono::milliseconds longest = ticks.longestGap();
     std::printf("[ window ] longest wait while Build started: %lld ms\n", static_cast<long long>(longest.count()));
     EXPECT_LT(longest, kWindowBound) << "Build read the block sources on the window's thread";
+    if (const char* shots = std::getenv("OSTREL_TEST_SHOTS")) {
+        page->grab().save(QString::fromStdString(std::string(shots) + "/build-large-source.png"));
+    }
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(core.accessories.messages.empty());
     EXPECT_TRUE(core.accessories.confirmations.empty());

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,6 +74,13 @@ protected:
 
     void TearDown() override { tab.reset(); }
 
+    // What the window shows, into OSTREL_TEST_SHOTS when it is set.
+    void shoot(const std::string& name) const {
+        if (const char* shots = std::getenv("OSTREL_TEST_SHOTS")) {
+            root()->grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
+        }
+    }
+
     ostrel_test::AppCoreHarness core;
 };
 
@@ -93,6 +101,7 @@ TEST_F(SmallSourceLargeIncludesTest, TheWindowAnswersWhileTheBlocksIncludesAreRe
             assets.advance(20);
             if (messages.back() != block().error) {
                 messages.push_back(block().error);
+                shoot("small-source-large-includes-" + std::to_string(messages.size()));
             }
             return block().spec.pads.size() == 2;
         },
