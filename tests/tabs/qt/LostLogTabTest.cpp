@@ -124,6 +124,31 @@ std::size_t stillMapped(std::uintptr_t begin, std::uintptr_t end, const std::fil
     return count;
 }
 
+// The demo log on a disk of the test's own (mappedLogOnDisk), shown in a log tab of 900 x 500 once its waves are drawn.
+// The test skips where no such disk can be had.
+struct LogTabOnDisk {
+    void show() {
+        std::string whyNot;
+        log = mappedLogOnDisk(disk, file, whyNot);
+        ASSERT_NE(log, nullptr) << whyNot;
+        tab = std::make_unique<QtLogTab>(std::make_unique<ReopenRecorder>(reopened), &ostrel_test::lightTheme(),
+                                         std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(log)), &builder);
+        widget = static_cast<QWidget*>(tab->getShowable());
+        widget->resize(900, 500);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->isReady(); }, 30000));
+    }
+
+    ostrel_test::LoopDisk disk{std::uint64_t{64} << 20};
+    std::filesystem::path file;
+    std::shared_ptr<Log> log;
+    std::vector<Segments> reopened;
+    ostrel_test::ScriptedAccessoryBuilder builder;
+    std::unique_ptr<QtLogTab> tab;
+    QWidget* widget = nullptr;
+};
+
 // The copy is given no time, so that the change cannot be kept; whatever the window's thread is set to be.
 class LostLogTabTest : public testing::TestWithParam<bool> {
 protected:
@@ -235,29 +260,20 @@ TEST_P(LostLogTabTest, ALostLogLetsGoOfItsFileAndItsRange) {
 // stops showing the log and says why, with the system's reason and the button that opens it again; the log's file
 // and range are let go of.
 TEST_P(LostLogTabTest, ALogWhoseDiskFailsSaysWhyAndOpensAgainOnAClick) {
-    ostrel_test::LoopDisk disk(std::uint64_t{64} << 20);
-    if (!disk.whyNot().empty()) {
-        GTEST_SKIP() << disk.whyNot();
+    LogTabOnDisk shown;
+    if (!shown.disk.whyNot().empty()) {
+        GTEST_SKIP() << shown.disk.whyNot();
     }
-    std::filesystem::path file;
-    std::string whyNot;
-    std::shared_ptr<Log> log = mappedLogOnDisk(disk, file, whyNot);
-    ASSERT_NE(log, nullptr) << whyNot;
+    ASSERT_NO_FATAL_FAILURE(shown.show());
+    QtLogTab& tab = *shown.tab;
+    std::shared_ptr<Log>& log = shown.log;
+    const std::filesystem::path& file = shown.file;
     const auto* data = log->mappedFile->data();
     const std::size_t size = log->mappedFile->size();
-    std::vector<Segments> reopened;
-    ostrel_test::ScriptedAccessoryBuilder builder;
-    QtLogTab tab(std::make_unique<ReopenRecorder>(reopened), &ostrel_test::lightTheme(),
-                 std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(log)), &builder);
     log.reset();
-    auto* widget = static_cast<QWidget*>(tab.getShowable());
-    widget->resize(900, 500);
-    widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isReady(); }, 30000));
     ASSERT_TRUE(tab.viewerPage->isVisible());
 
-    disk.cut();
+    shown.disk.cut();
     // The system takes the log's pages back, as it does when it needs the room.
     ::madvise(const_cast<unsigned char*>(data), size, MADV_DONTNEED);
     ostrel_test::dropCachedPages(file);
@@ -283,17 +299,17 @@ TEST_P(LostLogTabTest, ALogWhoseDiskFailsSaysWhyAndOpensAgainOnAClick) {
         << text;
     EXPECT_NE(text.find("Open the log again"), std::string::npos) << text;
     if (const char* shots = std::getenv("OSTREL_TEST_SHOTS")) {
-        widget->grab().save(QString::fromStdString(std::string(shots) + "/disk-failed.png"));
+        shown.widget->grab().save(QString::fromStdString(std::string(shots) + "/disk-failed.png"));
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ostrel_test::descriptorsOn(disk.folder()) == 0; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ostrel_test::descriptorsOn(shown.disk.folder()) == 0; }, 30000))
         << "the lost log still holds its file open";
 
     auto* reopen = tab.lostPage->findChild<QWidget*>("reopen");
     ASSERT_NE(reopen, nullptr);
     ASSERT_TRUE(reopen->isVisible());
     QTest::mouseClick(reopen, Qt::LeftButton, Qt::NoModifier, reopen->rect().center());
-    ASSERT_EQ(reopened.size(), 1u);
-    EXPECT_EQ(reopened.front(), (Segments{"projects", "demo", "log", "run"}));
+    ASSERT_EQ(shown.reopened.size(), 1u);
+    EXPECT_EQ(shown.reopened.front(), (Segments{"projects", "demo", "log", "run"}));
 }
 
 // Whether every pixel of the picture is of one colour: nothing drawn on the background.
@@ -312,27 +328,18 @@ bool plain(const QImage& picture) {
 // goes on with zeros. Whatever the window then draws before the tab is told (a paint comes first), the lane shows
 // nothing of the log: nothing read since the failure, which may be zeros, reaches the screen.
 TEST_P(LostLogTabTest, ALaneDrawsNothingReadAfterItsDiskFailed) {
-    ostrel_test::LoopDisk disk(std::uint64_t{64} << 20);
-    if (!disk.whyNot().empty()) {
-        GTEST_SKIP() << disk.whyNot();
+    LogTabOnDisk shown;
+    if (!shown.disk.whyNot().empty()) {
+        GTEST_SKIP() << shown.disk.whyNot();
     }
-    std::filesystem::path file;
-    std::string whyNot;
-    std::shared_ptr<Log> log = mappedLogOnDisk(disk, file, whyNot);
-    ASSERT_NE(log, nullptr) << whyNot;
-    std::vector<Segments> reopened;
-    ostrel_test::ScriptedAccessoryBuilder builder;
-    QtLogTab tab(std::make_unique<ReopenRecorder>(reopened), &ostrel_test::lightTheme(),
-                 std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(log)), &builder);
-    auto* widget = static_cast<QWidget*>(tab.getShowable());
-    widget->resize(900, 500);
-    widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isReady(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(shown.show());
+    QtLogTab& tab = *shown.tab;
+    std::shared_ptr<Log>& log = shown.log;
+    const std::filesystem::path& file = shown.file;
     QWidget* lane = tab.viewer->waveLanes.front()->view->viewport();
     ASSERT_FALSE(plain(lane->grab().toImage())) << "the lane shows no wave to begin with";
 
-    disk.cut();
+    shown.disk.cut();
     ::madvise(const_cast<unsigned char*>(log->mappedFile->data()), log->mappedFile->size(), MADV_DONTNEED);
     ostrel_test::dropCachedPages(file);
     // A move over the lane, handled at once: the cursor reads the samples near the pointer.
@@ -360,29 +367,21 @@ long diskWaits(int who) {
 // seconds. They are read off the window's thread, which goes on answering with the lanes as they were, and the waves
 // then show exactly as before.
 TEST(EvictedLogTab, TheWavesForANewSizeReadTheDiskOffTheWindowsThread) {
-    ostrel_test::LoopDisk disk(std::uint64_t{64} << 20);
-    if (!disk.whyNot().empty()) {
-        GTEST_SKIP() << disk.whyNot();
+    LogTabOnDisk shown;
+    if (!shown.disk.whyNot().empty()) {
+        GTEST_SKIP() << shown.disk.whyNot();
     }
-    std::filesystem::path file;
-    std::string whyNot;
-    std::shared_ptr<Log> log = mappedLogOnDisk(disk, file, whyNot);
-    ASSERT_NE(log, nullptr) << whyNot;
-    std::vector<Segments> reopened;
-    ostrel_test::ScriptedAccessoryBuilder builder;
-    QtLogTab tab(std::make_unique<ReopenRecorder>(reopened), &ostrel_test::lightTheme(),
-                 std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(log)), &builder);
-    auto* widget = static_cast<QWidget*>(tab.getShowable());
-    widget->resize(900, 500);
-    widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isReady(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(shown.show());
+    QtLogTab& tab = *shown.tab;
+    std::shared_ptr<Log>& log = shown.log;
+    const std::filesystem::path& file = shown.file;
     QWidget* lane = tab.viewer->waveLanes.front()->view->viewport();
     const auto settled = [&] { return !tab.viewer->readingPages(); };
     ASSERT_TRUE(QTest::qWaitFor(settled, 30000));
     QApplication::processEvents();
     const QImage before = lane->grab().toImage();
 
+    QWidget* widget = shown.widget;
     widget->resize(700, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return lane->width() < before.width() && settled(); }, 30000));
     QApplication::processEvents();
