@@ -46,10 +46,13 @@ ExplorerController::ExplorerController(AssetManager& assetManager, ExplorerPrese
       projectLoadController(projectLoadController), appConfigController(appConfigController), uiBuilder(uiBuilder) {
     explorer.setSelectCallback([this](std::vector<std::string> path) { select(std::move(path)); });
     explorer.setRightClickCallback([this](std::vector<std::string> path) { rightClick(std::move(path)); });
+    projectService.resourceListChanges().attach(this);
     periodicTask();
+    assetManager.executeAfter(folderPeriodMs, lifetime, [this] { followFolders(); });
 }
 
 ExplorerController::~ExplorerController() {
+    projectService.resourceListChanges().detach(this);
     // The tree may outlive its controller: its clicks then do nothing.
     explorer.setSelectCallback([](std::vector<std::string>) {});
     explorer.setRightClickCallback([](std::vector<std::string>) {});
@@ -63,6 +66,23 @@ void ExplorerController::startGuardedEntry(const std::vector<std::string>& path,
             action(text);
         }
     });
+}
+
+void ExplorerController::followFolders() {
+    for (const std::string& name : projectService.getProjectNames()) {
+        projectService.followFolders(name);
+    }
+    assetManager.executeAfter(folderPeriodMs, lifetime, [this] { followFolders(); });
+}
+
+void ExplorerController::onUpdate(const ResourceListChange& change) {
+    if (change.added) {
+        explorer.addResource(change.segments);
+        return;
+    }
+    explorer.removeNode(change.segments);
+    // A tab shown of it goes by itself, telling the user (see ResourceTabController); one kept hidden is let go.
+    navigation.getTabCache().removeByPrefix(change.segments);
 }
 
 void ExplorerController::select(std::vector<std::string> path) {

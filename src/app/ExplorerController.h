@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/LifetimeGuard.h"
+#include "core/Observer.h"
+#include "project/ResourceListChange.h"
 
 class ApplicationConfigController;
 class AssetManager;
@@ -19,9 +21,14 @@ class UIGraphicsAccesoryBuilder;
 // The logic behind the explorer tree: a selected row opens its tab, a right-clicked row gets its context menu, and
 // every 300 ms each unit's state is pushed to its row. The presenter reports rows by their path from the root ("root"
 // first); everything below works on the path without it.
-class ExplorerController {
+//
+// The tree follows the project folders: every second the open projects' folders are looked at (see
+// ProjectService::followFolders), and a file another program added gets its row, one it removed loses its row and
+// its kept tab.
+class ExplorerController : public Observer<ResourceListChange> {
 public:
     static constexpr int devicePeriodMs = 300;
+    static constexpr int folderPeriodMs = 1000;
 
     ExplorerController(AssetManager& assetManager, ExplorerPresenter& explorer, NavigationService& navigation,
                        ProjectService& projectService, DeviceService& deviceService,
@@ -37,6 +44,10 @@ public:
     // Pushes every registered unit's state to the tree, then runs again 300 ms later. A unit without a controller
     // is pushed the idle state (0) with its serial number.
     virtual void periodicTask();
+    // Looks at every open project's folders, then again a second later.
+    void followFolders();
+    // A row for a resource another program added; none, and no kept tab, for one it removed.
+    void onUpdate(const ResourceListChange& change) override;
 
     // A row below a project opens its tab; a resource whose project's folder or own file has gone tells the user
     // why it does not open instead.

@@ -115,6 +115,10 @@ std::string DesignEditor::getResourceName() {
     return design->path.getName();
 }
 
+bool DesignEditor::documentCurrent() {
+    return resources->documentCurrent();
+}
+
 void DesignEditor::switchController(EditorState newState) {
     state = newState;
     if (current != nullptr) {

@@ -61,6 +61,8 @@ public:
     void specialEvent(WidgetBase* widget, WidgetEvent event) override;
     void widgetsRedrawn() override;
     std::string getResourceName() override;
+    // Asks the tab's resource controller.
+    bool documentCurrent() override;
     void setState(EditorState state) override;
     void updateDesign(std::shared_ptr<Design> design, bool save) override;
 

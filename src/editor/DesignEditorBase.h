@@ -36,6 +36,9 @@ public:
     // Some widgets were drawn again in place outside an edit (a block whose source was read meanwhile got its pins):
     // the modes mark theirs again, as after a rebuild.
     virtual void widgetsRedrawn() {}
+    // Whether the document is still what its file holds; when another program changed the file, the tab is shown
+    // anew from it (the user told) and false is returned: nothing is to be done with the document as it stands.
+    virtual bool documentCurrent() { return true; }
     // The name of the edited document, taken from its path.
     virtual std::string getResourceName() = 0;
     virtual void setState(EditorState state) = 0;

@@ -46,12 +46,14 @@ struct ProjectSpec {
     // A spec without a project name stands for a project that could not be read: why, for the user, in words that
     // can follow "could not be read: "; empty when the cause is not known.
     std::string readFailure;
-    // The files the spec was read from, each as it was looked at just before it was read: every circuit's, and the
-    // last build's interface description. Other programs change them while the studio runs (version control, editors,
-    // sync tools): the spec describes the project only while they still tell the same.
+    // The files the spec was read from, each as it was looked at just before it was read: every circuit's, the
+    // circuit folder's as it was looked at before it was listed for them (a circuit added or removed changes it), and
+    // the last build's interface description. Other programs change them while the studio runs (version control,
+    // editors, sync tools): the spec describes the project only while they still tell the same.
     FileLooks circuitFiles;
+    FileLooks circuitFolder;
     FileLooks buildFiles;
 
     // Whether every file the spec was read from still tells what it told then. Looks at statuses only.
-    bool matchesDisk() const { return circuitFiles.matchDisk() && buildFiles.matchDisk(); }
+    bool matchesDisk() const { return circuitFolder.matchDisk() && circuitFiles.matchDisk() && buildFiles.matchDisk(); }
 };

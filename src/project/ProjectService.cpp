@@ -1,7 +1,9 @@
 #include "project/ProjectService.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "core/LoadProgress.h"
@@ -37,7 +39,8 @@ void refuse(const std::string& message, std::string* refusal, ostrel::LogLevel l
 }
 
 // Moves a renamed resource's file or project's folder, refusing when something is at the target already. `renaming`
-// starts the refusals the move itself decides; `failed` starts the one for an error the file system throws.
+// starts the refusals of the move; `failed` starts the one for a target whose presence cannot be told. Each says the
+// system's reason where it gave one.
 bool moveForRename(const std::string& source, const std::string& target, const std::string& renaming,
                    const std::string& failed, std::string* refusal) {
     bool taken = false;
@@ -49,8 +52,9 @@ bool moveForRename(const std::string& source, const std::string& target, const s
         refuse(renaming + target + " is already there.", refusal);
         return false;
     }
-    if (!ostrel::disk_entries::renameFile(source, target).ok()) {
-        refuse(renaming + "the file system refused to move " + source + " to " + target + ".", refusal);
+    if (const EntryResult moved = ostrel::disk_entries::renameFile(source, target); !moved.ok()) {
+        refuse(renaming + "the file system refused to move " + source + " to " + target + ": " + moved.reason() + ".",
+               refusal);
         return false;
     }
     return true;
@@ -167,8 +171,10 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
             *readOnlyNotice = notice;
         }
     }
-    // A spec cached for an earlier project of this name describes other files.
+    // A spec cached for an earlier project of this name describes other files, and what was found in its folders
+    // meanwhile is in the new listing.
     invalidateProjectSpecCache(name);
+    dropUnannounced(name);
     workspace.projects[name] = std::move(project);
     return true;
 }
@@ -202,16 +208,27 @@ bool ProjectService::refusedAsReadOnly(const std::vector<std::string>& segments,
 
 EntryResult ProjectService::loadResourcesByKind(Project& project, const std::string& kind) {
     const std::string folder = ostrel::path_text::joinPaths({project.path.getUrl(), kind});
-    const std::string extension = resource_kind::extensionOf(kind);
+    // Looked at before it is listed: a file that comes or goes after the look changes the folder again.
+    FileLooks::Look look = FileLooks::lookAt(folder);
     std::vector<std::string> names;
-    if (EntryResult listed = ostrel::disk_entries::listFiles(folder, extension, names); !listed.ok()) {
+    if (EntryResult listed = ostrel::disk_entries::listDocuments(folder, resource_kind::extensionOf(kind), names);
+        !listed.ok()) {
         return listed;
     }
-
     auto lock = lockRegistry();
-    auto& registry = project.resources[kind];
-    registry.clear();
+    registerListing(project, kind, names);
+    project.listedFolders[kind] = std::move(look);
+    return {};
+}
+
+std::vector<ResourceListChange> ProjectService::registerListing(Project& project, const std::string& kind,
+                                                                const std::vector<std::string>& names) {
+    const std::string folder = ostrel::path_text::joinPaths({project.path.getUrl(), kind});
+    const std::string extension = resource_kind::extensionOf(kind);
     const std::string projectName = project.path.getName();
+    auto& registry = project.resources[kind];
+    std::vector<ResourceListChange> changes;
+    std::unordered_set<std::string> listed;
     for (const std::string& name : names) {
         if (!isValidPathSegmentName(name)) {
             // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
@@ -220,14 +237,99 @@ EntryResult ProjectService::loadResourcesByKind(Project& project, const std::str
                         << ": the file name cannot be a resource name." << std::endl;
             continue;
         }
+        listed.insert(name);
+        if (registry.count(name) != 0) {
+            continue;
+        }
         ostrel::log << ostrel::DEBUG << "Found resource: " << name << std::endl;
         auto record = std::make_unique<ProjectResource>();
         record->path = ResourcePath({PROJECTS, projectName, kind, name}, project.path.root, extension);
         ostrel::log << ostrel::DEBUG << "Resolved URL: " << record->path.getUrl() << std::endl;
         loadResourceIO(*record, kind);
         registry[name] = std::move(record);
+        changes.push_back({{PROJECTS, projectName, kind, name}, true});
     }
-    return {};
+    for (auto it = registry.begin(); it != registry.end();) {
+        if (listed.count(it->first) != 0) {
+            ++it;
+            continue;
+        }
+        changes.push_back({{PROJECTS, projectName, kind, it->first}, false});
+        it = registry.erase(it);
+    }
+    return changes;
+}
+
+void ProjectService::relistChangedFolders(const std::string& projectName) {
+    std::map<std::string, FileLooks::Look> listedBefore;
+    std::string url;
+    {
+        auto lock = lockRegistry();
+        const Project* project = findProject(projectName);
+        if (project == nullptr) {
+            return;
+        }
+        listedBefore = project->listedFolders;
+        url = project->path.getUrl();
+    }
+    // Looked at and listed without the lock; only statuses while nothing changed.
+    for (const auto& [kind, before] : listedBefore) {
+        if (kind == resource_kind::LOG) {
+            // A log comes into the project once its recording has ended (see BackgroundResourceService), not while
+            // a unit still writes it.
+            continue;
+        }
+        FileLooks::Look now = FileLooks::lookAt(before.path);
+        if (before.tellsSameAs(now)) {
+            continue;
+        }
+        std::vector<std::string> names;
+        // A folder gone or out of reach (the project's own folder moved, say) is not listed: what it held stays
+        // registered until it is back (its files are told missing where they are used), and its look says it is gone,
+        // so that it is listed again once it is back.
+        const bool listed =
+            now.stamp && ostrel::disk_entries::listDocuments(before.path, resource_kind::extensionOf(kind), names).ok();
+        auto lock = lockRegistry();
+        Project* project = findProject(projectName);
+        // Another thread may have listed the folder meanwhile, or the project been opened again: its listing stands.
+        if (project == nullptr || project->path.getUrl() != url) {
+            return;
+        }
+        const auto kept = project->listedFolders.find(kind);
+        if (kept == project->listedFolders.end() || !(kept->second == before)) {
+            continue;
+        }
+        kept->second = std::move(now);
+        if (!listed) {
+            continue;
+        }
+        std::vector<ResourceListChange> changes = registerListing(*project, kind, names);
+        // A spec read before holds the folder's earlier look, and is read again when it is next asked for.
+        unannounced.insert(unannounced.end(), std::make_move_iterator(changes.begin()),
+                           std::make_move_iterator(changes.end()));
+    }
+}
+
+void ProjectService::followFolders(const std::string& projectName) {
+    relistChangedFolders(projectName);
+    std::vector<ResourceListChange> changes;
+    {
+        auto lock = lockRegistry();
+        changes.swap(unannounced);
+    }
+    for (const ResourceListChange& change : changes) {
+        ostrel::log << ostrel::INFO << (change.added ? "Another program added " : "Another program removed ")
+                    << change.segments[2] << " " << quotedName(change.segments[3]) << " of the project "
+                    << quotedName(change.segments[1]) << "." << std::endl;
+        listChanges.notify(change);
+    }
+}
+
+void ProjectService::dropUnannounced(const std::string& projectName) {
+    unannounced.erase(
+        std::remove_if(unannounced.begin(), unannounced.end(),
+                       [&](const ResourceListChange& change) { return change.segments[1] == projectName; }),
+        unannounced.end());
 }
 
 std::vector<std::string> ProjectService::getProjectNames() const {
@@ -289,29 +391,7 @@ bool ProjectService::nameTaken(const std::vector<std::string>& segments) const {
 
 std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std::string>& segments,
                                                           LoadProgress* progress) {
-    ResourcePath path;
-    std::string url;
-    {
-        auto lock = lockRegistry();
-        const ProjectResource* record = findResource(segments);
-        if (record == nullptr) {
-            return nullptr;
-        }
-        url = record->path.getUrl();
-        path = ResourcePath(segments, findProject(segments[1])->path.root, resource_kind::extensionOf(segments[2]));
-    }
-    // A reader of its own: the file is parsed without the lock, and a registry change meanwhile cannot pull the
-    // reader away.
-    const resource_kind::Row* row = resource_kind::find(segments[2]);
-    if (row == nullptr) {
-        return nullptr;
-    }
-    std::unique_ptr<ResourceParser> parser = row->reader(itemFactories());
-    std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, url, progress);
-    if (dto && dto->resource) {
-        dto->resource->path = std::move(path);
-    }
-    return dto;
+    return loadResource(openResourceFile(segments), progress);
 }
 
 OpenedResource ProjectService::openResourceFile(const std::vector<std::string>& segments) const {
@@ -330,21 +410,47 @@ OpenedResource ProjectService::openResourceFile(const std::vector<std::string>& 
 }
 
 std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& opened, LoadProgress* progress) {
+    // A reader of its own: the file is parsed without the lock, and a registry change meanwhile cannot pull the
+    // reader away.
     const resource_kind::Row* row = opened.file ? resource_kind::find(opened.segments[2]) : nullptr;
     if (row == nullptr) {
-        return loadResource(opened.segments, progress);
+        return nullptr;
     }
     std::unique_ptr<ResourceParser> parser = row->reader(itemFactories());
-    std::unique_ptr<ResourceDTO> dto =
-        resourceService.loadOpened(*parser, *opened.file, opened.path.getUrl(), progress);
-    if (dto && dto->resource) {
+    const std::string url = opened.path.getUrl();
+    std::unique_ptr<ResourceDTO> dto = resourceService.loadOpened(*parser, *opened.file, url, progress);
+    if (!dto) {
+        return dto;
+    }
+    if (dto->resource) {
         dto->resource->path = opened.path;
+    }
+    dto->segments = opened.segments;
+    // What was read is the file as it was opened; a file that could not be opened is as a look finds it.
+    if (opened.file->isOpen()) {
+        dto->readFrom = FileLooks::Look{url, true, opened.file->stamp()};
+    } else {
+        dto->readFrom = FileLooks::lookAt(url);
     }
     return dto;
 }
 
+FileLooks::Look ProjectService::lookAtResource(const std::vector<std::string>& segments) const {
+    std::string url;
+    {
+        auto lock = lockRegistry();
+        if (const ProjectResource* record = findResource(segments); record != nullptr) {
+            url = record->path.getUrl();
+        } else if (const Project* project = projectOfResource(segments);
+                   project != nullptr && isValidPathSegmentName(segments[3])) {
+            url = ResourcePath(segments, project->path.root, resource_kind::extensionOf(segments[2])).getUrl();
+        }
+    }
+    return url.empty() ? FileLooks::Look{} : FileLooks::lookAt(url);
+}
+
 bool ProjectService::saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
-                                  std::string* refusal) {
+                                  std::string* refusal, FileLooks::Look* savedAs) {
     std::string url;
     {
         auto lock = lockRegistry();
@@ -373,8 +479,23 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         refuse("Cannot save " + url + ": the document is not a " + kind + ".", refusal);
         return false;
     }
+    if (!resourceDTO.readFrom.path.empty()) {
+        // Another program (version control, an editor, a sync tool) may have written the file since the document was
+        // read from it: writing now would undo that change without anyone having seen it.
+        if (const FileLooks::Look now = FileLooks::lookAt(url); !resourceDTO.readFrom.tellsSameAs(now)) {
+            refuse("Cannot save " + url + ": " +
+                       (now.known && !now.stamp ? "another program removed the file"
+                                                : "another program changed the file") +
+                       " after it was read here. Nothing was written, so its change is kept.",
+                   refusal, ostrel::WARNING);
+            return false;
+        }
+    }
     std::string failure;
     const bool saved = resourceService.save(*serializer, url, resourceDTO, &failure);
+    if (saved && savedAs != nullptr) {
+        *savedAs = FileLooks::lookAt(url);
+    }
     if (kind == resource_kind::CIRCUIT) {
         // The file's time and size may not have moved (a second save within the clock's tick, the same length).
         specBuilder->forgetCircuit(url);
@@ -547,7 +668,13 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
             record->path.segments[1] = newName;
         }
     }
+    // Its folders are where they were, under the new name: looked at there, so that they are listed again only once
+    // they change.
+    for (auto& [kind, look] : moved.listedFolders) {
+        look = FileLooks::lookAt(ostrel::path_text::joinPaths({moved.path.getUrl(), kind}));
+    }
     workspace.projects.insert(std::move(node));
+    dropUnannounced(oldName);
     specBuilder->forgetProject(oldUrl);
     invalidateProjectSpecCache(oldName);
     invalidateProjectSpecCache(newName);
@@ -620,7 +747,9 @@ std::shared_ptr<const ProjectInterface> ProjectService::getProjectSignals(const 
     return specCache->getSignals(projectName);
 }
 
-std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const std::string& projectName) const {
+std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const std::string& projectName) {
+    // A circuit another program added or removed is in the spec, and the folder's look with it.
+    relistChangedFolders(projectName);
     auto lock = lockRegistry();
     const Project* project = findProject(projectName);
     if (project == nullptr) {
@@ -636,6 +765,10 @@ std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const s
             sources.circuits.push_back(std::move(path));
         }
     }
+    if (const auto folder = project->listedFolders.find(resource_kind::CIRCUIT);
+        folder != project->listedFolders.end()) {
+        sources.circuitFolder = folder->second;
+    }
     return sources;
 }
 
@@ -650,6 +783,7 @@ bool ProjectService::closeProject(const std::string& name) {
     }
     const bool closed = workspace.closeProject(name);
     invalidateProjectSpecCache(name);
+    dropUnannounced(name);
     return closed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/EntryResult.h"
+#include "core/files/FileLooks.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Observer.h"
 #include "model/ProjectSpec.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ProjectInterface.h"
@@ -17,6 +19,7 @@
 #include "model/resources/ResourceKinds.h"
 #include "project/OpenedResource.h"
 #include "project/ProjectSpecBuilder.h"
+#include "project/ResourceListChange.h"
 
 class CircuitItemFactory;
 class LoadProgress;
@@ -65,6 +68,14 @@ public:
     // Registers the files of one kind folder of the project, replacing what the kind had; when the folder cannot be
     // listed, the answer says why and the kind is left as it was.
     EntryResult loadResourcesByKind(Project& project, const std::string& kind);
+    // Follows what other programs do to the project's folders (version control, an editor, a sync tool): each document
+    // folder (a log's is the recorder's) that changed since it was listed is listed again, the files that came are
+    // registered and those that went are dropped, and every such change not told yet (a spec's read lists the circuit
+    // folder too) is told to the subscribers of resourceListChanges. Only statuses are looked at while no folder
+    // changed. GUI thread.
+    void followFolders(const std::string& projectName);
+    // Tells each resource that another program added or removed, on the GUI thread (see followFolders).
+    Subject<ResourceListChange>& resourceListChanges() { return listChanges; }
     // The project's path and its sorted resource names per kind; empty for an unknown name.
     ProjectDTO getProject(const std::string& name) const;
     // The names of the open projects, sorted.
@@ -96,8 +107,16 @@ public:
     // is logged and, when `refusal` is given, described there for the user; so is one of the operations below that take
     // `refusal`. A link at the document's name is never written through, wherever it leads: the refusal names it and
     // tells the user to replace it by a copy of the file to edit it here.
+    //
+    // No save writes over a change it did not read: when the handle says which file its document was read from (see
+    // ResourceDTO::readFrom), the save is refused, writing nothing, once a look at the file tells otherwise (another
+    // program wrote it or removed it since). `savedAs`, when given, receives the file as the save left it: what the
+    // next save of the same document must find there.
     bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
-                      std::string* refusal = nullptr);
+                      std::string* refusal = nullptr, FileLooks::Look* savedAs = nullptr);
+    // The resource's file as a look at it finds it now (its status only); a path of an open project that is no longer
+    // registered is looked at where its file would be. No path for anything else.
+    FileLooks::Look lookAtResource(const std::vector<std::string>& segments) const;
     // Writes the kind's empty document under a new name, registers it and drops the project's cached
     // spec. False, registering nothing, for an unknown project or kind, a project opened read-only, a kind left out
     // at the project's opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that
@@ -159,8 +178,18 @@ private:
     bool makeKindFolder(const std::string& projectFolder, const std::string& kindFolder, std::string& why) const;
     // The loaded project of a resource path of a known kind; null otherwise.
     Project* projectOfResource(const std::vector<std::string>& segments) const;
-    // What the spec of the open project is built from, copied out under the lock; none for a project not open.
-    std::optional<ProjectSpecBuilder::Sources> specSourcesOf(const std::string& projectName) const;
+    // What the spec of the open project is built from, copied out under the lock once the circuit folder has been
+    // listed again if it changed; none for a project not open. Any thread.
+    std::optional<ProjectSpecBuilder::Sources> specSourcesOf(const std::string& projectName);
+    // Makes the kind's registry hold the listed names, keeping the records of names it held already; the names added
+    // and removed. Caller holds the lock.
+    std::vector<ResourceListChange> registerListing(Project& project, const std::string& kind,
+                                                    const std::vector<std::string>& names);
+    // Lists again every kind folder of the project that changed since it was listed, keeping what changed for
+    // followFolders to tell. Any thread; the folders are looked at and listed without the lock.
+    void relistChangedFolders(const std::string& projectName);
+    // Forgets the changes not told yet of a project loaded again, renamed or closed. Caller holds the lock.
+    void dropUnannounced(const std::string& projectName);
     // What the readers of designs build their items with.
     resource_kind::ItemFactories itemFactories() const;
     bool isSameFolder(const std::string& a, const std::string& b) const;
@@ -172,6 +201,9 @@ private:
     std::unique_ptr<ProjectSpecBuilder> specBuilder;
 
     mutable std::recursive_mutex registryMutex;
+    // Found by listing a folder again and not told yet; guarded by the registry's lock.
+    std::vector<ResourceListChange> unannounced;
+    Subject<ResourceListChange> listChanges;
     // Declared after the builder and the lock, which it uses.
     std::unique_ptr<ProjectSpecCache> specCache;
 };

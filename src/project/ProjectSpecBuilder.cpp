@@ -90,6 +90,9 @@ std::optional<ProjectSpec> ProjectSpecBuilder::build(const Sources& sources, Loa
     const std::unique_ptr<ResourceDTO> interfaceDTO = readInterface(sources.url);
     const auto* interface = interfaceDTO ? static_cast<const ProjectInterface*>(interfaceDTO->resource.get()) : nullptr;
     ProjectSpec spec = ProjectSpecFactory().assemble(sources.name, sources.url, placed, interface);
+    if (!sources.circuitFolder.path.empty()) {
+        spec.circuitFolder.add(sources.circuitFolder);
+    }
     for (Work& item : work) {
         spec.circuitFiles.add(std::move(item.seen));
     }

@@ -33,11 +33,13 @@ class ResourceService;
 // a file is read or a spec is assembled, and no other lock is taken.
 class ProjectSpecBuilder {
 public:
-    // What a spec is built from: the project's name and folder and its circuits' complete paths.
+    // What a spec is built from: the project's name and folder, its circuits' complete paths and the circuit folder
+    // as it was looked at before it was listed for them (no path when it was not listed).
     struct Sources {
         std::string name;
         std::string url;
         std::vector<ResourcePath> circuits;
+        FileLooks::Look circuitFolder;
     };
 
     ProjectSpecBuilder(ResourceService& resourceService, CircuitItemFactory& circuitItemFactory);

@@ -34,6 +34,9 @@ public:
     // Tells the user something: a window with the kind's icon, the title and the text. Does not wait for the user:
     // returns once the message is shown or queued, so the caller's logic goes on as if it had been read.
     virtual void showMessage(MessageKind kind, const std::string& title, const std::string& text) = 0;
+    // Whether a modal window or a pop-up menu has the user's input now. What a tab shows is not replaced meanwhile:
+    // the window or the menu may be acting on it.
+    virtual bool inputHeldByWindow() const { return false; }
     // Asks the user to agree to something: a window like showMessage's with two buttons, confirmLabel and "Cancel".
     // Does not wait for the user: `answer` runs later on the GUI thread, once, with true exactly when the user chose
     // confirmLabel (closing the window is a "Cancel").

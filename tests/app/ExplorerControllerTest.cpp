@@ -372,3 +372,38 @@ TEST_F(ExplorerControllerTest, TheTreeOutlivingItsControllerReachesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The tree follows the project's folders: a file another program adds gets its row within a second, and one it removes
+// loses its row and the tab kept of it.
+TEST_F(ExplorerControllerTest, RowsFollowWhatAnotherProgramAddsAndRemovesWithinASecond) {
+    const Segments main{"projects", "demo", "circuit", "main"};
+    navigation.navigateToPath(main);
+    navigation.navigateToPath({"projects", "demo"});
+    ASSERT_NE(tabCache.get(main), nullptr);
+    const auto callsNaming = [&](const std::string& operation, const Segments& path) {
+        std::size_t count = 0;
+        for (const ostrel_test::ExplorerCall& call : explorer.callsOf(operation)) {
+            count += call.path == path ? 1 : 0;
+        }
+        return count;
+    };
+
+    writeGroundedResistor(folder / "circuit" / "filter.yml");
+    fs::remove(folder / "circuit" / "main.yml");
+    assets.advance(ExplorerController::folderPeriodMs - 1);
+    EXPECT_EQ(callsNaming("addResource", {"projects", "demo", "circuit", "filter"}), 0u);
+    assets.advance(1);
+    EXPECT_EQ(callsNaming("addResource", {"projects", "demo", "circuit", "filter"}), 1u);
+    EXPECT_EQ(callsNaming("removeNode", main), 1u);
+    EXPECT_EQ(tabCache.get(main), nullptr);
+    EXPECT_TRUE(projectService.resourceExists({"projects", "demo", "circuit", "filter"}));
+
+    // Told once.
+    assets.advance(3 * ExplorerController::folderPeriodMs);
+    EXPECT_EQ(callsNaming("addResource", {"projects", "demo", "circuit", "filter"}), 1u);
+    EXPECT_EQ(callsNaming("removeNode", main), 1u);
+}
+
+} // namespace

@@ -65,7 +65,8 @@ protected:
         for (const DamagedCircuit& damaged : damagedCircuits()) {
             ostrel_test::writeFile(folder / "circuit" / (damaged.name + ".yml"), damaged.bytes);
         }
-        // Deleted behind the studio's back once the project is open.
+        // Deleted behind the studio's back once the project is open: no longer one of its circuits, as when the
+        // project is opened again.
         ostrel_test::writeFile(folder / "circuit" / "vanished.yml", "is_main: false\nwidgets:\n  []\n");
         ASSERT_TRUE(projectService.loadProject(folder.string()));
         fs::remove(folder / "circuit" / "vanished.yml");
@@ -95,8 +96,6 @@ protected:
         for (const DamagedCircuit& damaged : damagedCircuits()) {
             expected.push_back({damaged.name, damaged.reason});
         }
-        expected.push_back({"vanished", (folder / "circuit" / "vanished.yml").string() + ": " +
-                                            std::make_error_code(std::errc::no_such_file_or_directory).message()});
         std::sort(expected.begin(), expected.end(),
                   [](const LeftOutCircuit& a, const LeftOutCircuit& b) { return a.name < b.name; });
         return expected;
@@ -136,7 +135,7 @@ TEST_F(ProjectTabLeftOutTest, EachRefusedCircuitIsNamedWithItsReasonAndOnlyTheRe
 
 TEST_F(ProjectTabLeftOutTest, MendedFilesAreCountedAtTheNextShowing) {
     ASSERT_TRUE(showPage());
-    ASSERT_EQ(tab.shown.back().leftOutCircuits.size(), damagedCircuits().size() + 1);
+    ASSERT_EQ(tab.shown.back().leftOutCircuits.size(), damagedCircuits().size());
 
     // Mended outside the studio, which therefore saved nothing: one of them now uses an analog input.
     for (const DamagedCircuit& damaged : damagedCircuits()) {
@@ -195,7 +194,7 @@ TEST_F(ProjectTabLeftOutTest, AFolderThatHasGoneIsNotCountedAndCountsAgainOnceIt
     EXPECT_TRUE(shown.folderGoneNote.empty());
     EXPECT_EQ(shown.analogInputsUsed, 1);
     EXPECT_EQ(shown.digitalOutputsUsed, 2);
-    ASSERT_EQ(shown.leftOutCircuits.size(), damagedCircuits().size());
+    ASSERT_EQ(shown.leftOutCircuits.size(), damagedCircuits().size() - 1);
     for (const LeftOutCircuit& circuit : shown.leftOutCircuits) {
         EXPECT_NE(circuit.name, "wrong_item");
     }
@@ -214,16 +213,17 @@ TEST_F(ProjectTabLeftOutTest, AnUpdateAfterAnotherProgramChangedACircuitShowsWha
     const fs::path circuits = folder / "circuit";
     for (const Case& c : std::vector<Case>{
              {"main damaged", [&] { ostrel_test::writeFile(circuits / "main.yml", "is_main: true\nwidgets: [\n"); },
-              damagedCircuits().size() + 2, 0},
+              damagedCircuits().size() + 1, 0},
              {"main mended, one output fewer",
               [&] {
                   writeCircuit(circuits / "main.yml",
                                {item("DigitalOutput", "DO1", 0, 0, "3"), item("DigitalInput", "DI1", 0, 40, "5"),
                                 item("AnalogOutput", "AO1", 0, 60, "31")});
               },
-              damagedCircuits().size() + 1, 1},
-             {"the vanished circuit back", [&] { writeCircuit(circuits / "vanished.yml", {}); },
               damagedCircuits().size(), 1},
+             {"the vanished circuit back, with an output of its own",
+              [&] { writeCircuit(circuits / "vanished.yml", {item("DigitalOutput", "DO9", 0, 0, "9")}); },
+              damagedCircuits().size(), 2},
          }) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(ostrel_test::awaitFileClockPast(circuits / "main.yml"));
@@ -284,7 +284,7 @@ TEST_F(ProjectTabLeftOutTest, KindsLeftOutAtTheOpeningAreNamedWithTheFileInTheir
     EXPECT_EQ(leftOutKindText("log", expected.at("log")),
               "Left out: the log folder: " + (folder / "log").string() + " is a file, not a folder");
     expectMainCountedAlone(shown);
-    // Opened again, the project no longer lists the circuit whose file had vanished.
+    // The circuit whose file had vanished is no longer the project's.
     ASSERT_EQ(shown.leftOutCircuits.size(), damagedCircuits().size());
     for (const LeftOutCircuit& circuit : shown.leftOutCircuits) {
         EXPECT_NE(circuit.name, "vanished");

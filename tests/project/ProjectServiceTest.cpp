@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -592,6 +593,21 @@ TEST_F(ProjectServiceTest, RenamingAResourceOntoAnExistingNameIsRefused) {
     ASSERT_TRUE(dto && dto->resource);
     EXPECT_EQ(static_cast<const Circuit&>(*dto->resource).items.count("R1"), 1u);
     EXPECT_EQ(dto->resource->path.getName(), "renamed");
+}
+
+// A rename the file system refuses says the system's reason: here another program took the file away meanwhile.
+TEST_F(ProjectServiceTest, ARefusedRenameGivesTheSystemsReason) {
+    writeCircuit(dir / "demo" / "circuit" / "main.yml", {});
+    ASSERT_TRUE(service.loadProject((dir / "demo").string()));
+    fs::remove(dir / "demo" / "circuit" / "main.yml");
+    std::string refusal;
+    LogCapture quiet;
+    EXPECT_FALSE(service.renameResource(resource("circuit", "main"), "renamed", &refusal));
+    const fs::path circuits = dir / "demo" / "circuit";
+    EXPECT_EQ(refusal, "Cannot rename \"main\" to \"renamed\": the file system refused to move " +
+                           (circuits / "main.yml").string() + " to " + (circuits / "renamed.yml").string() + ": " +
+                           std::make_error_code(std::errc::no_such_file_or_directory).message() + ".");
+    EXPECT_FALSE(fs::exists(circuits / "renamed.yml"));
 }
 
 TEST_F(ProjectServiceTest, RenamingAProjectMovesItsFolderAndEveryPath) {

@@ -70,6 +70,8 @@ public:
     void createContextMenu(const ContextMenuRequest& request) override;
     ProjectCreateWindowResult createNewProjectWindow() override;
     void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+    // As the test sets it, standing for a modal window or a menu open.
+    bool inputHeldByWindow() const override { return inputHeld; }
     // Recorded; the test answers later, as the user would, with answerConfirmation.
     void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
                       const std::string& confirmLabel, std::function<void(bool confirmed)> answer) override;
@@ -109,6 +111,7 @@ public:
     std::vector<ContextMenuRequest> menus;
     // Every message shown, in order.
     std::vector<ShownMessage> messages;
+    bool inputHeld = false;
     // Every question asked, in order; an answered one has no answer left to give.
     std::vector<AskedConfirmation> confirmations;
     // The builder keeps the windows so that a test can confirm them.

@@ -77,6 +77,21 @@ bool ProjectTabController::buildActive() const {
     return status.buildStatus == 1 || status.buildStatus == 2 || status.buildStatus == 4;
 }
 
+void ProjectTabController::guiFollowFiles() {
+    // The page is drawn again only when what it says has changed.
+    const ProjectTabStatusDTO before = status;
+    refreshStatus();
+    if (!(status == before)) {
+        pushStatus();
+    }
+}
+
+void ProjectTabController::countElapsed() {
+    if (buildPending || buildActive()) {
+        status.elapsed = formatElapsed(now() - buildStart);
+    }
+}
+
 void ProjectTabController::guiLoaded() {
     // The project may have been opened again from its folder since this page was made.
     if (const ProjectDTO current = projectService.getProject(status.projectName); !current.path.segments.empty()) {
@@ -145,15 +160,23 @@ void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     status.analogInputsUsed = countUsed(spec.analogInputsUsed, spec.analogInputCount);
     status.analogInputs = spec.analogInputCount;
     status.leftOutCircuits = spec.leftOutCircuits;
-    countedFrom = spec.circuitFiles;
+    countedFrom = spec.circuitFolder;
+    for (const FileLooks::Look& look : spec.circuitFiles.looks()) {
+        countedFrom->add(look);
+    }
 }
 
 void ProjectTabController::guiPeriodicUpdate() {
     ostrel::log << ostrel::DEBUG << "Periodic project update" << std::endl;
+    refreshStatus();
+    pushStatus();
+}
+
+void ProjectTabController::refreshStatus() {
     followFolder();
     followCircuitFiles();
     updateLastBuild();
-    pushStatus();
+    countElapsed();
 }
 
 void ProjectTabController::followCircuitFiles() {
@@ -405,6 +428,8 @@ void ProjectTabController::takeStart() {
 }
 
 void ProjectTabController::refuseBuild(const std::string& why) {
+    countElapsed(); // up to the refusal, which may have come long after the press
+    buildPending = false;
     status.buildStatus = 6;
     status.message = why;
     guiPeriodicUpdate();

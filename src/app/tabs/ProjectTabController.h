@@ -33,10 +33,12 @@ class UIGraphicsAccesoryBuilder;
 // it has been read the tab says so, and a build waits for it.
 //
 // Other programs change the project's files while the studio runs (version control, editors, sync tools). What the
-// page shows and what a build is made from follow the files as they are when used: at each update the page looks
-// at the statuses of the files its port use was read from and has them read again once one has changed; a build is
-// made only from a spec whose files still tell what they told when it was read; and a device image this page built
-// is up to date only while the circuits it was built from are as they were then.
+// page shows and what a build is made from follow the files as they are when used: at each update (every second
+// while the page is shown, see guiFollowFiles) the page looks at the statuses of the files its port use was read
+// from (the circuit folder's among them, so that a circuit added or removed counts) and has them read again in the
+// background once one has changed, and says again how the last build stands; a build is made only from a spec whose
+// files still tell what they told when it was read; and a device image this page built is up to date only while the
+// circuits it was built from are as they were then.
 class ProjectTabController : public ProjectTabControllerBase {
 public:
     // Makes the build of a Build press from the project's spec, the build token and the build mode.
@@ -75,6 +77,9 @@ public:
     void clickCancellButton() override;
     void guiPeriodicUpdate() override;
     void guiLoaded() override;
+    // Brings the page up to date with the files (statuses only; circuits changed are read in the background) and the
+    // time, showing it again only when what it says has changed.
+    void guiFollowFiles() override;
     void setTab(ProjectTab* tab) override;
 
     void updateLastBuild();
@@ -122,6 +127,10 @@ private:
     void followFolder();
     // Has the circuits read again once a file the port use was counted from has changed.
     void followCircuitFiles();
+    // The time since the Build press, while its build is waited for or runs.
+    void countElapsed();
+    // Brings the status up to date with the files and the time, without showing it.
+    void refreshStatus();
     void readFolderBack();
     void startBuild(std::shared_ptr<const ProjectSpec> spec);
     // A build that ended before it began: shown failed with the reason, and the reason told to the user.
@@ -136,7 +145,8 @@ private:
     UIGraphicsAccesoryBuilder& uiBuilder;
     BuildFactory buildFactory;
     ProjectTabStatusDTO status;
-    // The circuit files the port use shown was counted from, as they were when read; none before the first count.
+    // The circuit folder and files the port use shown was counted from, as they were when read; none before the first
+    // count.
     std::optional<FileLooks> countedFrom;
     // A device image this page's build made, and the circuit files it was made from as they were when read.
     struct BuiltImage {

@@ -3,8 +3,10 @@
 #include "app/NavigationService.h"
 #include "model/resources/Resource.h"
 #include "model/resources/ResourceDTO.h"
+#include "model/resources/ResourceKinds.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
+#include "ui/AssetManager.h"
 #include "ui/MessageKind.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 
@@ -12,12 +14,23 @@ namespace {
 
 const char* const SAVE_TITLE = "Cannot save";
 const char* const UNDONE = "The change was undone: the tab shows what the file holds.";
+const char* const SHOWN_ANEW = "The tab now shows the file as it is: make the edit again there.";
 
 } // namespace
 
 ResourceTabController::ResourceTabController(ProjectService& projectService, NavigationService& navigation,
                                              UIGraphicsAccesoryBuilder& uiBuilder)
     : projectService(projectService), navigation(navigation), uiBuilder(uiBuilder) {}
+
+void ResourceTabController::followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui) {
+    // A log keeps the file it opened, whatever happens at its name since (see the log tab).
+    if (path.size() != 4 || path[2] == resource_kind::LOG || readFrom.path.empty()) {
+        return;
+    }
+    followedPath = std::move(path);
+    known = std::move(readFrom);
+    assetManager = &gui;
+}
 
 void ResourceTabController::setTab(ResourceTab* newTab) {
     tab = newTab;
@@ -31,13 +44,100 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
         return false;
     }
     const std::vector<std::string> ownPath = resource->path.segments;
+    const bool followed = !followedPath.empty() && ownPath == followedPath;
+    ResourceDTO handle(std::move(resource));
+    if (followed) {
+        handle.readFrom = known;
+    }
     std::string refusal;
-    if (!projectService.saveResource(ownPath, ResourceDTO(std::move(resource)), &refusal)) {
+    FileLooks::Look savedAs;
+    if (!projectService.saveResource(ownPath, handle, &refusal, &savedAs)) {
+        if (followed && !known.tellsSameAs(projectService.lookAtResource(followedPath))) {
+            // Written over, the other program's change would be lost unseen: the edit is made again on the file as
+            // it is now.
+            uiBuilder.showMessage(MessageKind::Warning, SAVE_TITLE, refusal + " " + SHOWN_ANEW);
+            showAnew(projectService.lookAtResource(followedPath), true);
+            return false;
+        }
         // Every tab takes a refused save back at once, so that it never shows what the file does not hold.
         uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE, refusal + " " + UNDONE);
         return false;
     }
+    if (followed) {
+        known = std::move(savedAs);
+    }
     return true;
+}
+
+void ResourceTabController::tabShown(bool nowShown) {
+    shown = nowShown;
+    ++showRound;
+    if (shown && assetManager != nullptr) {
+        // Looked at once the tab stands, then every second.
+        followLater(showRound, 0);
+    }
+}
+
+bool ResourceTabController::documentCurrent() {
+    return followNow();
+}
+
+void ResourceTabController::followLater(std::uint64_t round, int milliseconds) {
+    assetManager->executeAfter(milliseconds, lifetime.watch(), [this, round] {
+        if (round != showRound || !shown || replacing) {
+            return;
+        }
+        followNow();
+        followLater(round, kFollowMilliseconds);
+    });
+}
+
+bool ResourceTabController::followNow(bool told) {
+    if (replacing) {
+        return false;
+    }
+    // A window or a menu open on the tab may be acting on it: the tab is not replaced under it. Its edit, if it
+    // makes one, meets the change when it is saved.
+    if (followedPath.empty() || uiBuilder.inputHeldByWindow()) {
+        return true;
+    }
+    const FileLooks::Look now = projectService.lookAtResource(followedPath);
+    if (now.path.empty() || known.tellsSameAs(now)) {
+        return true; // still the same, or its project is no longer open (and its tabs go with it)
+    }
+    showAnew(now, told);
+    return false;
+}
+
+void ResourceTabController::showAnew(const FileLooks::Look& now, bool told) {
+    if (replacing) {
+        return;
+    }
+    replacing = true;
+    const bool removed = now.known && !now.stamp;
+    if (!told) {
+        if (removed) {
+            uiBuilder.showMessage(MessageKind::Warning, kRemovedTitle,
+                                  now.path + " was removed by another program. Its tab is closed.");
+        } else {
+            uiBuilder.showMessage(MessageKind::Information, kChangedTitle,
+                                  now.path + " was changed by another program. Its tab now shows the file as it "
+                                             "is; what was done in the tab before can no longer be undone.");
+        }
+    }
+    assetManager->executeAfter(0, lifetime.watch(), [this, removed] {
+        // Kept until the event loop's next turn, whatever happens here: this controller belongs to the tab.
+        const bool current = navigation.getCurrentPath() == followedPath;
+        navigation.getTabCache().removeByPrefix(followedPath);
+        if (!current) {
+            return; // read afresh the next time it is opened
+        }
+        if (!removed && projectService.resourceExists(followedPath)) {
+            navigation.navigateToPath(followedPath);
+        } else {
+            navigation.navigateToPath({followedPath.begin(), followedPath.end() - 1});
+        }
+    });
 }
 
 std::shared_ptr<const ProjectSpec> ResourceTabController::getProjectSpec(std::vector<std::string> path) {

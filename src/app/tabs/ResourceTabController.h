@@ -1,28 +1,49 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/loading/ProjectSpecReader.h"
+#include "core/LifetimeGuard.h"
+#include "core/files/FileLooks.h"
 #include "ui/tabs/ResourceTabControllerBase.h"
 
+class AssetManager;
 class NavigationService;
 class ProjectService;
 class UIGraphicsAccesoryBuilder;
 
 // Serves every resource tab through the project service and the navigation.
+//
+// Other programs change the project's files while the studio runs (version control, an editor, a sync tool). A tab
+// whose file is followed (see followFile) shows the file as it is: each time it is shown, before it is used, and
+// every second while it is shown, its file is looked at (its status only), and once the file no longer holds what the
+// tab read, the tab is shown anew from it and the user is told. Its saves never write over such a change: a save of
+// what the tab read is refused, told, and the tab shown anew, so that the edit can be made again on the file as it is.
 class ResourceTabController : public ResourceTabControllerBase {
 public:
+    // How often a shown tab looks at its file.
+    static constexpr int kFollowMilliseconds = 1000;
+    static constexpr const char* kChangedTitle = "Changed by another program";
+    static constexpr const char* kRemovedTitle = "Removed by another program";
+
     ResourceTabController(ProjectService& projectService, NavigationService& navigation,
                           UIGraphicsAccesoryBuilder& uiBuilder);
+
+    // The resource the tab shows, and its file as it was read for the tab (see ResourceDTO::readFrom); the file is
+    // looked at on `gui`'s timer. Until this is called, nothing is followed and saves write whatever the file holds.
+    void followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui);
 
     void setTab(ResourceTab* tab) override;
     // Saves the document under the path it carries itself; `path` only names a missing document. A failed save
     // leaves the file as it was and is shown to the user as an error that names the file and the cause, and says
     // that the change was undone: every tab takes back an edit whose save failed.
     bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override;
+    void tabShown(bool shown) override;
+    bool documentCurrent() override;
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override;
     // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled and its worker
     // joined when the controller goes, with its tab.
@@ -33,10 +54,31 @@ public:
     void reopenResource(std::vector<std::string> path) override;
 
 private:
+    // Looks at the followed file; true while it holds what the tab read, or while a window holds the input. Otherwise
+    // has the tab shown anew, telling the user unless `told`, and answers false.
+    bool followNow(bool told = false);
+    // One look, then the next a second later, for as long as this round of showing lasts.
+    void followLater(std::uint64_t round, int milliseconds);
+    // Replaces the tab by one showing the file as it is now, on the event loop's next turn: the tab may be inside
+    // one of its own handlers.
+    void showAnew(const FileLooks::Look& now, bool told);
+
     ResourceTab* tab = nullptr;
     ProjectService& projectService;
     NavigationService& navigation;
     UIGraphicsAccesoryBuilder& uiBuilder;
-    // One per project path asked for; last, so that no read outlives what it reports to.
+    // The timer of the followed file's looks; null while nothing is followed.
+    AssetManager* assetManager = nullptr;
+    std::vector<std::string> followedPath;
+    // The file as the tab last read or saved it; no path while nothing is followed.
+    FileLooks::Look known;
+    bool shown = false;
+    // Moves on each time the tab is shown or hidden, ending the looks of the last showing.
+    std::uint64_t showRound = 0;
+    // The tab is being replaced: nothing more is looked at or told.
+    bool replacing = false;
+    // One per project path asked for; before the guard, so that no read outlives what it reports to.
     std::map<std::vector<std::string>, std::unique_ptr<ProjectSpecReader>> specReaders;
+    // Last: a look still pending finds the controller gone.
+    LifetimeGuard lifetime;
 };

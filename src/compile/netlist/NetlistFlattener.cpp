@@ -188,11 +188,16 @@ private:
                 continue;
             }
             if (std::find(open_.begin(), open_.end(), sub) != open_.end()) {
-                throw std::runtime_error("The hierarchical sheet " + key + " shows the circuit " + sub +
-                                         ", which contains it. A sheet cannot show itself.");
+                throw CircuitFault("The hierarchical sheet " + key + " shows the circuit " + sub +
+                                   ", which contains it. A sheet cannot show itself.");
             }
             ostrel::log << ostrel::DEBUG << "Solving hierarchical sheet" << key << std::endl;
             const Circuit* found = circuits_(sub);
+            if (found == nullptr && !sub.empty()) {
+                // Flattened as nothing, it would leave the sheet's whole circuit out of the image without a word.
+                throw CircuitFault("The hierarchical sheet " + key + " shows the circuit \"" + sub +
+                                   "\", which the project does not hold.");
+            }
             Circuit subCircuit = found == nullptr ? Circuit() : *found;
             IntermediateNetlist subNetlist = flatten(subCircuit, sub);
             solved_.insert_or_assign(sub, std::move(subNetlist));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,10 +53,18 @@ struct IntermediateNetlist {
 // Refreshes an item's per-instance pins for the project (the item factory's spec update).
 using ItemSpecUpdate = std::function<void(DesignItem&, const ProjectSpec&)>;
 
+// A fault of the circuits as drawn that no netlist can be made past, in words for the user: a sheet that shows a
+// circuit the project does not hold, or one that shows a circuit it lies in.
+class CircuitFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Flattens `circuit`, whose items' specs are refreshed in place with `updateSpec`. `circuits` are the project's
 // circuits by name; `solved` collects every sub-circuit flattened so far (pass it empty) so that each is flattened
-// once. A sheet naming a circuit the project lacks contributes nothing. A sheet that shows, directly or through
-// other sheets, a circuit it lies in fails with std::runtime_error. Errors of `updateSpec` pass through.
+// once. A sheet naming a circuit the project lacks, or showing, directly or through other sheets, a circuit it lies
+// in, fails with CircuitFault; a sheet that names no circuit yet contributes nothing. Errors of `updateSpec` pass
+// through.
 IntermediateNetlist _getHierarchicalNetlist(Circuit& circuit, const std::map<std::string, Circuit>& circuits,
                                             const ProjectSpec& projectSpec,
                                             std::map<std::string, IntermediateNetlist>& solved,

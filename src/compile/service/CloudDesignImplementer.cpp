@@ -228,6 +228,9 @@ std::string CloudDesignImplementer::submit() {
         ostrel::log << ostrel::ERROR << "Build files: " << ostrel::system_error_text::textOf(error) << std::endl;
         return "Nothing was built: the build's files would go to " + error.path +
                ", which lies outside the project folder " + projectSpec->projectUrl + ".";
+    } catch (const ostrel_algo::CircuitFault& error) {
+        ostrel::log << ostrel::ERROR << "Build files: " << error.what() << std::endl;
+        return std::string("Nothing was built: ") + error.what() + " Verify your circuits.";
     } catch (const ConfinedFolder::Refused& error) {
         ostrel::log << ostrel::ERROR << "Build files: " << ostrel::system_error_text::textOf(error) << std::endl;
         return std::string("Nothing was built: ") + ostrel::system_error_text::textOf(error);

@@ -46,6 +46,19 @@ std::string whyUnfollowed(const std::string& path, int error) {
     return isALink(path) + ", which cannot be followed (" + systemWords(error) + ")";
 }
 
+FileStamp stampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.modified =
+        FileTimePoint(std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+    stamp.statusChanged =
+        FileTimePoint(std::chrono::seconds(info.st_ctim.tv_sec) + std::chrono::nanoseconds(info.st_ctim.tv_nsec));
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.regular = S_ISREG(info.st_mode);
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    return stamp;
+}
+
 } // namespace
 
 // --- Looks that answer whatever they find
@@ -163,15 +176,17 @@ EntryResult getFileStamp(const std::string& path, std::optional<FileStamp>& stam
         }
         return EntryResult::failure(fs::filesystem_error("Cannot read the status", fs::path(path), codeOf(error)));
     }
-    stamp.emplace();
-    stamp->modified =
-        FileTimePoint(std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec));
-    stamp->statusChanged =
-        FileTimePoint(std::chrono::seconds(info.st_ctim.tv_sec) + std::chrono::nanoseconds(info.st_ctim.tv_nsec));
-    stamp->size = static_cast<std::int64_t>(info.st_size);
-    stamp->regular = S_ISREG(info.st_mode);
-    stamp->device = static_cast<std::uint64_t>(info.st_dev);
-    stamp->inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp = stampOf(info);
+    return {};
+}
+
+EntryResult getOpenFileStamp(int fd, FileStamp& stamp) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        return EntryResult::failure(fs::filesystem_error("Cannot read the status of an open file", codeOf(error)));
+    }
+    stamp = stampOf(info);
     return {};
 }
 
@@ -249,23 +264,26 @@ EntryResult restrictToOwner(const std::string& path) {
     return EntryResult::failure(fs::filesystem_error("cannot set permissions", fs::path(path), codeOf(error)));
 }
 
-EntryResult listFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& stems) {
+namespace {
+
+// The stems of the entries directly in the folder with the extension that `wanted` takes, by their status (links
+// followed); an entry whose status cannot be read is skipped with a WARNING.
+template <typename Wanted>
+EntryResult listEntries(const std::string& folder, const std::string& extension, std::vector<std::string>& stems,
+                        Wanted wanted) {
     stems.clear();
-    if (const EntryResult made = createDirectory(folder); made.failed()) {
-        return made;
-    }
-    const std::string wanted = "." + extension;
+    const std::string dotted = "." + extension;
     try {
         for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder))) {
             std::error_code statusError;
-            const bool regular = entry.is_regular_file(statusError);
+            const fs::file_status status = entry.status(statusError);
             if (statusError) {
                 // A looping or unreadable link must not make the whole folder unreadable.
                 ostrel::log << ostrel::WARNING << "Skipping " << entry.path().string() << ": "
                             << ostrel::system_error_text::reasonOf(statusError) << std::endl;
                 continue;
             }
-            if (regular && (extension.empty() || entry.path().extension().string() == wanted)) {
+            if (wanted(status) && (extension.empty() || entry.path().extension().string() == dotted)) {
                 stems.push_back(entry.path().stem().string());
             }
         }
@@ -274,6 +292,22 @@ EntryResult listFiles(const std::string& folder, const std::string& extension, s
         return EntryResult::failure(error);
     }
     return {};
+}
+
+} // namespace
+
+EntryResult listFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& stems) {
+    if (const EntryResult made = createDirectory(folder); made.failed()) {
+        stems.clear();
+        return made;
+    }
+    return listEntries(folder, extension, stems,
+                       [](const fs::file_status& status) { return fs::is_regular_file(status); });
+}
+
+EntryResult listDocuments(const std::string& folder, const std::string& extension, std::vector<std::string>& stems) {
+    return listEntries(folder, extension, stems,
+                       [](const fs::file_status& status) { return fs::exists(status) && !fs::is_directory(status); });
 }
 
 } // namespace ostrel::disk_entries

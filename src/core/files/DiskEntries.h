@@ -68,6 +68,9 @@ EntryResult getFileModificationTime(const std::string& path, FileTimePoint& time
 // The stamp of what the path names, in `stamp`; none when nothing is there. Fails when the status cannot be queried
 // for another reason than a missing component.
 EntryResult getFileStamp(const std::string& path, std::optional<FileStamp>& stamp);
+// The stamp of the file open at the descriptor: exactly the file that is read through it, whatever its name holds by
+// now. Fails when its status cannot be queried.
+EntryResult getOpenFileStamp(int fd, FileStamp& stamp);
 
 // --- Folders and entries
 
@@ -85,5 +88,9 @@ EntryResult restrictToOwner(const std::string& path);
 // when extension is empty), in directory order, in `stems`. Creates the folder when missing. An entry whose status
 // cannot be read (a looping or unreadable symbolic link) is skipped with a WARNING naming it.
 EntryResult listFiles(const std::string& folder, const std::string& extension, std::vector<std::string>& stems);
+// The same for the documents a project's folder holds, without making the folder (a missing one fails): every entry
+// with the extension but folders, so that whatever stands at a document's name (a pipe, a device, a socket) is listed
+// and its reader tells why it does not read it.
+EntryResult listDocuments(const std::string& folder, const std::string& extension, std::vector<std::string>& stems);
 
 } // namespace ostrel::disk_entries

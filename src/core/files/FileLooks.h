@@ -22,6 +22,9 @@ public:
         std::optional<ostrel::disk_entries::FileStamp>
             stamp; // none when nothing was there, or the status was not known
         bool operator==(const Look&) const = default;
+        // Whether a look at the same file now (`now`) tells what this one told, whatever path each was taken by; as
+        // for matchDisk, a status that could not be had then and cannot be had now counts as the same.
+        bool tellsSameAs(const Look& now) const { return known == now.known && stamp == now.stamp; }
     };
 
     // Looks at the path now; never raises.

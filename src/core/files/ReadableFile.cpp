@@ -79,6 +79,12 @@ ReadableFile::ReadableFile(const std::string& path) : path(path) {
         return;
     }
     length = static_cast<std::int64_t>(status.st_size);
+    ostrel::disk_entries::FileStamp opened;
+    if (const EntryResult looked = ostrel::disk_entries::getOpenFileStamp(fd, opened); !looked.ok()) {
+        refuse(path + ": " + looked.message());
+        return;
+    }
+    openedStamp = opened;
 }
 
 ReadableFile::~ReadableFile() {
@@ -89,7 +95,7 @@ ReadableFile::~ReadableFile() {
 
 ReadableFile::ReadableFile(ReadableFile&& other) noexcept
     : path(std::move(other.path)), fd(std::exchange(other.fd, -1)), length(std::exchange(other.length, -1)),
-      why(std::move(other.why)) {}
+      openedStamp(std::exchange(other.openedStamp, std::nullopt)), why(std::move(other.why)) {}
 
 ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
     if (this != &other) {
@@ -99,6 +105,7 @@ ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
         path = std::move(other.path);
         fd = std::exchange(other.fd, -1);
         length = std::exchange(other.length, -1);
+        openedStamp = std::exchange(other.openedStamp, std::nullopt);
         why = std::move(other.why);
     }
     return *this;
@@ -110,6 +117,7 @@ void ReadableFile::refuse(std::string reason) {
         fd = -1;
     }
     length = -1;
+    openedStamp.reset();
     why = std::move(reason);
 }
 

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/files/DiskEntries.h"
 
 // A regular file opened for reading without ever waiting. What the path names is looked at first and opened only when
 // it is a regular file (opening a device can have effects of its own); it is then opened without blocking
@@ -28,6 +31,9 @@ public:
     int descriptor() const { return fd; }
     // The length the file had when it was opened; -1 when refused.
     std::int64_t size() const { return length; }
+    // The stamp the file had when it was opened (see disk_entries::FileStamp): what a later look at its name must
+    // find for the name to hold what was read. None when refused.
+    const std::optional<ostrel::disk_entries::FileStamp>& stamp() const { return openedStamp; }
     // Why the file was not opened, naming it, for the user; empty when it is open.
     const std::string& refusal() const { return why; }
 
@@ -43,5 +49,6 @@ private:
     std::string path;
     int fd = -1;
     std::int64_t length = -1;
+    std::optional<ostrel::disk_entries::FileStamp> openedStamp;
     std::string why;
 };

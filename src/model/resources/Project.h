@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/files/FileLooks.h"
 #include "model/resources/ProjectResource.h"
 #include "model/resources/Resource.h"
 
@@ -24,4 +25,7 @@ public:
     // in words that follow the place's path ("is a file, not a folder"). Such a kind is listed empty and nothing of
     // it is created, so that the file stays as it is.
     std::map<std::string, std::string> leftOutKinds;
+    // Each listed kind's folder, as it was looked at just before its files were listed: while it tells the same, the
+    // registry of the kind holds the folder's files (another program adding, removing or renaming one changes it).
+    std::map<std::string, FileLooks::Look> listedFolders;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/FileLooks.h"
 #include "model/resources/Resource.h"
 
 // Handle on an open document. `resource` is empty when the file could not be read or parsed; `refusal` then says why,
@@ -24,4 +25,11 @@ public:
     bool failed = false;
     // The resource a read that failed was of, so that its tab can open it again: the failure may not come again.
     std::vector<std::string> failedPath;
+    // The resource ("projects", P, kind, NAME) the handle was read for, whatever came of the read; empty for a
+    // document not read through the project's registry.
+    std::vector<std::string> segments;
+    // The file as it was when it was opened to be read: its stamp, or that nothing could be opened there. The
+    // document holds what the file holds only while a look at the file finds the same; a save over a file that tells
+    // otherwise would write over a change the document never saw. No path for a document not read from a file.
+    FileLooks::Look readFrom;
 };

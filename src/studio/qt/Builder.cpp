@@ -198,6 +198,9 @@ std::unique_ptr<DeviceTab> Builder::createDeviceTab(const DeviceDTO& device) {
 
 std::unique_ptr<ResourceTab> Builder::createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) {
     auto controller = std::make_unique<ResourceTabController>(*projectService, *navigationService, *uiBuilder);
+    if (resource) {
+        controller->followFile(resource->segments, resource->readFrom, *uiBuilder->getAssetManager());
+    }
     return uiBuilder->createResourceTab(std::move(controller), std::move(resource), std::move(kind));
 }
 

@@ -1,6 +1,7 @@
 #include "studio/qt/QtUIBuilder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QIcon>
@@ -170,6 +171,10 @@ ProjectCreateWindowResult QtUIBuilder::createNewProjectWindow() {
 
 void QtUIBuilder::showMessage(MessageKind kind, const std::string& title, const std::string& text) {
     showQtMessage(kind, title, text, mainWindow.get());
+}
+
+bool QtUIBuilder::inputHeldByWindow() const {
+    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
 }
 
 void QtUIBuilder::askToConfirm(MessageKind kind, const std::string& title, const std::string& text,

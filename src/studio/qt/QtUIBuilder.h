@@ -42,6 +42,7 @@ public:
     void createContextMenu(const ContextMenuRequest& request) override;
     ProjectCreateWindowResult createNewProjectWindow() override;
     void showMessage(MessageKind kind, const std::string& title, const std::string& text) override;
+    bool inputHeldByWindow() const override;
     void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
                       const std::string& confirmLabel, std::function<void(bool confirmed)> answer) override;
     ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) override;

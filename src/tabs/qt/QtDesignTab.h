@@ -40,6 +40,9 @@ public:
     QtDesignTab& operator=(const QtDesignTab&) = delete;
 
     void* getShowable() override { return static_cast<QWidget*>(root.data()); }
+    // While shown, the tab follows its file (see ResourceTabControllerBase::tabShown).
+    void loaded() override { controller->tabShown(true); }
+    void unload() override { controller->tabShown(false); }
 
     Editor* getEditor() const { return editor.get(); }
     Adapter* getAdapter() const { return adapter.get(); }

@@ -37,6 +37,8 @@ struct ProjectTabStatusDTO {
     // Empty while the project's folder is there. Once it has gone, what the page says in place of the port use, which
     // is not counted then.
     std::string folderGoneNote;
+
+    bool operator==(const ProjectTabStatusDTO&) const = default;
 };
 
 // "Up to date", "Obsolete" or "Not found".

@@ -19,6 +19,12 @@ public:
     virtual void setTab(ResourceTab* tab) = 0;
     // True when the document is on disk as given; false when the save failed, which the user has been told.
     virtual bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) = 0;
+    // Told when the tab is shown (true) and hidden (false): while it is shown, the tab follows its file.
+    virtual void tabShown(bool /*shown*/) {}
+    // Whether the file still holds what the tab shows. When it does not (another program changed or removed it), the
+    // tab is shown anew from the file, the user is told, and false is returned: what the caller was about to do with
+    // what the tab showed is not to be done.
+    virtual bool documentCurrent() { return true; }
     // Takes a project's spec on the GUI thread; never null.
     using SpecCompletion = std::function<void(std::shared_ptr<const ProjectSpec>)>;
 

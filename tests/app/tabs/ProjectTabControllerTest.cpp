@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/TimeText.h"
 #include "core/files/PathText.h"
 #include "support/BuildPollThreads.h"
+#include "support/FileClock.h"
 #include "support/LocalBuildService.h"
 #include "support/LogCapture.h"
 #include "ui/tabs/ProjectTab.h"
@@ -862,6 +864,70 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     closed.get();
     EXPECT_TRUE(ostrel_test::buildPollThreadsEnded())
         << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
+}
+
+} // namespace
+
+namespace {
+
+// While the page is shown, its tab has it follow the files every second: another program breaks a circuit, mends it
+// and adds one, and the page says so at the next look, without a press or another showing. The circuits are read in
+// the background; a look that finds nothing changed shows nothing again.
+TEST_F(ProjectTabControllerTest, ThePageFollowsWhatAnotherProgramDoesToTheCircuitsWithoutAPress) {
+    const fs::path main = folder / "circuit" / "main.yml";
+    const std::string mainBytes = ostrel_test::readFile(main);
+    setImageTime(fs::last_write_time(main));
+    auto controller = makeController("demo", false);
+    controller->guiLoaded();
+    ASSERT_TRUE(readCircuits(*controller));
+    ASSERT_TRUE(tab.shown.back().leftOutCircuits.empty());
+    ASSERT_EQ(tab.shown.back().lastBuildState, 0);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::size_t leftOut;
+        int lastBuildState;
+        int digitalOutputs;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"broken", [&] { ostrel_test::writeFile(main, "is_main: true\nwidgets: [\n"); }, 1, 1, 0},
+             {"mended", [&] { ostrel_test::writeFile(main, mainBytes); }, 0, 1, 0},
+             {"a circuit added",
+              [&] { writeCircuit(folder / "circuit" / "filter.yml", {item("DigitalOutput", "DO1", 0, 0, "3")}); }, 0, 1,
+              1},
+         }) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(ostrel_test::awaitFileClockPast(main));
+        c.change();
+        controller->guiFollowFiles();
+        EXPECT_TRUE(controller->getStatus().readingCircuits) << "the change was not seen";
+        ASSERT_TRUE(readCircuits(*controller));
+        EXPECT_EQ(tab.shown.back().leftOutCircuits.size(), c.leftOut);
+        EXPECT_EQ(tab.shown.back().lastBuildState, c.lastBuildState);
+        EXPECT_EQ(tab.shown.back().digitalOutputsUsed, c.digitalOutputs);
+    }
+    const std::size_t shown = tab.shown.size();
+    controller->guiFollowFiles();
+    EXPECT_EQ(tab.shown.size(), shown) << "shown again with nothing changed";
+    EXPECT_FALSE(controller->getStatus().readingCircuits);
+}
+
+// The time a build took is shown up to its end, however it ends: a start the service refuses 17 s after the press says
+// 17 s, not the 0 s it showed when it was pressed.
+TEST_F(ProjectTabControllerTest, ABuildRefusedAtItsStartShowsTheTimeUpToItsRefusal) {
+    script->afterStart = {6, 0.0, "The token was refused."};
+    auto controller = makeController();
+    controller->clickBuildButton();
+    EXPECT_EQ(tab.shown.back().elapsed, "00:00:00");
+    clockNow += 17s;
+    assets.advance(1);
+    EXPECT_EQ(tab.shown.back().buildStatus, 6);
+    EXPECT_EQ(tab.shown.back().elapsed, "00:00:17");
+    // Over: the page's looks at the files leave it as it ended.
+    clockNow += 5s;
+    controller->guiFollowFiles();
+    EXPECT_EQ(controller->getStatus().elapsed, "00:00:17");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "app/ControllerFixture.h"
 #include "model/resources/Circuit.h"
+#include "support/FileClock.h"
 
 namespace fs = std::filesystem;
 using controller_fixture::Segments;
@@ -103,6 +104,133 @@ TEST_F(ResourceTabControllerTest, BrowsesOnlyToRegisteredResources) {
         controller.browseToResource(path);
     }
     EXPECT_EQ(tabLayout.shown.size(), afterRemoval);
+}
+
+// A circuit's tab, opened as the user opens it, whose controller follows its file while the tab is shown: what
+// another program does to the file reaches the tab within a second, and the tab's own saves are not taken for it.
+class FollowedTabTest : public ResourceTabControllerTest {
+protected:
+    void SetUp() override {
+        ResourceTabControllerTest::SetUp();
+        file = folder / "circuit" / "main.yml";
+        navigation.navigateToPath(path);
+        ASSERT_EQ(factories.resourceTabs.size(), 1u);
+        opened = factories.resourceTabs.back()->resource.get();
+        followed.followFile(opened->segments, opened->readFrom, assets);
+        followed.tabShown(true);
+        assets.advance(0);
+    }
+
+    // The items of the document the tab shown last holds.
+    std::set<std::string> shownItems() {
+        EXPECT_EQ(navigation.getCurrentPath(), path);
+        std::set<std::string> names;
+        const auto* circuit = dynamic_cast<const Circuit*>(factories.resourceTabs.back()->resource->resource.get());
+        EXPECT_NE(circuit, nullptr);
+        for (const auto& [name, item] : circuit != nullptr ? circuit->items : Circuit().items) {
+            names.insert(name);
+        }
+        return names;
+    }
+
+    // Another program writes the circuit: a resistor and a capacitor.
+    void writeTheirs() {
+        ASSERT_TRUE(ostrel_test::awaitFileClockPast(file));
+        circuits.writeCircuit(file, {circuits.item("Resistor", "R1", 10, 0), circuits.item("Capacitor", "C7", 30, 0)});
+        theirs = ostrel_test::readFile(file);
+    }
+
+    const Segments path{"projects", "demo", "circuit", "main"};
+    fs::path file;
+    ResourceDTO* opened = nullptr;
+    ResourceTabController followed{projectService, navigation, accessories};
+    std::string theirs;
+};
+
+TEST_F(FollowedTabTest, AShownTabShowsTheFileAnotherProgramWroteWithinASecondAndSaysSo) {
+    EXPECT_EQ(assets.advance(3 * ResourceTabController::kFollowMilliseconds), 3u) << "one look a second";
+    ASSERT_EQ(factories.resourceTabs.size(), 1u) << "an unchanged file was read again";
+
+    ASSERT_NO_FATAL_FAILURE(writeTheirs());
+    assets.advance(ResourceTabController::kFollowMilliseconds);
+    ASSERT_EQ(factories.resourceTabs.size(), 2u) << "the tab was not shown anew";
+    EXPECT_EQ(shownItems(), (std::set<std::string>{"C7", "R1"}));
+    ASSERT_EQ(accessories.messages.size(), 1u);
+    EXPECT_EQ(accessories.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(accessories.messages[0].title, ResourceTabController::kChangedTitle);
+    EXPECT_EQ(accessories.messages[0].text, file.string() +
+                                                " was changed by another program. Its tab now shows the file as it "
+                                                "is; what was done in the tab before can no longer be undone.");
+    // The replaced controller looks no more, and the file keeps what the other program wrote.
+    assets.advance(3 * ResourceTabController::kFollowMilliseconds);
+    EXPECT_EQ(factories.resourceTabs.size(), 2u);
+    EXPECT_EQ(ostrel_test::readFile(file), theirs);
+}
+
+// An edit made on what the tab read before another program wrote the file, saved before the tab looked again: refused,
+// told, and the tab shown anew from the file, which keeps the other program's bytes.
+TEST_F(FollowedTabTest, AnEditOfTheOldReadingIsNotWrittenOverTheNewFile) {
+    auto edited = std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*opened->resource));
+    edited->items.erase("G1");
+    ASSERT_NO_FATAL_FAILURE(writeTheirs());
+    EXPECT_FALSE(followed.saveResource(path, edited));
+    EXPECT_EQ(ostrel_test::readFile(file), theirs);
+    ASSERT_EQ(accessories.messages.size(), 1u);
+    EXPECT_EQ(accessories.messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(accessories.messages[0].title, "Cannot save");
+    EXPECT_EQ(accessories.messages[0].text,
+              "Cannot save " + file.string() +
+                  ": another program changed the file after it was read here. Nothing was written, so its change is "
+                  "kept. The tab now shows the file as it is: make the edit again there.");
+    assets.advance(0);
+    ASSERT_EQ(factories.resourceTabs.size(), 2u);
+    EXPECT_EQ(shownItems(), (std::set<std::string>{"C7", "R1"}));
+    EXPECT_EQ(accessories.messages.size(), 1u) << "told twice";
+}
+
+// The tab's own saves leave the file as the tab has it: nothing is read again, however many follow.
+TEST_F(FollowedTabTest, TheTabsOwnSavesAreNotTakenForAnotherProgramsChange) {
+    auto edited = std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*opened->resource));
+    for (const char* gone : {"G1", "G2"}) {
+        edited->items.erase(gone);
+        ASSERT_TRUE(followed.saveResource(path, edited));
+        assets.advance(ResourceTabController::kFollowMilliseconds);
+    }
+    EXPECT_TRUE(followed.documentCurrent());
+    EXPECT_EQ(factories.resourceTabs.size(), 1u);
+    EXPECT_TRUE(accessories.messages.empty());
+}
+
+// A hidden tab, and one under a window that holds the input (its item window, a menu), is not replaced; once shown
+// or free, it is, and a tab used meanwhile finds out at once.
+TEST_F(FollowedTabTest, AHiddenOrHeldTabIsShownAnewOnceItIsShownOrUsed) {
+    followed.tabShown(false);
+    ASSERT_NO_FATAL_FAILURE(writeTheirs());
+    assets.advance(3 * ResourceTabController::kFollowMilliseconds);
+    EXPECT_EQ(factories.resourceTabs.size(), 1u);
+
+    accessories.inputHeld = true;
+    followed.tabShown(true);
+    assets.advance(3 * ResourceTabController::kFollowMilliseconds);
+    EXPECT_EQ(factories.resourceTabs.size(), 1u) << "replaced under a window";
+
+    accessories.inputHeld = false;
+    EXPECT_FALSE(followed.documentCurrent());
+    assets.advance(0);
+    ASSERT_EQ(factories.resourceTabs.size(), 2u);
+    EXPECT_EQ(shownItems(), (std::set<std::string>{"C7", "R1"}));
+}
+
+// A file another program removed closes its tab, saying so: the project's page shows instead.
+TEST_F(FollowedTabTest, ARemovedFileClosesItsTab) {
+    fs::remove(file);
+    assets.advance(ResourceTabController::kFollowMilliseconds);
+    ASSERT_EQ(accessories.messages.size(), 1u);
+    EXPECT_EQ(accessories.messages[0].title, ResourceTabController::kRemovedTitle);
+    EXPECT_EQ(accessories.messages[0].text, file.string() + " was removed by another program. Its tab is closed.");
+    EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "demo", "circuit"}));
+    EXPECT_EQ(tabCache.get(path), nullptr);
+    EXPECT_FALSE(fs::exists(file));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compile/CircuitFixture.h"
@@ -287,7 +288,7 @@ TEST(NetlistFlattenerTest, SubCircuitIsFlattenedOnceAndCopiesArePrefixedApart) {
     Circuit top;
     add(top, sheet("S1", "sub", 0, 0, {}));
     add(top, sheet("S2", "sub", 0, 0, {}));
-    add(top, sheet("S3", "missing", 0, 0, {}));
+    add(top, sheet("S3", "", 0, 0, {})); // placed, its circuit not chosen yet
 
     int subRefreshes = 0;
     std::map<std::string, IntermediateNetlist> solved;
@@ -296,12 +297,32 @@ TEST(NetlistFlattenerTest, SubCircuitIsFlattenedOnceAndCopiesArePrefixedApart) {
         top, circuits, ProjectSpec(), solved,
         [&](DesignItem& made, const ProjectSpec&) { subRefreshes += made.attributes.at("Name") == "R1" ? 1 : 0; });
     EXPECT_EQ(subRefreshes, 1);
-    EXPECT_EQ(solved.size(), 2u); // sub and missing
-    EXPECT_TRUE(solved.at("missing").nets.empty());
+    EXPECT_EQ(solved.size(), 2u); // sub and the unchosen one
+    EXPECT_TRUE(solved.at("").nets.empty());
     EXPECT_EQ(itemNames(netlist), (Names{"S1.R1", "S2.R1"}));
     EXPECT_EQ(ids(netOf(netlist, "S1.X").componentPads), (Names{"S1.R1.0"}));
     EXPECT_EQ(ids(netOf(netlist, "S2.X").componentPads), (Names{"S2.R1.0"}));
     EXPECT_EQ(netlist.nets.size(), 4u);
+}
+
+// A sheet whose circuit the project does not hold (a pulled sheet whose circuit file did not come with it) would
+// leave that circuit out of the image without a word: the sheet is named, and so is the circuit it shows.
+TEST(NetlistFlattenerTest, SheetShowingACircuitTheProjectLacksIsRefused) {
+    Circuit sub;
+    add(sub, sheet("S2", "filter", 0, 0, {}));
+    std::map<std::string, Circuit> circuits{{"sub", sub}};
+    for (const auto& [shows, sheetName] :
+         std::vector<std::pair<std::string, std::string>>{{"filter", "S1"}, {"sub", "S2"}}) {
+        Circuit top;
+        add(top, sheet("S1", shows, 0, 0, {}));
+        try {
+            flatten(top, circuits);
+            ADD_FAILURE() << "no error for " << shows;
+        } catch (const ostrel_algo::CircuitFault& error) {
+            EXPECT_EQ(std::string(error.what()), "The hierarchical sheet " + sheetName +
+                                                     " shows the circuit \"filter\", which the project does not hold.");
+        }
+    }
 }
 
 TEST(NetlistFlattenerTest, SheetShowingItselfIsRefused) {

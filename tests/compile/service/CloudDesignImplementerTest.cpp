@@ -446,6 +446,21 @@ TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     EXPECT_EQ(build->getStatus().message, generationFailure);
 }
 
+// A sheet whose circuit the project does not hold (its file did not come with a pull, say) is not built as an empty
+// circuit: nothing is built or sent, and the user is told which sheet shows which circuit.
+TEST_F(CloudDesignImplementerTest, ASheetShowingACircuitTheProjectLacksIsRefusedNamingBoth) {
+    DesignItem sheet = circuit_fixture::item("HierarchicalSheet", "S1", 40, 40);
+    sheet.attributes["HierarchicalSheet"] = "filter";
+    circuit_fixture::add(changeable(spec, "main"), sheet);
+    auto build = make();
+    build->start();
+    ostrel_test::takeAnswer(*build);
+    EXPECT_EQ(build->getStatus().state, 6);
+    EXPECT_EQ(build->getStatus().message, "Nothing was built: The hierarchical sheet S1 shows the circuit \"filter\", "
+                                          "which the project does not hold. Verify your circuits.");
+    EXPECT_TRUE(requestsTo("/put_request.php").empty());
+}
+
 // A spec that left circuits out is not the project's: nothing is built from it, or sent, and the user is told each
 // circuit and why it could not be read.
 TEST_F(CloudDesignImplementerTest, ASpecThatLeftCircuitsOutIsRefusedNamingEachAndWhy) {

@@ -19,7 +19,8 @@ void VerifyEditorController::start(EditorState) {
 }
 
 void VerifyEditorController::check() {
-    if (editor != nullptr && !waitingForSpec) {
+    // A circuit that another program changed is checked as its file now holds it, once the tab shows it anew.
+    if (editor != nullptr && !waitingForSpec && editor->documentCurrent()) {
         waitingForSpec = true;
         // Answered within the call when the spec is at hand, so that the findings are shown before the mode ends.
         editor->requestProjectSpec(

@@ -29,6 +29,18 @@ public:
 
     // The page, as a QWidget*.
     void* getShowable() override;
+    // With a controller, the tab follows the file it could not read while it is shown: once the file changes, it is
+    // read again (see ResourceTabControllerBase::tabShown).
+    void loaded() override {
+        if (controller) {
+            controller->tabShown(true);
+        }
+    }
+    void unload() override {
+        if (controller) {
+            controller->tabShown(false);
+        }
+    }
 
     QPointer<QWidget> page;
     std::unique_ptr<ResourceTabControllerBase> controller;

@@ -169,7 +169,24 @@ void* QtProjectTab::getShowable() {
 }
 
 void QtProjectTab::loaded() {
+    shown = true;
     controller->guiLoaded();
+    followLater(++showings);
+}
+
+void QtProjectTab::unload() {
+    shown = false;
+    ++showings;
+}
+
+void QtProjectTab::followLater(std::uint64_t showing) {
+    manager->executeAfter(kFollowMilliseconds, lifetime, [this, showing] {
+        if (!shown || showing != showings || !controller) {
+            return;
+        }
+        controller->guiFollowFiles();
+        followLater(showing);
+    });
 }
 
 std::string QtProjectTab::getBuildConfiguration() {

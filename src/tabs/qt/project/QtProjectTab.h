@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/LifetimeGuard.h"
 #include "model/resources/ProjectDTO.h"
 #include "tabs/qt/SpecReadingNote.h"
 #include "ui/tabs/ProjectTab.h"
@@ -23,7 +25,8 @@ class AssetManager;
 
 // The overview page of one project: its folder, the ports its circuits use, whether its last build is up to date,
 // the build configuration, and the Build and Cancel buttons with the running build's status. It keeps no project
-// data: its controller pushes every status and receives the presses.
+// data: its controller pushes every status and receives the presses. While the page is shown, its controller follows
+// the project's files every second (see ProjectTabControllerBase::guiFollowFiles).
 class QtProjectTab : public QtTitledTab, public ProjectTab {
 public:
     QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTabControllerBase> controller,
@@ -34,7 +37,7 @@ public:
     QtProjectTab& operator=(const QtProjectTab&) = delete;
 
     void* getShowable() override;
-    void unload() override {}
+    void unload() override;
     void loaded() override;
     std::string getBuildConfiguration() override;
     void setStatus(ProjectTabStatusDTO status) override;
@@ -57,6 +60,8 @@ public:
     static constexpr const char* kReadingCircuits = spec_reading_note::kText;
     // What the port-use rows show while the project's folder is gone.
     static constexpr const char* kNotCounted = "Not counted";
+    // How often a shown page follows the project's files.
+    static constexpr int kFollowMilliseconds = 1000;
 
     std::unique_ptr<ProjectTabControllerBase> controller;
     AssetManager* manager;
@@ -82,4 +87,14 @@ public:
     std::unique_ptr<QtTextButtonWidget> cancelButton;
     std::unique_ptr<QtSelectorWidget> configurationSelector;
     std::unique_ptr<QtConfigurationWidgetBase> configurationRow;
+
+private:
+    // One look at the files, then the next a second later, for as long as this showing lasts.
+    void followLater(std::uint64_t showing);
+
+    // Moves on each time the page is shown or hidden, ending the looks of the last showing.
+    std::uint64_t showings = 0;
+    bool shown = false;
+    // Last: a look still pending finds the page gone.
+    LifetimeGuard lifetime;
 };
