@@ -32,7 +32,35 @@ double shiftOnAxis(double low, double high) {
     return std::max(low, std::min(0.0, high));
 }
 
+bool isFinite(const PlacedBox& box) {
+    return std::isfinite(box.centre.x) && std::isfinite(box.centre.y) && std::isfinite(box.width) &&
+           std::isfinite(box.height);
+}
+
 } // namespace
+
+std::optional<PlacedBox> boxAround(const std::vector<PlacedBox>& boxes) {
+    constexpr double none = std::numeric_limits<double>::infinity();
+    double left = none;
+    double top = none;
+    double right = -none;
+    double bottom = -none;
+    for (const PlacedBox& box : boxes) {
+        if (!isFinite(box)) {
+            continue;
+        }
+        const double halfWidth = std::abs(box.width) / 2.0;
+        const double halfHeight = std::abs(box.height) / 2.0;
+        left = std::min(left, box.centre.x - halfWidth);
+        right = std::max(right, box.centre.x + halfWidth);
+        top = std::min(top, box.centre.y - halfHeight);
+        bottom = std::max(bottom, box.centre.y + halfHeight);
+    }
+    if (left > right) {
+        return std::nullopt;
+    }
+    return PlacedBox{{(left + right) / 2.0, (top + bottom) / 2.0}, right - left, bottom - top};
+}
 
 Position<double> shiftOntoBoard(const std::vector<PlacedBox>& boxes, BoardDimensions extent, double gridStep) {
     constexpr double none = std::numeric_limits<double>::infinity();
@@ -40,8 +68,7 @@ Position<double> shiftOntoBoard(const std::vector<PlacedBox>& boxes, BoardDimens
     Room down{-none, none};
     bool any = false;
     for (const PlacedBox& box : boxes) {
-        if (!std::isfinite(box.centre.x) || !std::isfinite(box.centre.y) || !std::isfinite(box.width) ||
-            !std::isfinite(box.height)) {
+        if (!isFinite(box)) {
             continue;
         }
         any = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "editor/DesignBoard.h"
@@ -11,6 +12,9 @@ struct PlacedBox {
     double width = 0.0;
     double height = 0.0;
 };
+
+// The smallest box that holds every box whose place and size are finite numbers; none when no box is.
+std::optional<PlacedBox> boxAround(const std::vector<PlacedBox>& boxes);
 
 // The one shift that, applied to every box alike, brings each wholly onto a board that runs from (0, 0) to `extent`,
 // moving them as little as it can, so that boxes moved together keep their arrangement. Where they cannot all fit

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -181,6 +182,17 @@ WidgetBase* DesignGraphics::createWidget(unsigned index) {
     }
     item->attributes["Name"] = generateName(item->spec.shortName);
     return buildWidgetFromItem(*item);
+}
+
+std::vector<PlacedBox> DesignGraphics::drawnBoxes() {
+    std::vector<PlacedBox> boxes;
+    boxes.reserve(widgets.size());
+    for (const auto& entry : widgets) {
+        if (const std::optional<PlacedBox> box = entry.second->painter->drawnBox()) {
+            boxes.push_back(*box);
+        }
+    }
+    return boxes;
 }
 
 void DesignGraphics::keepOnBoard(const std::vector<WidgetBase*>& placed) {

@@ -96,6 +96,9 @@ public:
     std::string generateName(const std::string& prefix);
     // A new item of that catalogue entry with a fresh name, at the factory's position.
     WidgetBase* createWidget(unsigned index);
+    // The boxes that the board's drawing of the design covers, in design units: each widget's drawing (see
+    // WidgetPainter::drawnBox), and whatever else a kind of board draws of its items.
+    virtual std::vector<PlacedBox> drawnBoxes();
     // What a widget must keep within, from (0, 0), on a board with edges (the dashboard's, whose widgets would
     // otherwise lie where no one can reach them); none on a board without edges.
     virtual std::optional<BoardDimensions> getBoardExtent() { return std::nullopt; }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "editor/BoardExtent.h"
 #include "editor/EventPublishers.h"
 #include "model/items/DesignItem.h"
 
@@ -28,6 +31,9 @@ public:
     virtual void removeHint() = 0;
     // Takes the whole drawing off the board; afterwards the painter is only destroyed.
     virtual void erase() = 0;
+    // What the drawing covers on the board, in design units; none without an item. Here the item's box around its
+    // position, which a dashboard frame fills exactly; a painter that draws beyond it says so.
+    virtual std::optional<PlacedBox> drawnBox() const;
 
 protected:
     DesignItem* item = nullptr;

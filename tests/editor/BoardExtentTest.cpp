@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,37 @@ TEST(BoardExtent, TheShiftBringsEveryBoxOntoTheBoardAndMovesItAsLittleAsItCan) {
         const Position<double> shift = shiftOntoBoard(c.boxes, kBoard, c.step);
         EXPECT_DOUBLE_EQ(shift.x, c.shift.x) << c.name;
         EXPECT_DOUBLE_EQ(shift.y, c.shift.y) << c.name;
+    }
+}
+
+TEST(BoardExtent, TheBoxAroundHoldsEveryBoxThatHasAPlaceAndASize) {
+    struct Case {
+        std::string name;
+        std::vector<PlacedBox> boxes;
+        std::optional<PlacedBox> around;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<Case> cases{
+        {"one box", {{{5, -3}, 4, 2}}, PlacedBox{{5, -3}, 4, 2}},
+        {"a point", {{{5, -3}, 0, 0}}, PlacedBox{{5, -3}, 0, 0}},
+        {"side by side", {{{0, 0}, 10, 10}, {{20, 0}, 10, 10}}, PlacedBox{{10, 0}, 30, 10}},
+        {"one within another", {{{0, 0}, 40, 20}, {{5, 5}, 2, 2}}, PlacedBox{{0, 0}, 40, 20}},
+        {"on a diagonal, of other sizes", {{{-10, -5}, 4, 4}, {{30, 15}, 10, 2}}, PlacedBox{{11.5, 4.5}, 47, 23}},
+        {"a box without a place beside one", {{{nan, 0}, 4, 4}, {{1, 2}, 2, 2}}, PlacedBox{{1, 2}, 2, 2}},
+        {"a box of endless size beside one", {{{0, 0}, infinity, 4}, {{1, 2}, 2, 2}}, PlacedBox{{1, 2}, 2, 2}},
+        {"only boxes without a place", {{{nan, 0}, 4, 4}}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<PlacedBox> around = boxAround(c.boxes);
+        ASSERT_EQ(around.has_value(), c.around.has_value()) << c.name;
+        if (around) {
+            EXPECT_DOUBLE_EQ(around->centre.x, c.around->centre.x) << c.name;
+            EXPECT_DOUBLE_EQ(around->centre.y, c.around->centre.y) << c.name;
+            EXPECT_DOUBLE_EQ(around->width, c.around->width) << c.name;
+            EXPECT_DOUBLE_EQ(around->height, c.around->height) << c.name;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <limits>
 #include <string>
 #include <vector>
@@ -71,22 +72,37 @@ TEST_F(ModesTest, OtherPressesPlaceAndStayAndOtherEventsPlaceNothing) {
     EXPECT_FALSE(board.placeCursor);
 }
 
-TEST_F(ModesTest, ZoomToFitCentresOnThePositionsBoxAndReturnsToMove) {
+TEST_F(ModesTest, ZoomToFitCentresOnTheBoxAroundTheDrawnItemsAndReturnsToMove) {
+    struct Placed {
+        Position<double> at;
+        double width, height;
+        std::complex<double> orientation{1, 0};
+    };
     struct Case {
-        std::vector<Position<double>> positions;
+        std::string name;
+        std::vector<Placed> items;
         double x, y, zoom;
     };
-    // The view is 80 by 40 design units.
+    // The view is 80 by 40 design units; each fake drawing covers its item's box around the item's position.
     const std::vector<Case> cases{
-        {{}, 0, 0, 1.0},
-        {{{5, 7}}, 5, 7, 4 * 0.7},
-        {{{0, 0}, {20, 0}}, 10, 0, 4 * 0.7},
-        {{{-10, -5}, {30, 15}}, 10, 5, 2 * 0.7},
+        {"an empty circuit", {}, 0, 0, 1.0},
+        {"one wide item", {{{5, 7}, 40, 10}}, 5, 7, 2 * 0.7},
+        {"one tall item", {{{5, 7}, 8, 20}}, 5, 7, 2 * 0.7},
+        {"one item turned upright", {{{5, 7}, 20, 8, {0, 1}}}, 5, 7, 2 * 0.7},
+        {"two items in a row", {{{0, 0}, 10, 10}, {{20, 0}, 10, 10}}, 10, 0, 80.0 / 30 * 0.7},
+        {"a large item beside a small one", {{{0, 0}, 10, 10}, {{20, 0}, 30, 20}}, 15, 0, 2 * 0.7},
+        {"items on a diagonal", {{{-10, -5}, 4, 4}, {{30, 15}, 4, 4}}, 10, 5, 40.0 / 24 * 0.7},
+        {"an item without extent", {{{3, 4}, 0, 0}}, 3, 4, 4 * 0.7}, // as a box of 10 by 10
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::vector<DesignItem> items;
-        for (const Position<double>& p : c.positions) {
-            items.push_back(resistor("R" + std::to_string(items.size() + 1), p.x, p.y));
+        for (const Placed& p : c.items) {
+            DesignItem made = resistor("R" + std::to_string(items.size() + 1), p.at.x, p.at.y);
+            made.spec.width = p.width;
+            made.spec.height = p.height;
+            made.orientation = p.orientation;
+            items.push_back(made);
         }
         loadAndAttach(items);
         board.centred.clear();

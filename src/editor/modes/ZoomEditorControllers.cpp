@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "editor/BoardExtent.h"
 #include "editor/DesignBoard.h"
 #include "editor/DesignGraphics.h"
 #include "editor/EditorAdapters.h"
@@ -21,29 +23,13 @@ double fitZoom(DesignBoard& board, double width, double height) {
 
 void ZoomFitEditorController::start(EditorState) {
     DesignBoard* board = graphics.getBoard();
-    if (graphics.getWidgets().empty()) {
-        board->centerAt(0.0, 0.0, 1.0);
+    // The box around all that is drawn of the items, pins, names and texts with them, so that each is shown whole.
+    if (const std::optional<PlacedBox> box = boxAround(graphics.drawnBoxes())) {
+        const double width = box->width > 0.0 ? box->width : 10.0;
+        const double height = box->height > 0.0 ? box->height : 10.0;
+        board->centerAt(box->centre.x, box->centre.y, fitZoom(*board, width, height));
     } else {
-        double minX = 1e7;
-        double minY = 1e7;
-        double maxX = -1e7;
-        double maxY = -1e7;
-        for (const auto& entry : graphics.getWidgets()) {
-            const DesignItem& item = entry.second->item;
-            minX = std::min(minX, item.x);
-            minY = std::min(minY, item.y);
-            maxX = std::max(maxX, item.x);
-            maxY = std::max(maxY, item.y);
-        }
-        double width = std::abs(maxX - minX);
-        double height = std::abs(maxY - minY);
-        if (!(width > 0.0)) {
-            width = 10.0;
-        }
-        if (!(height > 0.0)) {
-            height = 10.0;
-        }
-        board->centerAt((minX + maxX) / 2.0, (minY + maxY) / 2.0, fitZoom(*board, width, height));
+        board->centerAt(0.0, 0.0, 1.0);
     }
     if (adapter != nullptr) {
         adapter->setState({0, 0});

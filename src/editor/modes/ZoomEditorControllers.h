@@ -6,7 +6,8 @@
 class CircuitEditorAdapter;
 class DesignGraphics;
 
-// Fits every item's position into the circuit board's view, then hands back to the move mode.
+// Fits every item's drawing whole into the circuit board's view, with a margin, then hands back to the move mode. An
+// empty circuit is shown at zoom 1 around the origin.
 class ZoomFitEditorController : public CircuitEditorController {
 public:
     explicit ZoomFitEditorController(DesignGraphics& graphics) : graphics(graphics) {}

@@ -13,6 +13,7 @@
 
 #include "editor/DesignEditorBase.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/SceneBox.h"
 #include "editor/qt/painters/BlockPainter.h"
 #include "editor/qt/painters/CircuitPainters.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -193,6 +194,16 @@ std::unique_ptr<Design> CircuitGraphics::getDesign() {
 
 DesignBoard* CircuitGraphics::getBoard() {
     return canvas;
+}
+
+std::vector<PlacedBox> CircuitGraphics::drawnBoxes() {
+    std::vector<PlacedBox> boxes = CircuitGraphicsBase::drawnBoxes();
+    for (const auto& node : nodes) {
+        if (const QGraphicsItem* marker = node->getMarker()) {
+            boxes.push_back(sceneBox(marker->sceneBoundingRect(), mPx()));
+        }
+    }
+    return boxes;
 }
 
 void CircuitGraphics::receiveEvent(NodePainter* node, WidgetEvent event) {

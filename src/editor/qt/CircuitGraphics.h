@@ -56,6 +56,8 @@ public:
     void refreshDesign() override;
     std::unique_ptr<Design> getDesign() override;
     DesignBoard* getBoard() override;
+    // Each widget's drawing, and the marker where its pads meet: an open pin's square reaches beyond the pin's end.
+    std::vector<PlacedBox> drawnBoxes() override;
     // Relayed later to the node receiver; dropped when the markers were rebuilt in between.
     void receiveEvent(NodePainter* node, WidgetEvent event) override;
     using CircuitGraphicsBase::receiveEvent;

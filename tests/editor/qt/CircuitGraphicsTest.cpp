@@ -7,8 +7,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <complex>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -17,6 +19,7 @@
 #include "BoardTestSupport.h"
 #include "GraphicsTestSupport.h"
 #include "PainterFixture.h"
+#include "editor/BoardExtent.h"
 #include "editor/qt/CircuitGraphics.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -287,6 +290,37 @@ TEST_F(CircuitGraphicsTest, EveryKindIsDrawnAsAPaintBeforeItsUpdateWouldHaveDraw
         painter->paint();
         EXPECT_EQ(widget->item, reference) << reference.spec.typeName;
         painter->erase();
+    }
+}
+
+// What a fit must show of an item is all that the board shows of it: its drawing with name and value, whichever way
+// it is turned, and the markers of its open pins.
+TEST_F(CircuitGraphicsTest, TheDrawnBoxesHoldAllThatTheBoardShowsOfEveryKind) {
+    const double mPx = static_cast<double>(theme().getmPx());
+    for (unsigned kind = 0; kind < catalogue.specs.size(); ++kind) {
+        for (const std::complex<double> orientation : {std::complex<double>{1, 0}, {0, 1}, {-1, 0}, {0, -1}}) {
+            DesignItem made = item(kind, "A_rather_long_name_" + std::to_string(kind), 7, -3);
+            made.orientation = orientation;
+            made.attributes["ShowValue"] = "true";
+            graphics->clearWidgets();
+            place(made);
+            graphics->refreshDesign();
+
+            QRectF shown;
+            for (const QGraphicsItem* shape : canvas.getScene()->items()) {
+                if (shape->isVisible()) {
+                    shown |= shape->sceneBoundingRect();
+                }
+            }
+            const std::optional<PlacedBox> box = boxAround(graphics->drawnBoxes());
+            ASSERT_TRUE(box.has_value());
+            const std::string what = made.spec.typeName + " turned " + std::to_string(orientation.real()) + "," +
+                                     std::to_string(orientation.imag());
+            EXPECT_NEAR(box->centre.x * mPx, shown.center().x(), 1e-6) << what;
+            EXPECT_NEAR(box->centre.y * mPx, shown.center().y(), 1e-6) << what;
+            EXPECT_NEAR(box->width * mPx, shown.width(), 1e-6) << what;
+            EXPECT_NEAR(box->height * mPx, shown.height(), 1e-6) << what;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QPen>
 
 #include "core/Logger.h"
+#include "editor/qt/SceneBox.h"
 #include "editor/qt/painters/PainterTheme.h"
 #include "editor/qt/painters/SchematicLineItem.h"
 #include "editor/qt/painters/SchematicTextItem.h"
@@ -245,6 +246,14 @@ void CanvasWidgetPainter::erase() {
     textItems.clear();
     nameItem = nullptr;
     valueItem = nullptr;
+}
+
+std::optional<PlacedBox> CanvasWidgetPainter::drawnBox() const {
+    if (boundary == nullptr) {
+        return std::nullopt;
+    }
+    const QRectF drawn = boundary->sceneBoundingRect() | boundary->mapRectToScene(boundary->childrenBoundingRect());
+    return sceneBox(drawn, mPx);
 }
 
 void CanvasWidgetPainter::receiveEvent(WidgetBoundary*, WidgetEvent event) {

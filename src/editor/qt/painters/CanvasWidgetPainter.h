@@ -45,6 +45,8 @@ public:
     void setHint() override;
     void removeHint() override;
     void erase() override;
+    // The boundary and every shape under it, texts and name included, as the scene bounds them; none once erased.
+    std::optional<PlacedBox> drawnBox() const override;
 
     virtual void createBoundary();
     virtual void paintBoundary();
