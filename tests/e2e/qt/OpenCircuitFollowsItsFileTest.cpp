@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGraphicsView>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CircuitDriving.h"
+#include "MessageReading.h"
+#include "StudioDriving.h"
+#include "StudioRun.h"
+#include "app/NavigationService.h"
+#include "editor/DesignGraphics.h"
+#include "editor/qt/CustomGraphicsView.h"
+#include "editor/qt/DesignBoardCanvas.h"
+#include "editor/qt/painters/CanvasWidgetPainter.h"
+#include "studio/qt/Builder.h"
+#include "studio/qt/QtUIBuilder.h"
+#include "support/FileClock.h"
+#include "support/StudioSettings.h"
+#include "support/TempDir.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
+#include "tabs/qt/circuit/QtItemConfigWindow.h"
+#include "widgets/qt/tree/QtTreeWidget.h"
+
+// A circuit's tab is open while another program (a version control pull, an editor) rewrites its file. The tab shows
+// the file as it now is within about a second and says so; an edit the user made on what the tab showed before is
+// not written over the new file, even when it is made in a part's window that was open all along; and undo does not
+// bring the old document back.
+
+namespace open_circuit_follows_its_file {
+
+namespace fs = std::filesystem;
+using namespace studio_test;
+
+constexpr int kTimeoutMs = 30000;
+
+// One part of a circuit file, as the studio writes it.
+std::string part(const std::string& type, const std::string& name, int x, int y) {
+    return "  - type_: " + type + "\n    x: " + std::to_string(x) + "\n    y: " + std::to_string(y) +
+           "\n    attributes:\n      orient: 1.000000+0.000000j\n      Name: " + name + "\n";
+}
+
+// The circuit the user opens: a resistor between two grounds, and an analog output whose port is not chosen yet.
+const std::string kOurs = std::string("is_main: true\nwidgets:\n") + part("Resistor", "R1", 10, 0) +
+                          part("Ground", "G1", 0, 5) + part("Ground", "G2", 20, 5) +
+                          part("AnalogOutput", "AO1", -20, 0);
+// What another program writes over it: a capacitor more.
+const std::string kTheirs = kOurs + part("Capacitor", "C7", 40, 0);
+// And later, a coil more.
+const std::string kLater = kTheirs + part("Inductor", "L3", 60, 0);
+
+class OpenCircuitFollowsItsFileTest : public testing::Test {
+protected:
+    OpenCircuitFollowsItsFileTest() { setenv("XDG_CONFIG_HOME", configHome.str().c_str(), 1); }
+
+    ostrel_test::TempDir configHome;
+    ostrel_test::TempDir place;
+};
+
+// The circuit's tab once it shows a part of that name and takes edits; null before.
+QtCircuitTab* tabShowing(Builder& builder, const std::vector<std::string>& path, const std::string& partName) {
+    QtCircuitTab* tab = circuitTakingEdits(builder, path);
+    return tab != nullptr && tab->getGraphics()->getWidgetByName(partName) != nullptr ? tab : nullptr;
+}
+
+// The middle of a part on the board, in global coordinates.
+QPoint partOnScreen(QtCircuitTab& tab, const std::string& partName) {
+    WidgetBase* widget = tab.getGraphics()->getWidgetByName(partName);
+    if (widget == nullptr) {
+        ADD_FAILURE() << "no part " << partName;
+        return {};
+    }
+    const auto& painter = dynamic_cast<const CanvasWidgetPainter&>(*widget->painter);
+    QGraphicsView* view = tab.getBoard()->getView();
+    return view->viewport()->mapToGlobal(view->mapFromScene(painter.getBoundary()->sceneBoundingRect().center()));
+}
+
+TEST_F(OpenCircuitFollowsItsFileTest, TheTabShowsTheFileAsItIsAndNoEditWritesOverAnotherProgramsChange) {
+    const fs::path alpha = place / "alpha";
+    const fs::path file = alpha / "circuit" / "main.yml";
+    ostrel_test::writeFile(file, kOurs);
+    ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()), ostrel_test::studioSettings({alpha}));
+    const std::vector<std::string> path{"projects", "alpha", "circuit", "main"};
+
+    Told refused;
+    Told changed;
+    std::string afterUndo;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        QtCircuitTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), "alpha", "main", tab));
+
+        // The user opens the output's window with a double click, to give it a port.
+        const QPoint output = partOnScreen(*tab, "AO1");
+        ASSERT_TRUE(pointerTo(output));
+        QTest::mouseMove(window.windowHandle(), window.mapFromGlobal(output));
+        QApplication::processEvents();
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, window.mapFromGlobal(output));
+        QtItemConfigWindow* properties = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (properties = shown<QtItemConfigWindow>()) != nullptr; }, kTimeoutMs))
+            << "the output's window did not open";
+
+        // Meanwhile another program rewrites the file; the user, who has not seen it, chooses a port and applies.
+        ASSERT_TRUE(ostrel_test::awaitFileClockPast(file));
+        ostrel_test::writeFile(file, kTheirs);
+        QComboBox* port = listOffering(properties, "Disabled");
+        ASSERT_NE(port, nullptr);
+        ASSERT_NO_FATAL_FAILURE(chooseFromList(port, "0"));
+        QPointer<QtItemConfigWindow> open(properties);
+        click(static_cast<QWidget*>(properties->applyButton->getShowable()));
+        ASSERT_TRUE(readAndClose(refused, kTimeoutMs, "follow-refused-save")) << "the refused edit was not told";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, kTimeoutMs));
+
+        // The tab shows what the other program wrote.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = tabShowing(builder, path, "C7")) != nullptr; }, kTimeoutMs))
+            << "the tab does not show the file as it is";
+        keepPicture(window, "follow-after-refused-save");
+
+        // Undo brings back nothing the file no longer holds.
+        key(tab->getBoard()->getView()->viewport(), Qt::Key_Z, Qt::ControlModifier);
+        QApplication::processEvents();
+        afterUndo = ostrel_test::readFile(file);
+
+        // Written again while the tab is shown: within about a second the tab shows it, and says so.
+        ASSERT_TRUE(ostrel_test::awaitFileClockPast(file));
+        ostrel_test::writeFile(file, kLater);
+        ASSERT_TRUE(readAndClose(changed, kTimeoutMs, "follow-changed")) << "the change was not told";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = tabShowing(builder, path, "L3")) != nullptr; }, kTimeoutMs))
+            << "the tab does not show the file as it is";
+        keepPicture(window, "follow-after-change");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(refused.title, "Cannot save");
+    EXPECT_EQ(refused.text, "Cannot save " + file.string() +
+                                ": another program changed the file after it was read here. Nothing was written, so "
+                                "its change is kept. The tab now shows the file as it is: make the edit again there.");
+    EXPECT_EQ(afterUndo, kTheirs);
+    EXPECT_EQ(changed.title, "Changed by another program");
+    EXPECT_EQ(changed.text, file.string() + " was changed by another program. Its tab now shows the file as it is; "
+                                            "what was done in the tab before can no longer be undone.");
+    EXPECT_EQ(ostrel_test::readFile(file), kLater);
+}
+
+} // namespace open_circuit_follows_its_file
