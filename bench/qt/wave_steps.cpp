@@ -41,6 +41,18 @@
 //                                                  OSTREL_BENCH_STUDIO=1 opens the log in the whole studio instead, a
 //                                                  project holding it loaded at start.
 //
+//   bench_wave_steps --closes FILE LANES RATE [RUNS]
+//                                                  the window's wait on closing the log's tab while its waves are read
+//                                                  back from a slow disk, in RUNS fresh processes (1), as root: each
+//                                                  shows the log, gives its pages back to the system, holds its reads
+//                                                  from FILE's disk to RATE a second (the block I/O controller, in a
+//                                                  control group of its own), is shrunk to 1400 x 1000 and, once the
+//                                                  waves for that are being read, closes the tab. Each line gives the
+//                                                  window's longest wait from the close until the tab had gone (the
+//                                                  run's own ticks, every 10 ms), and when it had; the last line their
+//                                                  p50 and the largest. FILE lies on a disk the controller can hold (a
+//                                                  loop device); with OSTREL_BENCH_STUDIO=1, TMPDIR on the same disk.
+//
 // With OSTREL_BENCH_PICTURE=FILE.png in the environment, each run saves what the display shows of its window at the
 // end.
 //
@@ -62,6 +74,8 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +88,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -85,6 +100,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -234,9 +250,13 @@ private:
 // "pageout" (the log's pages given back), "trace" (see PaintTrace) and "quit".
 class Answers {
 public:
-    Answers(QtLogTab& tab, Log& log, const PaintTrace& trace)
-        : tab_(tab), log_(log), trace_(trace), input_(STDIN_FILENO, QSocketNotifier::Read) {
+    // `close` closes the tab as the run closes it; `gone` tells once it has gone. Nothing but "quit" is asked after.
+    Answers(QtLogTab& tab, Log& log, const PaintTrace& trace, std::function<void()> close, std::function<bool()> gone)
+        : tab_(tab), log_(log), trace_(trace), input_(STDIN_FILENO, QSocketNotifier::Read), close_(std::move(close)),
+          gone_(std::move(gone)) {
         QObject::connect(&input_, &QSocketNotifier::activated, [this] { read(); });
+        ticks_.setInterval(10);
+        QObject::connect(&ticks_, &QTimer::timeout, [this] { tick(); });
     }
 
 private:
@@ -332,11 +352,32 @@ private:
             std::printf("pageout %d\n", done);
         } else if (question == "trace") {
             std::fputs(trace_.line().c_str(), stdout);
+        } else if (question == "close") {
+            // "closed WAIT GONE": the longest wait of the window's thread from the close until the tab had gone (ms),
+            // and when it had.
+            closing_.start();
+            lastTick_ = 0;
+            longest_ = 0;
+            ticks_.start();
+            close_();
+            tick();
+            return;
         } else if (question == "quit") {
             std::printf("bye\n");
             QCoreApplication::quit();
         }
         std::fflush(stdout);
+    }
+    // A turn of the window's thread during a close.
+    void tick() {
+        const qint64 now = closing_.elapsed();
+        longest_ = std::max(longest_, now - lastTick_);
+        lastTick_ = now;
+        if (gone_()) {
+            ticks_.stop();
+            std::printf("closed %lld %lld\n", static_cast<long long>(longest_), static_cast<long long>(now));
+            std::fflush(stdout);
+        }
     }
 
     QtLogTab& tab_;
@@ -344,6 +385,12 @@ private:
     const PaintTrace& trace_;
     QSocketNotifier input_;
     std::string line_;
+    std::function<void()> close_;
+    std::function<bool()> gone_;
+    QTimer ticks_;
+    QElapsedTimer closing_;
+    qint64 lastTick_ = 0;
+    qint64 longest_ = 0;
 };
 
 int show(int argc, char** argv, const char* path, std::size_t lanes, Held held, int settleMilliseconds) {
@@ -418,7 +465,8 @@ int show(int argc, char** argv, const char* path, std::size_t lanes, Held held, 
     std::fflush(stdout);
     const PaintTrace trace(window, viewer);
     // The event loop as the studio runs it: idle between the driver's inputs.
-    Answers answers(*tab, *log, trace);
+    Answers answers(
+        *tab, *log, trace, [&tab] { tab.reset(); }, [&tab] { return !tab; });
     QApplication::exec();
     tab.reset();
     return 0;
@@ -479,7 +527,16 @@ int showInStudio(int argc, char** argv, const char* path, std::size_t lanes, int
                 waveTop.y(), window.width() - waveTop.x(), column->height());
     std::fflush(stdout);
     const PaintTrace trace(window, viewer);
-    Answers answers(*tab, *log, trace);
+    // Closed as removing its project closes it: let go of by the tab cache, the welcome tab shown.
+    NavigationService& navigation = builder.getNavigationService();
+    const std::weak_ptr<TabBase> shownTab = navigation.getTabCache().get(logPath);
+    Answers answers(
+        *tab, *log, trace,
+        [&] {
+            navigation.getTabCache().removeByPrefix(logPath);
+            navigation.navigateToWelcome();
+        },
+        [&shownTab] { return shownTab.expired(); });
     QApplication::exec();
     return 0;
 }
@@ -566,6 +623,7 @@ public:
         return next();
     }
     bool started() const { return spawned_ && output_ != nullptr; }
+    pid_t pid() const { return child_; }
 
 private:
     pid_t child_ = 0;
@@ -1024,6 +1082,146 @@ int returnRepeatedly(const char* path, std::size_t lanes, int runs, int settleMi
     return failed == 0 && static_cast<int>(drawn.size()) == runs ? 0 : 1;
 }
 
+// ---- Closing the tab while its waves are read back from a slow disk ----
+
+// Reads of a process from a disk held to a number a second, by a control group of its own (the block I/O controller);
+// `whyNot` says why not where that cannot be had.
+class HeldReads {
+public:
+    HeldReads(const std::filesystem::path& file, unsigned perSecond) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) != 0) {
+            whyNot = "no " + file.string();
+            return;
+        }
+        disk_ = std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
+        unified_ = std::filesystem::exists("/sys/fs/cgroup/cgroup.controllers");
+        const std::filesystem::path base = unified_ ? "/sys/fs/cgroup" : "/sys/fs/cgroup/blkio";
+        group_ = base / ("ostrel-bench-reads-" + std::to_string(::getpid()));
+        std::error_code error;
+        if (!std::filesystem::create_directory(group_, error)) {
+            whyNot = "no control group at " + group_.string() + " (as root?): " + error.message();
+            group_.clear();
+            return;
+        }
+        if (!limit(perSecond)) {
+            whyNot = "reads from " + file.string() + " (disk " + disk_ + ") cannot be held: not on a disk of its own";
+        }
+    }
+    ~HeldReads() {
+        if (!group_.empty()) {
+            std::error_code error;
+            std::filesystem::remove(group_, error);
+        }
+    }
+    HeldReads(const HeldReads&) = delete;
+    HeldReads& operator=(const HeldReads&) = delete;
+
+    // 0: as fast as the disk goes.
+    bool limit(unsigned perSecond) {
+        if (unified_) {
+            return write("io.max", disk_ + " riops=" + (perSecond == 0 ? "max" : std::to_string(perSecond)));
+        }
+        return write("blkio.throttle.read_iops_device", disk_ + " " + std::to_string(perSecond));
+    }
+    bool take(pid_t pid) { return write("cgroup.procs", std::to_string(pid)); }
+
+    std::string whyNot;
+
+private:
+    bool write(const char* name, const std::string& text) const {
+        std::ofstream out(group_ / name);
+        out << text << std::flush;
+        return static_cast<bool>(out);
+    }
+
+    std::string disk_;
+    bool unified_ = false;
+    std::filesystem::path group_;
+};
+
+struct Close {
+    double waited = 0.0; // ms, the window's longest wait from the close until the tab had gone
+    double gone = 0.0;   // ms to the tab gone
+    std::string error;
+};
+
+constexpr int kReadingBoundMilliseconds = 20000;
+
+Close closeOnce(const std::filesystem::path& file, std::size_t lanes, unsigned perSecond) {
+    Close result;
+    HeldReads held(file, 0);
+    if (!held.whyNot.empty()) {
+        result.error = held.whyNot;
+        return result;
+    }
+    ShownLog shown(file, lanes, Held::Mapped, 500);
+    unsigned long long window = 0;
+    int ignored = 0;
+    bench_damage::WindowDriver::Area waves;
+    if (!shown.started() ||
+        std::sscanf(shown.next().c_str(), "window %llu %d %d %d %d %d %d %d %d %d %d", &window, &ignored, &ignored,
+                    &ignored, &ignored, &ignored, &ignored, &waves.x, &waves.y, &waves.width, &waves.height) != 11) {
+        result.error = "the log was not shown";
+        return result;
+    }
+    bench_damage::WindowDriver driver(static_cast<std::uint32_t>(window));
+    if (!driver.ok()) {
+        result.error = "the display offers no damage or test extension";
+        return result;
+    }
+    driver.lastDrawingBeforeQuiet(kQuietMilliseconds, kStepTimeoutMilliseconds);
+    if (!held.take(shown.pid()) || !held.limit(perSecond)) {
+        result.error = "the run's reads could not be held to " + std::to_string(perSecond) + " a second";
+        return result;
+    }
+    if (shown.ask("pageout") != "pageout 0\n") {
+        result.error = "the log's pages could not be given back";
+        return result;
+    }
+    driver.resize(kWidth - kNarrower, kHeight);
+    const std::int64_t bound =
+        bench_damage::monotonicNanoseconds() + static_cast<std::int64_t>(kReadingBoundMilliseconds) * 1000000;
+    bool reading = false;
+    while (!(reading = shown.ask("reading") == "reading 1\n") && bench_damage::monotonicNanoseconds() < bound) {
+        driver.pause(10);
+    }
+    if (!reading) {
+        held.limit(0);
+        result.error = "the waves for the new size read nothing from the disk";
+        return result;
+    }
+    long long waited = 0;
+    long long gone = 0;
+    const std::string closed = shown.ask("close");
+    // What the closed tab's frames still read goes as fast as the disk goes.
+    held.limit(0);
+    if (std::sscanf(closed.c_str(), "closed %lld %lld", &waited, &gone) != 2) {
+        result.error = "the tab was not closed: " + closed;
+        return result;
+    }
+    result.waited = static_cast<double>(waited);
+    result.gone = static_cast<double>(gone);
+    return result;
+}
+
+int closeRepeatedly(const char* path, std::size_t lanes, unsigned perSecond, int runs) {
+    std::vector<double> waits;
+    for (int i = 0; i < runs; ++i) {
+        const Close run = closeOnce(path, lanes, perSecond);
+        if (!run.error.empty()) {
+            std::fprintf(stderr, "run %d: %s\n", i + 1, run.error.c_str());
+            return 1;
+        }
+        waits.push_back(run.waited);
+        std::printf("run %d, %u reads a second: the window waited %.0f ms on the close, the tab gone after %.0f ms\n",
+                    i + 1, perSecond, run.waited, run.gone);
+        std::fflush(stdout);
+    }
+    std::printf("%u reads a second: %s\n", perSecond, summary("the window's wait on the close", waits).c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1058,6 +1256,11 @@ int main(int argc, char** argv) {
         return returnRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10), argc >= 5 ? std::atoi(argv[4]) : 1,
                                 argc >= 6 ? std::atoi(argv[5]) : 0, argc >= 8 && std::strcmp(argv[7], "steps") == 0,
                                 shrunkWidth, shrunkHeight);
+    }
+    if (argc >= 5 && argc <= 6 && std::strcmp(argv[1], "--closes") == 0) {
+        return closeRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10),
+                               static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)),
+                               argc == 6 ? std::atoi(argv[5]) : 1);
     }
     if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--every-way") == 0) {
         return stepEveryWay(argc == 3 ? std::atoi(argv[2]) : 1);

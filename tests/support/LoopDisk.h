@@ -32,6 +32,10 @@ public:
     const std::string& deviceNumbers() const { return numbers_; }
     // Every read of the device fails from now on.
     void cut();
+    // Holds this process's reads from the disk to `perSecond` a second (0: as fast as it goes), through a control group
+    // of its own that the whole process moves into (the block I/O controller's); the process moves back when the disk
+    // goes. False, with why, where reads cannot be held here.
+    bool slowReads(unsigned perSecond, std::string& whyNot);
 
 private:
     std::filesystem::path root_;
@@ -39,6 +43,9 @@ private:
     std::filesystem::path mounted_;
     std::string numbers_;
     std::string whyNot_;
+    // The control group holding the process's reads, and the one it came from.
+    std::filesystem::path slowGroup_;
+    std::filesystem::path ownGroup_;
     bool mountedNow_ = false;
     pid_t keeper_ = -1;
     int keeperInput_ = -1;

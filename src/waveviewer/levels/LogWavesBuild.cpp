@@ -1,19 +1,29 @@
 #include "waveviewer/levels/LogWavesBuild.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <new>
 #include <tuple>
 #include <utility>
 
 #include "core/system/BackgroundPriority.h"
+#include "core/system/FinishingThreads.h"
 #include "core/system/UsableProcessors.h"
 #include "waveviewer/LogWaves.h"
 #include "waveviewer/levels/LevelsPass.h"
 
 namespace wave_viewer {
+
+struct LogWavesBuild::Shared {
+    BuildControl control;
+    std::mutex mutex;
+    std::condition_variable left;
+    std::size_t released = 0;
+};
 
 namespace {
 
@@ -94,7 +104,8 @@ std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const L
 }
 
 LogWavesBuild::LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads)
-    : log_(log), recipe_(std::move(recipe)), waves_(log.signals.size()), signalCount_(log.signals.size()) {
+    : log_(log), recipe_(std::move(recipe)), waves_(log.signals.size()), signalCount_(log.signals.size()),
+      shared_(std::make_shared<Shared>()), control_(shared_->control) {
     for (const LogSignal& signal : log_.signals) {
         totalUnits_ += unitsOf(signal);
     }
@@ -128,31 +139,50 @@ LogWavesBuild::LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads
     const std::size_t workers = std::min(count, shares_.size());
     workers_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) {
-        workers_.emplace_back([this] { work(); });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([this, shared = shared_, ended]() mutable {
+            // The build takes every processor for seconds; the window must still answer at once meanwhile.
+            lowerThisThreadBelowTheWindow();
+            std::vector<ValueExtremes::RecordsFill> fills = work();
+            {
+                const std::lock_guard<std::mutex> lock(shared->mutex);
+                ++shared->released;
+            }
+            shared->left.notify_all();
+            // Nothing of the build from here on: the records own what they read and write.
+            for (ValueExtremes::RecordsFill& fill : fills) {
+                fill.run(&shared->control);
+            }
+            fills.clear();
+            shared.reset();
+            ended->store(true);
+        });
+        workers_.push_back({std::move(thread), std::move(ended)});
     }
 }
 
 LogWavesBuild::~LogWavesBuild() {
     control_.stop();
-    join();
+    {
+        std::unique_lock<std::mutex> lock(shared_->mutex);
+        shared_->left.wait(lock, [this] { return shared_->released == workers_.size(); });
+    }
+    for (Worker& worker : workers_) {
+        finishing_threads::hand(std::move(worker.thread), std::move(worker.ended));
+    }
 }
 
-void LogWavesBuild::work() {
-    // The build takes every processor for seconds; the window must still answer at once meanwhile.
-    lowerThisThreadBelowTheWindow();
+std::vector<ValueExtremes::RecordsFill> LogWavesBuild::work() {
     // The records of the tables of extremes of this worker's waves, made once every share is taken: the waves are
     // shown without them, a little slower to zoom until they are complete.
     std::vector<ValueExtremes::RecordsFill> fills;
     for (;;) {
         const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
         if (control_.stopRequested()) {
-            return;
+            return {};
         }
         if (index >= shares_.size()) {
-            for (ValueExtremes::RecordsFill& fill : fills) {
-                fill.run(&control_);
-            }
-            return;
+            return fills;
         }
         const std::vector<std::size_t>& share = shares_[index];
         std::vector<const LogSignal*> signals;
@@ -168,17 +198,9 @@ void LogWavesBuild::work() {
                 waves_[share[j]] = std::move(prepared[j]);
             }
         } catch (const BuildControl::Stopped&) {
-            return;
+            return {};
         }
         prepared_.fetch_add(share.size(), std::memory_order_release);
-    }
-}
-
-void LogWavesBuild::join() {
-    for (std::thread& worker : workers_) {
-        if (worker.joinable()) {
-            worker.join();
-        }
     }
 }
 

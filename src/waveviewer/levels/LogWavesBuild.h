@@ -53,8 +53,11 @@ std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const L
 
 // Prepares the waves of every signal of a log on worker threads from construction on: the signals are shared out
 // among the workers, each worker preparing its share in one pass over the records. The log must outlive the build.
-// The GUI thread polls `isFinished` and then takes the waves; going, the build asks its workers to stop and joins
-// them, which takes no longer than a worker needs to notice (a fraction of a second).
+// The GUI thread polls `isFinished` and then takes the waves. Going, the build asks its workers to stop and waits until
+// each has let go of the log and of the build, which takes no longer than a worker needs to notice (a fraction of a
+// second); a worker making the records of the tables of extremes owns what it reads and writes, so the build waits
+// for none of those, which read the log's pages back from its disk if the system took them: each ends at its next look
+// or with its read, and is joined off the caller's thread (see finishing_threads).
 class LogWavesBuild {
 public:
     // `threads` 0: one per processor this process may run on, at most one per signal.
@@ -76,8 +79,9 @@ public:
     std::vector<PreparedWave> take();
 
 private:
-    void work();
-    void join();
+    struct Shared;
+    // Prepares the shares it takes, and gives the records to make once none is left; none once asked to stop.
+    std::vector<ValueExtremes::RecordsFill> work();
 
     const Log& log_;
     WaveRecipe recipe_;
@@ -86,10 +90,16 @@ private:
     // The signals' indices, a worker's share each; every share views one time column.
     std::vector<std::vector<std::size_t>> shares_;
     std::uint64_t totalUnits_ = 0;
-    BuildControl control_;
+    // The stop, and the workers that have let go of the log and the build: shared with the workers.
+    std::shared_ptr<Shared> shared_;
+    BuildControl& control_;
     std::atomic<std::size_t> next_{0};
     std::atomic<std::size_t> prepared_{0};
-    std::vector<std::thread> workers_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended; // set by the thread as it returns
+    };
+    std::vector<Worker> workers_;
 };
 
 } // namespace wave_viewer

@@ -1,8 +1,10 @@
 #include "waveviewer/qt/QtWaveViewer.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QIcon>
+#include <QMetaObject>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -21,14 +23,6 @@ using namespace wave_viewer;
 namespace {
 
 constexpr double LOG_ZOOM_STEP = 0.26236426446749106; // ln 1.3
-
-// The workers of the frames made off the window's thread, apart from those the window's own frames share: each of them
-// waits on the disk, and a frame of the window's must never wait for them. Four lanes side by side give the disk
-// several reads to serve at once.
-FrameWorkers& diskFrameWorkers() {
-    static FrameWorkers workers(3);
-    return workers;
-}
 
 long long microsecondsSince(std::chrono::system_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now() - start).count() /
@@ -307,10 +301,13 @@ void QtWaveViewer::refreshWaves(WaveLane& lane) {
     lane.refreshWaves();
 }
 
-void QtWaveViewer::readPagesWith(FramePages::AtHand atHand, FramePages::OffThread offThread) {
-    pages_ = std::make_unique<FramePages>(std::move(atHand), std::move(offThread), [this](std::function<void()> later) {
-        assetManager->executeAfter(0, lifetime, std::move(later));
-    });
+void QtWaveViewer::readPagesFrom(std::shared_ptr<const LeasedMapping> mapping) {
+    pages_ = std::make_unique<FramePages>(
+        std::move(mapping),
+        [this](std::function<void()> later) { assetManager->executeAfter(0, lifetime, std::move(later)); },
+        [](std::function<void()> shown) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(shown), Qt::QueuedConnection);
+        });
     for (const auto& lane : waveLanes) {
         takeOverFrames(*lane);
     }
@@ -357,36 +354,40 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
     }
 }
 
-void QtWaveViewer::makeFramesOffThread() {
-    if (!pages_ || pages_->running() || waiting_.empty() || closing) {
-        return;
-    }
+std::vector<WaveLane*> QtWaveViewer::stillInSight(std::vector<WaveLane*>& asked) {
+    std::vector<WaveLane*> lanes;
     for (const auto& lane : waveLanes) {
-        if (std::find(waiting_.begin(), waiting_.end(), lane.get()) == waiting_.end()) {
+        if (std::find(asked.begin(), asked.end(), lane.get()) == asked.end()) {
             continue;
         }
-        // Out of sight since: made as it comes back.
         if (!inSight(*lane)) {
             lane->markStale(false);
             continue;
         }
-        lane->aimWaves();
-        offThread_.push_back(lane.get());
+        lanes.push_back(lane.get());
     }
-    waiting_.clear();
+    asked.clear();
+    return lanes;
+}
+
+void QtWaveViewer::makeFramesOffThread() {
+    if (!pages_ || pages_->running() || waiting_.empty() || closing) {
+        return;
+    }
+    offThread_ = stillInSight(waiting_);
     if (offThread_.empty()) {
         return;
     }
-    // A stop waits for the lanes under way.
-    pages_->run(
-        [lanes = offThread_](const std::atomic<bool>& stop) {
-            diskFrameWorkers().run(lanes.size(), [&](std::size_t k) {
-                if (!stop) {
-                    lanes[k]->prepareWaves();
-                }
-            });
-        },
-        [this] { showFramesMadeOffThread(); });
+    // Each lane's waves for its view as it now stands, owning what they read: the viewer may go before they are made.
+    std::vector<std::function<void()>> lanes;
+    for (WaveLane* lane : offThread_) {
+        lane->aimWaves();
+        lanes.push_back(lane->preparation());
+    }
+    pages_->run(std::move(lanes), [this] { showFramesMadeOffThread(); });
+    if (readingPagesChanged) {
+        readingPagesChanged();
+    }
 }
 
 void QtWaveViewer::showFramesMadeOffThread() {
@@ -394,22 +395,27 @@ void QtWaveViewer::showFramesMadeOffThread() {
     if (closing) {
         return;
     }
-    LanePaintBatch batch;
-    for (WaveLane* lane : made) {
-        batch.hold(*lane);
-        lane->applyWaves();
-    }
-    // Those asked for meanwhile, for their views as they now stand.
-    std::vector<WaveLane*> again;
-    for (WaveLane* lane : std::exchange(waiting_, {})) {
-        if (inSight(*lane)) {
+    {
+        LanePaintBatch batch;
+        for (WaveLane* lane : made) {
             batch.hold(*lane);
-            again.push_back(lane);
-        } else {
-            lane->markStale(false);
+            lane->applyWaves();
         }
+        // Those asked for meanwhile, for their views as they now stand.
+        std::vector<WaveLane*> again;
+        for (WaveLane* lane : std::exchange(waiting_, {})) {
+            if (inSight(*lane)) {
+                batch.hold(*lane);
+                again.push_back(lane);
+            } else {
+                lane->markStale(false);
+            }
+        }
+        refreshLanes(again);
     }
-    refreshLanes(again);
+    if (readingPagesChanged && !readingPages()) {
+        readingPagesChanged();
+    }
 }
 
 void QtWaveViewer::refreshResized() {
@@ -418,20 +424,10 @@ void QtWaveViewer::refreshResized() {
         resized_.clear();
         return;
     }
-    std::vector<WaveLane*> lanes;
-    for (const auto& lane : waveLanes) {
-        if (std::find(resized_.begin(), resized_.end(), lane.get()) == resized_.end()) {
-            continue;
-        }
-        // Out of sight since: brought up to date as it comes back.
-        if (!inSight(*lane)) {
-            lane->markStale(false);
-            continue;
-        }
+    const std::vector<WaveLane*> lanes = stillInSight(resized_);
+    for (WaveLane* lane : lanes) {
         lane->catchUp();
-        lanes.push_back(lane.get());
     }
-    resized_.clear();
     refreshLanes(lanes);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/LifetimeGuard.h"
+#include "core/system/LeasedMapping.h"
 #include "ui/AssetManager.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
 #include "ui/UIShowable.h"
@@ -111,12 +112,14 @@ public:
     // Whether the waves' numbers can no longer be read (the disk of the log they come from failed), for a log read in
     // place: the lanes then draw nothing of them, and the measurements say nothing.
     std::function<bool()> unreadable;
-    // For waves read in place from a mapped file: whether the pages a frame reads are in memory, and where the frames
-    // whose pages are not are made, off the window's thread; the lanes show what they showed until those frames are
-    // made (see FramePages). The caller stops and joins a work under way before the viewer goes.
-    void readPagesWith(wave_viewer::FramePages::AtHand atHand, wave_viewer::FramePages::OffThread offThread);
+    // For waves read in place from the mapped file: a frame whose pages are not all in memory is made on the viewer's
+    // own workers, off the window's thread; the lanes show what they showed until it is made (see FramePages). The
+    // viewer goes at once whatever those workers still read.
+    void readPagesFrom(std::shared_ptr<const LeasedMapping> mapping);
     // Whether frames are being made off the window's thread, reading pages back from the disk.
     bool readingPages() const { return pages_ && pages_->running(); }
+    // Told on the window's thread when frames begin or end being made off it (readingPages).
+    std::function<void()> readingPagesChanged;
 
 private:
     // Last, so that it goes first: deferred calls of the viewer die with it.
@@ -128,6 +131,9 @@ private:
     void refreshLanes(const std::vector<wave_viewer::WaveLane*>& lanes);
     // The lanes a new size changed, refreshed together: on the next turn, or before any lane paints.
     void refreshResized();
+    // The lanes of `asked` still in sight, in the viewer's order; those gone out of sight since are marked stale, to be
+    // brought up to date as they come back. `asked` is emptied.
+    std::vector<wave_viewer::WaveLane*> stillInSight(std::vector<wave_viewer::WaveLane*>& asked);
     // The lane's frames made by the viewer, which knows whether their pages are in memory.
     void takeOverFrames(wave_viewer::WaveLane& lane);
     // The lane's frame waits for its pages, once.

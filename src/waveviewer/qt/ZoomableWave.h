@@ -45,7 +45,8 @@ namespace wave_viewer {
 // spike from it runs to the view's top or bottom edge where the infinity lies (see columnPoints).
 //
 // The items are made without parent; whoever puts the wave into a lane adds them to the lane's scene, which then owns
-// them. Items that never joined a scene go with the wave.
+// them. Items that never joined a scene go with the wave. Once the scene has deleted its items, the wave touches no
+// item any more: what still makes a frame of it off the window's thread may let it go there.
 class ZoomableWave {
 public:
     // Takes a wave prepared already, its pyramid built (on a worker; see LogWavesBuild), and shows the first view.

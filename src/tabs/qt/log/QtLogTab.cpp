@@ -66,19 +66,10 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
                 }
             });
         });
-        // A frame that would read pages the system took back since the open is made off the window's thread.
-        pageReader =
-            std::make_unique<LogPageReader>(log->mappedFile, [guard = lifetime.watch()](std::function<void()> later) {
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, later = std::move(later)] {
-                    if (guard.lock()) {
-                        later();
-                    }
-                });
-            });
-        viewer->readPagesWith([this](const wave_viewer::ColumnReads& reads) { return pageReader->atHand(reads); },
-                              [this](wave_viewer::FramePages::Work work, std::function<void()> done) {
-                                  readPages(std::move(work), std::move(done));
-                              });
+        // A frame that would read pages the system took back since the open is made off the window's thread; a read
+        // that lasts says so.
+        viewer->readPagesFrom(log->mappedFile);
+        viewer->readingPagesChanged = [this] { readingPagesChanged(); };
         readingNote =
             makeNote("Reading the log back from its disk: the waves are drawn once it is read.", "readingNote", view);
         readingNote->hide();
@@ -97,9 +88,9 @@ QtLogTab::~QtLogTab() {
     if (resource && resource->resource) {
         ostrel::log << ostrel::DEBUG << "Destroying log tab for " << resource->resource->path.getUrl() << std::endl;
     }
-    // The workers and the read of the log's pages stop and are joined before the log they read goes.
+    // The workers stop and are joined before the log they read goes; frames still read from its disk own what they
+    // read, and the tab waits for none of them.
     build.reset();
-    pageReader.reset();
     prepared.clear();
     palette.clear();
     viewer.reset();
@@ -129,24 +120,22 @@ bool QtLogTab::unreadable() const {
     return lost || (log != nullptr && log->mappedFile && log->mappedFile->unreadable());
 }
 
-void QtLogTab::readPages(wave_viewer::FramePages::Work work, std::function<void()> done) {
+void QtLogTab::readingPagesChanged() {
+    if (!viewer || !viewer->readingPages()) {
+        if (readingNote) {
+            readingNote->hide();
+        }
+        return;
+    }
     const unsigned round = ++pageReads;
-    readingPages = true;
     // A quick read says nothing: the waves follow before the note would be read.
     assetManager->executeAfter(kReadingNoteMilliseconds, lifetime, [this, round] {
-        if (readingPages && round == pageReads && readingNote) {
+        if (viewer && viewer->readingPages() && round == pageReads && readingNote) {
             readingNote->adjustSize();
             readingNote->move(0, 0);
             readingNote->raise();
             readingNote->show();
         }
-    });
-    pageReader->run(std::move(work), [this, done = std::move(done)] {
-        readingPages = false;
-        if (readingNote) {
-            readingNote->hide();
-        }
-        done();
     });
 }
 
@@ -391,20 +380,14 @@ void QtLogTab::letGoOfWaves() {
         return;
     }
     // The waves' levels and extremes, gigabytes for a large log, are freed on a thread of their own: freeing them
-    // here would keep the window waiting. The viewer, without them, goes at once; nothing draws it any more.
-    // A read of its pages under way ends after its piece: nothing reads the file once it is let go of.
-    pageReader.reset();
-    readingPages = false;
+    // here would keep the window waiting. The viewer goes at once, its lanes' drawings with it; nothing draws it any
+    // more. A frame still read from the disk for it owns its waves: they go with the last of it and of this.
     if (readingNote) {
         readingNote->hide();
     }
     auto levels = std::make_unique<WavesLetGo>();
     for (const std::unique_ptr<wave_viewer::WaveLane>& lane : viewer->waveLanes) {
-        for (const std::shared_ptr<wave_viewer::ZoomableWave>& wave : lane->waves) {
-            levels->downsamplers.push_back(std::move(wave->downsampler));
-            levels->extremes.push_back(std::move(wave->extremes));
-            levels->waves.push_back(std::move(wave->wave));
-        }
+        levels->waves.insert(levels->waves.end(), lane->waves.begin(), lane->waves.end());
     }
     viewer.reset();
     // The log's own views of its file, and the file: nothing reads them any more (the workers are joined, the viewer

@@ -14,7 +14,6 @@
 #include "core/LifetimeGuard.h"
 #include "core/system/LeasedMapping.h"
 #include "model/resources/ResourceDTO.h"
-#include "tabs/log/LogPageReader.h"
 #include "tabs/log/LogRefusals.h"
 #include "tabs/qt/log/LogLoadingPage.h"
 #include "ui/AssetManager.h"
@@ -122,14 +121,11 @@ private:
     void letGoOfWaves();
     // Whether the log is no longer shown, or can no longer be read (its disk failed).
     bool unreadable() const;
-    // Makes frames that read pages of a log read in place back from its disk, off the window's thread, saying so on the
-    // tab when that takes a while; `done` once they are made.
-    void readPages(wave_viewer::FramePages::Work work, std::function<void()> done);
-
-    std::unique_ptr<LogPageReader> pageReader;
-    // The reads of pages so far, and whether one is under way.
+    // Says over the tab, once a read of the log's pages back from its disk for the waves has lasted a while, that it is
+    // under way; no more once it has ended.
+    void readingPagesChanged();
+    // The reads of pages so far.
     unsigned pageReads = 0;
-    bool readingPages = false;
 
     Log* log = nullptr;
     std::unique_ptr<wave_viewer::LogWavesBuild> build;
@@ -141,12 +137,10 @@ private:
     bool lost = false;
     // Told, on the window's thread, when the mapped file's numbers are lost.
     LeasedMapping::Watch lostWatch;
-    // What the waves of a lost log held, freed on `freeing`, which the tab joins; the views of the file first, last
-    // the levels.
+    // What the waves of a lost log held, freed on `freeing`, which the tab joins (or by the last frame still read for
+    // them).
     struct WavesLetGo {
-        std::vector<std::unique_ptr<wave_viewer::Downsampler>> downsamplers;
-        std::vector<wave_viewer::ValueExtremes> extremes;
-        std::vector<std::unique_ptr<wave_viewer::Wave>> waves;
+        std::vector<std::shared_ptr<wave_viewer::ZoomableWave>> waves;
         std::vector<LogSignal> signals;
         std::shared_ptr<const LeasedMapping> mappedFile;
     };

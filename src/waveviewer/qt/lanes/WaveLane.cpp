@@ -275,6 +275,14 @@ void WaveLane::prepareWaves() {
     }
 }
 
+std::function<void()> WaveLane::preparation() const {
+    return [waves = waves, aim = aim_] {
+        for (const auto& wave : waves) {
+            wave->prepare(aim.zoom, aim.centre, aim.width);
+        }
+    };
+}
+
 void WaveLane::applyWaves() {
     for (const auto& wave : waves) {
         wave->apply();

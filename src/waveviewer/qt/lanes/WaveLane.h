@@ -71,12 +71,15 @@ public:
     void aimWaves();
     void prepareWaves();
     void applyWaves();
+    // prepareWaves as a function that owns what it reads (the waves, and the view aimed at): it may run after the lane
+    // has gone, on any thread, as long as nothing else touches the waves meanwhile.
+    std::function<void()> preparation() const;
     // Set by a viewer that refreshes the lanes a new size changes together: called instead of refreshWaves when the
     // view changes size while the lane is in sight. Unset: refreshed at once.
     std::function<void(WaveLane&)> onResized;
     // Whether the lane is in sight, as the viewer that shows it tells; unset: always.
     std::function<bool()> inSight;
-    // Set by a viewer that makes its lanes' frames itself (see QtWaveViewer::readPagesWith): refreshWaves hands the
+    // Set by a viewer that makes its lanes' frames itself (see QtWaveViewer::readPagesFrom): refreshWaves hands the
     // lane to it. Unset: refreshWaves makes the frame at once.
     std::function<void(WaveLane&)> makeFrame;
     // What the waves read for the view aimed at (aimWaves).
