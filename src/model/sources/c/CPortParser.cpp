@@ -82,8 +82,9 @@ struct NamedEnumeration {
 // value, a constant expression up to the next comma, gives none.
 class PortScanner {
 public:
-    explicit PortScanner(const c_source::CompiledLines& unit)
-        : unit(unit), budget(unit.text.size() + kExpansionAllowance),
+    // With an allowance, the tokens that the macros' texts bring take from it too (see MacroExpander).
+    PortScanner(const c_source::CompiledLines& unit, ReadingAllowance* allowance)
+        : unit(unit), budget{unit.text.size() + kExpansionAllowance, allowance},
           tokens(
               unit.text, 0, [this](std::string_view name, std::size_t at) { return lookup(name, at); }, budget) {}
 
@@ -550,7 +551,7 @@ private:
     }
 
     const c_source::CompiledLines& unit;
-    std::size_t budget;
+    c_source::ExpansionBudget budget;
     std::deque<std::string> lineNumbers; // the texts __LINE__ stood for
     c_source::MacroExpander tokens;
     std::optional<ExpandedToken> pending;
@@ -575,12 +576,20 @@ CParser::CParser(const std::string& source, const IncludeReader& includes) {
 void CParser::parse(const std::string& source, const IncludeReader& includes) {
     // Only the lines the compiler compiles declare ports, and nothing a string or character literal holds.
     const c_source::CompiledLines compiled = c_source::compiledLines(source, includes);
+    ReadingAllowance* allowance = includes.readingAllowance();
+    // What a reading whose allowance ended found is not used: nothing more is done for it.
+    if (allowance != nullptr && allowance->hasEnded()) {
+        return;
+    }
     if (!compiled.problem.empty()) {
         problems.push_back(compiled.problem);
         return;
     }
-    PortScanner scanner(compiled);
+    PortScanner scanner(compiled, allowance);
     scanner.scan();
+    if (allowance != nullptr && allowance->hasEnded()) {
+        return;
+    }
     if (!scanner.problem.empty()) {
         problems.push_back(std::move(scanner.problem));
         return;
