@@ -27,6 +27,7 @@
 #include "editor/qt/painters/BlockPainter.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
+#include "support/DoublingMacros.h"
 #include "support/NullAccessoryBuilder.h"
 #include "ui/tabs/ResourceTabControllerBase.h"
 #include "widgets/qt/assets/QtAssetManager.h"
@@ -39,7 +40,8 @@
 // gives, and so is its processor time then), and with the reading kept, a few looks at the file and the pins laid out.
 // The times are the window thread's processor time (CLOCK_THREAD_CPUTIME_ID), so work of the reading's thread is not
 // counted. Two sources: one line of enumerators, refused for having more than a block's side holds, and a comment with
-// a small enumeration behind it, which gives pins. Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// a small enumeration behind it, which gives pins. Beside them, sources of a few hundred bytes whose macros double
+// again and again (BM_ExpandingSourceWindowCost). Runs on the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise.
 
 namespace {
@@ -76,10 +78,10 @@ public:
 
 // A project folder with the block's source, its time well in the past (so a reading of it is kept).
 struct Project {
-    explicit Project(const std::string& source) {
+    explicit Project(const std::string& source, const std::string& file = "ports.c") {
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / "ports.c", std::ios::binary) << source;
-        std::filesystem::last_write_time(folder / "ports.c",
+        std::ofstream(folder / file, std::ios::binary) << source;
+        std::filesystem::last_write_time(folder / file,
                                          std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
     ~Project() { std::filesystem::remove_all(folder); }
@@ -87,15 +89,15 @@ struct Project {
         std::filesystem::temp_directory_path() / ("ostrel_bench_block_" + std::to_string(::getpid()));
 };
 
-// A circuit tab's editor stack over a circuit of one C block.
+// A circuit tab's editor stack over a circuit of one block, a C block unless said otherwise.
 struct Tab {
-    explicit Tab(const Project& project) {
+    explicit Tab(const Project& project, const std::string& kind = "CBlock", const std::string& file = "ports.c") {
         AssetsLoader("light").loadAssets(&assets);
         resources.spec->projectName = "bench";
         resources.spec->projectUrl = project.folder.string();
-        auto block = factory.createItem("CBlock");
+        auto block = factory.createItem(kind);
         block->attributes["Name"] = "CB1";
-        block->attributes["FileName"] = "ports.c";
+        block->attributes["FileName"] = file;
         circuit->path = ResourcePath({"projects", "bench", "circuit", "main"}, "/tmp", "yml");
         circuit->items.emplace("CB1", *block);
         editor = std::make_unique<CircuitEditor>(circuit, modes, graphics, factory, resources, assets);
@@ -306,7 +308,55 @@ void BM_VerifyWindowCost(benchmark::State& state) {
     state.counters["findings"] = static_cast<double>(expected.size());
 }
 
+// The window's longest wait when a circuit is drawn whose block names a source of a few hundred bytes whose macros
+// double 19 (C) or 20 (Verilog) times: the drawing itself (which reads the source at once when it deems it small),
+// and its waits for its event loop until the reading is there. Each iteration a fresh tab, with no reading kept.
+void BM_ExpandingSourceWindowCost(benchmark::State& state) {
+    const bool verilog = state.range(0) == 1;
+    const std::string file = verilog ? "pi.v" : "ports.c";
+    const Project project(verilog ? doubling_macros::verilogSource(20) : doubling_macros::cSource(19, "", true), file);
+    const std::string kind = verilog ? "Block" : "CBlock";
+    DesignItem expected;
+    {
+        Tab tab(project, kind, file);
+        expected = readAtOnce(tab);
+    }
+    if (expected.spec.pads.empty()) {
+        state.SkipWithError("the source did not give pins");
+        return;
+    }
+    double longestWait = 0;
+    double drawCpu = 0;
+    for (auto _ : state) {
+        auto tab = std::make_unique<Tab>(project, kind, file);
+        QElapsedTimer drawing;
+        drawing.start();
+        const double start = threadSeconds();
+        tab->draw();
+        const double drawn = threadSeconds();
+        const double drawWall = static_cast<double>(drawing.nsecsElapsed()) * 1e-6;
+        state.SetIterationTime(drawn - start);
+        drawCpu += drawn - start;
+        longestWait = std::max({longestWait, drawWall, awaitReading(*tab)});
+        if (!sameAs(tab->block(), expected)) {
+            state.SkipWithError("the block does not show what a synchronous read gives");
+            break;
+        }
+    }
+    state.counters["pins"] = static_cast<double>(expected.spec.pads.size());
+    state.counters["longest_wait_ms"] = longestWait;
+    state.counters["draw_cpu_ms"] = drawCpu * 1e3 / static_cast<double>(state.iterations());
+}
+
 } // namespace
+
+BENCHMARK(BM_ExpandingSourceWindowCost)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("verilog")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_VerifyWindowCost)
     ->ArgsProduct({{kSynchronous, kKept}, {0, 1}})

@@ -35,8 +35,9 @@ BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::strin
                                         const std::string& projectFolder);
 
 // The same reading, made only while the source and every file its includes bring in, each time they bring it in,
-// hold at most `allowance` bytes in all (see ReadingAllowance): each file's size is looked at before it is read,
-// and nothing is read beyond the allowance. None when they hold more, or when something could not be read within it:
+// with the text that its macros make where they are used, come to at most `allowance` bytes in all (see
+// ReadingAllowance): each file's size is looked at before it is read, and nothing is read or expanded beyond the
+// allowance. None when they come to more, or when something could not be read within it:
 // readBlockSourcePorts then says what. A source refused unread (missing, not a plain file, beyond
 // kMaxBlockSourceBytes) is told at once, as readBlockSourcePorts tells it.
 std::optional<BlockSourceReading> readBlockSourcePortsWithin(BlockLanguage language, const std::string& path,

@@ -32,6 +32,8 @@ public:
     // The file `name` that the file at `includingPath` (empty for the source) includes, when `open` included files are
     // open around the directive.
     Answer read(std::string_view name, std::string_view includingPath, int open);
+    // The allowance of the reading the includes belong to; null when it is not bounded so.
+    ReadingAllowance* readingAllowance() const { return reader_.readingAllowance(); }
 
 private:
     IncludeReader reader_;

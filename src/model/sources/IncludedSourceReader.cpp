@@ -37,14 +37,14 @@ IncludedFile readWithin(const std::string& path, IncludedFile file, ReadingAllow
 IncludedFile readIncluded(const std::string& path, const std::string& projectFolder, ReadingAllowance* allowance) {
     IncludedFile file;
     file.path = path_text::resolvedPath(path);
-    if (!path_text::liesInside(path, projectFolder)) {
-        file.problem = "it lies outside the project folder";
-        return file;
-    }
-    // Looked at before it is opened, so that a pipe or a device is never touched.
+    // Looked at before it is opened, so that a pipe or a device is never touched; and first, since a path whose status
+    // cannot be read (a link that leads round in a loop, a name too long) cannot be placed in the project either.
     std::optional<disk_entries::FileStamp> stamp;
-    if (!disk_entries::getFileStamp(path, stamp).ok()) {
-        file.problem = "its status cannot be read";
+    const EntryResult looked = disk_entries::getFileStamp(path, stamp);
+    if (!looked.ok()) {
+        file.problem = "its status cannot be read: " + looked.reason();
+    } else if (!path_text::liesInside(path, projectFolder)) {
+        file.problem = "it lies outside the project folder";
     } else if (!stamp) {
         file.problem = "there is no such file beside the source";
     } else if (!stamp->regular) {

@@ -6,8 +6,10 @@ namespace ostrel {
 
 // What one reading of a block source may take where it has to be quick: bytes that the source and every file its
 // include directives bring in draw on, each time they bring it in, counted by the size the file has when it is looked
-// at, before it is read. Once something does not fit, the reading has ended: nothing more is read for it, and what it
-// found is not used (a reading without the bound makes it instead).
+// at, before it is read; and the text that its macros make where they are used, counted as it is made (a few hundred
+// bytes of macros may stand for megabytes), with the text looked through again for their arguments. Once something does
+// not fit, the reading has ended: nothing more is read or expanded for it, and what it found is not used (a reading
+// without the bound makes it instead).
 class ReadingAllowance {
 public:
     // What each include takes at least, read or not: it costs a look at the file system, so that a source naming

@@ -28,6 +28,7 @@
 #include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/sources/c/CPortParser.h"
+#include "support/DoublingMacros.h"
 #include "support/TempDir.h"
 #include "support/qt/HeldBlockReadingJobs.h"
 
@@ -272,14 +273,19 @@ TEST_F(BlockSourceReadingsTest, ASelectedBlockStaysSelectedWhenItsPinsArrive) {
     EXPECT_TRUE(move.isWidgetSelected("B1"));
 }
 
-// A source of a few lines is read at once only while what its includes bring in is small too: each file's size is
-// looked at before it is read, each time it is brought in, and the source is read beside the window once they hold
-// more than a frame's reading. The pins are the same either way.
-TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesBringInMuchIsReadBesideTheWindow) {
+// A source of a few lines is read at once only while what its includes bring in and what its macros make is small too:
+// each file's size is looked at before it is read, each time it is brought in, the text of each macro's use is counted
+// as it is made, and the source is read beside the window once they come to more than a frame's reading. The pins,
+// or the refusal, are the same either way.
+TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesOrMacrosBringInMuchIsReadBesideTheWindow) {
     const std::string reserved = "input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, input reset";
     const std::string megabyte = "/*" + std::string(std::size_t{1} << 20, 'c') + "*/\n";
     const std::string kilobyte = "/*" + std::string(std::size_t{1} << 10, 'c') + "*/\n";
     const std::string twentyKilobytes = "/*" + std::string(std::size_t{20} << 10, 'c') + "*/\n";
+    std::string unclosedUses;
+    for (int i = 0; i < 15000; ++i) {
+        unclosedUses += "`M(";
+    }
     struct Case {
         const char* what;
         const char* kind;
@@ -320,6 +326,27 @@ TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesBringInMuchIsReadBeside
          "#include \"one.h\"\n#include \"two.h\"\ntypedef enum { SPEED, LOAD } AnalogInputs;\n",
          {{"one.h", kilobyte}, {"two.h", kilobyte}},
          true},
+        {"C macros that double 19 times", "CBlock", "double19.c", doubling_macros::cSource(19, ""), {}, false},
+        // Macros that a condition evaluates make text as well.
+        {"C macros that double 19 times, in a condition too",
+         "CBlock",
+         "tested19.c",
+         doubling_macros::cSource(19, "", true),
+         {},
+         false},
+        // Read beside the window, the reading is refused for them, as a reading at once would be.
+        {"C macros that double 20 times", "CBlock", "double20.c", doubling_macros::cSource(20, "x"), {}, false},
+        {"Verilog macros that double 20 times", "Block", "double20.v", doubling_macros::verilogSource(20), {}, false},
+        {"C macros that double 8 times", "CBlock", "double8.c", doubling_macros::cSource(8, "", true), {}, true},
+        {"Verilog macros that double 8 times", "Block", "double8.v", doubling_macros::verilogSource(8), {}, true},
+        // Each use whose arguments are never closed looks through the rest of the text for them.
+        {"Verilog macro uses whose arguments are never closed",
+         "Block",
+         "open.v",
+         "`define M(a) a\nmodule pi(input [31:0] error, output [31:0] command, " + reserved + ");\n" + unclosedUses +
+             "\nendmodule\n",
+         {},
+         false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
@@ -340,9 +367,10 @@ TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesBringInMuchIsReadBeside
         EXPECT_TRUE(block().item.spec.pads.empty());
         jobs->runAll();
         QTRY_VERIFY(showsAsRead(each.kind, each.file));
-        EXPECT_FALSE(block().item.spec.pads.empty());
-        EXPECT_TRUE(block().item.error.empty()) << block().item.error;
+        // Only the refused source's block has a message.
+        EXPECT_EQ(block().item.spec.pads.empty(), !block().item.error.empty()) << block().item.error;
     }
+    EXPECT_NE(readAtOnce("CBlock", "double20.c").error.find("expand too far"), std::string::npos);
 }
 
 // The editor closes while a block's source is read: the job finishes and hands nothing to what has gone.

@@ -130,6 +130,28 @@ TEST(CPortEnumerations, ATypedefOfAnEnumerationsNameHasItsEnumerators) {
     });
 }
 
+// A port type that a typedef gives a type written with keywords, which is no enumeration, is told as one given a name
+// of no enumeration is; the other typedefs of such types, and the enumerations inside a structure, are read as C
+// reads them.
+TEST(CPortEnumerations, APortTypeOfAnotherTypeIsTheProblem) {
+    expectReadings({
+        {"typedef enum { A } AnalogInputs;\ntypedef unsigned char DigitalInputs;",
+         "Line 2: DigitalInputs names unsigned char, which is not an enumeration"},
+        {"typedef const unsigned long long __attribute__((aligned(8))) AnalogOutputs;",
+         "Line 1: AnalogOutputs names unsigned long long, which is not an enumeration"},
+        {"typedef enum { A } AnalogInputs;\ntypedef int mode_t, *DigitalOutputs;",
+         "Line 2: DigitalOutputs names int, which is not an enumeration"},
+        {"typedef struct {\n  int speed;\n} AnalogInputs;",
+         "Line 3: AnalogInputs names struct { ... }, which is not an enumeration"},
+        {"typedef union sample DigitalInputs;",
+         "Line 1: DigitalInputs names union sample, which is not an enumeration"},
+        // Not a port type: read as before.
+        {"typedef unsigned char u8;\ntypedef struct { u8 x; } point_t;\ntypedef enum { A } AnalogInputs;", "A"},
+        {"typedef struct { enum ain_e { IN1, IN2 } mode; } settings_t;\ntypedef enum ain_e AnalogInputs;", "IN1 IN2"},
+        {"#define UNUSED(x) x\ntypedef enum { B } DigitalInputs;\ntypedef void (*handler_t)(int UNUSED(pin));", "B"},
+    });
+}
+
 // C refuses an enumerator declared twice, in one enumeration or in two; the Verilog reader says the same of a port.
 TEST(CPortEnumerations, AnEnumeratorDeclaredTwiceIsTheProblem) {
     expectReadings({

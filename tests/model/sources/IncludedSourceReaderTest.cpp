@@ -9,14 +9,20 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "core/SystemErrorText.h"
 #include "core/files/PathText.h"
 #include "model/sources/IncludedSourceReader.h"
 #include "support/TempDir.h"
 
 namespace {
+
+std::string reasonOf(std::errc error) {
+    return ostrel::system_error_text::reasonOf(std::make_error_code(error));
+}
 
 // A project with a block source in src/ and the files it includes.
 class IncludedSourceReaderTest : public testing::Test {
@@ -56,6 +62,7 @@ TEST_F(IncludedSourceReaderTest, ReadsTheFileBesideTheOneThatIncludesIt) {
 
 TEST_F(IncludedSourceReaderTest, RefusesWhatLiesOutsideTheProjectOrIsNoSmallPlainFile) {
     ASSERT_EQ(::symlink((elsewhere / "secret.vh").c_str(), (project / "src/out.vh").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.vh", (project / "src/loop.vh").c_str()), 0);
     ASSERT_EQ(::mkfifo((project / "src/pipe.vh").c_str(), 0600), 0);
     std::filesystem::create_directories(project / "src/folder.vh");
     {
@@ -75,6 +82,9 @@ TEST_F(IncludedSourceReaderTest, RefusesWhatLiesOutsideTheProjectOrIsNoSmallPlai
         {"folder.vh", "it is not a plain file"},
         {"big.vh", "it is larger than 4 MB"},
         {"missing.vh", "there is no such file beside the source"},
+        // What keeps the system from telling what a path names is said with the system's reason.
+        {"loop.vh", "its status cannot be read: " + reasonOf(std::errc::too_many_symbolic_link_levels)},
+        {std::string(300, 'n') + ".vh", "its status cannot be read: " + reasonOf(std::errc::filename_too_long)},
         {"", "it names no file"},
     };
     for (const Case& c : cases) {

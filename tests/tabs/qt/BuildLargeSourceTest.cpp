@@ -21,7 +21,7 @@
 #include "project/ApplicationConfigController.h"
 #include "support/AppCoreHarness.h"
 #include "support/TempDir.h"
-#include "tabs/qt/WindowTicks.h"
+#include "support/qt/WindowTicks.h"
 #include "tabs/qt/project/QtProjectTab.h"
 #include "widgets/qt/LightThemeManager.h"
 
@@ -93,6 +93,7 @@ protected:
         // Opened as the studio opens it: the page reads the project's circuits beside the window.
         static_cast<TabBase&>(static_cast<ProjectTab&>(*tab)).loaded();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !controller->getStatus().readingCircuits; }, 60000));
+        ASSERT_TRUE(window_ticks::waitForPicture(*page));
     }
 
     void TearDown() override {

@@ -16,6 +16,7 @@
 #include "editor/qt/painters/CanvasWidgetPainter.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/resources/ResourceDTO.h"
+#include "support/qt/WindowTicks.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
 #include "widgets/qt/ThemedClockManager.h"
 
@@ -34,7 +35,8 @@ inline DesignItem part(CircuitItemFactory& factory, unsigned kind, const std::st
 class CircuitTabOnScreen {
 public:
     // Shows the tab's root widget and runs its clock until the project's spec is there and the board's first fit has
-    // run, as they do shortly after the tab opens.
+    // run, as they do shortly after the tab opens, and until the display has the window's picture: a clock of the
+    // window's waits starts from here.
     void show(std::unique_ptr<QtCircuitTab> opened, QSize size = QSize(1200, 800)) {
         tab = std::move(opened);
         ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(*root(), size));
@@ -50,6 +52,7 @@ public:
             },
             30000));
         QApplication::processEvents();
+        ASSERT_TRUE(window_ticks::waitForPicture(*root()));
     }
 
     QWidget* root() const { return static_cast<QWidget*>(tab->getShowable()); }

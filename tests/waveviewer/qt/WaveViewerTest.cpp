@@ -7,14 +7,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -26,23 +25,12 @@
 #include "core/Logger.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/LogCapture.h"
+#include "support/qt/WindowTicks.h"
 #include "tabs/qt/log/QtLogTab.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/windows/WaveViewConfigWindow.h"
 
 namespace {
-
-// How long the calling thread has stood in the processor's run queue, ready but not running, as the kernel counts it
-// (the second figure of its schedstat); 0 where the kernel does not say.
-qint64 queuedMilliseconds() {
-    std::ifstream stats("/proc/thread-self/schedstat");
-    unsigned long long running = 0;
-    unsigned long long queued = 0;
-    if (!(stats >> running >> queued)) {
-        return 0;
-    }
-    return static_cast<qint64>(queued / 1000000);
-}
 
 using wave_viewer::CursorController;
 using wave_viewer::LaneMoveEvent;
@@ -360,44 +348,19 @@ TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThose
                        200000, 1e-4);
     ASSERT_TRUE(log);
     Log& logRef = *log;
-    // A timer of the GUI thread: the longest it went without a tick while the tab opened is the longest the window
-    // did not answer. Frames and lanes take their hundredths of a second; a freeze (the waves made on this thread,
-    // a worker holding what the window waits for) takes seconds. The time the thread only stood in the processor's
-    // queue, as on a machine busy with other programs, is no freeze of the window's own and is left out.
-    QElapsedTimer clock;
-    clock.start();
-    bool opening = false;
-    qint64 lastTick = 0;
-    qint64 queuedAtLastTick = 0;
-    qint64 longestGap = 0;
-    const auto gapSinceLastTick = [&] {
-        const qint64 queued = queuedMilliseconds();
-        const qint64 gap = clock.elapsed() - lastTick - (queued - queuedAtLastTick);
-        lastTick = clock.elapsed();
-        queuedAtLastTick = queued;
-        return gap;
-    };
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const qint64 gap = gapSinceLastTick();
-        if (opening) {
-            longestGap = std::max(longestGap, gap);
-        }
-    });
-    timer.start();
-
     // The tab area, on screen before the tab is made.
     QWidget area;
     auto* areaLayout = new QVBoxLayout(&area);
     area.resize(1000, 500);
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(window_ticks::waitForPicture(area));
 
     ostrel_test::ScriptedAccessoryBuilder builder;
     auto dto = std::make_unique<ResourceDTO>(std::shared_ptr<Resource>(std::move(log)));
-    opening = true;
-    gapSinceLastTick();
+    // The longest the window did not answer while the tab opened. Frames and lanes take their hundredths of a second;
+    // a freeze (the waves made on this thread, a worker holding what the window waits for) takes seconds.
+    const window_ticks::WindowTicks ticks;
     QtLogTab tab(nullptr, &ostrel_test::lightTheme(), std::move(dto), &builder);
     // Made, the tab shows its loading page at the first step; the workers go on.
     ASSERT_FALSE(tab.isReady());
@@ -416,11 +379,11 @@ TEST(LogTab, ItsWavesAreMadeInTheBackgroundWhileTheWindowStaysLiveAndDrawAsThose
     tab.loaded();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return tab.isReady() && tab.viewer->fittedWidth == tab.viewer->timeLane.getViewWidth(); }, 60000));
-    opening = false;
-    longestGap = std::max(longestGap, gapSinceLastTick());
+    const std::chrono::milliseconds longestGap = ticks.longestGap();
     // The window answered all through the open: no freeze, however busy the machine (the bound is about freezes,
     // not speed); the page named the steps it went through.
-    EXPECT_LT(longestGap, 3000) << "the window did not answer for " << longestGap << " ms";
+    EXPECT_LT(longestGap, std::chrono::milliseconds(3000))
+        << "the window did not answer for " << longestGap.count() << " ms";
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().rfind("Drawing the waves: ", 0), 0u) << steps.back();
     EXPECT_EQ(tab.view->currentWidget(), tab.viewer->getShowable());

@@ -128,7 +128,7 @@ private:
 } // namespace
 
 ConditionValue evaluateCondition(std::string_view condition, std::size_t origin, const MacroLookup& macros,
-                                 std::size_t& budget, const UnknownName& unknown) {
+                                 ExpansionBudget& budget, const UnknownName& unknown) {
     ConditionTokens tokens(condition, origin, macros, budget);
     ConditionEvaluation evaluation(tokens, unknown);
     const IntegerValue value = readExpression(evaluation, true);

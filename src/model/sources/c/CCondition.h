@@ -35,8 +35,8 @@ using UnknownName = std::function<std::string(std::string_view name)>;
 // - a division by zero in what is evaluated, a floating constant, a string, an assignment or any other token C does
 //   not allow in #if, every syntax error, and nesting deeper than kMaxExpressionDepth (see readExpression), give no
 //   value but the reason.
-// Each token read while expanding macros takes one from `budget` (see MacroExpander).
+// Each token read while expanding macros takes from `budget` (see MacroExpander).
 ConditionValue evaluateCondition(std::string_view condition, std::size_t origin, const MacroLookup& macros,
-                                 std::size_t& budget, const UnknownName& unknown = {});
+                                 ExpansionBudget& budget, const UnknownName& unknown = {});
 
 } // namespace ostrel::c_source

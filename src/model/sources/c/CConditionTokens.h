@@ -13,7 +13,7 @@ namespace ostrel::c_source {
 // by one.
 class ConditionTokens {
 public:
-    ConditionTokens(std::string_view line, std::size_t origin, const MacroLookup& macros, std::size_t& budget)
+    ConditionTokens(std::string_view line, std::size_t origin, const MacroLookup& macros, ExpansionBudget& budget)
         : macros(macros), expander(line, origin, macros, budget) {}
 
     // The next token, or nothing at the end or with a problem. `undefinedName` says which name, if any, the token

@@ -49,7 +49,7 @@ public:
     }
 
     void read(std::string_view source) {
-        budget = source.size() + kExpansionAllowance;
+        budget = {source.size() + kExpansionAllowance, includes.readingAllowance()};
         unit.text.reserve(source.size());
         unit.files.push_back(std::make_unique<SourceFile>("", source));
         readFile(0, "");
@@ -313,7 +313,7 @@ private:
             readOnce.insert(path);
         }
         unit.files.push_back(std::make_unique<SourceFile>(std::move(file), *answer.file->text));
-        budget += answer.file->text->size();
+        budget.tokens += answer.file->text->size();
         ++openIncludes;
         readFile(unit.files.size() - 1, path);
         --openIncludes;
@@ -376,7 +376,7 @@ private:
     Macros macros;
     std::deque<std::string> lineNumbers; // the texts __LINE__ stood for
     MacroLookup lookupMacro = [this](std::string_view name, std::size_t at) { return lookup(name, at); };
-    std::size_t budget = 0;
+    ExpansionBudget budget;
     int openIncludes = 0;
     std::unordered_set<std::string> readOnce; // the paths of files read no more than once
     UndefinedNames undefinedNames;

@@ -27,7 +27,7 @@ const Macro* MacroHistory::find(std::string_view name, std::size_t at) const {
     return &*std::prev(after)->macro;
 }
 
-MacroExpander::MacroExpander(std::string_view text, std::size_t origin, MacroLookup lookup, std::size_t& budget)
+MacroExpander::MacroExpander(std::string_view text, std::size_t origin, MacroLookup lookup, ExpansionBudget& budget)
     : text_(text), origin_(origin), lookup_(std::move(lookup)), budget_(budget) {
     frames_.push_back({TokenReader(text), std::nullopt, {}});
 }
@@ -78,11 +78,16 @@ std::optional<ExpandedToken> MacroExpander::raw() {
     if (!token || !problem.empty()) {
         return std::nullopt;
     }
-    if (budget_ == 0) {
+    if (budget_.tokens == 0) {
         problem = "its macros expand too far";
         return std::nullopt;
     }
-    --budget_;
+    // Never shown: a reading whose allowance ended is made again without it.
+    if (frames_.size() > 1 && budget_.allowance != nullptr && !budget_.allowance->take(token->text.size() + 1)) {
+        problem = "its macros make more than this reading may take";
+        return std::nullopt;
+    }
+    --budget_.tokens;
     frames_.back().ahead.reset();
     ExpandedToken expanded{*token, 0, {}, false};
     if (frames_.size() == 1) {

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/sources/ReadingAllowance.h"
 #include "model/sources/c/CTokens.h"
 
 // The macros of a C source and the replacement of their names by their texts.
@@ -53,25 +54,34 @@ struct ExpandedToken {
     bool call = false;      // the name of a macro that takes arguments, followed by "(": such a use is not expanded
 };
 
+// What the expansions of a source's macros may still read: a count of tokens; and, where the reading has to be quick,
+// its allowance, from which every token that a macro's text brings takes its bytes and a blank as well, since the
+// reading makes it as though it were written there.
+struct ExpansionBudget {
+    std::size_t tokens = 0;
+    ReadingAllowance* allowance = nullptr;
+};
+
 // The macro that `name`, used at `at`, stands for; nothing when none. A macro's text must outlive its expansion.
 using MacroLookup = std::function<std::optional<Macro>(std::string_view name, std::size_t at)>;
 
 // Reads a text as tokens and replaces every name of a macro that takes no arguments by the macro's text, itself read
 // the same way, except inside the macro's own expansion, as the C preprocessor does. A name of a macro that takes
 // arguments comes as it is, marked as a call when "(" follows it; its arguments are left to the caller.
-// Each token read takes one from `budget`; when none is left, reading stops with a problem, so that macros that expand
-// into each other many times over cannot stall the reading.
+// Each token read takes one from `budget`, and each that a macro's text brings takes from its allowance too; when
+// either has no room left, reading stops with a problem, so that macros that expand into each other many times over
+// cannot stall the reading.
 class MacroExpander {
 public:
     // `text` stands at `origin` in the places that `lookup` is asked about.
-    MacroExpander(std::string_view text, std::size_t origin, MacroLookup lookup, std::size_t& budget);
+    MacroExpander(std::string_view text, std::size_t origin, MacroLookup lookup, ExpansionBudget& budget);
 
     // The next token with macros replaced, or nothing at the end or with a problem.
     std::optional<ExpandedToken> next();
     // The next token as it stands, macros left as they are.
     std::optional<ExpandedToken> raw();
 
-    std::string problem; // empty unless the budget ran out
+    std::string problem; // empty unless the budget or its allowance ran out
 
 private:
     struct Frame {
@@ -84,7 +94,7 @@ private:
     std::string_view text_;
     std::size_t origin_;
     MacroLookup lookup_;
-    std::size_t& budget_;
+    ExpansionBudget& budget_;
     std::vector<Frame> frames_;
     std::unordered_set<std::string_view> active_; // the macros being expanded
     std::size_t useAt_ = 0;                       // where the last token of the text itself stands

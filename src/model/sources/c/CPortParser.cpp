@@ -45,6 +45,12 @@ bool endsBody(const ExpandedToken& token) {
     return opensBrace(token) || token.token.is(";") || isWord(token, "typedef");
 }
 
+bool isQualifier(const ExpandedToken& token) {
+    return isWord(token, "const") || isWord(token, "volatile") || isWord(token, "restrict") ||
+           isWord(token, "_Atomic") || isWord(token, "__const") || isWord(token, "__volatile__") ||
+           isWord(token, "__restrict");
+}
+
 bool isAttribute(const ExpandedToken& token) {
     return isWord(token, "__attribute__") || isWord(token, "__attribute");
 }
@@ -82,8 +88,9 @@ struct NamedEnumeration {
 // value, a constant expression up to the next comma, gives none.
 class PortScanner {
 public:
-    explicit PortScanner(const c_source::CompiledLines& unit)
-        : unit(unit), budget(unit.text.size() + kExpansionAllowance),
+    // With an allowance, the tokens that the macros' texts bring take from it too (see MacroExpander).
+    PortScanner(const c_source::CompiledLines& unit, ReadingAllowance* allowance)
+        : unit(unit), budget{unit.text.size() + kExpansionAllowance, allowance},
           tokens(
               unit.text, 0, [this](std::string_view name, std::size_t at) { return lookup(name, at); }, budget) {}
 
@@ -159,7 +166,10 @@ private:
         } else if (inTypedef && token.token.kind == TokenKind::Identifier && !c_source::isKeyword(token.token.text)) {
             inTypedef = false;
             typedefOfName(token.token.text);
-        } else if (!isWord(token, "const") && !isWord(token, "volatile")) {
+        } else if (inTypedef && c_source::isTypeWord(token.token) && !isQualifier(token)) {
+            inTypedef = false;
+            typedefOfType(token);
+        } else if (!isQualifier(token)) {
             inTypedef = false;
         }
     }
@@ -353,11 +363,72 @@ private:
         }
     }
 
-    // Behind the closing brace of a typedef's enumeration, behind "typedef enum tag" or behind "typedef other_t": the
-    // declarators to ";". The one that is one of the four type names alone names `named`; one that is another name
-    // alone is noted, for a later typedef may name the enumeration by it. `specifier` is the name a typedef wrote for
-    // the enumeration ("other_t"); empty where it wrote "enum".
-    void declarators(NamedEnumeration named, std::string_view specifier) {
+    // Behind "typedef" and the first keyword of a type that is no enumeration ("unsigned char", "struct point { ...
+    // }"): the rest of the type, then its declarators, none of which may be one of the four type names.
+    void typedefOfType(const ExpandedToken& first) {
+        std::string written;
+        std::optional<ExpandedToken> token = first;
+        while (token && problem.empty()) {
+            if (isAttribute(*token)) {
+                token = pastAttributes(token);
+                continue;
+            }
+            if (!c_source::isTypeWord(token->token) || isWord(*token, "enum")) {
+                break;
+            }
+            if (!isQualifier(*token)) {
+                written += (written.empty() ? "" : " ") + (isWord(*token, "struct") || isWord(*token, "union")
+                                                               ? structure(*token)
+                                                               : std::string(token->token.text));
+            }
+            token = next();
+        }
+        if (token) {
+            putBack(*token);
+        }
+        if (problem.empty()) {
+            declarators({}, written, true);
+        }
+    }
+
+    // Behind "struct" or "union" in a typedef: its tag and its body, whose enumerations are read as anywhere else. The
+    // type as written, its body left out ("struct point", "union { ... }").
+    std::string structure(const ExpandedToken& keyword) {
+        std::string written(keyword.token.text);
+        std::optional<ExpandedToken> token = pastAttributes(next());
+        if (token && token->token.kind == TokenKind::Identifier && !token->call && !c_source::isKeyword(token->token)) {
+            written += " " + std::string(token->token.text);
+            token = pastAttributes(next());
+        }
+        if (!token || !opensBrace(*token)) {
+            if (token) {
+                putBack(*token);
+            }
+            return written;
+        }
+        int depth = 1;
+        while (problem.empty() && (token = next())) {
+            if (opensBrace(*token)) {
+                ++depth;
+            } else if (closesBrace(*token)) {
+                if (--depth == 0) {
+                    break;
+                }
+            } else {
+                outside(*token);
+            }
+        }
+        inTypedef = false;
+        return written + " { ... }";
+    }
+
+    // Behind the closing brace of a typedef's enumeration, behind "typedef enum tag", behind "typedef other_t" or
+    // behind a type that is no enumeration: the declarators to ";". The one that is one of the four type names alone
+    // names `named`; one that is another name alone is noted, for a later typedef may name the enumeration by it.
+    // `specifier` is the name a typedef wrote for the enumeration ("other_t"), empty where it wrote "enum"; or, with
+    // `noEnumeration`, the type it wrote with keywords ("unsigned char"), which gives none of the four type names a
+    // port, and whose declarators are read as any other text is.
+    void declarators(NamedEnumeration named, std::string_view specifier, bool noEnumeration = false) {
         std::string_view typeName;
         std::size_t typeAt = 0;
         int depth = 0;
@@ -370,6 +441,9 @@ private:
                 typedefs[declaratorName] = named;
             }
             if (declaratorType.empty()) {
+            } else if (noEnumeration) {
+                problem = unit.where(typeAt) + ": " + std::string(declaratorType) + " names " + std::string(specifier) +
+                          ", which is not an enumeration";
             } else if (!plain || words != 1) {
                 problem = unit.where(typeAt) + ": " + std::string(declaratorType) +
                           " is declared as a type made from the enumeration (a pointer, an array or a function), "
@@ -394,6 +468,10 @@ private:
             if (opensBrace(*token) || closesBrace(*token)) {
                 putBack(*token);
                 return;
+            }
+            if (token->call && noEnumeration) {
+                call(*token, nullptr);
+                continue;
             }
             if (token->call) {
                 problem = unit.where(token->at) + ": the name of the enumeration's type comes from " +
@@ -550,7 +628,7 @@ private:
     }
 
     const c_source::CompiledLines& unit;
-    std::size_t budget;
+    c_source::ExpansionBudget budget;
     std::deque<std::string> lineNumbers; // the texts __LINE__ stood for
     c_source::MacroExpander tokens;
     std::optional<ExpandedToken> pending;
@@ -575,12 +653,20 @@ CParser::CParser(const std::string& source, const IncludeReader& includes) {
 void CParser::parse(const std::string& source, const IncludeReader& includes) {
     // Only the lines the compiler compiles declare ports, and nothing a string or character literal holds.
     const c_source::CompiledLines compiled = c_source::compiledLines(source, includes);
+    ReadingAllowance* allowance = includes.readingAllowance();
+    // What a reading whose allowance ended found is not used: nothing more is done for it.
+    if (allowance != nullptr && allowance->hasEnded()) {
+        return;
+    }
     if (!compiled.problem.empty()) {
         problems.push_back(compiled.problem);
         return;
     }
-    PortScanner scanner(compiled);
+    PortScanner scanner(compiled, allowance);
     scanner.scan();
+    if (allowance != nullptr && allowance->hasEnded()) {
+        return;
+    }
     if (!scanner.problem.empty()) {
         problems.push_back(std::move(scanner.problem));
         return;

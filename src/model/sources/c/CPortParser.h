@@ -22,7 +22,8 @@ namespace ostrel {
 // or whose names it cannot know, a conditional without its #if or #endif, an #error that is compiled, a comment never
 // closed, a port enumeration that is not C (a value that is no constant expression, a missing comma, no enumerator),
 // that uses a macro with arguments or takes enumerators from a file not read, one of the four types given to a name
-// that names no enumeration read before it ("typedef uint8_t DigitalInputs;"), a use of a macro with arguments that
+// that names no enumeration read before it ("typedef uint8_t DigitalInputs;") or to a type that is none ("typedef
+// unsigned char DigitalInputs;", a structure or a union), a use of a macro with arguments that
 // names one of the four types, a port declared twice, more inputs or outputs than a block's side holds, and no port
 // enumeration at all. Parsing happens once, in the
 // constructor; a source read without ports is also reported on standard error.

@@ -272,6 +272,11 @@ VerilogParser::VerilogParser(const std::string& source, const verilog::IncludeRe
 
 void VerilogParser::parse(const std::string& source, const verilog::IncludeReader& includes) {
     verilog::PreprocessedSource preprocessed = verilog::preprocess(source, includes);
+    // What a reading whose allowance ended found is not used: nothing more is done for it.
+    if (const ReadingAllowance* allowance = includes.readingAllowance();
+        allowance != nullptr && allowance->hasEnded()) {
+        return;
+    }
     std::string& text = preprocessed.text;
     verilog::blankAttributes(text);
     const std::optional<verilog::ModuleHeader> header = verilog::findModuleHeader(text, preprocessed.includedText);

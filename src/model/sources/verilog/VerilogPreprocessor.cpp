@@ -56,7 +56,8 @@ std::size_t lineEnd(std::string_view text, std::size_t from, bool continued) {
 
 class Preprocessor {
 public:
-    explicit Preprocessor(const IncludeReader& includes) : includes_(includes), budget_(kExpansionAllowance) {}
+    explicit Preprocessor(const IncludeReader& includes)
+        : includes_(includes), allowance_(includes.readingAllowance()), budget_(kExpansionAllowance) {}
 
     PreprocessedSource run(std::string_view source) {
         File file;
@@ -153,6 +154,9 @@ private:
     std::size_t nextUndepended(std::size_t from);
 
     IncludeBudget includes_;
+    // Where the reading has to be quick: what the expansions write, and the text looked through for the arguments of
+    // macros, take from it too; once it has ended, no macro is expanded any more (the reading is not used).
+    ReadingAllowance* allowance_;
     File* file_ = nullptr;
     std::string_view text_; // the text of file_
     PreprocessedSource result_;
@@ -434,6 +438,9 @@ std::size_t Preprocessor::useMacro(std::size_t tick, std::string_view name, std:
 
 std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const Macro& macro, std::string_view text,
                                                 std::size_t& pos, std::unordered_set<std::string_view>& open) {
+    if (allowance_ != nullptr && allowance_->hasEnded()) {
+        return std::nullopt;
+    }
     if (open.contains(name)) {
         noteProblem(name, "refers to itself");
         return std::nullopt;
@@ -455,7 +462,12 @@ std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const M
         // each look through the rest of the file.
         const std::string_view within = text.substr(0, paren + std::min(text.size() - paren, argumentBudget_));
         const std::size_t close = pastClosingParenthesis(within, paren);
-        argumentBudget_ -= (close == npos ? within.size() : close) - paren;
+        const std::size_t lookedThrough = (close == npos ? within.size() : close) - paren;
+        argumentBudget_ -= lookedThrough;
+        // Text looked through again is read again: it takes from the allowance as the text of a file does.
+        if (allowance_ != nullptr && !allowance_->take(lookedThrough)) {
+            return std::nullopt;
+        }
         if (close == npos) {
             noteProblem(name, within.size() < text.size() ? "is used with more argument text than is read"
                                                           : "is used with arguments that are not closed");
@@ -508,6 +520,9 @@ std::optional<std::string> Preprocessor::bodyOf(const std::string& name, const M
         return std::nullopt;
     }
     budget_ -= body.size();
+    if (allowance_ != nullptr && !allowance_->take(body.size())) {
+        return std::nullopt;
+    }
     return body;
 }
 

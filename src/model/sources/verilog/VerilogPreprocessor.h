@@ -69,6 +69,8 @@ inline constexpr int kMaxArgumentNesting = 64;
 //   kMaxIncludeNesting, more than kMaxIncludeReading in all) is noted with why, and with the text behind it that it
 //   could change;
 // - the other directives of the language (`timescale, `default_nettype, ...) become blanks.
+// With a reader that has a ReadingAllowance, the text each expansion writes, and the text looked through for the
+// arguments of each use, take from it too; once the allowance has ended, no macro is expanded any more.
 // Directive text becomes blanks that keep its line breaks. The work is linear in the source, the included files and
 // the expansions.
 PreprocessedSource preprocess(std::string_view text, const IncludeReader& includes = {});
