@@ -254,6 +254,15 @@ TEST_F(VerifyTest, TheDrawnCircuitIsCheckedWithUncommittedEdits) {
     graphics.buildWidgetFromItem(second);
     EXPECT_EQ(texts(verifyDrawnCircuit(graphics, editor->getProjectSpec())), (Texts{"3 The circuit is correct."}));
     EXPECT_TRUE(resources.saved.empty());
+
+    // A sheet of a circuit the project does not hold (a pull that brought the sheet but not its circuit): told.
+    DesignItem sheet = item(CircuitItemsSpec::HierarchicalSheet, "S1", 40, 40);
+    sheet.attributes["HierarchicalSheet"] = "filter";
+    graphics.buildWidgetFromItem(sheet);
+    EXPECT_EQ(
+        texts(verifyDrawnCircuit(graphics, editor->getProjectSpec())),
+        (Texts{"0 The circuit could not be checked: The hierarchical sheet S1 shows the circuit \"filter\", which "
+               "the project does not hold."}));
 }
 
 TEST(VerifyTiles, LevelsMapToTileKinds) {

@@ -40,9 +40,6 @@ public:
     QtDesignTab& operator=(const QtDesignTab&) = delete;
 
     void* getShowable() override { return static_cast<QWidget*>(root.data()); }
-    // While shown, the tab follows its file (see ResourceTabControllerBase::tabShown).
-    void loaded() override { controller->tabShown(true); }
-    void unload() override { controller->tabShown(false); }
 
     Editor* getEditor() const { return editor.get(); }
     Adapter* getAdapter() const { return adapter.get(); }
@@ -59,6 +56,7 @@ protected:
                 UIGraphicsAccesoryBuilder* accessoryBuilder)
         : assets(assetManager), controller(std::move(tabController)), resource(std::move(resourceHandle)),
           builder(accessoryBuilder), clipboard(&designClipboard) {
+        fileFollower = controller.get();
         root = new QtDesignTabWidget();
         rootLayout = new QtVBoxLayoutNM(root);
         toolBarRow = new QWidget();

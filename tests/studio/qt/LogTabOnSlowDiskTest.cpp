@@ -36,7 +36,7 @@
 #include "support/NullAccessoryBuilder.h"
 #include "support/StudioSettings.h"
 #include "support/TempDir.h"
-#include "tabs/qt/WindowTicks.h"
+#include "support/qt/WindowTicks.h"
 #include "tabs/qt/log/QtLogTab.h"
 #include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/tree/QtTreeWidget.h"

@@ -106,7 +106,7 @@ void QtCircuitTab::releaseExtraModes() {
 }
 
 void QtCircuitTab::loaded() {
-    QtDesignTab::loaded();
+    ResourceTab::loaded();
     if (!editor || isReadingSpec()) {
         return; // the board is drawn from the spec being read
     }

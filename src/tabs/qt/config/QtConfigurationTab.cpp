@@ -29,6 +29,7 @@ QtConfigurationTab::QtConfigurationTab(std::unique_ptr<ResourceTabControllerBase
                                        UIGraphicsAccesoryBuilder* accessoryBuilder)
     : assetManager(assetManager), controller(std::move(tabController)), resource(std::move(tabResource)),
       accessoryBuilder(accessoryBuilder) {
+    fileFollower = controller.get();
     controller->setTab(this);
     signal_table_page::makePage(page, pageLayout);
     scrollArea = signal_table_page::wrap(page);

@@ -34,18 +34,7 @@ public:
 
     // The scroll area, as a QWidget*; null once it is gone.
     void* getShowable() override;
-    // The spec stays the one read when the tab was made; the file is followed while the tab is shown (see
-    // ResourceTabControllerBase::tabShown).
-    void loaded() override {
-        if (controller) {
-            controller->tabShown(true);
-        }
-    }
-    void unload() override {
-        if (controller) {
-            controller->tabShown(false);
-        }
-    }
+    // The spec stays the one read when the tab was made; its file is followed while the tab is shown.
     // Whether the project's spec has not arrived yet: no model, no table.
     bool isReadingSpec() const { return !model; }
 

@@ -22,6 +22,7 @@ QtLogSetupTab::QtLogSetupTab(std::unique_ptr<ResourceTabControllerBase> tabContr
                              std::unique_ptr<ResourceDTO> tabResource, UIGraphicsAccesoryBuilder* accessoryBuilder)
     : assetManager(assetManager), controller(std::move(tabController)), resource(std::move(tabResource)),
       accessoryBuilder(accessoryBuilder) {
+    fileFollower = controller.get();
     controller->setTab(this);
     signal_table_page::makePage(page, pageLayout);
     scrollArea = signal_table_page::wrap(page);

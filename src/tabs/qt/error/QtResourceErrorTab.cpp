@@ -23,6 +23,7 @@ QtResourceErrorTab::QtResourceErrorTab(AssetManager* assetManager, const std::st
                                        std::unique_ptr<ResourceTabControllerBase> tabController,
                                        std::vector<std::string> reopenPath)
     : page(new QWidget(nullptr)), controller(std::move(tabController)) {
+    fileFollower = controller.get();
     const std::string background = colourText(*assetManager, "background");
     const std::string text = colourText(*assetManager, "text");
     page->setStyleSheet(QString::fromStdString("background-color: " + background + ";"));

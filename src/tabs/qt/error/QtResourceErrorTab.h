@@ -15,7 +15,8 @@
 // Shown in place of a project resource whose file could not be read: one centred line, and under it the reader's
 // reason, with the line and column of the fault, when there is one. Where the read failed for no fault of the file's
 // (it changed while it was read, it did not fit in memory then), and a controller and the resource's path are given,
-// an "Open again" button under the reason opens it again.
+// an "Open again" button under the reason opens it again. With a controller, the tab follows the file it could not read
+// while it is shown: once the file changes, it is read again.
 class QtResourceErrorTab : public ResourceTab {
 public:
     explicit QtResourceErrorTab(AssetManager* assetManager, const std::string& refusal = std::string(),
@@ -29,18 +30,6 @@ public:
 
     // The page, as a QWidget*.
     void* getShowable() override;
-    // With a controller, the tab follows the file it could not read while it is shown: once the file changes, it is
-    // read again (see ResourceTabControllerBase::tabShown).
-    void loaded() override {
-        if (controller) {
-            controller->tabShown(true);
-        }
-    }
-    void unload() override {
-        if (controller) {
-            controller->tabShown(false);
-        }
-    }
 
     QPointer<QWidget> page;
     std::unique_ptr<ResourceTabControllerBase> controller;
