@@ -1,9 +1,8 @@
 #include "project/ProjectService.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
-#include <unordered_set>
+#include <set>
 #include <utility>
 
 #include "core/LoadProgress.h"
@@ -208,60 +207,45 @@ bool ProjectService::refusedAsReadOnly(const std::vector<std::string>& segments,
 
 EntryResult ProjectService::loadResourcesByKind(Project& project, const std::string& kind) {
     const std::string folder = ostrel::path_text::joinPaths({project.path.getUrl(), kind});
+    const std::string extension = resource_kind::extensionOf(kind);
     // Looked at before it is listed: a file that comes or goes after the look changes the folder again.
     FileLooks::Look look = FileLooks::lookAt(folder);
     std::vector<std::string> names;
-    if (EntryResult listed = ostrel::disk_entries::listDocuments(folder, resource_kind::extensionOf(kind), names);
-        !listed.ok()) {
+    if (EntryResult listed = ostrel::disk_entries::listDocuments(folder, extension, names); !listed.ok()) {
         return listed;
     }
-    auto lock = lockRegistry();
-    registerListing(project, kind, names);
-    project.listedFolders[kind] = std::move(look);
-    return {};
-}
-
-std::vector<ResourceListChange> ProjectService::registerListing(Project& project, const std::string& kind,
-                                                                const std::vector<std::string>& names) {
-    const std::string folder = ostrel::path_text::joinPaths({project.path.getUrl(), kind});
-    const std::string extension = resource_kind::extensionOf(kind);
-    const std::string projectName = project.path.getName();
-    auto& registry = project.resources[kind];
-    std::vector<ResourceListChange> changes;
-    std::unordered_set<std::string> listed;
+    std::set<std::string> usable;
     for (const std::string& name : names) {
-        if (!isValidPathSegmentName(name)) {
+        if (isValidPathSegmentName(name)) {
+            usable.insert(name);
+        } else {
             // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
             ostrel::log << ostrel::WARNING << "Skipping "
                         << ostrel::path_text::joinPaths({folder, name + "." + extension})
                         << ": the file name cannot be a resource name." << std::endl;
-            continue;
         }
-        listed.insert(name);
-        if (registry.count(name) != 0) {
-            continue;
-        }
-        ostrel::log << ostrel::DEBUG << "Found resource: " << name << std::endl;
-        auto record = std::make_unique<ProjectResource>();
-        record->path = ResourcePath({PROJECTS, projectName, kind, name}, project.path.root, extension);
-        ostrel::log << ostrel::DEBUG << "Resolved URL: " << record->path.getUrl() << std::endl;
-        loadResourceIO(*record, kind);
-        registry[name] = std::move(record);
-        changes.push_back({{PROJECTS, projectName, kind, name}, true});
     }
-    for (auto it = registry.begin(); it != registry.end();) {
-        if (listed.count(it->first) != 0) {
-            ++it;
-            continue;
-        }
-        changes.push_back({{PROJECTS, projectName, kind, it->first}, false});
-        it = registry.erase(it);
+    auto lock = lockRegistry();
+    project.resources[kind].clear();
+    for (const std::string& name : usable) {
+        registerResource(project, kind, name);
     }
-    return changes;
+    project.listedFolders[kind] = {std::move(look), std::move(usable)};
+    return {};
+}
+
+void ProjectService::registerResource(Project& project, const std::string& kind, const std::string& name) {
+    ostrel::log << ostrel::DEBUG << "Found resource: " << name << std::endl;
+    auto record = std::make_unique<ProjectResource>();
+    record->path = ResourcePath({PROJECTS, project.path.getName(), kind, name}, project.path.root,
+                                resource_kind::extensionOf(kind));
+    ostrel::log << ostrel::DEBUG << "Resolved URL: " << record->path.getUrl() << std::endl;
+    loadResourceIO(*record, kind);
+    project.resources[kind][name] = std::move(record);
 }
 
 void ProjectService::relistChangedFolders(const std::string& projectName) {
-    std::map<std::string, FileLooks::Look> listedBefore;
+    std::map<std::string, Project::ListedFolder> listedBefore;
     std::string url;
     {
         auto lock = lockRegistry();
@@ -279,34 +263,53 @@ void ProjectService::relistChangedFolders(const std::string& projectName) {
             // a unit still writes it.
             continue;
         }
-        FileLooks::Look now = FileLooks::lookAt(before.path);
-        if (before.tellsSameAs(now)) {
+        FileLooks::Look now = FileLooks::lookAt(before.look.path);
+        if (before.look.tellsSameAs(now)) {
             continue;
         }
-        std::vector<std::string> names;
         // A folder gone or out of reach (the project's own folder moved, say) is not listed: what it held stays
         // registered until it is back (its files are told missing where they are used), and its look says it is gone,
         // so that it is listed again once it is back.
+        std::vector<std::string> found;
         const bool listed =
-            now.stamp && ostrel::disk_entries::listDocuments(before.path, resource_kind::extensionOf(kind), names).ok();
+            now.stamp &&
+            ostrel::disk_entries::listDocuments(before.look.path, resource_kind::extensionOf(kind), found).ok();
+        std::set<std::string> names;
+        for (const std::string& name : found) {
+            if (isValidPathSegmentName(name)) {
+                names.insert(name);
+            }
+        }
         auto lock = lockRegistry();
         Project* project = findProject(projectName);
-        // Another thread may have listed the folder meanwhile, or the project been opened again: its listing stands.
+        // The project opened again meanwhile, or the folder listed by another thread: their listing stands.
         if (project == nullptr || project->path.getUrl() != url) {
             return;
         }
         const auto kept = project->listedFolders.find(kind);
-        if (kept == project->listedFolders.end() || !(kept->second == before)) {
+        if (kept == project->listedFolders.end() || !(kept->second.look == before.look)) {
             continue;
         }
-        kept->second = std::move(now);
+        kept->second.look = std::move(now);
         if (!listed) {
             continue;
         }
-        std::vector<ResourceListChange> changes = registerListing(*project, kind, names);
+        // Only what came into the folder or went from it since its last listing: what the studio itself registered or
+        // dropped meanwhile (a new resource, a rename, a removal) is already as it should be.
+        auto& registry = project->resources[kind];
+        for (const std::string& name : names) {
+            if (before.names.count(name) == 0 && registry.count(name) == 0) {
+                registerResource(*project, kind, name);
+                unannounced.push_back({{PROJECTS, projectName, kind, name}, true});
+            }
+        }
+        for (const std::string& name : before.names) {
+            if (names.count(name) == 0 && registry.erase(name) != 0) {
+                unannounced.push_back({{PROJECTS, projectName, kind, name}, false});
+            }
+        }
         // A spec read before holds the folder's earlier look, and is read again when it is next asked for.
-        unannounced.insert(unannounced.end(), std::make_move_iterator(changes.begin()),
-                           std::make_move_iterator(changes.end()));
+        kept->second.names = std::move(names);
     }
 }
 
@@ -670,8 +673,8 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
     }
     // Its folders are where they were, under the new name: looked at there, so that they are listed again only once
     // they change.
-    for (auto& [kind, look] : moved.listedFolders) {
-        look = FileLooks::lookAt(ostrel::path_text::joinPaths({moved.path.getUrl(), kind}));
+    for (auto& [kind, listed] : moved.listedFolders) {
+        listed.look = FileLooks::lookAt(ostrel::path_text::joinPaths({moved.path.getUrl(), kind}));
     }
     workspace.projects.insert(std::move(node));
     dropUnannounced(oldName);
@@ -767,7 +770,7 @@ std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const s
     }
     if (const auto folder = project->listedFolders.find(resource_kind::CIRCUIT);
         folder != project->listedFolders.end()) {
-        sources.circuitFolder = folder->second;
+        sources.circuitFolder = folder->second.look;
     }
     return sources;
 }

@@ -181,10 +181,8 @@ private:
     // What the spec of the open project is built from, copied out under the lock once the circuit folder has been
     // listed again if it changed; none for a project not open. Any thread.
     std::optional<ProjectSpecBuilder::Sources> specSourcesOf(const std::string& projectName);
-    // Makes the kind's registry hold the listed names, keeping the records of names it held already; the names added
-    // and removed. Caller holds the lock.
-    std::vector<ResourceListChange> registerListing(Project& project, const std::string& kind,
-                                                    const std::vector<std::string>& names);
+    // Registers the file of that name in the kind's folder, with its kind's writer. Caller holds the lock.
+    void registerResource(Project& project, const std::string& kind, const std::string& name);
     // Lists again every kind folder of the project that changed since it was listed, keeping what changed for
     // followFolders to tell. Any thread; the folders are looked at and listed without the lock.
     void relistChangedFolders(const std::string& projectName);

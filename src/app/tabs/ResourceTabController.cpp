@@ -15,6 +15,7 @@ namespace {
 const char* const SAVE_TITLE = "Cannot save";
 const char* const UNDONE = "The change was undone: the tab shows what the file holds.";
 const char* const SHOWN_ANEW = "The tab now shows the file as it is: make the edit again there.";
+const char* const CLOSED = "Its tab is closed.";
 
 } // namespace
 
@@ -55,8 +56,10 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
         if (followed && !known.tellsSameAs(projectService.lookAtResource(followedPath))) {
             // Written over, the other program's change would be lost unseen: the edit is made again on the file as
             // it is now.
-            uiBuilder.showMessage(MessageKind::Warning, SAVE_TITLE, refusal + " " + SHOWN_ANEW);
-            showAnew(projectService.lookAtResource(followedPath), true);
+            const FileLooks::Look now = projectService.lookAtResource(followedPath);
+            const bool removed = now.known && !now.stamp;
+            uiBuilder.showMessage(MessageKind::Warning, SAVE_TITLE, refusal + " " + (removed ? CLOSED : SHOWN_ANEW));
+            showAnew(now, true);
             return false;
         }
         // Every tab takes a refused save back at once, so that it never shows what the file does not hold.
@@ -118,7 +121,7 @@ void ResourceTabController::showAnew(const FileLooks::Look& now, bool told) {
     if (!told) {
         if (removed) {
             uiBuilder.showMessage(MessageKind::Warning, kRemovedTitle,
-                                  now.path + " was removed by another program. Its tab is closed.");
+                                  now.path + " was removed by another program. " + CLOSED);
         } else {
             uiBuilder.showMessage(MessageKind::Information, kChangedTitle,
                                   now.path + " was changed by another program. Its tab now shows the file as it "
@@ -127,9 +130,9 @@ void ResourceTabController::showAnew(const FileLooks::Look& now, bool told) {
     }
     assetManager->executeAfter(0, lifetime.watch(), [this, removed] {
         // Kept until the event loop's next turn, whatever happens here: this controller belongs to the tab.
-        const bool current = navigation.getCurrentPath() == followedPath;
+        const bool wasShown = shown;
         navigation.getTabCache().removeByPrefix(followedPath);
-        if (!current) {
+        if (!wasShown) {
             return; // read afresh the next time it is opened
         }
         if (!removed && projectService.resourceExists(followedPath)) {

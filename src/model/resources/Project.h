@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -25,7 +26,12 @@ public:
     // in words that follow the place's path ("is a file, not a folder"). Such a kind is listed empty and nothing of
     // it is created, so that the file stays as it is.
     std::map<std::string, std::string> leftOutKinds;
-    // Each listed kind's folder, as it was looked at just before its files were listed: while it tells the same, the
-    // registry of the kind holds the folder's files (another program adding, removing or renaming one changes it).
-    std::map<std::string, FileLooks::Look> listedFolders;
+    // A kind's folder as it was last listed: looked at just before, and the names found. While the folder tells the
+    // same, nothing was added to it or removed from it (another program adding, removing or renaming a file changes
+    // it); once it tells otherwise, what changed is what a new listing finds against these names.
+    struct ListedFolder {
+        FileLooks::Look look;
+        std::set<std::string> names;
+    };
+    std::map<std::string, ListedFolder> listedFolders;
 };

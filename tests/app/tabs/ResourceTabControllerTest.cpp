@@ -221,16 +221,39 @@ TEST_F(FollowedTabTest, AHiddenOrHeldTabIsShownAnewOnceItIsShownOrUsed) {
     EXPECT_EQ(shownItems(), (std::set<std::string>{"C7", "R1"}));
 }
 
-// A file another program removed closes its tab, saying so: the project's page shows instead.
+// A file another program removed closes its tab, saying so, whether a look finds it gone or an edit's save does: the
+// project's page shows instead, and no save makes the file again.
 TEST_F(FollowedTabTest, ARemovedFileClosesItsTab) {
+    const auto expectClosed = [&] {
+        EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "demo", "circuit"}));
+        EXPECT_EQ(tabCache.get(path), nullptr);
+        EXPECT_FALSE(fs::exists(file));
+    };
     fs::remove(file);
     assets.advance(ResourceTabController::kFollowMilliseconds);
     ASSERT_EQ(accessories.messages.size(), 1u);
     EXPECT_EQ(accessories.messages[0].title, ResourceTabController::kRemovedTitle);
     EXPECT_EQ(accessories.messages[0].text, file.string() + " was removed by another program. Its tab is closed.");
-    EXPECT_EQ(navigation.getCurrentPath(), (Segments{"projects", "demo", "circuit"}));
-    EXPECT_EQ(tabCache.get(path), nullptr);
-    EXPECT_FALSE(fs::exists(file));
+    expectClosed();
+
+    // Put back, opened again, removed again, and met by an edit's save before a look.
+    circuits.writeGroundedResistor(file);
+    navigation.navigateToPath(path);
+    ResourceDTO* again = factories.resourceTabs.back()->resource.get();
+    ResourceTabController editing{projectService, navigation, accessories};
+    editing.followFile(again->segments, again->readFrom, assets);
+    editing.tabShown(true);
+    auto document = std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*again->resource));
+    document->items.erase("G1");
+    fs::remove(file);
+    EXPECT_FALSE(editing.saveResource(path, document));
+    assets.advance(0);
+    ASSERT_EQ(accessories.messages.size(), 2u);
+    EXPECT_EQ(accessories.messages[1].title, "Cannot save");
+    EXPECT_EQ(accessories.messages[1].text, "Cannot save " + file.string() +
+                                                ": another program removed the file after it was read here. Nothing "
+                                                "was written, so its change is kept. Its tab is closed.");
+    expectClosed();
 }
 
 } // namespace
