@@ -102,6 +102,22 @@ protected:
         int code = -1;
         std::string status;
         Told told;
+        // From the click to the page saying that the build failed, as the test's clock measured it.
+        std::chrono::steady_clock::duration took{};
+
+        // Whether the page says the build failed with `said`, after the time it took: no more than the test saw pass
+        // between the click and the page, rounded down to whole seconds as the page counts.
+        void expectFailedSaying(const std::string& said) const {
+            const std::string start = "Build failed (elapsed: ";
+            const std::string end = ") " + said;
+            ASSERT_EQ(status.rfind(start, 0), 0u) << status;
+            ASSERT_GT(status.size(), start.size() + end.size()) << status;
+            EXPECT_EQ(status.substr(status.size() - end.size()), end);
+            const std::string elapsed = status.substr(start.size(), status.size() - start.size() - end.size());
+            const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(took).count();
+            EXPECT_EQ(elapsed.size(), 8u) << elapsed;
+            EXPECT_LE(std::stoll(elapsed.substr(6, 2)) + 60 * std::stoll(elapsed.substr(3, 2)), seconds) << elapsed;
+        }
     };
 
     // Clicks Build on the project's page, reads and closes the message, and waits for the page to say that the build
@@ -111,12 +127,14 @@ protected:
         failed.code = runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
             QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
             ASSERT_NE(tab, nullptr) << "the project tab did not show";
+            const auto clicked = std::chrono::steady_clock::now();
             click(static_cast<QWidget*>(tab->buildButton->getShowable()));
             ASSERT_TRUE(readAndClose(failed.told, kShownWaitMs, "build-message"))
                 << "no message was shown: " << statusOf(tab);
             ASSERT_TRUE(waitForStatus(tab, [](const std::string& s) { return s.rfind("Build failed", 0) == 0; }))
                 << statusOf(tab);
             failed.status = statusOf(tab);
+            failed.took = std::chrono::steady_clock::now() - clicked;
             keepPicture(tab, picture);
         });
         return failed;
@@ -135,7 +153,7 @@ TEST_F(BuildServiceFailureShownTest, ASubmissionTheServiceRefusesFailsAtOnceAndT
     const std::string said = "The build service at " + service.url() +
                              " refused the build: it answered HTTP 500 Internal Server Error: \"" + reason +
                              "\". Nothing is being built; start it again once the service takes builds.";
-    EXPECT_EQ(failed.status, "Build failed (elapsed: 00:00:00) " + said);
+    failed.expectFailedSaying(said);
     EXPECT_EQ(failed.told.title, "Cannot build");
     EXPECT_EQ(failed.told.text, said);
     EXPECT_EQ(requestsTo("/put_request.php"), 1u);
@@ -152,7 +170,7 @@ TEST_F(BuildServiceFailureShownTest, ATokenCheckTheServiceFailsIsShownAsTheServi
     const std::string said = "The build service at " + service.url() +
                              " failed to check the token: it answered HTTP 500 Internal Server Error: \"" + reason +
                              "\". Nothing was built; start it again once the service answers as it should.";
-    EXPECT_EQ(failed.status, "Build failed (elapsed: 00:00:00) " + said);
+    failed.expectFailedSaying(said);
     EXPECT_EQ(failed.told.title, "Cannot build");
     EXPECT_EQ(failed.told.text, said);
     EXPECT_EQ(requestsTo("/check_id.php"), 1u);
