@@ -74,6 +74,11 @@ std::unique_ptr<Resource> readMapped(const std::shared_ptr<LeasedMapping>& mappi
     if (mapping->unreadable()) {
         return unreadable(mapping->failureReason());
     }
+    // Given up while the pass held the pages (the notice came late on a busy machine): what was read is what the file
+    // held, but the records read where they lie are zeros from now on.
+    if (mapping->losing()) {
+        return changed();
+    }
     return log;
 }
 
