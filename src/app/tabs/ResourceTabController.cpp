@@ -13,8 +13,6 @@
 namespace {
 
 const char* const SAVE_TITLE = "Cannot save";
-const char* const UNDONE = "The change was undone: the tab shows what the file holds.";
-const char* const SHOWN_ANEW = "The tab now shows the file as it is: make the edit again there.";
 const char* const CLOSED = "Its tab is closed.";
 
 } // namespace
@@ -58,12 +56,15 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
             // it is now.
             const FileLooks::Look now = projectService.lookAtResource(followedPath);
             const bool removed = now.known && !now.stamp;
-            uiBuilder.showMessage(MessageKind::Warning, SAVE_TITLE, refusal + " " + (removed ? CLOSED : SHOWN_ANEW));
+            uiBuilder.showMessage(
+                MessageKind::Warning, SAVE_TITLE,
+                refusal + " " + (removed ? CLOSED : "The tab now shows the file as it is: make the edit again there."));
             showAnew(now, true);
             return false;
         }
         // Every tab takes a refused save back at once, so that it never shows what the file does not hold.
-        uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE, refusal + " " + UNDONE);
+        uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE,
+                              refusal + " The change was undone: the tab shows what the file holds.");
         return false;
     }
     if (followed) {
