@@ -655,21 +655,39 @@ struct Run {
     int checkedLanes = 0;
 };
 
-Run runOnce(const std::filesystem::path& file, std::size_t lanes, Held held) {
-    Run run;
-    ShownLog shown(file, lanes, held);
-    unsigned long long window = 0;
+// What the shown log's process says of its window: its id, where the wheel and the scroll bar are met, a scroll
+// notch's width, and the waves' area.
+struct ShownWindow {
+    unsigned long long id = 0;
     int wheelX = 0;
     int wheelY = 0;
     int scrollX = 0;
     int scrollY = 0;
     int scrollMax = 0;
     int notch = 0;
-    if (!shown.started() || std::sscanf(shown.next().c_str(), "window %llu %d %d %d %d %d %d", &window, &wheelX,
-                                        &wheelY, &scrollX, &scrollY, &scrollMax, &notch) != 7) {
+    bench_damage::WindowDriver::Area waves;
+};
+
+// The window's line of a started run; none where the log was not shown.
+std::optional<ShownWindow> windowOf(ShownLog& shown) {
+    ShownWindow w;
+    if (!shown.started() || std::sscanf(shown.next().c_str(), "window %llu %d %d %d %d %d %d %d %d %d %d", &w.id,
+                                        &w.wheelX, &w.wheelY, &w.scrollX, &w.scrollY, &w.scrollMax, &w.notch,
+                                        &w.waves.x, &w.waves.y, &w.waves.width, &w.waves.height) != 11) {
+        return std::nullopt;
+    }
+    return w;
+}
+
+Run runOnce(const std::filesystem::path& file, std::size_t lanes, Held held) {
+    Run run;
+    ShownLog shown(file, lanes, held);
+    const std::optional<ShownWindow> shownWindow = windowOf(shown);
+    if (!shownWindow) {
         run.error = "the log was not shown";
         return run;
     }
+    const auto& [window, wheelX, wheelY, scrollX, scrollY, scrollMax, notch, waves] = *shownWindow;
     bench_damage::WindowDriver driver(static_cast<std::uint32_t>(window));
     if (!driver.ok()) {
         run.error = "the display offers no damage or test extension";
@@ -913,20 +931,12 @@ Return returnOnce(const std::filesystem::path& file, std::size_t lanes, int sett
                   int shrunkWidth, int shrunkHeight) {
     Return result;
     ShownLog shown(file, lanes, Held::Mapped, settleMilliseconds);
-    unsigned long long window = 0;
-    int wheelX = 0;
-    int wheelY = 0;
-    int scrollX = 0;
-    int scrollY = 0;
-    int scrollMax = 0;
-    int notch = 0;
-    bench_damage::WindowDriver::Area waves;
-    if (!shown.started() ||
-        std::sscanf(shown.next().c_str(), "window %llu %d %d %d %d %d %d %d %d %d %d", &window, &wheelX, &wheelY,
-                    &scrollX, &scrollY, &scrollMax, &notch, &waves.x, &waves.y, &waves.width, &waves.height) != 11) {
+    const std::optional<ShownWindow> shownWindow = windowOf(shown);
+    if (!shownWindow) {
         result.error = "the log was not shown";
         return result;
     }
+    const auto& [window, wheelX, wheelY, scrollX, scrollY, scrollMax, notch, waves] = *shownWindow;
     bench_damage::WindowDriver driver(static_cast<std::uint32_t>(window));
     if (!driver.ok()) {
         result.error = "the display offers no damage or test extension";
@@ -1156,16 +1166,12 @@ Close closeOnce(const std::filesystem::path& file, std::size_t lanes, unsigned p
         return result;
     }
     ShownLog shown(file, lanes, Held::Mapped, 500);
-    unsigned long long window = 0;
-    int ignored = 0;
-    bench_damage::WindowDriver::Area waves;
-    if (!shown.started() ||
-        std::sscanf(shown.next().c_str(), "window %llu %d %d %d %d %d %d %d %d %d %d", &window, &ignored, &ignored,
-                    &ignored, &ignored, &ignored, &ignored, &waves.x, &waves.y, &waves.width, &waves.height) != 11) {
+    const std::optional<ShownWindow> shownWindow = windowOf(shown);
+    if (!shownWindow) {
         result.error = "the log was not shown";
         return result;
     }
-    bench_damage::WindowDriver driver(static_cast<std::uint32_t>(window));
+    bench_damage::WindowDriver driver(static_cast<std::uint32_t>(shownWindow->id));
     if (!driver.ok()) {
         result.error = "the display offers no damage or test extension";
         return result;
