@@ -61,6 +61,7 @@
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
+#include "support/LimitedGroup.h"
 #include "support/NullAccessoryBuilder.h"
 
 #include "waveviewer/qt/ExactColumns.h"
@@ -1105,49 +1106,21 @@ public:
             return;
         }
         disk_ = std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
-        unified_ = std::filesystem::exists("/sys/fs/cgroup/cgroup.controllers");
-        const std::filesystem::path base = unified_ ? "/sys/fs/cgroup" : "/sys/fs/cgroup/blkio";
-        group_ = base / ("ostrel-bench-reads-" + std::to_string(::getpid()));
-        std::error_code error;
-        if (!std::filesystem::create_directory(group_, error)) {
-            whyNot = "no control group at " + group_.string() + " (as root?): " + error.message();
-            group_.clear();
-            return;
-        }
-        if (!limit(perSecond)) {
+        group_ = ostrel_test::LimitedGroup::make(ostrel_test::LimitedGroup::Kind::Reads, whyNot);
+        if (group_ && !limit(perSecond)) {
             whyNot = "reads from " + file.string() + " (disk " + disk_ + ") cannot be held: not on a disk of its own";
         }
     }
-    ~HeldReads() {
-        if (!group_.empty()) {
-            std::error_code error;
-            std::filesystem::remove(group_, error);
-        }
-    }
-    HeldReads(const HeldReads&) = delete;
-    HeldReads& operator=(const HeldReads&) = delete;
 
     // 0: as fast as the disk goes.
-    bool limit(unsigned perSecond) {
-        if (unified_) {
-            return write("io.max", disk_ + " riops=" + (perSecond == 0 ? "max" : std::to_string(perSecond)));
-        }
-        return write("blkio.throttle.read_iops_device", disk_ + " " + std::to_string(perSecond));
-    }
-    bool take(pid_t pid) { return write("cgroup.procs", std::to_string(pid)); }
+    bool limit(unsigned perSecond) { return group_ && group_->limitReadOps(disk_, perSecond); }
+    bool take(pid_t pid) { return group_ && group_->take(pid); }
 
     std::string whyNot;
 
 private:
-    bool write(const char* name, const std::string& text) const {
-        std::ofstream out(group_ / name);
-        out << text << std::flush;
-        return static_cast<bool>(out);
-    }
-
     std::string disk_;
-    bool unified_ = false;
-    std::filesystem::path group_;
+    std::unique_ptr<ostrel_test::LimitedGroup> group_;
 };
 
 struct Close {

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/LimitedGroup.h"
+
 extern char** environ;
 
 namespace ostrel_test {
@@ -55,12 +57,6 @@ int run(std::vector<std::string> words, std::string& output) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool writeText(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file);
-    out << text << std::flush;
-    return static_cast<bool>(out);
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -150,13 +146,9 @@ LoopDisk::LoopDisk(std::uint64_t bytes) {
 }
 
 LoopDisk::~LoopDisk() {
-    if (!slowGroup_.empty()) {
-        std::string ignored;
-        slowReads(0, ignored);
-        writeText(ownGroup_ / "cgroup.procs", std::to_string(::getpid()));
-        // Empty once the process has left it.
-        std::error_code error;
-        std::filesystem::remove(slowGroup_, error);
+    if (slowGroup_) {
+        slowGroup_->limitReadOps(numbers_, 0);
+        slowGroup_->giveBack(::getpid());
     }
     if (keeperInput_ >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(keeperInput_, "done\n", 5);
@@ -183,48 +175,26 @@ bool LoopDisk::slowReads(unsigned perSecond, std::string& whyNot) {
         whyNot = whyNot_;
         return false;
     }
-    const bool unified = std::filesystem::exists("/sys/fs/cgroup/cgroup.controllers");
-    const std::string limit =
-        unified ? numbers_ + " riops=" + (perSecond == 0 ? std::string("max") : std::to_string(perSecond))
-                : numbers_ + " " + std::to_string(perSecond);
-    const char* file = unified ? "io.max" : "blkio.throttle.read_iops_device";
-    if (!slowGroup_.empty()) {
-        if (!writeText(slowGroup_ / file, limit)) {
-            whyNot = "the reads' limit cannot be changed in " + slowGroup_.string();
+    if (slowGroup_) {
+        if (!slowGroup_->limitReadOps(numbers_, perSecond)) {
+            whyNot = "the reads' limit of the loop device " + numbers_ + " cannot be changed";
             return false;
         }
         return true;
     }
-    const std::filesystem::path base = unified ? "/sys/fs/cgroup" : "/sys/fs/cgroup/blkio";
-    std::ifstream own("/proc/self/cgroup");
-    std::string path;
-    for (std::string line; std::getline(own, line);) {
-        const std::size_t first = line.find(':');
-        const std::size_t second = line.find(':', first + 1);
-        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
-        if (unified ? line.rfind("0::", 0) == 0 : controllers.find(",blkio,") != std::string::npos) {
-            path = line.substr(second + 1);
-        }
-    }
-    const std::filesystem::path group = base / std::filesystem::path(path).relative_path();
-    const std::filesystem::path made = group / ("ostrel-reads-" + std::to_string(::getpid()) + "-" + numbers_);
-    std::error_code error;
-    if (!std::filesystem::create_directory(made, error)) {
-        whyNot = "no control group can be made at " + made.string() + ": " + error.message();
+    std::unique_ptr<LimitedGroup> made = LimitedGroup::make(LimitedGroup::Kind::Reads, whyNot);
+    if (!made) {
         return false;
     }
-    if (!writeText(made / file, limit)) {
-        std::filesystem::remove(made, error);
-        whyNot = "reads from the loop device " + numbers_ + " cannot be held in " + made.string();
+    if (!made->limitReadOps(numbers_, perSecond)) {
+        whyNot = "reads from the loop device " + numbers_ + " cannot be held in a control group";
         return false;
     }
-    if (!writeText(made / "cgroup.procs", std::to_string(::getpid()))) {
-        std::filesystem::remove(made, error);
-        whyNot = "the process cannot move into " + made.string();
+    if (!made->take(::getpid())) {
+        whyNot = "the process cannot move into a control group of its own";
         return false;
     }
-    slowGroup_ = made;
-    ownGroup_ = group;
+    slowGroup_ = std::move(made);
     return true;
 }
 

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace ostrel_test {
+
+class LimitedGroup;
 
 // A disk of the test's own that can be made to fail as a pulled-out USB disk does: an ext4 file system made on an image
 // file in a fresh temporary folder, mounted from a loop device in that folder. Once `cut`, the image is empty and
@@ -43,9 +46,8 @@ private:
     std::filesystem::path mounted_;
     std::string numbers_;
     std::string whyNot_;
-    // The control group holding the process's reads, and the one it came from.
-    std::filesystem::path slowGroup_;
-    std::filesystem::path ownGroup_;
+    // The control group holding the process's reads.
+    std::unique_ptr<LimitedGroup> slowGroup_;
     bool mountedNow_ = false;
     pid_t keeper_ = -1;
     int keeperInput_ = -1;
