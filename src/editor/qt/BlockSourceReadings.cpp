@@ -38,11 +38,12 @@ ostrel::BlockSourceReading readSafely(const BlockSource& source) {
     }
 }
 
-// A reading at once, made only while it takes no more than a frame; none when it would take more.
+// A reading at once, made only while it takes less than a frame; none when it would take more.
 std::optional<ostrel::BlockSourceReading> readQuicklySafely(const BlockSource& source) {
     try {
         return ostrel::readBlockSourcePortsWithin(source.language, source.path, source.projectFolder,
-                                                  BlockSourceReadings::kReadAtOnceBelowBytes);
+                                                  BlockSourceReadings::kReadAtOnceBelowBytes,
+                                                  BlockSourceReadings::kReadAtOnceWithin);
     } catch (const std::exception&) {
         return std::nullopt; // made beside the window, which tells what went wrong
     }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -42,18 +43,23 @@ struct BlockSource {
 
 // The readings of the block sources of one circuit board, so that the window never reads a large source itself.
 // A reading is kept while the files it read are unchanged (their stamps, a few looks at the disk); a small source is
-// read at once, as it takes no longer than a frame; a large one, or a small one whose includes bring in much or whose
-// macros make much, is read by a job on the executor, one job per source at a time, and its reading is handed to the
-// arrival on the window's thread. Meanwhile the caller shows that it is being read. A job that finishes after the
-// readings have gone hands nothing over.
+// read at once, as long as that takes less than a frame (see kReadAtOnceWithin); a large one, or a small one whose
+// includes bring in much or whose macros make much, is read by a job on the executor, one job per source at a time, and
+// its reading is handed to the arrival on the window's thread. Meanwhile the caller shows that it is being read. A job
+// that finishes after the readings have gone hands nothing over.
 class BlockSourceReadings {
 public:
     // Sources smaller than this (with the files they included when last read) are read at once, as long as the
     // source and every file its includes bring in hold at most this many bytes, each file's size looked at before it
     // is read, with the text their macros make counted too, as it is made (see readBlockSourcePortsWithin): the
-    // densest text, a Verilog header of ranged ports, parses at about 13 MB/s, so this takes the window about 5 ms;
-    // C sources and comments parse faster.
+    // densest text, a Verilog header of ranged ports, parses at about 13 MB/s; C sources and comments parse faster.
     static constexpr std::int64_t kReadAtOnceBelowBytes = std::int64_t{64} << 10;
+    // ... and as long as the reading takes at most this much of the window thread's processor: what a byte costs
+    // differs by the text (a macro's use that writes nothing costs as much as one that writes much), by the machine
+    // and by the build (the sanitizers read 4-5 times slower), so the bytes alone let a slow machine spend a multiple
+    // of a frame. The time the thread stands in the processor's queue is no part of it: on a loaded machine the
+    // reading is not cut short for other programs' turns. Past it, the source is read beside the window.
+    static constexpr std::chrono::milliseconds kReadAtOnceWithin{4};
 
     using Reading = std::shared_ptr<const ostrel::BlockSourceReading>;
     using Arrival = std::function<void(const BlockSource& source, const ostrel::BlockSourceReading& reading)>;

@@ -80,8 +80,10 @@ BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::strin
 }
 
 std::optional<BlockSourceReading> readBlockSourcePortsWithin(BlockLanguage language, const std::string& path,
-                                                             const std::string& projectFolder, std::size_t allowance) {
-    const auto bound = std::make_shared<ReadingAllowance>(allowance);
+                                                             const std::string& projectFolder, std::size_t allowance,
+                                                             std::optional<std::chrono::nanoseconds> time) {
+    const auto bound =
+        time ? std::make_shared<ReadingAllowance>(allowance, *time) : std::make_shared<ReadingAllowance>(allowance);
     BlockSourceReading reading = readPorts(language, path, projectFolder, bound);
     if (bound->hasEnded()) {
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -36,11 +37,13 @@ BlockSourceReading readBlockSourcePorts(BlockLanguage language, const std::strin
 
 // The same reading, made only while the source and every file its includes bring in, each time they bring it in,
 // with the text that its macros make where they are used, come to at most `allowance` bytes in all (see
-// ReadingAllowance): each file's size is looked at before it is read, and nothing is read or expanded beyond the
-// allowance. None when they come to more, or when something could not be read within it:
-// readBlockSourcePorts then says what. A source refused unread (missing, not a plain file, beyond
-// kMaxBlockSourceBytes) is told at once, as readBlockSourcePorts tells it.
+// ReadingAllowance), and, where `time` is given, while the calling thread has spent at most that much of its processor
+// on it: each file's size is looked at before it is read, and nothing is read or expanded beyond the allowance. None
+// when they come to more, or when something could not be read within it: readBlockSourcePorts then says what. A
+// source refused unread (missing, not a plain file, beyond kMaxBlockSourceBytes) is told at once, as
+// readBlockSourcePorts tells it.
 std::optional<BlockSourceReading> readBlockSourcePortsWithin(BlockLanguage language, const std::string& path,
-                                                             const std::string& projectFolder, std::size_t allowance);
+                                                             const std::string& projectFolder, std::size_t allowance,
+                                                             std::optional<std::chrono::nanoseconds> time = {});
 
 } // namespace ostrel

@@ -2,8 +2,19 @@
 
 namespace ostrel {
 
+ReadingAllowance::ReadingAllowance(std::size_t bytes, std::chrono::nanoseconds time)
+    : left(bytes), until(ThreadProcessorClock::now() + time) {}
+
+bool ReadingAllowance::hasTime() {
+    if (!until || ++draws < kDrawsPerLookAtTheClock) {
+        return true;
+    }
+    draws = 0;
+    return ThreadProcessorClock::now() < *until;
+}
+
 bool ReadingAllowance::has(std::size_t bytes) {
-    if (ended || bytes > left) {
+    if (ended || bytes > left || !hasTime()) {
         ended = true;
         return false;
     }

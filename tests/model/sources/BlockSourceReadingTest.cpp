@@ -13,6 +13,7 @@
 
 #include "model/sources/BlockSourceReader.h"
 #include "model/sources/BlockSourceReading.h"
+#include "support/DoublingMacros.h"
 #include "support/FileEventWatch.h"
 #include "support/TempDir.h"
 
@@ -248,5 +249,48 @@ TEST_F(BlockSourceReadingTest, ASourceRefusedUnreadIsToldWithinAnAllowance) {
         EXPECT_EQ(within->failure,
                   ostrel::readBlockSourcePorts(ostrel::BlockLanguage::C, source, project.str()).failure);
         EXPECT_TRUE(within->ports.empty());
+    }
+}
+
+// Within a time too, the reading ends once the calling thread has spent that much of its processor on it, however
+// little text each of its steps makes (a macro's use that writes nothing costs as much as one that writes much): a
+// machine several times slower spends no longer on it. Bytes far beyond what these sources make never end it, and the
+// same allowance without the time reads them whole; a reading that needs little of its time is made as without one.
+TEST_F(BlockSourceReadingTest, AReadingWithinATimeEndsOnceTheThreadHasSpentIt) {
+    constexpr std::size_t kBytes = std::size_t{1} << 30;
+    struct Case {
+        const char* what;
+        ostrel::BlockLanguage language;
+        const char* file;
+        std::string source;
+        bool endedByTheTime;
+    };
+    const std::vector<Case> cases = {
+        {"Verilog macros that double 16 times", ostrel::BlockLanguage::Verilog, "src/double16.v",
+         doubling_macros::verilogSource(16), true},
+        {"C macros that double 16 times, in a condition too", ostrel::BlockLanguage::C, "src/double16.c",
+         doubling_macros::cSource(16, "", true), true},
+        {"Verilog macros that double 4 times", ostrel::BlockLanguage::Verilog, "src/double4.v",
+         doubling_macros::verilogSource(4), false},
+        {"C macros that double 4 times", ostrel::BlockLanguage::C, "src/double4.c",
+         doubling_macros::cSource(4, "", true), false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        write(each.file, each.source);
+        const std::string source = (project / each.file).string();
+        const std::optional<std::chrono::nanoseconds> time =
+            each.endedByTheTime ? std::chrono::milliseconds(1) : std::chrono::nanoseconds(std::chrono::hours(1));
+        const std::optional<ostrel::BlockSourceReading> timed =
+            ostrel::readBlockSourcePortsWithin(each.language, source, project.str(), kBytes, time);
+        const std::optional<ostrel::BlockSourceReading> untimed =
+            ostrel::readBlockSourcePortsWithin(each.language, source, project.str(), kBytes);
+        ASSERT_TRUE(untimed);
+        EXPECT_FALSE(untimed->ports.empty()) << (untimed->problems.empty() ? "" : untimed->problems.front());
+        ASSERT_EQ(timed.has_value(), !each.endedByTheTime);
+        if (timed) {
+            EXPECT_EQ(timed->ports, untimed->ports);
+            EXPECT_EQ(timed->problems, untimed->problems);
+        }
     }
 }
