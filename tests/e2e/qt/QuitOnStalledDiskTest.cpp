@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "app/NavigationService.h"
+#include "core/system/FinishingThreads.h"
 #include "model/resources/Log.h"
 #include "support/LoopDisk.h"
 #include "support/MappedMemory.h"
@@ -61,8 +64,22 @@ bool hear(const std::string& expected) {
     return std::getline(std::cin, line) && line == expected;
 }
 
-// In the child: the studio opens the log "run" from the explorer; once its levels are read from the disk, which the
-// test then stalls, the user removes the project and closes the window; the program ends as its main ends it.
+// Whether a thread of this process waits for a read of a disk (its state "D").
+bool aThreadWaitsForTheDisk() {
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t name = text.rfind(')');
+        if (name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'D') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// In the child: the studio opens the log "run" from the explorer; its pages are taken back as its levels begin, and the
+// test stalls the disk; once the build waits for it, the user removes the project and closes the window; the program
+// ends as its main ends it.
 [[noreturn]] void runChild(const fs::path& road) {
     const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
         const auto logTab = [&] {
@@ -84,14 +101,23 @@ bool hear(const std::string& expected) {
         const std::shared_ptr<const LeasedMapping> file = log->mappedFile;
         ostrel_test::takeBackPages(file->data(), file->size(), road / "log" / "run.oslog", 0);
         say("taken");
-        ASSERT_TRUE(hear("slow")) << "the test did not hold the disk";
-        ASSERT_FALSE(tab.isReady()) << "the levels were built before the pages were taken back: nothing here tests it";
-        const auto resident = [&] { return ostrel_test::residentBytes(file->data(), file->size()); };
-        const std::int64_t taken = resident();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return resident() >= taken + 2 * 4096; }, kDrivingTimeoutMs))
-            << "the build read nothing back from the disk";
-        say("reading");
         ASSERT_TRUE(hear("stalled")) << "the test did not stall the disk";
+        ASSERT_FALSE(tab.isReady()) << "the levels were built before the pages were taken back: nothing here tests it";
+        // The build waits for the disk: no page comes in for a second, and a thread of it waits in a read.
+        const auto resident = [&] { return ostrel_test::residentBytes(file->data(), file->size()); };
+        std::int64_t last = resident();
+        auto since = Clock::now();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (const std::int64_t now = resident(); now != last) {
+                    last = now;
+                    since = Clock::now();
+                }
+                return Clock::now() - since > std::chrono::seconds(1) && aThreadWaitsForTheDisk();
+            },
+            kDrivingTimeoutMs))
+            << "the build does not wait for the disk";
+        ASSERT_FALSE(tab.isReady()) << "the levels were built from a disk that stalls";
         std::weak_ptr<TabBase> closing = builder.getNavigationService().getTabCache().get(kRunPath);
         say("closing");
         chooseFromRowMenu(explorer, {"root", "projects", "road"}, "Remove");
@@ -206,10 +232,9 @@ private:
 };
 
 // The log of 8 signals is opened in the studio and its pages are taken back as its levels begin: the build reads them
-// again from a disk held to 2 reads a second, which then stalls (a page's read waits an hour). The user removes the
-// project and closes the window: the program ends within seconds, the build's workers still waiting for the disk.
-// Before, the close waited until the worker's next look at the stop, tens of reads away, and the end for every thread
-// still reading.
+// again from a disk that stalls (a page's read waits an hour). The user removes the project and closes the window: the
+// program ends within seconds, the build's workers still waiting for the disk. Before, the close waited until the
+// worker's next look at the stop, tens of reads away, and the end for every thread still reading.
 TEST(QuitOnStalledDisk, TheStudioEndsWithinSecondsWhileItsLogsLevelsWaitForTheDisk) {
     if (const char* projects = std::getenv(kChildFolder)) {
         setenv("XDG_CONFIG_HOME", std::getenv(kChildSettings), 1);
@@ -236,9 +261,6 @@ TEST(QuitOnStalledDisk, TheStudioEndsWithinSecondsWhileItsLogsLevelsWaitForTheDi
     ASSERT_TRUE(child.spawned());
     const std::chrono::milliseconds bound(120000);
     ASSERT_TRUE(child.waitFor("taken", bound)) << child.said();
-    ASSERT_TRUE(disk.slowReads(2, whyNot)) << whyNot;
-    child.tell("slow");
-    ASSERT_TRUE(child.waitFor("reading", bound)) << child.said();
     ASSERT_TRUE(disk.stallReads(true, whyNot)) << whyNot;
     child.tell("stalled");
     ASSERT_TRUE(child.waitFor("closing", bound)) << child.said();
