@@ -52,6 +52,12 @@
 //                                                  run's own ticks, every 10 ms), and when it had; the last line their
 //                                                  p50 and the largest. FILE lies on a disk the controller can hold (a
 //                                                  loop device); with OSTREL_BENCH_STUDIO=1, TMPDIR on the same disk.
+//   bench_wave_steps --closes-building FILE LANES RATE [RUNS]
+//                                                  the same while the tab's levels are built from the disk: each run
+//                                                  reads the log, gives its pages back to the system, holds its reads
+//                                                  to RATE a second (0: as fast as the disk goes), makes the log's tab
+//                                                  and closes it once the build has read two pages back, its levels
+//                                                  still being made (a run where they were made first fails).
 //
 // With OSTREL_BENCH_PICTURE=FILE.png in the environment, each run saves what the display shows of its window at the
 // end.
@@ -71,6 +77,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -158,8 +165,9 @@ bool writeLog(const std::filesystem::path& path, std::size_t lanes) {
 }
 
 // How the shown log holds its values: mapped in place from its file, as the studio opens it, each value a record
-// apart; or copied into columns of its own, every signal's values next to each other.
-enum class Held { Mapped, Columns };
+// apart; or copied into columns of its own, every signal's values next to each other; or mapped, its pages taken back
+// by the system once read and before its tab is made, so that its levels are built from the disk.
+enum class Held { Mapped, Columns, Building };
 
 // ---- The shown log: the child process ----
 
@@ -340,6 +348,22 @@ private:
                 }
             }
             std::printf("shown %d%s\n", inSight, bare.c_str());
+        } else if (question == "building") {
+            // "building B PAGES": whether the levels are still being made, and the log's pages in memory.
+            std::size_t pages = 0;
+            if (log_.mappedFile) {
+                const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+                const auto begin = reinterpret_cast<std::uintptr_t>(log_.mappedFile->data()) / page * page;
+                const std::size_t length =
+                    reinterpret_cast<std::uintptr_t>(log_.mappedFile->data()) + log_.mappedFile->size() - begin;
+                std::vector<unsigned char> in((length + page - 1) / page);
+                if (mincore(reinterpret_cast<void*>(begin), length, in.data()) == 0) {
+                    for (const unsigned char flag : in) {
+                        pages += flag & 1;
+                    }
+                }
+            }
+            std::printf("building %d %zu\n", tab_.isReady() ? 0 : 1, pages);
         } else if (question == "reading") {
             // Whether the log's pages are being read back from its disk for the waves.
             std::printf("reading %d\n", tab_.viewer && tab_.viewer->readingPages() ? 1 : 0);
@@ -423,6 +447,21 @@ int show(int argc, char** argv, const char* path, std::size_t lanes, Held held, 
         holdInColumns(*log);
     }
     log->updateTiming();
+    if (held == Held::Building) {
+        // Read: the driver holds the disk, and the system takes the pages back before the tab is made.
+        std::printf("read\n");
+        std::fflush(stdout);
+        char word[64];
+        if (::read(STDIN_FILENO, word, sizeof word) <= 0) {
+            return 1;
+        }
+        auto* pages = const_cast<unsigned char*>(log->mappedFile->data());
+        madvise(pages, log->mappedFile->size(), MADV_DONTNEED);
+        madvise(pages, log->mappedFile->size(), MADV_RANDOM);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
     auto tab = std::make_unique<QtLogTab>(nullptr, &manager, std::make_unique<ResourceDTO>(log), &dialogs);
     layout->addWidget(static_cast<QWidget*>(tab->getShowable()));
     tab->loaded();
@@ -430,6 +469,9 @@ int show(int argc, char** argv, const char* path, std::size_t lanes, Held held, 
     clock.start();
     // A negative settle: the driver takes the window as soon as every lane is made, while they are still shown.
     const auto ready = [&] {
+        if (held == Held::Building) {
+            return true;
+        }
         if (settleMilliseconds < 0) {
             return tab->viewer->waveLanes.size() == lanes;
         }
@@ -449,6 +491,17 @@ int show(int argc, char** argv, const char* path, std::size_t lanes, Held held, 
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     QtWaveViewer& viewer = *tab->viewer;
+    if (held == Held::Building) {
+        // No lane yet: only the window and its close are asked for.
+        std::printf("window %llu 0 0 0 0 0 0 0 0 0 0\n", static_cast<unsigned long long>(window.winId()));
+        std::fflush(stdout);
+        const PaintTrace trace(window, viewer);
+        Answers answers(
+            *tab, *log, trace, [&tab] { tab.reset(); }, [&tab] { return !tab; });
+        QApplication::exec();
+        tab.reset();
+        return 0;
+    }
     wave_viewer::WaveLane& first = *viewer.waveLanes.front();
     QWidget* port = first.view->viewport();
     const QPoint wheelAt = port->mapTo(&window, port->rect().center());
@@ -582,7 +635,7 @@ public:
         std::string mode = "--show";
         std::string path = file.string();
         std::string count = std::to_string(lanes);
-        std::string holding = held == Held::Columns ? "columns" : "mapped";
+        std::string holding = held == Held::Columns ? "columns" : held == Held::Building ? "building" : "mapped";
         std::string settle = std::to_string(settleMilliseconds);
         char* argv[] = {self.data(), mode.data(), path.data(), count.data(), holding.data(), settle.data(), nullptr};
         spawned_ = posix_spawn(&child_, self.c_str(), &actions, nullptr, argv, environ) == 0;
@@ -1184,10 +1237,65 @@ Close closeOnce(const std::filesystem::path& file, std::size_t lanes, unsigned p
     return result;
 }
 
-int closeRepeatedly(const char* path, std::size_t lanes, unsigned perSecond, int runs) {
+// The tab closed while its levels are built from the disk: its pages taken back before it is made, its reads held to
+// `perSecond` (0: as fast as the disk goes), closed once a few pages were read again.
+Close closeBuildingOnce(const std::filesystem::path& file, std::size_t lanes, unsigned perSecond) {
+    Close result;
+    HeldReads held(file, 0);
+    if (!held.whyNot.empty()) {
+        result.error = held.whyNot;
+        return result;
+    }
+    ShownLog shown(file, lanes, Held::Building, 0);
+    if (!shown.started() || shown.next() != "read\n") {
+        result.error = "the log was not read";
+        return result;
+    }
+    if (!held.take(shown.pid()) || !held.limit(perSecond)) {
+        result.error = "the run's reads could not be held to " + std::to_string(perSecond) + " a second";
+        return result;
+    }
+    if (shown.ask("held").rfind("window ", 0) != 0) {
+        result.error = "the log's tab was not made";
+        return result;
+    }
+    const auto building = [&](std::size_t& pages) {
+        int under = 0;
+        return std::sscanf(shown.ask("building").c_str(), "building %d %zu", &under, &pages) == 2 && under == 1;
+    };
+    std::size_t first = 0;
+    std::size_t now = 0;
+    if (!building(first)) {
+        result.error = "the levels were built before the close";
+        return result;
+    }
+    const std::int64_t bound =
+        bench_damage::monotonicNanoseconds() + static_cast<std::int64_t>(kReadingBoundMilliseconds) * 1000000;
+    while (building(now) && now < first + 2 && bench_damage::monotonicNanoseconds() < bound) {
+        usleep(10000);
+    }
+    if (!building(now) || now < first + 2) {
+        held.limit(0);
+        result.error = "the levels were built, or read nothing from the disk, before the close";
+        return result;
+    }
+    long long waited = 0;
+    long long gone = 0;
+    const std::string closed = shown.ask("close");
+    held.limit(0);
+    if (std::sscanf(closed.c_str(), "closed %lld %lld", &waited, &gone) != 2) {
+        result.error = "the tab was not closed: " + closed;
+        return result;
+    }
+    result.waited = static_cast<double>(waited);
+    result.gone = static_cast<double>(gone);
+    return result;
+}
+
+int closeRepeatedly(const char* path, std::size_t lanes, unsigned perSecond, int runs, bool building) {
     std::vector<double> waits;
     for (int i = 0; i < runs; ++i) {
-        const Close run = closeOnce(path, lanes, perSecond);
+        const Close run = building ? closeBuildingOnce(path, lanes, perSecond) : closeOnce(path, lanes, perSecond);
         if (!run.error.empty()) {
             std::fprintf(stderr, "run %d: %s\n", i + 1, run.error.c_str());
             return 1;
@@ -1208,8 +1316,10 @@ int main(int argc, char** argv) {
         return showInStudio(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10), std::atoi(argv[5]));
     }
     if (argc == 6 && std::strcmp(argv[1], "--show") == 0) {
-        return show(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10),
-                    std::strcmp(argv[4], "columns") == 0 ? Held::Columns : Held::Mapped, std::atoi(argv[5]));
+        const Held held = std::strcmp(argv[4], "columns") == 0    ? Held::Columns
+                          : std::strcmp(argv[4], "building") == 0 ? Held::Building
+                                                                  : Held::Mapped;
+        return show(argc, argv, argv[2], std::strtoull(argv[3], nullptr, 10), held, std::atoi(argv[5]));
     }
     if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
         return writeLog(argv[2], std::strtoull(argv[3], nullptr, 10)) ? 0 : 1;
@@ -1236,10 +1346,11 @@ int main(int argc, char** argv) {
                                 argc >= 6 ? std::atoi(argv[5]) : 0, argc >= 8 && std::strcmp(argv[7], "steps") == 0,
                                 shrunkWidth, shrunkHeight);
     }
-    if (argc >= 5 && argc <= 6 && std::strcmp(argv[1], "--closes") == 0) {
+    if (argc >= 5 && argc <= 6 &&
+        (std::strcmp(argv[1], "--closes") == 0 || std::strcmp(argv[1], "--closes-building") == 0)) {
         return closeRepeatedly(argv[2], std::strtoull(argv[3], nullptr, 10),
                                static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)),
-                               argc == 6 ? std::atoi(argv[5]) : 1);
+                               argc == 6 ? std::atoi(argv[5]) : 1, std::strcmp(argv[1], "--closes-building") == 0);
     }
     if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], "--every-way") == 0) {
         return stepEveryWay(argc == 3 ? std::atoi(argv[2]) : 1);

@@ -81,10 +81,11 @@ public:
         }
         return write("cpu.cfs_period_us", "100000") && write("cpu.cfs_quota_us", "1000");
     }
-    // Reads from the disk `device` ("major:minor") at most `bytesPerSecond`.
+    // Reads from the disk `device` ("major:minor") at most `bytesPerSecond`; 0: as fast as it goes.
     bool limitReads(const std::string& device, std::uint64_t bytesPerSecond) {
         if (unified_) {
-            return write("io.max", device + " rbps=" + std::to_string(bytesPerSecond));
+            return write("io.max", device + " rbps=" +
+                                       (bytesPerSecond == 0 ? std::string("max") : std::to_string(bytesPerSecond)));
         }
         return write("blkio.throttle.read_bps_device", device + " " + std::to_string(bytesPerSecond));
     }

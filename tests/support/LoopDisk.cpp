@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -148,6 +149,7 @@ LoopDisk::LoopDisk(std::uint64_t bytes) {
 LoopDisk::~LoopDisk() {
     if (slowGroup_) {
         slowGroup_->limitReadOps(numbers_, 0);
+        slowGroup_->limitReads(numbers_, 0);
         slowGroup_->giveBack(::getpid());
     }
     if (keeperInput_ >= 0) {
@@ -198,8 +200,33 @@ bool LoopDisk::slowReads(unsigned perSecond, std::string& whyNot) {
     return true;
 }
 
+bool LoopDisk::stallReads(bool stalled, std::string& whyNot) {
+    if (!slowGroup_ && !slowReads(0, whyNot)) {
+        return false;
+    }
+    if (!slowGroup_->limitReads(numbers_, stalled ? 1 : 0)) {
+        whyNot = "the reads' pace of the loop device " + numbers_ + " cannot be held in a control group";
+        return false;
+    }
+    return true;
+}
+
 void LoopDisk::cut() {
     ::truncate(image_.c_str(), 0);
+}
+
+void takeBackPages(const void* mapped, std::size_t length, const std::filesystem::path& file, std::size_t offset) {
+    auto* pages = const_cast<void*>(mapped);
+    ::madvise(pages, length, MADV_DONTNEED);
+    ::madvise(pages, length, MADV_RANDOM);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    // Written out first: the system keeps what it has still to write.
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 void dropCachedPages(const std::filesystem::path& file) {

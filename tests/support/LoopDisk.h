@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -39,6 +40,9 @@ public:
     // of its own that the whole process moves into (the block I/O controller's); the process moves back when the disk
     // goes. False, with why, where reads cannot be held here.
     bool slowReads(unsigned perSecond, std::string& whyNot);
+    // Holds this process's reads from the disk, as slowReads does, to a byte a second: a read of a page waits more than
+    // an hour, as on a disk that stalls; `stalled` false lets them go on at the pace slowReads set.
+    bool stallReads(bool stalled, std::string& whyNot);
 
 private:
     std::filesystem::path root_;
@@ -55,5 +59,9 @@ private:
 
 // Drops what the page cache holds of a file (written out first): its next reads come from its disk.
 void dropCachedPages(const std::filesystem::path& file);
+
+// The system takes the pages of `length` bytes mapped at `mapped` from `file`, at `offset` in it, back for other work,
+// as another program's large read does: the next look at each reads it again from the disk, a page a read.
+void takeBackPages(const void* mapped, std::size_t length, const std::filesystem::path& file, std::size_t offset);
 
 } // namespace ostrel_test

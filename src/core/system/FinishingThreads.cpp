@@ -1,8 +1,12 @@
 #include "core/system/FinishingThreads.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,18 +34,31 @@ public:
     }
 
     void add(Finishing finishing) {
-        std::vector<Finishing> ended;
+        std::vector<Finishing> ended = takeEnded();
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            const auto still = std::partition(threads_.begin(), threads_.end(),
-                                              [](const Finishing& kept) { return !kept.ended->load(); });
-            std::move(still, threads_.end(), std::back_inserter(ended));
-            threads_.erase(still, threads_.end());
             threads_.push_back(std::move(finishing));
         }
         // Each has done all it had to and is only returning.
         for (Finishing& done : ended) {
             done.thread.join();
+        }
+    }
+
+    bool joinWithin(std::chrono::milliseconds bound) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        for (;;) {
+            for (Finishing& done : takeEnded()) {
+                done.thread.join();
+            }
+            if (running() == 0) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                return false;
+            }
+            // A thread says it has ended by a flag, not a call: looked at often, for the end of the program only.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
@@ -52,6 +69,17 @@ public:
     }
 
 private:
+    // Takes out the threads that have ended.
+    std::vector<Finishing> takeEnded() {
+        std::vector<Finishing> ended;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto still =
+            std::partition(threads_.begin(), threads_.end(), [](const Finishing& kept) { return !kept.ended->load(); });
+        std::move(still, threads_.end(), std::back_inserter(ended));
+        threads_.erase(still, threads_.end());
+        return ended;
+    }
+
     std::mutex mutex_;
     std::vector<Finishing> threads_;
 };
@@ -71,6 +99,23 @@ void hand(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended) {
 
 std::size_t running() {
     return kept().running();
+}
+
+bool joinWithin(std::chrono::milliseconds bound) {
+    return kept().joinWithin(bound);
+}
+
+void exitWithin(int code, std::chrono::milliseconds bound) {
+    if (joinWithin(bound)) {
+        std::exit(code);
+    }
+    // What was written and not yet handed to the system goes first; nothing runs after that a thread still reading
+    // could meet half torn down.
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace finishing_threads

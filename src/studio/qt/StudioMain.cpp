@@ -1,11 +1,13 @@
 #include "studio/qt/StudioMain.h"
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
 #include "app/StartUpController.h"
 #include "core/Logger.h"
 #include "core/system/BrokenPipes.h"
+#include "core/system/FinishingThreads.h"
 #include "device/discovery/DeviceDiscoveryController.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
@@ -36,4 +38,9 @@ int runStudio(int argc, char** argv, const std::function<void(Builder&, QtUIBuil
 
     builder.reset();
     return 0;
+}
+
+void endStudio(int code) {
+    // A thread left reading a disk that stalls would hold the end for as long as the disk does.
+    finishing_threads::exitWithin(code, std::chrono::milliseconds(500));
 }

@@ -12,3 +12,7 @@ class QtUIBuilder;
 // `started`, when given, is called once everything stands, just before the event loop runs (tests watch the running
 // studio from there).
 int runStudio(int argc, char** argv, const std::function<void(Builder&, QtUIBuilder&)>& started = {});
+
+// Ends the program with `code` once runStudio has returned, everything saved: threads still reading a disk that stalls
+// are waited for half a second at most, and the process then ends without them (finishing_threads::exitWithin).
+[[noreturn]] void endStudio(int code);

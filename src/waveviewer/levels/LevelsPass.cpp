@@ -11,8 +11,11 @@ namespace {
 
 // Records read at a time: a block of the tables of extremes.
 constexpr std::size_t BLOCK = ValueExtremes::BLOCK;
-// Blocks between two reports of the progress (and looks whether to stop).
+// Blocks between two reports of the progress.
 constexpr std::size_t REPORT_BLOCKS = 64;
+// The least a page of memory holds: a log mapped from its file is read back from its disk a page at a time, once the
+// system took the pages back, and a read of a slow disk may take seconds. The stop is looked at after each.
+constexpr std::size_t PAGE = 4096;
 // How far ahead, in records, the records are asked for before they are read, a cache line at a time.
 constexpr std::size_t AHEAD = 96;
 constexpr std::ptrdiff_t CACHE_LINE = 64;
@@ -53,6 +56,7 @@ bool LevelsPass::run() {
     double previous = 0.0;
     std::size_t reported = 0;
     std::size_t starts[BLOCK];
+    const std::size_t pageRecords = std::max<std::size_t>(1, PAGE / std::max<std::size_t>(1, recorded.stride()));
     for (std::size_t first = 0; first < n; first += BLOCK) {
         const std::size_t end = std::min(first + BLOCK, n);
         std::size_t count = 0;
@@ -65,21 +69,29 @@ bool LevelsPass::run() {
                 __builtin_prefetch(line);
             }
         }
-        for (std::size_t i = first; i < end; ++i) {
-            const double at = recorded[i];
-            if (!std::isfinite(at) || (i > 0 && !(at > previous))) {
-                return false;
+        // The times bring the block's records in (the values lie beside them, or in memory of their own): a page of
+        // them at a time, the stop looked at between two.
+        for (std::size_t piece = first; piece < end; piece += pageRecords) {
+            if (control_ != nullptr) {
+                control_->check();
             }
-            previous = at;
-            if (!pyramid_) {
-                continue;
-            }
-            const double time = at - origin;
-            if (i > 0) {
-                chunks.pass(i, time);
-            }
-            if (decimating && windowStarts.begins(time)) {
-                starts[count++] = i;
+            const std::size_t pieceEnd = std::min(piece + pageRecords, end);
+            for (std::size_t i = piece; i < pieceEnd; ++i) {
+                const double at = recorded[i];
+                if (!std::isfinite(at) || (i > 0 && !(at > previous))) {
+                    return false;
+                }
+                previous = at;
+                if (!pyramid_) {
+                    continue;
+                }
+                const double time = at - origin;
+                if (i > 0) {
+                    chunks.pass(i, time);
+                }
+                if (decimating && windowStarts.begins(time)) {
+                    starts[count++] = i;
+                }
             }
         }
         for (std::size_t k = 0; k < waves; ++k) {
@@ -91,7 +103,6 @@ bool LevelsPass::run() {
         if (control_ != nullptr && (first / BLOCK) % REPORT_BLOCKS == REPORT_BLOCKS - 1) {
             control_->advance((end - reported) * waves);
             reported = end;
-            control_->check();
         }
     }
     if (decimating) {

@@ -40,7 +40,8 @@ public:
     LevelsPass& operator=(const LevelsPass&) = delete;
 
     // Reads every sample once. False, building nothing, when a time is not finite or does not come after the one
-    // before it (findWaveFault says which). Throws BuildControl::Stopped when the control asks it to stop.
+    // before it (findWaveFault says which). Throws BuildControl::Stopped when the control asks it to stop, looked at
+    // before each page of records: each may be read back from a slow disk.
     bool run();
 
     // Wave k's levels, with the span of its coarsest level's chunks, once run.

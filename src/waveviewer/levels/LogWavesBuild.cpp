@@ -1,11 +1,9 @@
 #include "waveviewer/levels/LogWavesBuild.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -19,10 +17,20 @@
 namespace wave_viewer {
 
 struct LogWavesBuild::Shared {
+    // The log as the workers read it: views of its columns of their own, which keep its mapped file, so that the log
+    // itself may go (or its columns be let go of) while a worker still reads.
+    Log log;
+    WaveRecipe recipe;
+    // The signals' indices, a worker's share each; every share views one time column.
+    std::vector<std::vector<std::size_t>> shares;
+    std::uint64_t totalUnits = 0;
     BuildControl control;
-    std::mutex mutex;
-    std::condition_variable left;
-    std::size_t released = 0;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> prepared{0};
+    std::vector<PreparedWave> waves;
+
+    // Prepares the shares it takes, and gives the records to make once none is left; none once asked to stop.
+    std::vector<ValueExtremes::RecordsFill> work();
 };
 
 namespace {
@@ -104,15 +112,21 @@ std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const L
 }
 
 LogWavesBuild::LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads)
-    : log_(log), recipe_(std::move(recipe)), waves_(log.signals.size()), signalCount_(log.signals.size()),
-      shared_(std::make_shared<Shared>()), control_(shared_->control) {
-    for (const LogSignal& signal : log_.signals) {
-        totalUnits_ += unitsOf(signal);
+    : signalCount_(log.signals.size()), shared_(std::make_shared<Shared>()) {
+    Shared& shared = *shared_;
+    // What the workers read is theirs: the columns' views and the log's timing, not the log.
+    shared.log.signals = log.signals;
+    shared.log.duration = log.duration;
+    shared.log.samplePeriod = log.samplePeriod;
+    shared.recipe = std::move(recipe);
+    shared.waves.resize(signalCount_);
+    for (const LogSignal& signal : log.signals) {
+        shared.totalUnits += unitsOf(signal);
     }
     if (threads == 0) {
         threads = usableProcessors();
     }
-    const std::size_t count = std::min<std::size_t>(threads, waves_.size());
+    const std::size_t count = std::min<std::size_t>(threads, signalCount_);
     if (count == 0) {
         return;
     }
@@ -120,40 +134,36 @@ LogWavesBuild::LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads
     // a worker reads the records once for its whole share.
     std::map<std::tuple<const void*, std::size_t, std::size_t>, std::vector<std::size_t>> columns;
     std::vector<std::vector<std::size_t>*> order;
-    for (std::size_t k = 0; k < log_.signals.size(); ++k) {
-        const LogColumn& times = log_.signals[k].times;
+    for (std::size_t k = 0; k < log.signals.size(); ++k) {
+        const LogColumn& times = log.signals[k].times;
         auto [found, added] = columns.try_emplace({times.data(), times.stride(), times.size()});
         if (added) {
             order.push_back(&found->second);
         }
         found->second.push_back(k);
     }
-    const std::size_t shareSize = (waves_.size() + count - 1) / count;
+    const std::size_t shareSize = (signalCount_ + count - 1) / count;
     for (const std::vector<std::size_t>* signals : order) {
         for (std::size_t from = 0; from < signals->size(); from += shareSize) {
             const std::size_t to = std::min(from + shareSize, signals->size());
-            shares_.emplace_back(signals->begin() + static_cast<std::ptrdiff_t>(from),
-                                 signals->begin() + static_cast<std::ptrdiff_t>(to));
+            shared.shares.emplace_back(signals->begin() + static_cast<std::ptrdiff_t>(from),
+                                       signals->begin() + static_cast<std::ptrdiff_t>(to));
         }
     }
-    const std::size_t workers = std::min(count, shares_.size());
+    const std::size_t workers = std::min(count, shared.shares.size());
     workers_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) {
         auto ended = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([this, shared = shared_, ended]() mutable {
+        std::thread thread([shared = shared_, ended]() mutable {
             // The build takes every processor for seconds; the window must still answer at once meanwhile.
             lowerThisThreadBelowTheWindow();
-            std::vector<ValueExtremes::RecordsFill> fills = work();
-            {
-                const std::lock_guard<std::mutex> lock(shared->mutex);
-                ++shared->released;
-            }
-            shared->left.notify_all();
-            // Nothing of the build from here on: the records own what they read and write.
+            std::vector<ValueExtremes::RecordsFill> fills = shared->work();
+            // The records own what they read and write.
             for (ValueExtremes::RecordsFill& fill : fills) {
                 fill.run(&shared->control);
             }
             fills.clear();
+            // The last one out frees what the build made, here rather than on the thread that let the build go.
             shared.reset();
             ended->store(true);
         });
@@ -162,63 +172,64 @@ LogWavesBuild::LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads
 }
 
 LogWavesBuild::~LogWavesBuild() {
-    control_.stop();
-    {
-        std::unique_lock<std::mutex> lock(shared_->mutex);
-        shared_->left.wait(lock, [this] { return shared_->released == workers_.size(); });
-    }
+    shared_->control.stop();
     for (Worker& worker : workers_) {
+        // Ends at its next look at the stop, or once the read it waits for comes.
         finishing_threads::hand(std::move(worker.thread), std::move(worker.ended));
     }
 }
 
-std::vector<ValueExtremes::RecordsFill> LogWavesBuild::work() {
+std::vector<ValueExtremes::RecordsFill> LogWavesBuild::Shared::work() {
     // The records of the tables of extremes of this worker's waves, made once every share is taken: the waves are
     // shown without them, a little slower to zoom until they are complete.
     std::vector<ValueExtremes::RecordsFill> fills;
     for (;;) {
-        const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
-        if (control_.stopRequested()) {
+        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+        if (control.stopRequested()) {
             return {};
         }
-        if (index >= shares_.size()) {
+        if (index >= shares.size()) {
             return fills;
         }
-        const std::vector<std::size_t>& share = shares_[index];
+        const std::vector<std::size_t>& share = shares[index];
         std::vector<const LogSignal*> signals;
         for (const std::size_t k : share) {
-            signals.push_back(&log_.signals[k]);
+            signals.push_back(&log.signals[k]);
         }
         try {
-            std::vector<PreparedWave> prepared = prepareWaves(log_, signals, recipe_, &control_);
+            std::vector<PreparedWave> made = prepareWaves(log, signals, recipe, &control);
             for (std::size_t j = 0; j < share.size(); ++j) {
-                if (!prepared[j].refusal) {
-                    fills.push_back(prepared[j].extremes.recordsFill(prepared[j].wave->values));
+                if (!made[j].refusal) {
+                    fills.push_back(made[j].extremes.recordsFill(made[j].wave->values));
                 }
-                waves_[share[j]] = std::move(prepared[j]);
+                waves[share[j]] = std::move(made[j]);
             }
         } catch (const BuildControl::Stopped&) {
             return {};
         }
-        prepared_.fetch_add(share.size(), std::memory_order_release);
+        prepared.fetch_add(share.size(), std::memory_order_release);
     }
+}
+
+std::size_t LogWavesBuild::preparedCount() const {
+    return shared_->prepared.load(std::memory_order_acquire);
 }
 
 double LogWavesBuild::fraction() const {
     if (isFinished()) {
         return 1.0;
     }
-    if (totalUnits_ == 0) {
+    if (shared_->totalUnits == 0) {
         return 0.0;
     }
-    return std::min(0.99, static_cast<double>(control_.done()) / static_cast<double>(totalUnits_));
+    return std::min(0.99, static_cast<double>(shared_->control.done()) / static_cast<double>(shared_->totalUnits));
 }
 
 std::vector<PreparedWave> LogWavesBuild::take() {
     if (!isFinished()) {
         return {};
     }
-    return std::exchange(waves_, {});
+    return std::exchange(shared_->waves, {});
 }
 
 } // namespace wave_viewer

@@ -52,16 +52,19 @@ std::vector<PreparedWave> prepareWaves(const Log& log, const std::vector<const L
                                        const WaveRecipe& recipe, BuildControl* control = nullptr);
 
 // Prepares the waves of every signal of a log on worker threads from construction on: the signals are shared out
-// among the workers, each worker preparing its share in one pass over the records. The log must outlive the build.
-// The GUI thread polls `isFinished` and then takes the waves. Going, the build asks its workers to stop and waits until
-// each has let go of the log and of the build, which takes no longer than a worker needs to notice (a fraction of a
-// second); a worker making the records of the tables of extremes owns what it reads and writes, so the build waits
-// for none of those, which read the log's pages back from its disk if the system took them: each ends at its next look
-// or with its read, and is joined off the caller's thread (see finishing_threads).
+// among the workers, each worker preparing its share in one pass over the records. The GUI thread polls `isFinished`
+// and then takes the waves.
+//
+// The workers share what they read (their own views of the log's columns, which keep its mapped file) and what they
+// write with the build, so that the log may go before them. Going, the build asks them to stop and waits for none: a
+// worker blocked in a read of the log's pages from a slow disk cannot be interrupted. It looks at the stop after each
+// page it reads, ends there, and is joined off the caller's thread (see finishing_threads); what it held goes with it.
+// So the build goes at once, whatever the disk, and so does the log.
 class LogWavesBuild {
 public:
     // `threads` 0: one per processor this process may run on, at most one per signal.
     LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads = 0);
+    // Returns at once, whatever a worker waits for.
     ~LogWavesBuild();
     LogWavesBuild(const LogWavesBuild&) = delete;
     LogWavesBuild& operator=(const LogWavesBuild&) = delete;
@@ -69,32 +72,21 @@ public:
     // The share of the work done, from 0 to 1; 1 only once every wave is prepared.
     double fraction() const;
     // Signals whose waves are prepared.
-    std::size_t preparedCount() const { return prepared_.load(std::memory_order_acquire); }
+    std::size_t preparedCount() const;
     std::size_t signalCount() const { return signalCount_; }
     // Every wave is prepared; what the workers made is then visible to the caller.
     bool isFinished() const { return preparedCount() == signalCount_; }
     // The waves, in the log's order, once finished (empty before, and after they were taken). The workers go on making
-    // the records of the waves' tables of extremes (ValueExtremes::RecordsFill), which still read the log: the build
-    // is kept until the log goes, or let go to stop them.
+    // the records of the waves' tables of extremes (ValueExtremes::RecordsFill), which own what they read: the build
+    // is kept while they are wanted, or let go to stop them.
     std::vector<PreparedWave> take();
 
 private:
+    // What the workers and the build share: the log's columns, the shares and the waves made.
     struct Shared;
-    // Prepares the shares it takes, and gives the records to make once none is left; none once asked to stop.
-    std::vector<ValueExtremes::RecordsFill> work();
 
-    const Log& log_;
-    WaveRecipe recipe_;
-    std::vector<PreparedWave> waves_;
     std::size_t signalCount_ = 0;
-    // The signals' indices, a worker's share each; every share views one time column.
-    std::vector<std::vector<std::size_t>> shares_;
-    std::uint64_t totalUnits_ = 0;
-    // The stop, and the workers that have let go of the log and the build: shared with the workers.
     std::shared_ptr<Shared> shared_;
-    BuildControl& control_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> prepared_{0};
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> ended; // set by the thread as it returns

@@ -101,12 +101,13 @@ void ValueExtremes::RecordsFill::run(const BuildControl* control) {
     if (!table_ || offsets_.size() * BLOCK < size_) {
         return;
     }
-    constexpr std::size_t LOOK_EVERY = 4096; // blocks between two looks whether to stop
     std::vector<BlockRecords>& blocks = table_->blocks;
     blocks.reserve(offsets_.size());
     preferHugePages(blocks.data(), blocks.capacity() * sizeof(BlockRecords));
     for (std::size_t block = 0; block < offsets_.size(); ++block) {
-        if (control != nullptr && block % LOOK_EVERY == 0 && control->stopRequested()) {
+        // A block of a log mapped from its file is a page or two of it, which may be read back from a slow disk:
+        // the stop is looked at before each.
+        if (control != nullptr && control->stopRequested()) {
             return;
         }
         const std::size_t first = block * BLOCK;

@@ -1,5 +1,6 @@
-// A log tab closed while its waves are read back from a slow disk, in the studio's own window: the window never waits
-// for the disk, and another log read from the same disk goes on being drawn meanwhile.
+// A log tab closed while its waves are read back from a slow disk, or while its levels are built from it, in the
+// studio's own window: the window never waits for the disk, and another log read from the same disk goes on being
+// drawn meanwhile.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,10 +10,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -27,13 +24,16 @@
 #include "StudioOnBus.h"
 #include "app/NavigationService.h"
 #include "core/files/ReadableFile.h"
+#include "core/system/FinishingThreads.h"
 #include "e2e/qt/StudioDriving.h"
 #include "model/files/log/OslogFormat.h"
 #include "model/files/log/StudioLogParser.h"
 #include "model/resources/Log.h"
 #include "model/resources/ResourceDTO.h"
 #include "support/LoopDisk.h"
+#include "support/MappedMemory.h"
 #include "support/NullAccessoryBuilder.h"
+#include "support/SineLogBytes.h"
 #include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "support/qt/WindowTicks.h"
@@ -62,15 +62,7 @@ std::string logBytes(std::size_t records) {
 // The system takes the pages of [offset, offset + length) of the mapped file back for other work, as another program's
 // large read does: the next look at each reads it again from the disk, a page a read.
 void takeBack(const LeasedMapping& mapping, const fs::path& file, std::size_t offset, std::size_t length) {
-    auto* pages = const_cast<unsigned char*>(mapping.data()) + offset;
-    ::madvise(pages, length, MADV_DONTNEED);
-    ::madvise(pages, length, MADV_RANDOM);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    // Written out first: the system keeps what it has still to write.
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_DONTNEED);
-    ::close(fd);
+    ostrel_test::takeBackPages(mapping.data() + offset, length, file, offset);
 }
 
 // The project "road" on a disk of the test's own, its log "run" open in the studio, and a second log of the same disk
@@ -87,7 +79,8 @@ protected:
     }
 
     const std::vector<std::string> runPath{"projects", "road", "log", "run"};
-    ostrel_test::LoopDisk disk{std::uint64_t{64} << 20};
+    // Room for a log of some 100 MB.
+    ostrel_test::LoopDisk disk{std::uint64_t{256} << 20};
 };
 
 // The studio's log is being read back from a disk held to 50 reads a second, hundreds of reads still to come, when
@@ -203,6 +196,70 @@ TEST_F(LogTabOnSlowDiskTest, ClosingATabWhoseWavesAreReadFromTheDiskWaitsForNoRe
     std::cout << "the window waited " << waited.count() << " ms on the close; the other log's waves took "
               << took.count() << " ms" << std::endl;
     ASSERT_TRUE(disk.slowReads(0, whyNot)) << whyNot;
+}
+
+// The studio's log of eight signals is opened from the explorer, and the system takes its pages back as its levels
+// begin to be built: the build reads them again from a disk held to 5 reads a second, tens of reads to a worker's
+// look at the stop before, thousands still to come. The user removes the project with the explorer's menu: its tab
+// goes, and the window goes on at once.
+TEST_F(LogTabOnSlowDiskTest, ClosingATabWhoseLevelsAreBuiltFromTheDiskWaitsForNoRead) {
+    if (!disk.whyNot().empty()) {
+        GTEST_SKIP() << disk.whyNot();
+    }
+    fs::create_directories(road() / "circuit");
+    ostrel_test::writeFile(road() / "circuit" / "circuit.yml", "is_main: true\nwidgets:\n  []\n");
+    const fs::path logFile = road() / "log" / "run.oslog";
+    // Some 100 MB: on its workers, a second or so of the build's work with every page in memory.
+    ostrel_test::writeFile(logFile, ostrel_test::sineLogBytes(8, 1500000));
+    // On the disk, not waiting to be written: taking the pages back later writes nothing.
+    ostrel_test::dropCachedPages(logFile);
+    ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({road()}));
+    start();
+    QMainWindow& studio = window();
+    fitToScreen(studio, QSize(1200, 700));
+    studio.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&studio));
+    ASSERT_TRUE(window_ticks::waitForPicture(studio));
+
+    QtTreeWidget& explorer = toolkit->getExplorerTree();
+    QLabel* row = showRow(explorer, {"root", "projects", "road", "log", "run"});
+    ASSERT_NE(row, nullptr) << "the log's row did not show";
+    click(row);
+    // The tab is there as soon as its build has begun: the log's pages are taken back at once.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (cachedLogTab() == nullptr && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    ASSERT_NE(cachedLogTab(), nullptr) << "the log's tab did not open";
+    QtLogTab& run = *cachedLogTab();
+    auto* runLog = dynamic_cast<Log*>(run.resource->resource.get());
+    ASSERT_TRUE(runLog != nullptr && runLog->mappedFile) << "the log was not read in place: nothing here tests it";
+    const std::shared_ptr<const LeasedMapping> runFile = runLog->mappedFile;
+    ASSERT_NO_FATAL_FAILURE(takeBack(*runFile, logFile, 0, runFile->size()));
+    std::string whyNot;
+    if (!disk.slowReads(5, whyNot)) {
+        GTEST_SKIP() << whyNot;
+    }
+    ASSERT_FALSE(run.isReady()) << "the levels were built before the pages were taken back: nothing here tests it";
+    // The build reads the pages back from the disk: some are in memory again, and the levels are not made.
+    const auto resident = [&] { return ostrel_test::residentBytes(runFile->data(), runFile->size()); };
+    const std::int64_t taken = resident();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resident() >= taken + 2 * 4096; }, kWaitMs))
+        << "the build read nothing back from the disk";
+    ASSERT_FALSE(run.isReady()) << "the levels were built from a disk held to 5 reads a second";
+    std::weak_ptr<TabBase> closing = builder->getNavigationService().getTabCache().get(runPath);
+
+    window_ticks::WindowTicks ticks;
+    chooseFromRowMenu(explorer, {"root", "projects", "road"}, "Remove");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.expired(); }, 120000)) << "the tab did not go";
+    const std::chrono::milliseconds waited = ticks.longestGap();
+    // Tens of milliseconds here; before, until the worker's next look at the stop, tens of reads away: 10 s and more.
+    EXPECT_LT(waited.count(), 1500) << "the window waited " << waited.count() << " ms on the close";
+    std::cout << "the window waited " << waited.count() << " ms on the close" << std::endl;
+    // The build's workers end with the reads they wait for.
+    ASSERT_TRUE(disk.slowReads(0, whyNot)) << whyNot;
+    EXPECT_TRUE(QTest::qWaitFor([] { return finishing_threads::running() == 0; }, kWaitMs))
+        << "the build's workers did not end once the disk went at its pace";
 }
 
 } // namespace

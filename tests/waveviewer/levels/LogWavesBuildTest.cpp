@@ -5,17 +5,24 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "core/system/FinishingThreads.h"
 #include "model/resources/Log.h"
+#include "support/HeldPages.h"
 #include "waveviewer/LogWaves.h"
 #include "waveviewer/levels/LogWavesBuild.h"
 
 namespace {
 
+using namespace std::chrono_literals;
+using ostrel_test::HeldPages;
 using wave_viewer::LogWavesBuild;
 using wave_viewer::PreparedWave;
 using wave_viewer::WaveRecipe;
@@ -72,6 +79,53 @@ void expectSame(const PreparedWave& a, const PreparedWave& b) {
     }
 }
 
+// ---- Pages that come as a disk that stalls gives them ----
+
+constexpr std::size_t kSignals = 4;
+// Records of a time and four values, 40 bytes: about a hundred to a page, as a log of four signals lies in its file.
+constexpr std::size_t kStride = 8 * (1 + kSignals);
+constexpr std::size_t kRecords = 200000;
+
+// The records as a log's file holds them: the time, then each signal's value.
+std::vector<unsigned char> recordBytes() {
+    std::vector<unsigned char> bytes(kRecords * kStride);
+    for (std::size_t r = 0; r < kRecords; ++r) {
+        double record[1 + kSignals];
+        record[0] = 1e-3 * static_cast<double>(r);
+        for (std::size_t s = 0; s < kSignals; ++s) {
+            record[1 + s] = std::sin(1e-3 * static_cast<double>(r * (s + 1)));
+        }
+        std::memcpy(bytes.data() + r * kStride, record, sizeof record);
+    }
+    return bytes;
+}
+
+// A log whose columns view the held pages, as a log read in place views its mapped file.
+Log logOn(const std::shared_ptr<HeldPages>& pages) {
+    Log log;
+    const LogColumn times(pages, pages->data(), kRecords, kStride);
+    for (std::size_t s = 0; s < kSignals; ++s) {
+        log.signals.push_back(
+            {"s" + std::to_string(s), "", times, LogColumn(pages, pages->data() + 8 * (1 + s), kRecords, kStride)});
+    }
+    log.updateTiming();
+    return log;
+}
+
+bool within(const std::function<bool()>& condition) {
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// Pages a worker stopped while it waited for one may still read: the one it waited for, and the one its record runs
+// on into.
+constexpr std::size_t kPagesAfterTheStop = 2;
+
 } // namespace
 
 TEST(LogWavesBuild, WorkersPrepareEverySignalAsThisThreadWouldInTheLogsOrderWithItsRefusals) {
@@ -127,7 +181,7 @@ TEST(LogWavesBuild, ALogWithoutSignalsIsFinishedAtOnceAndABuildLetGoMidWayStopsI
     const auto log = sineLog(4, 2000000);
     for (int round = 0; round < 3; ++round) {
         auto build = std::make_unique<LogWavesBuild>(*log, recipeFor(*log), 2);
-        // Gone before it finished: its workers are asked to stop and joined.
+        // Gone before it finished: its workers are asked to stop, and end off this thread.
         build.reset();
     }
     // Taking before the end gives nothing and leaves the build going.
@@ -139,4 +193,62 @@ TEST(LogWavesBuild, ALogWithoutSignalsIsFinishedAtOnceAndABuildLetGoMidWayStopsI
         std::this_thread::yield();
     }
     EXPECT_EQ(build.take().size(), 4u);
+}
+
+// The build is let go, and the log with it, while its worker waits for a page partway through the levels' pass: the
+// build goes at once; the worker, once its page comes, reads no further and ends, and what it read goes with it.
+TEST(LogWavesBuild, ABuildLetGoWaitsForNoPageAndItsWorkerReadsOnNoFurther) {
+    std::string whyNot;
+    const std::shared_ptr<HeldPages> pages = HeldPages::make(recordBytes(), whyNot);
+    if (!pages) {
+        GTEST_SKIP() << whyNot;
+    }
+    const std::size_t total = pages->size() / HeldPages::pageSize();
+    // A third of the pages come; the log's first and last times among them.
+    pages->give(total / 3);
+    auto log = std::make_unique<Log>(logOn(pages));
+    auto build = std::make_unique<LogWavesBuild>(*log, recipeFor(*log), 1);
+    ASSERT_TRUE(pages->waitUntilHeld()) << "the worker asked for no page past those given";
+    const std::size_t before = pages->given();
+
+    auto gone = std::async(std::launch::async, [&] {
+        build.reset();
+        log.reset();
+    });
+    const bool returned = gone.wait_for(10s) == std::future_status::ready;
+    // The disk gives what is asked for from now on, as fast as it goes.
+    pages->giveAll();
+    gone.get();
+    EXPECT_TRUE(returned) << "letting the build go waited for the page its worker waits for";
+    ASSERT_TRUE(within([] { return finishing_threads::running() == 0; })) << "the worker never ended";
+    EXPECT_EQ(pages.use_count(), 1) << "what the worker read outlived it";
+    EXPECT_LE(pages->given() - before, kPagesAfterTheStop) << "the stopped worker read on, of " << total << " pages";
+}
+
+// The records of the tables of extremes, made from pages the system took back after the pass: stopped while a page is
+// waited for, the making reads no further once it comes.
+TEST(LogWavesBuild, RecordsOfTheExtremesStoppedReadOnNoFurther) {
+    std::string whyNot;
+    const std::shared_ptr<HeldPages> pages = HeldPages::make(recordBytes(), whyNot);
+    if (!pages) {
+        GTEST_SKIP() << whyNot;
+    }
+    const std::size_t total = pages->size() / HeldPages::pageSize();
+    pages->giveAll();
+    const Log log = logOn(pages);
+    std::vector<wave_viewer::PreparedWave> prepared = wave_viewer::prepareWaves(log, {&log.signals[0]}, recipeFor(log));
+    ASSERT_FALSE(prepared[0].refusal);
+    pages->holdAll();
+    pages->dropAll();
+    pages->give(total / 3);
+    wave_viewer::BuildControl control;
+    wave_viewer::ValueExtremes::RecordsFill fill = prepared[0].extremes.recordsFill(log.signals[0].values);
+    std::thread making([&] { fill.run(&control); });
+    ASSERT_TRUE(pages->waitUntilHeld()) << "the records asked for no page past those given";
+    const std::size_t before = pages->given();
+    control.stop();
+    pages->giveAll();
+    making.join();
+    EXPECT_FALSE(prepared[0].extremes.hasRecords()) << "the records were made whole after the stop";
+    EXPECT_LE(pages->given() - before, kPagesAfterTheStop) << "the stopped making read on, of " << total << " pages";
 }

@@ -5,9 +5,11 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <atomic>
 #include <system_error>
 
 #include "core/Logger.h"
+#include "core/system/FinishingThreads.h"
 #include "model/resources/Log.h"
 #include "tabs/qt/OpenAgainButton.h"
 #include "tabs/qt/loading/QtLoadingTab.h"
@@ -75,8 +77,8 @@ QtLogTab::QtLogTab(std::unique_ptr<ResourceTabControllerBase> tabController, Ass
         readingNote->hide();
     }
     if (log != nullptr && !lost) {
-        // The workers read the log's columns, which the tab keeps alive until they are joined. Started once the tab
-        // watches the file: a log lost already is let go of before any worker reads it.
+        // The workers read views of their own of the log's columns, which keep its file. Started once the tab watches
+        // the file: a log lost already is let go of before any worker reads it.
         build = std::make_unique<wave_viewer::LogWavesBuild>(*log, factory->recipe());
     }
     if (!lost) {
@@ -88,16 +90,13 @@ QtLogTab::~QtLogTab() {
     if (resource && resource->resource) {
         ostrel::log << ostrel::DEBUG << "Destroying log tab for " << resource->resource->path.getUrl() << std::endl;
     }
-    // The workers stop and are joined before the log they read goes; frames still read from its disk own what they
-    // read, and the tab waits for none of them.
+    // The build's workers and the frames still read from the log's disk own what they read: the tab waits for none of
+    // them, and they end at their next look at the stop or once the read they wait for comes.
     build.reset();
     prepared.clear();
     palette.clear();
     viewer.reset();
     factory.reset();
-    if (freeing.joinable()) {
-        freeing.join();
-    }
     // The viewer deleted its own widget; the stack and the page go with the tab unless the tab area took them.
     delete view.data();
     resource.reset();
@@ -390,18 +389,22 @@ void QtLogTab::letGoOfWaves() {
         levels->waves.insert(levels->waves.end(), lane->waves.begin(), lane->waves.end());
     }
     viewer.reset();
-    // The log's own views of its file, and the file: nothing reads them any more (the workers are joined, the viewer
-    // is gone), so that with the last of them the file's range is unmapped, off the window's thread too.
+    // The log's own views of its file, and the file: nothing of the tab reads them any more (the viewer is gone; the
+    // build's workers, stopped, hold views of their own), so that with the last of them the file's range is unmapped,
+    // off the window's thread too.
     if (log != nullptr) {
         levels->signals = std::move(log->signals);
         log->signals.clear();
         levels->mappedFile = std::move(log->mappedFile);
     }
-    if (freeing.joinable()) {
-        freeing.join();
-    }
     try {
-        freeing = std::thread([levels = std::move(levels)]() mutable { levels.reset(); });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::thread freeing([levels = std::move(levels), ended]() mutable {
+            levels.reset();
+            ended->store(true);
+        });
+        // Joined once it has ended, off the window's thread: the tab may go first.
+        finishing_threads::hand(std::move(freeing), std::move(ended));
     } catch (const std::system_error&) {
         // No thread to be had: freed here.
     }

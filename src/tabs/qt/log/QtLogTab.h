@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/LifetimeGuard.h"
@@ -137,14 +136,13 @@ private:
     bool lost = false;
     // Told, on the window's thread, when the mapped file's numbers are lost.
     LeasedMapping::Watch lostWatch;
-    // What the waves of a lost log held, freed on `freeing`, which the tab joins (or by the last frame still read for
-    // them).
+    // What the waves of a lost log held, freed on a thread of its own, joined off the window's thread (or by the last
+    // frame still read for them).
     struct WavesLetGo {
         std::vector<std::shared_ptr<wave_viewer::ZoomableWave>> waves;
         std::vector<LogSignal> signals;
         std::shared_ptr<const LeasedMapping> mappedFile;
     };
-    std::thread freeing;
     // The share of the bar the read's page had shown when this tab took its place.
     double barStart = 0.0;
     // Last, so that it goes first: deferred calls of the tab die with it.
