@@ -682,7 +682,9 @@ std::optional<ShownWindow> windowOf(ShownLog& shown) {
 
 Run runOnce(const std::filesystem::path& file, std::size_t lanes, Held held) {
     Run run;
-    ShownLog shown(file, lanes, held);
+    // OSTREL_BENCH_SETTLE=MS: the first step that many ms after the open is done (1000), not once its leftovers ran.
+    const char* settleAfterOpen = std::getenv("OSTREL_BENCH_SETTLE");
+    ShownLog shown(file, lanes, held, settleAfterOpen != nullptr ? std::max(0, std::atoi(settleAfterOpen)) : 1000);
     const std::optional<ShownWindow> shownWindow = windowOf(shown);
     if (!shownWindow) {
         run.error = "the log was not shown";
