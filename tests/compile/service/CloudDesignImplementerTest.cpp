@@ -446,6 +446,42 @@ TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     EXPECT_EQ(build->getStatus().message, generationFailure);
 }
 
+// A project whose every circuit is a part of another has no circuit to build: nothing is built or sent, and the user
+// is told why, not that the circuits failed their checks.
+TEST_F(CloudDesignImplementerTest, AProjectWithoutATopCircuitIsRefusedSayingWhy) {
+    ostrel_test::writeFile(project / "tmp" / "leftover.txt", "kept");
+    const ProjectSpec all = spec;
+    struct Case {
+        std::string what;
+        bool circuits;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"every circuit a part", true,
+         "Nothing was built: no circuit to build: each circuit of the project holds a hierarchical pin or is shown by "
+         "a hierarchical sheet of another circuit. Verify your circuits."},
+        {"no circuit", false,
+         "Nothing was built: no circuit to build: the project has no circuit. Verify your circuits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spec = all;
+        spec.topSheet.clear();
+        if (!c.circuits) {
+            spec.circuits.clear();
+            spec.sheets.clear();
+        }
+        auto build = make();
+        build->start();
+        ostrel_test::takeAnswer(*build);
+        EXPECT_EQ(build->getStatus().state, 6);
+        EXPECT_EQ(build->getStatus().message, c.message);
+        EXPECT_FALSE(build->isPollOutstanding());
+    }
+    EXPECT_TRUE(requestsTo("/put_request.php").empty());
+    EXPECT_TRUE(fs::exists(project / "tmp" / "leftover.txt"));
+}
+
 // A sheet whose circuit the project does not hold (its file did not come with a pull, say) is not built as an empty
 // circuit: nothing is built or sent, and the user is told which sheet shows which circuit.
 TEST_F(CloudDesignImplementerTest, ASheetShowingACircuitTheProjectLacksIsRefusedNamingBoth) {
