@@ -49,6 +49,9 @@ std::string groundedResistor(const std::string& resistor, bool marked, const std
 // The names of the components of the netlist the last build sent.
 std::set<std::string> netlistComponents(const fs::path& project) {
     std::set<std::string> names;
+    if (!fs::exists(build_layout::netlistPath(project.string()))) {
+        return names; // nothing was sent
+    }
     const YAML::Node netlist = YAML::LoadFile(build_layout::netlistPath(project.string()));
     for (const auto& component : netlist["components"]) {
         names.insert(component.first.as<std::string>());
