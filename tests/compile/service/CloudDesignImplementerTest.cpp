@@ -78,6 +78,15 @@ protected:
             service.caFile());
     }
 
+    // The status of a build refused at its start: it polls nothing.
+    ImplementationStatus refusedAtStart() {
+        auto build = make();
+        build->start();
+        ostrel_test::takeAnswer(*build);
+        EXPECT_FALSE(build->isPollOutstanding());
+        return build->getStatus();
+    }
+
     // The status the service gives now: the poll already finished may predate the clock's last move.
     static ImplementationStatus consumeFresh(CloudDesignImplementer& build) {
         consume(build);
@@ -471,12 +480,9 @@ TEST_F(CloudDesignImplementerTest, AProjectWithoutATopCircuitIsRefusedSayingWhy)
             spec.circuits.clear();
             spec.sheets.clear();
         }
-        auto build = make();
-        build->start();
-        ostrel_test::takeAnswer(*build);
-        EXPECT_EQ(build->getStatus().state, 6);
-        EXPECT_EQ(build->getStatus().message, c.message);
-        EXPECT_FALSE(build->isPollOutstanding());
+        const ImplementationStatus refused = refusedAtStart();
+        EXPECT_EQ(refused.state, 6);
+        EXPECT_EQ(refused.message, c.message);
     }
     EXPECT_TRUE(requestsTo("/put_request.php").empty());
     EXPECT_TRUE(fs::exists(project / "tmp" / "leftover.txt"));
@@ -515,12 +521,9 @@ TEST_F(CloudDesignImplementerTest, ASpecThatLeftCircuitsOutIsRefusedNamingEachAn
          }) {
         SCOPED_TRACE(c.message);
         spec.leftOutCircuits = c.leftOut;
-        auto build = make();
-        build->start();
-        ostrel_test::takeAnswer(*build);
-        EXPECT_EQ(build->getStatus().state, 6);
-        EXPECT_EQ(build->getStatus().message, c.message);
-        EXPECT_FALSE(build->isPollOutstanding());
+        const ImplementationStatus refused = refusedAtStart();
+        EXPECT_EQ(refused.state, 6);
+        EXPECT_EQ(refused.message, c.message);
     }
     EXPECT_TRUE(service->requests().empty());
     EXPECT_TRUE(fs::exists(project / "tmp" / "leftover.txt"));

@@ -59,6 +59,9 @@ std::set<std::string> netlistComponents(const fs::path& project) {
     return names;
 }
 
+// How the status line begins once the main circuit is built.
+constexpr const char* kMainBuilt = "Build finished correctly (circuit main, elapsed: ";
+
 class TopCircuitBuildTest : public BuildingStudioTest {
 protected:
     static std::string textOf(QtTextButtonWidget& value) { return value.label->text().toStdString(); }
@@ -81,6 +84,17 @@ protected:
         keepPicture(*static_cast<QWidget*>(tab->getShowable()), picture + "-built");
         return statusOf(tab);
     }
+
+    // Runs the studio with the project "alpha" open, builds it from its page and quits. Gives the status line the
+    // build ended with.
+    std::string buildInStudio(const std::string& picture) {
+        openAtStart({projects / "alpha"});
+        std::string status;
+        EXPECT_EQ(runStudioDriven(
+                      [&](Builder& builder, QtUIBuilder& toolkit) { status = buildShown(builder, toolkit, picture); }),
+                  0);
+        return status;
+    }
 };
 
 TEST_F(TopCircuitBuildTest, APinlessSubCircuitNamedBeforeMainIsBuiltUnderTheSheetThatShowsIt) {
@@ -89,14 +103,8 @@ TEST_F(TopCircuitBuildTest, APinlessSubCircuitNamedBeforeMainIsBuiltUnderTheShee
     ostrel_test::writeFile(
         alpha / "circuit" / "main.yml",
         groundedResistor("R1", false, part("HierarchicalSheet", "S1", 60, 0, "      HierarchicalSheet: filter\n")));
-    openAtStart({alpha});
-
-    std::string status;
-    const int code = runStudioDriven(
-        [&](Builder& builder, QtUIBuilder& toolkit) { status = buildShown(builder, toolkit, "top-sheet-shown"); });
-
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(status.rfind("Build finished correctly (circuit main, elapsed: ", 0), 0u) << status;
+    const std::string status = buildInStudio("top-sheet-shown");
+    EXPECT_EQ(status.rfind(kMainBuilt, 0), 0u) << status;
     EXPECT_EQ(netlistComponents(alpha), (std::set<std::string>{"R1", "S1.RF1"}));
 }
 
@@ -110,14 +118,8 @@ TEST_F(TopCircuitBuildTest, TheMarkedMainCircuitIsBuiltBesideTwentyOthers) {
         ostrel_test::writeFile(alpha / "circuit" / ("c" + number + ".yml"), groundedResistor("RC" + number, false));
     }
     ostrel_test::writeFile(alpha / "circuit" / "main.yml", groundedResistor("R1", true));
-    openAtStart({alpha});
-
-    std::string status;
-    const int code = runStudioDriven(
-        [&](Builder& builder, QtUIBuilder& toolkit) { status = buildShown(builder, toolkit, "top-sheet-marked"); });
-
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(status.rfind("Build finished correctly (circuit main, elapsed: ", 0), 0u) << status;
+    const std::string status = buildInStudio("top-sheet-marked");
+    EXPECT_EQ(status.rfind(kMainBuilt, 0), 0u) << status;
     EXPECT_EQ(netlistComponents(alpha), (std::set<std::string>{"R1"}));
 }
 
@@ -176,7 +178,7 @@ TEST_F(TopCircuitBuildTest, ASheetCanShowTheCircuitThatWasTheTopAndMakesItAPart)
     EXPECT_EQ(offered, "Disabled, filter");
     EXPECT_NE(ostrel_test::readFile(alpha / "circuit" / "main.yml").find("HierarchicalSheet: filter"),
               std::string::npos);
-    EXPECT_EQ(status.rfind("Build finished correctly (circuit main, elapsed: ", 0), 0u) << status;
+    EXPECT_EQ(status.rfind(kMainBuilt, 0), 0u) << status;
     EXPECT_EQ(netlistComponents(alpha), (std::set<std::string>{"S1.RF1"}));
 }
 
