@@ -162,7 +162,9 @@ void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     status.analogInputs = spec.analogInputCount;
     status.leftOutCircuits = spec.leftOutCircuits;
     status.topCircuit = spec.topSheet;
-    status.noTopCircuitReason = spec.topSheet.empty() ? ProjectSpecFactory::whyNoTopSheet(spec) : std::string();
+    // A project without circuits needs no telling; one whose every circuit is a part of another does.
+    status.noTopCircuitReason =
+        spec.topSheet.empty() && !spec.circuits.empty() ? ProjectSpecFactory::whyNoTopSheet(spec) : std::string();
     countedFrom = spec.circuitFolder;
     for (const FileLooks::Look& look : spec.circuitFiles.looks()) {
         countedFrom->add(look);
