@@ -33,8 +33,10 @@ struct ProjectSpec {
     // Every circuit of the project by name, never null, each with the complete path that names it.
     std::map<std::string, std::shared_ptr<const Circuit>> circuits;
     std::map<std::string, CircuitSheet> sheets;
+    // By circuit, the circuits its hierarchical sheets show; a circuit whose sheets show none has no entry.
+    std::map<std::string, std::set<std::string>> shownCircuits;
     ProjectInterface interface; // the signals of the last build; empty when there is none
-    std::string topSheet;
+    std::string topSheet;       // the circuit a Build makes; empty when there is none
     std::string currentSheet;
     std::string projectName;
     std::string projectUrl;

@@ -12,6 +12,7 @@
 namespace {
 
 const char* const HIERARCHICAL_PIN = "HierarchicalPin";
+const char* const HIERARCHICAL_SHEET = "HierarchicalSheet";
 
 // The port an item names in its "Port" attribute, when it lies in [0, count); -1 otherwise. The number is
 // truncated toward zero, so 2.9 is port 2.
@@ -62,6 +63,33 @@ void orderPins(std::vector<ProjectSpecFactory::HierarchicalPinPreProcessor>& pin
     });
 }
 
+// The circuit a Build makes, of parts in name order (see ProjectSpecFactory).
+std::string topSheetOf(const std::vector<const ProjectSpecFactory::PlacedPart*>& byName) {
+    std::set<std::string> shown;
+    for (const ProjectSpecFactory::PlacedPart* placed : byName) {
+        const std::string name = placed->path.getName();
+        for (const std::string& circuit : placed->part->shownCircuits) {
+            // A sheet showing its own circuit is a fault the build names; it does not make the circuit a part.
+            if (circuit != name) {
+                shown.insert(circuit);
+            }
+        }
+    }
+    const ProjectSpecFactory::PlacedPart* first = nullptr;
+    for (const ProjectSpecFactory::PlacedPart* placed : byName) {
+        if (placed->part->holdsHierarchicalPin || shown.count(placed->path.getName()) != 0) {
+            continue;
+        }
+        if (placed->part->circuit->is_main) {
+            return placed->path.getName();
+        }
+        if (first == nullptr) {
+            first = placed;
+        }
+    }
+    return first == nullptr ? std::string() : first->path.getName();
+}
+
 } // namespace
 
 ProjectSpec ProjectSpecFactory::build(const std::string& projectName, const std::string& projectUrl,
@@ -96,13 +124,7 @@ ProjectSpec ProjectSpecFactory::assemble(const std::string& projectName, const s
     std::stable_sort(byName.begin(), byName.end(),
                      [](const PlacedPart* a, const PlacedPart* b) { return a->path.getName() < b->path.getName(); });
 
-    // The top sheet is the first circuit by name that holds no hierarchical pin.
-    for (const PlacedPart* placed : byName) {
-        if (!placed->part->holdsHierarchicalPin) {
-            spec.topSheet = placed->path.getName();
-            break;
-        }
-    }
+    spec.topSheet = topSheetOf(byName);
     initialisePorts(spec);
     for (const PlacedPart* placed : byName) {
         addPart(spec, *placed);
@@ -144,6 +166,11 @@ CircuitSpecPart ProjectSpecFactory::makePart(std::shared_ptr<const Circuit> shar
         } else if (type == "AnalogOutput") {
             if (const int port = portOf(*item, ANALOG_OUTPUT_COUNT); port >= 0) {
                 part.ports.push_back({Kind::AnalogOutput, port, 1});
+            }
+        } else if (type == HIERARCHICAL_SHEET) {
+            if (const auto shown = item->attributes.find(HIERARCHICAL_SHEET);
+                shown != item->attributes.end() && !shown->second.empty()) {
+                part.shownCircuits.insert(shown->second);
             }
         } else if (type == HIERARCHICAL_PIN) {
             HierarchicalPinPreProcessor pin{nameOf(*item), item->x, item->y};
@@ -189,6 +216,11 @@ void ProjectSpecFactory::addPart(ProjectSpec& spec, const PlacedPart& placed) co
     sheet.rightPins = part.rightPins;
     sheet.itemNames = part.itemNames;
     spec.sheets.insert_or_assign(name, std::move(sheet));
+    if (part.shownCircuits.empty()) {
+        spec.shownCircuits.erase(name);
+    } else {
+        spec.shownCircuits.insert_or_assign(name, part.shownCircuits);
+    }
     const ResourcePath& held = part.circuit->path;
     if (held.segments == placed.path.segments && held.root == placed.path.root &&
         held.extension == placed.path.extension) {
@@ -198,6 +230,14 @@ void ProjectSpecFactory::addPart(ProjectSpec& spec, const PlacedPart& placed) co
     auto named = std::make_shared<Circuit>(*part.circuit);
     named->path = placed.path;
     spec.circuits.insert_or_assign(name, std::move(named));
+}
+
+std::string ProjectSpecFactory::whyNoTopSheet(const ProjectSpec& spec) {
+    if (spec.circuits.empty()) {
+        return "the project has no circuit.";
+    }
+    return "each circuit of the project holds a hierarchical pin or is shown by a hierarchical sheet of another "
+           "circuit.";
 }
 
 void ProjectSpecFactory::sortPins(CircuitSheet& sheet, std::vector<HierarchicalPinPreProcessor>& leftPins,

@@ -25,12 +25,18 @@ struct CircuitSpecPart {
     std::vector<std::string> leftPins;  // in sheet order
     std::vector<std::string> rightPins; // in sheet order
     std::set<std::string> itemNames;
+    // The circuits its hierarchical sheets show, by the names they give (a disabled sheet names none).
+    std::set<std::string> shownCircuits;
     std::vector<PortUse> ports; // in the order of the item names, so that the last one decides a port used twice
 };
 
 // Assembles a project's spec from circuits and an interface description that have already been read. Holds
 // nothing between calls. Everything is visited in name order (circuits by name, items by name), so the same files
 // always give the same spec: the same top sheet, the same pin order and the same port states.
+//
+// The top sheet, the circuit a Build makes: never one that a hierarchical sheet of another circuit shows, nor one that
+// holds a hierarchical pin (both are parts of another circuit). Of the circuits left, the first by name that is
+// marked `is_main`, else the first by name; none when no circuit is left.
 class ProjectSpecFactory {
 public:
     // The unit's ports.
@@ -63,6 +69,8 @@ public:
                          const std::vector<PlacedPart>& parts, const ProjectInterface* interface) const;
     // What the circuit adds to any spec; the part shares the circuit.
     CircuitSpecPart makePart(std::shared_ptr<const Circuit> circuit) const;
+    // Why a spec has no top sheet, for the user; words that can follow "no circuit to build: ".
+    static std::string whyNoTopSheet(const ProjectSpec& spec);
 
     // The unit's port counts, every port free.
     void initialisePorts(ProjectSpec& spec) const;

@@ -3,6 +3,7 @@
 #include <complex>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/ProjectSpecFactory.h"
@@ -223,4 +224,85 @@ TEST_F(ProjectSpecFactoryTest, AnItemWithoutANameCountsWithTheEmptyName) {
     const ProjectSpec spec = build({main});
     EXPECT_EQ(spec.sheets.at("main").itemNames, std::set<std::string>{""});
     EXPECT_EQ(spec.digitalPortStates[4], 1);
+}
+
+// The circuit a Build makes: never one a sheet of another circuit shows, nor one holding a pin; of the others the
+// first marked `is_main`, else the first by name.
+TEST_F(ProjectSpecFactoryTest, TheTopSheetIsNeitherShownByASheetNorHoldsAPinAndIsTheMarkedOne) {
+    struct Drawn {
+        Drawn(std::string name, bool marked = false, bool pin = false, std::vector<std::string> shows = {})
+            : name(std::move(name)), marked(marked), pin(pin), shows(std::move(shows)) {}
+        std::string name;
+        bool marked;
+        bool pin;
+        std::vector<std::string> shows; // what its sheets show; "" for a disabled sheet
+    };
+    struct Case {
+        std::string what;
+        std::vector<Drawn> circuits;
+        std::string top;
+    };
+    std::vector<Drawn> numbered; // c01..c20 beside a marked main
+    for (int i = 1; i <= 20; ++i) {
+        numbered.push_back({(i < 10 ? "c0" : "c") + std::to_string(i)});
+    }
+    numbered.push_back({"main", true});
+    const std::vector<Case> cases{
+        {"a pinless sub-circuit named before main and shown by its sheet",
+         {{"filter"}, {"main", false, false, {"filter"}}},
+         "main"},
+        {"shown through another sheet",
+         {{"a_leaf"}, {"b_mid", false, false, {"a_leaf"}}, {"main", false, false, {"b_mid"}}},
+         "main"},
+        {"the marked main among c01..c20", numbered, "main"},
+        {"several marked: the first by name", {{"alpha"}, {"main", true}, {"beta", true}}, "beta"},
+        {"none marked: the first by name", {{"zeta"}, {"beta"}, {"main"}}, "beta"},
+        {"the only candidate", {{"main"}}, "main"},
+        {"marked but shown by a sheet", {{"main", true}, {"wrapper", false, false, {"main"}}}, "wrapper"},
+        {"marked but holding a pin", {{"alpha"}, {"main", true, true}}, "alpha"},
+        {"a disabled sheet shows nothing", {{"filter"}, {"main", false, false, {""}}}, "filter"},
+        {"a sheet showing its own circuit", {{"main", false, false, {"main"}}, {"zeta"}}, "main"},
+        {"a sheet showing a circuit the project lacks", {{"main", false, false, {"missing"}}}, "main"},
+        {"each shows the other", {{"a", false, false, {"b"}}, {"b", false, false, {"a"}}}, ""},
+        {"every other circuit holds a pin", {{"a", false, true}, {"main", true, false, {"main"}}}, "main"},
+        {"all shown or pinned", {{"a", false, true}, {"b", false, false, {"c"}}, {"c", false, false, {"b"}}}, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::vector<Circuit> circuits;
+        for (const Drawn& drawn : test.circuits) {
+            std::vector<DesignItem> items{item("Resistor", "R1")};
+            if (drawn.pin) {
+                items.push_back(item("HierarchicalPin", "p"));
+            }
+            for (std::size_t i = 0; i < drawn.shows.size(); ++i) {
+                DesignItem sheet = item("HierarchicalSheet", "S" + std::to_string(i + 1));
+                sheet.attributes["HierarchicalSheet"] = drawn.shows[i];
+                items.push_back(sheet);
+            }
+            circuits.push_back(circuit(drawn.name, items));
+            circuits.back().is_main = drawn.marked;
+        }
+        EXPECT_EQ(build(circuits).topSheet, test.top);
+        // Whatever order the circuits are read in.
+        EXPECT_EQ(build(std::vector<Circuit>(circuits.rbegin(), circuits.rend())).topSheet, test.top);
+    }
+}
+
+TEST_F(ProjectSpecFactoryTest, TheSpecTellsWhatEachCircuitsSheetsShowAndWhyNothingIsBuilt) {
+    DesignItem first = item("HierarchicalSheet", "S1");
+    first.attributes["HierarchicalSheet"] = "filter";
+    DesignItem second = item("HierarchicalSheet", "S2");
+    second.attributes["HierarchicalSheet"] = "gain";
+    const DesignItem disabled = item("HierarchicalSheet", "S3");
+    const ProjectSpec spec = build({circuit("main", {first, second, disabled}), circuit("filter", {disabled}),
+                                    circuit("gain", {item("HierarchicalPin", "in")})});
+    EXPECT_EQ(spec.shownCircuits,
+              (std::map<std::string, std::set<std::string>>{{"main", std::set<std::string>{"filter", "gain"}}}));
+    EXPECT_EQ(spec.topSheet, "main");
+
+    EXPECT_EQ(ProjectSpecFactory::whyNoTopSheet(build({})), "the project has no circuit.");
+    EXPECT_EQ(ProjectSpecFactory::whyNoTopSheet(build({circuit("gain", {item("HierarchicalPin", "in")})})),
+              "each circuit of the project holds a hierarchical pin or is shown by a hierarchical sheet of another "
+              "circuit.");
 }

@@ -37,6 +37,7 @@ void expectSameSpec(const ProjectSpec& actual, const ProjectSpec& expected) {
     EXPECT_EQ(actual.projectName, expected.projectName);
     EXPECT_EQ(actual.projectUrl, expected.projectUrl);
     EXPECT_EQ(actual.topSheet, expected.topSheet);
+    EXPECT_EQ(actual.shownCircuits, expected.shownCircuits);
     EXPECT_EQ(actual.currentSheet, expected.currentSheet);
     EXPECT_EQ(actual.digitalPortCount, expected.digitalPortCount);
     EXPECT_EQ(actual.analogInputCount, expected.analogInputCount);
@@ -168,6 +169,17 @@ TEST_F(ProjectSpecIncrementalTest, ASpecBuiltAgainAfterEachChangeEqualsOneBuiltF
                  {item("Resistor", "R1"), item("Resistor", "R2"), item("AnalogInput", "AI2", "2")});
     projectService.invalidateProjectSpecCache("demo");
     expectAsFresh("after an outside edit");
+
+    // A sheet comes to show the circuit that was the top: the top is another, though only the circuit holding the
+    // sheet was read again.
+    EXPECT_EQ(projectService.getProjectSpec({"projects", "demo"})->topSheet, "lib");
+    DesignItem showsLib = item("HierarchicalSheet", "S1");
+    showsLib.attributes["HierarchicalSheet"] = "lib";
+    writeCircuit(folder / "circuit" / "top.yml",
+                 {item("DigitalOutput", "DO1", "3"), item("AnalogInput", "AI1", "7"), showsLib});
+    projectService.invalidateProjectSpecCache("demo");
+    expectAsFresh("after a sheet came to show the top");
+    EXPECT_EQ(projectService.getProjectSpec({"projects", "demo"})->topSheet, "other");
 
     // The source of a block changes while its circuit does not: the block's pins follow the source.
     writeFile(adder, verilogModule("input a, output [31:0] sum, output carry, output overflow, "));

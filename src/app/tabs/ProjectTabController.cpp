@@ -10,6 +10,7 @@
 #include "core/TimeText.h"
 #include "core/files/DiskEntries.h"
 #include "device/DeviceService.h"
+#include "model/ProjectSpecFactory.h"
 #include "model/resources/BuildLayout.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/ApplicationConfigController.h"
@@ -160,6 +161,10 @@ void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     status.analogInputsUsed = countUsed(spec.analogInputsUsed, spec.analogInputCount);
     status.analogInputs = spec.analogInputCount;
     status.leftOutCircuits = spec.leftOutCircuits;
+    status.topCircuit = spec.topSheet;
+    // A project without circuits needs no telling; one whose every circuit is a part of another does.
+    status.noTopCircuitReason =
+        spec.topSheet.empty() && !spec.circuits.empty() ? ProjectSpecFactory::whyNoTopSheet(spec) : std::string();
     countedFrom = spec.circuitFolder;
     for (const FileLooks::Look& look : spec.circuitFiles.looks()) {
         countedFrom->add(look);
@@ -351,6 +356,7 @@ std::string ProjectTabController::outsideSourcesQuestion(const std::vector<std::
 void ProjectTabController::queueBuild() {
     pendingOutsideSources.clear();
     status.buildStatus = 1;
+    status.buildCircuit.clear(); // known once the circuits have been read
     status.message.clear();
     status.progress = 0.0;
     pushStatus();
@@ -378,6 +384,7 @@ void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
         return; // the build waits for the user's answer
     }
     buildPending = false;
+    status.buildCircuit = spec->topSheet;
     const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();
 
     // The old build has ended: no poll of it is in flight once its final answer was taken in.

@@ -6,6 +6,7 @@
 #include "core/SystemErrorText.h"
 #include "core/files/ConfinedFolder.h"
 #include "core/files/StudioPlaces.h"
+#include "model/ProjectSpecFactory.h"
 #include "model/resources/BuildLayout.h"
 
 #include <algorithm>
@@ -131,6 +132,17 @@ void CloudDesignImplementer::start() {
         fail(why);
         return;
     }
+    // Flattening no circuit would send an empty design, and an image that is no circuit of the project.
+    if (projectSpec->topSheet.empty()) {
+        const std::string why =
+            "Nothing was built: no circuit to build: " + ProjectSpecFactory::whyNoTopSheet(*projectSpec) +
+            " Verify your circuits.";
+        ostrel::log << ostrel::ERROR << "Build refused: " << why << std::endl;
+        fail(why);
+        return;
+    }
+    ostrel::log << ostrel::INFO << "Building the circuit " << projectSpec->topSheet << " of the project "
+                << projectSpec->projectName << std::endl;
     // Held from here to the end: the result goes to this folder, wherever its path leads by then.
     try {
         folders.project();

@@ -46,3 +46,7 @@ std::string leftOutText(const LeftOutCircuit& circuit) {
 std::string leftOutKindText(const std::string& kind, const std::string& reason) {
     return "Left out: the " + kind + " folder: " + reason;
 }
+
+std::string noTopCircuitText(const std::string& reason) {
+    return "No circuit to build: " + reason;
+}

@@ -28,6 +28,12 @@ struct ProjectTabStatusDTO {
     std::string elapsed = "00:00:01";
     // Percent; negative when the service's answer could not be read.
     double progress = 0.0;
+    // The circuit a Build makes, as the circuits last read tell (ProjectSpec::topSheet); empty when there is none.
+    std::string topCircuit;
+    // Why a Build would make no circuit, once the circuits read tell so; empty otherwise.
+    std::string noTopCircuitReason;
+    // The circuit the last Build press makes or made; empty until its circuits have been read.
+    std::string buildCircuit;
     // The project's circuits are being read: the port use is not known yet.
     bool readingCircuits = false;
     // The circuits whose files could not be read, with why: the port use counts only the others.
@@ -50,3 +56,5 @@ std::string buildStatusText(const ProjectTabStatusDTO& status);
 std::string leftOutText(const LeftOutCircuit& circuit);
 // "Left out: the <kind> folder: <reason>": how the page names a kind whose folder could not be listed.
 std::string leftOutKindText(const std::string& kind, const std::string& reason);
+// "No circuit to build: <reason>": how the page says that a Build would make no circuit.
+std::string noTopCircuitText(const std::string& reason);

@@ -224,6 +224,45 @@ TEST_F(ProjectTabControllerTest, ShownPortUseCountsTheProjectsPortsOnceTheCircui
     EXPECT_EQ(assets.pending(), 0u);
 }
 
+// The page names the circuit a Build makes once the circuits have been read, and the build names the one it makes: not
+// a sub-circuit named before the main circuit, and none, with why, where every circuit is a part of another.
+TEST_F(ProjectTabControllerTest, ThePageAndTheBuildNameTheCircuitABuildMakes) {
+    writeGroundedResistor(folder / "circuit" / "filter.yml");
+    DesignItem sheet = item("HierarchicalSheet", "S1", 40, 40);
+    sheet.attributes["HierarchicalSheet"] = "filter";
+    writeCircuit(folder / "circuit" / "main.yml",
+                 {item("Resistor", "R1", 10, 0), item("Ground", "G1", 0, 5), item("Ground", "G2", 20, 5), sheet});
+    ASSERT_TRUE(projectService.loadProject(folder.string()));
+    projectService.invalidateProjectSpecCache("demo");
+    auto controller = makeController("demo", false);
+    controller->guiLoaded();
+    ASSERT_TRUE(readCircuits(*controller));
+    EXPECT_EQ(tab.shown.back().topCircuit, "main");
+    EXPECT_EQ(tab.shown.back().noTopCircuitReason, "");
+    EXPECT_EQ(tab.shown.back().buildCircuit, "");
+
+    script->updates = {{3, 100.0, ""}};
+    controller->clickBuildButton();
+    EXPECT_EQ(tab.shown.back().buildCircuit, ""); // not known before the circuits are read for the build
+    assets.advance(1);
+    ASSERT_TRUE(readCircuits(*controller));
+    ASSERT_EQ(factoryCalls.size(), 1u);
+    EXPECT_EQ(tab.shown.back().buildStatus, 3);
+    EXPECT_EQ(tab.shown.back().buildCircuit, "main");
+
+    // Each shows the other: no circuit is the top, and the page says why.
+    DesignItem back = item("HierarchicalSheet", "S9", 40, 40);
+    back.attributes["HierarchicalSheet"] = "main";
+    writeCircuit(folder / "circuit" / "filter.yml", {item("Resistor", "R1", 10, 0), back});
+    projectService.invalidateProjectSpecCache("demo");
+    controller->guiLoaded();
+    ASSERT_TRUE(readCircuits(*controller));
+    EXPECT_EQ(tab.shown.back().topCircuit, "");
+    EXPECT_EQ(tab.shown.back().noTopCircuitReason,
+              "each circuit of the project holds a hierarchical pin or is shown by a hierarchical sheet of another "
+              "circuit.");
+}
+
 TEST_F(ProjectTabControllerTest, ABuildPressedWhileTheCircuitsAreReadStartsOnceTheyHaveBeenRead) {
     writeCircuit(folder / "circuit" / "main.yml", {item("DigitalInput", "DI1", 0, 0, "5")});
     projectService.invalidateProjectSpecCache("demo");

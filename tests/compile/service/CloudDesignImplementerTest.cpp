@@ -78,6 +78,15 @@ protected:
             service.caFile());
     }
 
+    // The status of a build refused at its start: it polls nothing.
+    ImplementationStatus refusedAtStart() {
+        auto build = make();
+        build->start();
+        ostrel_test::takeAnswer(*build);
+        EXPECT_FALSE(build->isPollOutstanding());
+        return build->getStatus();
+    }
+
     // The status the service gives now: the poll already finished may predate the clock's last move.
     static ImplementationStatus consumeFresh(CloudDesignImplementer& build) {
         consume(build);
@@ -446,6 +455,39 @@ TEST_F(CloudDesignImplementerTest, ACircuitThatFailsItsChecksIsNotSubmitted) {
     EXPECT_EQ(build->getStatus().message, generationFailure);
 }
 
+// A project whose every circuit is a part of another has no circuit to build: nothing is built or sent, and the user
+// is told why, not that the circuits failed their checks.
+TEST_F(CloudDesignImplementerTest, AProjectWithoutATopCircuitIsRefusedSayingWhy) {
+    ostrel_test::writeFile(project / "tmp" / "leftover.txt", "kept");
+    const ProjectSpec all = spec;
+    struct Case {
+        std::string what;
+        bool circuits;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"every circuit a part", true,
+         "Nothing was built: no circuit to build: each circuit of the project holds a hierarchical pin or is shown by "
+         "a hierarchical sheet of another circuit. Verify your circuits."},
+        {"no circuit", false,
+         "Nothing was built: no circuit to build: the project has no circuit. Verify your circuits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spec = all;
+        spec.topSheet.clear();
+        if (!c.circuits) {
+            spec.circuits.clear();
+            spec.sheets.clear();
+        }
+        const ImplementationStatus refused = refusedAtStart();
+        EXPECT_EQ(refused.state, 6);
+        EXPECT_EQ(refused.message, c.message);
+    }
+    EXPECT_TRUE(requestsTo("/put_request.php").empty());
+    EXPECT_TRUE(fs::exists(project / "tmp" / "leftover.txt"));
+}
+
 // A sheet whose circuit the project does not hold (its file did not come with a pull, say) is not built as an empty
 // circuit: nothing is built or sent, and the user is told which sheet shows which circuit.
 TEST_F(CloudDesignImplementerTest, ASheetShowingACircuitTheProjectLacksIsRefusedNamingBoth) {
@@ -479,12 +521,9 @@ TEST_F(CloudDesignImplementerTest, ASpecThatLeftCircuitsOutIsRefusedNamingEachAn
          }) {
         SCOPED_TRACE(c.message);
         spec.leftOutCircuits = c.leftOut;
-        auto build = make();
-        build->start();
-        ostrel_test::takeAnswer(*build);
-        EXPECT_EQ(build->getStatus().state, 6);
-        EXPECT_EQ(build->getStatus().message, c.message);
-        EXPECT_FALSE(build->isPollOutstanding());
+        const ImplementationStatus refused = refusedAtStart();
+        EXPECT_EQ(refused.state, 6);
+        EXPECT_EQ(refused.message, c.message);
     }
     EXPECT_TRUE(service->requests().empty());
     EXPECT_TRUE(fs::exists(project / "tmp" / "leftover.txt"));

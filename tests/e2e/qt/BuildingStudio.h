@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -67,6 +69,25 @@ protected:
         ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()),
                                ostrel_test::studioSettings(folders, ostrel_test::LocalBuildService::token));
     }
+
+    static std::string statusOf(QtProjectTab* tab) { return tab->statusText->label->text().toStdString(); }
+
+    // Clicks Build and waits until the page's status line begins with one of `endings`, the service's clock moving on
+    // meanwhile: queued, then running, then done.
+    bool build(QtProjectTab* tab, const std::vector<std::string>& endings) {
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        return QTest::qWaitFor(
+            [&] {
+                service.advance(std::chrono::milliseconds(50));
+                const std::string status = statusOf(tab);
+                return std::any_of(endings.begin(), endings.end(),
+                                   [&status](const std::string& ending) { return status.rfind(ending, 0) == 0; });
+            },
+            kBuildTimeoutMs);
+    }
+    bool build(QtProjectTab* tab, const std::string& ending) { return build(tab, std::vector<std::string>{ending}); }
+
+    static constexpr int kBuildTimeoutMs = 60000;
 
     // The project "alpha", opened at start, whose main circuit passes its checks: a build of it goes on to the service.
     std::filesystem::path buildableProject() {

@@ -42,15 +42,14 @@ std::string sheetShowing(const std::string& name, const std::string& circuit) {
     return part("HierarchicalSheet", name, 60, 0, "      HierarchicalSheet: " + circuit + "\n");
 }
 
-// A sub-circuit that passes its checks on its own: a resistor between two grounds. Named after the main circuit, so
-// that the main circuit stays the project's top one (the first by name that holds no hierarchical pin).
-const std::string kNotch = std::string("is_main: false\nwidgets:\n") + part("Resistor", "RF", 10, 0) +
-                           part("Ground", "GF1", 0, 5) + part("Ground", "GF2", 20, 5);
+// A sub-circuit that passes its checks on its own: a resistor between two grounds. Named before the main circuit: once
+// a sheet of the main circuit shows it, it is a part of that one, and the main circuit stays the one a Build makes.
+const std::string kFilter = std::string("is_main: false\nwidgets:\n") + part("Resistor", "RF", 10, 0) +
+                            part("Ground", "GF1", 0, 5) + part("Ground", "GF2", 20, 5);
 
 class ProjectFollowsItsFoldersTest : public BuildingStudioTest {
 protected:
     static std::string textOf(QtTextButtonWidget& value) { return value.label->text().toStdString(); }
-    static std::string statusOf(QtProjectTab* tab) { return textOf(*tab->statusText); }
 
     static bool noteShown(QtProjectTab* tab, const std::string& start) {
         for (const auto& line : tab->circuitNoteLines) {
@@ -59,18 +58,6 @@ protected:
             }
         }
         return false;
-    }
-
-    // Clicks Build and waits until the page says how it ended, the service's clock moving on meanwhile: queued, then
-    // running, then done.
-    bool build(QtProjectTab* tab, const std::string& ending) {
-        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
-        return QTest::qWaitFor(
-            [&] {
-                service.advance(std::chrono::milliseconds(50));
-                return statusOf(tab).rfind(ending, 0) == 0;
-            },
-            kTimeoutMs);
     }
 
     // A picture of the page once its status is laid out whole.
@@ -103,12 +90,12 @@ TEST_F(ProjectFollowsItsFoldersTest, WhatAnotherProgramDoesToTheCircuitsIsListed
             << textOf(*tab->lastBuildValue);
 
         // Pulled: a sub-circuit, and the main circuit with a sheet that shows it.
-        ASSERT_NO_FATAL_FAILURE(write(alpha / "circuit" / "notch.yml", kNotch));
-        ASSERT_NO_FATAL_FAILURE(write(main, mainBytes + sheetShowing("S1", "notch")));
+        ASSERT_NO_FATAL_FAILURE(write(alpha / "circuit" / "filter.yml", kFilter));
+        ASSERT_NO_FATAL_FAILURE(write(main, mainBytes + sheetShowing("S1", "filter")));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 QtTreeWidget& explorer = toolkit.getExplorerTree();
-                return explorer.findNodeById({"root", "projects", "alpha", "circuit", "notch"}) != nullptr;
+                return explorer.findNodeById({"root", "projects", "alpha", "circuit", "filter"}) != nullptr;
             },
             kTimeoutMs))
             << "the explorer does not list the new circuit";

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "model/parameters/choice/HierarchicalSheet.h"
 #include "model/parameters/choice/IOPort.h"
 #include "model/parameters/choice/Signal.h"
@@ -38,6 +44,7 @@ TEST(HierarchicalSheet, OffersOtherSheetsButNeitherTopNorItself) {
         spec.sheets[name].name = name;
     }
     spec.topSheet = "main";
+    spec.shownCircuits["main"] = {"sub1"}; // the top shows the sheet being edited
     ostrel::HierarchicalSheet sheet(spec, "sub1");
     EXPECT_EQ(sheet.getOptions(), (std::vector<ConfigurationOption>{{"Disabled", ""}, {"sub2", "sub2"}}));
 
@@ -52,6 +59,59 @@ TEST(HierarchicalSheet, OffersOtherSheetsButNeitherTopNorItself) {
     EXPECT_EQ(sheet.setAndCheck(""), kOk);
     EXPECT_EQ(sheet.getString(), "");
     EXPECT_EQ(sheet.getDouble(), 0.0);
+}
+
+// A sheet may show any circuit but the one it is placed in and those that show that one, directly or through others:
+// either would make the circuit contain itself. Which circuit is the top does not matter: the one wanted here may be
+// the top only because nothing shows it yet.
+TEST(HierarchicalSheet, OffersEveryCircuitThatMakesNoLoop) {
+    struct Case {
+        std::string what;
+        std::map<std::string, std::set<std::string>> shown;
+        std::string top;
+        std::string edited;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases{
+        {"the top, which nothing shows yet", {}, "filter", "main", {"filter", "gain", "zeta"}},
+        {"not the circuit that shows the edited one", {{"main", {"filter"}}}, "main", "filter", {"gain", "zeta"}},
+        {"not one that shows it through another",
+         {{"main", {"gain"}}, {"gain", {"filter"}}},
+         "main",
+         "filter",
+         {"zeta"}},
+        {"what the edited circuit shows stays offered",
+         {{"main", {"filter", "gain"}}},
+         "main",
+         "main",
+         {"filter", "gain", "zeta"}},
+        {"a loop already drawn is left out",
+         {{"gain", {"zeta"}}, {"zeta", {"gain"}}},
+         "main",
+         "gain",
+         {"filter", "main"}},
+        {"a circuit not in the project", {{"main", {"filter"}}}, "main", "new", {"filter", "gain", "main", "zeta"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ProjectSpec spec;
+        for (const char* name : {"zeta", "main", "gain", "filter"}) {
+            spec.sheets[name].name = name;
+        }
+        spec.shownCircuits = test.shown;
+        spec.topSheet = test.top;
+        ostrel::HierarchicalSheet sheet(spec, test.edited);
+        std::vector<ConfigurationOption> offered{{"Disabled", ""}};
+        for (const std::string& name : test.offered) {
+            offered.push_back({name, name});
+        }
+        EXPECT_EQ(sheet.getOptions(), offered);
+        for (const char* name : {"zeta", "main", "gain", "filter"}) {
+            const bool accepted = std::find(test.offered.begin(), test.offered.end(), name) != test.offered.end();
+            EXPECT_EQ(sheet.setAndCheck(name).ok, accepted) << name;
+            EXPECT_EQ(sheet.getString(), accepted ? name : "") << name;
+        }
+    }
 }
 
 TEST(IOPort, AnalogInputLabelsAndInUseRules) {

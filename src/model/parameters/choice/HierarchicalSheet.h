@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,8 @@
 
 namespace ostrel {
 
-// Which circuit a hierarchical-sheet block shows. Offers every sheet of the project except the top level and the
-// sheet being edited (a sheet cannot contain itself).
+// Which circuit a hierarchical-sheet block shows. Offers every circuit of the project except the one being edited and
+// those that show it, directly or through other sheets: either would make the circuit contain itself.
 class HierarchicalSheet : public ConfigParameter {
 public:
     HierarchicalSheet(ProjectSpec spec, std::string sheet);
@@ -21,6 +22,9 @@ public:
     std::vector<ConfigurationOption> getOptions() const override;
 
 private:
+    // The circuit being edited and every circuit whose sheets show it, directly or through others.
+    std::set<std::string> showingTheEditedSheet() const;
+
     std::string sheet;
     std::string value;
     ProjectSpec spec;

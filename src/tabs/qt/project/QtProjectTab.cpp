@@ -72,6 +72,7 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
     const int mPx = manager->getmPx();
     space = std::make_unique<QtFixedSpace>(manager);
     createListedField("Path", "", pathValue, pathRow);
+    createListedField("Top Circuit", "", topCircuitValue, topCircuitRow);
     createListedField("Digital I/O", "", digitalValue, digitalRow);
     createListedField("Analog Outputs", "", analogOutValue, analogOutRow);
     createListedField("Analog Inputs", "", analogInValue, analogInRow);
@@ -109,7 +110,8 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
     circuitNoteBox->hide();
 
     contentLayout->addWidget(widgetOf(*space));
-    for (ConfigurationWidgetBase* row : {pathRow.get(), digitalRow.get(), analogOutRow.get(), analogInRow.get()}) {
+    for (ConfigurationWidgetBase* row :
+         {pathRow.get(), topCircuitRow.get(), digitalRow.get(), analogOutRow.get(), analogInRow.get()}) {
         contentLayout->addWidget(widgetOf(*row));
     }
     contentLayout->addWidget(circuitNoteBox);
@@ -146,6 +148,8 @@ QtProjectTab::~QtProjectTab() {
     analogOutValue.reset();
     digitalRow.reset();
     digitalValue.reset();
+    topCircuitRow.reset();
+    topCircuitValue.reset();
     pathRow.reset();
     pathValue.reset();
     space.reset();
@@ -196,7 +200,8 @@ std::string QtProjectTab::getBuildConfiguration() {
 std::string QtProjectTab::statusLine(const ProjectTabStatusDTO& status) {
     std::string line = buildStatusText(status);
     if (status.buildStatus != 0) {
-        line += " (elapsed: " + status.elapsed + ")";
+        const std::string circuit = status.buildCircuit.empty() ? "" : "circuit " + status.buildCircuit + ", ";
+        line += " (" + circuit + "elapsed: " + status.elapsed + ")";
     }
     return line + " " + status.message;
 }
@@ -212,6 +217,9 @@ std::vector<std::string> QtProjectTab::circuitNotes(const ProjectTabStatusDTO& s
     if (!status.readingCircuits) {
         for (const LeftOutCircuit& circuit : status.leftOutCircuits) {
             notes.push_back(leftOutText(circuit));
+        }
+        if (!status.noTopCircuitReason.empty()) {
+            notes.push_back(noTopCircuitText(status.noTopCircuitReason));
         }
     }
     return notes;
@@ -243,10 +251,15 @@ void QtProjectTab::setStatus(ProjectTabStatusDTO status) {
     const auto text = [](std::int32_t n) { return std::to_string(n); };
     if (!status.folderGoneNote.empty() || status.readingCircuits) {
         const char* why = status.folderGoneNote.empty() ? kReadingCircuits : kNotCounted;
-        for (QtTextButtonWidget* value : {digitalValue.get(), analogOutValue.get(), analogInValue.get()}) {
+        for (QtTextButtonWidget* value :
+             {topCircuitValue.get(), digitalValue.get(), analogOutValue.get(), analogInValue.get()}) {
             value->setText(why);
         }
     } else {
+        // None only once the circuits read say so (the note under the port use says why); unknown before.
+        topCircuitValue->setText(!status.topCircuit.empty()          ? status.topCircuit
+                                 : status.noTopCircuitReason.empty() ? std::string()
+                                                                     : std::string(kNoTopCircuit));
         digitalValue->setText(text(status.digitalInputsUsed + status.digitalOutputsUsed) + "/" +
                               text(status.digitalPorts) + " (" + text(status.digitalInputsUsed) + " In and " +
                               text(status.digitalOutputsUsed) + " Out)");

@@ -23,10 +23,10 @@ class QWidget;
 
 class AssetManager;
 
-// The overview page of one project: its folder, the ports its circuits use, whether its last build is up to date,
-// the build configuration, and the Build and Cancel buttons with the running build's status. It keeps no project
-// data: its controller pushes every status and receives the presses. While the page is shown, its controller follows
-// the project's files every second (see ProjectTabControllerBase::guiFollowFiles).
+// The overview page of one project: its folder, the circuit a Build makes, the ports its circuits use, whether its last
+// build is up to date, the build configuration, and the Build and Cancel buttons with the running build's status. It
+// keeps no project data: its controller pushes every status and receives the presses. While the page is shown, its
+// controller follows the project's files every second (see ProjectTabControllerBase::guiFollowFiles).
 class QtProjectTab : public QtTitledTab, public ProjectTab {
 public:
     QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTabControllerBase> controller,
@@ -49,10 +49,12 @@ public:
     // Shows exactly these notes under the port use.
     void showCircuitNotes(const std::vector<std::string>& notes);
 
-    // The status line's text for a status (the table of build states, the elapsed time and the message).
+    // The status line's text for a status (the table of build states, the circuit built, the elapsed time and the
+    // message).
     static std::string statusLine(const ProjectTabStatusDTO& status);
     // What the page says under the port use of a status, one line each: that the folder is gone, or which kinds
-    // were left out at the opening and which circuits since, and why (the circuits not while they are read).
+    // were left out at the opening and which circuits since, and why, and why a Build would make no circuit (these two
+    // not while the circuits are read).
     static std::vector<std::string> circuitNotes(const ProjectTabStatusDTO& status);
 
     static constexpr const char* kPerformanceNote = "*Performance builds may take more time to complete";
@@ -60,6 +62,8 @@ public:
     static constexpr const char* kReadingCircuits = spec_reading_note::kText;
     // What the port-use rows show while the project's folder is gone.
     static constexpr const char* kNotCounted = "Not counted";
+    // What the top circuit's row shows when a Build would make no circuit.
+    static constexpr const char* kNoTopCircuit = "None";
     // How often a shown page follows the project's files.
     static constexpr int kFollowMilliseconds = 1000;
 
@@ -68,6 +72,9 @@ public:
     std::unique_ptr<QtFixedSpace> space;
     std::unique_ptr<QtTextButtonWidget> pathValue;
     std::unique_ptr<QtConfigurationWidgetBase> pathRow;
+    // The circuit a Build makes.
+    std::unique_ptr<QtTextButtonWidget> topCircuitValue;
+    std::unique_ptr<QtConfigurationWidgetBase> topCircuitRow;
     std::unique_ptr<QtTextButtonWidget> digitalValue;
     std::unique_ptr<QtConfigurationWidgetBase> digitalRow;
     std::unique_ptr<QtTextButtonWidget> analogOutValue;

@@ -395,6 +395,66 @@ TEST_F(QtProjectTabTest, AGoneFolderShowsNoCountsAndSaysWhy) {
     EXPECT_FALSE(tab->circuitNoteBox->isVisibleTo(page.get()));
 }
 
+// The page names the circuit a Build makes, under the project's path; where there is none it says so, and why, under
+// the port use; and the status line of a build names the circuit it makes.
+TEST_F(QtProjectTabTest, ThePageAndTheStatusLineNameTheCircuitABuildMakes) {
+    const std::string why = "each circuit of the project holds a hierarchical pin or is shown by a hierarchical sheet "
+                            "of another circuit.";
+    struct Case {
+        std::string what;
+        std::string top;
+        std::string reason;
+        bool reading;
+        std::string folderGone;
+        std::string row;
+        std::vector<std::string> notes;
+    };
+    const std::vector<Case> cases{
+        {"not read yet", "", "", false, "", "", {}},
+        {"read", "main", "", false, "", "main", {}},
+        {"reading again", "main", "", true, "", "Reading the circuits...", {}},
+        {"none", "", why, false, "", "None", {"No circuit to build: " + why}},
+        {"none, while reading", "", why, true, "", "Reading the circuits...", {}},
+        {"the folder gone", "main", "", false, "The folder is gone.", "Not counted", {"The folder is gone."}},
+    };
+    QWidget* content = static_cast<QScrollArea*>(page.get())->widget();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectTabStatusDTO status;
+        status.topCircuit = c.top;
+        status.noTopCircuitReason = c.reason;
+        status.readingCircuits = c.reading;
+        status.folderGoneNote = c.folderGone;
+        show(status);
+        EXPECT_EQ(textOf(tab->topCircuitValue), c.row);
+        EXPECT_EQ(noteLinesOf(*tab), c.notes);
+    }
+    // Between the path and the port use.
+    ASSERT_TRUE(showAtWidth(1000));
+    const auto top = [content](const std::unique_ptr<QtTextButtonWidget>& value) {
+        return value->label->mapTo(content, QPoint(0, 0)).y();
+    };
+    EXPECT_GT(top(tab->topCircuitValue), top(tab->pathValue));
+    EXPECT_LT(top(tab->topCircuitValue), top(tab->digitalValue));
+    page->hide();
+
+    ProjectTabStatusDTO status;
+    status.elapsed = "00:00:04";
+    status.buildStatus = 1;
+    EXPECT_EQ(QtProjectTab::statusLine(status), "Build queued (elapsed: 00:00:04) ");
+    status.buildCircuit = "main";
+    status.buildStatus = 3;
+    show(status);
+    EXPECT_EQ(textOf(tab->statusText), "Build finished correctly (circuit main, elapsed: 00:00:04) ");
+    status.buildStatus = 6;
+    status.message = "Design error detected. Verify your circuits.";
+    EXPECT_EQ(QtProjectTab::statusLine(status),
+              "Build failed (circuit main, elapsed: 00:00:04) Design error detected. Verify your circuits.");
+    status.buildStatus = 0;
+    status.message.clear();
+    EXPECT_EQ(QtProjectTab::statusLine(status), " ");
+}
+
 TEST_F(QtProjectTabTest, PressesReachTheControllerOnlyWhileTheButtonsAreEnabled) {
     ProjectTabStatusDTO status;
     status.buildStatus = 2;
