@@ -207,11 +207,11 @@ TEST_F(OpenCircuitFollowsItsFileTest, AWriteRacingTheTabsSaveIsNeitherReplacedNo
         ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = tabShowing(builder, path, "C7")) != nullptr; }, kTimeoutMs))
             << "the tab does not show the file as it is";
 
-        // Again, on the file as it is: the other program appends a part right after the save's rename.
+        // Again, on the file as it is: the other program writes a part more right after the save's rename.
         ostrel_test::FileEventWatch renames({file.parent_path()}, IN_MOVED_TO);
         std::thread otherProgram([&] {
             if (renames.awaitName("main.yml", std::chrono::milliseconds(kTimeoutMs))) {
-                afterRename = ostrel_test::readFile(file) + part("Inductor", "L3", 60, 0);
+                afterRename = kLater;
                 ostrel_test::writeFile(file, afterRename);
             }
         });
