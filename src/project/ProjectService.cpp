@@ -422,9 +422,9 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& 
     }
     std::unique_ptr<ResourceParser> parser = row->reader(itemFactories());
     const std::string url = opened.path.getUrl();
-    // Where the stamp cannot tell a later write of the same length, the bytes of a document the studio saves are kept
-    // too (a log, which it never writes, may be huge): taken before the reader reads them, so that a write in between
-    // is taken for a change, never missed.
+    // The bytes of a document the studio saves are kept too, for where the stamp cannot tell (a write of the same
+    // length within the clock tick, new permissions; a log, which it never writes, may be huge): taken before the
+    // reader reads them, so that a write in between is taken for a change, never missed.
     FileLooks::Look readFrom;
     if (opened.file->isOpen() && row->writer == nullptr) {
         readFrom = FileLooks::Look{url, true, opened.file->stamp(), std::nullopt, opened.file->stampTakenAt()};

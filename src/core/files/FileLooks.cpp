@@ -28,12 +28,17 @@ bool FileLooks::Look::withinClockTick() const {
 }
 
 bool FileLooks::Look::stillHeld(const Look& now) const {
-    if (!tellsSameAs(now)) {
+    if (tellsSameAs(now)) {
+        if (!content || !withinClockTick()) {
+            return true;
+        }
+    } else if (!content || !(known && now.known && stamp && now.stamp && stamp->modified == now.stamp->modified &&
+                             stamp->size == now.stamp->size && stamp->device == now.stamp->device &&
+                             stamp->inode == now.stamp->inode)) {
         return false;
     }
-    if (!content || !withinClockTick()) {
-        return true;
-    }
+    // Within the clock's tick, or only the status change time moved (the file's permissions changed, or a write that
+    // put back the modification time): the bytes tell.
     return ostrel::content_digest::ofFile(now.path.empty() ? path : now.path) == content;
 }
 

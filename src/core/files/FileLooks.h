@@ -28,8 +28,8 @@ public:
         bool known = false; // whether the status could be had
         std::optional<ostrel::disk_entries::FileStamp>
             stamp; // none when nothing was there, or the status was not known
-        // The bytes a document was read from or saved as, where the stamp alone cannot tell a later write (see
-        // withinClockTick); none for a look at the status only.
+        // The bytes a document was read from or saved as, for where the stamp alone cannot tell (see stillHeld);
+        // none for a look at the status only.
         std::optional<ContentDigest> content;
         // When the status was looked at, by the system's clock. Not part of what the look tells.
         FileTimePoint takenAt{};
@@ -46,7 +46,8 @@ public:
         bool withinClockTick() const;
         // Whether the file, as the look `now` at it found it, still holds what this look saw: the statuses tell the
         // same and, where this one's status alone cannot tell (withinClockTick) and its bytes are known, the file's
-        // bytes are read and found the same. May read the file: call it beside the window's thread.
+        // bytes are read and found the same. Where only the status change time moved (new permissions), the bytes
+        // decide alone. May read the file: call it beside the window's thread.
         bool stillHeld(const Look& now) const;
         // stillHeld; and once the bytes had to be read and were found the same by a look taken after the disk's clock
         // moved past the file's last change, this look counts as taken then, so that the next one reads nothing.
@@ -55,16 +56,12 @@ public:
 
     // Looks at the path now; never raises.
     static Look lookAt(const std::string& path);
-    // The look at a file as a document was read from it or saved as: its stamp, taken at `takenAt`, and the bytes
-    // the document holds where the stamp alone cannot tell (`bytes` gives them only then: reading them may cost).
+    // The look at a file as a document was read from it or saved as: its stamp, taken at `takenAt`, and the digest
+    // of the bytes the document holds, which `bytes` gives.
     template <typename Bytes>
     static Look ofDocument(std::string path, const ostrel::disk_entries::FileStamp& stamp, FileTimePoint takenAt,
                            const Bytes& bytes) {
-        Look look{std::move(path), true, stamp, std::nullopt, takenAt};
-        if (look.withinClockTick()) {
-            look.content = bytes();
-        }
-        return look;
+        return Look{std::move(path), true, stamp, bytes(), takenAt};
     }
 
     void add(Look look) { taken.push_back(std::move(look)); }
