@@ -8,6 +8,7 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
+#include "core/files/ContentDigest.h"
 #include "core/files/DiskEntries.h"
 #include "core/files/FileWriting.h"
 #include "core/files/PathText.h"
@@ -421,6 +422,17 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& 
     }
     std::unique_ptr<ResourceParser> parser = row->reader(itemFactories());
     const std::string url = opened.path.getUrl();
+    // The bytes of a document the studio saves are kept too, for where the stamp cannot tell (a write of the same
+    // length within the clock tick, new permissions; a log, which it never writes, may be huge): taken before the
+    // reader reads them, so that a write in between is taken for a change, never missed.
+    FileLooks::Look readFrom;
+    if (opened.file->isOpen() && row->writer == nullptr) {
+        readFrom = FileLooks::Look{url, true, opened.file->stamp(), std::nullopt, opened.file->stampTakenAt()};
+    } else if (opened.file->isOpen()) {
+        readFrom = FileLooks::ofDocument(url, *opened.file->stamp(), opened.file->stampTakenAt(), [&opened] {
+            return ostrel::content_digest::ofOpenFile(opened.file->descriptor());
+        });
+    }
     std::unique_ptr<ResourceDTO> dto = resourceService.loadOpened(*parser, *opened.file, url, progress);
     if (!dto) {
         return dto;
@@ -431,9 +443,12 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& 
     dto->segments = opened.segments;
     // What was read is the file as it was opened; a file that could not be opened is as a look finds it.
     if (opened.file->isOpen()) {
-        dto->readFrom = FileLooks::Look{url, true, opened.file->stamp()};
+        dto->readFrom = std::move(readFrom);
     } else {
         dto->readFrom = FileLooks::lookAt(url);
+    }
+    if (dto->resource) {
+        dto->resource->origin = dto->readFrom;
     }
     return dto;
 }
@@ -482,29 +497,48 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         refuse("Cannot save " + url + ": the document is not a " + kind + ".", refusal);
         return false;
     }
-    if (!resourceDTO.readFrom.path.empty()) {
-        // Another program (version control, an editor, a sync tool) may have written the file since the document was
-        // read from it: writing now would undo that change without anyone having seen it.
-        if (const FileLooks::Look now = FileLooks::lookAt(url); !resourceDTO.readFrom.tellsSameAs(now)) {
-            refuse("Cannot save " + url + ": " +
-                       (now.known && !now.stamp ? "another program removed the file"
-                                                : "another program changed the file") +
-                       " after it was read here. Nothing was written, so its change is kept.",
-                   refusal, ostrel::WARNING);
-            return false;
+    // Another program (version control, an editor, a sync tool) may have written the file since the document was
+    // read from it: writing now would undo that change without anyone having seen it. It is looked at now, and again
+    // once the new content is on disk, just before it takes the file's name.
+    const FileLooks::Look readFrom = !resourceDTO.readFrom.path.empty()         ? resourceDTO.readFrom
+                                     : resourceDTO.resource->origin.path == url ? resourceDTO.resource->origin
+                                                                                : FileLooks::Look{};
+    std::string changed;
+    const auto changedSinceRead = [&]() -> std::string {
+        if (!readFrom.path.empty()) {
+            if (const FileLooks::Look now = FileLooks::lookAt(url); !readFrom.stillHeld(now)) {
+                changed = "Cannot save " + url + ": " +
+                          (now.known && !now.stamp ? "another program removed the file"
+                                                   : "another program changed the file") +
+                          " after it was read here. Nothing was written, so its change is kept.";
+            }
         }
+        return changed;
+    };
+    if (!changedSinceRead().empty()) {
+        refuse(changed, refusal, ostrel::WARNING);
+        return false;
     }
     std::string failure;
-    const bool saved = resourceService.save(*serializer, url, resourceDTO, &failure);
-    if (saved && savedAs != nullptr) {
-        *savedAs = FileLooks::lookAt(url);
+    FileLooks::Look written;
+    const bool saved = resourceService.save(*serializer, url, resourceDTO, &failure, {changedSinceRead, &written});
+    if (saved) {
+        if (!readFrom.path.empty()) {
+            // What the next save of the document must find; one the studio made itself goes on writing as before.
+            resourceDTO.resource->origin = written;
+        }
+        if (savedAs != nullptr) {
+            *savedAs = std::move(written);
+        }
     }
     if (kind == resource_kind::CIRCUIT) {
         // The file's time and size may not have moved (a second save within the clock's tick, the same length).
         specBuilder->forgetCircuit(url);
     }
     invalidateProjectSpecCache(segments[1]);
-    if (!saved) {
+    if (!saved && !changed.empty()) {
+        refuse(changed, refusal, ostrel::WARNING);
+    } else if (!saved) {
         // The write went to a temporary file, or was refused before it began: the old file is intact. A link at the
         // document's name is never written through, wherever it leads: the user is told how to edit it all the same.
         const std::string remedy = ostrel::disk_entries::isLink(url)

@@ -23,11 +23,12 @@ std::int64_t ResourceRepository::getSize(const std::string& path) const {
 }
 
 WriteResult ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
-                                     ostrel::file_writing::Access access) const {
+                                     ostrel::file_writing::Access access,
+                                     const ostrel::file_writing::Guard& guard) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
-    return ostrel::file_writing::writeFile(path, bytes, access);
+    return ostrel::file_writing::writeFile(path, bytes, access, guard);
 }
 
 WriteResult ResourceRepository::create(const std::string& path, const std::vector<char>& bytes,

@@ -25,9 +25,11 @@ public:
     // Makes the file's folder when missing, then replaces the file's whole content in one step (see
     // file_writing::writeFile): on failure the old file stays as it was and the answer says why, a folder that
     // could not be made among the reasons. A link at the file's name is neither written through nor replaced but
-    // refused. `access` says who may read a file the write creates.
+    // refused. `access` says who may read a file the write creates; `guard` what the write looks at last and tells
+    // back (see file_writing::Guard).
     WriteResult save(const std::string& path, const std::vector<char>& bytes,
-                     ostrel::file_writing::Access access = ostrel::file_writing::Access::Default) const;
+                     ostrel::file_writing::Access access = ostrel::file_writing::Access::Default,
+                     const ostrel::file_writing::Guard& guard = {}) const;
     // Makes the file's folder when missing, then makes the file new with the bytes: whatever is already at its name,
     // a link above all, is neither written through nor replaced but refused. Other failures as for `save`.
     WriteResult create(const std::string& path, const std::vector<char>& bytes,

@@ -205,7 +205,7 @@ std::unique_ptr<ResourceDTO> ResourceService::handleOf(const std::string& path, 
 }
 
 bool ResourceService::save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,
-                           std::string* failure) {
+                           std::string* failure, const ostrel::file_writing::Guard& guard) {
     return guardedSave(failure, [&] {
         if (!resourceDTO.resource) {
             ostrel::log << ostrel::ERROR << "Error saving resource: no document to write to " << path << std::endl;
@@ -218,7 +218,7 @@ bool ResourceService::save(ResourceSerializer& serializer, const std::string& pa
             ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
         }
         const ostrel::file_writing::Access access = accessFor(*resourceDTO.resource);
-        return written(path, failure, repository.save(path, bytes, access));
+        return written(path, failure, repository.save(path, bytes, access, guard));
     });
 }
 

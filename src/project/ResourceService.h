@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/files/FileWriting.h"
 #include "core/files/WriteResult.h"
 #include "model/files/DocumentRead.h"
 #include "model/resources/ResourceDTO.h"
@@ -44,9 +45,10 @@ public:
     // why in the system's words ("Permission denied", "No space left on device"). A link at the path is never written
     // through nor replaced: `failure` then names it and where it leads. The studio's settings, which hold
     // the build token, are written readable by their owner only from the moment the file exists, token or not, and
-    // the token is never logged.
+    // the token is never logged. `guard` says what the write looks at last and tells back (see file_writing::Guard):
+    // a refusal of its last look is a failure as any other, its reason in `failure`.
     bool save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,
-              std::string* failure = nullptr);
+              std::string* failure = nullptr, const ostrel::file_writing::Guard& guard = {});
     // Writes the writer's empty document into a new file; fails as `save` does, and also when anything is at the
     // path already: a link there is refused, never written through, and `failure` names it. Empty settings are
     // owner-only as well.

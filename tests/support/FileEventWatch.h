@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -41,6 +43,26 @@ public:
             }
         }
         return names;
+    }
+
+    // Waits, at most `bound`, until an event of the file `name` comes; true once it came. The events met on the way
+    // are dropped.
+    bool awaitName(const std::string& name, std::chrono::milliseconds bound) {
+        const auto giveUp = std::chrono::steady_clock::now() + bound;
+        for (;;) {
+            for (const std::string& met : taken()) {
+                if (met == name) {
+                    return true;
+                }
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            pollfd readable{watch, POLLIN, 0};
+            ::poll(&readable, 1, static_cast<int>(left.count()));
+        }
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ostrel_test {
 
@@ -23,7 +24,9 @@ class LimitedGroup;
 // without that (a crash): a small shell process started with it, waiting on a pipe from the test, does it then.
 class LoopDisk {
 public:
-    explicit LoopDisk(std::uint64_t bytes);
+    // `makeOptions` go to mkfs.ext4 as well: {"-I", "128"} makes inodes that hold file times in whole seconds only, as
+    // FAT, exFAT and some network servers keep them.
+    explicit LoopDisk(std::uint64_t bytes, const std::vector<std::string>& makeOptions = {});
     ~LoopDisk();
     LoopDisk(const LoopDisk&) = delete;
     LoopDisk& operator=(const LoopDisk&) = delete;

@@ -51,10 +51,10 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
     std::string refusal;
     FileLooks::Look savedAs;
     if (!projectService.saveResource(ownPath, handle, &refusal, &savedAs)) {
-        if (followed && !known.tellsSameAs(projectService.lookAtResource(followedPath))) {
+        if (const FileLooks::Look now = followed ? projectService.lookAtResource(followedPath) : FileLooks::Look{};
+            followed && !known.stillHeld(now)) {
             // Written over, the other program's change would be lost unseen: the edit is made again on the file as
             // it is now.
-            const FileLooks::Look now = projectService.lookAtResource(followedPath);
             const bool removed = now.known && !now.stamp;
             uiBuilder.showMessage(
                 MessageKind::Warning, SAVE_TITLE,
@@ -106,7 +106,7 @@ bool ResourceTabController::followNow(bool told) {
         return true;
     }
     const FileLooks::Look now = projectService.lookAtResource(followedPath);
-    if (now.path.empty() || known.tellsSameAs(now)) {
+    if (now.path.empty() || known.confirm(now)) {
         return true; // still the same, or its project is no longer open (and its tabs go with it)
     }
     showAnew(now, told);

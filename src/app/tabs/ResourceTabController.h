@@ -70,7 +70,8 @@ private:
     // The timer of the followed file's looks; null while nothing is followed.
     AssetManager* assetManager = nullptr;
     std::vector<std::string> followedPath;
-    // The file as the tab last read or saved it; no path while nothing is followed.
+    // The file as the tab last read or saved it (the saved file's own status, and its bytes while its status cannot
+    // tell a later write of the same length: see FileLooks::Look::stillHeld); no path while nothing is followed.
     FileLooks::Look known;
     bool shown = false;
     // Moves on each time the tab is shown or hidden, ending the looks of the last showing.

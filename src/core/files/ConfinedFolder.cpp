@@ -333,7 +333,8 @@ int ConfinedFolder::putNewFileAt(const std::string& name, mode_t mode) const {
     return -1; // the entry changed meanwhile: the caller looks again
 }
 
-void ConfinedFolder::replaceFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode) const {
+struct stat ConfinedFolder::replaceFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode,
+                                        const std::function<void()>& lastLook) const {
     checkEntryName(name);
     const auto refuseAnythingButAFile = [&](const std::optional<struct stat>& status) {
         if (status && !S_ISREG(status->st_mode)) {
@@ -355,9 +356,25 @@ void ConfinedFolder::replaceFile(const std::string& name, const std::function<in
             }
         }
     } made{fd, temporary};
+    // A second descriptor of the new file, kept past the rename: its status is the written file's own.
+    struct Kept {
+        int fd;
+        ~Kept() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } kept{-1};
 
     int error = fill(file);
     if (!error && ::fsync(file) != 0) {
+        error = errno;
+    }
+    struct stat written {};
+    if (!error && ::fstat(file, &written) != 0) {
+        error = errno;
+    }
+    if (!error && (kept.fd = ::fcntl(file, F_DUPFD_CLOEXEC, 0)) < 0) {
         error = errno;
     }
     if (::close(file) != 0 && !error) {
@@ -365,6 +382,9 @@ void ConfinedFolder::replaceFile(const std::string& name, const std::function<in
     }
     // A few rounds, for an entry that comes or goes between the look and the rename.
     for (int attempt = 0; !error && !made.renamed; ++attempt) {
+        if (lastLook) {
+            lastLook();
+        }
         const std::optional<struct stat> now = statusOf(name);
         refuseAnythingButAFile(now);
         if (now) {
@@ -388,7 +408,15 @@ void ConfinedFolder::replaceFile(const std::string& name, const std::function<in
     if (error) {
         throw systemError(error, "Could not write " + pathOf(name));
     }
+    // The rename moves the status change time; another program's write since moves the modification time as well.
+    struct stat renamed {};
+    if (::fstat(kept.fd, &renamed) == 0) {
+        renamed.st_mtim = written.st_mtim;
+        renamed.st_size = written.st_size;
+        written = renamed;
+    }
     ::fsync(fd);
+    return written;
 }
 
 void ConfinedFolder::removeLeftover(const std::string& name) const {

@@ -80,7 +80,14 @@ public:
     // other names keep. Should a link be put at the name between the look and the rename, the rename replaces the
     // link itself; nothing is written through it. `fill` gives 0 or the errno value of its failure, raised as a
     // std::system_error like any other failure; the name then keeps what it held and the hidden file is gone.
-    void replaceFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode = 0666) const;
+    //
+    // `lastLook`, when given, is called once the new content is on disk, just before the rename (again should the
+    // rename be tried again): whatever another program wrote at the name until then is still there to be seen, and
+    // a Refused it raises leaves the name as it is. The answer is the status of the file written, taken from its own
+    // descriptor, so that a write another program makes at the name after the rename is never taken for this one:
+    // its modification time and size as the content left them, the rest as the rename left it.
+    struct stat replaceFile(const std::string& name, const std::function<int(int fd)>& fill, mode_t mode = 0666,
+                            const std::function<void()>& lastLook = {}) const;
 
     // Clears the way for a new entry `name`: removes what the caller left there before, a plain file or a folder with
     // everything in it. Refuses a symbolic link, a file that has other names as well (a hard link, which may be a

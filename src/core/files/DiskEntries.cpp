@@ -46,6 +46,8 @@ std::string whyUnfollowed(const std::string& path, int error) {
     return isALink(path) + ", which cannot be followed (" + systemWords(error) + ")";
 }
 
+} // namespace
+
 FileStamp stampOf(const struct stat& info) {
     FileStamp stamp;
     stamp.modified =
@@ -58,8 +60,6 @@ FileStamp stampOf(const struct stat& info) {
     stamp.inode = static_cast<std::uint64_t>(info.st_ino);
     return stamp;
 }
-
-} // namespace
 
 // --- Looks that answer whatever they find
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "core/FileTimePoint.h"
 #include "core/files/EntryResult.h"
 
@@ -68,6 +70,8 @@ EntryResult getFileModificationTime(const std::string& path, FileTimePoint& time
 // The stamp of what the path names, in `stamp`; none when nothing is there. Fails when the status cannot be queried
 // for another reason than a missing component.
 EntryResult getFileStamp(const std::string& path, std::optional<FileStamp>& stamp);
+// The stamp a status tells (struct stat, as the system gives it).
+FileStamp stampOf(const struct stat& info);
 // The stamp of the file open at the descriptor: exactly the file that is read through it, whatever its name holds by
 // now. Fails when its status cannot be queried.
 EntryResult getOpenFileStamp(int fd, FileStamp& stamp);

@@ -1,6 +1,7 @@
 #include "core/files/FileWriting.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "core/Logger.h"
 #include "core/WriteAll.h"
 #include "core/files/ConfinedFolder.h"
+#include "core/files/ContentDigest.h"
+#include "core/files/DiskEntries.h"
 #include "core/files/FileReading.h"
 #include "core/files/ReadableFile.h"
 
@@ -96,7 +99,8 @@ WriteResult inFolderOf(const std::string& path,
 // will end with the usual permissions of a new file, so content meant to be private is never readable by others, not
 // even for a moment.
 WriteResult replaceFile(const std::string& targetPath, Access access, std::optional<mode_t> mode,
-                        const ContentWriter& fill) {
+                        const ContentWriter& fill, const std::function<void()>& lastLook = {},
+                        struct stat* written = nullptr) {
     return inFolderOf(targetPath, [&](const ConfinedFolder& folder, const std::string& name) {
         const std::optional<struct stat> existing = folder.statusOf(name);
         const bool replacing = existing && S_ISREG(existing->st_mode);
@@ -121,7 +125,7 @@ WriteResult replaceFile(const std::string& targetPath, Access access, std::optio
             mode = existing->st_mode & 0777;
         }
         // A link at the name is refused here, before anything is written.
-        folder.replaceFile(
+        const struct stat left = folder.replaceFile(
             name,
             [&](int fd) {
                 if (mode && *mode != 0600 && ::fchmod(fd, *mode) != 0) {
@@ -134,7 +138,10 @@ WriteResult replaceFile(const std::string& targetPath, Access access, std::optio
                 }
                 return fill(fd);
             },
-            mode ? 0600 : 0666);
+            mode ? 0600 : 0666, lastLook);
+        if (written != nullptr) {
+            *written = left;
+        }
         return WriteResult();
     });
 }
@@ -149,10 +156,27 @@ WriteResult createNewFile(const std::string& path, mode_t mode, const ContentWri
 
 } // namespace
 
-WriteResult writeFile(const std::string& path, std::span<const char> bytes, Access access) {
+WriteResult writeFile(const std::string& path, std::span<const char> bytes, Access access, const Guard& guard) {
     ostrel::log << ostrel::DEBUG << "Writing to:" << path << std::endl;
-    const WriteResult result =
-        replaceFile(path, access, std::nullopt, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
+    std::function<void()> lastLook;
+    if (guard.lastLook) {
+        lastLook = [&guard] {
+            if (std::string refusal = guard.lastLook(); !refusal.empty()) {
+                throw ConfinedFolder::Refused(refusal);
+            }
+        };
+    }
+    struct stat written {};
+    const FileTimePoint writtenAt =
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+    const WriteResult result = replaceFile(
+        path, access, std::nullopt, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, lastLook,
+        &written);
+    if (result.ok() && guard.writtenAs != nullptr) {
+        // Taken as the write began: a later write within the disk's clock tick of this one compares the bytes.
+        *guard.writtenAs = FileLooks::ofDocument(path, disk_entries::stampOf(written), writtenAt,
+                                                 [bytes] { return content_digest::of(bytes); });
+    }
     if (!result.ok()) {
         ostrel::log << ostrel::DEBUG << "Error writing file:" << path << ": " << result.reason() << std::endl;
     }

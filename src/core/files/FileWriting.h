@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
+#include "core/files/FileLooks.h"
 #include "core/files/WriteResult.h"
 
 // The one door every file is written through, and it says no in one way: a WriteResult, refused for what stands at
@@ -28,8 +30,20 @@ enum class Access {
     OwnerOnly,
 };
 
+// What a write of a file that a document was read from looks at and tells, so that it never writes over a change
+// the document did not see.
+struct Guard {
+    // Called once the new content is on disk, just before it takes the file's name: a reason, for the user, refuses
+    // the write (the file keeps whatever it holds); empty lets it go on.
+    std::function<std::string()> lastLook;
+    // When given, receives the file as the write left it (see FileLooks::ofDocument): the status of the file written,
+    // taken from its own descriptor, and the bytes written where that status alone cannot tell a later write.
+    FileLooks::Look* writtenAs = nullptr;
+};
+
 // Makes the bytes the file's whole content, atomically. Creates no folders.
-WriteResult writeFile(const std::string& path, std::span<const char> bytes, Access access = Access::Default);
+WriteResult writeFile(const std::string& path, std::span<const char> bytes, Access access = Access::Default,
+                      const Guard& guard = {});
 // Replaces the target file by a copy of the source file, a regular file (a link as source is read through), with
 // the source's permissions unless `access` says otherwise. A folder as source copies nothing, and that is no
 // failure. A failure is logged as an ERROR.

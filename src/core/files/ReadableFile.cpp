@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -79,6 +80,7 @@ ReadableFile::ReadableFile(const std::string& path) : path(path) {
         return;
     }
     length = static_cast<std::int64_t>(status.st_size);
+    stampedAt = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
     ostrel::disk_entries::FileStamp opened;
     if (const EntryResult looked = ostrel::disk_entries::getOpenFileStamp(fd, opened); !looked.ok()) {
         refuse(path + ": " + looked.message());
@@ -95,7 +97,8 @@ ReadableFile::~ReadableFile() {
 
 ReadableFile::ReadableFile(ReadableFile&& other) noexcept
     : path(std::move(other.path)), fd(std::exchange(other.fd, -1)), length(std::exchange(other.length, -1)),
-      openedStamp(std::exchange(other.openedStamp, std::nullopt)), why(std::move(other.why)) {}
+      openedStamp(std::exchange(other.openedStamp, std::nullopt)), stampedAt(other.stampedAt),
+      why(std::move(other.why)) {}
 
 ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
     if (this != &other) {
@@ -106,6 +109,7 @@ ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
         fd = std::exchange(other.fd, -1);
         length = std::exchange(other.length, -1);
         openedStamp = std::exchange(other.openedStamp, std::nullopt);
+        stampedAt = other.stampedAt;
         why = std::move(other.why);
     }
     return *this;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileTimePoint.h"
 #include "core/files/DiskEntries.h"
 
 // A regular file opened for reading without ever waiting. What the path names is looked at first and opened only when
@@ -34,6 +35,9 @@ public:
     // The stamp the file had when it was opened (see disk_entries::FileStamp): what a later look at its name must
     // find for the name to hold what was read. None when refused.
     const std::optional<ostrel::disk_entries::FileStamp>& stamp() const { return openedStamp; }
+    // When that stamp was taken, by the system's clock: a stamp taken within the disk's clock tick of the file's last
+    // change cannot tell a later write of the same length (see FileLooks::Look::withinClockTick).
+    FileTimePoint stampTakenAt() const { return stampedAt; }
     // Why the file was not opened, naming it, for the user; empty when it is open.
     const std::string& refusal() const { return why; }
 
@@ -50,5 +54,6 @@ private:
     int fd = -1;
     std::int64_t length = -1;
     std::optional<ostrel::disk_entries::FileStamp> openedStamp;
+    FileTimePoint stampedAt{};
     std::string why;
 };

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/inotify.h>
 
 #include "CircuitDriving.h"
 #include "MessageReading.h"
@@ -26,6 +29,8 @@
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "support/FileClock.h"
+#include "support/FileEventWatch.h"
+#include "support/HeldOpens.h"
 #include "support/StudioSettings.h"
 #include "support/TempDir.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
@@ -150,6 +155,90 @@ TEST_F(OpenCircuitFollowsItsFileTest, TheTabShowsTheFileAsItIsAndNoEditWritesOve
     EXPECT_EQ(changed.text, file.string() + " was changed by another program. Its tab now shows the file as it is; "
                                             "what was done in the tab before can no longer be undone.");
     EXPECT_EQ(ostrel_test::readFile(file), kLater);
+}
+
+// Opens the part's window with a double click, chooses the port and applies, as the user does.
+void applyPort(QMainWindow& window, QtCircuitTab& tab, const std::string& partName, const std::string& portName) {
+    const QPoint at = partOnScreen(tab, partName);
+    ASSERT_TRUE(pointerTo(at));
+    QTest::mouseMove(window.windowHandle(), window.mapFromGlobal(at));
+    QApplication::processEvents();
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, window.mapFromGlobal(at));
+    QtItemConfigWindow* properties = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (properties = shown<QtItemConfigWindow>()) != nullptr; }, kTimeoutMs))
+        << "the part's window did not open";
+    QComboBox* port = listOffering(properties, "Disabled");
+    ASSERT_NE(port, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseFromList(port, portName));
+    QPointer<QtItemConfigWindow> open(properties);
+    click(static_cast<QWidget*>(properties->applyButton->getShowable()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.isNull() || !open->isVisible(); }, kTimeoutMs));
+}
+
+// Another program writes the file while the user's edit is being saved: once while the save writes its new file (held
+// there as it is made, until the program has written), and once just after the save's new file took the name (as
+// the folder's watch sees the rename). Neither write is lost: the first edit is refused and told, the tab shows the
+// file as it is; after the second, the tab finds the program's write within about a second, says so and shows it.
+TEST_F(OpenCircuitFollowsItsFileTest, AWriteRacingTheTabsSaveIsNeitherReplacedNorTakenForTheSaves) {
+    const fs::path alpha = place / "alpha";
+    const fs::path file = alpha / "circuit" / "main.yml";
+    ostrel_test::writeFile(file, kOurs);
+    ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()), ostrel_test::studioSettings({alpha}));
+    const std::vector<std::string> path{"projects", "alpha", "circuit", "main"};
+    ostrel_test::HeldOpens whileSaving(
+        file.parent_path(), [](const std::string& name) { return name.rfind(".main.yml.tmp-", 0) == 0; },
+        [&] { ostrel_test::writeFile(file, kTheirs); });
+    if (!whileSaving.whyNot().empty()) {
+        GTEST_SKIP() << whileSaving.whyNot();
+    }
+
+    Told refused;
+    Told changed;
+    std::string afterRename;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        QtCircuitTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), "alpha", "main", tab));
+
+        // The save's new file is held as it is made; the other program writes meanwhile.
+        ASSERT_NO_FATAL_FAILURE(applyPort(window, *tab, "AO1", "0"));
+        ASSERT_TRUE(readAndClose(refused, kTimeoutMs, "race-refused-save")) << "the refused edit was not told";
+        ASSERT_EQ(whileSaving.held(), 1) << "the save made no new file";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = tabShowing(builder, path, "C7")) != nullptr; }, kTimeoutMs))
+            << "the tab does not show the file as it is";
+
+        // Again, on the file as it is: the other program writes a part more right after the save's rename.
+        ostrel_test::FileEventWatch renames({file.parent_path()}, IN_MOVED_TO);
+        std::thread otherProgram([&] {
+            if (renames.awaitName("main.yml", std::chrono::milliseconds(kTimeoutMs))) {
+                afterRename = kLater;
+                ostrel_test::writeFile(file, afterRename);
+            }
+        });
+        struct Joined {
+            std::thread& thread;
+            ~Joined() {
+                if (thread.joinable()) {
+                    thread.join();
+                }
+            }
+        } joined{otherProgram};
+        ASSERT_NO_FATAL_FAILURE(applyPort(window, *tab, "AO1", "0"));
+        otherProgram.join();
+        ASSERT_FALSE(afterRename.empty()) << "the edit was not saved";
+        ASSERT_TRUE(readAndClose(changed, kTimeoutMs, "race-changed")) << "the write after the save was not told";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = tabShowing(builder, path, "L3")) != nullptr; }, kTimeoutMs))
+            << "the tab does not show the file as it is";
+        keepPicture(window, "race-after-rename");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(refused.title, "Cannot save");
+    EXPECT_EQ(refused.text, "Cannot save " + file.string() +
+                                ": another program changed the file after it was read here. Nothing was written, so "
+                                "its change is kept. The tab now shows the file as it is: make the edit again there.");
+    EXPECT_EQ(changed.title, "Changed by another program");
+    EXPECT_EQ(ostrel_test::readFile(file), afterRename);
 }
 
 } // namespace open_circuit_follows_its_file
