@@ -69,7 +69,9 @@ std::string joined(const std::vector<std::string>& words) {
 
 } // namespace
 
-LoopDisk::LoopDisk(std::uint64_t bytes) {
+LoopDisk::LoopDisk(std::uint64_t bytes) : LoopDisk(bytes, {}) {}
+
+LoopDisk::LoopDisk(std::uint64_t bytes, const std::vector<std::string>& makeOptions) {
     if (::geteuid() != 0) {
         whyNot_ = "a loop device is made and mounted only by root";
         return;
@@ -124,7 +126,9 @@ LoopDisk::LoopDisk(std::uint64_t bytes) {
         keeperInput_ = ends[1];
     }
     std::string output;
-    const std::vector<std::string> make{"mkfs.ext4", "-q", "-F", image_.string()};
+    std::vector<std::string> make{"mkfs.ext4", "-q", "-F"};
+    make.insert(make.end(), makeOptions.begin(), makeOptions.end());
+    make.push_back(image_.string());
     if (run(make, output) != 0) {
         whyNot_ = joined(make) + " failed: " + output;
         return;

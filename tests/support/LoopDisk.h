@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ostrel_test {
 
@@ -23,6 +24,8 @@ class LimitedGroup;
 class LoopDisk {
 public:
     explicit LoopDisk(std::uint64_t bytes);
+    // Made with these options of mkfs.ext4 besides (e.g. "-I", "128": inodes too small for times finer than a second).
+    LoopDisk(std::uint64_t bytes, const std::vector<std::string>& makeOptions);
     ~LoopDisk();
     LoopDisk(const LoopDisk&) = delete;
     LoopDisk& operator=(const LoopDisk&) = delete;
