@@ -1,6 +1,7 @@
 #include "app/ExplorerController.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "app/NavigationService.h"
@@ -43,7 +44,8 @@ ExplorerController::ExplorerController(AssetManager& assetManager, ExplorerPrese
                                        UIGraphicsAccesoryBuilder& uiBuilder)
     : assetManager(assetManager), explorer(explorer), navigation(navigation), projectService(projectService),
       deviceService(deviceService), resourceLoadController(resourceLoadController),
-      projectLoadController(projectLoadController), appConfigController(appConfigController), uiBuilder(uiBuilder) {
+      projectLoadController(projectLoadController), appConfigController(appConfigController), uiBuilder(uiBuilder),
+      folderLooks(assetManager, projectService.lookingThread()) {
     explorer.setSelectCallback([this](std::vector<std::string> path) { select(std::move(path)); });
     explorer.setRightClickCallback([this](std::vector<std::string> path) { rightClick(std::move(path)); });
     projectService.resourceListChanges().attach(this);
@@ -69,8 +71,28 @@ void ExplorerController::startGuardedEntry(const std::vector<std::string>& path,
 }
 
 void ExplorerController::followFolders() {
+    FolderFollower& follower = projectService.folderFollower();
+    std::vector<FolderFollower::Round> rounds;
     for (const std::string& name : projectService.getProjectNames()) {
-        projectService.followFolders(name);
+        if (std::optional<FolderFollower::Round> round = follower.roundOf(name)) {
+            rounds.push_back(std::move(*round));
+        }
+    }
+    if (!rounds.empty()) {
+        folderLooks.ask(
+            [rounds = std::move(rounds)] {
+                FolderRounds looked;
+                for (const FolderFollower::Round& round : rounds) {
+                    looked.emplace_back(round, FolderFollower::look(round));
+                }
+                return looked;
+            },
+            [&follower](const FolderRounds& looked) {
+                for (const auto& [round, found] : looked) {
+                    follower.apply(round, found);
+                }
+                follower.announce();
+            });
     }
     assetManager.executeAfter(folderPeriodMs, lifetime, [this] { followFolders(); });
 }

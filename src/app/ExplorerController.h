@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/BesideWindow.h"
 #include "core/LifetimeGuard.h"
 #include "core/Observer.h"
+#include "project/FolderFollower.h"
 #include "project/ResourceListChange.h"
 
 class ApplicationConfigController;
@@ -22,9 +25,9 @@ class UIGraphicsAccesoryBuilder;
 // every 300 ms each unit's state is pushed to its row. The presenter reports rows by their path from the root ("root"
 // first); everything below works on the path without it.
 //
-// The tree follows the project folders: every second the open projects' folders are looked at (see
-// ProjectService::followFolders), and a file another program added gets its row, one it removed loses its row and
-// its kept tab.
+// The tree follows the project folders: every second the open projects' folders are looked at beside the window (see
+// FolderFollower and BesideWindow), and a file another program added gets its row, one it removed loses its row and
+// its kept tab. A disk that stalls holds the next look back, never the window.
 class ExplorerController : public Observer<ResourceListChange> {
 public:
     static constexpr int devicePeriodMs = 300;
@@ -44,7 +47,8 @@ public:
     // Pushes every registered unit's state to the tree, then runs again 300 ms later. A unit without a controller
     // is pushed the idle state (0) with its serial number.
     virtual void periodicTask();
-    // Looks at every open project's folders, then again a second later.
+    // Has every open project's folders looked at beside the window (unless the last look is still under way), then
+    // again a second later; what the look found is taken in on the window's thread.
     void followFolders();
     // A row for a resource another program added; none, and no kept tab, for one it removed.
     void onUpdate(const ResourceListChange& change) override;
@@ -84,6 +88,8 @@ private:
     ProjectLoadController& projectLoadController;
     ApplicationConfigController& appConfigController;
     UIGraphicsAccesoryBuilder& uiBuilder;
+    using FolderRounds = std::vector<std::pair<FolderFollower::Round, std::vector<FolderFollower::Found>>>;
+    BesideWindow<FolderRounds> folderLooks;
     // Last: a pending push finds the controller gone.
     LifetimeGuard lifetime;
 };

@@ -1,6 +1,7 @@
 #include "project/ProjectService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "core/files/DiskEntries.h"
 #include "core/files/FileWriting.h"
 #include "core/files/PathText.h"
+#include "core/system/LookingThread.h"
 #include "model/files/ResourceParser.h"
 #include "model/resources/BuildLayout.h"
 #include "model/resources/Project.h"
@@ -78,7 +80,8 @@ ProjectService::ProjectService(Workspace& workspace, ResourceService& resourceSe
       monitorItemFactory(monitorItemFactory),
       specBuilder(std::make_unique<ProjectSpecBuilder>(resourceService, circuitItemFactory)),
       specCache(std::make_unique<ProjectSpecCache>(
-          [this](const std::string& projectName) { return specSourcesOf(projectName); }, *specBuilder)) {}
+          [this](const std::string& projectName) { return specSourcesOf(projectName); }, *specBuilder)),
+      looking(std::make_unique<LookingThread>()) {}
 
 ProjectService::~ProjectService() = default;
 
@@ -174,7 +177,7 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     // A spec cached for an earlier project of this name describes other files, and what was found in its folders
     // meanwhile is in the new listing.
     invalidateProjectSpecCache(name);
-    dropUnannounced(name);
+    follower.forget(name);
     workspace.projects[name] = std::move(project);
     return true;
 }
@@ -209,12 +212,14 @@ bool ProjectService::refusedAsReadOnly(const std::vector<std::string>& segments,
 EntryResult ProjectService::loadResourcesByKind(Project& project, const std::string& kind) {
     const std::string folder = ostrel::path_text::joinPaths({project.path.getUrl(), kind});
     const std::string extension = resource_kind::extensionOf(kind);
-    // Looked at before it is listed: a file that comes or goes after the look changes the folder again.
+    // Looked at before it is listed: a file that comes or goes after the look changes the folder again, unless its
+    // disk's clock tick hides it (then it is listed again, see FolderFollower).
     FileLooks::Look look = FileLooks::lookAt(folder);
     std::vector<std::string> names;
     if (EntryResult listed = ostrel::disk_entries::listDocuments(folder, extension, names); !listed.ok()) {
         return listed;
     }
+    const bool withinTick = FolderFollower::withinClockTick(look, std::chrono::system_clock::now());
     std::set<std::string> usable;
     for (const std::string& name : names) {
         if (isValidPathSegmentName(name)) {
@@ -231,7 +236,7 @@ EntryResult ProjectService::loadResourcesByKind(Project& project, const std::str
     for (const std::string& name : usable) {
         registerResource(project, kind, name);
     }
-    project.listedFolders[kind] = {std::move(look), std::move(usable)};
+    project.listedFolders[kind] = {std::move(look), std::move(usable), withinTick};
     return {};
 }
 
@@ -245,95 +250,9 @@ void ProjectService::registerResource(Project& project, const std::string& kind,
     project.resources[kind][name] = std::move(record);
 }
 
-void ProjectService::relistChangedFolders(const std::string& projectName) {
-    std::map<std::string, Project::ListedFolder> listedBefore;
-    std::string url;
-    {
-        auto lock = lockRegistry();
-        const Project* project = findProject(projectName);
-        if (project == nullptr) {
-            return;
-        }
-        listedBefore = project->listedFolders;
-        url = project->path.getUrl();
-    }
-    // Looked at and listed without the lock; only statuses while nothing changed.
-    for (const auto& [kind, before] : listedBefore) {
-        if (kind == resource_kind::LOG) {
-            // A log comes into the project once its recording has ended (see BackgroundResourceService), not while
-            // a unit still writes it.
-            continue;
-        }
-        FileLooks::Look now = FileLooks::lookAt(before.look.path);
-        if (before.look.tellsSameAs(now)) {
-            continue;
-        }
-        // A folder gone or out of reach (the project's own folder moved, say) is not listed: what it held stays
-        // registered until it is back (its files are told missing where they are used), and its look says it is gone,
-        // so that it is listed again once it is back.
-        std::vector<std::string> found;
-        const bool listed =
-            now.stamp &&
-            ostrel::disk_entries::listDocuments(before.look.path, resource_kind::extensionOf(kind), found).ok();
-        std::set<std::string> names;
-        for (const std::string& name : found) {
-            if (isValidPathSegmentName(name)) {
-                names.insert(name);
-            }
-        }
-        auto lock = lockRegistry();
-        Project* project = findProject(projectName);
-        // The project opened again meanwhile, or the folder listed by another thread: their listing stands.
-        if (project == nullptr || project->path.getUrl() != url) {
-            return;
-        }
-        const auto kept = project->listedFolders.find(kind);
-        if (kept == project->listedFolders.end() || !(kept->second.look == before.look)) {
-            continue;
-        }
-        kept->second.look = std::move(now);
-        if (!listed) {
-            continue;
-        }
-        // Only what came into the folder or went from it since its last listing: what the studio itself registered or
-        // dropped meanwhile (a new resource, a rename, a removal) is already as it should be.
-        auto& registry = project->resources[kind];
-        for (const std::string& name : names) {
-            if (before.names.count(name) == 0 && registry.count(name) == 0) {
-                registerResource(*project, kind, name);
-                unannounced.push_back({{PROJECTS, projectName, kind, name}, true});
-            }
-        }
-        for (const std::string& name : before.names) {
-            if (names.count(name) == 0 && registry.erase(name) != 0) {
-                unannounced.push_back({{PROJECTS, projectName, kind, name}, false});
-            }
-        }
-        // A spec read before holds the folder's earlier look, and is read again when it is next asked for.
-        kept->second.names = std::move(names);
-    }
-}
-
 void ProjectService::followFolders(const std::string& projectName) {
-    relistChangedFolders(projectName);
-    std::vector<ResourceListChange> changes;
-    {
-        auto lock = lockRegistry();
-        changes.swap(unannounced);
-    }
-    for (const ResourceListChange& change : changes) {
-        ostrel::log << ostrel::INFO << (change.added ? "Another program added " : "Another program removed ")
-                    << change.segments[2] << " " << quotedName(change.segments[3]) << " of the project "
-                    << quotedName(change.segments[1]) << "." << std::endl;
-        listChanges.notify(change);
-    }
-}
-
-void ProjectService::dropUnannounced(const std::string& projectName) {
-    unannounced.erase(
-        std::remove_if(unannounced.begin(), unannounced.end(),
-                       [&](const ResourceListChange& change) { return change.segments[1] == projectName; }),
-        unannounced.end());
+    follower.relist(projectName);
+    follower.announce();
 }
 
 std::vector<std::string> ProjectService::getProjectNames() const {
@@ -711,7 +630,7 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
         listed.look = FileLooks::lookAt(ostrel::path_text::joinPaths({moved.path.getUrl(), kind}));
     }
     workspace.projects.insert(std::move(node));
-    dropUnannounced(oldName);
+    follower.forget(oldName);
     specBuilder->forgetProject(oldUrl);
     invalidateProjectSpecCache(oldName);
     invalidateProjectSpecCache(newName);
@@ -786,7 +705,7 @@ std::shared_ptr<const ProjectInterface> ProjectService::getProjectSignals(const 
 
 std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const std::string& projectName) {
     // A circuit another program added or removed is in the spec, and the folder's look with it.
-    relistChangedFolders(projectName);
+    follower.relist(projectName);
     auto lock = lockRegistry();
     const Project* project = findProject(projectName);
     if (project == nullptr) {
@@ -820,7 +739,7 @@ bool ProjectService::closeProject(const std::string& name) {
     }
     const bool closed = workspace.closeProject(name);
     invalidateProjectSpecCache(name);
-    dropUnannounced(name);
+    follower.forget(name);
     return closed;
 }
 

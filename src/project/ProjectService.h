@@ -17,12 +17,14 @@
 #include "model/resources/ProjectResource.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/FolderFollower.h"
 #include "project/OpenedResource.h"
 #include "project/ProjectSpecBuilder.h"
 #include "project/ResourceListChange.h"
 
 class CircuitItemFactory;
 class LoadProgress;
+class LookingThread;
 class MonitorItemFactory;
 class Project;
 class ProjectSpecCache;
@@ -68,14 +70,15 @@ public:
     // Registers the files of one kind folder of the project, replacing what the kind had; when the folder cannot be
     // listed, the answer says why and the kind is left as it was.
     EntryResult loadResourcesByKind(Project& project, const std::string& kind);
-    // Follows what other programs do to the project's folders (version control, an editor, a sync tool): each document
-    // folder (a log's is the recorder's) that changed since it was listed is listed again, the files that came are
-    // registered and those that went are dropped, and every such change not told yet (a spec's read lists the circuit
-    // folder too) is told to the subscribers of resourceListChanges. Only statuses are looked at while no folder
-    // changed. GUI thread.
+    // Follows what other programs do to the project's folders (see FolderFollower) in one round where it is called,
+    // telling what changed to the subscribers of resourceListChanges. The window's thread follows them beside it,
+    // step by step, through folderFollower().
     void followFolders(const std::string& projectName);
+    FolderFollower& folderFollower() { return follower; }
     // Tells each resource that another program added or removed, on the GUI thread (see followFolders).
-    Subject<ResourceListChange>& resourceListChanges() { return listChanges; }
+    Subject<ResourceListChange>& resourceListChanges() { return follower.changes(); }
+    // The thread beside the window's that looks at the projects' files for those who follow them (see LookingThread).
+    LookingThread& lookingThread() { return *looking; }
     // The project's path and its sorted resource names per kind; empty for an unknown name.
     ProjectDTO getProject(const std::string& name) const;
     // The names of the open projects, sorted.
@@ -167,6 +170,9 @@ public:
     std::unique_lock<std::recursive_mutex> lockRegistry() const;
 
 private:
+    // Reads and edits the registry of the projects whose folders it follows.
+    friend class FolderFollower;
+
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
@@ -183,11 +189,6 @@ private:
     std::optional<ProjectSpecBuilder::Sources> specSourcesOf(const std::string& projectName);
     // Registers the file of that name in the kind's folder, with its kind's writer. Caller holds the lock.
     void registerResource(Project& project, const std::string& kind, const std::string& name);
-    // Lists again every kind folder of the project that changed since it was listed, keeping what changed for
-    // followFolders to tell. Any thread; the folders are looked at and listed without the lock.
-    void relistChangedFolders(const std::string& projectName);
-    // Forgets the changes not told yet of a project loaded again, renamed or closed. Caller holds the lock.
-    void dropUnannounced(const std::string& projectName);
     // What the readers of designs build their items with.
     resource_kind::ItemFactories itemFactories() const;
     bool isSameFolder(const std::string& a, const std::string& b) const;
@@ -199,9 +200,9 @@ private:
     std::unique_ptr<ProjectSpecBuilder> specBuilder;
 
     mutable std::recursive_mutex registryMutex;
-    // Found by listing a folder again and not told yet; guarded by the registry's lock.
-    std::vector<ResourceListChange> unannounced;
-    Subject<ResourceListChange> listChanges;
+    FolderFollower follower{*this};
     // Declared after the builder and the lock, which it uses.
     std::unique_ptr<ProjectSpecCache> specCache;
+    // Last: its jobs may still use the service when it goes (a look under way is not waited for).
+    std::unique_ptr<LookingThread> looking;
 };

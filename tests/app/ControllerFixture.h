@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/system/LookingThread.h"
 #include "model/catalogue/CircuitItemsSpec.h"
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
@@ -82,6 +83,8 @@ private:
 class ServicesTest : public testing::Test, public ostrel_test::ProjectStack {
 protected:
     ServicesTest() {
+        // The hand-driven timer would wait for no thread: the looks at the project's files answer as they are asked.
+        projectService.lookingThread().runInline();
         std::filesystem::create_directories(dir / "settings");
         appConfig.load();
     }

@@ -3,21 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/files/FileLooks.h"
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/Configuration.h"
+#include "model/resources/Project.h"
 #include "model/resources/ResourceDTO.h"
 #include "project/ProjectService.h"
 #include "project/ResourceListChange.h"
 #include "support/FileClock.h"
 #include "support/LogCapture.h"
+#include "support/LoopDisk.h"
 #include "support/ProjectStack.h"
 #include "support/TempDir.h"
 
@@ -201,4 +207,47 @@ TEST_F(DocumentsFollowTheirFilesTest, TheRegistryAndTheSpecFollowWhatAnotherProg
     EXPECT_TRUE(away->matchesDisk());
     EXPECT_EQ(projectService.findProjectSpec({"projects", "demo"}), away);
     EXPECT_FALSE(fs::exists(folder)) << "the folder was made again";
+}
+
+// On a disk whose file times count whole seconds (ext4 with 128-byte inodes, as FAT, exFAT and some servers), a file
+// added to a folder within the second of its listing leaves the folder's status as it was: the folder is listed again
+// all the same while its time lies within the disk's clock tick of its listing, and the file is found.
+TEST_F(DocumentsFollowTheirFilesTest, AFileAddedWithinTheFolderClockTickOfItsListingIsFound) {
+    ostrel_test::LoopDisk disk(std::uint64_t{64} << 20, {"-I", "128"});
+    if (!disk.whyNot().empty()) {
+        GTEST_SKIP() << "needs a disk with whole-second file times: " << disk.whyNot();
+    }
+    // Each try lists a fresh project and adds a circuit at once; one whose adding crossed into the next second (a busy
+    // machine) moved the folder's time, and tells nothing: another is made.
+    bool hidden = false;
+    for (int attempt = 0; attempt < 20 && !hidden; ++attempt) {
+        const std::string name = "tick" + std::to_string(attempt);
+        const fs::path circuits = disk.folder() / name / "circuit";
+        writeFile(circuits / "main.yml", circuitBytes({item("Resistor", "R1")}, true));
+        // Just after the second turns, so that the listing and the adding fall within it.
+        const auto turned = [] {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            return now - std::chrono::duration_cast<std::chrono::seconds>(now) < std::chrono::milliseconds(100);
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!turned() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(projectService.loadProject((disk.folder() / name).string()));
+        writeFile(circuits / "late.yml", circuitBytes({item("Capacitor", "C1")}));
+        FileLooks::Look listed;
+        {
+            auto lock = projectService.lockRegistry();
+            listed = workspace.projects.at(name)->listedFolders.at("circuit").look;
+        }
+        hidden = listed.tellsSameAs(FileLooks::lookAt(circuits.string()));
+        if (!hidden) {
+            projectService.closeProject(name);
+            continue;
+        }
+        projectService.followFolders(name);
+        EXPECT_EQ(told, (std::vector<ResourceListChange>{{{"projects", name, "circuit", "late"}, true}}));
+        EXPECT_TRUE(projectService.resourceExists({"projects", name, "circuit", "late"}));
+    }
+    ASSERT_TRUE(hidden) << "no file could be added within the second of a listing";
 }

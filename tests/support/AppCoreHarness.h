@@ -12,6 +12,7 @@
 #include "app/loading/ResourceLoadController.h"
 #include "app/tabs/TabController.h"
 #include "core/ResourceCache.h"
+#include "core/system/LookingThread.h"
 #include "device/Device.h"
 #include "device/DeviceRegistry.h"
 #include "device/DeviceRunConfigurator.h"
@@ -92,7 +93,11 @@ public:
 struct AppCoreHarness : ProjectStack {
     using Segments = std::vector<std::string>;
 
-    AppCoreHarness() { navigation.setBackgroundLoader(&loader); }
+    AppCoreHarness() {
+        // The hand-driven timer would wait for no thread: the looks at the project's files answer as they are asked.
+        projectService.lookingThread().runInline();
+        navigation.setBackgroundLoader(&loader);
+    }
 
     // A project folder with the given files (kind folder/name.ext -> content).
     std::filesystem::path writeProject(const std::string& name,

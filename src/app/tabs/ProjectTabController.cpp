@@ -52,7 +52,8 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
     : project(std::move(project)), projectService(projectService), resourceService(resourceService),
       appConfigController(appConfigController), assetManager(assetManager), uiBuilder(uiBuilder),
       buildFactory(std::move(buildFactory)),
-      specReader(assetManager, projectService, {"projects", this->project.path.getName()}) {
+      specReader(assetManager, projectService, {"projects", this->project.path.getName()}),
+      filesLooks(assetManager, projectService.lookingThread()) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
     status.leftOutKinds = this->project.leftOutKinds;
@@ -98,7 +99,9 @@ void ProjectTabController::guiLoaded() {
     if (const ProjectDTO current = projectService.getProject(status.projectName); !current.path.segments.empty()) {
         status.leftOutKinds = current.leftOutKinds;
     }
-    if (!status.folderGoneNote.empty() || folderGone()) {
+    // The files as a look finds them: at once where looks run inline, else as soon as the look answers.
+    refreshStatus();
+    if (!status.folderGoneNote.empty()) {
         // Nothing there to count; a folder just back is read again by the update (see followFolder).
         guiPeriodicUpdate();
         return;
@@ -178,30 +181,60 @@ void ProjectTabController::guiPeriodicUpdate() {
 }
 
 void ProjectTabController::refreshStatus() {
-    followFolder();
-    followCircuitFiles();
-    updateLastBuild();
+    refreshing = true;
+    lookAtFiles();
+    refreshing = false;
     countElapsed();
 }
 
-void ProjectTabController::followCircuitFiles() {
-    // Statuses only: the files are read again in the background. A read under way, or a folder that has gone, has
-    // the page read the circuits anyway once it is over.
-    if (!countedFrom || specReader.isReading() || !status.folderGoneNote.empty() || countedFrom->matchDisk()) {
+void ProjectTabController::lookAtFiles() {
+    ProjectFilesLook::Asked asked{status.projectName, status.projectFolder, countedFrom, std::nullopt, {}};
+    if (lastBuilt) {
+        asked.builtImage = lastBuilt->image;
+        asked.builtCircuits = lastBuilt->circuits;
+    }
+    filesLooks.ask([asked = std::move(asked)] { return ProjectFilesLook::take(asked); },
+                   [this](const ProjectFilesLook& look) { takeLook(look); });
+    if (filesLooks.overdue()) {
+        if (status.diskNote.empty()) {
+            ostrel::log << ostrel::WARNING << "The disk of " << status.projectFolder << " does not answer."
+                        << std::endl;
+        }
+        status.diskNote = "The disk of " + status.projectFolder + kDiskStalledNote;
+    }
+}
+
+void ProjectTabController::takeLook(const ProjectFilesLook& look) {
+    const ProjectTabStatusDTO before = status;
+    status.diskNote.clear();
+    followFolder(look.folderGone);
+    followCircuitFiles(look);
+    if (look.buildChecked) {
+        status.lastBuildState = look.lastBuildState;
+        if (look.lastBuildState != 2) {
+            status.lastBuildDate = look.lastBuildDate;
+            status.lastBuildTime = look.lastBuildTime;
+        }
+    }
+    if (!refreshing && !(status == before)) {
+        pushStatus();
+    }
+}
+
+void ProjectTabController::followCircuitFiles(const ProjectFilesLook& look) {
+    // The files are read again in the background. A read under way, or a folder that has gone, has the page read the
+    // circuits anyway once it is over; a look at other files than those counted now (a count came meanwhile) tells
+    // nothing of them.
+    if (!countedFrom || specReader.isReading() || !status.folderGoneNote.empty() || !look.countedChanged ||
+        !(look.counted == countedFrom)) {
         return;
     }
     countedFrom.reset();
     requestSpec();
 }
 
-bool ProjectTabController::folderGone() const {
-    bool exists = false;
-    // A folder whose presence cannot be told (a permission on the way) is not called gone.
-    return ostrel::disk_entries::pathExists(status.projectFolder, exists).ok() && !exists;
-}
-
-void ProjectTabController::followFolder() {
-    if (folderGone()) {
+void ProjectTabController::followFolder(bool gone) {
+    if (gone) {
         if (status.folderGoneNote.empty()) {
             ostrel::log << ostrel::WARNING << "The folder " << status.projectFolder << " of the project "
                         << status.projectName << " is gone; its page counts nothing." << std::endl;
@@ -232,63 +265,6 @@ void ProjectTabController::readFolderBack() {
     // A spec read while the folder was away left every circuit out.
     projectService.invalidateProjectSpecCache(status.projectName);
     requestSpec();
-}
-
-void ProjectTabController::updateLastBuild() {
-    const std::string folder = status.projectFolder;
-    const std::string image = build_layout::imagePath(folder);
-    // The files may change under us (a build unpacking, the user saving); a vanished file leaves the last facts.
-    const auto cannotCheck = [this](const EntryResult& answer) {
-        ostrel::log << ostrel::WARNING << "Cannot check the last build of " << status.projectName << ": "
-                    << answer.message() << std::endl;
-    };
-    bool built = false;
-    if (const EntryResult looked = ostrel::disk_entries::pathExists(image, built); !looked.ok()) {
-        cannotCheck(looked);
-        return;
-    }
-    if (!built) {
-        status.lastBuildState = 2;
-        return;
-    }
-    // Only looked at: whatever is at the project's path now (another folder, when it was moved) gets nothing made in
-    // it, and a file in the circuit folder's place holds no circuit that could be newer than the build.
-    const std::string circuitFolder = folder + "/" + resource_kind::CIRCUIT;
-    std::vector<std::string> circuits;
-    if (ostrel::disk_entries::isFolder(circuitFolder)) {
-        const std::string extension = resource_kind::extensionOf(resource_kind::CIRCUIT);
-        if (const EntryResult listed = ostrel::disk_entries::listFiles(circuitFolder, extension, circuits);
-            !listed.ok()) {
-            cannotCheck(listed);
-            return;
-        }
-    }
-    FileTimePoint imageTime;
-    if (const EntryResult timed = ostrel::disk_entries::getFileModificationTime(image, imageTime); !timed.ok()) {
-        cannotCheck(timed);
-        return;
-    }
-    status.lastBuildDate = ostrel::time_text::date(imageTime);
-    status.lastBuildTime = ostrel::time_text::time(imageTime);
-    status.lastBuildState = 0;
-    for (const std::string& name : circuits) {
-        const std::string circuit = circuitFolder + "/" + resource_kind::fileNameOf(resource_kind::CIRCUIT, name);
-        FileTimePoint circuitTime;
-        if (const EntryResult timed = ostrel::disk_entries::getFileModificationTime(circuit, circuitTime);
-            !timed.ok()) {
-            cannotCheck(timed);
-            return;
-        }
-        if (circuitTime > imageTime) {
-            status.lastBuildState = 1;
-            return;
-        }
-    }
-    // A circuit's time may be set back (a copy that keeps times, a restore): the image this page built is up to date
-    // only while the circuits it was built from are as they were read.
-    if (lastBuilt && lastBuilt->image == FileLooks::lookAt(image) && !lastBuilt->circuits.matchDisk()) {
-        status.lastBuildState = 1;
-    }
 }
 
 void ProjectTabController::clickBuildButton() {

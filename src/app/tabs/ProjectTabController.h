@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/BesideWindow.h"
 #include "app/loading/ProjectSpecReader.h"
+#include "app/tabs/ProjectFilesLook.h"
 #include "compile/service/DesignImplementer.h"
 #include "core/LifetimeGuard.h"
 #include "model/resources/ProjectDTO.h"
@@ -34,11 +36,12 @@ class UIGraphicsAccesoryBuilder;
 //
 // Other programs change the project's files while the studio runs (version control, editors, sync tools). What the
 // page shows and what a build is made from follow the files as they are when used: at each update (every second
-// while the page is shown, see guiFollowFiles) the page looks at the statuses of the files its port use was read
-// from (the circuit folder's among them, so that a circuit added or removed counts) and has them read again in the
-// background once one has changed, and says again how the last build stands; a build is made only from a spec whose
-// files still tell what they told when it was read; and a device image this page built is up to date only while the
-// circuits it was built from are as they were then.
+// while the page is shown, see guiFollowFiles) the page has the statuses of the files its port use was read from looked
+// at beside the window (the circuit folder's among them, so that a circuit added or removed counts; see
+// ProjectFilesLook) and has them read again in the background once one has changed, and says again how the last build
+// stands, as that look finds it. While a look does not answer (a disk that stalls), the page says so; a build is made
+// only from a spec whose files still tell what they told when it was read; and a device image this page built is up to
+// date only while the circuits it was built from are as they were then.
 class ProjectTabController : public ProjectTabControllerBase {
 public:
     // Makes the build of a Build press from the project's spec, the build token and the build mode.
@@ -55,6 +58,9 @@ public:
     static constexpr const char* kBuildFailedTitle = "Build failed";
     // Follows the note that the project's folder is gone, on the page.
     static constexpr const char* kFolderGoneConsequence = "Its circuits are not counted until it is back.";
+    // Follows the project folder's path in the note of a disk that does not answer.
+    static constexpr const char* kDiskStalledNote =
+        " does not answer: what this page shows may be out of date until it answers again.";
 
     // Builds on the build service named by the environment (see buildServiceUrl).
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
@@ -77,12 +83,11 @@ public:
     void clickCancellButton() override;
     void guiPeriodicUpdate() override;
     void guiLoaded() override;
-    // Brings the page up to date with the files (statuses only; circuits changed are read in the background) and the
-    // time, showing it again only when what it says has changed.
+    // Brings the page up to date with the files (statuses only, looked at beside the window; circuits changed are read
+    // in the background) and the time, showing it again only when what it says has changed.
     void guiFollowFiles() override;
     void setTab(ProjectTab* tab) override;
 
-    void updateLastBuild();
     void periodicCallback();
 
     const ProjectTabStatusDTO& getStatus() const { return status; }
@@ -121,15 +126,18 @@ private:
     void specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild);
     // The port use and the circuits left out of it.
     void showPortUse(const ProjectSpec& spec);
-    // Whether the project's folder is gone (not merely out of reach).
-    bool folderGone() const;
+    // Has the files looked at beside the window, unless a look is under way; a look overdue is noted on the page.
+    void lookAtFiles();
+    // Takes in what a look found; shows it when it came after the status was brought up to date.
+    void takeLook(const ProjectFilesLook& look);
     // Notes that the project's folder has gone, dropping what was counted of it, or that it is back, reading it then.
-    void followFolder();
+    void followFolder(bool gone);
     // Has the circuits read again once a file the port use was counted from has changed.
-    void followCircuitFiles();
+    void followCircuitFiles(const ProjectFilesLook& look);
     // The time since the Build press, while its build is waited for or runs.
     void countElapsed();
-    // Brings the status up to date with the files and the time, without showing it.
+    // Brings the status up to date with the files as last looked at and the time, without showing it; asks for the next
+    // look.
     void refreshStatus();
     void readFolderBack();
     void startBuild(std::shared_ptr<const ProjectSpec> spec);
@@ -170,6 +178,9 @@ private:
     Clock now = [] { return std::chrono::steady_clock::now(); };
     // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
     ProjectSpecReader specReader;
+    BesideWindow<ProjectFilesLook> filesLooks;
+    // Within refreshStatus: a look answered at once is shown with the rest.
+    bool refreshing = false;
     // Last: pending timer calls find the controller gone.
     LifetimeGuard lifetime;
 };

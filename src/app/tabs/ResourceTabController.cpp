@@ -29,6 +29,7 @@ void ResourceTabController::followFile(std::vector<std::string> path, FileLooks:
     followedPath = std::move(path);
     known = std::move(readFrom);
     assetManager = &gui;
+    looks = std::make_unique<BesideWindow<FileLooks::Look>>(gui, projectService.lookingThread());
 }
 
 void ResourceTabController::setTab(ResourceTab* newTab) {
@@ -91,9 +92,23 @@ void ResourceTabController::followLater(std::uint64_t round, int milliseconds) {
         if (round != showRound || !shown || replacing) {
             return;
         }
-        followNow();
+        // A look still under way (a disk that stalls) is not asked for again.
+        looks->ask([&service = projectService, path = followedPath] { return service.lookAtResource(path); },
+                   [this, round, asked = known](const FileLooks::Look& now) { takeLook(round, asked, now); });
         followLater(round, kFollowMilliseconds);
     });
+}
+
+void ResourceTabController::takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileLooks::Look& now) {
+    if (round != showRound || !shown || replacing || !(asked == known)) {
+        return;
+    }
+    // A window or a menu open on the tab may be acting on it: the tab is not replaced under it. Its edit, if it makes
+    // one, meets the change when it is saved.
+    if (uiBuilder.inputHeldByWindow() || now.path.empty() || known.tellsSameAs(now)) {
+        return;
+    }
+    showAnew(now, false);
 }
 
 bool ResourceTabController::followNow(bool told) {

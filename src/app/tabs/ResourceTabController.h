@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BesideWindow.h"
 #include "app/loading/ProjectSpecReader.h"
 #include "core/LifetimeGuard.h"
 #include "core/files/FileLooks.h"
@@ -19,10 +20,11 @@ class UIGraphicsAccesoryBuilder;
 // Serves every resource tab through the project service and the navigation.
 //
 // Other programs change the project's files while the studio runs (version control, an editor, a sync tool). A tab
-// whose file is followed (see followFile) shows the file as it is: each time it is shown, before it is used, and
-// every second while it is shown, its file is looked at (its status only), and once the file no longer holds what the
-// tab read, the tab is shown anew from it and the user is told. Its saves never write over such a change: a save of
-// what the tab read is refused, told, and the tab shown anew, so that the edit can be made again on the file as it is.
+// whose file is followed (see followFile) shows the file as it is: before it is used its file is looked at (its status
+// only), and each time it is shown and every second while it is shown, beside the window (see BesideWindow); once the
+// file no longer holds what the tab read, the tab is shown anew from it and the user is told. Its saves never write
+// over such a change: a save of what the tab read is refused, told, and the tab shown anew, so that the edit can be
+// made again on the file as it is.
 class ResourceTabController : public ResourceTabControllerBase {
 public:
     // How often a shown tab looks at its file.
@@ -57,8 +59,11 @@ private:
     // Looks at the followed file; true while it holds what the tab read, or while a window holds the input. Otherwise
     // has the tab shown anew, telling the user unless `told`, and answers false.
     bool followNow(bool told = false);
-    // One look, then the next a second later, for as long as this round of showing lasts.
+    // One look beside the window, then the next a second later, for as long as this round of showing lasts.
     void followLater(std::uint64_t round, int milliseconds);
+    // Takes in what a look beside the window found, unless it is no longer asked for: the round of showing is over,
+    // or the tab read or saved the file since the look was asked for (the next look tells).
+    void takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileLooks::Look& now);
     // Replaces the tab by one showing the file as it is now, on the event loop's next turn: the tab may be inside
     // one of its own handlers.
     void showAnew(const FileLooks::Look& now, bool told);
@@ -78,6 +83,8 @@ private:
     std::uint64_t showRound = 0;
     // The tab is being replaced: nothing more is looked at or told.
     bool replacing = false;
+    // The followed file's looks beside the window; made once the file is followed.
+    std::unique_ptr<BesideWindow<FileLooks::Look>> looks;
     // One per project path asked for; before the guard, so that no read outlives what it reports to.
     std::map<std::vector<std::string>, std::unique_ptr<ProjectSpecReader>> specReaders;
     // Last: a look still pending finds the controller gone.

@@ -28,10 +28,12 @@ public:
     std::map<std::string, std::string> leftOutKinds;
     // A kind's folder as it was last listed: looked at just before, and the names found. While the folder tells the
     // same, nothing was added to it or removed from it (another program adding, removing or renaming a file changes
-    // it); once it tells otherwise, what changed is what a new listing finds against these names.
+    // it); once it tells otherwise, what changed is what a new listing finds against these names. A folder whose time
+    // lay within its disk's clock tick of the listing may change without its time moving: it is listed again.
     struct ListedFolder {
         FileLooks::Look look;
         std::set<std::string> names;
+        bool withinTick = false;
     };
     std::map<std::string, ListedFolder> listedFolders;
 };

@@ -43,6 +43,9 @@ struct ProjectTabStatusDTO {
     // Empty while the project's folder is there. Once it has gone, what the page says in place of the port use, which
     // is not counted then.
     std::string folderGoneNote;
+    // Empty while the project's files answer the page's looks. While a look has not answered for a while (a disk that
+    // stalls), what the page says above the rest.
+    std::string diskNote;
 
     bool operator==(const ProjectTabStatusDTO&) const = default;
 };

@@ -207,10 +207,14 @@ std::string QtProjectTab::statusLine(const ProjectTabStatusDTO& status) {
 }
 
 std::vector<std::string> QtProjectTab::circuitNotes(const ProjectTabStatusDTO& status) {
-    if (!status.folderGoneNote.empty()) {
-        return {status.folderGoneNote};
-    }
     std::vector<std::string> notes;
+    if (!status.diskNote.empty()) {
+        notes.push_back(status.diskNote);
+    }
+    if (!status.folderGoneNote.empty()) {
+        notes.push_back(status.folderGoneNote);
+        return notes;
+    }
     for (const auto& [kind, reason] : status.leftOutKinds) {
         notes.push_back(leftOutKindText(kind, reason));
     }
