@@ -29,7 +29,7 @@ void ResourceTabController::followFile(std::vector<std::string> path, FileLooks:
     followedPath = std::move(path);
     known = std::move(readFrom);
     assetManager = &gui;
-    looks = std::make_unique<BesideWindow<FileLooks::Look>>(gui, projectService.lookingThread());
+    looks = std::make_unique<BesideWindow<FileSeen>>(gui, projectService.lookingThread());
 }
 
 void ResourceTabController::setTab(ResourceTab* newTab) {
@@ -93,22 +93,32 @@ void ResourceTabController::followLater(std::uint64_t round, int milliseconds) {
             return;
         }
         // A look still under way (a disk that stalls) is not asked for again.
-        looks->ask([&service = projectService, path = followedPath] { return service.lookAtResource(path); },
-                   [this, round, asked = known](const FileLooks::Look& now) { takeLook(round, asked, now); });
+        // The look and, where the stamp alone cannot tell, the reading of the bytes both run beside the window.
+        looks->ask(
+            [&service = projectService, path = followedPath, asked = known] {
+                FileSeen seen{asked, service.lookAtResource(path), false};
+                seen.held = seen.now.path.empty() || seen.confirmed.confirm(seen.now);
+                return seen;
+            },
+            [this, round, asked = known](const FileSeen& seen) { takeLook(round, asked, seen); });
         followLater(round, kFollowMilliseconds);
     });
 }
 
-void ResourceTabController::takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileLooks::Look& now) {
+void ResourceTabController::takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileSeen& seen) {
     if (round != showRound || !shown || replacing || !(asked == known)) {
+        return;
+    }
+    if (seen.held) {
+        known = seen.confirmed; // settled once its bytes were found the same past the disk's clock tick
         return;
     }
     // A window or a menu open on the tab may be acting on it: the tab is not replaced under it. Its edit, if it makes
     // one, meets the change when it is saved.
-    if (uiBuilder.inputHeldByWindow() || now.path.empty() || known.tellsSameAs(now)) {
+    if (uiBuilder.inputHeldByWindow()) {
         return;
     }
-    showAnew(now, false);
+    showAnew(seen.now, false);
 }
 
 bool ResourceTabController::followNow(bool told) {

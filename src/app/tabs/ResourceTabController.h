@@ -63,7 +63,14 @@ private:
     void followLater(std::uint64_t round, int milliseconds);
     // Takes in what a look beside the window found, unless it is no longer asked for: the round of showing is over,
     // or the tab read or saved the file since the look was asked for (the next look tells).
-    void takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileLooks::Look& now);
+    // What a look beside the window found: the file's look now, and whether it still holds what the tab knows
+    // (`confirmed`: what the tab knows, settled by that look).
+    struct FileSeen {
+        FileLooks::Look confirmed;
+        FileLooks::Look now;
+        bool held = false;
+    };
+    void takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileSeen& seen);
     // Replaces the tab by one showing the file as it is now, on the event loop's next turn: the tab may be inside
     // one of its own handlers.
     void showAnew(const FileLooks::Look& now, bool told);
@@ -84,7 +91,7 @@ private:
     // The tab is being replaced: nothing more is looked at or told.
     bool replacing = false;
     // The followed file's looks beside the window; made once the file is followed.
-    std::unique_ptr<BesideWindow<FileLooks::Look>> looks;
+    std::unique_ptr<BesideWindow<FileSeen>> looks;
     // One per project path asked for; before the guard, so that no read outlives what it reports to.
     std::map<std::vector<std::string>, std::unique_ptr<ProjectSpecReader>> specReaders;
     // Last: a look still pending finds the controller gone.
