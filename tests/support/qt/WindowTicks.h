@@ -17,16 +17,26 @@
 // other programs keeps every thread waiting so; that is no wait of the window's own).
 namespace window_ticks {
 
-// How long the calling thread has stood in the processor's queue since it started, the second figure of its
-// schedstat; zero where the kernel does not say.
-inline std::chrono::nanoseconds queuedTime() {
+// How long the calling thread has run on a processor and stood in its queue since it started, the first two figures of
+// its schedstat; zero where the kernel does not say.
+struct ThreadTimes {
+    std::chrono::nanoseconds running{};
+    std::chrono::nanoseconds queued{};
+};
+
+inline ThreadTimes threadTimes() {
     std::ifstream stats("/proc/thread-self/schedstat");
     unsigned long long running = 0;
     unsigned long long queued = 0;
     if (!(stats >> running >> queued)) {
         return {};
     }
-    return std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(queued));
+    return {std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(running)),
+            std::chrono::nanoseconds(static_cast<std::chrono::nanoseconds::rep>(queued))};
+}
+
+inline std::chrono::nanoseconds queuedTime() {
+    return threadTimes().queued;
 }
 
 // Waits until the window has drawn all it shows, the whole of it drawn afresh, and the display server has done all it
@@ -60,27 +70,49 @@ public:
     WindowTicks() {
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            longest = std::max(longest, sinceLast());
+            const Gap gap = sinceLast();
+            if (gap.waited > longest.waited) {
+                longest = gap;
+            }
             last = Clock::now();
-            queuedAtLast = queuedTime();
+            atLast = threadTimes();
         });
         last = Clock::now();
-        queuedAtLast = queuedTime();
+        atLast = threadTimes();
         timer.start();
     }
 
     // Asked on the window's thread.
     std::chrono::milliseconds longestGap() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::max(longest, sinceLast()));
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longestOne().waited);
+    }
+
+    // How long the thread ran on a processor within that longest gap: the rest it slept or was held outside the
+    // machine's own queue (a display server that answers late, a virtual machine's host).
+    std::chrono::milliseconds longestGapRunning() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longestOne().running);
     }
 
 private:
-    Clock::duration sinceLast() const { return (Clock::now() - last) - (queuedTime() - queuedAtLast); }
+    struct Gap {
+        Clock::duration waited{};
+        std::chrono::nanoseconds running{};
+    };
+
+    Gap sinceLast() const {
+        const ThreadTimes now = threadTimes();
+        return {(Clock::now() - last) - (now.queued - atLast.queued), now.running - atLast.running};
+    }
+
+    Gap longestOne() const {
+        const Gap current = sinceLast();
+        return current.waited > longest.waited ? current : longest;
+    }
 
     QTimer timer;
     Clock::time_point last;
-    std::chrono::nanoseconds queuedAtLast{};
-    Clock::duration longest{};
+    ThreadTimes atLast;
+    Gap longest;
 };
 
 } // namespace window_ticks

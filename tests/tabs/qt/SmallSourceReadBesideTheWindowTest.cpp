@@ -165,8 +165,8 @@ TEST_P(SmallSourceReadBesideTheWindowTest, TheWindowAnswersWhileTheBlocksSourceI
         120000))
         << block().error;
     const std::chrono::milliseconds longest = ticks.longestGap();
-    std::printf("[ window ] longest wait while the block's source was read: %lld ms\n",
-                static_cast<long long>(longest.count()));
+    std::printf("[ window ] longest wait while the block's source was read: %lld ms, of which it ran %lld ms\n",
+                static_cast<long long>(longest.count()), static_cast<long long>(ticks.longestGapRunning().count()));
     EXPECT_LT(longest, kWindowBound) << "the block's source was read on the window's thread";
     // Meanwhile the block said that its source was being read; then it has its pins and no message.
     EXPECT_EQ(messages, (std::vector<std::string>{BlockPainter::kReadingSource, ""}));
