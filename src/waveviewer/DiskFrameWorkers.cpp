@@ -8,16 +8,13 @@
 #include <utility>
 
 #include "core/system/FinishingThreads.h"
+#include "core/system/UnlockedJob.h"
 
 namespace wave_viewer {
 
-struct DiskFrameWorkers::Shared {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
+struct DiskFrameWorkers::Shared : unlocked_job::JobQueue {
     std::size_t unfinished = 0;
     std::function<void()> done;
-    bool stopping = false;
 };
 
 DiskFrameWorkers::DiskFrameWorkers(unsigned threads) : threads_(threads), shared_(std::make_shared<Shared>()) {}
@@ -79,27 +76,12 @@ void DiskFrameWorkers::run(std::vector<std::function<void()>> jobs, std::functio
 }
 
 void DiskFrameWorkers::work(Shared& shared) {
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    for (;;) {
-        shared.wake.wait(lock, [&] { return shared.stopping || !shared.jobs.empty(); });
-        if (shared.stopping) {
-            return;
-        }
-        std::function<void()> job = std::move(shared.jobs.front());
-        shared.jobs.pop_front();
-        lock.unlock();
-        try {
-            job();
-        } catch (...) {
-            // The lane keeps its last drawing.
-        }
-        // What the job held goes here, off the owner's thread.
-        job = nullptr;
-        lock.lock();
+    // A job that fails leaves its lane with its last drawing.
+    unlocked_job::serve(shared, [&shared] {
         if (--shared.unfinished == 0 && shared.done) {
             std::exchange(shared.done, nullptr)();
         }
-    }
+    });
 }
 
 } // namespace wave_viewer

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/system/FinishingThreads.h"
+#include "core/system/UnlockedJob.h"
 
 namespace wave_viewer {
 
@@ -101,13 +102,7 @@ std::vector<bool> StepFrames::run(std::vector<std::function<void()>> jobs, std::
     while (round->next < count) {
         const std::size_t k = round->next++;
         std::function<void()> job = std::move(round->jobs[k]);
-        lock.unlock();
-        try {
-            job();
-        } catch (...) {
-        }
-        job = nullptr;
-        lock.lock();
+        unlocked_job::runUnlocked(lock, job);
         round->made[k] = true;
         --round->unmade;
     }
@@ -132,19 +127,14 @@ void StepFrames::work(const std::shared_ptr<Shared>& shared) {
         const std::shared_ptr<Round> round = shared->current;
         const std::size_t k = round->next++;
         std::function<void()> job = std::move(round->jobs[k]);
-        lock.unlock();
-        try {
+        // A job that fails leaves its lane with its last drawing.
+        unlocked_job::runUnlocked(lock, job, [&round](const std::function<void()>& own) {
             if (round->onWorker) {
-                round->onWorker(job);
+                round->onWorker(own);
             } else {
-                job();
+                own();
             }
-        } catch (...) {
-            // The lane keeps its last drawing.
-        }
-        // What the job held goes here, off the caller's thread.
-        job = nullptr;
-        lock.lock();
+        });
         round->made[k] = true;
         --round->unmade;
         if (round->waiting) {

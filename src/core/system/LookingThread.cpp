@@ -7,13 +7,9 @@
 #include <utility>
 
 #include "core/system/FinishingThreads.h"
+#include "core/system/UnlockedJob.h"
 
-struct LookingThread::Shared {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
-    bool stopping = false;
-};
+struct LookingThread::Shared : unlocked_job::JobQueue {};
 
 LookingThread::LookingThread(bool inlineForTests) : inlineJobs(inlineForTests), shared(std::make_shared<Shared>()) {}
 
@@ -57,21 +53,6 @@ void LookingThread::post(std::function<void()> job) {
 }
 
 void LookingThread::work(Shared& shared) {
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    for (;;) {
-        shared.wake.wait(lock, [&] { return shared.stopping || !shared.jobs.empty(); });
-        if (shared.stopping) {
-            return;
-        }
-        std::function<void()> job = std::move(shared.jobs.front());
-        shared.jobs.pop_front();
-        // Never held across a look: the window posts while a disk stalls.
-        lock.unlock();
-        try {
-            job();
-        } catch (...) {
-        }
-        job = nullptr;
-        lock.lock();
-    }
+    // A job never holds the lock across a look: the window posts while a disk stalls.
+    unlocked_job::serve(shared, [] {});
 }

@@ -60,7 +60,7 @@ std::set<std::string> netlistComponents(const fs::path& project) {
 }
 
 // How the status line begins once the main circuit is built.
-constexpr const char* kMainBuilt = "Build finished correctly (circuit main, elapsed: ";
+constexpr const char* kMainBuilt = "Build finished correctly (elapsed: ";
 
 class TopCircuitBuildTest : public BuildingStudioTest {
 protected:

@@ -200,8 +200,7 @@ std::string QtProjectTab::getBuildConfiguration() {
 std::string QtProjectTab::statusLine(const ProjectTabStatusDTO& status) {
     std::string line = buildStatusText(status);
     if (status.buildStatus != 0) {
-        const std::string circuit = status.buildCircuit.empty() ? "" : "circuit " + status.buildCircuit + ", ";
-        line += " (" + circuit + "elapsed: " + status.elapsed + ")";
+        line += " (elapsed: " + status.elapsed + ")";
     }
     return line + " " + status.message;
 }

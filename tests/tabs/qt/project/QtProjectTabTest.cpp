@@ -397,7 +397,7 @@ TEST_F(QtProjectTabTest, AGoneFolderShowsNoCountsAndSaysWhy) {
 
 // The page names the circuit a Build makes, under the project's path; where there is none it says so, and why, under
 // the port use; and the status line of a build names the circuit it makes.
-TEST_F(QtProjectTabTest, ThePageAndTheStatusLineNameTheCircuitABuildMakes) {
+TEST_F(QtProjectTabTest, ThePageNamesTheCircuitABuildMakesAboveItsPorts) {
     const std::string why = "each circuit of the project holds a hierarchical pin or is shown by a hierarchical sheet "
                             "of another circuit.";
     struct Case {
@@ -442,14 +442,13 @@ TEST_F(QtProjectTabTest, ThePageAndTheStatusLineNameTheCircuitABuildMakes) {
     status.elapsed = "00:00:04";
     status.buildStatus = 1;
     EXPECT_EQ(QtProjectTab::statusLine(status), "Build queued (elapsed: 00:00:04) ");
-    status.buildCircuit = "main";
     status.buildStatus = 3;
     show(status);
-    EXPECT_EQ(textOf(tab->statusText), "Build finished correctly (circuit main, elapsed: 00:00:04) ");
+    EXPECT_EQ(textOf(tab->statusText), "Build finished correctly (elapsed: 00:00:04) ");
     status.buildStatus = 6;
     status.message = "Design error detected. Verify your circuits.";
     EXPECT_EQ(QtProjectTab::statusLine(status),
-              "Build failed (circuit main, elapsed: 00:00:04) Design error detected. Verify your circuits.");
+              "Build failed (elapsed: 00:00:04) Design error detected. Verify your circuits.");
     status.buildStatus = 0;
     status.message.clear();
     EXPECT_EQ(QtProjectTab::statusLine(status), " ");
