@@ -121,11 +121,12 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
     contentLayout->addWidget(widgetOf(*configurationRow));
     configurationRow->setMessageColor("text");
     configurationRow->showMessage();
+    // Cancel stands beside Build, so that the page keeps its buttons within the studio's first window size.
     buttonLayout->addWidget(widgetOf(*buildButton));
+    buttonLayout->addWidget(widgetOf(*cancelButton));
     buttonLayout->addWidget(widgetOf(*statusText));
     buttonLayout->addStretch();
     contentLayout->addWidget(buttonRow);
-    contentLayout->addWidget(widgetOf(*cancelButton));
     contentLayout->addStretch();
 
     this->controller->setTab(this);
