@@ -438,6 +438,13 @@ void ProjectTabController::periodicCallback() {
     status.message = current.message;
     if (wasRunning && status.buildStatus == 3) {
         lastBuilt = BuiltImage{FileLooks::lookAt(build_layout::imagePath(status.projectFolder)), buildCircuits};
+        // The image was just made from the circuits as they were read: the page says so at once, not only once the
+        // next look beside the window has answered.
+        if (lastBuilt->image.stamp) {
+            status.lastBuildState = 0;
+            status.lastBuildDate = ostrel::time_text::date(lastBuilt->image.stamp->modified);
+            status.lastBuildTime = ostrel::time_text::time(lastBuilt->image.stamp->modified);
+        }
     }
     if (buildActive()) {
         defer(pollPeriodMs, &ProjectTabController::periodicCallback);
