@@ -35,9 +35,9 @@
 
 // What the window's thread spends on a C block over a source near the bound (15 MiB) when the circuit is drawn (the
 // tab opened, or built again after an edit): before, the source read and parsed there; now, with no reading kept, a
-// look at the file and a job started (the reading arrives later; the window's longest wait for its event loop
-// meanwhile is counted, beside its longest wait for as long with nothing read, which the machine's load alone
-// gives, and so is its processor time then), and with the reading kept, a few looks at the file and the pins laid out.
+// job started (the reading arrives later; the window's longest wait for its event loop meanwhile is counted, beside
+// its longest wait for as long with nothing read, which the machine's load alone gives, and so is its processor time
+// then), and with the reading kept, the pins laid out (the look at the file runs beside the window).
 // The times are the window thread's processor time (CLOCK_THREAD_CPUTIME_ID), so work of the reading's thread is not
 // counted. Two sources: one line of enumerators, refused for having more than a block's side holds, and a comment with
 // a small enumeration behind it, which gives pins. Beside them, sources of a few hundred bytes whose macros double
@@ -243,9 +243,8 @@ void BM_BlockSourceWindowCost(benchmark::State& state) {
         if (variant == kSynchronous) {
             right = sameAs(synchronous, expected);
         } else if (variant == kKept) {
-            right = sameAs(tab->block(), expected) &&
-                    !tab->graphics.getBlockReadings().isReading(BlockSource{
-                        ostrel::BlockLanguage::C, (project.folder / "ports.c").string(), project.folder.string()});
+            // The kept reading is shown at once; the look at the file that confirms it runs beside the window.
+            right = sameAs(tab->block(), expected);
         } else {
             right = tab->block().error == BlockPainter::kReadingSource;
             QElapsedTimer reading;
@@ -276,8 +275,8 @@ void BM_BlockSourceWindowCost(benchmark::State& state) {
 }
 
 // The window's work when the user presses Verify with the block drawn and its source read: as it was, every source
-// read again (`kSynchronous`), and now, the board's readings taken while the files are unchanged (`kKept`). Both must
-// give the same findings.
+// read again (`kSynchronous`), and now, the board's readings once a look beside the window has found the files
+// unchanged (`kKept`). Both must give the same findings.
 void BM_VerifyWindowCost(benchmark::State& state) {
     const Variant variant = static_cast<Variant>(state.range(0));
     const Project project(state.range(1) == 0 ? enumerationLine() : commentedPorts());
@@ -296,9 +295,9 @@ void BM_VerifyWindowCost(benchmark::State& state) {
         bool missing = false;
         const double start = threadSeconds();
         const std::vector<ostrel_algo::CircuitMessage> found =
-            variant == kSynchronous
-                ? verifyDrawnCircuit(tab.graphics, *tab.resources.spec)
-                : verifyDrawnCircuit(tab.graphics, *tab.resources.spec, tab.graphics.specUpdateFromReadings(missing));
+            variant == kSynchronous ? verifyDrawnCircuit(tab.graphics, *tab.resources.spec)
+                                    : verifyDrawnCircuit(tab.graphics, *tab.resources.spec,
+                                                         tab.graphics.specUpdateFromReadings(0, missing));
         state.SetIterationTime(threadSeconds() - start);
         if (missing || texts(found) != expected) {
             state.SkipWithError("Verify does not give what a synchronous read gives");
@@ -309,8 +308,8 @@ void BM_VerifyWindowCost(benchmark::State& state) {
 }
 
 // The window's longest wait when a circuit is drawn whose block names a source of a few hundred bytes whose macros
-// double 19 (C) or 20 (Verilog) times: the drawing itself (which reads the source at once when it deems it small),
-// and its waits for its event loop until the reading is there. Each iteration a fresh tab, with no reading kept.
+// double 19 (C) or 20 (Verilog) times: the drawing itself (which leaves the reading to a job beside the window), and
+// its waits for its event loop until the reading is there. Each iteration a fresh tab, with no reading kept.
 void BM_ExpandingSourceWindowCost(benchmark::State& state) {
     const bool verilog = state.range(0) == 1;
     const std::string file = verilog ? "pi.v" : "ports.c";

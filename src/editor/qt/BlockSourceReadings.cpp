@@ -5,27 +5,16 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <utility>
 
 #include "core/SystemErrorText.h"
-#include "core/files/DiskEntries.h"
 #include "core/system/BackgroundPriority.h"
 #include "model/sources/BlockSourceReader.h"
 
 namespace {
-
-// The length of the regular file at the path; none for anything else, which is refused without being read.
-std::optional<std::int64_t> regularLength(const std::string& path) {
-    // Whatever cannot be looked at is refused by the reading at once, with the reason.
-    std::optional<ostrel::disk_entries::FileStamp> stamp;
-    if (ostrel::disk_entries::getFileStamp(path, stamp).ok() && stamp && stamp->regular) {
-        return stamp->size;
-    }
-    return std::nullopt;
-}
 
 // A reading that never raises: what cannot be read, memory included, is the block's message.
 ostrel::BlockSourceReading readSafely(const BlockSource& source) {
@@ -35,17 +24,6 @@ ostrel::BlockSourceReading readSafely(const BlockSource& source) {
         ostrel::BlockSourceReading failed;
         failed.failure = ostrel::system_error_text::textOf(error);
         return failed;
-    }
-}
-
-// A reading at once, made only while it takes less than a frame; none when it would take more.
-std::optional<ostrel::BlockSourceReading> readQuicklySafely(const BlockSource& source) {
-    try {
-        return ostrel::readBlockSourcePortsWithin(source.language, source.path, source.projectFolder,
-                                                  BlockSourceReadings::kReadAtOnceBelowBytes,
-                                                  BlockSourceReadings::kReadAtOnceWithin);
-    } catch (const std::exception&) {
-        return std::nullopt; // made beside the window, which tells what went wrong
     }
 }
 
@@ -78,6 +56,7 @@ void PooledBlockReadingExecutor::execute(std::function<void()> job) {
 struct BlockSourceReadings::Mailbox {
     std::mutex lock;
     BlockSourceReadings* owner = nullptr;
+    std::atomic<LookNumber> looksMade{0};
 };
 
 BlockSourceReadings::BlockSourceReadings(std::shared_ptr<BlockReadingExecutor> executor)
@@ -91,53 +70,51 @@ BlockSourceReadings::~BlockSourceReadings() {
     mailbox->owner = nullptr;
 }
 
-BlockSourceReadings::Reading BlockSourceReadings::readingFor(const BlockSource& source) {
+BlockSourceReadings::Reading BlockSourceReadings::readingFor(const BlockSource& source, LookNumber confirmedSince) {
     const auto found = kept.find(source);
-    const Reading known = found == kept.end() ? nullptr : found->second;
-    const bool unchanged = known && known->files.matchesDisk();
-    // Time stamps are coarse: a reading that began within a step of a file's time may have missed a write that kept
-    // the stamp. It is shown, and made again.
-    if (unchanged && known->files.isSettled()) {
-        return known;
+    const Reading known = found == kept.end() ? nullptr : found->second.reading;
+    if (running.count(source) == 0) {
+        start(source, known);
     }
-    if (running.count(source) != 0) {
-        return unchanged ? known : nullptr;
+    if (!known || (confirmedSince != 0 && found->second.confirmedBy < confirmedSince)) {
+        return nullptr;
     }
-    const std::optional<std::int64_t> length = regularLength(source.path);
-    const std::int64_t bytes = known ? known->files.bytesNow() : length.value_or(0);
-    // A source beyond the bound is refused without being read, as is anything but a regular file.
-    const bool large =
-        length && static_cast<std::uint64_t>(*length) <= ostrel::kMaxBlockSourceBytes && bytes >= kReadAtOnceBelowBytes;
-    if (!large) {
-        if (std::optional<ostrel::BlockSourceReading> quick = readQuicklySafely(source)) {
-            Reading reading = std::make_shared<const ostrel::BlockSourceReading>(std::move(*quick));
-            kept[source] = reading;
-            return reading;
-        }
-        // What it includes is large: read beside the window as a large source is.
-    }
-    start(source);
-    return unchanged ? known : nullptr;
+    return known;
 }
 
-void BlockSourceReadings::start(const BlockSource& source) {
+BlockSourceReadings::LookNumber BlockSourceReadings::nextLook() const {
+    return mailbox->looksMade.load() + 1;
+}
+
+void BlockSourceReadings::start(const BlockSource& source, Reading known) {
     running.insert(source);
-    executor->execute([source, mailbox = mailbox] {
-        Reading reading = std::make_shared<const ostrel::BlockSourceReading>(readSafely(source));
+    executor->execute([source, known = std::move(known), mailbox = mailbox] {
+        // Numbered as it is made, not as it was queued: a job queued before a request but run after it serves it.
+        const LookNumber look = mailbox->looksMade.fetch_add(1) + 1;
+        // Time stamps are coarse: a reading that began within a step of a file's time may have missed a write that
+        // kept the stamp, so it is made again.
+        Reading reading;
+        if (!known || !known->files.matchesDisk() || !known->files.isSettled()) {
+            reading = std::make_shared<const ostrel::BlockSourceReading>(readSafely(source));
+        }
         const std::lock_guard<std::mutex> hold(mailbox->lock);
         if (BlockSourceReadings* owner = mailbox->owner) {
             QMetaObject::invokeMethod(
-                &owner->receiver, [owner, source, reading] { owner->arrived(source, reading); }, Qt::QueuedConnection);
+                &owner->receiver, [owner, source, reading, look] { owner->arrived(source, reading, look); },
+                Qt::QueuedConnection);
         }
     });
 }
 
-void BlockSourceReadings::arrived(const BlockSource& source, Reading reading) {
+void BlockSourceReadings::arrived(const BlockSource& source, Reading reading, LookNumber look) {
     running.erase(source);
-    // What the files held when the job read them, as a reading at once would have found: a change since shows at the
-    // next look.
-    kept[source] = reading;
+    Kept& entry = kept[source];
+    entry.confirmedBy = look;
+    // What the files held when the job read them: a change since shows at the next look.
+    if (reading) {
+        entry.reading = reading;
+    }
     if (arrival) {
-        arrival(source, *reading);
+        arrival(source, reading.get());
     }
 }

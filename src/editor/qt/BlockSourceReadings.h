@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,28 +40,20 @@ struct BlockSource {
     bool operator==(const BlockSource&) const = default;
 };
 
-// The readings of the block sources of one circuit board, so that the window never reads a large source itself.
-// A reading is kept while the files it read are unchanged (their stamps, a few looks at the disk); a small source is
-// read at once, as long as that takes less than a frame (see kReadAtOnceWithin); a large one, or a small one whose
-// includes bring in much or whose macros make much, is read by a job on the executor, one job per source at a time, and
-// its reading is handed to the arrival on the window's thread. Meanwhile the caller shows that it is being read. A job
-// that finishes after the readings have gone hands nothing over.
+// The readings of the block sources of one circuit board, made beside the window: the window never reads a block
+// source, nor looks at its files (a disk may stall). A reading is kept and shown at once; each time it is asked for, a
+// job on the executor looks whether the files it read still hold (their stamps; a file written within the disk's clock
+// tick is read again) and reads the source again where they do not, one job per source at a time. What a job made is
+// handed to the arrival on the window's thread; a job that finishes after the readings have gone hands nothing over.
+// Meanwhile a block whose source was never read shows that it is being read.
 class BlockSourceReadings {
 public:
-    // Sources smaller than this (with the files they included when last read) are read at once, as long as the
-    // source and every file its includes bring in hold at most this many bytes, each file's size looked at before it
-    // is read, with the text their macros make counted too, as it is made (see readBlockSourcePortsWithin): the
-    // densest text, a Verilog header of ranged ports, parses at about 13 MB/s; C sources and comments parse faster.
-    static constexpr std::int64_t kReadAtOnceBelowBytes = std::int64_t{64} << 10;
-    // ... and as long as the reading takes at most this much of the window thread's processor: what a byte costs
-    // differs by the text (a macro's use that writes nothing costs as much as one that writes much), by the machine
-    // and by the build (the sanitizers read 4-5 times slower), so the bytes alone let a slow machine spend a multiple
-    // of a frame. The time the thread stands in the processor's queue is no part of it: on a loaded machine the
-    // reading is not cut short for other programs' turns. Past it, the source is read beside the window.
-    static constexpr std::chrono::milliseconds kReadAtOnceWithin{4};
-
     using Reading = std::shared_ptr<const ostrel::BlockSourceReading>;
-    using Arrival = std::function<void(const BlockSource& source, const ostrel::BlockSourceReading& reading)>;
+    // Given the new reading, or null where the job found the kept one still holding.
+    using Arrival = std::function<void(const BlockSource& source, const ostrel::BlockSourceReading* reading)>;
+    // Numbers the jobs' looks at the files in the order they are made: a reading confirmed by a look numbered n or
+    // later was true of the files at some moment after nextLook() gave n.
+    using LookNumber = std::uint64_t;
 
     explicit BlockSourceReadings(std::shared_ptr<BlockReadingExecutor> executor);
     ~BlockSourceReadings();
@@ -72,23 +63,33 @@ public:
 
     // Runs the jobs started from now on; those under way finish where they are.
     void setExecutor(std::shared_ptr<BlockReadingExecutor> jobs) { executor = std::move(jobs); }
-    // Takes the readings of the jobs, on the window's thread, once each is cached.
+    // Takes the outcome of each job, on the window's thread, once it is kept.
     void setArrival(Arrival taken) { arrival = std::move(taken); }
 
-    // The reading to show for the source now: the kept one while its files are unchanged, else a reading made at
-    // once for a small source that includes little. Null while any other is being read: its job is started unless one
-    // runs.
-    Reading readingFor(const BlockSource& source);
-    // Whether a job reads the source.
+    // The number the next look will have: a caller that must use only what the files hold after now asks for readings
+    // confirmed since it.
+    LookNumber nextLook() const;
+    // The kept reading of the source, null while it has none; a look at its files is started unless one runs. With
+    // `confirmedSince`, null too while the kept reading was not confirmed by a look numbered so or later.
+    Reading readingFor(const BlockSource& source, LookNumber confirmedSince = 0);
+    // Whether a job reads the source, or looks at its files.
     bool isReading(const BlockSource& source) const { return running.count(source) != 0; }
+    // Whether a job reads any source, or looks at its files.
+    bool readsAny() const { return !running.empty(); }
 
 private:
     struct Mailbox;
 
-    void start(const BlockSource& source);
-    void arrived(const BlockSource& source, Reading reading);
+    // A reading and the number of the last look that found it true of the files.
+    struct Kept {
+        Reading reading;
+        LookNumber confirmedBy = 0;
+    };
 
-    std::map<BlockSource, Reading> kept;
+    void start(const BlockSource& source, Reading known);
+    void arrived(const BlockSource& source, Reading reading, LookNumber look);
+
+    std::map<BlockSource, Kept> kept;
     std::set<BlockSource> running;
     std::shared_ptr<BlockReadingExecutor> executor;
     Arrival arrival;

@@ -25,7 +25,7 @@ CircuitGraphics::CircuitGraphics(DesignBoardCanvas& board, double* gridStep, Ass
     : CircuitGraphicsBase(board, gridStep, assetManager, accessoryBuilder, itemFactory), canvas(&board),
       circuitFactory(&itemFactory), wireHint(board.getScene(), assetManager),
       blockReadings(std::make_shared<PooledBlockReadingExecutor>()) {
-    blockReadings.setArrival([this](const BlockSource& source, const ostrel::BlockSourceReading& reading) {
+    blockReadings.setArrival([this](const BlockSource& source, const ostrel::BlockSourceReading* reading) {
         blockSourceRead(source, reading);
     });
 }
@@ -70,15 +70,16 @@ void CircuitGraphics::updateWidget(WidgetBase* widget) {
     }
 }
 
-ostrel_algo::ItemSpecUpdate CircuitGraphics::specUpdateFromReadings(bool& missing) {
-    return [this, &missing](DesignItem& item, const ProjectSpec& spec) {
+ostrel_algo::ItemSpecUpdate CircuitGraphics::specUpdateFromReadings(BlockSourceReadings::LookNumber confirmedSince,
+                                                                    bool& missing) {
+    return [this, confirmedSince, &missing](DesignItem& item, const ProjectSpec& spec) {
         const std::optional<ostrel::BlockLanguage> language = CircuitItemFactory::blockLanguage(item);
         if (!language) {
             circuitFactory->updateItemSpec(item, spec);
             return;
         }
         const BlockSource source{*language, circuitFactory->blockSourcePath(item, spec), spec.projectUrl};
-        if (const BlockSourceReadings::Reading reading = blockReadings.readingFor(source)) {
+        if (const BlockSourceReadings::Reading reading = blockReadings.readingFor(source, confirmedSince)) {
             circuitFactory->applyBlockReading(item, *reading);
         } else {
             circuitFactory->showBareBlock(item, BlockPainter::kReadingSource);
@@ -91,8 +92,10 @@ void CircuitGraphics::whenNextSourceRead(std::function<void()> then) {
     afterNextReading.push_back(std::move(then));
 }
 
-void CircuitGraphics::blockSourceRead(const BlockSource& source, const ostrel::BlockSourceReading& reading) {
-    redrawBlocksOf(source, reading);
+void CircuitGraphics::blockSourceRead(const BlockSource& source, const ostrel::BlockSourceReading* reading) {
+    if (reading != nullptr) {
+        redrawBlocksOf(source, *reading);
+    }
     // Taken first: what runs may wait for the next reading again.
     const std::vector<std::function<void()>> waiting = std::move(afterNextReading);
     afterNextReading.clear();

@@ -70,11 +70,11 @@ public:
     // The pads of every widget counted per position, sorted by position.
     std::vector<Node> countPads() const;
 
-    // Fits the items of a check (Verify) as the board fits its widgets, from the same readings: a block takes the kept
-    // reading of its source while the files are unchanged, and a small source is read at once. A large source not read
-    // yet is not read here: its reading is started, the block stays bare and `missing` is set.
-    ostrel_algo::ItemSpecUpdate specUpdateFromReadings(bool& missing);
-    // Runs once when the next reading of a source arrives, after the blocks have taken it.
+    // Fits the items of a check (Verify) as the board fits its widgets, from the same readings, each confirmed by a
+    // look at its files numbered `confirmedSince` or later (see BlockSourceReadings::nextLook). A block without such a
+    // reading stays bare and `missing` is set: the look, or the reading, has been started.
+    ostrel_algo::ItemSpecUpdate specUpdateFromReadings(BlockSourceReadings::LookNumber confirmedSince, bool& missing);
+    // Runs once when the next look at a source's files ends, after the blocks have taken what it read.
     void whenNextSourceRead(std::function<void()> then);
 
     // The block sources' readings; a test hands them an executor of its own.
@@ -92,8 +92,8 @@ private:
     std::unique_ptr<NodePainter> makeNode(const Node& node);
     // The project the items are made for; none without an editor.
     const ProjectSpec& project();
-    // Gives the blocks of the source the reading that has arrived, drawn in place.
-    void blockSourceRead(const BlockSource& source, const ostrel::BlockSourceReading& reading);
+    // Gives the blocks of the source the reading that has arrived, if any, drawn in place.
+    void blockSourceRead(const BlockSource& source, const ostrel::BlockSourceReading* reading);
     void redrawBlocksOf(const BlockSource& source, const ostrel::BlockSourceReading& reading);
 
     DesignBoardCanvas* canvas;

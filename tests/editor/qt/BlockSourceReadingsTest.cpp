@@ -45,7 +45,7 @@ std::string large(const std::string& text) {
     return "/*" + std::string(std::size_t{1} << 20, 'c') + "*/\n" + text;
 }
 
-// Each kind of block over a large source, and the source as it is rewritten.
+// Each kind of block over a source of a few lines and over a large one, and the source as it is rewritten.
 struct BlockCase {
     const char* kind;
     const char* file;
@@ -55,13 +55,18 @@ struct BlockCase {
 
 std::vector<BlockCase> blockCases() {
     const std::string reserved = "input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, input reset";
+    const std::string cPorts = "typedef enum { SPEED, LOAD } AnalogInputs;\ntypedef enum { LED } DigitalOutputs;\n";
+    const std::string cRewritten =
+        "typedef enum { SPEED } AnalogInputs;\ntypedef enum { LED, FAN, PUMP } DigitalOutputs;\n";
+    const std::string vPorts = "module pi(input [31:0] error, output [31:0] command, " + reserved + ");\nendmodule\n";
+    const std::string vRewritten =
+        "module pi(input [31:0] error, input hold, input [31:0] gain, output [31:0] command, " + reserved +
+        ");\nendmodule\n";
     return {
-        {"CBlock", "ports.c",
-         large("typedef enum { SPEED, LOAD } AnalogInputs;\ntypedef enum { LED } DigitalOutputs;\n"),
-         large("typedef enum { SPEED } AnalogInputs;\ntypedef enum { LED, FAN, PUMP } DigitalOutputs;\n")},
-        {"Block", "pi.v", large("module pi(input [31:0] error, output [31:0] command, " + reserved + ");\nendmodule\n"),
-         large("module pi(input [31:0] error, input hold, input [31:0] gain, output [31:0] command, " + reserved +
-               ");\nendmodule\n")},
+        {"CBlock", "small.c", cPorts, cRewritten},
+        {"CBlock", "ports.c", large(cPorts), large(cRewritten)},
+        {"Block", "small.v", vPorts, vRewritten},
+        {"Block", "pi.v", large(vPorts), large(vRewritten)},
     };
 }
 
@@ -122,6 +127,10 @@ protected:
         return shown.error == expected.error && shown.spec.pads == expected.spec.pads &&
                shown.spec.width == expected.spec.width && shown.spec.height == expected.spec.height;
     }
+    BlockSource sourceOf(const std::string& kind, const std::string& file) const {
+        return BlockSource{kind == "CBlock" ? ostrel::BlockLanguage::C : ostrel::BlockLanguage::Verilog,
+                           (project / file).string(), project.str()};
+    }
     std::string tip() {
         const auto& painter = dynamic_cast<const CanvasWidgetPainter&>(*block().painter);
         return painter.getBoundary()->toolTip().toStdString();
@@ -145,9 +154,10 @@ protected:
 
 } // namespace
 
-TEST_F(BlockSourceReadingsTest, ALargeSourceIsReadInTheBackgroundKeptAndReadAgainWhenItChanges) {
+// The window neither reads a block's source nor looks at its files, however small: a job beside it does both.
+TEST_F(BlockSourceReadingsTest, ASourceIsReadBesideTheWindowKeptAndReadAgainWhenItChanges) {
     for (const BlockCase& each : blockCases()) {
-        SCOPED_TRACE(each.kind);
+        SCOPED_TRACE(each.file);
         writeSource(each.file, each.source);
         const std::size_t before = jobs->started();
 
@@ -164,18 +174,28 @@ TEST_F(BlockSourceReadingsTest, ALargeSourceIsReadInTheBackgroundKeptAndReadAgai
         EXPECT_TRUE(block().item.error.empty());
         EXPECT_EQ(graphics->getNodes().size(), block().item.spec.pads.size());
 
-        // Edited again without a change to the file: the kept reading, at once, and no job.
+        // Edited again without a change to the file: the kept reading at once, and a look at its files beside the
+        // window that finds them unchanged and keeps it.
+        BlockSourceReadings& readings = graphics->getBlockReadings();
+        const BlockSource source = sourceOf(each.kind, each.file);
         edit();
         EXPECT_TRUE(showsAsRead(each.kind, each.file));
-        EXPECT_EQ(jobs->started(), before + 1);
+        EXPECT_EQ(jobs->started(), before + 2);
+        // One look at a source at a time.
+        const BlockSourceReadings::Reading kept = readings.readingFor(source);
+        EXPECT_EQ(jobs->started(), before + 2);
+        jobs->runAll();
+        QTRY_VERIFY(!readings.isReading(source));
+        EXPECT_EQ(readings.readingFor(source), kept);
+        jobs->runAll();
+        QTRY_VERIFY(!readings.isReading(source));
 
-        // The file rewritten: read again in the background, and the new pins once it is there.
+        // The file rewritten: the old pins until the look beside the window has read it again, then the new ones.
         const std::vector<std::string> old = pins(block().item);
         writeSource(each.file, each.rewritten);
         edit();
-        EXPECT_EQ(jobs->started(), before + 2);
-        EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
-        EXPECT_TRUE(block().item.spec.pads.empty());
+        EXPECT_EQ(pins(block().item), old);
+        EXPECT_EQ(jobs->jobs.size(), 1u);
         jobs->runAll();
         QTRY_VERIFY(showsAsRead(each.kind, each.file));
         EXPECT_NE(pins(block().item), old);
@@ -222,20 +242,22 @@ TEST_F(BlockSourceReadingsTest, WhatKeepsALargeSourceFromGivingPinsArrivesAsTheB
     }
 }
 
-// A source that could not be read is read again once it is there; when it is large, in the background.
-TEST_F(BlockSourceReadingsTest, ASourceThatComesLaterIsReadInTheBackgroundWhenItIsLarge) {
+// A source that could not be read is read again once it is there.
+TEST_F(BlockSourceReadingsTest, ASourceThatComesLaterIsReadOnceItIsThere) {
     for (const BlockCase& each : blockCases()) {
-        SCOPED_TRACE(each.kind);
-        openBlock(each.kind, std::string("later_") + each.file);
-        EXPECT_NE(block().item.error.find("No such file"), std::string::npos) << block().item.error;
+        SCOPED_TRACE(each.file);
+        const std::string file = std::string("later_") + each.file;
+        openBlock(each.kind, file);
+        jobs->runAll();
+        QTRY_VERIFY(block().item.error.find("No such file") != std::string::npos);
         const std::size_t before = jobs->started();
 
-        writeSource(std::string("later_") + each.file, each.source);
+        writeSource(file, each.source);
         edit();
         EXPECT_EQ(jobs->started(), before + 1);
-        EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
+        EXPECT_NE(block().item.error.find("No such file"), std::string::npos) << block().item.error;
         jobs->runAll();
-        QTRY_VERIFY(showsAsRead(each.kind, std::string("later_") + each.file));
+        QTRY_VERIFY(showsAsRead(each.kind, file));
         EXPECT_FALSE(block().item.spec.pads.empty());
     }
 }
@@ -244,18 +266,20 @@ TEST_F(BlockSourceReadingsTest, ASourceThatComesLaterIsReadInTheBackgroundWhenIt
 // reading is shown at once, and made again.
 TEST_F(BlockSourceReadingsTest, AReadingOfAFileJustWrittenIsShownAndMadeAgain) {
     const BlockCase each = blockCases().front();
+    BlockSourceReadings& readings = graphics->getBlockReadings();
+    const BlockSource source = sourceOf(each.kind, each.file);
     ostrel_test::writeFile(project / each.file, each.source);
     openBlock(each.kind, each.file);
     jobs->runAll();
     QTRY_VERIFY(showsAsRead(each.kind, each.file));
+    const BlockSourceReadings::Reading first = readings.readingFor(source);
 
     edit();
     EXPECT_TRUE(showsAsRead(each.kind, each.file));
-    EXPECT_EQ(jobs->started(), 2u);
     jobs->runAll();
-    QTRY_VERIFY(!graphics->getBlockReadings().isReading(
-        BlockSource{ostrel::BlockLanguage::C, (project / each.file).string(), project.str()}));
+    QTRY_VERIFY(!readings.isReading(source));
     EXPECT_TRUE(showsAsRead(each.kind, each.file));
+    EXPECT_NE(readings.readingFor(source), first);
 }
 
 TEST_F(BlockSourceReadingsTest, ASelectedBlockStaysSelectedWhenItsPinsArrive) {
@@ -273,11 +297,9 @@ TEST_F(BlockSourceReadingsTest, ASelectedBlockStaysSelectedWhenItsPinsArrive) {
     EXPECT_TRUE(move.isWidgetSelected("B1"));
 }
 
-// A source of a few lines is read at once only while what its includes bring in and what its macros make is small too:
-// each file's size is looked at before it is read, each time it is brought in, the text of each macro's use is counted
-// as it is made, and the source is read beside the window once they come to more than a frame's reading. The pins,
-// or the refusal, are the same either way.
-TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesOrMacrosBringInMuchIsReadBesideTheWindow) {
+// Sources of a few lines that bring in far more than they hold, through their includes or their macros, are read
+// beside the window as any other: the pins, or the refusal, are those a synchronous read gives.
+TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesOrMacrosBringInMuchGivesWhatASynchronousReadGives) {
     const std::string reserved = "input clk, input prop, input phy_clk, input phy_update, input [23:0] dt, input reset";
     const std::string megabyte = "/*" + std::string(std::size_t{1} << 20, 'c') + "*/\n";
     const std::string kilobyte = "/*" + std::string(std::size_t{1} << 10, 'c') + "*/\n";
@@ -292,61 +314,53 @@ TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesOrMacrosBringInMuchIsRe
         const char* file;
         std::string source;
         std::vector<std::pair<std::string, std::string>> headers;
-        bool readAtOnce;
     };
     const std::vector<Case> cases = {
         {"C over a large header",
          "CBlock",
          "big.c",
          "#include \"big.h\"\ntypedef enum { SPEED } AnalogInputs;\n",
-         {{"big.h", megabyte}},
-         false},
+         {{"big.h", megabyte}}},
         {"Verilog over a large header",
          "Block",
          "big.v",
          "`include \"big.vh\"\nmodule pi(input [31:0] error, output [31:0] command, " + reserved + ");\nendmodule\n",
-         {{"big.vh", megabyte}},
-         false},
+         {{"big.vh", megabyte}}},
         {"a small header over a large one",
          "CBlock",
          "nested.c",
          "#include \"outer.h\"\ntypedef enum { SPEED } AnalogInputs;\n",
-         {{"outer.h", "#include \"inner.h\"\n"}, {"inner.h", megabyte}},
-         false},
+         {{"outer.h", "#include \"inner.h\"\n"}, {"inner.h", megabyte}}},
         {"a header brought in four times",
          "CBlock",
          "again.c",
          "#include \"notes.h\"\n#include \"notes.h\"\n#include \"notes.h\"\n#include \"notes.h\"\n"
          "typedef enum { SPEED } AnalogInputs;\n",
-         {{"notes.h", twentyKilobytes}},
-         false},
+         {{"notes.h", twentyKilobytes}}},
         {"small headers",
          "CBlock",
          "small.c",
          "#include \"one.h\"\n#include \"two.h\"\ntypedef enum { SPEED, LOAD } AnalogInputs;\n",
-         {{"one.h", kilobyte}, {"two.h", kilobyte}},
-         true},
-        {"C macros that double 19 times", "CBlock", "double19.c", doubling_macros::cSource(19, ""), {}, false},
+         {{"one.h", kilobyte}, {"two.h", kilobyte}}},
+        {"C macros that double 19 times", "CBlock", "double19.c", doubling_macros::cSource(19, ""), {}},
         // Macros that a condition evaluates make text as well.
         {"C macros that double 19 times, in a condition too",
          "CBlock",
          "tested19.c",
          doubling_macros::cSource(19, "", true),
-         {},
-         false},
+         {}},
         // Read beside the window, the reading is refused for them, as a reading at once would be.
-        {"C macros that double 20 times", "CBlock", "double20.c", doubling_macros::cSource(20, "x"), {}, false},
-        {"Verilog macros that double 20 times", "Block", "double20.v", doubling_macros::verilogSource(20), {}, false},
-        {"C macros that double 8 times", "CBlock", "double8.c", doubling_macros::cSource(8, "", true), {}, true},
-        {"Verilog macros that double 8 times", "Block", "double8.v", doubling_macros::verilogSource(8), {}, true},
+        {"C macros that double 20 times", "CBlock", "double20.c", doubling_macros::cSource(20, "x"), {}},
+        {"Verilog macros that double 20 times", "Block", "double20.v", doubling_macros::verilogSource(20), {}},
+        {"C macros that double 8 times", "CBlock", "double8.c", doubling_macros::cSource(8, "", true), {}},
+        {"Verilog macros that double 8 times", "Block", "double8.v", doubling_macros::verilogSource(8), {}},
         // Each use whose arguments are never closed looks through the rest of the text for them.
         {"Verilog macro uses whose arguments are never closed",
          "Block",
          "open.v",
          "`define M(a) a\nmodule pi(input [31:0] error, output [31:0] command, " + reserved + ");\n" + unclosedUses +
              "\nendmodule\n",
-         {},
-         false},
+         {}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
@@ -356,12 +370,6 @@ TEST_F(BlockSourceReadingsTest, ASmallSourceWhoseIncludesOrMacrosBringInMuchIsRe
         writeSource(each.file, each.source);
         const std::size_t before = jobs->started();
         openBlock(each.kind, each.file);
-        if (each.readAtOnce) {
-            EXPECT_EQ(jobs->started(), before);
-            EXPECT_TRUE(showsAsRead(each.kind, each.file));
-            EXPECT_FALSE(block().item.spec.pads.empty());
-            continue;
-        }
         EXPECT_EQ(jobs->started(), before + 1);
         EXPECT_EQ(block().item.error, BlockPainter::kReadingSource);
         EXPECT_TRUE(block().item.spec.pads.empty());

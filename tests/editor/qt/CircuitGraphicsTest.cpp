@@ -288,6 +288,8 @@ TEST_F(CircuitGraphicsTest, EveryKindIsDrawnAsAPaintBeforeItsUpdateWouldHaveDraw
         painter->paint();
         factory.updateItemSpec(reference, ProjectSpec{});
         painter->paint();
+        // A block's source is read beside the window: its drawing follows once the reading is there.
+        QTRY_VERIFY_WITH_TIMEOUT(widget->item == reference, 60000);
         EXPECT_EQ(widget->item, reference) << reference.spec.typeName;
         painter->erase();
     }

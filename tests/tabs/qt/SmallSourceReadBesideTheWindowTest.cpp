@@ -1,7 +1,7 @@
 // A circuit is shown whose block names a source that is not there yet. Then the source comes, a few hundred bytes that
 // bring in far more than they hold (four large generated headers it includes, or macros that double again and again),
-// and the user edits the circuit: the window keeps answering while the source is read, the block says that it is
-// being read meanwhile, and it gets its pins once read.
+// and the user edits the circuit: the window keeps answering while the source is looked at and read beside it, the
+// block says what it knew meanwhile, and it gets its pins once read.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -168,8 +168,14 @@ TEST_P(SmallSourceReadBesideTheWindowTest, TheWindowAnswersWhileTheBlocksSourceI
     std::printf("[ window ] longest wait while the block's source was read: %lld ms, of which it ran %lld ms\n",
                 static_cast<long long>(longest.count()), static_cast<long long>(ticks.longestGapRunning().count()));
     EXPECT_LT(longest, kWindowBound) << "the block's source was read on the window's thread";
-    // Meanwhile the block said that its source was being read; then it has its pins and no message.
-    EXPECT_EQ(messages, (std::vector<std::string>{BlockPainter::kReadingSource, ""}));
+    // Meanwhile the block said what it last knew of its source, or that it was being read; then it has its pins and
+    // no message.
+    EXPECT_EQ(messages.back(), "");
+    for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+        EXPECT_TRUE(messages[i] == BlockPainter::kReadingSource ||
+                    messages[i].find("No such file") != std::string::npos)
+            << messages[i];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, SmallSourceReadBesideTheWindowTest, testing::ValuesIn(cases()),

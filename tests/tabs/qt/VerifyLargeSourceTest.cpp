@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -188,9 +190,18 @@ TEST_P(VerifyLargeSourceTest, TheWindowAnswersWhileVerifyWaitsForTheSourceAndThe
     EXPECT_EQ(expected.size(), 4u); // the three pins of the block unconnected, and no ground
     EXPECT_TRUE(core.accessories.messages.empty());
 
-    // Unchanged since, the source is not read again: Verify answers at once.
+    // Unchanged since, Verify waits only for a look at the source's files beside the window, and checks again.
+    std::vector<QPointer<TileMessage>> shown(tab->getTileColumn().tiles.begin(), tab->getTileColumn().tiles.end());
     ASSERT_NO_FATAL_FAILURE(pressVerify());
-    EXPECT_TRUE(jobs->jobs.empty());
+    EXPECT_EQ(jobs->jobs.size(), 1u);
+    EXPECT_EQ(tileTexts(), expected);
+    jobs->runAll();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return tileTexts().size() == expected.size() &&
+                   std::all_of(shown.begin(), shown.end(), [](const QPointer<TileMessage>& tile) { return !tile; });
+        },
+        30000));
     EXPECT_EQ(tileTexts(), expected);
 }
 

@@ -3,6 +3,7 @@
 // circuit is shown around the origin at zoom 1.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -21,6 +22,7 @@
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "support/AppCoreHarness.h"
+#include "support/qt/HeldBlockReadingJobs.h"
 #include "tabs/qt/CircuitTabOnScreen.h"
 
 // Named: the unity build puts this file beside others with helpers of the same names.
@@ -187,6 +189,44 @@ TEST_P(ZoomFitOnScreenTest, TheFirstFitAndControlFShowEveryItemWhole) {
         [this] { return GetParam().blocks.empty() ? view()->getZoom() == 1.0 : everyItemShownWhole(); }, 10000));
     expectFitted("control-f");
     EXPECT_EQ(tab->getEditor()->getState().mode, 0);
+}
+
+// The blocks' sources are read beside the window, and here held back as the tab opens: the first fit waits for them,
+// so that it fits the blocks as they are drawn once read, not as they stood bare.
+TEST_P(ZoomFitOnScreenTest, TheFirstFitWaitsForTheBlocksSources) {
+    if (GetParam().blocks.empty()) {
+        GTEST_SKIP() << "no block to read";
+    }
+    auto jobs = std::make_shared<HeldBlockReadingJobs>();
+    std::unique_ptr<QtCircuitTab> opened = openTab();
+    opened->getGraphics()->getBlockReadings().setExecutor(jobs);
+    tab = std::move(opened);
+    ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(*root(), QSize(1200, 800)));
+    // The board is shown and the clock runs well past the fit's delay while the sources are held.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            assets.advance(20);
+            return !tab->isReadingSpec() && !jobs->jobs.empty();
+        },
+        30000));
+    assets.advance(1000);
+    QApplication::processEvents();
+    EXPECT_EQ(tab->getEditor()->getCurrentController(), nullptr) << "the board was fitted before its blocks were read";
+
+    jobs->runAll();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            assets.advance(20);
+            jobs->runAll(); // the looks that the readings' arrival starts
+            return tab->getEditor()->getCurrentController() != nullptr;
+        },
+        30000));
+    QApplication::processEvents();
+    ASSERT_TRUE(window_ticks::waitForPicture(*root()));
+    for (const Placed& placed : GetParam().blocks) {
+        ASSERT_EQ(tab->getGraphics()->getWidgetByName(placed.name)->item.spec.pads.size(), 24u);
+    }
+    expectFitted("opened-once-read");
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, ZoomFitOnScreenTest, testing::ValuesIn(cases()),

@@ -11,6 +11,7 @@
 
 void VerifyEditorController::start(EditorState) {
     if (!waitingForSource) {
+        sourcesLookedSince = graphics.getBlockReadings().nextLook();
         check();
     }
     if (adapter != nullptr) {
@@ -43,9 +44,9 @@ void VerifyEditorController::showFindings(const ProjectSpec* spec, const std::st
     }
     bool missing = false;
     const std::vector<ostrel_algo::CircuitMessage> messages =
-        verifyDrawnCircuit(graphics, *spec, graphics.specUpdateFromReadings(missing));
+        verifyDrawnCircuit(graphics, *spec, graphics.specUpdateFromReadings(sourcesLookedSince, missing));
     if (missing) {
-        // A large block source is read beside the window; the window never reads one itself.
+        // Block sources are read, and their files looked at, beside the window; the window never reads one itself.
         waitingForSource = true;
         graphics.whenNextSourceRead([this, alive = lifetime.watch()] {
             if (!alive.expired()) {

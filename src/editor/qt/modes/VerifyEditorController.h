@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,10 @@ private:
     DesignEditorBase* editor = nullptr;
     // A press while a check waits asks for nothing more: that check shows the circuit as drawn when it runs.
     bool waitingForSpec = false;
-    // Likewise while a block source is read for the check.
+    // Likewise while a block source is read, or its files looked at, for the check.
     bool waitingForSource = false;
+    // The check uses block readings that were true of their files after the user asked for it.
+    std::uint64_t sourcesLookedSince = 0;
     // The tiles of the last check's findings; they go when the circuit changes or the user closes them.
     std::vector<QPointer<TileMessage>> findings;
     // Last, so that a spec arriving once the mode is gone reaches nothing of it.

@@ -78,11 +78,22 @@ void QtCircuitTab::showCircuit(const std::shared_ptr<Circuit>& circuit, const Pr
     boardRow->show();
     editor->updateDesign(circuit, false);
     // Guarded: a tab closed within the delay is never reached.
-    assets->executeAfter(100, alive, [this]() {
-        if (editor) {
-            editor->setState({3, 0});
-        }
-    });
+    assets->executeAfter(100, alive, [this]() { fitOnceRead(); });
+}
+
+void QtCircuitTab::fitOnceRead() {
+    if (!editor) {
+        return;
+    }
+    if (graphics->getBlockReadings().readsAny()) {
+        graphics->whenNextSourceRead([this, alive = alive.watch()] {
+            if (!alive.expired()) {
+                fitOnceRead();
+            }
+        });
+        return;
+    }
+    editor->setState({3, 0});
 }
 
 bool QtCircuitTab::isReadingSpec() const {

@@ -31,7 +31,8 @@ class UIGraphicsAccesoryBuilder;
 
 // The tab in which a circuit is edited: tool bar above the board, the component library floating over the board's
 // left, the message tiles over its right; it builds and owns the whole editing stack. Opening a circuit normalises
-// its wires for display but saves nothing; the view is fitted to the items shortly after. The items are made from
+// its wires for display but saves nothing; the view is fitted to the items shortly after, once their blocks have
+// been read. The items are made from
 // the project's spec: while it is read in the background, the tab says so in place of the tool bar and the board.
 class QtCircuitTab : public QtDesignTab<Circuit, DesignBoardCanvas, CircuitGraphics, MoveEditorController,
                                         CircuitEditor, CircuitEditorAdapter, CircuitToolBarController> {
@@ -59,6 +60,8 @@ protected:
 private:
     // Makes the circuit's items from the spec and shows the tool bar and the board in place of the note.
     void showCircuit(const std::shared_ptr<Circuit>& circuit, const ProjectSpec& spec);
+    // Fits the view to the items once their blocks' sources, read beside the window, have given them their size.
+    void fitOnceRead();
 
     // Shown while the spec is read; gone once the board shows.
     QPointer<QLabel> readingNote;
