@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "core/SystemErrorText.h"
-#include "core/system/BackgroundPriority.h"
 #include "model/sources/BlockSourceReader.h"
 
 namespace {
@@ -27,8 +26,10 @@ ostrel::BlockSourceReading readSafely(const BlockSource& source) {
     }
 }
 
-// The readings' own pool, so that lowering its threads slows nothing else (the toolkit's shared pool loads icons).
-// It belongs to the application object, which waits for its jobs when it goes.
+// The readings' own pool, so that a long reading holds up nothing else (the toolkit's shared pool loads icons). Its
+// threads keep the window's priority: one lowered below it, held back on a busy machine while it holds a lock that the
+// window then wants too (the process's memory map, as it maps or gives back memory), kept the window waiting for
+// 100 ms at a time. It belongs to the application object, which waits for its jobs when it goes.
 QThreadPool& readingPool() {
     static QPointer<QThreadPool> pool;
     if (pool.isNull()) {
@@ -40,16 +41,7 @@ QThreadPool& readingPool() {
 } // namespace
 
 void PooledBlockReadingExecutor::execute(std::function<void()> job) {
-    readingPool().start([job = std::move(job)] {
-        // Below the window, so that a loaded machine still gives the window a processor as soon as it has work. Once
-        // per thread of the pool: only readings run there.
-        thread_local bool lowered = false;
-        if (!lowered) {
-            lowerThisThreadBelowTheWindow();
-            lowered = true;
-        }
-        job();
-    });
+    readingPool().start(std::move(job));
 }
 
 // Shared by the readings and their jobs: a job hands its reading over only while the readings live.

@@ -12,7 +12,7 @@
 
 #include "model/sources/BlockSourceReading.h"
 
-// Where the readings of large block sources run, one job each.
+// Where the readings of block sources run, one job each.
 class BlockReadingExecutor {
 public:
     virtual ~BlockReadingExecutor() = default;
@@ -20,7 +20,7 @@ public:
     virtual void execute(std::function<void()> job) = 0;
 };
 
-// A pool of threads of the readings' own, below the window's priority. A job still running when its editor closes
+// A pool of threads of the readings' own. A job still running when its editor closes
 // finishes there, its reading dropped; the application object waits for the pool when it goes.
 class PooledBlockReadingExecutor final : public BlockReadingExecutor {
 public:
