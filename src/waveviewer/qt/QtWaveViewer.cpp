@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "core/Logger.h"
+#include "core/system/UsableProcessors.h"
 #include "ui/ContextMenuRequest.h"
-#include "waveviewer/levels/FrameWorkers.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/lanes/LanePaintBatch.h"
 
@@ -76,7 +76,10 @@ QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& 
       contentLayout(new QVBoxLayout(contentWidget)), trailingLayout(new QVBoxLayout(trailingWidget)),
       scrollArea(new QScrollArea()), timeLane(manager, xAxis, deferRulerLabels),
       cursorController(manager, xAxis.get(), &timeLane),
-      dragController(lanesLayout.data(), theme::colourText(manager, "highlight_background")) {
+      dragController(lanesLayout.data(), theme::colourText(manager, "highlight_background")),
+      stepFrames_(std::min(3u, usableProcessors() - 1), [](std::function<void()> late) {
+          QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(late), Qt::QueuedConnection);
+      }) {
     for (QVBoxLayout* layout : {rootLayout.data(), lanesLayout.data(), contentLayout.data(), trailingLayout.data()}) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -266,9 +269,8 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
             assetManager->executeAfter(0, lifetime, [this] { refreshResized(); });
         }
     };
-    if (pages_) {
-        takeOverFrames(*added);
-    }
+    // Every frame of the lane passes through the viewer, which knows which lanes are being made beside the window.
+    takeOverFrames(*added);
     if (added->view) {
         added->view->unreadable = [this] { return unreadable && unreadable(); };
         added->view->beforePaint = [this, added] {
@@ -308,9 +310,6 @@ void QtWaveViewer::readPagesFrom(std::shared_ptr<const LeasedMapping> mapping) {
         [](std::function<void()> shown) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(shown), Qt::QueuedConnection);
         });
-    for (const auto& lane : waveLanes) {
-        takeOverFrames(*lane);
-    }
 }
 
 void QtWaveViewer::takeOverFrames(WaveLane& lane) {
@@ -327,7 +326,7 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
     std::vector<WaveLane*> now;
     for (WaveLane* lane : lanes) {
         // Its waves are being made off the window's thread: made again, for the view as it then stands, afterwards.
-        if (std::find(offThread_.begin(), offThread_.end(), lane) != offThread_.end()) {
+        if (beingMade(lane)) {
             waitForPages(*lane);
             continue;
         }
@@ -348,9 +347,53 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
             return;
         }
     }
-    FrameWorkers::shared().run(now.size(), [&now](std::size_t k) { now[k]->prepareWaves(); });
+    std::vector<std::function<void()>> jobs;
     for (WaveLane* lane : now) {
-        lane->applyWaves();
+        jobs.push_back(lane->preparation());
+    }
+    // A lane a worker still makes once the window has waited its while is shown when it is made; the others now.
+    const std::vector<bool> made =
+        stepFrames_.run(std::move(jobs), [this, guard = lifetime.watch(), now](std::size_t k) {
+            if (guard.lock()) {
+                showLateFrame(now[k]);
+            }
+        });
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        if (made[k]) {
+            now[k]->applyWaves();
+        } else {
+            late_.push_back(now[k]);
+        }
+    }
+}
+
+bool QtWaveViewer::beingMade(const WaveLane* lane) const {
+    return std::find(offThread_.begin(), offThread_.end(), lane) != offThread_.end() ||
+           std::find(late_.begin(), late_.end(), lane) != late_.end();
+}
+
+void QtWaveViewer::showLateFrame(WaveLane* lane) {
+    const auto at = std::find(late_.begin(), late_.end(), lane);
+    if (at == late_.end()) {
+        return;
+    }
+    late_.erase(at);
+    if (closing) {
+        return;
+    }
+    LanePaintBatch batch;
+    batch.hold(*lane);
+    lane->applyWaves();
+    // Asked for meanwhile: for its view as it now stands, unless frames read back from the disk will make it.
+    const auto asked = std::find(waiting_.begin(), waiting_.end(), lane);
+    if (asked == waiting_.end() || (pages_ && pages_->running())) {
+        return;
+    }
+    waiting_.erase(asked);
+    if (inSight(*lane)) {
+        refreshLanes({lane});
+    } else {
+        lane->markStale(false);
     }
 }
 
@@ -374,7 +417,14 @@ void QtWaveViewer::makeFramesOffThread() {
     if (!pages_ || pages_->running() || waiting_.empty() || closing) {
         return;
     }
-    offThread_ = stillInSight(waiting_);
+    // A lane a step's worker still makes stays asked for: it is made again once that is shown.
+    std::vector<WaveLane*> stillLate;
+    std::vector<WaveLane*> asked;
+    for (WaveLane* lane : waiting_) {
+        (std::find(late_.begin(), late_.end(), lane) != late_.end() ? stillLate : asked).push_back(lane);
+    }
+    offThread_ = stillInSight(asked);
+    waiting_ = std::move(stillLate);
     if (offThread_.empty()) {
         return;
     }

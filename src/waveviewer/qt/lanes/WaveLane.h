@@ -79,7 +79,7 @@ public:
     std::function<void(WaveLane&)> onResized;
     // Whether the lane is in sight, as the viewer that shows it tells; unset: always.
     std::function<bool()> inSight;
-    // Set by a viewer that makes its lanes' frames itself (see QtWaveViewer::readPagesFrom): refreshWaves hands the
+    // Set by a viewer that makes its lanes' frames itself (see QtWaveViewer::refreshLanes): refreshWaves hands the
     // lane to it. Unset: refreshWaves makes the frame at once.
     std::function<void(WaveLane&)> makeFrame;
     // What the waves read for the view aimed at (aimWaves).
