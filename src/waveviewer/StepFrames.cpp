@@ -13,8 +13,9 @@ namespace wave_viewer {
 namespace {
 
 // The caller waits for the lanes of others up to this many times what its own lanes took, beyond its patience: a
-// worker's lane costs about what one of the caller's does.
-constexpr int kOwnShares = 4;
+// worker took its lanes as the caller took its own, and they cost about the same, so a worker that has not made its
+// lane by then stands still, and the caller makes the lane again sooner than the worker would.
+constexpr int kOwnShares = 1;
 
 } // namespace
 
@@ -22,13 +23,9 @@ constexpr int kOwnShares = 4;
 struct StepFrames::Round {
     std::vector<std::function<void()>> jobs;
     std::function<void(const std::function<void()>&)> onWorker;
-    std::function<void(std::size_t)> late;
-    Post post;
     std::vector<bool> made;
     std::size_t next = 0;
     std::size_t unmade = 0;
-    // Whether the caller still waits for the jobs: after that, each job made is told through `late`.
-    bool waiting = true;
     std::condition_variable done;
 };
 
@@ -39,12 +36,11 @@ struct StepFrames::Shared {
     bool stopping = false;
 };
 
-StepFrames::StepFrames(unsigned threads, Post post, std::chrono::milliseconds patience)
-    : threads_(threads), patience_(patience), post_(std::move(post)), shared_(std::make_shared<Shared>()) {}
+StepFrames::StepFrames(unsigned threads, std::chrono::milliseconds patience)
+    : threads_(threads), patience_(patience), shared_(std::make_shared<Shared>()) {}
 
 StepFrames::~StepFrames() {
     {
-        // Under the lock: no late job is told after this.
         const std::lock_guard<std::mutex> lock(shared_->mutex);
         shared_->stopping = true;
         shared_->current = nullptr;
@@ -71,7 +67,7 @@ void StepFrames::start() {
     }
 }
 
-std::vector<bool> StepFrames::run(std::vector<std::function<void()>> jobs, std::function<void(std::size_t)> late) {
+std::vector<bool> StepFrames::run(std::vector<std::function<void()>> jobs) {
     const std::size_t count = jobs.size();
     if (count > 1 && workers_.empty()) {
         start();
@@ -88,8 +84,6 @@ std::vector<bool> StepFrames::run(std::vector<std::function<void()>> jobs, std::
     auto round = std::make_shared<Round>();
     round->jobs = std::move(jobs);
     round->onWorker = onWorker;
-    round->late = std::move(late);
-    round->post = post_;
     round->made.assign(count, false);
     round->unmade = count;
     std::unique_lock<std::mutex> lock(shared_->mutex);
@@ -111,7 +105,6 @@ std::vector<bool> StepFrames::run(std::vector<std::function<void()>> jobs, std::
     }
     const auto own = std::chrono::steady_clock::now() - began;
     round->done.wait_for(lock, patience_ + kOwnShares * own, [&] { return round->unmade == 0; });
-    round->waiting = false;
     return round->made;
 }
 
@@ -127,7 +120,7 @@ void StepFrames::work(const std::shared_ptr<Shared>& shared) {
         const std::shared_ptr<Round> round = shared->current;
         const std::size_t k = round->next++;
         std::function<void()> job = std::move(round->jobs[k]);
-        // A job that fails leaves its lane with its last drawing.
+        // A job that throws counts as made: its lane keeps its last drawing.
         unlocked_job::runUnlocked(lock, job, [&round](const std::function<void()>& own) {
             if (round->onWorker) {
                 round->onWorker(own);
@@ -137,11 +130,7 @@ void StepFrames::work(const std::shared_ptr<Shared>& shared) {
         });
         round->made[k] = true;
         --round->unmade;
-        if (round->waiting) {
-            round->done.notify_all();
-        } else if (!shared->stopping && round->late) {
-            round->post([late = round->late, k] { late(k); });
-        }
+        round->done.notify_all();
     }
 }
 

@@ -15,28 +15,25 @@ namespace wave_viewer {
 // middle of a lane for seconds (its processor given to others, a page the system must bring back, a lock of the
 // system's held by a thread that waits its turn behind them); the window would wait with it, and the whole wave area
 // stay undrawn. So once the window's thread has no lane left to take, it waits for those under way elsewhere only
-// about as long as it took for its own: the step then shows the lanes made, and each lane still under way follows once
-// it is made.
+// about as long as it took for its own, and tells its caller which are still under way: the caller makes those again
+// itself, and the step shows every lane made for it. What a late worker makes is dropped.
 //
-// Going, it waits for nothing: a lane under way ends on its worker, owning what it reads, and is told to no one; the
-// worker is joined off the owner's thread (see finishing_threads).
+// Going, it waits for nothing: a lane under way ends on its worker, owning what it reads and makes; the worker is
+// joined off the owner's thread (see finishing_threads).
 class StepFrames {
 public:
-    // Runs a function on the window's thread on a later turn; called from a worker.
-    using Post = std::function<void(std::function<void()>)>;
-
     // `threads` beside the caller's, started at the first step of more than one lane; `patience`: how long the caller
-    // waits for the lanes of others at least, beyond a few times what its own took.
-    StepFrames(unsigned threads, Post post, std::chrono::milliseconds patience = std::chrono::milliseconds(100));
+    // waits for the lanes of others at least, beyond what its own took.
+    explicit StepFrames(unsigned threads, std::chrono::milliseconds patience = std::chrono::milliseconds(20));
     ~StepFrames();
     StepFrames(const StepFrames&) = delete;
     StepFrames& operator=(const StepFrames&) = delete;
 
     // Runs every job once, on a worker or here, whichever takes it first, and returns once each is made, or once this
-    // thread has no job left to take and has waited its patience for the others: whether each job is made. For each
-    // job made only after that, `late(k)` is posted once it is. A job owns what it reads; one that throws counts as
-    // made. One caller at a time.
-    std::vector<bool> run(std::vector<std::function<void()>> jobs, std::function<void(std::size_t)> late);
+    // thread has no job left to take and has waited its patience for the others: whether each job is made. A job not
+    // made is still under way on a worker, which drops it when it ends, so a job owns what it reads and what it makes.
+    // A job that throws counts as made. One caller at a time.
+    std::vector<bool> run(std::vector<std::function<void()>> jobs);
 
     // How a worker runs a job it took (here: at once); a test holds the workers' jobs with it.
     std::function<void(const std::function<void()>&)> onWorker;
@@ -54,7 +51,6 @@ private:
 
     const unsigned threads_;
     const std::chrono::milliseconds patience_;
-    Post post_;
     std::shared_ptr<Shared> shared_;
     std::vector<Worker> workers_;
 };

@@ -1,5 +1,5 @@
 // The workers that make a step's lanes beside the window's thread: the window waits for a lane a worker stands still
-// in only its while, and the lane is told once it is made.
+// in only its while, and is told which lanes are still under way, to make them again itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,39 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using wave_viewer::StepFrames;
-
-// What the workers post to the window's thread, kept to be run by the test.
-struct Posted {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::function<void()>> calls;
-
-    StepFrames::Post post() {
-        return [this](std::function<void()> call) {
-            const std::lock_guard<std::mutex> lock(mutex);
-            calls.push_back(std::move(call));
-            changed.notify_all();
-        };
-    }
-    bool waitFor(std::size_t count) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 30s, [&] { return calls.size() >= count; });
-    }
-    std::size_t size() {
-        const std::lock_guard<std::mutex> lock(mutex);
-        return calls.size();
-    }
-    void runAll() {
-        std::vector<std::function<void()>> now;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            now.swap(calls);
-        }
-        for (const auto& call : now) {
-            call();
-        }
-    }
-};
 
 // Workers that stand still in their jobs until let go, as a worker does whose processor the machine gives to others.
 struct HeldWorkers {
@@ -85,8 +52,7 @@ struct HeldWorkers {
 };
 
 TEST(StepFrames, MakesEveryLaneOnceBeforeItReturnsWhenNoWorkerStandsStill) {
-    Posted posted;
-    StepFrames frames(3, posted.post());
+    StepFrames frames(3);
     for (const std::size_t count : {1u, 2u, 8u, 64u}) {
         SCOPED_TRACE(count);
         std::vector<std::atomic<int>> runs(count);
@@ -94,45 +60,42 @@ TEST(StepFrames, MakesEveryLaneOnceBeforeItReturnsWhenNoWorkerStandsStill) {
         for (std::size_t k = 0; k < count; ++k) {
             jobs.emplace_back([&runs, k] { ++runs[k]; });
         }
-        const std::vector<bool> made = frames.run(std::move(jobs), [](std::size_t) { ADD_FAILURE() << "told late"; });
+        const std::vector<bool> made = frames.run(std::move(jobs));
         ASSERT_EQ(made.size(), count);
         for (std::size_t k = 0; k < count; ++k) {
             EXPECT_TRUE(made[k]) << k;
             EXPECT_EQ(runs[k].load(), 1) << k;
         }
     }
-    EXPECT_EQ(posted.size(), 0u);
 }
 
-// A worker stands still in a lane: the caller makes every other lane, waits its while and returns; the lane is told
-// once, when it is made, and the next step is served meanwhile.
-TEST(StepFrames, ReturnsWithoutALaneAWorkerStandsStillInAndTellsItOnceItIsMade) {
-    Posted posted;
+// A worker stands still in a lane: the caller makes every other lane, waits its while and returns, telling which lanes
+// are still under way; the next step is served meanwhile, and a lane let go later ends on its worker, once.
+TEST(StepFrames, ReturnsWithoutALaneAWorkerStandsStillInAndSaysWhichItIs) {
     HeldWorkers workers;
-    StepFrames frames(3, posted.post(), 50ms);
+    StepFrames frames(3, 50ms);
     frames.onWorker = workers.hold();
     constexpr std::size_t kLanes = 8;
-    std::vector<std::atomic<int>> runs(kLanes);
+    auto runs = std::make_shared<std::vector<std::atomic<int>>>(kLanes);
     std::vector<std::function<void()>> jobs;
     for (std::size_t k = 0; k < kLanes; ++k) {
         // The caller's lanes wait until a worker holds one, so that one surely does.
-        jobs.emplace_back([&, k] {
+        jobs.emplace_back([&workers, runs, k] {
             workers.someHeld();
-            ++runs[k];
+            ++(*runs)[k];
         });
     }
-    std::vector<std::size_t> toldLate;
     const auto began = std::chrono::steady_clock::now();
-    const std::vector<bool> made = frames.run(std::move(jobs), [&toldLate](std::size_t k) { toldLate.push_back(k); });
+    const std::vector<bool> made = frames.run(std::move(jobs));
     const auto took = std::chrono::steady_clock::now() - began;
     EXPECT_LT(took, 20s) << "the caller waited for the worker that stood still";
     std::vector<std::size_t> notMade;
     for (std::size_t k = 0; k < kLanes; ++k) {
         if (!made[k]) {
             notMade.push_back(k);
-            EXPECT_EQ(runs[k].load(), 0) << k;
+            EXPECT_EQ((*runs)[k].load(), 0) << k;
         } else {
-            EXPECT_EQ(runs[k].load(), 1) << k;
+            EXPECT_EQ((*runs)[k].load(), 1) << k;
         }
     }
     ASSERT_FALSE(notMade.empty()) << "no lane was left to a worker";
@@ -141,26 +104,32 @@ TEST(StepFrames, ReturnsWithoutALaneAWorkerStandsStillInAndTellsItOnceItIsMade) 
     // Another step while those stand still: made by the caller alone.
     std::atomic<int> nextRuns{0};
     std::vector<std::function<void()>> next(4, [&nextRuns] { ++nextRuns; });
-    const std::vector<bool> nextMade = frames.run(std::move(next), [](std::size_t) {});
+    const std::vector<bool> nextMade = frames.run(std::move(next));
     EXPECT_EQ(nextRuns.load(), 4);
     EXPECT_EQ(nextMade, std::vector<bool>(4, true));
 
-    EXPECT_EQ(posted.size(), 0u);
     workers.release();
-    ASSERT_TRUE(posted.waitFor(notMade.size()));
-    posted.runAll();
-    std::sort(toldLate.begin(), toldLate.end());
-    EXPECT_EQ(toldLate, notMade);
-    for (const std::size_t k : notMade) {
-        EXPECT_EQ(runs[k].load(), 1) << k;
+    const auto ran = [&] {
+        for (const std::size_t k : notMade) {
+            if ((*runs)[k].load() != 1) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!ran() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        EXPECT_EQ((*runs)[k].load(), 1) << k;
     }
 }
 
-// Going while a worker stands still in a lane returns at once, and the lane, made later, is told to no one.
-TEST(StepFrames, GoesWithoutWaitingForALaneUnderWayAndTellsItToNoOne) {
-    Posted posted;
+// Going while a worker stands still in a lane returns at once; the lane ends on its worker, joined off this thread.
+TEST(StepFrames, GoesWithoutWaitingForALaneUnderWay) {
     HeldWorkers workers;
-    auto frames = std::make_unique<StepFrames>(3, posted.post(), 10ms);
+    auto frames = std::make_unique<StepFrames>(3, 10ms);
     frames->onWorker = workers.hold();
     auto ended = std::make_shared<std::atomic<int>>(0);
     std::vector<std::function<void()>> jobs;
@@ -170,7 +139,7 @@ TEST(StepFrames, GoesWithoutWaitingForALaneUnderWayAndTellsItToNoOne) {
             ++*ended;
         });
     }
-    frames->run(std::move(jobs), [](std::size_t) { ADD_FAILURE() << "a lane was told after its workers went"; });
+    frames->run(std::move(jobs));
     const auto began = std::chrono::steady_clock::now();
     frames.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
@@ -181,7 +150,6 @@ TEST(StepFrames, GoesWithoutWaitingForALaneUnderWayAndTellsItToNoOne) {
         std::this_thread::yield();
     }
     EXPECT_EQ(ended->load(), 8);
-    posted.runAll();
 }
 
 } // namespace

@@ -77,9 +77,7 @@ QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& 
       scrollArea(new QScrollArea()), timeLane(manager, xAxis, deferRulerLabels),
       cursorController(manager, xAxis.get(), &timeLane),
       dragController(lanesLayout.data(), theme::colourText(manager, "highlight_background")),
-      stepFrames_(std::min(3u, usableProcessors() - 1), [](std::function<void()> late) {
-          QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(late), Qt::QueuedConnection);
-      }) {
+      stepFrames_(std::min(3u, usableProcessors() - 1)) {
     for (QVBoxLayout* layout : {rootLayout.data(), lanesLayout.data(), contentLayout.data(), trailingLayout.data()}) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -269,8 +267,9 @@ void QtWaveViewer::addWaveLane(std::unique_ptr<WaveLane> lane) {
             assetManager->executeAfter(0, lifetime, [this] { refreshResized(); });
         }
     };
-    // Every frame of the lane passes through the viewer, which knows which lanes are being made beside the window.
-    takeOverFrames(*added);
+    if (pages_) {
+        takeOverFrames(*added);
+    }
     if (added->view) {
         added->view->unreadable = [this] { return unreadable && unreadable(); };
         added->view->beforePaint = [this, added] {
@@ -310,6 +309,9 @@ void QtWaveViewer::readPagesFrom(std::shared_ptr<const LeasedMapping> mapping) {
         [](std::function<void()> shown) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(shown), Qt::QueuedConnection);
         });
+    for (const auto& lane : waveLanes) {
+        takeOverFrames(*lane);
+    }
 }
 
 void QtWaveViewer::takeOverFrames(WaveLane& lane) {
@@ -326,7 +328,7 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
     std::vector<WaveLane*> now;
     for (WaveLane* lane : lanes) {
         // Its waves are being made off the window's thread: made again, for the view as it then stands, afterwards.
-        if (beingMade(lane)) {
+        if (std::find(offThread_.begin(), offThread_.end(), lane) != offThread_.end()) {
             waitForPages(*lane);
             continue;
         }
@@ -347,53 +349,20 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
             return;
         }
     }
+    std::vector<std::shared_ptr<WaveLane::Frame>> frames;
     std::vector<std::function<void()>> jobs;
     for (WaveLane* lane : now) {
-        jobs.push_back(lane->preparation());
+        frames.push_back(lane->planFrame());
+        jobs.push_back([frame = frames.back()] { frame->make(); });
     }
-    // A lane a worker still makes once the window has waited its while is shown when it is made; the others now.
-    const std::vector<bool> made =
-        stepFrames_.run(std::move(jobs), [this, guard = lifetime.watch(), now](std::size_t k) {
-            if (guard.lock()) {
-                showLateFrame(now[k]);
-            }
-        });
+    const std::vector<bool> made = stepFrames_.run(std::move(jobs));
     for (std::size_t k = 0; k < now.size(); ++k) {
-        if (made[k]) {
-            now[k]->applyWaves();
-        } else {
-            late_.push_back(now[k]);
+        // A worker stands still in it: made again here, for the step to show; the worker's is dropped.
+        if (!made[k]) {
+            frames[k] = now[k]->planFrame();
+            frames[k]->make();
         }
-    }
-}
-
-bool QtWaveViewer::beingMade(const WaveLane* lane) const {
-    return std::find(offThread_.begin(), offThread_.end(), lane) != offThread_.end() ||
-           std::find(late_.begin(), late_.end(), lane) != late_.end();
-}
-
-void QtWaveViewer::showLateFrame(WaveLane* lane) {
-    const auto at = std::find(late_.begin(), late_.end(), lane);
-    if (at == late_.end()) {
-        return;
-    }
-    late_.erase(at);
-    if (closing) {
-        return;
-    }
-    LanePaintBatch batch;
-    batch.hold(*lane);
-    lane->applyWaves();
-    // Asked for meanwhile: for its view as it now stands, unless frames read back from the disk will make it.
-    const auto asked = std::find(waiting_.begin(), waiting_.end(), lane);
-    if (asked == waiting_.end() || (pages_ && pages_->running())) {
-        return;
-    }
-    waiting_.erase(asked);
-    if (inSight(*lane)) {
-        refreshLanes({lane});
-    } else {
-        lane->markStale(false);
+        now[k]->showFrame(*frames[k]);
     }
 }
 
@@ -417,14 +386,7 @@ void QtWaveViewer::makeFramesOffThread() {
     if (!pages_ || pages_->running() || waiting_.empty() || closing) {
         return;
     }
-    // A lane a step's worker still makes stays asked for: it is made again once that is shown.
-    std::vector<WaveLane*> stillLate;
-    std::vector<WaveLane*> asked;
-    for (WaveLane* lane : waiting_) {
-        (std::find(late_.begin(), late_.end(), lane) != late_.end() ? stillLate : asked).push_back(lane);
-    }
-    offThread_ = stillInSight(asked);
-    waiting_ = std::move(stillLate);
+    offThread_ = stillInSight(waiting_);
     if (offThread_.empty()) {
         return;
     }

@@ -123,8 +123,6 @@ public:
     std::function<void()> readingPagesChanged;
     // The workers that make a step's lanes beside the window's thread (see StepFrames).
     wave_viewer::StepFrames& stepFrames() { return stepFrames_; }
-    // Whether a lane of a step is still being made beside the window's thread, to be shown once it is.
-    bool makingLate() const { return !late_.empty(); }
 
 private:
     // Last, so that it goes first: deferred calls of the viewer die with it.
@@ -147,14 +145,7 @@ private:
     void makeFramesOffThread();
     // Shows the frames made off the window's thread, and makes those asked for meanwhile.
     void showFramesMadeOffThread();
-    // Whether the lane's waves are being made off the window's thread (none of the window's own work touches them).
-    bool beingMade(const wave_viewer::WaveLane* lane) const;
-    // Shows the frame of a step's lane that a worker made after the step was shown, and makes it again if it was asked
-    // for meanwhile.
-    void showLateFrame(wave_viewer::WaveLane* lane);
     wave_viewer::StepFrames stepFrames_;
-    // Lanes of a step whose frames a worker still makes, after the step was shown without them.
-    std::vector<wave_viewer::WaveLane*> late_;
     std::unique_ptr<wave_viewer::FramePages> pages_;
     // Lanes whose frames wait for their pages, and those whose frames are being made off the window's thread (none of
     // the window's own work touches their waves meanwhile).

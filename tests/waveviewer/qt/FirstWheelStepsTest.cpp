@@ -62,6 +62,7 @@ struct StillWorkers {
     std::mutex mutex;
     std::condition_variable changed;
     int held = 0;
+    int ended = 0;
     bool letGo = false;
 
     void hold(QtWaveViewer& viewer) {
@@ -72,11 +73,17 @@ struct StillWorkers {
                 changed.wait_for(lock, 40s, [this] { return letGo; });
             }
             job();
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++ended;
         };
     }
     int heldSoFar() {
         const std::lock_guard<std::mutex> lock(mutex);
         return held;
+    }
+    bool allEnded() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return ended == held;
     }
     void release() {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -127,9 +134,9 @@ std::shared_ptr<Log> eightLaneLog() {
 } // namespace
 
 // The first wheel steps after a log opens, on a machine that a build keeps busy: the workers that make the lanes'
-// frames beside the window's thread stand still in the lanes they took. Each step is drawn at once all the same: the
-// window makes the other lanes, shows every lane in sight at the new zoom, and each lane a worker still makes follows
-// once it is made, exactly as the others.
+// frames beside the window's thread stand still in the lanes they took. Each step is drawn at once all the same, every
+// lane in sight exactly as the step asks: the window makes the lanes no worker took, and again those a worker stands
+// still in. Let go later, the workers change nothing that is shown.
 TEST(FirstWheelSteps, EachIsDrawnAtOnceWhileTheFrameWorkersStandStillOnABusyMachine) {
     const BusyLoops busy;
     std::shared_ptr<Log> log = eightLaneLog();
@@ -144,30 +151,46 @@ TEST(FirstWheelSteps, EachIsDrawnAtOnceWhileTheFrameWorkersStandStillOnABusyMach
     }
     // The lanes whose view the window shows: one of which it shows only the edge has no view to paint.
     const auto inSight = [&viewer] {
-        std::vector<WaveLane*> shownLanes;
-        for (const auto& lane : viewer.waveLanes) {
-            if (!lane->view->viewport()->visibleRegion().isEmpty()) {
-                shownLanes.push_back(lane.get());
+        std::vector<std::size_t> shownLanes;
+        for (std::size_t k = 0; k < viewer.waveLanes.size(); ++k) {
+            if (!viewer.waveLanes[k]->view->viewport()->visibleRegion().isEmpty()) {
+                shownLanes.push_back(k);
             }
         }
         return shownLanes;
     };
     ASSERT_GE(inSight().size(), 4u);
-    QWidget* port = inSight().front()->view->viewport();
+    QWidget* port = viewer.waveLanes[inSight().front()]->view->viewport();
+    // Every lane in sight draws its samples' range in each column of its view at the time lane's zoom.
+    const auto drawsEveryLaneRight = [&](const std::string& when) {
+        for (const std::size_t k : inSight()) {
+            WaveLane& lane = *viewer.waveLanes[k];
+            EXPECT_EQ(lane.view->zoomIndex, viewer.timeLane.getZoomIndex()) << "lane " << k << ", " << when;
+            if (const std::optional<std::string> wrong = waveviewer_test::columnsOtherwise(lane, log->signals[k])) {
+                ADD_FAILURE() << "lane " << k << ", " << when << ": " << *wrong;
+            }
+        }
+    };
 
-    bool leftToAWorker = false;
-    for (const int notches : {+1, +1, -1}) {
+    // In and out by turns, until a worker has taken a lane (the window may take all of them before a worker wakes)
+    // and a few steps have come after that.
+    int step = 0;
+    int stepsAfterAHold = 0;
+    while (stepsAfterAHold < 4 && step < 40) {
+        const int notches = step % 4 < 2 ? +1 : -1;
+        const std::string when = "step " + std::to_string(++step) + " (" + std::to_string(notches) + ")";
         painted.zoom.clear();
         const int zoomBefore = viewer.timeLane.getZoomIndex();
         const auto sent = std::chrono::steady_clock::now();
         mouse_input::turnWheel(port, QPointF(0.4 * port->width(), 0.5 * port->height()), notches);
         const int zoomAfter = viewer.timeLane.getZoomIndex();
         ASSERT_EQ(zoomAfter, zoomBefore + notches);
-        leftToAWorker = leftToAWorker || viewer.makingLate();
+        // What the window shows once the step is handled, before a worker is let go.
+        drawsEveryLaneRight(when);
         const bool drawn = QTest::qWaitFor(
             [&] {
-                for (WaveLane* lane : inSight()) {
-                    const auto at = painted.zoom.find(lane->view->viewport());
+                for (const std::size_t k : inSight()) {
+                    const auto at = painted.zoom.find(viewer.waveLanes[k]->view->viewport());
                     if (at == painted.zoom.end() || at->second != zoomAfter) {
                         return false;
                     }
@@ -176,26 +199,17 @@ TEST(FirstWheelSteps, EachIsDrawnAtOnceWhileTheFrameWorkersStandStillOnABusyMach
             },
             30000);
         const auto took = std::chrono::steady_clock::now() - sent;
-        EXPECT_TRUE(drawn) << "a lane in sight was not drawn at the step's zoom";
-        EXPECT_LT(took, 10s) << "the step was drawn only after "
+        EXPECT_TRUE(drawn) << "a lane in sight was not painted at the zoom of " << when;
+        EXPECT_LT(took, 10s) << when << " was painted only after "
                              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                              << " ms: the window waited for the workers that stood still";
+        stepsAfterAHold += workers.heldSoFar() > 0 ? 1 : 0;
     }
-    EXPECT_GT(workers.heldSoFar(), 0) << "no worker took a lane: nothing here stood still";
-    EXPECT_TRUE(leftToAWorker) << "every lane was made before the steps were drawn";
+    EXPECT_GT(workers.heldSoFar(), 0) << "no worker took a lane in " << step << " steps: nothing here stood still";
 
-    // Let go, the workers' lanes follow, drawn exactly as the others.
+    // Let go, the workers end the lanes they stood still in; what they made is not shown over the later steps.
     workers.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.makingLate(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&workers] { return workers.allEnded(); }, 30000));
     QCoreApplication::processEvents();
-    for (std::size_t k = 0; k < viewer.waveLanes.size(); ++k) {
-        WaveLane& lane = *viewer.waveLanes[k];
-        if (!viewer.inSight(lane)) {
-            continue;
-        }
-        EXPECT_EQ(lane.view->zoomIndex, viewer.timeLane.getZoomIndex()) << "lane " << k;
-        if (const std::optional<std::string> wrong = waveviewer_test::columnsOtherwise(lane, log->signals[k])) {
-            ADD_FAILURE() << "lane " << k << ": " << *wrong;
-        }
-    }
+    drawsEveryLaneRight("after the workers were let go");
 }
