@@ -101,12 +101,14 @@ TEST(StepFrames, ReturnsWithoutALaneAWorkerStandsStillInAndSaysWhichItIs) {
     ASSERT_FALSE(notMade.empty()) << "no lane was left to a worker";
     ASSERT_LE(notMade.size(), 3u);
 
-    // Another step while those stand still: made by the caller alone.
-    std::atomic<int> nextRuns{0};
-    std::vector<std::function<void()>> next(4, [&nextRuns] { ++nextRuns; });
+    // Another step while those stand still: the caller makes every lane but those a worker still free takes (and
+    // stands still in as well).
+    auto nextRuns = std::make_shared<std::atomic<int>>(0);
+    std::vector<std::function<void()>> next(4, [nextRuns] { ++*nextRuns; });
     const std::vector<bool> nextMade = frames.run(std::move(next));
-    EXPECT_EQ(nextRuns.load(), 4);
-    EXPECT_EQ(nextMade, std::vector<bool>(4, true));
+    const auto nextNotMade = static_cast<std::size_t>(std::count(nextMade.begin(), nextMade.end(), false));
+    EXPECT_EQ(static_cast<std::size_t>(nextRuns->load()), 4 - nextNotMade);
+    EXPECT_LE(notMade.size() + nextNotMade, 3u) << "a lane that no worker stood still in was left unmade";
 
     workers.release();
     const auto ran = [&] {
@@ -115,7 +117,7 @@ TEST(StepFrames, ReturnsWithoutALaneAWorkerStandsStillInAndSaysWhichItIs) {
                 return false;
             }
         }
-        return true;
+        return nextRuns->load() == 4;
     };
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (!ran() && std::chrono::steady_clock::now() < until) {
@@ -124,6 +126,7 @@ TEST(StepFrames, ReturnsWithoutALaneAWorkerStandsStillInAndSaysWhichItIs) {
     for (std::size_t k = 0; k < kLanes; ++k) {
         EXPECT_EQ((*runs)[k].load(), 1) << k;
     }
+    EXPECT_EQ(nextRuns->load(), 4);
 }
 
 // Going while a worker stands still in a lane returns at once; the lane ends on its worker, joined off this thread.

@@ -357,10 +357,14 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
     }
     const std::vector<bool> made = stepFrames_.run(std::move(jobs));
     for (std::size_t k = 0; k < now.size(); ++k) {
-        // A worker stands still in it: made again here, for the step to show; the worker's is dropped.
+        // A worker stands still in it: made again here, for the step to show; the worker's is dropped. One that fails
+        // leaves the lane with its last drawing, as on a worker.
         if (!made[k]) {
             frames[k] = now[k]->planFrame();
-            frames[k]->make();
+            try {
+                frames[k]->make();
+            } catch (...) {
+            }
         }
         now[k]->showFrame(*frames[k]);
     }

@@ -242,19 +242,18 @@ void ZoomableWave::make(Frame& frame) const {
     for (const auto& [level, k] : frame.toMake) {
         frame.made.emplace(std::make_pair(level, k), makeChunk(level, k, frame));
     }
+    frame.complete = true;
 }
 
 void ZoomableWave::show(Frame frame) {
+    if (!frame.unchanged && !frame.complete) {
+        return;
+    }
     viewWidth_ = frame.viewWidth;
     if (frame.unchanged) {
         return;
     }
-    windowFrom_ = frame.windowFrom;
-    windowTo_ = frame.windowTo;
-    columns_ = frame.columns;
-    if (frame.newWindow) {
-        shown_.clear();
-    }
+    // Planned against what is shown: each path not made is shown already.
     const ChunkChoice& choice = frame.choice;
     std::map<std::pair<int, int>, ShownChunk> chunks;
     for (const int k : {choice.left, choice.central, choice.right}) {
@@ -263,11 +262,15 @@ void ZoomableWave::show(Frame frame) {
             continue;
         }
         const auto made = frame.made.find(key);
-        const auto kept = shown_.find(key);
-        chunks.emplace(key, made != frame.made.end() ? std::move(made->second)
-                            : kept != shown_.end()   ? kept->second
-                                                     : makeChunk(choice.level, k, frame));
+        const auto kept = frame.newWindow ? shown_.end() : shown_.find(key);
+        if (made == frame.made.end() && kept == shown_.end()) {
+            return;
+        }
+        chunks.emplace(key, made != frame.made.end() ? std::move(made->second) : kept->second);
     }
+    windowFrom_ = frame.windowFrom;
+    windowTo_ = frame.windowTo;
+    columns_ = frame.columns;
     ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
     const struct {
         QGraphicsPathItem* item;

@@ -80,6 +80,7 @@ public:
         ColumnGrid columns;
         std::vector<std::pair<int, int>> toMake; // (level, chunk) of the paths to make
         std::map<std::pair<int, int>, ShownChunk> made;
+        bool complete = false; // every path asked for is made: one that failed shows nothing new
     };
     // refresh in three steps, so that the waves of several lanes are made side by side, and a frame that one thread is
     // late with can be made again on another: `plan` says what the view needs (the window's thread, or wherever
