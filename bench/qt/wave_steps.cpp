@@ -21,7 +21,8 @@
 //                                                  turns, each log written for its rounds
 //
 // Each line gives the first wheel step after the open and the first return to the full width apart as well: the
-// steps that find the least ready.
+// steps that find the least ready. With OSTREL_BENCH_SETTLE=MS in the environment, --steps takes the window MS after
+// the open is done (1000), while what the open left for later (the records of the tables of extremes) still runs.
 //
 //   bench_wave_steps --returns FILE LANES [RUNS] [SETTLE_MS] [WIDTHxHEIGHT] [steps]
 //                                                  the first return alone, in RUNS fresh processes (1): each shows the
@@ -735,7 +736,9 @@ std::optional<ShownWindow> windowOf(ShownLog& shown) {
 
 Run runOnce(const std::filesystem::path& file, std::size_t lanes, Held held) {
     Run run;
-    ShownLog shown(file, lanes, held);
+    // OSTREL_BENCH_SETTLE=MS: the first step that many ms after the open is done (1000), not once its leftovers ran.
+    const char* settleAfterOpen = std::getenv("OSTREL_BENCH_SETTLE");
+    ShownLog shown(file, lanes, held, settleAfterOpen != nullptr ? std::max(0, std::atoi(settleAfterOpen)) : 1000);
     const std::optional<ShownWindow> shownWindow = windowOf(shown);
     if (!shownWindow) {
         run.error = "the log was not shown";

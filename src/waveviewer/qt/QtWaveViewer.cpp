@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "core/Logger.h"
+#include "core/system/UsableProcessors.h"
 #include "ui/ContextMenuRequest.h"
-#include "waveviewer/levels/FrameWorkers.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "waveviewer/qt/lanes/LanePaintBatch.h"
 
@@ -76,7 +76,8 @@ QtWaveViewer::QtWaveViewer(AssetManager* manager, std::shared_ptr<AxisAdapter>& 
       contentLayout(new QVBoxLayout(contentWidget)), trailingLayout(new QVBoxLayout(trailingWidget)),
       scrollArea(new QScrollArea()), timeLane(manager, xAxis, deferRulerLabels),
       cursorController(manager, xAxis.get(), &timeLane),
-      dragController(lanesLayout.data(), theme::colourText(manager, "highlight_background")) {
+      dragController(lanesLayout.data(), theme::colourText(manager, "highlight_background")),
+      stepFrames_(std::min(3u, usableProcessors() - 1)) {
     for (QVBoxLayout* layout : {rootLayout.data(), lanesLayout.data(), contentLayout.data(), trailingLayout.data()}) {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -348,9 +349,24 @@ void QtWaveViewer::refreshLanes(const std::vector<WaveLane*>& lanes) {
             return;
         }
     }
-    FrameWorkers::shared().run(now.size(), [&now](std::size_t k) { now[k]->prepareWaves(); });
+    std::vector<std::shared_ptr<WaveLane::Frame>> frames;
+    std::vector<std::function<void()>> jobs;
     for (WaveLane* lane : now) {
-        lane->applyWaves();
+        frames.push_back(lane->planFrame());
+        jobs.push_back([frame = frames.back()] { frame->make(); });
+    }
+    const std::vector<bool> made = stepFrames_.run(std::move(jobs));
+    for (std::size_t k = 0; k < now.size(); ++k) {
+        // A worker stands still in it: made again here, for the step to show; the worker's is dropped. One that fails
+        // leaves the lane with its last drawing, as on a worker.
+        if (!made[k]) {
+            frames[k] = now[k]->planFrame();
+            try {
+                frames[k]->make();
+            } catch (...) {
+            }
+        }
+        now[k]->showFrame(*frames[k]);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "ui/UIShowable.h"
 #include "waveviewer/AxisAdapter.h"
 #include "waveviewer/FramePages.h"
+#include "waveviewer/StepFrames.h"
 #include "waveviewer/WaveViewConfig.h"
 #include "waveviewer/qt/cursors/CursorController.h"
 #include "waveviewer/qt/drag/QtDragLayoutController.h"
@@ -120,6 +121,8 @@ public:
     bool readingPages() const { return pages_ && pages_->running(); }
     // Told on the window's thread when frames begin or end being made off it (readingPages).
     std::function<void()> readingPagesChanged;
+    // The workers that make a step's lanes beside the window's thread (see StepFrames).
+    wave_viewer::StepFrames& stepFrames() { return stepFrames_; }
 
 private:
     // Last, so that it goes first: deferred calls of the viewer die with it.
@@ -142,6 +145,7 @@ private:
     void makeFramesOffThread();
     // Shows the frames made off the window's thread, and makes those asked for meanwhile.
     void showFramesMadeOffThread();
+    wave_viewer::StepFrames stepFrames_;
     std::unique_ptr<wave_viewer::FramePages> pages_;
     // Lanes whose frames wait for their pages, and those whose frames are being made off the window's thread (none of
     // the window's own work touches their waves meanwhile).

@@ -172,7 +172,7 @@ void ZoomableWave::refresh(double zoom, double centre, double viewWidth) {
     apply();
 }
 
-bool ZoomableWave::keepWindow(double centre, double span, double columnWidth) {
+void ZoomableWave::placeWindow(Frame& frame, double centre, double span, double columnWidth) const {
     // Window beyond the view on either side, in view widths: a new zoom makes the paths again whatever the window
     // (their columns change), so a wide one would only make, and stroke, more columns each time; a twentieth of a view
     // holds the lines that enter the view and a little widening of it.
@@ -180,8 +180,10 @@ bool ZoomableWave::keepWindow(double centre, double span, double columnWidth) {
     constexpr double MOST_VIEWS = 6.0; // widest window, in view widths, before it is cut again
     // A share of a column by which the view's column edges may differ from the paths' before they are made again.
     constexpr double COLUMN_SLACK = 1e-3;
-    double from = -std::numeric_limits<double>::infinity();
-    double to = std::numeric_limits<double>::infinity();
+    frame.windowFrom = windowFrom_;
+    frame.windowTo = windowTo_;
+    frame.columns = columns_;
+    frame.newWindow = false;
     const bool bounded =
         std::isfinite(span) && span > 0.0 && std::isfinite(centre) && std::isfinite(columnWidth) && columnWidth > 0.0;
     if (bounded) {
@@ -190,21 +192,20 @@ bool ZoomableWave::keepWindow(double centre, double span, double columnWidth) {
         const bool serves = sameColumns && centre - 0.5 * span >= windowFrom_ && centre + 0.5 * span <= windowTo_ &&
                             windowTo_ - windowFrom_ <= MOST_VIEWS * span;
         if (serves) {
-            return true;
+            return;
         }
         const double half = (0.5 + VIEWS_EACH_SIDE) * span;
-        from = centre - half;
-        to = centre + half;
-        columns_ = ColumnGrid{centre, columnWidth};
+        frame.windowFrom = centre - half;
+        frame.windowTo = centre + half;
+        frame.columns = ColumnGrid{centre, columnWidth};
     } else if (std::isinf(windowFrom_) && std::isinf(windowTo_)) {
-        return true;
+        return;
     } else {
-        columns_ = ColumnGrid{};
+        frame.windowFrom = -std::numeric_limits<double>::infinity();
+        frame.windowTo = std::numeric_limits<double>::infinity();
+        frame.columns = ColumnGrid{};
     }
-    windowFrom_ = from;
-    windowTo_ = to;
-    shown_.clear();
-    return false;
+    frame.newWindow = true;
 }
 
 void ZoomableWave::refresh(double zoom, double centre) {
@@ -212,31 +213,88 @@ void ZoomableWave::refresh(double zoom, double centre) {
     apply();
 }
 
-void ZoomableWave::prepare(double zoom, double centre, double viewWidth) {
-    viewWidth_ = std::isfinite(viewWidth) && viewWidth > 0.0 ? viewWidth : 0.0;
-    pending_.reset();
-    const ChunkChoice choice = chooseChunks(levels, downsampler->factor, zoom, centre);
+ZoomableWave::Frame ZoomableWave::plan(double zoom, double centre, double viewWidth) const {
+    Frame frame;
+    frame.viewWidth = std::isfinite(viewWidth) && viewWidth > 0.0 ? viewWidth : 0.0;
+    frame.choice = chooseChunks(levels, downsampler->factor, zoom, centre);
     // The seconds a column of the view spans, and the view: the window the paths are cut to must hold it.
-    const double columnWidth = viewWidth_ > 0.0 ? 1.0 / (zoom * xAxis->scale) : 0.0;
-    const double span = viewWidth_ * columnWidth;
-    const bool sameWindow = keepWindow(centre, span, columnWidth);
-    if (choice.level == currentLevel && choice.chunk == currentChunk && sameWindow) {
+    const double columnWidth = frame.viewWidth > 0.0 ? 1.0 / (zoom * xAxis->scale) : 0.0;
+    const double span = frame.viewWidth * columnWidth;
+    placeWindow(frame, centre, span, columnWidth);
+    const ChunkChoice& choice = frame.choice;
+    if (choice.level == currentLevel && choice.chunk == currentChunk && !frame.newWindow) {
+        frame.unchanged = true;
+        return frame;
+    }
+    // The paths still shown are kept (see show); the others are made.
+    for (const int k : {choice.left, choice.central, choice.right}) {
+        const std::pair<int, int> key{choice.level, k};
+        if (k < 0 || std::find(frame.toMake.begin(), frame.toMake.end(), key) != frame.toMake.end() ||
+            (!frame.newWindow && shown_.count(key) != 0)) {
+            continue;
+        }
+        frame.toMake.push_back(key);
+    }
+    return frame;
+}
+
+void ZoomableWave::make(Frame& frame) const {
+    for (const auto& [level, k] : frame.toMake) {
+        frame.made.emplace(std::make_pair(level, k), makeChunk(level, k, frame));
+    }
+    frame.complete = true;
+}
+
+void ZoomableWave::show(Frame frame) {
+    if (!frame.unchanged && !frame.complete) {
         return;
     }
-    // The paths still shown are reused; the others are made.
-    Pending pending{choice, {}};
-    for (const int k : {choice.left, choice.central, choice.right}) {
-        if (k < 0) {
-            continue;
-        }
-        const std::pair<int, int> key{choice.level, k};
-        if (pending.chunks.count(key) != 0) {
-            continue;
-        }
-        const auto previous = shown_.find(key);
-        pending.chunks.emplace(key, previous != shown_.end() ? previous->second : makeChunk(choice.level, k));
+    viewWidth_ = frame.viewWidth;
+    if (frame.unchanged) {
+        return;
     }
-    pending_ = std::move(pending);
+    // Planned against what is shown: each path not made is shown already.
+    const ChunkChoice& choice = frame.choice;
+    std::map<std::pair<int, int>, ShownChunk> chunks;
+    for (const int k : {choice.left, choice.central, choice.right}) {
+        const std::pair<int, int> key{choice.level, k};
+        if (k < 0 || chunks.count(key) != 0) {
+            continue;
+        }
+        const auto made = frame.made.find(key);
+        const auto kept = frame.newWindow ? shown_.end() : shown_.find(key);
+        if (made == frame.made.end() && kept == shown_.end()) {
+            return;
+        }
+        chunks.emplace(key, made != frame.made.end() ? std::move(made->second) : kept->second);
+    }
+    windowFrom_ = frame.windowFrom;
+    windowTo_ = frame.windowTo;
+    columns_ = frame.columns;
+    ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
+    const struct {
+        QGraphicsPathItem* item;
+        int chunk;
+        const char* label;
+    } items[] = {{leftItem, choice.left, "Left Path:"},
+                 {centralItem, choice.central, "Central Path:"},
+                 {rightItem, choice.right, "Right Path:"}};
+    for (const auto& entry : items) {
+        const int elements = show(entry.item, choice.level, entry.chunk, chunks);
+        if (entry.chunk >= 0) {
+            ostrel::log << ostrel::DEBUG << entry.label << elements << std::endl;
+        }
+    }
+    shown_ = std::move(chunks);
+    currentLevel = choice.level;
+    currentChunk = choice.chunk;
+}
+
+void ZoomableWave::prepare(double zoom, double centre, double viewWidth) {
+    pending_.reset();
+    Frame frame = plan(zoom, centre, viewWidth);
+    make(frame);
+    pending_ = std::move(frame);
 }
 
 void ZoomableWave::addReads(double zoom, double centre, ColumnReads& reads) const {
@@ -261,29 +319,12 @@ void ZoomableWave::apply() {
     if (!pending_) {
         return;
     }
-    Pending pending = std::move(*pending_);
+    Frame frame = std::move(*pending_);
     pending_.reset();
-    const ChunkChoice& choice = pending.choice;
-    ostrel::log << ostrel::DEBUG << "i, j: " << choice.level << " " << choice.chunk << std::endl;
-    const struct {
-        QGraphicsPathItem* item;
-        int chunk;
-        const char* label;
-    } items[] = {{leftItem, choice.left, "Left Path:"},
-                 {centralItem, choice.central, "Central Path:"},
-                 {rightItem, choice.right, "Right Path:"}};
-    for (const auto& entry : items) {
-        const int elements = show(entry.item, choice.level, entry.chunk, pending.chunks);
-        if (entry.chunk >= 0) {
-            ostrel::log << ostrel::DEBUG << entry.label << elements << std::endl;
-        }
-    }
-    shown_ = std::move(pending.chunks);
-    currentLevel = choice.level;
-    currentChunk = choice.chunk;
+    show(std::move(frame));
 }
 
-ZoomableWave::ShownChunk ZoomableWave::makeChunk(int level, int k) const {
+ZoomableWave::ShownChunk ZoomableWave::makeChunk(int level, int k, const Frame& frame) const {
     const Level& chosen = levels[static_cast<std::size_t>(level)];
     const auto chunkIndex = static_cast<std::size_t>(k);
     QPolygonF polygon;
@@ -298,7 +339,7 @@ ZoomableWave::ShownChunk ZoomableWave::makeChunk(int level, int k) const {
         chunk.spikes = points.spikes;
     };
     const Chunk& range = chosen.chunks[chunkIndex];
-    if (std::isinf(windowFrom_) && std::isinf(windowTo_)) {
+    if (std::isinf(frame.windowFrom) && std::isinf(frame.windowTo)) {
         polygon.reserve(static_cast<qsizetype>(range.last - range.first + 1));
         bool infinite = false;
         chunk.originX = forEachChunkPoint(*wave, chosen, chunkIndex, *xAxis, *yAxis, [&](double x, double y) {
@@ -313,7 +354,7 @@ ZoomableWave::ShownChunk ZoomableWave::makeChunk(int level, int k) const {
         }
     } else {
         takePoints(columnPoints(*wave, extremes, chosen.sampleIndex(range.first), chosen.sampleIndex(range.last),
-                                columns_, windowFrom_, windowTo_, *xAxis, *yAxis));
+                                frame.columns, frame.windowFrom, frame.windowTo, *xAxis, *yAxis));
     }
     chunk.path.addPolygon(polygon);
     return chunk;

@@ -63,9 +63,35 @@ public:
     void refresh(double zoom, double centre, double viewWidth);
     // The same for the view width last given.
     void refresh(double zoom, double centre);
-    // refresh in two halves, so that the waves of several lanes are made side by side: `prepare` makes the paths the
-    // view needs and touches no item (any thread, one at a time for a wave), `apply` gives them to the items (the
-    // window's thread). `apply` without a `prepare` before it does nothing.
+    // A chunk's path, cut to the window, as an item shows it.
+    struct ShownChunk {
+        QPainterPath path;
+        double originX = 0.0;
+        std::vector<Spike> spikes; // where its samples are infinite, x from originX as the path's
+    };
+    // What a view needs of the wave, and the paths made for it (see plan).
+    struct Frame {
+        ChunkChoice choice;
+        double viewWidth = 0.0;
+        bool unchanged = false; // what the items show serves the view
+        bool newWindow = false; // the paths are cut to a new window: none shown is kept
+        double windowFrom = -std::numeric_limits<double>::infinity();
+        double windowTo = std::numeric_limits<double>::infinity();
+        ColumnGrid columns;
+        std::vector<std::pair<int, int>> toMake; // (level, chunk) of the paths to make
+        std::map<std::pair<int, int>, ShownChunk> made;
+        bool complete = false; // every path asked for is made: one that failed shows nothing new
+    };
+    // refresh in three steps, so that the waves of several lanes are made side by side, and a frame that one thread is
+    // late with can be made again on another: `plan` says what the view needs (the window's thread, or wherever
+    // nothing else touches the wave), `make` makes its paths (any thread, touching no item: it reads only what the
+    // wave never changes once built, so that frames of one wave may be made on several threads at once, and owns what
+    // it makes), `show` gives them to the items (the window's thread).
+    Frame plan(double zoom, double centre, double viewWidth) const;
+    void make(Frame& frame) const;
+    void show(Frame frame);
+    // plan and make in one, for `apply` to show: any thread, one at a time for a wave, nothing else touching it.
+    // `apply` without a `prepare` before it does nothing.
     void prepare(double zoom, double centre, double viewWidth);
     void apply();
     // What `prepare` for `zoom` and `centre` may read of the wave's columns: the samples of the chunks it would
@@ -100,26 +126,17 @@ private:
     // The three items, showing the first view.
     void createItems();
 
-    struct ShownChunk {
-        QPainterPath path;
-        double originX = 0.0;
-        std::vector<Spike> spikes; // where its samples are infinite, x from originX as the path's
-    };
-    // The path of chunk k of the level, cut to the window.
-    ShownChunk makeChunk(int level, int k) const;
+    // The path of chunk k of the level, cut to the frame's window (whole chunks for an endless one).
+    ShownChunk makeChunk(int level, int k, const Frame& frame) const;
     // Gives the item chunk k of the level from `chunks` (nothing for k < 0); returns the path's element count.
     int show(QGraphicsPathItem* item, int level, int k, const std::map<std::pair<int, int>, ShownChunk>& chunks);
-    // Whether the window still serves a view of `span` seconds about `centre` whose columns are `columnWidth`
-    // seconds wide; if not, a new one is set on the view's columns and the paths made for the old one are dropped.
-    bool keepWindow(double centre, double span, double columnWidth);
+    // Sets the frame's window: the one the paths are cut to now, if it still serves a view of `span` seconds about
+    // `centre` whose columns are `columnWidth` seconds wide, else a new one on the view's columns.
+    void placeWindow(Frame& frame, double centre, double span, double columnWidth) const;
 
     std::map<std::pair<int, int>, ShownChunk> shown_;
-    // What `prepare` made for `apply`: the chunks chosen and their paths.
-    struct Pending {
-        ChunkChoice choice;
-        std::map<std::pair<int, int>, ShownChunk> chunks;
-    };
-    std::optional<Pending> pending_;
+    // What `prepare` made for `apply`.
+    std::optional<Frame> pending_;
     double viewWidth_ = 0.0;
     double windowFrom_ = -std::numeric_limits<double>::infinity();
     double windowTo_ = std::numeric_limits<double>::infinity();

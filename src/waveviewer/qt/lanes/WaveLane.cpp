@@ -283,6 +283,27 @@ std::function<void()> WaveLane::preparation() const {
     };
 }
 
+std::shared_ptr<WaveLane::Frame> WaveLane::planFrame() const {
+    auto frame = std::make_shared<Frame>();
+    for (const auto& wave : waves) {
+        frame->waves_.emplace_back(wave, wave->plan(aim_.zoom, aim_.centre, aim_.width));
+    }
+    return frame;
+}
+
+void WaveLane::Frame::make() {
+    for (auto& [wave, planned] : waves_) {
+        wave->make(planned);
+    }
+}
+
+void WaveLane::showFrame(Frame& frame) {
+    for (auto& [wave, planned] : frame.waves_) {
+        wave->show(std::move(planned));
+    }
+    frame.waves_.clear();
+}
+
 void WaveLane::applyWaves() {
     for (const auto& wave : waves) {
         wave->apply();

@@ -74,6 +74,20 @@ public:
     // prepareWaves as a function that owns what it reads (the waves, and the view aimed at): it may run after the lane
     // has gone, on any thread, as long as nothing else touches the waves meanwhile.
     std::function<void()> preparation() const;
+    // A frame of the lane's waves for the view aimed at, planned on the window's thread (`planFrame`), made on any
+    // thread (`make`: it owns what it reads and what it makes, may run after the lane has gone, and several frames of
+    // the lane may be made at once), shown on the window's thread (`showFrame`). One that a thread is late with is
+    // planned and made again elsewhere, and the late one dropped.
+    class Frame {
+    public:
+        void make();
+
+    private:
+        friend class WaveLane;
+        std::vector<std::pair<std::shared_ptr<ZoomableWave>, ZoomableWave::Frame>> waves_;
+    };
+    std::shared_ptr<Frame> planFrame() const;
+    void showFrame(Frame& frame);
     // Set by a viewer that refreshes the lanes a new size changes together: called instead of refreshWaves when the
     // view changes size while the lane is in sight. Unset: refreshed at once.
     std::function<void(WaveLane&)> onResized;
