@@ -193,10 +193,9 @@ TEST_P(ZoomFitOnScreenTest, TheFirstFitAndControlFShowEveryItemWhole) {
 
 // The blocks' sources are read beside the window, and here held back as the tab opens: the first fit waits for them,
 // so that it fits the blocks as they are drawn once read, not as they stood bare.
-TEST_P(ZoomFitOnScreenTest, TheFirstFitWaitsForTheBlocksSources) {
-    if (GetParam().blocks.empty()) {
-        GTEST_SKIP() << "no block to read";
-    }
+class FirstFitOnScreenTest : public ZoomFitOnScreenTest {};
+
+TEST_P(FirstFitOnScreenTest, TheFirstFitWaitsForTheBlocksSources) {
     auto jobs = std::make_shared<HeldBlockReadingJobs>();
     std::unique_ptr<QtCircuitTab> opened = openTab();
     opened->getGraphics()->getBlockReadings().setExecutor(jobs);
@@ -230,6 +229,19 @@ TEST_P(ZoomFitOnScreenTest, TheFirstFitWaitsForTheBlocksSources) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, ZoomFitOnScreenTest, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.circuit); });
+
+std::vector<Case> casesWithBlocks() {
+    std::vector<Case> found;
+    for (const Case& each : cases()) {
+        if (!each.blocks.empty()) {
+            found.push_back(each);
+        }
+    }
+    return found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, FirstFitOnScreenTest, testing::ValuesIn(casesWithBlocks()),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.circuit); });
 
 } // namespace zoom_fit_on_screen_test
