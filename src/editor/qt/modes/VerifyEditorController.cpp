@@ -19,10 +19,21 @@ void VerifyEditorController::start(EditorState) {
 }
 
 void VerifyEditorController::check() {
-    // A circuit that another program changed is checked as its file now holds it, once the tab shows it anew.
-    if (editor != nullptr && !waitingForSpec && editor->documentCurrent()) {
+    if (editor == nullptr || waitingForSpec || waitingForFile) {
+        return;
+    }
+    // A circuit that another program changed is checked as its file now holds it, once the tab shows it anew. Its
+    // file is looked at beside the window: the findings follow once the look has answered.
+    waitingForFile = true;
+    editor->askDocumentCurrent([this, alive = lifetime.watch()](bool current) {
+        if (alive.expired()) {
+            return;
+        }
+        waitingForFile = false;
+        if (!current || editor == nullptr) {
+            return;
+        }
         waitingForSpec = true;
-        // Answered within the call when the spec is at hand, so that the findings are shown before the mode ends.
         editor->requestProjectSpec(
             [this, alive = lifetime.watch()](const ProjectSpec* spec, const std::string& failure) {
                 if (!alive.expired()) {
@@ -30,7 +41,7 @@ void VerifyEditorController::check() {
                     showFindings(spec, failure);
                 }
             });
-    }
+    });
 }
 
 void VerifyEditorController::showFindings(const ProjectSpec* spec, const std::string& failure) {
