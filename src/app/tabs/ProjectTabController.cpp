@@ -122,7 +122,8 @@ void ProjectTabController::guiLoaded() {
 
 void ProjectTabController::requestSpec(std::uint64_t forBuild) {
     // Even a cached spec is looked at beside the window: its files' statuses tell whether it still holds.
-    specReader.requestLookedBeside([this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
+    specReader.requestLookedBeside(
+        [this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
     if (specReader.isReading()) {
         status.readingCircuits = true;
         guiPeriodicUpdate();
@@ -364,8 +365,7 @@ void ProjectTabController::checkBuildSpec() {
                 check.outside = ostrel_algo::sourcesOutsideProject(*spec);
             } catch (const std::exception& error) {
                 // The build itself will meet the same fault and report it; nothing outside was found to ask about.
-                ostrel::log << ostrel::WARNING << "Cannot list the build's source files: " << error.what()
-                            << std::endl;
+                ostrel::log << ostrel::WARNING << "Cannot list the build's source files: " << error.what() << std::endl;
             }
             return check;
         },

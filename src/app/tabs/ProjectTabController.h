@@ -104,7 +104,8 @@ private:
     void queueBuild();
     // Asks the user before a build of `spec` sends the files from outside the project (`outside`) that were not agreed
     // to; true while the question is open (its answer starts the build, or ends it unstarted).
-    bool askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec, const std::vector<std::string>& outside);
+    bool askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec,
+                                const std::vector<std::string>& outside);
     // The question of a build that would send the files from outside the project folder.
     std::string outsideSourcesQuestion(const std::vector<std::string>& files) const;
     void startPendingBuild();

@@ -1,5 +1,7 @@
 #include "editor/qt/modes/VerifyEditorController.h"
 
+#include <QTimer>
+
 #include "editor/DesignEditorBase.h"
 #include "editor/DesignGraphics.h"
 #include "editor/EditorAdapters.h"
@@ -30,6 +32,9 @@ void VerifyEditorController::check() {
             return;
         }
         waitingForFile = false;
+        if (fileNote) {
+            tileColumn.removeMessage(fileNote.data());
+        }
         if (!current || editor == nullptr) {
             return;
         }
@@ -42,6 +47,17 @@ void VerifyEditorController::check() {
                 }
             });
     });
+    if (waitingForFile) {
+        // A disk that stalls keeps the look waiting: the user is told why no findings come yet.
+        QTimer::singleShot(kFilePatienceMs, [this, alive = lifetime.watch()] {
+            if (!alive.expired() && waitingForFile && !fileNote && editor != nullptr) {
+                fileNote = tileColumn.addMessage(TileMessage::Warning, "",
+                                                 "The file of " + editor->getResourceName() +
+                                                     " does not answer (its disk may have stalled): the circuit is "
+                                                     "checked once it answers.");
+            }
+        });
+    }
 }
 
 void VerifyEditorController::showFindings(const ProjectSpec* spec, const std::string& failure) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BesideWindow.h"
 #include "core/LifetimeGuard.h"
 #include "editor/DesignEditorController.h"
 #include "widgets/qt/tiles/TileMessage.h"
@@ -18,12 +19,16 @@ struct ProjectSpec;
 // The one-shot verify mode of the circuit editor: checks the circuit as drawn, replaces the tab's message tiles
 // with the findings and hands back to the move mode at once. The check needs the circuit's file looked at (beside the
 // window) and the project's spec: while they are had the editor is already back in the move mode, and the findings
-// follow once they are there, for the circuit as drawn then. Its findings, errors and the notice that the circuit is correct alike, go as soon as the circuit changes.
-// The blocks' pins come from the readings of their sources that the board holds: a large source that is not read
-// yet is read beside the window, as the board reads it, and the check runs again, for the circuit as drawn then,
-// once its reading is there.
+// follow once they are there, for the circuit as drawn then. Its findings, errors and the notice that the circuit is
+// correct alike, go as soon as the circuit changes. The blocks' pins come from the readings of their sources that the
+// board holds: a large source that is not read yet is read beside the window, as the board reads it, and the check runs
+// again, for the circuit as drawn then, once its reading is there.
 class VerifyEditorController : public CircuitEditorController {
 public:
+    // How long the look at the circuit's file may take before the tab says that its disk does not answer: as long as
+    // any look beside the window.
+    static constexpr int kFilePatienceMs = static_cast<int>(BesideWindow<bool>::kPatience.count());
+
     VerifyEditorController(CircuitGraphics& graphics, TileColumn& tileColumn)
         : graphics(graphics), tileColumn(tileColumn) {}
     ~VerifyEditorController() override = default;
@@ -60,6 +65,8 @@ private:
     bool waitingForSource = false;
     // The tiles of the last check's findings; they go when the circuit changes or the user closes them.
     std::vector<QPointer<TileMessage>> findings;
+    // The note that the circuit's file does not answer, while a check waits for it.
+    QPointer<TileMessage> fileNote;
     // Last, so that a spec arriving once the mode is gone reaches nothing of it.
     LifetimeGuard lifetime;
 };
