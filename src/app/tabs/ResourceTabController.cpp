@@ -60,9 +60,6 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
         // Whether another program changed the file is told by a look beside the window; the tab takes the edit back
         // at once all the same.
         lookBeside([this, refusal](const FileLooks::Look&, const FileSeen& seen) {
-            if (replacing) {
-                return;
-            }
             if (seen.held) {
                 refuseSave(refusal);
                 return;
