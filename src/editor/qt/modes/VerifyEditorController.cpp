@@ -27,6 +27,7 @@ void VerifyEditorController::check() {
     // A circuit that another program changed is checked as its file now holds it, once the tab shows it anew. Its
     // file is looked at beside the window: the findings follow once the look has answered.
     waitingForFile = true;
+    const std::uint64_t round = ++fileLooks;
     editor->askDocumentCurrent([this, alive = lifetime.watch()](bool current) {
         if (alive.expired()) {
             return;
@@ -49,8 +50,8 @@ void VerifyEditorController::check() {
     });
     if (waitingForFile) {
         // A disk that stalls keeps the look waiting: the user is told why no findings come yet.
-        QTimer::singleShot(kFilePatienceMs, [this, alive = lifetime.watch()] {
-            if (!alive.expired() && waitingForFile && !fileNote && editor != nullptr) {
+        QTimer::singleShot(kFilePatienceMs, [this, alive = lifetime.watch(), round] {
+            if (!alive.expired() && waitingForFile && round == fileLooks && !fileNote && editor != nullptr) {
                 fileNote = tileColumn.addMessage(TileMessage::Warning, "",
                                                  "The file of " + editor->getResourceName() +
                                                      " does not answer (its disk may have stalled): the circuit is "

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ private:
     bool waitingForSource = false;
     // The tiles of the last check's findings; they go when the circuit changes or the user closes them.
     std::vector<QPointer<TileMessage>> findings;
+    // Counts the looks at the circuit's file that checks asked for: a note is due for the one under way only.
+    std::uint64_t fileLooks = 0;
     // The note that the circuit's file does not answer, while a check waits for it.
     QPointer<TileMessage> fileNote;
     // Last, so that a spec arriving once the mode is gone reaches nothing of it.
