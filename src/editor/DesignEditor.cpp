@@ -115,8 +115,12 @@ std::string DesignEditor::getResourceName() {
     return design->path.getName();
 }
 
-bool DesignEditor::documentCurrent() {
-    return resources->documentCurrent();
+void DesignEditor::askDocumentCurrent(std::function<void(bool current)> done) {
+    resources->askDocumentCurrent([alive = lifetime.watch(), done = std::move(done)](bool current) {
+        if (!alive.expired()) {
+            done(current);
+        }
+    });
 }
 
 void DesignEditor::switchController(EditorState newState) {

@@ -62,7 +62,7 @@ public:
     void widgetsRedrawn() override;
     std::string getResourceName() override;
     // Asks the tab's resource controller.
-    bool documentCurrent() override;
+    void askDocumentCurrent(std::function<void(bool current)> done) override;
     void setState(EditorState state) override;
     void updateDesign(std::shared_ptr<Design> design, bool save) override;
 

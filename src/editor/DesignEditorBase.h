@@ -36,9 +36,11 @@ public:
     // Some widgets were drawn again in place outside an edit (a block whose source was read meanwhile got its pins):
     // the modes mark theirs again, as after a rebuild.
     virtual void widgetsRedrawn() {}
-    // Whether the document is still what its file holds; when another program changed the file, the tab is shown
-    // anew from it (the user told) and false is returned: nothing is to be done with the document as it stands.
-    virtual bool documentCurrent() { return true; }
+    // Answers whether the document is still what its file holds, on the GUI thread, once its file has been looked at
+    // beside it (see ResourceTabControllerBase::askDocumentCurrent), never once the editor is gone; when another
+    // program changed the file, the tab is shown anew from it (the user told) and false is answered: nothing is to
+    // be done with the document as it stands.
+    virtual void askDocumentCurrent(std::function<void(bool current)> done) { done(true); }
     // The name of the edited document, taken from its path.
     virtual std::string getResourceName() = 0;
     virtual void setState(EditorState state) = 0;

@@ -23,11 +23,15 @@ struct ProjectSpecReader::Build {
     std::shared_ptr<const ProjectSpec> spec;
     // Why no spec was built, for the user; empty when that is not known.
     std::string failure;
+    // Whether the spec's files still told what they told when it was read, as the worker found them once it had built
+    // it: a look at their statuses, made beside the window (a disk may stall).
+    bool matchedDisk = false;
 };
 
 ProjectSpecReader::ProjectSpecReader(AssetManager& assetManager, ProjectService& projectService,
                                      std::vector<std::string> path)
-    : assetManager(assetManager), projectService(projectService), path(std::move(path)) {}
+    : assetManager(assetManager), projectService(projectService), path(std::move(path)),
+      cacheLooks(assetManager, projectService.lookingThread()) {}
 
 ProjectSpecReader::~ProjectSpecReader() {
     if (build) {
@@ -53,6 +57,34 @@ void ProjectSpecReader::request(Completion done) {
     start();
 }
 
+void ProjectSpecReader::requestLookedBeside(Completion done) {
+    if (reading) {
+        request(std::move(done));
+        return;
+    }
+    waiting.push_back(std::move(done));
+    reading = true;
+    build = std::make_shared<Build>();
+    build->generation = projectService.specGeneration();
+    // The cached spec is handed over once a look beside the window has found its files as they were; else the spec
+    // is built.
+    cacheLooks.ask([&service = projectService, path = path] { return service.findProjectSpec(path); },
+                   [this](std::shared_ptr<const ProjectSpec> cached) {
+                       if (!cached) {
+                           // Built now, for every request: the build starts after any change made meanwhile.
+                           build.reset();
+                           waiting.insert(waiting.end(), std::make_move_iterator(afterChange.begin()),
+                                          std::make_move_iterator(afterChange.end()));
+                           afterChange.clear();
+                           start();
+                           return;
+                       }
+                       build->spec = std::move(cached);
+                       build->matchedDisk = true;
+                       handOver();
+                   });
+}
+
 bool ProjectSpecReader::answersCurrentFiles() const {
     return reading && (!afterChange.empty() || build->generation == projectService.specGeneration());
 }
@@ -65,6 +97,7 @@ void ProjectSpecReader::start() {
     auto work = [&service = projectService, path = path, build = build] {
         try {
             build->spec = service.getProjectSpec(path, &build->progress);
+            build->matchedDisk = build->spec && build->spec->matchesDisk();
         } catch (const std::bad_alloc&) {
             ostrel::log << ostrel::ERROR << "Not enough memory to build the spec of project "
                         << (path.size() > 1 ? path[1] : std::string()) << std::endl;
@@ -99,9 +132,13 @@ void ProjectSpecReader::poll() {
     if (worker.joinable()) {
         worker.join();
     }
+    handOver();
+}
+
+void ProjectSpecReader::handOver() {
     // Another program may have changed a file after the build looked at it: what it read then is handed to no one,
-    // and every request waits for the files to be read again. (Statuses only are looked at here.)
-    if (build->spec && !build->spec->matchesDisk()) {
+    // and every request waits for the files to be read again. (The worker looked at their statuses.)
+    if (build->spec && !build->matchedDisk) {
         ostrel::log << ostrel::INFO << "The files of project " << build->spec->projectName
                     << " changed while its spec was read; it is read again." << std::endl;
         build.reset();

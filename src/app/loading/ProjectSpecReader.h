@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/BesideWindow.h"
 #include "core/LifetimeGuard.h"
 
 class AssetManager;
@@ -14,7 +15,8 @@ class ProjectService;
 struct ProjectSpec;
 
 // Gets a project's spec for the GUI thread without making it wait while the project's circuits are read: a spec the
-// project service has cached is handed over at once, any other is built on a worker thread of this reader's.
+// project service has cached is handed over at once (see request), any other is built on a worker thread of this
+// reader's, which also looks at the statuses of its files before handing it over.
 //
 // The GUI side looks at the worker every kPollMilliseconds through the asset manager's timer and, once it has
 // finished, joins it and hands the spec over, on the GUI thread. Destroying the reader cancels the build and joins
@@ -43,6 +45,10 @@ public:
     // read; a file another program changed meanwhile has them read again first. Requests answered by one build are
     // answered in the order they were made.
     void request(Completion done);
+    // As request, but a cached spec too is handed over only once a look beside the window has found its files as they
+    // were (a disk may stall): answered within this call only where that look runs at once (see LookingThread). While
+    // the look is under way, the reader is reading.
+    void requestLookedBeside(Completion done);
     // Whether a build runs whose spec has not been handed over yet.
     bool isReading() const { return reading; }
     // Whether a request made now would be answered by a build under way or already due, without starting another:
@@ -54,6 +60,8 @@ private:
 
     void start();
     void poll();
+    // Hands the finished build's spec to the requests it answers.
+    void handOver();
 
     AssetManager& assetManager;
     ProjectService& projectService;
@@ -64,6 +72,8 @@ private:
     std::vector<Completion> afterChange;
     std::shared_ptr<Build> build;
     std::thread worker;
+    // The looks at a cached spec's files (see requestLookedBeside).
+    BesideWindow<std::shared_ptr<const ProjectSpec>> cacheLooks;
     bool reading = false;
     // Last: a pending poll does nothing once the reader is gone.
     LifetimeGuard lifetime;

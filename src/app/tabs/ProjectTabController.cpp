@@ -53,7 +53,8 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       appConfigController(appConfigController), assetManager(assetManager), uiBuilder(uiBuilder),
       buildFactory(std::move(buildFactory)),
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}),
-      filesLooks(assetManager, projectService.lookingThread()) {
+      filesLooks(assetManager, projectService.lookingThread()),
+      buildChecks(assetManager, projectService.lookingThread()) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
     status.leftOutKinds = this->project.leftOutKinds;
@@ -120,7 +121,9 @@ void ProjectTabController::guiLoaded() {
 }
 
 void ProjectTabController::requestSpec(std::uint64_t forBuild) {
-    specReader.request([this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
+    // Even a cached spec is looked at beside the window: its files' statuses tell whether it still holds.
+    specReader.requestLookedBeside(
+        [this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
     if (specReader.isReading()) {
         status.readingCircuits = true;
         guiPeriodicUpdate();
@@ -278,14 +281,8 @@ void ProjectTabController::clickBuildButton() {
     queueBuild();
 }
 
-bool ProjectTabController::askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec) {
-    std::vector<std::string> outside;
-    try {
-        outside = ostrel_algo::sourcesOutsideProject(*spec);
-    } catch (const std::exception& error) {
-        // The build itself will meet the same fault and report it; nothing outside was found to ask about.
-        ostrel::log << ostrel::WARNING << "Cannot list the build's source files: " << error.what() << std::endl;
-    }
+bool ProjectTabController::askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec,
+                                                  const std::vector<std::string>& outside) {
     if (outside.empty() || outside == pendingOutsideSources) {
         return false;
     }
@@ -351,14 +348,57 @@ void ProjectTabController::startPendingBuild() {
 }
 
 void ProjectTabController::startBuild(std::shared_ptr<const ProjectSpec> spec) {
-    if (!spec->matchesDisk()) {
+    checkedSpec = std::move(spec);
+    checkedRequest = buildSpecRequest;
+    if (!buildChecks.pending()) {
+        checkBuildSpec();
+    } // else the check under way, once answered, asks for this one
+}
+
+void ProjectTabController::checkBuildSpec() {
+    // Both look at the disk, which may stall: the statuses of the spec's files, and where its blocks' sources lie.
+    buildChecks.ask(
+        [spec = checkedSpec] {
+            BuildCheck check;
+            check.matchesDisk = spec->matchesDisk();
+            try {
+                check.outside = ostrel_algo::sourcesOutsideProject(*spec);
+            } catch (const std::exception& error) {
+                // The build itself will meet the same fault and report it; nothing outside was found to ask about.
+                ostrel::log << ostrel::WARNING << "Cannot list the build's source files: " << error.what() << std::endl;
+            }
+            return check;
+        },
+        [this, spec = checkedSpec, request = checkedRequest](const BuildCheck& check) {
+            buildSpecChecked(spec, request, check);
+        });
+}
+
+void ProjectTabController::buildSpecChecked(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t request,
+                                            const BuildCheck& check) {
+    if (request != checkedRequest || spec != checkedSpec) {
+        // Another spec came to be built meanwhile: checked in its turn, unless its press is over too.
+        if (buildPending && checkedRequest == buildSpecRequest) {
+            checkBuildSpec();
+        }
+        return;
+    }
+    checkedSpec.reset();
+    if (!buildPending || request != buildSpecRequest) {
+        return; // cancelled meanwhile, or pressed again
+    }
+    if (!check.matchesDisk) {
         // Changed by another program since it was read (while the user was asked, say): nothing is built from it.
         requestSpec(++buildSpecRequest);
         return;
     }
-    if (askingAboutOutsideSources || askAboutOutsideSources(spec)) {
+    if (askingAboutOutsideSources || askAboutOutsideSources(spec, check.outside)) {
         return; // the build waits for the user's answer
     }
+    buildFrom(spec);
+}
+
+void ProjectTabController::buildFrom(std::shared_ptr<const ProjectSpec> spec) {
     buildPending = false;
     status.buildCircuit = spec->topSheet;
     const std::string token = appConfigController.config ? appConfigController.config->tokenId : std::string();

@@ -102,9 +102,10 @@ public:
 private:
     // Queues the build; `agreedOutside` are the files outside the project it may send.
     void queueBuild();
-    // Asks the user before a build of `spec` sends files from outside the project that were not agreed to; true
-    // while the question is open (its answer starts the build, or ends it unstarted).
-    bool askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec);
+    // Asks the user before a build of `spec` sends the files from outside the project (`outside`) that were not agreed
+    // to; true while the question is open (its answer starts the build, or ends it unstarted).
+    bool askAboutOutsideSources(const std::shared_ptr<const ProjectSpec>& spec,
+                                const std::vector<std::string>& outside);
     // The question of a build that would send the files from outside the project folder.
     std::string outsideSourcesQuestion(const std::vector<std::string>& files) const;
     void startPendingBuild();
@@ -140,7 +141,21 @@ private:
     // look.
     void refreshStatus();
     void readFolderBack();
+    // Has the spec of the pending Build press checked beside the window, then builds it (see buildSpecChecked).
     void startBuild(std::shared_ptr<const ProjectSpec> spec);
+    // What a look beside the window found of a spec about to be built.
+    struct BuildCheck {
+        // Its files still tell what they told when it was read.
+        bool matchesDisk = false;
+        // The sources of its blocks that lie outside the project folder.
+        std::vector<std::string> outside;
+    };
+    void checkBuildSpec();
+    // Builds the checked spec, unless the press is over, a file changed (the spec is read again then) or the user is
+    // to be asked about sources outside the project first.
+    void buildSpecChecked(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t request,
+                          const BuildCheck& check);
+    void buildFrom(std::shared_ptr<const ProjectSpec> spec);
     // A build that ended before it began: shown failed with the reason, and the reason told to the user.
     void refuseBuild(const std::string& why);
 
@@ -179,6 +194,10 @@ private:
     // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
     ProjectSpecReader specReader;
     BesideWindow<ProjectFilesLook> filesLooks;
+    // The spec of a Build press to check before it is built, and the press's number; null once checked.
+    std::shared_ptr<const ProjectSpec> checkedSpec;
+    std::uint64_t checkedRequest = 0;
+    BesideWindow<BuildCheck> buildChecks;
     // Within refreshStatus: a look answered at once is shown with the rest.
     bool refreshing = false;
     // Last: pending timer calls find the controller gone.

@@ -30,6 +30,7 @@ void ResourceTabController::followFile(std::vector<std::string> path, FileLooks:
     known = std::move(readFrom);
     assetManager = &gui;
     looks = std::make_unique<BesideWindow<FileSeen>>(gui, projectService.lookingThread());
+    asks = std::make_unique<BesideWindow<FileSeen>>(gui, projectService.lookingThread());
 }
 
 void ResourceTabController::setTab(ResourceTab* newTab) {
@@ -52,20 +53,25 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
     std::string refusal;
     FileLooks::Look savedAs;
     if (!projectService.saveResource(ownPath, handle, &refusal, &savedAs)) {
-        if (const FileLooks::Look now = followed ? projectService.lookAtResource(followedPath) : FileLooks::Look{};
-            followed && !known.stillHeld(now)) {
+        if (!followed) {
+            refuseSave(refusal);
+            return false;
+        }
+        // Whether another program changed the file is told by a look beside the window; the tab takes the edit back
+        // at once all the same.
+        lookBeside([this, refusal](const FileLooks::Look&, const FileSeen& seen) {
+            if (seen.held) {
+                refuseSave(refusal);
+                return;
+            }
             // Written over, the other program's change would be lost unseen: the edit is made again on the file as
             // it is now.
-            const bool removed = now.known && !now.stamp;
+            const bool removed = seen.now.known && !seen.now.stamp;
             uiBuilder.showMessage(
                 MessageKind::Warning, SAVE_TITLE,
                 refusal + " " + (removed ? CLOSED : "The tab now shows the file as it is: make the edit again there."));
-            showAnew(now, true);
-            return false;
-        }
-        // Every tab takes a refused save back at once, so that it never shows what the file does not hold.
-        uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE,
-                              refusal + " The change was undone: the tab shows what the file holds.");
+            showAnew(seen.now, true);
+        });
         return false;
     }
     if (followed) {
@@ -83,8 +89,82 @@ void ResourceTabController::tabShown(bool nowShown) {
     }
 }
 
-bool ResourceTabController::documentCurrent() {
-    return followNow();
+void ResourceTabController::refuseSave(const std::string& refusal) {
+    // Every tab takes a refused save back at once, so that it never shows what the file does not hold.
+    uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE,
+                          refusal + " The change was undone: the tab shows what the file holds.");
+}
+
+void ResourceTabController::askDocumentCurrent(std::function<void(bool)> done) {
+    if (replacing) {
+        done(false);
+        return;
+    }
+    // A window or a menu open on the tab may be acting on it: the tab is not replaced under it. Its edit, if it
+    // makes one, meets the change when it is saved.
+    if (followedPath.empty() || uiBuilder.inputHeldByWindow()) {
+        done(true);
+        return;
+    }
+    lookBeside([this, done = std::move(done)](const FileLooks::Look& asked, const FileSeen& seen) mutable {
+        if (replacing) {
+            done(false);
+            return;
+        }
+        if (!(asked == known)) {
+            askDocumentCurrent(std::move(done)); // saved meanwhile: the file is looked at again
+            return;
+        }
+        if (seen.held) {
+            known = seen.confirmed;
+            done(true);
+            return;
+        }
+        if (uiBuilder.inputHeldByWindow()) {
+            done(true);
+            return;
+        }
+        showAnew(seen.now, false);
+        done(false);
+    });
+}
+
+std::function<ResourceTabController::FileSeen()> ResourceTabController::lookAtFollowed() const {
+    // The look and, where the stamp alone cannot tell, the reading of the bytes.
+    return [&service = projectService, path = followedPath, asked = known] {
+        FileSeen seen{asked, service.lookAtResource(path), false};
+        seen.held = seen.now.path.empty() || seen.confirmed.confirm(seen.now);
+        return seen;
+    };
+}
+
+void ResourceTabController::lookBeside(LookTaker take) {
+    // A look under way may have been made before the action that asks: that action waits for the next one.
+    if (asks->pending()) {
+        nextTakers.push_back(std::move(take));
+        return;
+    }
+    lookTakers.push_back(std::move(take));
+    askLook();
+}
+
+void ResourceTabController::askLook() {
+    asks->ask(lookAtFollowed(), [this, asked = known](const FileSeen& seen) {
+        std::vector<LookTaker> answered = std::move(lookTakers);
+        lookTakers = std::move(nextTakers);
+        nextTakers.clear();
+        if (!lookTakers.empty()) {
+            askLook();
+        }
+        // A taker may have the tab, and this controller with it, let go.
+        const std::weak_ptr<void> alive = lifetime.watch();
+        for (LookTaker& take : answered) {
+            if (alive.expired()) {
+                return;
+            }
+            take(asked, seen);
+        }
+    });
 }
 
 void ResourceTabController::followLater(std::uint64_t round, int milliseconds) {
@@ -93,14 +173,8 @@ void ResourceTabController::followLater(std::uint64_t round, int milliseconds) {
             return;
         }
         // A look still under way (a disk that stalls) is not asked for again.
-        // The look and, where the stamp alone cannot tell, the reading of the bytes both run beside the window.
-        looks->ask(
-            [&service = projectService, path = followedPath, asked = known] {
-                FileSeen seen{asked, service.lookAtResource(path), false};
-                seen.held = seen.now.path.empty() || seen.confirmed.confirm(seen.now);
-                return seen;
-            },
-            [this, round, asked = known](const FileSeen& seen) { takeLook(round, asked, seen); });
+        looks->ask(lookAtFollowed(),
+                   [this, round, asked = known](const FileSeen& seen) { takeLook(round, asked, seen); });
         followLater(round, kFollowMilliseconds);
     });
 }
@@ -119,23 +193,6 @@ void ResourceTabController::takeLook(std::uint64_t round, const FileLooks::Look&
         return;
     }
     showAnew(seen.now, false);
-}
-
-bool ResourceTabController::followNow(bool told) {
-    if (replacing) {
-        return false;
-    }
-    // A window or a menu open on the tab may be acting on it: the tab is not replaced under it. Its edit, if it
-    // makes one, meets the change when it is saved.
-    if (followedPath.empty() || uiBuilder.inputHeldByWindow()) {
-        return true;
-    }
-    const FileLooks::Look now = projectService.lookAtResource(followedPath);
-    if (now.path.empty() || known.confirm(now)) {
-        return true; // still the same, or its project is no longer open (and its tabs go with it)
-    }
-    showAnew(now, told);
-    return false;
 }
 
 void ResourceTabController::showAnew(const FileLooks::Look& now, bool told) {

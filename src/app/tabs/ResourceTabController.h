@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,7 +46,8 @@ public:
     // that the change was undone: every tab takes back an edit whose save failed.
     bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override;
     void tabShown(bool shown) override;
-    bool documentCurrent() override;
+    // Answered once a look beside the window has told, unless nothing is followed or a window holds the input.
+    void askDocumentCurrent(std::function<void(bool)> done) override;
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override;
     // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled and its worker
     // joined when the controller goes, with its tab.
@@ -56,9 +58,6 @@ public:
     void reopenResource(std::vector<std::string> path) override;
 
 private:
-    // Looks at the followed file; true while it holds what the tab read, or while a window holds the input. Otherwise
-    // has the tab shown anew, telling the user unless `told`, and answers false.
-    bool followNow(bool told = false);
     // One look beside the window, then the next a second later, for as long as this round of showing lasts.
     void followLater(std::uint64_t round, int milliseconds);
     // Takes in what a look beside the window found, unless it is no longer asked for: the round of showing is over,
@@ -71,6 +70,16 @@ private:
         bool held = false;
     };
     void takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileSeen& seen);
+    // The look at the followed file, to run beside the window: its status, and its bytes where that cannot tell.
+    std::function<FileSeen()> lookAtFollowed() const;
+    // Takes what a look found, given what the tab knew of the file when it was asked (`asked`).
+    using LookTaker = std::function<void(const FileLooks::Look& asked, const FileSeen& seen)>;
+    // Has the followed file looked at beside the window for an action of the user's, `take` taking what it found on
+    // the window's thread: a look asked after the call, never one already under way.
+    void lookBeside(LookTaker take);
+    void askLook();
+    // Tells the user why a save was refused, and that the tab took the edit back.
+    void refuseSave(const std::string& refusal);
     // Replaces the tab by one showing the file as it is now, on the event loop's next turn: the tab may be inside
     // one of its own handlers.
     void showAnew(const FileLooks::Look& now, bool told);
@@ -92,6 +101,11 @@ private:
     bool replacing = false;
     // The followed file's looks beside the window; made once the file is followed.
     std::unique_ptr<BesideWindow<FileSeen>> looks;
+    // The looks that actions of the user's wait for (see lookBeside): those the look under way answers, and those
+    // that wait for the next one.
+    std::unique_ptr<BesideWindow<FileSeen>> asks;
+    std::vector<LookTaker> lookTakers;
+    std::vector<LookTaker> nextTakers;
     // One per project path asked for; before the guard, so that no read outlives what it reports to.
     std::map<std::vector<std::string>, std::unique_ptr<ProjectSpecReader>> specReaders;
     // Last: a look still pending finds the controller gone.

@@ -21,10 +21,11 @@ public:
     virtual bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) = 0;
     // Told when the tab is shown (true) and hidden (false): while it is shown, the tab follows its file.
     virtual void tabShown(bool /*shown*/) {}
-    // Whether the file still holds what the tab shows. When it does not (another program changed or removed it), the
-    // tab is shown anew from the file, the user is told, and false is returned: what the caller was about to do with
-    // what the tab showed is not to be done.
-    virtual bool documentCurrent() { return true; }
+    // Answers whether the file still holds what the tab shows, on the GUI thread: the file is looked at beside it (a
+    // disk may stall), so the answer may come later, never once the controller is gone. When it does not hold it
+    // (another program changed or removed it), the tab is shown anew from the file, the user is told, and false is
+    // answered: what the caller was about to do with what the tab showed is not to be done.
+    virtual void askDocumentCurrent(std::function<void(bool current)> done) { done(true); }
     // Takes a project's spec on the GUI thread; never null.
     using SpecCompletion = std::function<void(std::shared_ptr<const ProjectSpec>)>;
 

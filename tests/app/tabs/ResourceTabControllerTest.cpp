@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -140,6 +141,14 @@ protected:
         theirs = ostrel_test::readFile(file);
     }
 
+    // Whether the tab's document is still what its file holds, as its controller answers once its look has told
+    // (looks run at once here); none when no answer came.
+    static std::optional<bool> documentCurrent(ResourceTabController& controller) {
+        std::optional<bool> answer;
+        controller.askDocumentCurrent([&answer](bool current) { answer = current; });
+        return answer;
+    }
+
     const Segments path{"projects", "demo", "circuit", "main"};
     fs::path file;
     ResourceDTO* opened = nullptr;
@@ -196,7 +205,7 @@ TEST_F(FollowedTabTest, TheTabsOwnSavesAreNotTakenForAnotherProgramsChange) {
         ASSERT_TRUE(followed.saveResource(path, edited));
         assets.advance(ResourceTabController::kFollowMilliseconds);
     }
-    EXPECT_TRUE(followed.documentCurrent());
+    EXPECT_EQ(documentCurrent(followed), std::optional<bool>(true));
     EXPECT_EQ(factories.resourceTabs.size(), 1u);
     EXPECT_TRUE(accessories.messages.empty());
 }
@@ -215,7 +224,7 @@ TEST_F(FollowedTabTest, AHiddenOrHeldTabIsShownAnewOnceItIsShownOrUsed) {
     EXPECT_EQ(factories.resourceTabs.size(), 1u) << "replaced under a window";
 
     accessories.inputHeld = false;
-    EXPECT_FALSE(followed.documentCurrent());
+    EXPECT_EQ(documentCurrent(followed), std::optional<bool>(false));
     assets.advance(0);
     ASSERT_EQ(factories.resourceTabs.size(), 2u);
     EXPECT_EQ(shownItems(), (std::set<std::string>{"C7", "R1"}));

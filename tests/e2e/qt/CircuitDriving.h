@@ -1,8 +1,8 @@
 #pragma once
 
-// What the end-to-end tests that edit or build a circuit share: the files of an empty circuit and of one that passes
-// its checks, the opening of a circuit from the explorer, and a click on the circuit board, delivered as the window
-// system delivers it.
+// What the end-to-end tests that edit or build a circuit share: the files of an empty circuit, of one that passes
+// its checks and of one with a block's source, the opening of a circuit from the explorer, and a click on the circuit
+// board, delivered as the window system delivers it.
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,35 @@
 #include "app/NavigationService.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
+#include "model/catalogue/CircuitItemsSpec.h"
+#include "model/factories/CircuitItemFactory.h"
+#include "model/files/designs/StudioCircuitSerializer.h"
+#include "model/resources/Circuit.h"
 #include "studio/qt/Builder.h"
 #include "tabs/qt/circuit/QtCircuitTab.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 
 namespace studio_test {
+
+// A grounded resistor and a Verilog block whose source is the given file, as the studio writes a circuit.
+inline std::string circuitWithBlockSource(const std::string& source) {
+    const CircuitItemsSpec catalogue;
+    CircuitItemFactory factory(&catalogue);
+    Circuit circuit;
+    auto place = [&](const std::string& type, const std::string& name, double x, double y) -> DesignItem& {
+        DesignItem& placed = circuit.items[name] = *factory.createItem(type);
+        placed.attributes["Name"] = name;
+        placed.x = x;
+        placed.y = y;
+        return placed;
+    };
+    place("Resistor", "R1", 10, 0);
+    place("Ground", "G1", 0, 5);
+    place("Ground", "G2", 20, 5);
+    place("Block", "U1", 0, 40).attributes["FileName"] = source;
+    const std::vector<char> bytes = StudioCircuitSerializer().serialize(circuit);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A main circuit without widgets, as the studio writes one.
 inline constexpr const char* kEmptyCircuit = "is_main: true\nwidgets:\n  []\n";

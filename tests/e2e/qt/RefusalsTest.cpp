@@ -286,26 +286,6 @@ TEST_F(RefusalsTest, RemoveTakesAPipeThatTookADocumentsNameAwayWithItsRow) {
     EXPECT_EQ(ostrel_test::readFile(alpha / "circuit" / "main.yml"), kEmptyCircuit);
 }
 
-// A grounded resistor and a Verilog block whose source is the given file, as the studio writes a circuit.
-std::string circuitWithBlockSource(const std::string& source) {
-    const CircuitItemsSpec catalogue;
-    CircuitItemFactory factory(&catalogue);
-    Circuit circuit;
-    auto place = [&](const std::string& type, const std::string& name, double x, double y) -> DesignItem& {
-        DesignItem& placed = circuit.items[name] = *factory.createItem(type);
-        placed.attributes["Name"] = name;
-        placed.x = x;
-        placed.y = y;
-        return placed;
-    };
-    place("Resistor", "R1", 10, 0);
-    place("Ground", "G1", 0, 5);
-    place("Ground", "G2", 20, 5);
-    place("Block", "U1", 0, 40).attributes["FileName"] = source;
-    const std::vector<char> bytes = StudioCircuitSerializer().serialize(circuit);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // Whether an upload the service received holds the marker, its archive opened.
 bool uploaded(ostrel_test::LocalBuildService& service, const std::string& marker) {
     for (const build_service::RecordedRequest& request : service->requests()) {

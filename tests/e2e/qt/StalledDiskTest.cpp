@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTest>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "BuildingStudio.h"
+#include "CircuitDriving.h"
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "app/ExplorerController.h"
@@ -17,6 +23,9 @@
 #include "support/HeldFolder.h"
 #include "support/TempDir.h"
 #include "support/qt/WindowTicks.h"
+#include "tabs/circuit/CircuitToolBarButtons.h"
+#include "tabs/qt/circuit/CircuitToolBarController.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
 #include "tabs/qt/project/QtProjectTab.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 
@@ -108,6 +117,153 @@ TEST_F(StalledDiskTest, TheWindowAnswersWhileTheProjectsDiskStallsAndSaysSo) {
     EXPECT_TRUE(noteSeen) << "the page did not say that the disk does not answer";
     EXPECT_TRUE(listedAfter) << "the circuit added meanwhile was not listed once the disk answered";
     EXPECT_TRUE(noteGone) << "the note stayed after the disk answered";
+}
+
+// What the user does with a project whose disk stops answering, as a network share does (its folder seen through a
+// pass-through file system whose daemon the test holds): a press of Build, an agreement to send a source from outside
+// the project, a press of Verify. Each waits for a look at the project's files; the window keeps answering meanwhile,
+// says what waits, and once the disk answers the action goes on as ever.
+
+class StalledDiskActionsTest : public BuildingStudioTest {
+protected:
+    // A visible label of the window whose text holds `part`.
+    static bool labelShown(QWidget& window, const std::string& part) {
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().toStdString().find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The project "alpha" with the main circuit given, seen through a share that can be held; empty, with why in
+    // `whyNot`, where no such share can be had.
+    fs::path sharedProject(const std::string& circuit) {
+        ostrel_test::writeFile(source.path() / "alpha" / "circuit" / "main.yml", circuit);
+        share = std::make_unique<ostrel_test::HeldFolder>(source.path());
+        if (!share->whyNot().empty()) {
+            return {};
+        }
+        const fs::path alpha = share->folder() / "alpha";
+        openAtStart({alpha});
+        return alpha;
+    }
+
+    // Presses Build on the page of a project whose disk is held once the build waits for a look at its files: at the
+    // press, or, when the user is `asked` to send a source from outside the project, once they agree (the files may
+    // have changed while the question was open). The window answers meanwhile and the page says that the disk does
+    // not answer; once it answers, the build is made.
+    void buildOnStalledDisk(const std::string& circuit, bool asked) {
+        const fs::path alpha = sharedProject(circuit);
+        if (alpha.empty()) {
+            GTEST_SKIP() << "needs a disk that can be held: " << share->whyNot();
+        }
+        const std::string stalledNote = "The disk of " + alpha.string() + " does not answer";
+
+        std::chrono::milliseconds gap{};
+        bool noteSeen = false;
+        std::string status;
+        const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+            QMainWindow& window = toolkit.getMainWindow();
+            ASSERT_TRUE(window_ticks::waitForPicture(window));
+            QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
+            ASSERT_NE(tab, nullptr) << "the project's page did not show";
+            // The circuits read once, as the page reads them when it opens.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return tab->analogOutValue->label->text().toStdString() != QtProjectTab::kReadingCircuits; },
+                kTimeoutMs));
+            std::optional<window_ticks::WindowTicks> ticks;
+            if (!asked) {
+                share->hold(kLongestHold);
+                ticks.emplace();
+            }
+            click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+            if (asked) {
+                QMessageBox* box = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shown<QMessageBox>()) != nullptr; }, kTimeoutMs))
+                    << "nothing was asked";
+                QAbstractButton* agree = nullptr;
+                for (QAbstractButton* button : box->buttons()) {
+                    agree = box->buttonRole(button) == QMessageBox::AcceptRole ? button : agree;
+                }
+                ASSERT_NE(agree, nullptr);
+                share->hold(kLongestHold);
+                ticks.emplace();
+                click(agree);
+            }
+            noteSeen = QTest::qWaitFor([&] { return labelShown(window, stalledNote); }, kTimeoutMs);
+            gap = ticks->longestGap();
+            keepPicture(window, std::string("stalled-disk-build") + (asked ? "-agreed" : ""));
+            share->release();
+            (void)QTest::qWaitFor(
+                [&] {
+                    service.advance(std::chrono::milliseconds(50));
+                    status = statusOf(tab);
+                    return status.rfind("Build finished correctly", 0) == 0 || status.rfind("Build failed", 0) == 0;
+                },
+                kBuildTimeoutMs);
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_LT(gap, kAnswerBound) << "the window waited on the held disk";
+        EXPECT_TRUE(noteSeen) << "the page did not say that the disk does not answer";
+        EXPECT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
+    }
+
+    ostrel_test::TempDir source;
+    std::unique_ptr<ostrel_test::HeldFolder> share;
+};
+
+TEST_F(StalledDiskActionsTest, ABuildPressWaitsForTheStalledDiskWithoutTheWindowThenBuilds) {
+    buildOnStalledDisk(kGroundedResistorCircuit, false);
+}
+
+TEST_F(StalledDiskActionsTest, AnAgreedSourceFromOutsideWaitsForTheStalledDiskWithoutTheWindowThenBuilds) {
+    ostrel_test::TempDir home;
+    const fs::path outsideSource = home.path() / "filter.v";
+    ostrel_test::writeFile(outsideSource, "module filter;\nendmodule\n");
+    buildOnStalledDisk(circuitWithBlockSource(outsideSource.string()), true);
+}
+
+// Verify waits for a look at its circuit's file (another program may have changed it): the tab says why no findings
+// come while the disk stalls, and they come once it answers.
+TEST_F(StalledDiskActionsTest, VerifyWaitsForTheStalledDiskWithoutTheWindowAndSaysSo) {
+    if (sharedProject(kGroundedResistorCircuit).empty()) {
+        GTEST_SKIP() << "needs a disk that can be held: " << share->whyNot();
+    }
+    const std::string waitNote = "The file of main does not answer";
+    std::chrono::milliseconds gap{};
+    bool noteSeen = false;
+    bool foundEarly = false;
+    bool findingsAfter = false;
+    bool noteGone = false;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        ASSERT_TRUE(window_ticks::waitForPicture(window));
+        QtCircuitTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), "alpha", "main", tab));
+        auto* verify = static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Verify).getShowable());
+
+        share->hold(kLongestHold);
+        {
+            window_ticks::WindowTicks ticks;
+            click(verify);
+            noteSeen = QTest::qWaitFor([&] { return labelShown(window, waitNote); }, kTimeoutMs);
+            gap = ticks.longestGap();
+        }
+        foundEarly = labelShown(window, "The circuit is correct.");
+        keepPicture(window, "stalled-disk-verify");
+        share->release();
+        findingsAfter = QTest::qWaitFor([&] { return labelShown(window, "The circuit is correct."); }, kTimeoutMs);
+        noteGone = !labelShown(window, waitNote);
+        keepPicture(window, "stalled-disk-verify-answers-again");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(gap, kAnswerBound) << "the window waited on the held disk";
+    EXPECT_TRUE(noteSeen) << "the tab did not say why no findings come";
+    EXPECT_FALSE(foundEarly) << "the circuit was checked before its file was looked at";
+    EXPECT_TRUE(findingsAfter) << "no findings once the disk answered";
+    EXPECT_TRUE(noteGone) << "the note stayed after the findings came";
 }
 
 } // namespace stalled_disk

@@ -1,5 +1,7 @@
 #include "editor/qt/modes/VerifyEditorController.h"
 
+#include <QTimer>
+
 #include "editor/DesignEditorBase.h"
 #include "editor/DesignGraphics.h"
 #include "editor/EditorAdapters.h"
@@ -20,10 +22,25 @@ void VerifyEditorController::start(EditorState) {
 }
 
 void VerifyEditorController::check() {
-    // A circuit that another program changed is checked as its file now holds it, once the tab shows it anew.
-    if (editor != nullptr && !waitingForSpec && editor->documentCurrent()) {
+    if (editor == nullptr || waitingForSpec || waitingForFile) {
+        return;
+    }
+    // A circuit that another program changed is checked as its file now holds it, once the tab shows it anew. Its
+    // file is looked at beside the window: the findings follow once the look has answered.
+    waitingForFile = true;
+    const std::uint64_t round = ++fileLooks;
+    editor->askDocumentCurrent([this, alive = lifetime.watch()](bool current) {
+        if (alive.expired()) {
+            return;
+        }
+        waitingForFile = false;
+        if (fileNote) {
+            tileColumn.removeMessage(fileNote.data());
+        }
+        if (!current || editor == nullptr) {
+            return;
+        }
         waitingForSpec = true;
-        // Answered within the call when the spec is at hand, so that the findings are shown before the mode ends.
         editor->requestProjectSpec(
             [this, alive = lifetime.watch()](const ProjectSpec* spec, const std::string& failure) {
                 if (!alive.expired()) {
@@ -31,6 +48,17 @@ void VerifyEditorController::check() {
                     showFindings(spec, failure);
                 }
             });
+    });
+    if (waitingForFile) {
+        // A disk that stalls keeps the look waiting: the user is told why no findings come yet.
+        QTimer::singleShot(kFilePatienceMs, [this, alive = lifetime.watch(), round] {
+            if (!alive.expired() && waitingForFile && round == fileLooks && !fileNote && editor != nullptr) {
+                fileNote = tileColumn.addMessage(TileMessage::Warning, "",
+                                                 "The file of " + editor->getResourceName() +
+                                                     " does not answer (its disk may have stalled): the circuit is "
+                                                     "checked once it answers.");
+            }
+        });
     }
 }
 

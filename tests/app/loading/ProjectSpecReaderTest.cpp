@@ -1,0 +1,64 @@
+#include "app/loading/ProjectSpecReader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "app/ControllerFixture.h"
+#include "support/HeldFolder.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The threads of the process.
+long threadCount() {
+    return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+}
+
+using ProjectSpecReaderTest = controller_fixture::ServicesTest;
+
+// The window's thread takes the spec a worker has read without looking at the disk itself: whether its files still
+// tell what they told was looked at by the worker. So a disk that stalls once the read is over (a network share)
+// keeps the window waiting not even for the statuses of the files.
+TEST_F(ProjectSpecReaderTest, TheWindowTakesASpecReadWithoutLookingAtTheDisk) {
+    ostrel_test::TempDir source;
+    writeGroundedResistor(source.path() / "demo" / "circuit" / "main.yml");
+    ostrel_test::HeldFolder share(source.path());
+    if (!share.whyNot().empty()) {
+        GTEST_SKIP() << "needs a disk that can be held: " << share.whyNot();
+    }
+    ASSERT_TRUE(projectService.loadProject((share.folder() / "demo").string()));
+
+    const long threadsBefore = threadCount();
+    ProjectSpecReader reader(assets, projectService, {"projects", "demo"});
+    std::shared_ptr<const ProjectSpec> taken;
+    reader.request([&taken](std::shared_ptr<const ProjectSpec> spec) { taken = std::move(spec); });
+    ASSERT_TRUE(reader.isReading());
+    // The worker has ended: all it looks at, it has looked at.
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (threadCount() > threadsBefore && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(threadCount(), threadsBefore) << "the worker did not end";
+
+    share.hold(20s);
+    const auto before = std::chrono::steady_clock::now();
+    assets.advance(ProjectSpecReader::kPollMilliseconds);
+    const auto taking = std::chrono::steady_clock::now() - before;
+    share.release();
+
+    EXPECT_LT(taking, 2s) << "the window's thread waited on the held disk";
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->projectName, "demo");
+    EXPECT_EQ(taken->circuits.count("main"), 1u);
+    EXPECT_FALSE(reader.isReading());
+}
+
+} // namespace
