@@ -230,12 +230,21 @@ std::shared_ptr<const ProjectSpec> ResourceTabController::getProjectSpec(std::ve
     return projectService.getProjectSpec(path);
 }
 
-void ResourceTabController::requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) {
+ProjectSpecReader& ResourceTabController::specReaderOf(std::vector<std::string> path, AssetManager& gui) {
     std::unique_ptr<ProjectSpecReader>& reader = specReaders[path];
     if (!reader) {
         reader = std::make_unique<ProjectSpecReader>(gui, projectService, std::move(path));
     }
-    reader->request(std::move(done));
+    return *reader;
+}
+
+void ResourceTabController::requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) {
+    specReaderOf(std::move(path), gui).request(std::move(done));
+}
+
+void ResourceTabController::requestCheckedProjectSpec(std::vector<std::string> path, AssetManager& gui,
+                                                      SpecCompletion done) {
+    specReaderOf(std::move(path), gui).requestLookedBeside(std::move(done));
 }
 
 void ResourceTabController::reopenResource(std::vector<std::string> path) {

@@ -52,6 +52,7 @@ public:
     // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled and its worker
     // joined when the controller goes, with its tab.
     void requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
+    void requestCheckedProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
     // Drops the resource's tab from the tabs kept, then opens the resource as for browseToResource.
@@ -80,6 +81,8 @@ private:
     void askLook();
     // Tells the user why a save was refused, and that the tab took the edit back.
     void refuseSave(const std::string& refusal);
+    // The reader of the project's spec at `path`, made at its first request.
+    ProjectSpecReader& specReaderOf(std::vector<std::string> path, AssetManager& gui);
     // Replaces the tab by one showing the file as it is now, on the event loop's next turn: the tab may be inside
     // one of its own handlers.
     void showAnew(const FileLooks::Look& now, bool told);

@@ -38,6 +38,11 @@ public:
     virtual void requestProjectSpec(std::vector<std::string> path, AssetManager& /*gui*/, SpecCompletion done) {
         done(getProjectSpec(std::move(path)));
     }
+    // As requestProjectSpec, for an action of the user's on the document: a cached spec too is handed over only once
+    // its files have been looked at beside the GUI thread (a disk may stall). This default asks requestProjectSpec.
+    virtual void requestCheckedProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) {
+        requestProjectSpec(std::move(path), gui, std::move(done));
+    }
     virtual void browseToResource(std::vector<std::string> path) = 0;
     // Reads the resource again from its file and shows it anew: the tab it had, as it stood, is let go.
     virtual void reopenResource(std::vector<std::string> path) { browseToResource(std::move(path)); }
