@@ -695,6 +695,15 @@ std::shared_ptr<const ProjectSpec> ProjectService::findProjectSpec(const std::ve
     return specCache->find(segments);
 }
 
+std::shared_ptr<const ProjectSpec> ProjectService::keptProjectSpec(const std::vector<std::string>& segments) const {
+    return specCache->kept(segments);
+}
+
+void ProjectService::dropChangedProjectSpec(const std::vector<std::string>& segments,
+                                            const std::shared_ptr<const ProjectSpec>& changed) {
+    specCache->dropChanged(segments, changed);
+}
+
 std::uint64_t ProjectService::specGeneration() const {
     return specCache->generation();
 }

@@ -152,6 +152,12 @@ public:
     // The cached spec; null when none is cached, or when a file it was read from has changed since (see
     // ProjectSpecCache::find). Looks at the statuses of its files, reads none.
     std::shared_ptr<const ProjectSpec> findProjectSpec(const std::vector<std::string>& segments);
+    // The cached spec as kept, whatever its files tell now (see ProjectSpec::matchesDisk); null when none is cached.
+    // Looks at no file.
+    std::shared_ptr<const ProjectSpec> keptProjectSpec(const std::vector<std::string>& segments) const;
+    // Drops a cached spec whose files were found changed, unless another has taken its place meanwhile.
+    void dropChangedProjectSpec(const std::vector<std::string>& segments,
+                                const std::shared_ptr<const ProjectSpec>& changed);
     // Moves on whenever cached specs are dropped because the studio changed files (of any project). A spec whose read
     // began before it last moved may not describe the files as they are; what other programs change, which moves
     // nothing here, each spec tells itself (ProjectSpec::matchesDisk).

@@ -115,24 +115,30 @@ std::shared_ptr<const ProjectSpec> ProjectSpecCache::waitFor(SpecBuild& build, L
 }
 
 std::shared_ptr<const ProjectSpec> ProjectSpecCache::find(const std::vector<std::string>& segments) {
-    std::shared_ptr<const ProjectSpec> cached;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        cached = specs.get(segments);
-    }
+    std::shared_ptr<const ProjectSpec> cached = kept(segments);
     // Looked at without the lock: statuses only, but a disk may be slow to give them.
     if (!cached || cached->matchesDisk()) {
         return cached;
     }
-    ostrel::log << ostrel::INFO << "The files of project " << cached->projectName
+    dropChanged(segments, cached);
+    return nullptr;
+}
+
+std::shared_ptr<const ProjectSpec> ProjectSpecCache::kept(const std::vector<std::string>& segments) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return specs.get(segments);
+}
+
+void ProjectSpecCache::dropChanged(const std::vector<std::string>& segments,
+                                   const std::shared_ptr<const ProjectSpec>& changed) {
+    ostrel::log << ostrel::INFO << "The files of project " << changed->projectName
                 << " changed since its spec was read; it is read again." << std::endl;
     std::lock_guard<std::mutex> lock(mutex);
     // Unless another request has already put a newer spec in its place.
     if (const auto entry = specs.entries.find(ResourceCache<const ProjectSpec>::pathToHash(segments));
-        entry != specs.entries.end() && entry->second == cached) {
+        entry != specs.entries.end() && entry->second == changed) {
         specs.entries.erase(entry);
     }
-    return nullptr;
 }
 
 std::uint64_t ProjectSpecCache::generation() const {

@@ -54,6 +54,10 @@ public:
     // The cached spec; null when none is cached, or when its files changed since it was read (it is then dropped).
     // Looks at the statuses of its files, reads none.
     std::shared_ptr<const ProjectSpec> find(const std::vector<std::string>& segments);
+    // The cached spec as it is kept, whatever its files tell now: null when none is cached. Looks at no file.
+    std::shared_ptr<const ProjectSpec> kept(const std::vector<std::string>& segments) const;
+    // Drops the cached spec whose files were found changed, unless another has taken its place meanwhile.
+    void dropChanged(const std::vector<std::string>& segments, const std::shared_ptr<const ProjectSpec>& changed);
     // Moves on at every `invalidate` (of any project), not when `find` drops a spec whose files changed.
     std::uint64_t generation() const;
     // The cached spec's signals while its interface description is as it was read, else those of the project's last

@@ -49,14 +49,20 @@ void ProjectSpecReader::request(Completion done) {
         return;
     }
     waiting.push_back(std::move(done));
+    std::shared_ptr<const ProjectSpec> cached = projectService.keptProjectSpec(path);
+    if (!cached) {
+        start();
+        return;
+    }
     reading = true;
     build = std::make_shared<Build>();
     build->generation = projectService.specGeneration();
     // A cached spec is handed over only once a look beside the window has found its files as they were (a disk may
-    // stall); else the spec is built.
-    cacheLooks.ask([&service = projectService, path = path] { return service.findProjectSpec(path); },
-                   [this](std::shared_ptr<const ProjectSpec> cached) {
-                       if (!cached) {
+    // stall). The look shares the spec alone: a disk that answers only once the studio has gone finds nothing of it.
+    cacheLooks.ask([cached] { return cached->matchesDisk(); },
+                   [this, cached](bool holds) {
+                       if (!holds) {
+                           projectService.dropChangedProjectSpec(path, cached);
                            // Built now, for every request: the build starts after any change made meanwhile.
                            build.reset();
                            waiting.insert(waiting.end(), std::make_move_iterator(afterChange.begin()),
@@ -65,7 +71,7 @@ void ProjectSpecReader::request(Completion done) {
                            start();
                            return;
                        }
-                       build->spec = std::move(cached);
+                       build->spec = cached;
                        build->matchedDisk = true;
                        handOver();
                    });

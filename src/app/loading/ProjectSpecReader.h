@@ -71,7 +71,7 @@ private:
     std::shared_ptr<Build> build;
     std::thread worker;
     // The looks at a cached spec's files (see request).
-    BesideWindow<std::shared_ptr<const ProjectSpec>> cacheLooks;
+    BesideWindow<bool> cacheLooks;
     bool reading = false;
     // Last: a pending poll does nothing once the reader is gone.
     LifetimeGuard lifetime;
