@@ -84,7 +84,10 @@ HeldFolder::HeldFolder(const std::filesystem::path& source) {
     std::error_code error;
     std::filesystem::create_directory(mounted_, error);
     // In the foreground, so that the daemon is the process started here, the one to hold.
-    daemon_ = start({"bindfs", "-f", source.string(), mounted_.string()});
+    // No attribute or entry cache, as on a network share that asks the server each time: a look made
+    // within a second of the last one meets a hold too.
+    daemon_ = start({"bindfs", "-f", "-o", "attr_timeout=0,entry_timeout=0,negative_timeout=0", source.string(),
+                     mounted_.string()});
     if (daemon_ < 0) {
         whyNot_ = "bindfs cannot be started (scripts/setup-deps installs it)";
         return;

@@ -10,6 +10,8 @@
 
 #include "app/ControllerFixture.h"
 #include "support/HeldFolder.h"
+#include "support/ManualAssetManager.h"
+#include "support/ProjectStack.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +59,55 @@ TEST_F(ProjectSpecReaderTest, TheWindowTakesASpecReadWithoutLookingAtTheDisk) {
     EXPECT_LT(taking, 2s) << "the window's thread waited on the held disk";
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->projectName, "demo");
+    EXPECT_EQ(taken->circuits.count("main"), 1u);
+    EXPECT_FALSE(reader.isReading());
+}
+
+// Where the window asks for a spec the service has cached with its files looked at beside it (Verify, a part's
+// window), a disk that stalls keeps the window waiting not even for that look: the request returns at once, and the
+// spec comes once the disk answers again.
+class ProjectSpecLookedBesideTest : public testing::Test, public ostrel_test::ProjectStack {
+protected:
+    ostrel_test::TempDir source;
+    ostrel_test::ManualAssetManager assets;
+    controller_fixture::CircuitWriter circuits{circuitFactory};
+};
+
+TEST_F(ProjectSpecLookedBesideTest, ACachedSpecsLookAtAStalledDiskRunsBesideTheWindow) {
+    circuits.writeGroundedResistor(source.path() / "demo" / "circuit" / "main.yml");
+    ostrel_test::HeldFolder share(source.path());
+    if (!share.whyNot().empty()) {
+        GTEST_SKIP() << "needs a disk that can be held: " << share.whyNot();
+    }
+    ASSERT_TRUE(projectService.loadProject((share.folder() / "demo").string()));
+    ProjectSpecReader reader(assets, projectService, {"projects", "demo"});
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    // Read and cached first, through the worker.
+    std::shared_ptr<const ProjectSpec> first;
+    reader.request([&first](std::shared_ptr<const ProjectSpec> spec) { first = std::move(spec); });
+    while (!first && std::chrono::steady_clock::now() < giveUp) {
+        assets.advance(ProjectSpecReader::kPollMilliseconds);
+        std::this_thread::yield();
+    }
+    ASSERT_NE(first, nullptr) << "the spec was not read";
+    ASSERT_NE(projectService.findProjectSpec({"projects", "demo"}), nullptr) << "the spec was not cached";
+
+    share.hold(20s);
+    std::shared_ptr<const ProjectSpec> taken;
+    const auto before = std::chrono::steady_clock::now();
+    reader.requestLookedBeside([&taken](std::shared_ptr<const ProjectSpec> spec) { taken = std::move(spec); });
+    assets.advance(ProjectSpecReader::kPollMilliseconds);
+    const auto asking = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(asking, 2s) << "the window's thread waited on the held disk";
+    EXPECT_EQ(taken, nullptr) << "a spec was handed over before its files were looked at";
+    EXPECT_TRUE(reader.isReading());
+    share.release();
+
+    while (!taken && std::chrono::steady_clock::now() < giveUp) {
+        assets.advance(ProjectSpecReader::kPollMilliseconds);
+        std::this_thread::yield();
+    }
+    ASSERT_NE(taken, nullptr) << "the spec did not come once the disk answered";
     EXPECT_EQ(taken->circuits.count("main"), 1u);
     EXPECT_FALSE(reader.isReading());
 }
