@@ -66,8 +66,7 @@ void DesignEditor::requestProjectSpec(SpecHandler done) {
         bool counted = false;
     };
     auto wait = std::make_shared<Wait>();
-    // The user's action waits for no disk: even a cached spec's files are looked at beside the window.
-    resources->requestCheckedProjectSpec(
+    resources->requestProjectSpec(
         projectPath(), *assetManager,
         [this, alive = lifetime.watch(), wait, done = std::move(done)](std::shared_ptr<const ProjectSpec> spec) {
             wait->answered = true;

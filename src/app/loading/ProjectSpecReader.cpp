@@ -48,26 +48,12 @@ void ProjectSpecReader::request(Completion done) {
         (build->generation == projectService.specGeneration() ? waiting : afterChange).push_back(std::move(done));
         return;
     }
-    // A cached spec is handed out only while its files still tell what they told when it was read.
-    if (std::shared_ptr<const ProjectSpec> cached = projectService.findProjectSpec(path)) {
-        done(std::move(cached));
-        return;
-    }
-    waiting.push_back(std::move(done));
-    start();
-}
-
-void ProjectSpecReader::requestLookedBeside(Completion done) {
-    if (reading) {
-        request(std::move(done));
-        return;
-    }
     waiting.push_back(std::move(done));
     reading = true;
     build = std::make_shared<Build>();
     build->generation = projectService.specGeneration();
-    // The cached spec is handed over once a look beside the window has found its files as they were; else the spec
-    // is built.
+    // A cached spec is handed over only once a look beside the window has found its files as they were (a disk may
+    // stall); else the spec is built.
     cacheLooks.ask([&service = projectService, path = path] { return service.findProjectSpec(path); },
                    [this](std::shared_ptr<const ProjectSpec> cached) {
                        if (!cached) {

@@ -14,9 +14,10 @@ class LoadProgress;
 class ProjectService;
 struct ProjectSpec;
 
-// Gets a project's spec for the GUI thread without making it wait while the project's circuits are read: a spec the
-// project service has cached is handed over at once (see request), any other is built on a worker thread of this
-// reader's, which also looks at the statuses of its files before handing it over.
+// Gets a project's spec for the GUI thread without making it wait while the project's circuits are read, nor while
+// their files are looked at: a spec the project service has cached is handed over once a look beside the window has
+// found its files unchanged (see request), any other is built on a worker thread of this reader's, which also looks at
+// the statuses of its files before handing it over.
 //
 // The GUI side looks at the worker every kPollMilliseconds through the asset manager's timer and, once it has
 // finished, joins it and hands the spec over, on the GUI thread. Destroying the reader cancels the build and joins
@@ -36,19 +37,16 @@ public:
     ProjectSpecReader(const ProjectSpecReader&) = delete;
     ProjectSpecReader& operator=(const ProjectSpecReader&) = delete;
 
-    // Hands the spec to `done`: within this call when the service has it cached (its files unchanged since it was
-    // read) and nothing is being read, else once the worker has built it (never within this call). The spec handed
-    // over was read after the request was made or describes the files as they were then: a request made while a
-    // build runs is answered by that build only while the studio has changed no file since it began (see
+    // Hands the spec to `done`: a spec the service has cached once a look beside the window has found its files as
+    // they were (within this call only where that look runs at once, see LookingThread), any other once the worker
+    // has built it (never within this call). While either is under way, the reader is reading. The spec handed over
+    // was read after the request was made or describes the files as they were then: a request made while a build
+    // runs is answered by that build only while the studio has changed no file since it began (see
     // ProjectService::specGeneration); one made after a change waits for a build started once the running one has
     // ended. Whatever it answers, a spec is handed over only while its files still tell what they told when it was
     // read; a file another program changed meanwhile has them read again first. Requests answered by one build are
     // answered in the order they were made.
     void request(Completion done);
-    // As request, but a cached spec too is handed over only once a look beside the window has found its files as they
-    // were (a disk may stall): answered within this call only where that look runs at once (see LookingThread). While
-    // the look is under way, the reader is reading.
-    void requestLookedBeside(Completion done);
     // Whether a build runs whose spec has not been handed over yet.
     bool isReading() const { return reading; }
     // Whether a request made now would be answered by a build under way or already due, without starting another:
@@ -72,7 +70,7 @@ private:
     std::vector<Completion> afterChange;
     std::shared_ptr<Build> build;
     std::thread worker;
-    // The looks at a cached spec's files (see requestLookedBeside).
+    // The looks at a cached spec's files (see request).
     BesideWindow<std::shared_ptr<const ProjectSpec>> cacheLooks;
     bool reading = false;
     // Last: a pending poll does nothing once the reader is gone.

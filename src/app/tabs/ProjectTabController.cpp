@@ -123,8 +123,7 @@ void ProjectTabController::guiLoaded() {
 
 void ProjectTabController::requestSpec(std::uint64_t forBuild) {
     // Even a cached spec is looked at beside the window: its files' statuses tell whether it still holds.
-    specReader.requestLookedBeside(
-        [this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
+    specReader.request([this, forBuild](std::shared_ptr<const ProjectSpec> spec) { specRead(spec, forBuild); });
     if (specReader.isReading()) {
         status.readingCircuits = true;
         guiPeriodicUpdate();

@@ -242,11 +242,6 @@ void ResourceTabController::requestProjectSpec(std::vector<std::string> path, As
     specReaderOf(std::move(path), gui).request(std::move(done));
 }
 
-void ResourceTabController::requestCheckedProjectSpec(std::vector<std::string> path, AssetManager& gui,
-                                                      SpecCompletion done) {
-    specReaderOf(std::move(path), gui).requestLookedBeside(std::move(done));
-}
-
 void ResourceTabController::reopenResource(std::vector<std::string> path) {
     // The tab asking is let go once its own call has returned (the cache's releaser holds it until then).
     navigation.getTabCache().removeByPrefix(path);

@@ -52,7 +52,6 @@ public:
     // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled and its worker
     // joined when the controller goes, with its tab.
     void requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
-    void requestCheckedProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
     // Drops the resource's tab from the tabs kept, then opens the resource as for browseToResource.

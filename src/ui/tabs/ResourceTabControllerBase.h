@@ -31,17 +31,12 @@ public:
 
     // The project's spec, read on the calling thread if it is not at hand: waits for any read of it under way.
     virtual std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) = 0;
-    // The project's spec without keeping the GUI thread waiting while the project's circuits are read: handed to
-    // `done` within this call when it is at hand, else later, on the GUI thread, through `gui`'s timer; never once
-    // the controller is gone. A request made after a file changed gets a spec that sees the change. This default
-    // reads within the call.
+    // The project's spec without keeping the GUI thread waiting while the project's circuits are read or its files
+    // looked at (a disk may stall): handed to `done` within this call only where it is at hand and nothing had to
+    // wait, else later, on the GUI thread, through `gui`'s timer; never once the controller is gone. A request made
+    // after a file changed gets a spec that sees the change. This default reads within the call.
     virtual void requestProjectSpec(std::vector<std::string> path, AssetManager& /*gui*/, SpecCompletion done) {
         done(getProjectSpec(std::move(path)));
-    }
-    // As requestProjectSpec, for an action of the user's on the document: a cached spec too is handed over only once
-    // its files have been looked at beside the GUI thread (a disk may stall). This default asks requestProjectSpec.
-    virtual void requestCheckedProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) {
-        requestProjectSpec(std::move(path), gui, std::move(done));
     }
     virtual void browseToResource(std::vector<std::string> path) = 0;
     // Reads the resource again from its file and shows it anew: the tab it had, as it stood, is let go.

@@ -63,8 +63,8 @@ TEST_F(ProjectSpecReaderTest, TheWindowTakesASpecReadWithoutLookingAtTheDisk) {
     EXPECT_FALSE(reader.isReading());
 }
 
-// Where the window asks for a spec the service has cached with its files looked at beside it (Verify, a part's
-// window), a disk that stalls keeps the window waiting not even for that look: the request returns at once, and the
+// The files of a spec the service has cached are looked at beside the window (a tab that opens, Verify, a part's
+// window): a disk that stalls keeps the window waiting not even for that look: the request returns at once, and the
 // spec comes once the disk answers again.
 class ProjectSpecLookedBesideTest : public testing::Test, public ostrel_test::ProjectStack {
 protected:
@@ -95,7 +95,7 @@ TEST_F(ProjectSpecLookedBesideTest, ACachedSpecsLookAtAStalledDiskRunsBesideTheW
     share.hold(20s);
     std::shared_ptr<const ProjectSpec> taken;
     const auto before = std::chrono::steady_clock::now();
-    reader.requestLookedBeside([&taken](std::shared_ptr<const ProjectSpec> spec) { taken = std::move(spec); });
+    reader.request([&taken](std::shared_ptr<const ProjectSpec> spec) { taken = std::move(spec); });
     assets.advance(ProjectSpecReader::kPollMilliseconds);
     const auto asking = std::chrono::steady_clock::now() - before;
     EXPECT_LT(asking, 2s) << "the window's thread waited on the held disk";
