@@ -68,8 +68,8 @@ TEST_F(BuildResultOnStalledDiskTest, TheResultIsKeptBesideTheWindowAndTheBuildEn
         }
         EXPECT_LT(longestUpdate, 2s) << "the update waited on the held disk";
         EXPECT_TRUE(build->answerPending()) << "the build ended before its result was kept";
-        const std::int32_t waiting = build->getStatus().state;
-        EXPECT_TRUE(waiting == 1 || waiting == 2) << "the build does not stay under way while its result waits";
+        EXPECT_EQ(build->getStatus().state, 2) << "the build does not stay under way while its result waits";
+        EXPECT_THAT(build->getStatus().message, testing::HasSubstr("its files are being kept in the project folder"));
         const auto before = std::chrono::steady_clock::now();
         build->update();
         if (cancelled) {
@@ -77,6 +77,10 @@ TEST_F(BuildResultOnStalledDiskTest, TheResultIsKeptBesideTheWindowAndTheBuildEn
         }
         EXPECT_LT(std::chrono::steady_clock::now() - before, 2s) << "the window waited on the held disk";
         EXPECT_TRUE(build->answerPending());
+        if (!cancelled) {
+            EXPECT_THAT(build->getStatus().message, testing::HasSubstr("being kept")) << "the update lost the keeping";
+        }
+        EXPECT_FALSE(build->isPollOutstanding()) << "the service is asked again about a build that is over";
 
         share.release();
         ostrel_test::takeAnswer(*build);

@@ -28,6 +28,7 @@ constexpr const char* generationFailure = "Error generating build files. Verify 
 constexpr const char* receptionFailure = "Error receiving the files.";
 constexpr const char* unknownStatus = "Unknown status.";
 constexpr const char* cancelledByUser = "Build cancelled by the user.";
+constexpr const char* beingKept = "The service finished the build; its files are being kept in the project folder.";
 constexpr const char* keptBeforeCancel =
     "The build had finished before the cancellation, and its result was kept as the project's build.";
 // Followed by the system's reason: the circuits are not at fault.
@@ -378,7 +379,7 @@ void CloudDesignImplementer::updateRequest() {
 }
 
 void CloudDesignImplementer::update() {
-    if (takeAnswers() || starting || stopping) {
+    if (takeAnswers() || starting || stopping || keeping) {
         return;
     }
     if (ended || requestId.empty() || !poll->requestDone.load()) {
@@ -538,6 +539,8 @@ void CloudDesignImplementer::keepOnRequestThread(std::string payload) {
         answers.outcome = {};
     }
     keeping = true;
+    // Told while it lasts: a project's disk may be slow to take the files.
+    status = {2, 100.0, beingKept};
     try {
         requests.post([this, payload = std::move(payload)] {
             BuildResultStore::Outcome outcome = keepResult(payload);

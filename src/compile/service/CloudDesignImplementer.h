@@ -78,7 +78,8 @@ public:
     std::string cancellingMessage() const override;
     // Takes in the answer to start() or stop() once it has come, and the outcome of keeping the result. Otherwise
     // consumes a finished poll, if there is one: starts the next poll and sets the status from the one consumed; a
-    // "DONE" has its result kept on the request thread, the status staying as it was until that is over.
+    // "DONE" has its result kept on the request thread, the status saying so (state 2, progress 100) until that is
+    // over.
     // Does nothing once the build has ended (a final answer, or cancelled). A reply that cannot be read shows as
     // an unknown status (progress -1); maxUnreadableReplies of them in a row fail the build with the last one's
     // reason. A poll without a reply shows as an unknown status too, until the service has not answered for
@@ -176,8 +177,8 @@ private:
     // the folders, the netlist, the encryption and the request identifier.
     bool starting = false;
     bool stopping = false;
-    // The result the service sent is being kept, on the request thread: the build's status stays as it was until
-    // update() takes the outcome in.
+    // The result the service sent is being kept, on the request thread: the build stays under way until update()
+    // takes the outcome in.
     bool keeping = false;
     // Set by stop(): the request thread submits nothing more.
     std::atomic<bool> cancelled{false};

@@ -277,8 +277,8 @@ TEST_F(StalledDiskActionsTest, ABuildThatFinishesWhileTheDiskStallsIsKeptWithout
     EXPECT_TRUE(polledAfter) << "the finished build was not polled while the disk stalled";
     EXPECT_LT(gap, kAnswerBound) << "the window waited on the held disk";
     EXPECT_TRUE(noteSeen) << "the page did not say that the disk does not answer";
-    EXPECT_EQ(statusHeld.rfind("Build", 0), 0u) << statusHeld;
-    EXPECT_EQ(statusHeld.find("finished"), std::string::npos) << "told finished before its result was kept";
+    EXPECT_EQ(statusHeld.rfind("Building... 100%", 0), 0u) << "told finished before its result was kept";
+    EXPECT_NE(statusHeld.find("its files are being kept in the project folder"), std::string::npos) << statusHeld;
     EXPECT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
     EXPECT_TRUE(fs::is_regular_file(build_layout::imagePath((source.path() / "alpha").string())));
 }
