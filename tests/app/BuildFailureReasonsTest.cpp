@@ -74,7 +74,8 @@ protected:
         ostrel_test::runUntilTheBuildAnswers(assets, controller);
     }
 
-    // Lets the poll in flight answer, then lets the tab's timer take the answer in.
+    // Lets the poll in flight answer, then lets the tab's timer take the answer in: a result it brought is kept on the
+    // build's own thread, and taken in by a later tick.
     bool nextPoll() {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (cloud->isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
@@ -84,7 +85,11 @@ protected:
             return false;
         }
         assets.advance(ProjectTabController::pollPeriodMs);
-        return true;
+        while (cloud->answerPending() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+            assets.advance(ProjectTabController::pollPeriodMs);
+        }
+        return !cloud->answerPending();
     }
 
     // Polls until the build is over; every status shown on the way is kept.

@@ -24,7 +24,8 @@ protected:
             << CloudDesignImplementer::pollThreadsRunning() << " poll threads still run";
     }
 
-    // Waits for the poll in flight, then lets the build take it in.
+    // Waits for the poll in flight, then lets the build take it in, as the project page does: a result the poll
+    // brought is kept on the build's request thread, and taken in by an update once that is over.
     static ImplementationStatus consume(CloudDesignImplementer& build) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (build.isPollOutstanding() && std::chrono::steady_clock::now() < deadline) {
@@ -32,6 +33,8 @@ protected:
         }
         EXPECT_FALSE(build.isPollOutstanding());
         build.update();
+        takeAnswer(build);
+        EXPECT_FALSE(build.answerPending());
         return build.getStatus();
     }
 

@@ -54,6 +54,7 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       buildFactory(std::move(buildFactory)),
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}),
       filesLooks(assetManager, projectService.lookingThread()),
+      imageLooks(assetManager, projectService.lookingThread()),
       buildChecks(assetManager, projectService.lookingThread()) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
@@ -465,9 +466,20 @@ void ProjectTabController::periodicCallback() {
     if (!build || cancelFlag) {
         return;
     }
+    if (imageLooks.pending()) {
+        return; // the finished build is told once its image has been looked at
+    }
     build->update();
     const ImplementationStatus current = build->getStatus();
     const bool wasRunning = status.buildStatus == 1 || status.buildStatus == 2;
+    if (wasRunning && current.state == 3) {
+        // The image was just made from the circuits as they were read: the page says so with the build's end, once a
+        // look beside the window has found the image (a disk may stall), not only once the next look at the files
+        // has answered.
+        imageLooks.ask([image = build_layout::imagePath(status.projectFolder)] { return FileLooks::lookAt(image); },
+                       [this, current](FileLooks::Look image) { showBuilt(current, std::move(image)); });
+        return;
+    }
     status.progress = current.progress;
     if (current.state >= 0 && current.state <= 5) {
         status.buildStatus = current.state;
@@ -475,16 +487,6 @@ void ProjectTabController::periodicCallback() {
         status.buildStatus = 6;
     }
     status.message = current.message;
-    if (wasRunning && status.buildStatus == 3) {
-        lastBuilt = BuiltImage{FileLooks::lookAt(build_layout::imagePath(status.projectFolder)), buildCircuits};
-        // The image was just made from the circuits as they were read: the page says so at once, not only once the
-        // next look beside the window has answered.
-        if (lastBuilt->image.stamp) {
-            status.lastBuildState = 0;
-            status.lastBuildDate = ostrel::time_text::date(lastBuilt->image.stamp->modified);
-            status.lastBuildTime = ostrel::time_text::time(lastBuilt->image.stamp->modified);
-        }
-    }
     if (buildActive()) {
         defer(pollPeriodMs, &ProjectTabController::periodicCallback);
     }
@@ -496,6 +498,23 @@ void ProjectTabController::periodicCallback() {
         uiBuilder.showMessage(MessageKind::Error, kBuildFailedTitle,
                               current.message.empty() ? "The build failed." : current.message);
     }
+}
+
+void ProjectTabController::showBuilt(const ImplementationStatus& finished, FileLooks::Look image) {
+    lastBuilt = BuiltImage{std::move(image), buildCircuits};
+    if (lastBuilt->image.stamp) {
+        status.lastBuildState = 0;
+        status.lastBuildDate = ostrel::time_text::date(lastBuilt->image.stamp->modified);
+        status.lastBuildTime = ostrel::time_text::time(lastBuilt->image.stamp->modified);
+    }
+    // A Cancel pressed meanwhile has told how the build ended; the image it made is the last build all the same.
+    if (!cancelFlag) {
+        status.progress = finished.progress;
+        status.buildStatus = finished.state;
+        status.message = finished.message;
+        status.elapsed = formatElapsed(now() - buildStart);
+    }
+    guiPeriodicUpdate();
 }
 
 void ProjectTabController::clickCancellButton() {

@@ -131,6 +131,8 @@ private:
     void lookAtFiles();
     // Takes in what a look found; shows it when it came after the status was brought up to date.
     void takeLook(const ProjectFilesLook& look);
+    // Tells the build finished, with the look at the image it made as the last build.
+    void showBuilt(const ImplementationStatus& finished, FileLooks::Look image);
     // Notes that the project's folder has gone, dropping what was counted of it, or that it is back, reading it then.
     void followFolder(bool gone);
     // Has the circuits read again once a file the port use was counted from has changed.
@@ -194,6 +196,8 @@ private:
     // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
     ProjectSpecReader specReader;
     BesideWindow<ProjectFilesLook> filesLooks;
+    // The look at the image a build has just made, before the page tells that it finished.
+    BesideWindow<FileLooks::Look> imageLooks;
     // The spec of a Build press to check before it is built, and the press's number; null once checked.
     std::shared_ptr<const ProjectSpec> checkedSpec;
     std::uint64_t checkedRequest = 0;

@@ -28,6 +28,9 @@ constexpr const char* generationFailure = "Error generating build files. Verify 
 constexpr const char* receptionFailure = "Error receiving the files.";
 constexpr const char* unknownStatus = "Unknown status.";
 constexpr const char* cancelledByUser = "Build cancelled by the user.";
+constexpr const char* beingKept = "The service finished the build; its files are being kept in the project folder.";
+constexpr const char* keptBeforeCancel =
+    "The build had finished before the cancellation, and its result was kept as the project's build.";
 // Followed by the system's reason: the circuits are not at fault.
 constexpr const char* storageFailure = "Nothing was built: the build's files could not be stored. ";
 
@@ -258,13 +261,15 @@ std::string CloudDesignImplementer::submit() {
 }
 
 bool CloudDesignImplementer::takeAnswers() {
-    if (!starting && !stopping) {
+    if (!starting && !stopping && !keeping) {
         return false;
     }
     bool started = false;
     bool stopped = false;
+    bool kept = false;
     std::string startFailure;
     std::string stopMessage;
+    BuildResultStore::Outcome outcome;
     {
         std::lock_guard<std::mutex> lock(answers.mutex);
         if (starting && answers.started) {
@@ -274,6 +279,10 @@ bool CloudDesignImplementer::takeAnswers() {
         if (stopping && answers.stopped) {
             stopped = true;
             stopMessage = std::move(answers.stopMessage);
+        }
+        if (keeping && answers.resultTaken) {
+            kept = true;
+            outcome = answers.outcome;
         }
     }
     if (started) {
@@ -293,12 +302,20 @@ bool CloudDesignImplementer::takeAnswers() {
             return true;
         }
     }
+    if (kept) {
+        keeping = false;
+        // Once cancelled, the cancellation's answer tells how the build ended (and that its result was kept).
+        if (!stopping) {
+            status = statusFromOutcome(outcome);
+            endBuild();
+        }
+    }
     if (stopped) {
         stopping = false;
         status = {5, 0.0, std::move(stopMessage)};
         endBuild();
     }
-    return started || stopped;
+    return started || stopped || kept;
 }
 
 void CloudDesignImplementer::packAndSendSourceFiles() {
@@ -362,7 +379,7 @@ void CloudDesignImplementer::updateRequest() {
 }
 
 void CloudDesignImplementer::update() {
-    if (takeAnswers() || starting || stopping) {
+    if (takeAnswers() || starting || stopping || keeping) {
         return;
     }
     if (ended || requestId.empty() || !poll->requestDone.load()) {
@@ -393,6 +410,9 @@ void CloudDesignImplementer::update() {
         unreadableReply(unreadable);
     } else if (!replied) {
         noAnswer(noReply);
+    } else if (statusText == "DONE") {
+        keepOnRequestThread(std::move(payload));
+        return;
     } else {
         status = statusFromReply(statusText, payload);
         if (replied && status.state == 2 && status.message == unknownStatus) {
@@ -492,27 +512,64 @@ ImplementationStatus CloudDesignImplementer::statusFromReply(const std::string& 
                     " no longer knows this build (it may have been restarted). Start the build again."};
     }
     if (statusText == "DONE") {
-        BuildResultStore::Outcome outcome;
-        try {
-            // Written through the folder the build holds, never looked up again by the project's path.
-            outcome = takeResult(payload);
-        } catch (const std::exception& error) {
-            ostrel::log << ostrel::ERROR << "Build result: " << ostrel::system_error_text::textOf(error) << std::endl;
-        }
-        if (outcome.kept) {
-            return {3, 100.0, {}};
-        }
-        if (!outcome.archiveRefused && !outcome.reason.empty()) {
-            return {6, 0.0, outcome.reason}; // received whole, kept nowhere: headed by what happened
-        }
-        return {6, 0.0,
-                outcome.reason.empty() ? std::string(receptionFailure) : receptionFailure + (" " + outcome.reason)};
+        return statusFromOutcome(keepResult(payload));
     }
     std::int32_t percent = 0;
     if (readStatusInteger(statusText, percent)) {
         return {2, static_cast<double>(percent), {}};
     }
     return {2, -1.0, unknownStatus};
+}
+
+ImplementationStatus CloudDesignImplementer::statusFromOutcome(const BuildResultStore::Outcome& outcome) {
+    if (outcome.kept) {
+        return {3, 100.0, {}};
+    }
+    if (!outcome.archiveRefused && !outcome.reason.empty()) {
+        return {6, 0.0, outcome.reason}; // received whole, kept nowhere: headed by what happened
+    }
+    return {6, 0.0, outcome.reason.empty() ? std::string(receptionFailure) : receptionFailure + (" " + outcome.reason)};
+}
+
+void CloudDesignImplementer::keepOnRequestThread(std::string payload) {
+    {
+        std::lock_guard<std::mutex> lock(answers.mutex);
+        answers.resultTaken = false;
+        answers.resultKept = false;
+        answers.outcome = {};
+    }
+    keeping = true;
+    // Told while it lasts: a project's disk may be slow to take the files.
+    status = {2, 100.0, beingKept};
+    try {
+        requests.post([this, payload = std::move(payload)] {
+            BuildResultStore::Outcome outcome = keepResult(payload);
+            std::lock_guard<std::mutex> lock(answers.mutex);
+            answers.resultKept = outcome.kept;
+            answers.outcome = std::move(outcome);
+            answers.resultTaken = true;
+        });
+    } catch (const std::system_error& error) {
+        // The start's request has started the thread already, so this is not expected.
+        keeping = false;
+        ostrel::log << ostrel::ERROR
+                    << "Could not start keeping the build result: " << ostrel::system_error_text::textOf(error)
+                    << std::endl;
+        fail(std::string(receptionFailure) + " The studio could not start keeping them (" +
+             ostrel::system_error_text::textOf(error) + ").");
+    }
+}
+
+BuildResultStore::Outcome CloudDesignImplementer::keepResult(const std::string& payload) {
+    try {
+        // Written through the folder the build holds, never looked up again by the project's path.
+        return takeResult(payload);
+    } catch (const std::exception& error) {
+        ostrel::log << ostrel::ERROR << "Build result: " << ostrel::system_error_text::textOf(error) << std::endl;
+    } catch (...) {
+        ostrel::log << ostrel::ERROR << "Build result: an unknown failure" << std::endl;
+    }
+    return {};
 }
 
 bool CloudDesignImplementer::unpackResult(const std::string& payload, std::string* refusal) {
@@ -559,9 +616,15 @@ void CloudDesignImplementer::stop() {
     try {
         // After the submission, when it is still under way: the cancellation names what it returned.
         requests.post([this] {
+            bool resultKept = false;
+            {
+                std::lock_guard<std::mutex> lock(answers.mutex);
+                resultKept = answers.resultKept;
+            }
             std::string message;
             try {
-                message = cancelOnService();
+                // A result kept meanwhile stays: the service has nothing left to cancel.
+                message = resultKept ? std::string(keptBeforeCancel) : cancelOnService();
             } catch (...) {
                 message = cancelledByUser;
             }

@@ -21,10 +21,11 @@
 // what it shares with the build (its slot and the client), and never outlives the build: it is joined before the next
 // poll starts and when the build is destroyed.
 //
-// No request keeps the window's thread: the token check, the submission and the cancellation run one after another
-// on the build's request thread (BuildRequestQueue), start() and stop() return at once, and update() takes their
-// answers in. A poll runs on its own thread beside them, so that a cancellation never waits behind a poll the service
-// holds; polls begin only once the submission has been answered, and the cancellation follows the submission.
+// No request and no disk keeps the window's thread: the token check, the submission, the keeping of the result and
+// the cancellation run one after another on the build's request thread (BuildRequestQueue), start() and stop() return
+// at once, and update() takes their answers in. A poll runs on its own thread beside them, so that a cancellation never
+// waits behind a poll the service holds; polls begin only once the submission has been answered, and the cancellation
+// follows the submission.
 //
 // The build writes only through its BuildFolders: the project folder, opened when the build starts and held to its
 // end, so that the result goes to that folder or nowhere, and nothing is written through a link. Once the build has
@@ -75,14 +76,16 @@ public:
     void stop() override;
     // That the service is asked to cancel, and that the build ends here should it not answer.
     std::string cancellingMessage() const override;
-    // Takes in the answer to start() or stop() once it has come. Otherwise consumes a finished poll, if there is one:
-    // starts the next poll and sets the status from the one consumed.
+    // Takes in the answer to start() or stop() once it has come, and the outcome of keeping the result. Otherwise
+    // consumes a finished poll, if there is one: starts the next poll and sets the status from the one consumed; a
+    // "DONE" has its result kept on the request thread, the status saying so (state 2, progress 100) until that is
+    // over.
     // Does nothing once the build has ended (a final answer, or cancelled). A reply that cannot be read shows as
     // an unknown status (progress -1); maxUnreadableReplies of them in a row fail the build with the last one's
     // reason. A poll without a reply shows as an unknown status too, until the service has not answered for
     // silenceNoticeAfter: then the status says so and why; after the patience the build fails with that reason.
     void update() override;
-    bool answerPending() const override { return starting || stopping; }
+    bool answerPending() const override { return starting || stopping || keeping; }
 
     // How long the build waits on a service that does not answer before it is given up; buildServicePatience()
     // unless set. Set before start().
@@ -111,8 +114,9 @@ public:
     static std::size_t pollThreadsRunning();
     const std::string& getRequestId() const { return requestId; }
 
-    // The status the service's status text and payload lead to (the "DONE" payload is unpacked). "UNKNOWN", the
-    // service's word for a build it has no record of, fails the build.
+    // The status the service's status text and payload lead to (the "DONE" payload is unpacked within the call, where
+    // update() has it kept on the request thread). "UNKNOWN", the service's word for a build it has no record of,
+    // fails the build.
     ImplementationStatus statusFromReply(const std::string& statusText, const std::string& payload);
     // The leading base-10 integer of a text (white space before it skipped, optional sign), if it has one that
     // fits 32 bits.
@@ -138,6 +142,10 @@ private:
         std::string startFailure; // why the build was not submitted; empty when it was
         bool stopped = false;
         std::string stopMessage;
+        // The received result, kept on the request thread (a disk may stall): whether that is over, and how it went.
+        bool resultTaken = false;
+        bool resultKept = false; // stays set for the cancellation that may follow
+        BuildResultStore::Outcome outcome;
     };
 
     // The token check, the netlist and the submission, on the request thread: why the build was not submitted, or
@@ -155,6 +163,11 @@ private:
     void noAnswer(const std::string& why);
     // Keeps a received result, and has the project's spec read again once it is kept.
     BuildResultStore::Outcome takeResult(const std::string& payload);
+    // takeResult, with whatever it raises logged and taken for a result not kept.
+    BuildResultStore::Outcome keepResult(const std::string& payload);
+    // Has the result the service sent kept on the request thread; update() takes the outcome in (see keeping).
+    void keepOnRequestThread(std::string payload);
+    static ImplementationStatus statusFromOutcome(const BuildResultStore::Outcome& outcome);
     std::string unreachableMessage() const;
     // Takes in a reply that came but cannot be read: an unknown status, or the build given up after too many.
     void unreadableReply(const std::string& why);
@@ -164,6 +177,9 @@ private:
     // the folders, the netlist, the encryption and the request identifier.
     bool starting = false;
     bool stopping = false;
+    // The result the service sent is being kept, on the request thread: the build stays under way until update()
+    // takes the outcome in.
+    bool keeping = false;
     // Set by stop(): the request thread submits nothing more.
     std::atomic<bool> cancelled{false};
     Answers answers;

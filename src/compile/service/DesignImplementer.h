@@ -42,8 +42,8 @@ public:
     virtual void resume() {}
     virtual void pause() {}
     virtual void update() {}
-    // Whether start() or stop() waits on the back end's answer: until update() has taken it in, getStatus() gives
-    // the status from before the call.
+    // Whether start() or stop() waits on the back end's answer, or a final answer is still being taken in (a result
+    // being kept): until update() has taken it in, getStatus() gives the status from before.
     virtual bool answerPending() const { return false; }
     virtual ImplementationStatus getStatus() { return status; }
 

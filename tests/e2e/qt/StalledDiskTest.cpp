@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "StudioRun.h"
 #include "app/ExplorerController.h"
 #include "app/tabs/ProjectTabController.h"
+#include "model/resources/BuildLayout.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "support/HeldFolder.h"
@@ -222,6 +224,63 @@ TEST_F(StalledDiskActionsTest, AnAgreedSourceFromOutsideWaitsForTheStalledDiskWi
     const fs::path outsideSource = home.path() / "filter.v";
     ostrel_test::writeFile(outsideSource, "module filter;\nendmodule\n");
     buildOnStalledDisk(circuitWithBlockSource(outsideSource.string()), true);
+}
+
+// The service finishes a build while the project's disk stalls: the result is kept, and the image looked at, beside
+// the window; the page goes on saying the build runs and that the disk does not answer, and tells the build finished
+// once the disk answers.
+TEST_F(StalledDiskActionsTest, ABuildThatFinishesWhileTheDiskStallsIsKeptWithoutTheWindow) {
+    const fs::path alpha = sharedProject(kGroundedResistorCircuit);
+    if (alpha.empty()) {
+        GTEST_SKIP() << "needs a disk that can be held: " << share->whyNot();
+    }
+    const std::string stalledNote = "The disk of " + alpha.string() + " does not answer";
+    const auto polls = [this] {
+        const auto requests = service->requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const auto& request) { return request.path == "/get_result.php"; });
+    };
+    std::chrono::milliseconds gap{};
+    bool polledAfter = false;
+    bool noteSeen = false;
+    std::string statusHeld;
+    std::string status;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        ASSERT_TRUE(window_ticks::waitForPicture(window));
+        QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
+        ASSERT_NE(tab, nullptr) << "the project's page did not show";
+        click(static_cast<QWidget*>(tab->buildButton->getShowable()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return polls() > 0; }, kBuildTimeoutMs)) << "the build was not submitted";
+
+        share->hold(kLongestHold);
+        {
+            window_ticks::WindowTicks ticks;
+            // Finished on the service: the next poll brings the result.
+            const auto before = polls();
+            service.advance(std::chrono::seconds(60));
+            polledAfter = QTest::qWaitFor([&] { return polls() > before; }, kTimeoutMs);
+            noteSeen = QTest::qWaitFor([&] { return labelShown(window, stalledNote); }, kTimeoutMs);
+            gap = ticks.longestGap();
+        }
+        statusHeld = statusOf(tab);
+        keepPicture(window, "stalled-disk-build-result");
+        share->release();
+        (void)QTest::qWaitFor(
+            [&] {
+                status = statusOf(tab);
+                return status.rfind("Build finished correctly", 0) == 0 || status.rfind("Build failed", 0) == 0;
+            },
+            kBuildTimeoutMs);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(polledAfter) << "the finished build was not polled while the disk stalled";
+    EXPECT_LT(gap, kAnswerBound) << "the window waited on the held disk";
+    EXPECT_TRUE(noteSeen) << "the page did not say that the disk does not answer";
+    EXPECT_EQ(statusHeld.rfind("Building... 100%", 0), 0u) << "told finished before its result was kept";
+    EXPECT_NE(statusHeld.find("its files are being kept in the project folder"), std::string::npos) << statusHeld;
+    EXPECT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
+    EXPECT_TRUE(fs::is_regular_file(build_layout::imagePath((source.path() / "alpha").string())));
 }
 
 // Verify waits for a look at its circuit's file (another program may have changed it): the tab says why no findings
