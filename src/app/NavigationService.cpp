@@ -42,6 +42,84 @@ NavigationService::~NavigationService() {
 }
 
 void NavigationService::navigateToPath(std::vector<std::string> path) {
+    navigate(path, [this, &path] { return createTab(path); });
+}
+
+void NavigationService::navigateToPrepared(std::vector<std::string> path, PreparedResource prepared) {
+    std::shared_ptr<TabBase> before = beforeWaiting.lock();
+    const std::vector<std::string> beforePath = beforeWaitingPath;
+    const std::shared_ptr<TabBase> page = waiting.lock();
+    const bool inSight = page != nullptr && tabController.getCurrentTab() == page;
+    waiting.reset();
+    beforeWaiting.reset();
+    if (page != nullptr && !inSight) {
+        return;
+    }
+    if (!navigate(path, [&] { return createResourceTab(path, std::move(prepared)); }) && inSight) {
+        // No tab to put in the waiting page's place: the one it stood in for comes back.
+        currentPath = beforePath;
+        if (before) {
+            tabController.setTab(std::move(before));
+        } else {
+            navigateToWelcome();
+        }
+    }
+}
+
+PreparedResource NavigationService::prepareResource(ProjectService& projectService,
+                                                    const std::vector<std::string>& path) {
+    PreparedResource prepared;
+    prepared.opened = projectService.openResourceFile(path);
+    if (!BackgroundResourceLoader::isLarge(prepared.opened)) {
+        prepared.read = projectService.loadResource(prepared.opened);
+        prepared.wasRead = true;
+    }
+    return prepared;
+}
+
+bool NavigationService::showWaiting(std::vector<std::string> path, const std::string& note) {
+    std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(path);
+    progress->setNote(note);
+    std::unique_ptr<ResourceTab> page = resourceTabFactory.createLoadingTab(path, progress);
+    if (!page) {
+        return false;
+    }
+    // Kept out of the tab cache: a tab kept for the path stays as it is.
+    auto tab = std::make_shared<ResourceLoadingTab>(path, std::move(progress), std::move(page));
+    if (waiting.expired()) {
+        beforeWaiting = tabController.getCurrentTab();
+        beforeWaitingPath = currentPath;
+    }
+    waiting = tab;
+    currentPath = path;
+    tabController.setTab(tab);
+    explorer.setSelectedItem(std::move(path));
+    return true;
+}
+
+void NavigationService::dropWaiting() {
+    std::shared_ptr<TabBase> before = beforeWaiting.lock();
+    const std::shared_ptr<TabBase> page = waiting.lock();
+    waiting.reset();
+    beforeWaiting.reset();
+    if (page == nullptr || tabController.getCurrentTab() != page) {
+        return;
+    }
+    if (!before) {
+        navigateToWelcome();
+        currentPath.clear();
+        return;
+    }
+    currentPath = beforeWaitingPath;
+    tabController.setTab(std::move(before));
+    if (currentPath.empty()) {
+        explorer.unselectItems();
+    } else {
+        explorer.setSelectedItem(currentPath);
+    }
+}
+
+bool NavigationService::navigate(std::vector<std::string> path, const std::function<std::shared_ptr<TabBase>()>& make) {
     std::string target;
     for (const std::string& segment : path) {
         target += segment + "/";
@@ -60,11 +138,13 @@ void NavigationService::navigateToPath(std::vector<std::string> path) {
         ostrel::log << ostrel::INFO << "Tab cache hit!" << std::endl;
     } else {
         ostrel::log << ostrel::INFO << "Tab cache miss!" << std::endl;
-        tab = createTab(path);
+        tab = make();
     }
     if (!tab) {
-        return;
+        return false;
     }
+    waiting.reset();
+    beforeWaiting.reset();
     tabCache.put(path, tab);
     currentPath = path;
     tabController.setTab(std::move(tab));
@@ -72,6 +152,7 @@ void NavigationService::navigateToPath(std::vector<std::string> path) {
     if (path[0] == DEVICES) {
         controlBarController.setCurrentDevice(path[1]);
     }
+    return true;
 }
 
 std::shared_ptr<TabBase> NavigationService::createTab(std::vector<std::string> path) {
@@ -83,7 +164,7 @@ std::shared_ptr<TabBase> NavigationService::createTab(std::vector<std::string> p
             return createProjectTab(path[1]);
         }
         if (path.size() == 4) {
-            return createResourceTab(path);
+            return createResourceTab(path, prepareResource(projectService, path));
         }
         return nullptr;
     }
@@ -107,17 +188,19 @@ std::shared_ptr<TabBase> NavigationService::createProjectTab(const std::string& 
     return projectTabFactory.createProjectTab(project);
 }
 
-std::shared_ptr<TabBase> NavigationService::createResourceTab(const std::vector<std::string>& path) {
+std::shared_ptr<TabBase> NavigationService::createResourceTab(const std::vector<std::string>& path,
+                                                              PreparedResource prepared) {
     // The file is opened once: its size says where it is read, and a log's reader reads that very open file. A long
-    // file is read on a worker, so that the GUI thread does not stall; a short one at once.
-    OpenedResource opened = projectService.openResourceFile(path);
-    if (backgroundLoader != nullptr && resource_kind::find(path[2]) != nullptr &&
-        BackgroundResourceLoader::isLarge(opened)) {
-        if (std::shared_ptr<TabBase> loading = createLoadingTab(opened)) {
+    // file is read on a worker, so that the GUI thread does not stall; a short one was read with its opening.
+    if (prepared.wasRead) {
+        return tabForResource(path, std::move(prepared.read));
+    }
+    if (backgroundLoader != nullptr && resource_kind::find(path[2]) != nullptr) {
+        if (std::shared_ptr<TabBase> loading = createLoadingTab(prepared.opened)) {
             return loading;
         }
     }
-    return tabForResource(path, projectService.loadResource(opened));
+    return tabForResource(path, projectService.loadResource(prepared.opened));
 }
 
 std::shared_ptr<TabBase> NavigationService::tabForResource(const std::vector<std::string>& path,
