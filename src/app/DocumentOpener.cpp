@@ -30,11 +30,16 @@ DocumentOpener::DocumentOpener(AssetManager& window, NavigationService& navigati
 
 void DocumentOpener::open(std::vector<std::string> path) {
     if (wanted == path) {
+        // Chosen again while its look is under way: it opens once, and its note, if the user left it, shows again.
+        if (noted) {
+            showNote();
+        }
         return;
     }
     navigation.dropWaiting();
     wanted = std::move(path);
     ++round;
+    noted = false;
     if (!looks.pending()) {
         ask(*wanted);
     }
@@ -47,6 +52,7 @@ void DocumentOpener::forget() {
     if (wanted) {
         wanted.reset();
         ++round;
+        noted = false;
         navigation.dropWaiting();
     }
 }
@@ -83,12 +89,14 @@ void DocumentOpener::take(const std::vector<std::string>& path, Look look) {
         if (!look.refusal.empty()) {
             wanted.reset();
             ++round;
+            noted = false;
             navigation.dropWaiting();
             ostrel::log << ostrel::ERROR << look.refusal << std::endl;
             uiBuilder.showMessage(MessageKind::Error, DeviceService::kVanishedFolderTitle, look.refusal);
         } else if (look.prepared || navigation.getTabCache().get(path) != nullptr) {
             wanted.reset();
             ++round;
+            noted = false;
             navigation.navigateToPrepared(path, look.prepared ? std::move(*look.prepared) : PreparedResource{});
         }
         // Otherwise the tab kept as the look was asked for has gone since: the file is looked at again.
@@ -100,14 +108,20 @@ void DocumentOpener::take(const std::vector<std::string>& path, Look look) {
 
 void DocumentOpener::noteLater() {
     window.executeAfter(static_cast<int>(BesideWindow<Look>::kPatience.count()), lifetime, [this, asked = round] {
-        if (asked != round || !wanted) {
-            return;
+        if (asked == round && wanted) {
+            const std::vector<std::string>& path = *wanted;
+            ostrel::log << ostrel::WARNING << noteOf(path) << std::endl;
+            noted = true;
+            showNote();
         }
-        const std::vector<std::string>& path = *wanted;
-        const std::string folder = projectService.getProject(path[1]).path.getUrl();
-        const std::string note =
-            "The disk of " + folder + kStalledNote + "the " + documentWords(path) + " opens once it answers.";
-        ostrel::log << ostrel::WARNING << note << std::endl;
-        navigation.showWaiting(path, note);
     });
+}
+
+std::string DocumentOpener::noteOf(const std::vector<std::string>& path) const {
+    const std::string folder = projectService.getProject(path[1]).path.getUrl();
+    return "The disk of " + folder + kStalledNote + "the " + documentWords(path) + " opens once it answers.";
+}
+
+void DocumentOpener::showNote() {
+    navigation.showWaiting(*wanted, noteOf(*wanted));
 }

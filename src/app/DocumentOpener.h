@@ -19,9 +19,10 @@ class UIGraphicsAccesoryBuilder;
 // cannot open. While the look has not answered for BesideWindow's patience, the document's loading page shows,
 // saying that the disk does not answer; the tab takes its place once it answers.
 //
-// The row chosen last is the one that opens: choosing the waited-for row again changes nothing (a double click opens
-// once), another document is looked at after the look under way, and a look whose row is no longer the one chosen
-// opens nothing.
+// The row chosen last is the one that opens: choosing the waited-for row again opens it once all the same (a double
+// click opens once) and shows its note again, another document is looked at after the look under way, and a look whose
+// row is no longer the one chosen opens nothing. A document whose note was shown opens only where the user still looks
+// at its note (see NavigationService::navigateToPrepared).
 class DocumentOpener {
 public:
     DocumentOpener(AssetManager& window, NavigationService& navigation, ProjectService& projectService,
@@ -49,7 +50,11 @@ private:
 
     void ask(const std::vector<std::string>& path);
     void take(const std::vector<std::string>& path, Look look);
+    // Shows the note of the document waited for once the look has not answered for BesideWindow's patience.
     void noteLater();
+    std::string noteOf(const std::vector<std::string>& path) const;
+    // Shows the document's loading page with the note.
+    void showNote();
 
     AssetManager& window;
     NavigationService& navigation;
@@ -58,6 +63,8 @@ private:
     BesideWindow<Look> looks;
     // The document the user chose last and that has not opened yet.
     std::optional<std::vector<std::string>> wanted;
+    // Whether its note has been shown.
+    bool noted = false;
     // Moves on with every choice and answer: a note due for an older one is not shown.
     std::uint64_t round = 0;
     // Last: a note still due finds the opener gone.

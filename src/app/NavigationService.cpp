@@ -50,9 +50,11 @@ void NavigationService::navigateToPrepared(std::vector<std::string> path, Prepar
     const std::vector<std::string> beforePath = beforeWaitingPath;
     const std::shared_ptr<TabBase> page = waiting.lock();
     const bool inSight = page != nullptr && tabController.getCurrentTab() == page;
+    const bool leftBehind = waitingShown && !inSight;
     waiting.reset();
     beforeWaiting.reset();
-    if (page != nullptr && !inSight) {
+    waitingShown = false;
+    if (leftBehind) {
         return;
     }
     if (!navigate(path, [&] { return createResourceTab(path, std::move(prepared)); }) && inSight) {
@@ -78,6 +80,10 @@ PreparedResource NavigationService::prepareResource(ProjectService& projectServi
 }
 
 bool NavigationService::showWaiting(std::vector<std::string> path, const std::string& note) {
+    const std::shared_ptr<TabBase> earlier = waiting.lock();
+    if (earlier != nullptr && tabController.getCurrentTab() == earlier && currentPath == path) {
+        return true; // in sight already
+    }
     std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(path);
     progress->setNote(note);
     std::unique_ptr<ResourceTab> page = resourceTabFactory.createLoadingTab(path, progress);
@@ -86,11 +92,12 @@ bool NavigationService::showWaiting(std::vector<std::string> path, const std::st
     }
     // Kept out of the tab cache: a tab kept for the path stays as it is.
     auto tab = std::make_shared<ResourceLoadingTab>(path, std::move(progress), std::move(page));
-    if (waiting.expired()) {
+    if (earlier == nullptr || tabController.getCurrentTab() != earlier) {
         beforeWaiting = tabController.getCurrentTab();
         beforeWaitingPath = currentPath;
     }
     waiting = tab;
+    waitingShown = true;
     currentPath = path;
     tabController.setTab(tab);
     explorer.setSelectedItem(std::move(path));
@@ -102,6 +109,7 @@ void NavigationService::dropWaiting() {
     const std::shared_ptr<TabBase> page = waiting.lock();
     waiting.reset();
     beforeWaiting.reset();
+    waitingShown = false;
     if (page == nullptr || tabController.getCurrentTab() != page) {
         return;
     }
@@ -143,8 +151,6 @@ bool NavigationService::navigate(std::vector<std::string> path, const std::funct
     if (!tab) {
         return false;
     }
-    waiting.reset();
-    beforeWaiting.reset();
     tabCache.put(path, tab);
     currentPath = path;
     tabController.setTab(std::move(tab));

@@ -63,7 +63,7 @@ public:
     void navigateToPath(std::vector<std::string> path);
     // navigateToPath for a resource path ("projects", P, kind, NAME) whose file was prepared beside the window: a tab
     // kept for the path is shown as it is, otherwise the tab is made from what was prepared. It takes the place of the
-    // path's waiting page; while a waiting page stands where the user cannot see it, the user went elsewhere, and
+    // path's waiting page; once a waiting page was shown and is out of sight, the user went elsewhere meanwhile, and
     // nothing is shown.
     void navigateToPrepared(std::vector<std::string> path, PreparedResource prepared);
     // Opens the resource's file and reads it unless it is long enough for the background loader. Touches the disk:
@@ -117,7 +117,9 @@ private:
     ResourceTabFactory& resourceTabFactory;
     BackgroundResourceLoader* backgroundLoader = nullptr;
     std::vector<std::string> currentPath;
-    // The page shown while a resource's file is waited for, and the tab and path it took the place of.
+    // The page shown while a resource's file is waited for, and the tab and path it took the place of. Shown, until
+    // its resource's tab or the tab before comes in its place, even once the user has gone elsewhere and let it go.
+    bool waitingShown = false;
     std::weak_ptr<TabBase> waiting;
     std::weak_ptr<TabBase> beforeWaiting;
     std::vector<std::string> beforeWaitingPath;
