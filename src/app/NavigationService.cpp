@@ -46,26 +46,16 @@ void NavigationService::navigateToPath(std::vector<std::string> path) {
 }
 
 void NavigationService::navigateToPrepared(std::vector<std::string> path, PreparedResource prepared) {
-    std::shared_ptr<TabBase> before = beforeWaiting.lock();
-    const std::vector<std::string> beforePath = beforeWaitingPath;
     const std::shared_ptr<TabBase> page = waiting.lock();
-    const bool inSight = page != nullptr && tabController.getCurrentTab() == page;
-    const bool leftBehind = waitingShown && !inSight;
-    waiting.reset();
-    beforeWaiting.reset();
-    waitingShown = false;
-    if (leftBehind) {
+    if (waitingShown && (page == nullptr || tabController.getCurrentTab() != page)) {
+        forgetWaiting(); // left behind
         return;
     }
-    if (!navigate(path, [&] { return createResourceTab(path, std::move(prepared)); }) && inSight) {
-        // No tab to put in the waiting page's place: the one it stood in for comes back.
-        currentPath = beforePath;
-        if (before) {
-            tabController.setTab(std::move(before));
-        } else {
-            navigateToWelcome();
-        }
+    if (!navigate(path, [&] { return createResourceTab(path, std::move(prepared)); })) {
+        dropWaiting(); // no tab to put in its place
+        return;
     }
+    forgetWaiting();
 }
 
 PreparedResource NavigationService::prepareResource(ProjectService& projectService,
@@ -107,24 +97,27 @@ bool NavigationService::showWaiting(std::vector<std::string> path, const std::st
 void NavigationService::dropWaiting() {
     std::shared_ptr<TabBase> before = beforeWaiting.lock();
     const std::shared_ptr<TabBase> page = waiting.lock();
-    waiting.reset();
-    beforeWaiting.reset();
-    waitingShown = false;
+    forgetWaiting();
     if (page == nullptr || tabController.getCurrentTab() != page) {
         return;
     }
+    currentPath = before ? beforeWaitingPath : std::vector<std::string>();
     if (!before) {
         navigateToWelcome();
-        currentPath.clear();
         return;
     }
-    currentPath = beforeWaitingPath;
     tabController.setTab(std::move(before));
     if (currentPath.empty()) {
         explorer.unselectItems();
     } else {
         explorer.setSelectedItem(currentPath);
     }
+}
+
+void NavigationService::forgetWaiting() {
+    waiting.reset();
+    beforeWaiting.reset();
+    waitingShown = false;
 }
 
 bool NavigationService::navigate(std::vector<std::string> path, const std::function<std::shared_ptr<TabBase>()>& make) {

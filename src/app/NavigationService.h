@@ -88,6 +88,8 @@ public:
     const std::vector<std::string>& getCurrentPath() const { return currentPath; }
 
 private:
+    // The waiting page and what it stood in for are no longer followed.
+    void forgetWaiting();
     // Shows the path's kept tab, or the one `make` gives; false when there is none.
     bool navigate(std::vector<std::string> path, const std::function<std::shared_ptr<TabBase>()>& make);
     std::shared_ptr<TabBase> createProjectTab(const std::string& projectName);
