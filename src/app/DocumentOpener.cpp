@@ -67,7 +67,7 @@ void DocumentOpener::ask(const std::vector<std::string>& path) {
     const bool kept = navigation.getTabCache().get(path) != nullptr;
     const std::string what = documentWords(path);
     looks.ask(
-        [&service = projectService, path, project, folder, file, kept, what] {
+        [&service = projectService, alive = lifetime.watch(), path, project, folder, file, kept, what] {
             Look look;
             // A folder whose presence cannot be told (a permission on the way) is not called gone.
             if (!folder.empty() && ostrel::disk_entries::isMissing(folder)) {
@@ -76,7 +76,8 @@ void DocumentOpener::ask(const std::vector<std::string>& path) {
             } else if (!file.empty() && ostrel::disk_entries::isMissing(file)) {
                 look.refusal = "The file " + file + " is gone: the " + what + " of the project " + quotedName(project) +
                                " cannot be opened.";
-            } else if (!kept) {
+            } else if (!kept && !alive.expired()) {
+                // A studio that quit while the disk stalled has no service left to read with.
                 look.prepared = NavigationService::prepareResource(service, path);
             }
             return look;
