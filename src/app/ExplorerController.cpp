@@ -10,7 +10,6 @@
 #include "app/loading/ResourceLoadController.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/files/DiskEntries.h"
 #include "device/Device.h"
 #include "device/DeviceDTO.h"
 #include "device/DeviceRegistry.h"
@@ -19,7 +18,6 @@
 #include "device/controller/HILDeviceController.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceKinds.h"
-#include "model/resources/ResourcePath.h"
 #include "project/ApplicationConfigController.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
@@ -45,7 +43,8 @@ ExplorerController::ExplorerController(AssetManager& assetManager, ExplorerPrese
     : assetManager(assetManager), explorer(explorer), navigation(navigation), projectService(projectService),
       deviceService(deviceService), resourceLoadController(resourceLoadController),
       projectLoadController(projectLoadController), appConfigController(appConfigController), uiBuilder(uiBuilder),
-      folderLooks(assetManager, projectService.lookingThread()) {
+      folderLooks(assetManager, projectService.lookingThread()),
+      documents(assetManager, navigation, projectService, uiBuilder) {
     explorer.setSelectCallback([this](std::vector<std::string> path) { select(std::move(path)); });
     explorer.setRightClickCallback([this](std::vector<std::string> path) { rightClick(std::move(path)); });
     projectService.resourceListChanges().attach(this);
@@ -116,33 +115,12 @@ void ExplorerController::select(std::vector<std::string> path) {
         return;
     }
     std::vector<std::string> target(path.begin() + 1, path.end());
-    if (target.size() == 4 && target[0] == PROJECTS && refuseVanished(target)) {
+    if (target.size() == 4 && target[0] == PROJECTS) {
+        documents.open(std::move(target));
         return;
     }
+    documents.forget();
     navigation.navigateToPath(std::move(target));
-}
-
-bool ExplorerController::refuseVanished(const std::vector<std::string>& path) {
-    const std::string& project = path[1];
-    const std::string what = resource_kind::wordOf(path[2]) + " " + quotedName(path[3]);
-    std::string text;
-    if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
-        text = DeviceService::vanishedFolderText(project, folder) + " Its " + what +
-               " cannot be opened. Put the folder back, or remove the project from the studio.";
-    } else {
-        const ProjectDTO dto = projectService.getProject(project);
-        const std::string file = ResourcePath(path, dto.path.root, resource_kind::extensionOf(path[2])).getUrl();
-        if (!dto.path.root.empty() && ostrel::disk_entries::isMissing(file)) {
-            text = "The file " + file + " is gone: the " + what + " of the project " + quotedName(project) +
-                   " cannot be opened.";
-        }
-    }
-    if (text.empty()) {
-        return false;
-    }
-    ostrel::log << ostrel::ERROR << text << std::endl;
-    uiBuilder.showMessage(MessageKind::Error, DeviceService::kVanishedFolderTitle, text);
-    return true;
 }
 
 void ExplorerController::rightClick(std::vector<std::string> path) {

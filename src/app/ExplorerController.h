@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/BesideWindow.h"
+#include "app/DocumentOpener.h"
 #include "core/LifetimeGuard.h"
 #include "core/Observer.h"
 #include "project/FolderFollower.h"
@@ -53,8 +54,9 @@ public:
     // A row for a resource another program added; none, and no kept tab, for one it removed.
     void onUpdate(const ResourceListChange& change) override;
 
-    // A row below a project opens its tab; a resource whose project's folder or own file has gone tells the user
-    // why it does not open instead.
+    // A row below a project opens its tab; a resource's tab opens once its disk has been looked at beside the window
+    // (see DocumentOpener), and one whose project's folder or own file has gone tells the user why it does not open
+    // instead.
     void select(std::vector<std::string> path);
     void rightClick(std::vector<std::string> path);
 
@@ -70,9 +72,6 @@ public:
     void renameDevice(const std::string& serial, const std::string& name);
 
 private:
-    // A resource row whose project's folder, or whose own file, has gone cannot open: the user is told so, and true
-    // is returned.
-    bool refuseVanished(const std::vector<std::string>& path);
     // A kind folder's menu, which makes a new resource of the kind.
     void folderMenu(std::vector<std::string> path, const std::string& label, const std::string& kind);
     void renameResourceEntry(const std::vector<std::string>& path);
@@ -90,6 +89,7 @@ private:
     UIGraphicsAccesoryBuilder& uiBuilder;
     using FolderRounds = std::vector<std::pair<FolderFollower::Round, std::vector<FolderFollower::Found>>>;
     BesideWindow<FolderRounds> folderLooks;
+    DocumentOpener documents;
     // Last: a pending push finds the controller gone.
     LifetimeGuard lifetime;
 };

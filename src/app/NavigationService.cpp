@@ -42,6 +42,85 @@ NavigationService::~NavigationService() {
 }
 
 void NavigationService::navigateToPath(std::vector<std::string> path) {
+    navigate(path, [this, &path] { return createTab(path); });
+}
+
+void NavigationService::navigateToPrepared(std::vector<std::string> path, PreparedResource prepared) {
+    const std::shared_ptr<TabBase> page = waiting.lock();
+    if (waitingShown && (page == nullptr || tabController.getCurrentTab() != page)) {
+        forgetWaiting(); // left behind
+        return;
+    }
+    if (!navigate(path, [&] { return createResourceTab(path, std::move(prepared)); })) {
+        dropWaiting(); // no tab to put in its place
+        return;
+    }
+    forgetWaiting();
+}
+
+PreparedResource NavigationService::prepareResource(ProjectService& projectService,
+                                                    const std::vector<std::string>& path) {
+    PreparedResource prepared;
+    prepared.opened = projectService.openResourceFile(path);
+    if (!BackgroundResourceLoader::isLarge(prepared.opened)) {
+        prepared.read = projectService.loadResource(prepared.opened);
+        prepared.wasRead = true;
+    }
+    return prepared;
+}
+
+bool NavigationService::showWaiting(std::vector<std::string> path, const std::string& note) {
+    const std::shared_ptr<TabBase> earlier = waiting.lock();
+    if (earlier != nullptr && tabController.getCurrentTab() == earlier && currentPath == path) {
+        return true; // in sight already
+    }
+    std::shared_ptr<LoadProgress> progress = BackgroundResourceLoader::progressFor(path);
+    progress->setNote(note);
+    std::unique_ptr<ResourceTab> page = resourceTabFactory.createLoadingTab(path, progress);
+    if (!page) {
+        return false;
+    }
+    // Kept out of the tab cache: a tab kept for the path stays as it is.
+    auto tab = std::make_shared<ResourceLoadingTab>(path, std::move(progress), std::move(page));
+    if (earlier == nullptr || tabController.getCurrentTab() != earlier) {
+        beforeWaiting = tabController.getCurrentTab();
+        beforeWaitingPath = currentPath;
+    }
+    waiting = tab;
+    waitingShown = true;
+    currentPath = path;
+    tabController.setTab(tab);
+    explorer.setSelectedItem(std::move(path));
+    return true;
+}
+
+void NavigationService::dropWaiting() {
+    std::shared_ptr<TabBase> before = beforeWaiting.lock();
+    const std::shared_ptr<TabBase> page = waiting.lock();
+    forgetWaiting();
+    if (page == nullptr || tabController.getCurrentTab() != page) {
+        return;
+    }
+    currentPath = before ? beforeWaitingPath : std::vector<std::string>();
+    if (!before) {
+        navigateToWelcome();
+        return;
+    }
+    tabController.setTab(std::move(before));
+    if (currentPath.empty()) {
+        explorer.unselectItems();
+    } else {
+        explorer.setSelectedItem(currentPath);
+    }
+}
+
+void NavigationService::forgetWaiting() {
+    waiting.reset();
+    beforeWaiting.reset();
+    waitingShown = false;
+}
+
+bool NavigationService::navigate(std::vector<std::string> path, const std::function<std::shared_ptr<TabBase>()>& make) {
     std::string target;
     for (const std::string& segment : path) {
         target += segment + "/";
@@ -60,10 +139,10 @@ void NavigationService::navigateToPath(std::vector<std::string> path) {
         ostrel::log << ostrel::INFO << "Tab cache hit!" << std::endl;
     } else {
         ostrel::log << ostrel::INFO << "Tab cache miss!" << std::endl;
-        tab = createTab(path);
+        tab = make();
     }
     if (!tab) {
-        return;
+        return false;
     }
     tabCache.put(path, tab);
     currentPath = path;
@@ -72,6 +151,7 @@ void NavigationService::navigateToPath(std::vector<std::string> path) {
     if (path[0] == DEVICES) {
         controlBarController.setCurrentDevice(path[1]);
     }
+    return true;
 }
 
 std::shared_ptr<TabBase> NavigationService::createTab(std::vector<std::string> path) {
@@ -83,7 +163,7 @@ std::shared_ptr<TabBase> NavigationService::createTab(std::vector<std::string> p
             return createProjectTab(path[1]);
         }
         if (path.size() == 4) {
-            return createResourceTab(path);
+            return createResourceTab(path, prepareResource(projectService, path));
         }
         return nullptr;
     }
@@ -107,17 +187,19 @@ std::shared_ptr<TabBase> NavigationService::createProjectTab(const std::string& 
     return projectTabFactory.createProjectTab(project);
 }
 
-std::shared_ptr<TabBase> NavigationService::createResourceTab(const std::vector<std::string>& path) {
+std::shared_ptr<TabBase> NavigationService::createResourceTab(const std::vector<std::string>& path,
+                                                              PreparedResource prepared) {
     // The file is opened once: its size says where it is read, and a log's reader reads that very open file. A long
-    // file is read on a worker, so that the GUI thread does not stall; a short one at once.
-    OpenedResource opened = projectService.openResourceFile(path);
-    if (backgroundLoader != nullptr && resource_kind::find(path[2]) != nullptr &&
-        BackgroundResourceLoader::isLarge(opened)) {
-        if (std::shared_ptr<TabBase> loading = createLoadingTab(opened)) {
+    // file is read on a worker, so that the GUI thread does not stall; a short one was read with its opening.
+    if (prepared.wasRead) {
+        return tabForResource(path, std::move(prepared.read));
+    }
+    if (backgroundLoader != nullptr && resource_kind::find(path[2]) != nullptr) {
+        if (std::shared_ptr<TabBase> loading = createLoadingTab(prepared.opened)) {
             return loading;
         }
     }
-    return tabForResource(path, projectService.loadResource(opened));
+    return tabForResource(path, projectService.loadResource(prepared.opened));
 }
 
 std::shared_ptr<TabBase> NavigationService::tabForResource(const std::vector<std::string>& path,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/LifetimeGuard.h"
 #include "core/ResourceCache.h"
+#include "model/resources/ResourceDTO.h"
 #include "project/OpenedResource.h"
 
 class BackgroundResourceLoader;
@@ -36,6 +38,14 @@ class WelcomeTabFactory;
 // load) in place of its own tab; once the document has arrived on the GUI thread, the resource's tab replaces the
 // loading tab wherever it still stands (the tab cache, the tab area). A loading tab that stands nowhere any more
 // was closed: its result is dropped.
+// A resource's file opened, and read when it is short, beside the window: the disk's part of making its tab.
+struct PreparedResource {
+    OpenedResource opened;
+    // Whether `read` is the outcome of reading the file; a long one is left to the background loader.
+    bool wasRead = false;
+    std::unique_ptr<ResourceDTO> read;
+};
+
 class NavigationService {
 public:
     NavigationService(TabController& tabController, ResourceCache<TabBase>& tabCache, ResourceService& resourceService,
@@ -51,6 +61,19 @@ public:
     // Shows the tab of the path, selects the path in the explorer and, for a unit, makes it the control bar's
     // unit. A path without a tab changes nothing.
     void navigateToPath(std::vector<std::string> path);
+    // navigateToPath for a resource path ("projects", P, kind, NAME) whose file was prepared beside the window: a tab
+    // kept for the path is shown as it is, otherwise the tab is made from what was prepared. It takes the place of the
+    // path's waiting page; once a waiting page was shown and is out of sight, the user went elsewhere meanwhile, and
+    // nothing is shown.
+    void navigateToPrepared(std::vector<std::string> path, PreparedResource prepared);
+    // Opens the resource's file and reads it unless it is long enough for the background loader. Touches the disk:
+    // runs beside the window, on any thread.
+    static PreparedResource prepareResource(ProjectService& projectService, const std::vector<std::string>& path);
+    // Shows a resource's loading page, under its path, saying `note` while its file is waited for; the tab of
+    // navigateToPrepared replaces it. False, showing nothing, without a loading page.
+    bool showWaiting(std::vector<std::string> path, const std::string& note);
+    // Lets the waiting page go; the tab shown before it is shown again if the waiting page was in sight.
+    void dropWaiting();
     // A new tab for the path; null when the path has none.
     std::shared_ptr<TabBase> createTab(std::vector<std::string> path);
     // Shows the welcome tab and clears the explorer's selection.
@@ -65,8 +88,13 @@ public:
     const std::vector<std::string>& getCurrentPath() const { return currentPath; }
 
 private:
+    // The waiting page and what it stood in for are no longer followed.
+    void forgetWaiting();
+    // Shows the path's kept tab, or the one `make` gives; false when there is none.
+    bool navigate(std::vector<std::string> path, const std::function<std::shared_ptr<TabBase>()>& make);
     std::shared_ptr<TabBase> createProjectTab(const std::string& projectName);
-    std::shared_ptr<TabBase> createResourceTab(const std::vector<std::string>& path);
+    // A resource's tab from its prepared file: its own, or its loading tab while a long file is read in the background.
+    std::shared_ptr<TabBase> createResourceTab(const std::vector<std::string>& path, PreparedResource prepared);
     // The tab of a loaded resource, by the outcome of its load: none without a handle, the "error" tab without a
     // document, otherwise the tab of its kind.
     std::shared_ptr<TabBase> tabForResource(const std::vector<std::string>& path,
@@ -91,6 +119,12 @@ private:
     ResourceTabFactory& resourceTabFactory;
     BackgroundResourceLoader* backgroundLoader = nullptr;
     std::vector<std::string> currentPath;
+    // The page shown while a resource's file is waited for, and the tab and path it took the place of. Shown, until
+    // its resource's tab or the tab before comes in its place, even once the user has gone elsewhere and let it go.
+    bool waitingShown = false;
+    std::weak_ptr<TabBase> waiting;
+    std::weak_ptr<TabBase> beforeWaiting;
+    std::vector<std::string> beforeWaitingPath;
     // Last: a load that completes once the service is gone does nothing.
     LifetimeGuard lifetime;
 };

@@ -1,6 +1,7 @@
 #include "core/LoadProgress.h"
 
 #include <algorithm>
+#include <utility>
 
 LoadProgress::LoadProgress(double readShare) : readShare(std::clamp(readShare, 0.0, kMaxReadShare)) {}
 
@@ -30,4 +31,14 @@ void LoadProgress::raiseTo(double target) {
     double current = value.load(std::memory_order_relaxed);
     while (current < target && !value.compare_exchange_weak(current, target, std::memory_order_acq_rel)) {
     }
+}
+
+void LoadProgress::setNote(std::string text) {
+    const std::lock_guard<std::mutex> lock(noteMutex);
+    noteText = std::move(text);
+}
+
+std::string LoadProgress::note() const {
+    const std::lock_guard<std::mutex> lock(noteMutex);
+    return noteText;
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 // How far a load running on a worker thread has got, whether it is over, and whether it is still wanted. The worker
 // reports and completes; the GUI thread reads the fraction when it draws and cancels when it no longer wants the
@@ -38,6 +39,11 @@ public:
     void cancel() { cancelled.store(true, std::memory_order_release); }
     bool isCancelled() const { return cancelled.load(std::memory_order_acquire); }
 
+    // Why the load does not go on, for whoever shows its progress (the file's disk does not answer); empty while it
+    // goes on.
+    void setNote(std::string text);
+    std::string note() const;
+
 private:
     // Raises the fraction to `target` unless it is higher already.
     void raiseTo(double target);
@@ -48,4 +54,6 @@ private:
     std::atomic<bool> cancelled{false};
     mutable std::mutex finishedMutex;
     mutable std::condition_variable finishedChanged;
+    mutable std::mutex noteMutex;
+    std::string noteText;
 };

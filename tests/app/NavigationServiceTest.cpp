@@ -250,3 +250,49 @@ TEST_F(NavigationServiceTest, ATabDroppedFromInsideItsOwnHandlerLivesUntilTheNex
         EXPECT_TRUE(record->destroyed);
     }
 }
+
+// A resource whose file is waited for stands as its loading page, saying why, out of the tab cache: the tab made from
+// the file once it answers takes the page's place, a page let go gives the tab shown before back, and a page the user
+// has left behind is replaced by nothing.
+TEST_F(NavigationServiceTest, AWaitingPageStandsInForAResourceUntilItsFileAnswers) {
+    const Segments project{"projects", "demo"};
+    const Segments main{"projects", "demo", "circuit", "main"};
+    const Segments panel{"projects", "demo", "monitor", "panel"};
+    NavigationService& navigation = core.navigation;
+    navigation.navigateToPath(project);
+    const std::shared_ptr<TabBase> projectTab = core.tabController.getCurrentTab();
+
+    // Its file answers: the circuit's own tab takes the page's place.
+    ASSERT_TRUE(navigation.showWaiting(main, "The disk does not answer."));
+    ASSERT_EQ(core.factories.loadingPages.size(), 1u);
+    EXPECT_EQ(core.factories.loadingPages[0]->progress->note(), "The disk does not answer.");
+    EXPECT_NE(core.tabController.getCurrentTab(), projectTab);
+    EXPECT_EQ(navigation.getCurrentPath(), main);
+    EXPECT_EQ(core.explorer.selected, main);
+    EXPECT_EQ(core.tabCache.get(main), nullptr);
+    // Asked again while it is in sight (a second click): the same page stays.
+    ASSERT_TRUE(navigation.showWaiting(main, "The disk does not answer."));
+    EXPECT_EQ(core.factories.loadingPages.size(), 1u);
+    navigation.navigateToPrepared(main, NavigationService::prepareResource(core.projectService, main));
+    ASSERT_EQ(core.factories.resourceTabs.size(), 1u);
+    EXPECT_EQ(core.factories.resourceTabs[0]->kind, "circuit");
+    EXPECT_EQ(core.tabController.getCurrentTab(), core.tabCache.get(main));
+    EXPECT_EQ(navigation.getCurrentPath(), main);
+
+    // Let go (the file is gone, or another row was chosen): the tab shown before is back.
+    navigation.navigateToPath(project);
+    ASSERT_TRUE(navigation.showWaiting(panel, "The disk does not answer."));
+    navigation.dropWaiting();
+    EXPECT_EQ(core.tabController.getCurrentTab(), projectTab);
+    EXPECT_EQ(navigation.getCurrentPath(), project);
+    EXPECT_EQ(core.explorer.selected, project);
+
+    // Left behind: the user went elsewhere while the file was waited for, and stays there.
+    ASSERT_TRUE(navigation.showWaiting(panel, "The disk does not answer."));
+    navigation.navigateToPath(main);
+    navigation.navigateToPrepared(panel, NavigationService::prepareResource(core.projectService, panel));
+    EXPECT_EQ(core.tabController.getCurrentTab(), core.tabCache.get(main));
+    EXPECT_EQ(navigation.getCurrentPath(), main);
+    EXPECT_EQ(core.factories.resourceTabs.size(), 1u);
+    EXPECT_EQ(core.tabCache.get(panel), nullptr);
+}

@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "BuildingStudio.h"
 #include "CircuitDriving.h"
+#include "MessageReading.h"
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "app/ExplorerController.h"
@@ -323,6 +325,110 @@ TEST_F(StalledDiskActionsTest, VerifyWaitsForTheStalledDiskWithoutTheWindowAndSa
     EXPECT_FALSE(foundEarly) << "the circuit was checked before its file was looked at";
     EXPECT_TRUE(findingsAfter) << "no findings once the disk answered";
     EXPECT_TRUE(noteGone) << "the note stayed after the findings came";
+}
+
+// A circuit opened from the explorer, with a double click, while its disk stalls: the window answers, the circuit's
+// loading page says that the disk does not answer, and once it answers the circuit's tab takes the page's place, once.
+TEST_F(StalledDiskActionsTest, OpeningACircuitWaitsForTheStalledDiskWithoutTheWindowAndSaysSo) {
+    const fs::path alpha = sharedProject(kGroundedResistorCircuit);
+    if (alpha.empty()) {
+        GTEST_SKIP() << "needs a disk that can be held: " << share->whyNot();
+    }
+    const std::string waitNote =
+        "The disk of " + alpha.string() + " does not answer: the circuit \"main\" opens once it answers.";
+    const std::vector<std::string> main = {"projects", "alpha", "circuit", "main"};
+    std::chrono::milliseconds gap{};
+    bool noteSeen = false;
+    bool openedEarly = false;
+    bool opened = false;
+    bool shownOnce = false;
+    bool noteGone = false;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        ASSERT_TRUE(window_ticks::waitForPicture(window));
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
+        QLabel* row = rowName(explorer, {"root", "projects", "alpha", "circuit", "main"});
+        ASSERT_NE(row, nullptr);
+
+        share->hold(kLongestHold);
+        {
+            window_ticks::WindowTicks ticks;
+            QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, inWindow(row, row->rect().center()));
+            noteSeen = QTest::qWaitFor([&] { return labelShown(window, waitNote); }, kTimeoutMs);
+            gap = ticks.longestGap();
+        }
+        openedEarly = builder.getNavigationService().getTabCache().get(main) != nullptr;
+        keepPicture(window, "stalled-disk-open");
+        share->release();
+        QtCircuitTab* tab = nullptr;
+        opened = QTest::qWaitFor([&] { return (tab = circuitTakingEdits(builder, main)) != nullptr; }, kTimeoutMs);
+        noteGone = !labelShown(window, waitNote);
+        // The second click of the double click opened nothing more: the tab shown is the one kept for the circuit.
+        shownOnce = opened && static_cast<QWidget*>(tab->getShowable())->isVisible() &&
+                    builder.getNavigationService().getCurrentPath() == main;
+        keepPicture(window, "stalled-disk-opened");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(gap, kAnswerBound) << "the window waited on the held disk";
+    EXPECT_TRUE(noteSeen) << "nothing said why the circuit did not open";
+    EXPECT_FALSE(openedEarly) << "the circuit opened before its disk answered";
+    EXPECT_TRUE(opened) << "the circuit did not open once its disk answered";
+    EXPECT_TRUE(shownOnce) << "the circuit's tab is not the one shown";
+    EXPECT_TRUE(noteGone) << "the note stayed after the circuit opened";
+}
+
+// The circuit's file is removed by another program while its disk stalls, after the user asked for it: once the disk
+// answers, the user is told that the file is gone, and the loading page goes for the page shown before.
+TEST_F(StalledDiskActionsTest, ACircuitGoneWhileItsDiskStalledIsToldOnceItAnswers) {
+    const fs::path alpha = sharedProject(kGroundedResistorCircuit);
+    if (alpha.empty()) {
+        GTEST_SKIP() << "needs a disk that can be held: " << share->whyNot();
+    }
+    const std::string waitNote = "The disk of " + alpha.string() + " does not answer";
+    const std::vector<std::string> main = {"projects", "alpha", "circuit", "main"};
+    std::chrono::milliseconds gap{};
+    bool noteSeen = false;
+    Told told;
+    bool toldOnce = false;
+    bool noteGone = false;
+    bool shownBefore = false;
+    bool opened = true;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        ASSERT_TRUE(window_ticks::waitForPicture(window));
+        QtTreeWidget& explorer = toolkit.getExplorerTree();
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha"}, "circuit"));
+        ASSERT_NO_FATAL_FAILURE(unfold(explorer, {"root", "projects", "alpha", "circuit"}, "main"));
+
+        const std::vector<std::string> before = builder.getNavigationService().getCurrentPath();
+        share->hold(kLongestHold);
+        {
+            window_ticks::WindowTicks ticks;
+            click(rowName(explorer, {"root", "projects", "alpha", "circuit", "main"}));
+            noteSeen = QTest::qWaitFor([&] { return labelShown(window, waitNote); }, kTimeoutMs);
+            gap = ticks.longestGap();
+        }
+        fs::remove(source.path() / "alpha" / "circuit" / "main.yml");
+        share->release();
+        toldOnce = readAndClose(told, kTimeoutMs, "stalled-disk-gone");
+        noteGone = !labelShown(window, waitNote);
+        shownBefore = builder.getNavigationService().getCurrentPath() == before;
+        opened = builder.getNavigationService().getTabCache().get(main) != nullptr;
+        keepPicture(window, "stalled-disk-gone-after");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(gap, kAnswerBound) << "the window waited on the held disk";
+    EXPECT_TRUE(noteSeen) << "nothing said why the circuit did not open";
+    ASSERT_TRUE(toldOnce) << "nothing told that the circuit's file is gone";
+    EXPECT_EQ(told.text, "The file " + (alpha / "circuit" / "main.yml").string() +
+                             " is gone: the circuit \"main\" of the project \"alpha\" cannot be opened.");
+    EXPECT_TRUE(noteGone) << "the loading page stayed after the disk answered";
+    EXPECT_TRUE(shownBefore) << "the page shown before did not come back";
+    EXPECT_FALSE(opened) << "a tab was made of a file that is gone";
 }
 
 } // namespace stalled_disk

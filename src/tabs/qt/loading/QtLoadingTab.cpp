@@ -52,6 +52,7 @@ QtLoadingTab::QtLoadingTab(const std::string& nameIn, std::shared_ptr<const Load
     stepLabel = new QtPlainLabel("", page);
     useFont(*stepLabel, *assetManager, "normal");
     stepLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    stepLabel->setWordWrap(true);
     stepLabel->setStyleSheet(QString::fromStdString("color: " + text + ";"));
 
     bar = new QProgressBar(page);
@@ -98,8 +99,11 @@ void QtLoadingTab::show(double fraction) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     bar->setValue(static_cast<int>(std::lround(fraction * kBarSteps)));
     if (stepLabel != nullptr) {
+        const std::string note = progress->note();
         stepLabel->setText(QString::fromStdString(
-            "Reading the file: " + std::to_string(static_cast<int>(std::floor(fraction * 100.0))) + " %"));
+            !note.empty()
+                ? note
+                : "Reading the file: " + std::to_string(static_cast<int>(std::floor(fraction * 100.0))) + " %"));
     }
 }
 

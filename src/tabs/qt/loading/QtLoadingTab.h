@@ -15,8 +15,8 @@ class AssetManager;
 class LoadProgress;
 
 // The page shown while the file of a resource is read in the background: the resource's name over a bar that
-// follows the load and a line naming the step and its share done. The bar is refreshed on a timer from the GUI thread;
-// the timer stops once the load is over or the tab is gone.
+// follows the load and a line naming the step and its share done, or the load's note while it has one. The bar is
+// refreshed on a timer from the GUI thread; the timer stops once the load is over or the tab is gone.
 //
 // The bar only moves forward, also across the tab that takes the page's place: a tab that goes on loading (a log
 // makes its waves) takes the bar over where this page left it (handOver). So the page's polls do not jump to the end
