@@ -25,6 +25,14 @@ class TabBase;
 class TabController;
 class WelcomeTabFactory;
 
+// A resource's file opened, and read when it is short, beside the window: the disk's part of making its tab.
+struct PreparedResource {
+    OpenedResource opened;
+    // Whether `read` is the outcome of reading the file; a long one is left to the background loader.
+    bool wasRead = false;
+    std::unique_ptr<ResourceDTO> read;
+};
+
 // Moves the studio between tabs by path. Paths with a tab:
 //   "projects", P                 the project tab of P
 //   "projects", P, kind           the project tab of P (a kind folder)
@@ -38,14 +46,6 @@ class WelcomeTabFactory;
 // load) in place of its own tab; once the document has arrived on the GUI thread, the resource's tab replaces the
 // loading tab wherever it still stands (the tab cache, the tab area). A loading tab that stands nowhere any more
 // was closed: its result is dropped.
-// A resource's file opened, and read when it is short, beside the window: the disk's part of making its tab.
-struct PreparedResource {
-    OpenedResource opened;
-    // Whether `read` is the outcome of reading the file; a long one is left to the background loader.
-    bool wasRead = false;
-    std::unique_ptr<ResourceDTO> read;
-};
-
 class NavigationService {
 public:
     NavigationService(TabController& tabController, ResourceCache<TabBase>& tabCache, ResourceService& resourceService,
