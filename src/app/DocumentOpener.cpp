@@ -50,11 +50,15 @@ void DocumentOpener::open(std::vector<std::string> path) {
 
 void DocumentOpener::forget() {
     if (wanted) {
-        wanted.reset();
-        ++round;
-        noted = false;
+        settle();
         navigation.dropWaiting();
     }
+}
+
+void DocumentOpener::settle() {
+    wanted.reset();
+    ++round;
+    noted = false;
 }
 
 void DocumentOpener::ask(const std::vector<std::string>& path) {
@@ -88,16 +92,11 @@ void DocumentOpener::ask(const std::vector<std::string>& path) {
 void DocumentOpener::take(const std::vector<std::string>& path, Look look) {
     if (wanted == path) {
         if (!look.refusal.empty()) {
-            wanted.reset();
-            ++round;
-            noted = false;
-            navigation.dropWaiting();
+            forget();
             ostrel::log << ostrel::ERROR << look.refusal << std::endl;
             uiBuilder.showMessage(MessageKind::Error, DeviceService::kVanishedFolderTitle, look.refusal);
         } else if (look.prepared || navigation.getTabCache().get(path) != nullptr) {
-            wanted.reset();
-            ++round;
-            noted = false;
+            settle();
             navigation.navigateToPrepared(path, look.prepared ? std::move(*look.prepared) : PreparedResource{});
         }
         // Otherwise the tab kept as the look was asked for has gone since: the file is looked at again.

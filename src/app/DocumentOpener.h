@@ -50,6 +50,8 @@ private:
 
     void ask(const std::vector<std::string>& path);
     void take(const std::vector<std::string>& path, Look look);
+    // No document is waited for any more: a note or answer due for the last one is dropped.
+    void settle();
     // Shows the note of the document waited for once the look has not answered for BesideWindow's patience.
     void noteLater();
     std::string noteOf(const std::vector<std::string>& path) const;

@@ -230,16 +230,12 @@ std::shared_ptr<const ProjectSpec> ResourceTabController::getProjectSpec(std::ve
     return projectService.getProjectSpec(path);
 }
 
-ProjectSpecReader& ResourceTabController::specReaderOf(std::vector<std::string> path, AssetManager& gui) {
+void ResourceTabController::requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) {
     std::unique_ptr<ProjectSpecReader>& reader = specReaders[path];
     if (!reader) {
         reader = std::make_unique<ProjectSpecReader>(gui, projectService, std::move(path));
     }
-    return *reader;
-}
-
-void ResourceTabController::requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) {
-    specReaderOf(std::move(path), gui).request(std::move(done));
+    reader->request(std::move(done));
 }
 
 void ResourceTabController::reopenResource(std::vector<std::string> path) {

@@ -80,8 +80,6 @@ private:
     void askLook();
     // Tells the user why a save was refused, and that the tab took the edit back.
     void refuseSave(const std::string& refusal);
-    // The reader of the project's spec at `path`, made at its first request.
-    ProjectSpecReader& specReaderOf(std::vector<std::string> path, AssetManager& gui);
     // Replaces the tab by one showing the file as it is now, on the event loop's next turn: the tab may be inside
     // one of its own handlers.
     void showAnew(const FileLooks::Look& now, bool told);

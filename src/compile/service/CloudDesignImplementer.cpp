@@ -535,7 +535,6 @@ void CloudDesignImplementer::keepOnRequestThread(std::string payload) {
     {
         std::lock_guard<std::mutex> lock(answers.mutex);
         answers.resultTaken = false;
-        answers.resultKept = false;
         answers.outcome = {};
     }
     keeping = true;
@@ -545,7 +544,6 @@ void CloudDesignImplementer::keepOnRequestThread(std::string payload) {
         requests.post([this, payload = std::move(payload)] {
             BuildResultStore::Outcome outcome = keepResult(payload);
             std::lock_guard<std::mutex> lock(answers.mutex);
-            answers.resultKept = outcome.kept;
             answers.outcome = std::move(outcome);
             answers.resultTaken = true;
         });
@@ -619,7 +617,7 @@ void CloudDesignImplementer::stop() {
             bool resultKept = false;
             {
                 std::lock_guard<std::mutex> lock(answers.mutex);
-                resultKept = answers.resultKept;
+                resultKept = answers.resultTaken && answers.outcome.kept;
             }
             std::string message;
             try {

@@ -144,8 +144,7 @@ private:
         std::string stopMessage;
         // The received result, kept on the request thread (a disk may stall): whether that is over, and how it went.
         bool resultTaken = false;
-        bool resultKept = false; // stays set for the cancellation that may follow
-        BuildResultStore::Outcome outcome;
+        BuildResultStore::Outcome outcome; // stays for the cancellation that may follow
     };
 
     // The token check, the netlist and the submission, on the request thread: why the build was not submitted, or
