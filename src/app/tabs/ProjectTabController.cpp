@@ -53,9 +53,9 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       appConfigController(appConfigController), assetManager(assetManager), uiBuilder(uiBuilder),
       buildFactory(std::move(buildFactory)),
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}),
-      filesLooks(assetManager, projectService.lookingThread()),
-      imageLooks(assetManager, projectService.lookingThread()),
-      buildChecks(assetManager, projectService.lookingThread()) {
+      filesLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
+      imageLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
+      buildChecks(assetManager, projectService.lookingThread(this->project.path.getName())) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
     status.leftOutKinds = this->project.leftOutKinds;

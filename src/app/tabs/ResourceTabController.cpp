@@ -29,8 +29,9 @@ void ResourceTabController::followFile(std::vector<std::string> path, FileLooks:
     followedPath = std::move(path);
     known = std::move(readFrom);
     assetManager = &gui;
-    looks = std::make_unique<BesideWindow<FileSeen>>(gui, projectService.lookingThread());
-    asks = std::make_unique<BesideWindow<FileSeen>>(gui, projectService.lookingThread());
+    LookingThread& looking = projectService.lookingThread(followedPath[1]);
+    looks = std::make_unique<BesideWindow<FileSeen>>(gui, looking);
+    asks = std::make_unique<BesideWindow<FileSeen>>(gui, looking);
 }
 
 void ResourceTabController::setTab(ResourceTab* newTab) {
