@@ -70,7 +70,9 @@ std::string commentedPorts() {
 class NoResources : public ResourceTabControllerBase {
 public:
     void setTab(ResourceTab*) override {}
-    bool saveResource(std::vector<std::string>, std::shared_ptr<Resource>) override { return true; }
+    void saveResource(std::vector<std::string>, std::shared_ptr<Resource>, SaveAnswer answered) override {
+        answered(true);
+    }
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string>) override { return spec; }
     void browseToResource(std::vector<std::string>) override {}
     std::shared_ptr<ProjectSpec> spec = std::make_shared<ProjectSpec>();

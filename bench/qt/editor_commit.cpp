@@ -38,12 +38,12 @@ namespace {
 class FileResources : public ResourceTabControllerBase {
 public:
     void setTab(ResourceTab*) override {}
-    bool saveResource(std::vector<std::string>, std::shared_ptr<Resource> resource) override {
+    void saveResource(std::vector<std::string>, std::shared_ptr<Resource> resource, SaveAnswer answered) override {
         const std::vector<char> bytes = StudioCircuitSerializer().serialize(*resource);
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         written = bytes.size();
-        return static_cast<bool>(out);
+        answered(static_cast<bool>(out));
     }
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string>) override {
         return std::make_shared<const ProjectSpec>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,7 @@ void DesignEditor::logLap(const char* label) {
 void DesignEditor::graphicsUpdated() {
     stopwatch.start();
     lapMark = 0.0;
+    markEdit(true);
     // Every item is replaced, so the history can take the recorded ones as they are.
     setAside(*design, false);
     design->items.clear();
@@ -142,41 +144,64 @@ void DesignEditor::setState(EditorState newState) {
 }
 
 void DesignEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
+    markEdit(save);
     design = std::move(newDesign);
-    if (save && !saveToDisk(design) && history->getCurrent() != nullptr) {
-        // The file keeps what the history's current entry holds: the board goes back to it, and the refused edit
-        // is neither shown nor recorded.
-        showCurrentEntry();
-        return;
-    }
-    // Shared, not copied: the editor sets the document aside before it next changes it.
+    // Shared, not copied: the editor sets the document aside before it next changes it. The edit shows and is
+    // recorded at once; should its save be refused, the history goes back to what it was before it.
     history->push(std::shared_ptr<const Design>(design));
+    if (save) {
+        saveEdit();
+    }
 }
 
-bool DesignEditor::saveToDisk(std::shared_ptr<Design> document) {
+void DesignEditor::saveToDisk(std::shared_ptr<Design> document, ResourceTabControllerBase::SaveAnswer answered) {
     std::vector<std::string> path = document->path.segments;
-    const bool saved = resources->saveResource(std::move(path), document);
-    if (!saved) {
-        // The resource controller has told the user why, and that the tab shows what the file holds again.
-        ostrel::log << ostrel::ERROR << "Could not save " << document->path.getName() << std::endl;
+    resources->saveResource(std::move(path), document,
+                            [name = document->path.getName(), answered = std::move(answered)](bool saved) {
+                                if (!saved) {
+                                    // The resource controller has told the user why, and that the tab shows what
+                                    // the file holds again.
+                                    ostrel::log << ostrel::ERROR << "Could not save " << name << std::endl;
+                                }
+                                if (answered) {
+                                    answered(saved);
+                                }
+                            });
+}
+
+void DesignEditor::markEdit(bool save) {
+    if (save && !openEdit) {
+        openEdit = unwritten.mark(*history);
     }
-    return saved;
+}
+
+void DesignEditor::saveEdit() {
+    const std::uint64_t edit = openEdit ? *openEdit : unwritten.mark(*history);
+    openEdit.reset();
+    saveToDisk(design, [this, alive = lifetime.watch(), edit](bool saved) {
+        if (alive.expired()) {
+            return;
+        }
+        std::optional<History<Design>> before = unwritten.answered(edit, saved);
+        if (before && before->getCurrent() != nullptr) {
+            // The file keeps what the history held before the edit: the history and the board go back to it, and
+            // the refused edit, with those made after it, is neither shown nor recorded.
+            *history = std::move(*before);
+            showCurrentEntry();
+        }
+    });
 }
 
 bool DesignEditor::stepHistory(bool back) {
+    History<Design> before = *history;
     if (!(back ? history->undo() : history->redo())) {
         return false;
     }
+    // Should the step's save be refused, the file still holds the entry just left: the history and the board go back
+    // to it.
+    openEdit = unwritten.mark(std::move(before));
     showCurrentEntry();
-    if (!saveToDisk(design)) {
-        // The file still holds the entry just left: the history and the board go back to it.
-        if (back) {
-            history->redo();
-        } else {
-            history->undo();
-        }
-        showCurrentEntry();
-    }
+    saveEdit();
     return true;
 }
 
@@ -184,6 +209,9 @@ void DesignEditor::showCurrentEntry() {
     // The items are replaced by the entry's; the live document may itself be an entry, the one just left.
     setAside(*design, false);
     const std::shared_ptr<const Design> entry = history->getCurrentSnapshot();
+    if (!entry) {
+        return;
+    }
     design->path = entry->path;
     design->items = entry->items;
     rebuildWidgets(*entry);
@@ -192,13 +220,16 @@ void DesignEditor::showCurrentEntry() {
 }
 
 void DesignEditor::setAside(Design& document, bool keepItems) {
-    if (!history->isShared(&document)) {
+    bool shared = history->isShared(&document);
+    unwritten.forEachState([&](const History<Design>& before) { shared = shared || before.isShared(&document); });
+    if (!shared) {
         return;
     }
     auto snapshot = std::make_shared<Design>();
     snapshot->path = document.path;
     snapshot->items = keepItems ? document.items : std::move(document.items);
     history->replaceShared(&document, snapshot);
+    unwritten.forEachState([&](History<Design>& before) { before.replaceShared(&document, snapshot); });
 }
 
 void DesignEditor::rebuildWidgets(const Design& source) {
@@ -251,6 +282,8 @@ void CircuitEditor::setState(EditorState newState) {
 }
 
 void CircuitEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
+    // The history as it was before the edit, taken before the document changes in place.
+    markEdit(save);
     if (auto circuit = std::dynamic_pointer_cast<Circuit>(newDesign)) {
         setAside(*circuit, true);
         try {
@@ -279,6 +312,7 @@ void MonitorEditor::setState(EditorState newState) {
 }
 
 void MonitorEditor::updateDesign(std::shared_ptr<Design> newDesign, bool save) {
+    markEdit(save);
     rebuildWidgets(*newDesign);
     DesignEditor::updateDesign(std::move(newDesign), save);
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/LifetimeGuard.h"
 #include "core/Observer.h"
+#include "core/UnwrittenEdits.h"
 #include "device/controller/StopTimer.h"
 #include "editor/DesignEditorBase.h"
 #include "editor/DesignEditorController.h"
@@ -16,6 +19,7 @@
 #include "model/resources/Circuit.h"
 #include "model/resources/Design.h"
 #include "model/resources/Monitor.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 
 class AssetManager;
 class CircuitGraphicsBase;
@@ -23,12 +27,12 @@ class CircuitItemFactory;
 class DesignGraphics;
 class DesignItemFactory;
 class MonitorItemFactory;
-class ResourceTabControllerBase;
 
 // The editor of one open circuit or dashboard: the document, the tab's editing modes and the current one, the undo
 // history, and the edit cycle that writes the widgets back into the document, rebuilds them, saves and records. An
-// edit whose save fails is undone at once: the board shows what the file holds. It tells its observers (the tab's
-// tool bar) of every mode change.
+// edit shows and is recorded at once while its save is written beside the window; one whose save is refused is undone
+// once the refusal comes, with the edits made after it: the board shows what the file holds. It tells its observers
+// (the tab's tool bar) of every mode change.
 class DesignEditor : public DesignEditorBase, public Subject<EditorState> {
 public:
     // Registers itself as the graphics' editor. Everything but the document belongs to the tab and must outlive
@@ -66,11 +70,12 @@ public:
     void setState(EditorState state) override;
     void updateDesign(std::shared_ptr<Design> design, bool save) override;
 
-    // Saves the document through the tab's resource controller; false when the save failed (the user was told).
-    bool saveToDisk(std::shared_ptr<Design> document);
+    // Saves the document through the tab's resource controller, `answered` told as the controller tells it (a save
+    // not written is logged; the user was told).
+    void saveToDisk(std::shared_ptr<Design> document, ResourceTabControllerBase::SaveAnswer answered = {});
     // Steps the history back (undo) or forward (redo) and puts its entry in place: the document, the file and the
-    // widgets. When the file cannot be written the history steps back again, so that the board keeps showing what
-    // the file holds. False when the history could not move.
+    // widgets. When the file cannot be written the history steps back again once that is known, so that the board
+    // keeps showing what the file holds. False when the history could not move.
     bool stepHistory(bool back);
     // One widget per item of the design, as if every drawing were erased and built again (see
     // DesignGraphics::rebuildWidgets); then every mode hears of it, so that a selection stays shown.
@@ -92,6 +97,10 @@ protected:
     void logLap(const char* label);
     // Puts the history's current entry in place of the document's items and rebuilds the widgets from it.
     void showCurrentEntry();
+    // Keeps the history as it is, before an edit that is to be saved changes the document (once per edit).
+    void markEdit(bool save);
+    // Saves the live document, the edit marked last; a refusal puts the history back as it was before that edit.
+    void saveEdit();
 
     std::shared_ptr<Design> design;
     std::map<int, DesignEditorController*> controllers;
@@ -110,6 +119,9 @@ private:
     // Every mode hears that the widgets were built or drawn again.
     void tellModesRebuilt();
 
+    // The history before each edit whose save has not answered, and the edit marked and not yet saved.
+    UnwrittenEdits<History<Design>> unwritten;
+    std::optional<std::uint64_t> openEdit;
     // Requests made through requestProjectSpec and not answered yet.
     int specWaits = 0;
     std::function<void(bool waiting)> specWaitListener;

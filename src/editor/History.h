@@ -12,7 +12,13 @@
 // undo drops the entries that redo would have reached.
 template <typename Document> class History {
 public:
+    History() = default;
     virtual ~History() = default;
+    // A copy shares the entries, which are never changed in place.
+    History(const History&) = default;
+    History& operator=(const History&) = default;
+    History(History&&) noexcept = default;
+    History& operator=(History&&) noexcept = default;
 
     // Appends a copy of the document's Document part and makes it current.
     void push(const Document& document) { push(std::make_shared<const Document>(document)); }

@@ -33,10 +33,7 @@ bool isResourcePath(const std::vector<std::string>& segments) {
 }
 
 void refuse(const std::string& message, std::string* refusal, ostrel::LogLevel level = ostrel::ERROR) {
-    ostrel::log << level << message << std::endl;
-    if (refusal != nullptr) {
-        *refusal = message;
-    }
+    logRefusal(message, refusal, level);
 }
 
 // Moves a renamed resource's file or project's folder, refusing when something is at the target already. `renaming`
@@ -64,11 +61,6 @@ bool moveForRename(const std::string& source, const std::string& target, const s
 // Why a kind of the project was left out, in words for the user: the path of its folder's place and what is there.
 std::string leftOutReason(const Project& project, const std::string& kind, const std::string& what) {
     return ostrel::path_text::joinPaths({project.path.getUrl(), kind}) + " " + what;
-}
-
-// The name a refusal gives a resource path: its last segment, quoted.
-std::string resourceNameOf(const std::vector<std::string>& segments) {
-    return quotedName(segments.empty() ? std::string() : segments.back());
 }
 
 } // namespace
@@ -382,88 +374,6 @@ FileLooks::Look ProjectService::lookAtResource(const std::vector<std::string>& s
         }
     }
     return url.empty() ? FileLooks::Look{} : FileLooks::lookAt(url);
-}
-
-bool ProjectService::saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
-                                  std::string* refusal, FileLooks::Look* savedAs) {
-    std::string url;
-    {
-        auto lock = lockRegistry();
-        const ProjectResource* record = findResource(segments);
-        if (record == nullptr) {
-            refuse("Cannot save " + resourceNameOf(segments) + ": it is not a resource of an open project.", refusal);
-            return false;
-        }
-        url = record->path.getUrl();
-        if (refusedAsReadOnly(segments, "Cannot save " + url, refusal)) {
-            return false;
-        }
-    }
-    const std::string& kind = segments[2];
-    const resource_kind::Row* row = resource_kind::find(kind);
-    std::unique_ptr<ResourceSerializer> serializer = row != nullptr && row->writer != nullptr ? row->writer() : nullptr;
-    if (!serializer) {
-        refuse("Cannot save " + url + ": the studio does not write " + kind + " files.", refusal, ostrel::WARNING);
-        return false;
-    }
-    if (!resourceDTO.resource) {
-        refuse("Cannot save " + url + ": there is no document to write.", refusal);
-        return false;
-    }
-    if (!row->holds(*resourceDTO.resource)) {
-        refuse("Cannot save " + url + ": the document is not a " + kind + ".", refusal);
-        return false;
-    }
-    // Another program (version control, an editor, a sync tool) may have written the file since the document was
-    // read from it: writing now would undo that change without anyone having seen it. It is looked at now, and again
-    // once the new content is on disk, just before it takes the file's name.
-    const FileLooks::Look readFrom = !resourceDTO.readFrom.path.empty()         ? resourceDTO.readFrom
-                                     : resourceDTO.resource->origin.path == url ? resourceDTO.resource->origin
-                                                                                : FileLooks::Look{};
-    std::string changed;
-    const auto changedSinceRead = [&]() -> std::string {
-        if (!readFrom.path.empty()) {
-            if (const FileLooks::Look now = FileLooks::lookAt(url); !readFrom.stillHeld(now)) {
-                changed = "Cannot save " + url + ": " +
-                          (now.known && !now.stamp ? "another program removed the file"
-                                                   : "another program changed the file") +
-                          " after it was read here. Nothing was written, so its change is kept.";
-            }
-        }
-        return changed;
-    };
-    if (!changedSinceRead().empty()) {
-        refuse(changed, refusal, ostrel::WARNING);
-        return false;
-    }
-    std::string failure;
-    FileLooks::Look written;
-    const bool saved = resourceService.save(*serializer, url, resourceDTO, &failure, {changedSinceRead, &written});
-    if (saved) {
-        if (!readFrom.path.empty()) {
-            // What the next save of the document must find; one the studio made itself goes on writing as before.
-            resourceDTO.resource->origin = written;
-        }
-        if (savedAs != nullptr) {
-            *savedAs = std::move(written);
-        }
-    }
-    if (kind == resource_kind::CIRCUIT) {
-        // The file's time and size may not have moved (a second save within the clock's tick, the same length).
-        specBuilder->forgetCircuit(url);
-    }
-    invalidateProjectSpecCache(segments[1]);
-    if (!saved && !changed.empty()) {
-        refuse(changed, refusal, ostrel::WARNING);
-    } else if (!saved) {
-        // The write went to a temporary file, or was refused before it began: the old file is intact. A link at the
-        // document's name is never written through, wherever it leads: the user is told how to edit it all the same.
-        const std::string remedy = ostrel::disk_entries::isLink(url)
-                                       ? " Replace the link by a copy of the file to edit it here."
-                                       : std::string();
-        refuse("Could not write " + url + ": " + failure + ". The file keeps its previous content." + remedy, refusal);
-    }
-    return saved;
 }
 
 bool ProjectService::createResource(const std::vector<std::string>& segments, std::string* refusal) {

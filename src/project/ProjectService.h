@@ -18,6 +18,7 @@
 #include "model/resources/ProjectResource.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/DocumentWrite.h"
 #include "project/FolderFollower.h"
 #include "project/OpenedResource.h"
 #include "project/ProjectSpecBuilder.h"
@@ -118,8 +119,21 @@ public:
     // ResourceDTO::readFrom), the save is refused, writing nothing, once a look at the file tells otherwise (another
     // program wrote it or removed it since). `savedAs`, when given, receives the file as the save left it: what the
     // next save of the same document must find there.
+    //
+    // Writes on the calling thread: the window's saves hand the write beside it instead, in the two halves below.
     bool saveResource(const std::vector<std::string>& segments, const ResourceDTO& resourceDTO,
                       std::string* refusal = nullptr, FileLooks::Look* savedAs = nullptr);
+    // What a save of the document writes and checks, made from memory alone, without a look at the disk, so that the
+    // window's thread can hand the write beside it (see document_write::write): the registered file, its project's
+    // folder, the writer's bytes, and what the file must still hold (the handle's `readFrom`, else the document's
+    // origin when it was read from that very file). None, for the reasons `saveResource` refuses before it writes.
+    std::optional<document_write::PreparedSave> prepareSave(const std::vector<std::string>& segments,
+                                                            const ResourceDTO& resourceDTO,
+                                                            std::string* refusal = nullptr) const;
+    // Drops what the project's spec was built from the saved file: called when the write is handed over, so that no
+    // spec read after that describes the file as it was, and again once the write has answered, for a spec read
+    // while it waited.
+    void forgetSavedFile(const document_write::PreparedSave& save);
     // The resource's file as a look at it finds it now (its status only); a path of an open project that is no longer
     // registered is looked at where its file would be. No path for anything else.
     FileLooks::Look lookAtResource(const std::vector<std::string>& segments) const;

@@ -16,3 +16,14 @@ std::string quotedName(std::string_view name) {
     }
     return quoted + "\"";
 }
+
+std::string resourceNameOf(const std::vector<std::string>& segments) {
+    return quotedName(segments.empty() ? std::string() : segments.back());
+}
+
+void logRefusal(const std::string& message, std::string* refusal, ostrel::LogLevel level) {
+    ostrel::log << level << message << std::endl;
+    if (refusal != nullptr) {
+        *refusal = message;
+    }
+}

@@ -2,6 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/Logger.h"
 
 // Pieces of the texts that tell the user why a name or a file was refused.
 
@@ -13,3 +16,9 @@ inline constexpr std::string_view PATH_SEGMENT_NAME_RULE =
 // The name in double quotes, with control characters (a NUL among them) written as \xNN, so that a message shows
 // what was typed without carrying those characters to the screen.
 std::string quotedName(std::string_view name);
+
+// The name a refusal gives a resource path: its last segment, quoted.
+std::string resourceNameOf(const std::vector<std::string>& segments);
+
+// Logs the refusal at `level` and hands it to the caller through `refusal`, when given.
+void logRefusal(const std::string& message, std::string* refusal, ostrel::LogLevel level = ostrel::ERROR);

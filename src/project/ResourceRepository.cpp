@@ -23,8 +23,7 @@ std::int64_t ResourceRepository::getSize(const std::string& path) const {
 }
 
 WriteResult ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
-                                     ostrel::file_writing::Access access,
-                                     const ostrel::file_writing::Guard& guard) const {
+                                     ostrel::file_writing::Access access, const ostrel::file_writing::Guard& guard) {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
@@ -46,7 +45,7 @@ WriteResult ResourceRepository::createCopy(const std::string& sourcePath, const 
     return ostrel::file_writing::createCopy(sourcePath, path);
 }
 
-WriteResult ResourceRepository::makeFolderOf(const std::string& path) const {
+WriteResult ResourceRepository::makeFolderOf(const std::string& path) {
     // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
     const std::string folder = ostrel::path_text::getParentPath(path);
     if (folder.empty()) {

@@ -206,20 +206,38 @@ std::unique_ptr<ResourceDTO> ResourceService::handleOf(const std::string& path, 
 
 bool ResourceService::save(ResourceSerializer& serializer, const std::string& path, const ResourceDTO& resourceDTO,
                            std::string* failure, const ostrel::file_writing::Guard& guard) {
-    return guardedSave(failure, [&] {
-        if (!resourceDTO.resource) {
-            ostrel::log << ostrel::ERROR << "Error saving resource: no document to write to " << path << std::endl;
-            tell(failure, "there is no document to write");
-            return false;
-        }
-        const std::vector<char> bytes = serializer.serialize(*resourceDTO.resource);
+    if (!resourceDTO.resource) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: no document to write to " << path << std::endl;
+        tell(failure, "there is no document to write");
+        return false;
+    }
+    const std::optional<Serialized> serialized = serialize(serializer, resourceDTO, failure);
+    return serialized && writeSerialized(path, *serialized, failure, guard);
+}
+
+std::optional<ResourceService::Serialized>
+ResourceService::serialize(ResourceSerializer& serializer, const ResourceDTO& resourceDTO, std::string* failure) {
+    std::optional<Serialized> serialized;
+    if (!resourceDTO.resource) {
+        ostrel::log << ostrel::ERROR << "Error saving resource: no document to write" << std::endl;
+        tell(failure, "there is no document to write");
+        return serialized;
+    }
+    guardedSave(failure, [&] {
+        std::vector<char> bytes = serializer.serialize(*resourceDTO.resource);
         if (debugEnabled()) {
             ostrel::log << ostrel::DEBUG << "Serialized data:" << std::endl;
             ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, *resourceDTO.resource, bytes)) << std::endl;
         }
-        const ostrel::file_writing::Access access = accessFor(*resourceDTO.resource);
-        return written(path, failure, repository.save(path, bytes, access, guard));
+        serialized = Serialized{std::move(bytes), accessFor(*resourceDTO.resource)};
+        return true;
     });
+    return serialized;
+}
+
+bool ResourceService::writeSerialized(const std::string& path, const Serialized& serialized, std::string* failure,
+                                      const ostrel::file_writing::Guard& guard) {
+    return written(path, failure, ResourceRepository::save(path, serialized.bytes, serialized.access, guard));
 }
 
 bool ResourceService::create(ResourceSerializer& serializer, const std::string& path, std::string* failure) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,13 @@ public:
     // confirmLabel (closing the window is a "Cancel").
     virtual void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
                               const std::string& confirmLabel, std::function<void(bool confirmed)> answer) = 0;
+    // Asks the user to choose among buttons with these labels, in a window like showMessage's; the last label is also
+    // what closing the window chooses, the choice that changes nothing. Does not wait for the user: `answer` runs
+    // later on the GUI thread, once, with the index of the label chosen. By default the last is chosen at once.
+    virtual void askToChoose(MessageKind /*kind*/, const std::string& /*title*/, const std::string& /*text*/,
+                             const std::vector<std::string>& labels, std::function<void(std::size_t chosen)> answer) {
+        answer(labels.empty() ? 0 : labels.size() - 1);
+    }
     // Modal; the window edits the configuration in place. The result is a default configuration, dropped by callers.
     virtual ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) = 0;
     // Modal information window of the unit with that serial number; the result as above.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,10 +27,22 @@
 #include "support/ScriptedAccessoryBuilder.h"
 #include "support/TempDir.h"
 #include "ui/tabs/ProjectTab.h"
+#include "ui/tabs/ResourceTabControllerBase.h"
 
 namespace controller_fixture {
 
 using Segments = std::vector<std::string>;
+
+// The answer of a save through a tab's controller where it came within the call, as it does while the looks run
+// where they are asked; none otherwise.
+inline std::optional<bool> saveNow(ResourceTabControllerBase& controller, Segments path,
+                                   std::shared_ptr<Resource> document) {
+    std::optional<bool> answer;
+    controller.saveResource(std::move(path), std::move(document), [&answer](bool saved) { answer = saved; });
+    return answer;
+}
+inline const std::optional<bool> kSaved{true};
+inline const std::optional<bool> kNotSaved{false};
 
 // A project page that keeps the last status its controller showed.
 class LastStatusTab : public ProjectTab {
@@ -149,6 +162,7 @@ protected:
     ResourceLoadController& resourceLoad = core.resources;
     ApplicationConfigController appConfig{resourceService, (dir / "settings" / "app_cfg.yml").string(), ""};
     ostrel_test::ScriptedAccessoryBuilder& accessories = core.accessories;
+    DocumentSaves& saves = core.saves;
     CircuitWriter circuits{core.circuitFactory};
 };
 

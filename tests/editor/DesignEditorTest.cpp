@@ -29,15 +29,25 @@ using Log = std::vector<std::string>;
 class ProjectResources : public RecordingResources {
 public:
     explicit ProjectResources(ProjectService& service) : service(service) {}
-    bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override {
-        RecordingResources::saveResource(path, resource);
-        return service.saveResource(resource->path.segments, ResourceDTO(resource));
+    void saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource, SaveAnswer answered) override {
+        RecordingResources::saveResource(path, resource, [](bool) {});
+        answered(service.saveResource(resource->path.segments, ResourceDTO(resource)));
     }
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override {
         specRequests.push_back(path);
         return service.getProjectSpec(path);
     }
     ProjectService& service;
+};
+
+// Keeps each save's answer for the test to give, as a save written beside the window answers later.
+class DeferredResources : public RecordingResources {
+public:
+    void saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource, SaveAnswer answered) override {
+        RecordingResources::saveResource(path, resource, [](bool) {});
+        answers.push_back(std::move(answered));
+    }
+    std::vector<SaveAnswer> answers;
 };
 
 class DesignEditorTest : public testing::Test, public ostrel_test::ProjectStack {
@@ -217,6 +227,61 @@ TEST_F(DesignEditorTest, EveryHistoryStepWritesTheExactFileOfItsTime) {
     EXPECT_EQ(step(true), third);
     EXPECT_EQ(step(true), third);
     EXPECT_EQ(step(true), first);
+}
+
+// The edits show and are recorded at once while their saves are written beside the window. A refusal that comes later
+// takes back the refused edit and every edit made after it, whose saves are given up with it: the board and the
+// history go back to what the file holds, and the answers of the later saves change nothing. A refused undo leaves
+// the history where the file is, so that the next undo tries the same step again.
+TEST_F(DesignEditorTest, ARefusalThatComesLaterTakesBackTheRefusedEditAndThoseAfterIt) {
+    std::shared_ptr<Circuit> circuit = loadMainCircuit();
+    ASSERT_TRUE(circuit);
+    DeferredResources deferred;
+    CircuitEditor editor(circuit, controllers, graphics, circuitFactory, deferred, assets);
+    editor.updateDesign(circuit, false);
+    CircuitEditorAdapter adapter(&editor);
+    const auto moveTo = [&](double x) {
+        graphics.getWidgetByName("R1")->item.x = x;
+        editor.graphicsUpdated();
+    };
+    const auto shownAt = [&] { return graphics.getWidgetByName("R1")->item.x; };
+    const auto heldAt = [&] { return editor.getDesign()->items.at("R1").x; };
+
+    ostrel_test::LogCapture quiet;
+    moveTo(4);
+    moveTo(8);
+    moveTo(12);
+    ASSERT_EQ(deferred.answers.size(), 3u);
+    EXPECT_EQ(shownAt(), 12);
+    EXPECT_EQ(editor.getHistory().entryCount(), 4u);
+    EXPECT_EQ(deferred.saved.back().items.at("R1").x, 12);
+
+    deferred.answers[0](true);
+    EXPECT_EQ(shownAt(), 12);
+    deferred.answers[1](false);
+    EXPECT_EQ(shownAt(), 4);
+    EXPECT_EQ(heldAt(), 4);
+    EXPECT_EQ(editor.getHistory().entryCount(), 2u);
+    EXPECT_EQ(editor.getHistory().getCurrent()->items.at("R1").x, 4);
+    deferred.answers[2](false); // given up with the refused one
+    EXPECT_EQ(shownAt(), 4);
+    EXPECT_EQ(editor.getHistory().entryCount(), 2u);
+
+    // A refused undo: the board and the history stay where the file is, and the next undo takes the step again.
+    adapter.getKeyEvent({KeyCode::letter('Z'), KeyModifier::Control, false});
+    EXPECT_EQ(shownAt(), 0);
+    ASSERT_EQ(deferred.answers.size(), 4u);
+    deferred.answers[3](false);
+    EXPECT_EQ(shownAt(), 4);
+    EXPECT_EQ(heldAt(), 4);
+    EXPECT_EQ(editor.getHistory().getCurrentIndex(), 1);
+    adapter.getKeyEvent({KeyCode::letter('Z'), KeyModifier::Control, false});
+    ASSERT_EQ(deferred.answers.size(), 5u);
+    EXPECT_EQ(deferred.saved.back().items.at("R1").x, 0);
+    deferred.answers[4](true);
+    EXPECT_EQ(shownAt(), 0);
+    EXPECT_EQ(editor.getHistory().getCurrentIndex(), 0);
+    EXPECT_TRUE(graphics.drawings.ghosts.empty());
 }
 
 TEST_F(DesignEditorTest, UndoAndRedoAtTheEndsOfTheHistoryOnlySetTheMoveMode) {

@@ -145,14 +145,15 @@ public:
 class RecordingResources : public ResourceTabControllerBase {
 public:
     void setTab(ResourceTab*) override {}
-    bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override {
+    // Answered within the call.
+    void saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource, SaveAnswer answered) override {
         savedPaths.push_back(path);
         auto design = std::dynamic_pointer_cast<Design>(resource);
         saved.push_back(design ? *design : Design{});
         if (onSave) {
             onSave(*resource);
         }
-        return !refuseSaves;
+        answered(!refuseSaves);
     }
     // The test's spec, named after the project asked for when the test named none, as the service names every
     // project it reads.

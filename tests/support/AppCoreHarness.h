@@ -10,6 +10,7 @@
 #include "app/NavigationService.h"
 #include "app/loading/BackgroundResourceLoader.h"
 #include "app/loading/ResourceLoadController.h"
+#include "app/saving/DocumentSaves.h"
 #include "app/tabs/TabController.h"
 #include "core/ResourceCache.h"
 #include "core/system/LookingThread.h"
@@ -128,6 +129,8 @@ struct AppCoreHarness : ProjectStack {
     ManualAssetManager assets;
     // Dialogs with scripted answers; records the messages shown to the user.
     ScriptedAccessoryBuilder accessories;
+    // The documents' saves, written as they are asked (the looks run inline).
+    DocumentSaves saves{projectService, assets};
     RecordingExplorerPresenter explorer;
     RecordingTabLayout tabLayout;
     RecordingTabFactories factories;

@@ -35,6 +35,15 @@ struct AskedConfirmation {
     std::function<void(bool confirmed)> answer;
 };
 
+// A choice the user was asked to make; `answer` is what the window would run with the index of the label chosen.
+struct AskedChoice {
+    MessageKind kind;
+    std::string title;
+    std::string text;
+    std::vector<std::string> labels;
+    std::function<void(std::size_t chosen)> answer;
+};
+
 // An item configuration window that the test confirms by hand, as the user would press its button.
 class RecordingItemConfigWindow : public ItemConfigWindow {
 public:
@@ -75,6 +84,11 @@ public:
     // Recorded; the test answers later, as the user would, with answerConfirmation.
     void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
                       const std::string& confirmLabel, std::function<void(bool confirmed)> answer) override;
+    // Recorded; the test chooses later, as the user would, with choose(label) on `choices`.
+    void askToChoose(MessageKind kind, const std::string& title, const std::string& text,
+                     const std::vector<std::string>& labels, std::function<void(std::size_t chosen)> answer) override {
+        choices.push_back({kind, title, text, labels, std::move(answer)});
+    }
     ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) override;
     ApplicationConfig createDeviceConfigWindow(ApplicationConfig& config, const std::string& serial) override;
     ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,
@@ -114,6 +128,8 @@ public:
     bool inputHeld = false;
     // Every question asked, in order; an answered one has no answer left to give.
     std::vector<AskedConfirmation> confirmations;
+    // Every choice asked for, in order.
+    std::vector<AskedChoice> choices;
     // The builder keeps the windows so that a test can confirm them.
     std::vector<std::unique_ptr<RecordingItemConfigWindow>> itemWindows;
     std::vector<std::string> configWidgetTitles;

@@ -89,7 +89,8 @@ protected:
     }
 
     std::unique_ptr<ResourceTabController> controller() {
-        return std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories);
+        return std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories,
+                                                       core.saves);
     }
 
     std::filesystem::path file(const std::string& kind, const std::string& name) const {

@@ -1,6 +1,7 @@
 #include "app/tabs/ResourceTabController.h"
 
 #include "app/NavigationService.h"
+#include "app/saving/DocumentSaves.h"
 #include "model/resources/Resource.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
@@ -9,6 +10,7 @@
 #include "ui/AssetManager.h"
 #include "ui/MessageKind.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
+#include "ui/tabs/ResourceTab.h"
 
 namespace {
 
@@ -18,8 +20,8 @@ const char* const CLOSED = "Its tab is closed.";
 } // namespace
 
 ResourceTabController::ResourceTabController(ProjectService& projectService, NavigationService& navigation,
-                                             UIGraphicsAccesoryBuilder& uiBuilder)
-    : projectService(projectService), navigation(navigation), uiBuilder(uiBuilder) {}
+                                             UIGraphicsAccesoryBuilder& uiBuilder, DocumentSaves& saves)
+    : projectService(projectService), navigation(navigation), uiBuilder(uiBuilder), saves(saves) {}
 
 void ResourceTabController::followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui) {
     // A log keeps the file it opened, whatever happens at its name since (see the log tab).
@@ -38,47 +40,96 @@ void ResourceTabController::setTab(ResourceTab* newTab) {
     tab = newTab;
 }
 
-bool ResourceTabController::saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) {
+void ResourceTabController::saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource,
+                                         SaveAnswer answered) {
     if (!resource) {
         uiBuilder.showMessage(MessageKind::Error, SAVE_TITLE,
                               "Cannot save " + quotedName(path.empty() ? std::string() : path.back()) +
                                   ": the tab holds no document to write.");
-        return false;
+        answered(false);
+        return;
     }
-    const std::vector<std::string> ownPath = resource->path.segments;
-    const bool followed = !followedPath.empty() && ownPath == followedPath;
-    ResourceDTO handle(std::move(resource));
+    documentPath = resource->path.segments;
+    const bool followed = !followedPath.empty() && documentPath == followedPath;
+    DocumentSaves::Request request;
+    request.segments = documentPath;
+    request.document = std::move(resource);
     if (followed) {
-        handle.readFrom = known;
+        request.readFrom = known;
     }
-    std::string refusal;
-    FileLooks::Look savedAs;
-    if (!projectService.saveResource(ownPath, handle, &refusal, &savedAs)) {
-        if (!followed) {
-            refuseSave(refusal);
-            return false;
+    request.answered = [this, alive = lifetime.watch(), followed,
+                        answered = std::move(answered)](const DocumentSaves::Answer& answer) {
+        if (!alive.expired()) {
+            takeSaveAnswer(followed, answer, answered);
         }
-        // Whether another program changed the file is told by a look beside the window; the tab takes the edit back
-        // at once all the same.
-        lookBeside([this, refusal](const FileLooks::Look&, const FileSeen& seen) {
-            if (seen.held) {
-                refuseSave(refusal);
-                return;
-            }
-            // Written over, the other program's change would be lost unseen: the edit is made again on the file as
-            // it is now.
-            const bool removed = seen.now.known && !seen.now.stamp;
-            uiBuilder.showMessage(
-                MessageKind::Warning, SAVE_TITLE,
-                refusal + " " + (removed ? CLOSED : "The tab now shows the file as it is: make the edit again there."));
-            showAnew(seen.now, true);
-        });
-        return false;
+    };
+    request.overdue = [this, alive = lifetime.watch()](const std::string& projectFolder) {
+        if (!alive.expired() && tab != nullptr && saves.pendingFor(documentPath)) {
+            tab->showUnwrittenNote("The disk of " + projectFolder + kUnwrittenNote);
+            noteShown = true;
+        }
+    };
+    // A look at the file asked before this moment may find the tab's own write.
+    ++savesHanded;
+    saves.save(std::move(request));
+}
+
+void ResourceTabController::takeSaveAnswer(bool followed, const DocumentSaves::Answer& answer,
+                                           const SaveAnswer& answered) {
+    if (answer.saved && followed) {
+        known = answer.writtenAs;
+    } else if (!answer.saved && !answer.givenUp) {
+        if (!followed) {
+            refuseSave(answer.refusal);
+        } else if (answer.now.path.empty()) {
+            // Refused before anything was written: whether another program changed the file is told by a look
+            // beside the window, once the saves before it have answered.
+            whenSavesAnswered([this, refusal = answer.refusal] {
+                lookBeside([this, refusal](bool, const FileSeen& seen) { takeRefusal(refusal, seen.held, seen.now); });
+            });
+        } else {
+            takeRefusal(answer.refusal, answer.fileHeld, answer.now);
+        }
     }
-    if (followed) {
-        known = std::move(savedAs);
+    const std::weak_ptr<void> alive = lifetime.watch();
+    // The tab takes back an edit that was not written, at once.
+    answered(answer.saved);
+    if (alive.expired() || saves.pendingFor(documentPath)) {
+        return;
     }
-    return true;
+    if (noteShown && tab != nullptr) {
+        tab->showUnwrittenNote("");
+    }
+    noteShown = false;
+    std::vector<std::function<void()>> waited = std::move(afterSaves);
+    afterSaves.clear();
+    for (std::function<void()>& go : waited) {
+        if (alive.expired()) {
+            return;
+        }
+        go();
+    }
+}
+
+void ResourceTabController::takeRefusal(const std::string& refusal, bool fileHeld, const FileLooks::Look& now) {
+    if (fileHeld) {
+        refuseSave(refusal);
+        return;
+    }
+    // Written over, the other program's change would be lost unseen: the edit is made again on the file as it is now.
+    const bool removed = now.known && !now.stamp;
+    uiBuilder.showMessage(MessageKind::Warning, SAVE_TITLE,
+                          refusal + " " +
+                              (removed ? CLOSED : "The tab now shows the file as it is: make the edit again there."));
+    showAnew(now, true);
+}
+
+void ResourceTabController::whenSavesAnswered(std::function<void()> go) {
+    if (saves.pendingFor(documentPath)) {
+        afterSaves.push_back(std::move(go));
+    } else {
+        go();
+    }
 }
 
 void ResourceTabController::tabShown(bool nowShown) {
@@ -107,12 +158,17 @@ void ResourceTabController::askDocumentCurrent(std::function<void(bool)> done) {
         done(true);
         return;
     }
-    lookBeside([this, done = std::move(done)](const FileLooks::Look& asked, const FileSeen& seen) mutable {
+    if (saves.pendingFor(followedPath)) {
+        // What the tab knows of its file is what its last save leaves there: asked once that has answered.
+        afterSaves.push_back([this, done = std::move(done)]() mutable { askDocumentCurrent(std::move(done)); });
+        return;
+    }
+    lookBeside([this, done = std::move(done)](bool stillAsked, const FileSeen& seen) mutable {
         if (replacing) {
             done(false);
             return;
         }
-        if (!(asked == known)) {
+        if (!stillAsked) {
             askDocumentCurrent(std::move(done)); // saved meanwhile: the file is looked at again
             return;
         }
@@ -150,7 +206,8 @@ void ResourceTabController::lookBeside(LookTaker take) {
 }
 
 void ResourceTabController::askLook() {
-    asks->ask(lookAtFollowed(), [this, asked = known](const FileSeen& seen) {
+    asks->ask(lookAtFollowed(), [this, asked = known, handed = savesHanded](const FileSeen& seen) {
+        const bool stillAsked = asked == known && handed == savesHanded;
         std::vector<LookTaker> answered = std::move(lookTakers);
         lookTakers = std::move(nextTakers);
         nextTakers.clear();
@@ -163,7 +220,7 @@ void ResourceTabController::askLook() {
             if (alive.expired()) {
                 return;
             }
-            take(asked, seen);
+            take(stillAsked, seen);
         }
     });
 }
@@ -173,15 +230,19 @@ void ResourceTabController::followLater(std::uint64_t round, int milliseconds) {
         if (round != showRound || !shown || replacing) {
             return;
         }
-        // A look still under way (a disk that stalls) is not asked for again.
-        looks->ask(lookAtFollowed(),
-                   [this, round, asked = known](const FileSeen& seen) { takeLook(round, asked, seen); });
+        // A look still under way (a disk that stalls) is not asked for again; nor one while the tab's own saves
+        // wait, which leave the file as the tab knows it once they have answered.
+        if (!saves.pendingFor(followedPath)) {
+            looks->ask(lookAtFollowed(), [this, round, asked = known, handed = savesHanded](const FileSeen& seen) {
+                takeLook(round, asked == known && handed == savesHanded, seen);
+            });
+        }
         followLater(round, kFollowMilliseconds);
     });
 }
 
-void ResourceTabController::takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileSeen& seen) {
-    if (round != showRound || !shown || replacing || !(asked == known)) {
+void ResourceTabController::takeLook(std::uint64_t round, bool stillAsked, const FileSeen& seen) {
+    if (round != showRound || !shown || replacing || !stillAsked) {
         return;
     }
     if (seen.held) {

@@ -9,6 +9,7 @@
 
 #include "app/BesideWindow.h"
 #include "app/loading/ProjectSpecReader.h"
+#include "app/saving/DocumentSaves.h"
 #include "core/LifetimeGuard.h"
 #include "core/files/FileLooks.h"
 #include "ui/tabs/ResourceTabControllerBase.h"
@@ -26,6 +27,10 @@ class UIGraphicsAccesoryBuilder;
 // file no longer holds what the tab read, the tab is shown anew from it and the user is told. Its saves never write
 // over such a change: a save of what the tab read is refused, told, and the tab shown anew, so that the edit can be
 // made again on the file as it is.
+//
+// Its saves are written beside the window (see DocumentSaves): while one has not answered for BesideWindow's patience,
+// the tab says that its project's disk does not answer, until it has. The tab's own saves are never taken for another
+// program's change: while they wait, its file is not looked at.
 class ResourceTabController : public ResourceTabControllerBase {
 public:
     // How often a shown tab looks at its file.
@@ -33,8 +38,12 @@ public:
     static constexpr const char* kChangedTitle = "Changed by another program";
     static constexpr const char* kRemovedTitle = "Removed by another program";
 
+    // After the project folder's path, in the tab's note while its saves wait for a disk that does not answer.
+    static constexpr const char* kUnwrittenNote = " does not answer: the edits made here are written once it answers.";
+
+    // The saves must outlive the controller.
     ResourceTabController(ProjectService& projectService, NavigationService& navigation,
-                          UIGraphicsAccesoryBuilder& uiBuilder);
+                          UIGraphicsAccesoryBuilder& uiBuilder, DocumentSaves& saves);
 
     // The resource the tab shows, and its file as it was read for the tab (see ResourceDTO::readFrom); the file is
     // looked at on `gui`'s timer. Until this is called, nothing is followed and saves write whatever the file holds.
@@ -42,9 +51,9 @@ public:
 
     void setTab(ResourceTab* tab) override;
     // Saves the document under the path it carries itself; `path` only names a missing document. A failed save
-    // leaves the file as it was and is shown to the user as an error that names the file and the cause, and says
-    // that the change was undone: every tab takes back an edit whose save failed.
-    bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) override;
+    // leaves the file as it was and is shown to the user, once it has answered, as an error that names the file and
+    // the cause, and says that the change was undone: every tab takes back an edit whose save failed.
+    void saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource, SaveAnswer answered) override;
     void tabShown(bool shown) override;
     // Answered once a look beside the window has told, unless nothing is followed or a window holds the input.
     void askDocumentCurrent(std::function<void(bool)> done) override;
@@ -69,17 +78,23 @@ private:
         FileLooks::Look now;
         bool held = false;
     };
-    void takeLook(std::uint64_t round, const FileLooks::Look& asked, const FileSeen& seen);
+    void takeLook(std::uint64_t round, bool stillAsked, const FileSeen& seen);
     // The look at the followed file, to run beside the window: its status, and its bytes where that cannot tell.
     std::function<FileSeen()> lookAtFollowed() const;
-    // Takes what a look found, given what the tab knew of the file when it was asked (`asked`).
-    using LookTaker = std::function<void(const FileLooks::Look& asked, const FileSeen& seen)>;
+    // Takes what a look found; `stillAsked` unless the tab read or saved the file since the look was asked.
+    using LookTaker = std::function<void(bool stillAsked, const FileSeen& seen)>;
     // Has the followed file looked at beside the window for an action of the user's, `take` taking what it found on
     // the window's thread: a look asked after the call, never one already under way.
     void lookBeside(LookTaker take);
     void askLook();
     // Tells the user why a save was refused, and that the tab took the edit back.
     void refuseSave(const std::string& refusal);
+    void takeSaveAnswer(bool followed, const DocumentSaves::Answer& answer, const SaveAnswer& answered);
+    // A refused save of the followed file: told, and, where the file no longer holds what the tab read, the tab is
+    // shown anew from it.
+    void takeRefusal(const std::string& refusal, bool fileHeld, const FileLooks::Look& now);
+    // Runs `go` once no save of the tab's document waits any more: at once when none does.
+    void whenSavesAnswered(std::function<void()> go);
     // Replaces the tab by one showing the file as it is now, on the event loop's next turn: the tab may be inside
     // one of its own handlers.
     void showAnew(const FileLooks::Look& now, bool told);
@@ -88,6 +103,15 @@ private:
     ProjectService& projectService;
     NavigationService& navigation;
     UIGraphicsAccesoryBuilder& uiBuilder;
+    DocumentSaves& saves;
+    // The document the tab saved last: the followed one, once it is followed.
+    std::vector<std::string> documentPath;
+    // Moves on with each save handed over: a look asked before may find the tab's own write.
+    std::uint64_t savesHanded = 0;
+    // Whether the tab says that its saves wait.
+    bool noteShown = false;
+    // What waits for the tab's saves to answer.
+    std::vector<std::function<void()>> afterSaves;
     // The timer of the followed file's looks; null while nothing is followed.
     AssetManager* assetManager = nullptr;
     std::vector<std::string> followedPath;

@@ -1,6 +1,9 @@
 #include "shell/qt/QtUIController.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+
+#include <utility>
 
 #include "core/Logger.h"
 #include "widgets/qt/layout/QtVBoxLayoutNM.h"
@@ -35,4 +38,24 @@ void QtUIController::setShowable(UIShowable* showable) {
     ostrel::log << ostrel::DEBUG << "Adding new showable" << std::endl;
     widget->show();
     ostrel::log << ostrel::DEBUG << "New showable added" << std::endl;
+}
+
+void QtUIController::guardClose(std::function<bool()> mayClose) {
+    closeFilter.mayClose = std::move(mayClose);
+    window.installEventFilter(&closeFilter);
+}
+
+void QtUIController::closeUnguarded() {
+    closeFilter.unguarded = true;
+    window.close();
+    // Whatever other window is still open, the studio ends.
+    QCoreApplication::quit();
+}
+
+bool QtUIController::CloseFilter::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::Close || unguarded || !mayClose || mayClose()) {
+        return false;
+    }
+    event->ignore();
+    return true;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 #include "ui/UIController.h"
 
@@ -26,10 +29,23 @@ public:
     int start() override;
     // Hides the current content (it is kept, hidden) and shows the showable's widget in its place.
     void setShowable(UIShowable* showable) override;
+    // Through a filter of the window's close events.
+    void guardClose(std::function<bool()> mayClose) override;
+    void closeUnguarded() override;
 
     QApplication& application;
     QMainWindow& window;
     QWidget* centralWidget;
     QtVBoxLayoutNM* column;
     QPointer<QWidget> current;
+
+private:
+    // Takes the window's close events to the guard.
+    class CloseFilter : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+        std::function<bool()> mayClose;
+        bool unguarded = false;
+    };
+    CloseFilter closeFilter;
 };

@@ -12,6 +12,8 @@
 #include "app/loading/BackgroundResourceService.h"
 #include "app/loading/ProjectLoadController.h"
 #include "app/loading/ResourceLoadController.h"
+#include "app/saving/DocumentSaves.h"
+#include "app/saving/UnwrittenEditsAtQuit.h"
 #include "app/tabs/DeviceTabController.h"
 #include "app/tabs/ProjectTabController.h"
 #include "app/tabs/ResourceTabController.h"
@@ -37,6 +39,7 @@
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
+#include "ui/UIController.h"
 #include "ui/UIGraphicsBuilderBase.h"
 
 namespace {
@@ -68,6 +71,7 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     resourceService = std::make_unique<ResourceService>(*resourceRepository);
     projectService =
         std::make_unique<ProjectService>(*workspace, *resourceService, *circuitItemFactory, *monitorItemFactory);
+    documentSaves = std::make_unique<DocumentSaves>(*projectService, assets);
     deviceService = std::make_unique<DeviceService>(*deviceRegistry, *projectService);
     // A project removed from the studio is taken off the units that have it loaded, and the user is told.
     deviceService->followWorkspace(*workspace, *uiBuilder);
@@ -133,6 +137,11 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
         kDiscoveryPeriodSeconds, deviceLoadController->getPlugManager(), assets, *deviceLoadController);
 
     uiBuilder->getControlBar()->setController(controlBarController.get());
+    // A close of the window while edits wait for their disk names them and asks what to do.
+    UIController& window = *uiBuilder->getController();
+    unwrittenAtQuit = std::make_unique<UnwrittenEditsAtQuit>(*documentSaves, assets, *uiBuilder,
+                                                             [&window] { window.closeUnguarded(); });
+    window.guardClose([quit = unwrittenAtQuit.get()] { return quit->closeAsked(); });
     backgroundResourceService->setResourceLoadController(resourceLoadController.get());
 
     ostrel::log << ostrel::DEBUG << "Builder setup done." << std::endl;
@@ -140,6 +149,10 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
 
 Builder::~Builder() {
     ostrel::log << ostrel::DEBUG << "Destroying the builder" << std::endl;
+    // The close of the window no longer asks what is let go here.
+    if (uiBuilder && uiBuilder->getController() != nullptr) {
+        uiBuilder->getController()->guardClose({});
+    }
 
     // The tabs first: their controllers and screens refer to the services, the projects and the units. The cache
     // lets its tabs go at once from here on, and the tab controller lets go of the shown tab and the parked ones.
@@ -197,7 +210,8 @@ std::unique_ptr<DeviceTab> Builder::createDeviceTab(const DeviceDTO& device) {
 }
 
 std::unique_ptr<ResourceTab> Builder::createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) {
-    auto controller = std::make_unique<ResourceTabController>(*projectService, *navigationService, *uiBuilder);
+    auto controller =
+        std::make_unique<ResourceTabController>(*projectService, *navigationService, *uiBuilder, *documentSaves);
     if (resource) {
         controller->followFile(resource->segments, resource->readFrom, *uiBuilder->getAssetManager());
     }

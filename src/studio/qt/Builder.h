@@ -20,6 +20,7 @@ class DeviceDiscoveryController;
 class DeviceLoadController;
 class DeviceRegistry;
 class DeviceService;
+class DocumentSaves;
 class ExplorerController;
 class MenuBarController;
 class MonitorItemFactory;
@@ -33,6 +34,7 @@ class ResourceService;
 class StartUpController;
 class TabBase;
 class TabController;
+class UnwrittenEditsAtQuit;
 class UIController;
 class UIGraphicsBuilderBase;
 class WelcomeTabController;
@@ -83,6 +85,7 @@ public:
     NavigationService& getNavigationService() { return *navigationService; }
     ApplicationConfigController& getApplicationConfigController() { return *applicationConfigController; }
     ProjectService& getProjectService() { return *projectService; }
+    DocumentSaves& getDocumentSaves() { return *documentSaves; }
     DeviceService& getDeviceService() { return *deviceService; }
     DeviceLoadController& getDeviceLoadController() { return *deviceLoadController; }
 
@@ -105,6 +108,9 @@ private:
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<DeviceRegistry> deviceRegistry;
     std::unique_ptr<ProjectService> projectService;
+    // The saves of the documents, written beside the window; what a close of the window does while they wait.
+    std::unique_ptr<DocumentSaves> documentSaves;
+    std::unique_ptr<UnwrittenEditsAtQuit> unwrittenAtQuit;
     std::unique_ptr<DeviceConfigService> deviceConfigService;
     std::unique_ptr<DefaultDeviceScreenControllerFactory> screenControllerFactory;
     std::unique_ptr<ProjectLoadController> projectLoadController;

@@ -182,6 +182,11 @@ void QtUIBuilder::askToConfirm(MessageKind kind, const std::string& title, const
     askQtConfirmation(kind, title, text, confirmLabel, std::move(answer), mainWindow.get());
 }
 
+void QtUIBuilder::askToChoose(MessageKind kind, const std::string& title, const std::string& text,
+                              const std::vector<std::string>& labels, std::function<void(std::size_t chosen)> answer) {
+    askQtChoice(kind, title, text, labels, std::move(answer), mainWindow.get());
+}
+
 ApplicationConfig QtUIBuilder::createApplicationConfigWindow(ApplicationConfig& config) {
     QPointer<QtApplicationConfigWindow> window = new QtApplicationConfigWindow(assetManager.get(), config);
     window->exec();

@@ -45,6 +45,8 @@ public:
     bool inputHeldByWindow() const override;
     void askToConfirm(MessageKind kind, const std::string& title, const std::string& text,
                       const std::string& confirmLabel, std::function<void(bool confirmed)> answer) override;
+    void askToChoose(MessageKind kind, const std::string& title, const std::string& text,
+                     const std::vector<std::string>& labels, std::function<void(std::size_t chosen)> answer) override;
     ApplicationConfig createApplicationConfigWindow(ApplicationConfig& config) override;
     ApplicationConfig createDeviceConfigWindow(ApplicationConfig& config, const std::string& serial) override;
     ItemConfigWindow* createItemConfigWindow(const std::string& name, const std::string& itemName, ProjectSpec& spec,

@@ -5,6 +5,7 @@
 #include "model/parameters/AddressedParameterFactory.h"
 #include "model/resources/Configuration.h"
 #include "tabs/config/SignalDocument.h"
+#include "tabs/config/SignalDocumentSaves.h"
 #include "tabs/config/SignalValue.h"
 #include "tabs/entries/TypedNumberFields.h"
 
@@ -22,14 +23,29 @@ ConfigurationTabModel::ConfigurationTabModel(ResourceTabControllerBase& controll
 ConfigurationTabModel::ConfigurationTabModel(ResourceTabControllerBase& controller,
                                              std::shared_ptr<Configuration> document,
                                              std::shared_ptr<const ProjectSpec> projectSpec)
-    : controller(controller), document(std::move(document)), spec(std::move(projectSpec)) {
+    : document(std::move(document)), spec(std::move(projectSpec)) {
     if (!this->document) {
         return;
     }
+    saves = std::make_unique<SignalDocumentSaves>(controller, this->document, this->document->signals,
+                                                  [this] { readRows(); });
+    readRows();
+}
+
+ConfigurationTabModel::~ConfigurationTabModel() = default;
+
+void ConfigurationTabModel::setTakenBack(std::function<void()> listener) {
+    if (saves) {
+        saves->setTakenBack(std::move(listener));
+    }
+}
+
+void ConfigurationTabModel::readRows() {
+    tableRows.clear();
     for (const ProjectSignal& signal : signal_document::shownSignals(*spec, true)) {
-        const auto entry = this->document->signals.find(signal.name);
+        const auto entry = document->signals.find(signal.name);
         tableRows.push_back(
-            makeRow(signal.name, entry != this->document->signals.end() ? entry->second : signal.defaultValue));
+            makeRow(signal.name, entry != document->signals.end() ? entry->second : signal.defaultValue));
     }
 }
 
@@ -80,21 +96,13 @@ ConfigurationTabModel::Edit ConfigurationTabModel::editValue(std::size_t index, 
         row.message = typed.message.empty() ? REFUSED : typed.message;
         return Edit::Refused;
     }
-    ConfigurationRow before = row;
     row = makeRow(row.name, typed.text);
     row.message = typed.message;
-    if (!save()) {
-        tableRows[index] = std::move(before);
-        return Edit::SaveFailed;
-    }
-    return Edit::Saved;
-}
-
-bool ConfigurationTabModel::save() {
     std::vector<std::pair<std::string, std::string>> shown;
     shown.reserve(tableRows.size());
-    for (const ConfigurationRow& row : tableRows) {
-        shown.emplace_back(row.name, row.value);
+    for (const ConfigurationRow& each : tableRows) {
+        shown.emplace_back(each.name, each.value);
     }
-    return signal_document::saveShown(controller, document, document->signals, shown);
+    // A refusal reads the rows again from the entries as the file holds them.
+    return saves->save(shown) ? Edit::Saved : Edit::SaveFailed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "model/ProjectSpec.h"
 
 class Configuration;
+class SignalDocumentSaves;
 class ResourceTabControllerBase;
 
 // One row of the configuration table: a writable public signal of the build and its value.
@@ -32,16 +34,19 @@ struct ConfigurationRow {
 //
 // Opening the tab changes nothing. An edit the parameter accepts saves the whole document: every row with its
 // value, and every entry that no row shows kept as it is. A refused edit changes nothing and leaves its reason in
-// the row; an edit whose save fails is undone, in the row and in the document.
+// the row; an edit whose save fails is undone, in the rows and in the document, once the save has answered (see
+// SignalDocumentSaves), and the tab is told to show the rows again.
 class ConfigurationTabModel {
 public:
     enum class Edit {
         // The text is the one shown: nothing to do.
         Unchanged,
+        // The edit stands, its save handed over.
         Saved,
         // The parameter refused the text; the row's message says why.
         Refused,
-        // The document could not be written; the row and the document are as before the edit.
+        // The document could not be written, as the save answered within the call; the rows and the document are as
+        // the file holds them.
         SaveFailed,
     };
 
@@ -50,6 +55,13 @@ public:
     // With the project's spec as read already (never null).
     ConfigurationTabModel(ResourceTabControllerBase& controller, std::shared_ptr<Configuration> document,
                           std::shared_ptr<const ProjectSpec> spec);
+    ~ConfigurationTabModel();
+
+    ConfigurationTabModel(const ConfigurationTabModel&) = delete;
+    ConfigurationTabModel& operator=(const ConfigurationTabModel&) = delete;
+
+    // Told on the GUI thread once a refused save has put the rows back as the file holds them.
+    void setTakenBack(std::function<void()> listener);
 
     const std::vector<ConfigurationRow>& rows() const { return tableRows; }
     // The user committed text in the Value cell of data row `index` (from 0). For a signal that holds a number the
@@ -58,10 +70,12 @@ public:
 
 private:
     ConfigurationRow makeRow(const std::string& name, const std::string& value) const;
-    bool save();
+    // The rows of the document's entries as they are.
+    void readRows();
 
-    ResourceTabControllerBase& controller;
     std::shared_ptr<Configuration> document;
     std::shared_ptr<const ProjectSpec> spec;
     std::vector<ConfigurationRow> tableRows;
+    // Made with a document.
+    std::unique_ptr<SignalDocumentSaves> saves;
 };

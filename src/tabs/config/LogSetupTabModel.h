@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "model/ProjectSpec.h"
 
 class LogSetup;
+class SignalDocumentSaves;
 class ResourceTabControllerBase;
 
 // One row of the log-setup table: a public signal of the build and whether the unit records it.
@@ -20,7 +22,8 @@ struct LogSetupRow {
 
 // The log-setup tab apart from its widgets. Opening the tab changes nothing; each switch saves the whole document:
 // every row with its value, and every entry that no row shows kept as it is. A switch whose save fails is undone,
-// in the row and in the document.
+// in the rows and in the document, once the save has answered (see SignalDocumentSaves), and the tab is told to show
+// the rows again.
 class LogSetupTabModel {
 public:
     // Reads the project's spec through the controller once. A missing document gives no rows.
@@ -28,15 +31,26 @@ public:
     // With the project's spec as read already (never null).
     LogSetupTabModel(ResourceTabControllerBase& controller, std::shared_ptr<LogSetup> document,
                      std::shared_ptr<const ProjectSpec> spec);
+    ~LogSetupTabModel();
+
+    LogSetupTabModel(const LogSetupTabModel&) = delete;
+    LogSetupTabModel& operator=(const LogSetupTabModel&) = delete;
+
+    // Told on the GUI thread once a refused save has put the rows back as the file holds them.
+    void setTakenBack(std::function<void()> listener);
 
     const std::vector<LogSetupRow>& rows() const { return tableRows; }
     // The user switched data row `index` (from 0) on or off: the row holds "1" or "0". False when the document
-    // could not be saved; the row then holds its previous text.
+    // could not be saved, as the save answered within the call; the rows then hold what the file holds.
     bool setLogged(std::size_t index, bool logged);
 
 private:
-    ResourceTabControllerBase& controller;
+    // The rows of the document's entries as they are.
+    void readRows();
+
     std::shared_ptr<LogSetup> document;
     std::shared_ptr<const ProjectSpec> spec;
     std::vector<LogSetupRow> tableRows;
+    // Made with a document.
+    std::unique_ptr<SignalDocumentSaves> saves;
 };

@@ -37,21 +37,4 @@ std::vector<ProjectSignal> shownSignals(const ProjectSpec& spec, bool writableOn
     return shown;
 }
 
-bool saveShown(ResourceTabControllerBase& controller, const std::shared_ptr<Resource>& document,
-               std::map<std::string, std::string>& entries,
-               const std::vector<std::pair<std::string, std::string>>& shown) {
-    if (!document) {
-        return false;
-    }
-    std::map<std::string, std::string> before = entries;
-    for (const auto& [name, value] : shown) {
-        entries[name] = value;
-    }
-    if (!controller.saveResource(document->path.segments, document)) {
-        entries = std::move(before);
-        return false;
-    }
-    return true;
-}
-
 } // namespace signal_document

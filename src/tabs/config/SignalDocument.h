@@ -1,9 +1,7 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "model/ProjectSpec.h"
@@ -26,13 +24,5 @@ std::vector<std::string> projectPathOf(const Resource* document);
 
 // The public signals of the build (only the writable ones when asked), ordered by name byte by byte.
 std::vector<ProjectSignal> shownSignals(const ProjectSpec& spec, bool writableOnly);
-
-// Writes the shown (name, value) pairs over the document's entries and saves the whole document. Entries that the
-// tab does not show (signals missing from the build, not public or not writable) are kept: a build that failed or
-// is out of date must not cost the user values. When the save fails, the entries are put back as they were and
-// false is returned; the controller has told the user.
-bool saveShown(ResourceTabControllerBase& controller, const std::shared_ptr<Resource>& document,
-               std::map<std::string, std::string>& entries,
-               const std::vector<std::pair<std::string, std::string>>& shown);
 
 } // namespace signal_document

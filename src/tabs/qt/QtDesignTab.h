@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "core/LifetimeGuard.h"
@@ -14,6 +15,7 @@
 #include "model/resources/ResourceDTO.h"
 #include "tabs/qt/QtDesignTabWidget.h"
 #include "tabs/qt/SpecReadingNote.h"
+#include "tabs/qt/UnwrittenNote.h"
 #include "tabs/qt/circuit/QtToolBar.h"
 #include "ui/AssetManager.h"
 #include "ui/tabs/ResourceTab.h"
@@ -49,6 +51,11 @@ public:
     QtToolBar* getToolBar() const { return toolBar.get(); }
     QWidget* getBoardRow() const { return boardRow; }
 
+    // Between the tool bar and the board.
+    void showUnwrittenNote(const std::string& note) override {
+        unwritten_note::show(unwrittenNote, rootLayout, 1, note, *assets);
+    }
+
 protected:
     // Builds the root widget, its two rows, the board and the tool bar; the tab builds the rest of the stack.
     QtDesignTab(std::unique_ptr<ResourceTabControllerBase> tabController, AssetManager* assetManager,
@@ -57,6 +64,7 @@ protected:
         : assets(assetManager), controller(std::move(tabController)), resource(std::move(resourceHandle)),
           builder(accessoryBuilder), clipboard(&designClipboard) {
         fileFollower = controller.get();
+        controller->setTab(this);
         root = new QtDesignTabWidget();
         rootLayout = new QtVBoxLayoutNM(root);
         toolBarRow = new QWidget();
@@ -152,6 +160,8 @@ protected:
     QPointer<QLabel> specWaitNote;
     // Drops the note's deferred showing once the tab has gone.
     LifetimeGuard specWaitLifetime;
+    // Shown while the tab's edits wait for their disk; belongs to the root widget.
+    QPointer<QLabel> unwrittenNote;
 
 private:
     // Destroys the editing stack, newest first; safe to run twice.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "ui/tabs/ResourceTabControllerBase.h"
 #include "ui/tabs/TabBase.h"
 
@@ -19,6 +21,10 @@ public:
             fileFollower->tabShown(false);
         }
     }
+
+    // Says on the tab why its last edits are not on disk yet (their disk does not answer), in the words given; an
+    // empty note takes it away.
+    virtual void showUnwrittenNote(const std::string& /*note*/) {}
 
 protected:
     // The tab's controller, which follows its file; set by a tab that owns one. Null: nothing is followed.

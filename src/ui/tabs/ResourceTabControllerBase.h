@@ -17,8 +17,16 @@ class ResourceTabControllerBase {
 public:
     virtual ~ResourceTabControllerBase() = default;
     virtual void setTab(ResourceTab* tab) = 0;
-    // True when the document is on disk as given; false when the save failed, which the user has been told.
-    virtual bool saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource) = 0;
+    // Told once a save has answered, on the GUI thread: true when the document is on disk as given; false when it is
+    // not, the file keeping what it held: a refusal, which the user has been told, or an edit given up unwritten with
+    // a refused one asked before it.
+    using SaveAnswer = std::function<void(bool saved)>;
+    // Saves the document without keeping the GUI thread waiting for its disk (a disk may stall): the edit stands at
+    // once and is written beside the window, a document's saves in the order they were asked. `answered` is told
+    // within this call only where nothing had to wait for the disk, else later; never once the controller is gone. The
+    // caller takes an edit that was not written back, so that the tab shows what the file holds.
+    virtual void saveResource(std::vector<std::string> path, std::shared_ptr<Resource> resource,
+                              SaveAnswer answered) = 0;
     // Told when the tab is shown (true) and hidden (false): while it is shown, the tab follows its file.
     virtual void tabShown(bool /*shown*/) {}
     // Answers whether the file still holds what the tab shows, on the GUI thread: the file is looked at beside it (a

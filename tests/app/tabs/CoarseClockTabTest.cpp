@@ -18,6 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using controller_fixture::kNotSaved;
+using controller_fixture::kSaved;
+using controller_fixture::saveNow;
 using controller_fixture::Segments;
 
 class CoarseClockTabTest : public controller_fixture::NavigationTest {
@@ -44,7 +47,7 @@ protected:
         tabCache.removeByPrefix(path);
         navigation.navigateToPath(path);
         const ResourceDTO& read = *factories.resourceTabs.back()->resource;
-        auto controller = std::make_unique<ResourceTabController>(projectService, navigation, accessories);
+        auto controller = std::make_unique<ResourceTabController>(projectService, navigation, accessories, saves);
         controller->followFile(read.segments, read.readFrom, assets);
         controller->tabShown(true);
         assets.advance(0);
@@ -113,14 +116,14 @@ TEST_F(CoarseClockTabTest, ARewriteWithinTheSecondOfTheSaveIsNotWrittenOver) {
         auto edited =
             std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*factories.resourceTabs.back()->resource->resource));
         edited->items.erase("G2");
-        ASSERT_TRUE(followed->saveResource(path, edited));
+        ASSERT_EQ(saveNow(*followed, path, edited), kSaved);
         if (!renameResistorUnseen()) {
             continue;
         }
         met = true;
         accessories.messages.clear();
         edited->items.erase("G1");
-        EXPECT_FALSE(followed->saveResource(path, edited));
+        EXPECT_EQ(saveNow(*followed, path, edited), kNotSaved);
         EXPECT_EQ(ostrel_test::readFile(file), theirs);
         ASSERT_EQ(accessories.messages.size(), 1u);
         EXPECT_EQ(accessories.messages[0].text,

@@ -14,6 +14,9 @@
 #include "support/FileClock.h"
 
 namespace fs = std::filesystem;
+using controller_fixture::kNotSaved;
+using controller_fixture::kSaved;
+using controller_fixture::saveNow;
 using controller_fixture::Segments;
 using testing::HasSubstr;
 
@@ -37,7 +40,7 @@ protected:
     }
 
     fs::path folder;
-    ResourceTabController controller{projectService, navigation, accessories};
+    ResourceTabController controller{projectService, navigation, accessories, saves};
 };
 
 TEST_F(ResourceTabControllerTest, SavesTheDocumentUnderItsOwnPath) {
@@ -47,7 +50,7 @@ TEST_F(ResourceTabControllerTest, SavesTheDocumentUnderItsOwnPath) {
     circuit.items.erase("R1");
     const std::string otherBefore = ostrel_test::readFile(folder / "circuit" / "other.yml");
 
-    EXPECT_TRUE(controller.saveResource({"projects", "demo", "circuit", "other"}, opened->resource));
+    EXPECT_EQ(saveNow(controller, {"projects", "demo", "circuit", "other"}, opened->resource), kSaved);
     EXPECT_TRUE(accessories.messages.empty());
 
     EXPECT_EQ(ostrel_test::readFile(folder / "circuit" / "other.yml"), otherBefore);
@@ -58,7 +61,7 @@ TEST_F(ResourceTabControllerTest, SavesTheDocumentUnderItsOwnPath) {
     EXPECT_EQ(controller.getProjectSpec({"projects", "demo"})->circuits.at("main")->items.count("R1"), 0u);
 
     // No document: nothing is written, and the user is told.
-    EXPECT_FALSE(controller.saveResource({"projects", "demo", "circuit", "main"}, nullptr));
+    EXPECT_EQ(saveNow(controller, {"projects", "demo", "circuit", "main"}, nullptr), kNotSaved);
     EXPECT_EQ(ostrel_test::readFile(folder / "circuit" / "other.yml"), otherBefore);
     ASSERT_EQ(accessories.messages.size(), 1u);
     EXPECT_EQ(accessories.messages[0].kind, MessageKind::Error);
@@ -75,7 +78,7 @@ TEST_F(ResourceTabControllerTest, AFailedWriteIsToldOnceAndChangesNothingOnDisk)
     const std::string mainBefore = ostrel_test::readFile(folder / "circuits-aside" / "main.yml");
     const std::set<std::string> entriesBefore = entriesUnder(folder);
 
-    EXPECT_FALSE(controller.saveResource({"projects", "demo", "circuit", "main"}, opened->resource));
+    EXPECT_EQ(saveNow(controller, {"projects", "demo", "circuit", "main"}, opened->resource), kNotSaved);
 
     ASSERT_EQ(accessories.messages.size(), 1u);
     EXPECT_EQ(accessories.messages[0].kind, MessageKind::Error);
@@ -87,7 +90,7 @@ TEST_F(ResourceTabControllerTest, AFailedWriteIsToldOnceAndChangesNothingOnDisk)
     // Once the folder is back, the same document saves.
     fs::remove(folder / "circuit");
     fs::rename(folder / "circuits-aside", folder / "circuit");
-    EXPECT_TRUE(controller.saveResource({"projects", "demo", "circuit", "main"}, opened->resource));
+    EXPECT_EQ(saveNow(controller, {"projects", "demo", "circuit", "main"}, opened->resource), kSaved);
     EXPECT_EQ(accessories.messages.size(), 1u);
 }
 
@@ -152,7 +155,7 @@ protected:
     const Segments path{"projects", "demo", "circuit", "main"};
     fs::path file;
     ResourceDTO* opened = nullptr;
-    ResourceTabController followed{projectService, navigation, accessories};
+    ResourceTabController followed{projectService, navigation, accessories, saves};
     std::string theirs;
 };
 
@@ -182,7 +185,7 @@ TEST_F(FollowedTabTest, AnEditOfTheOldReadingIsNotWrittenOverTheNewFile) {
     auto edited = std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*opened->resource));
     edited->items.erase("G1");
     ASSERT_NO_FATAL_FAILURE(writeTheirs());
-    EXPECT_FALSE(followed.saveResource(path, edited));
+    EXPECT_EQ(saveNow(followed, path, edited), kNotSaved);
     EXPECT_EQ(ostrel_test::readFile(file), theirs);
     ASSERT_EQ(accessories.messages.size(), 1u);
     EXPECT_EQ(accessories.messages[0].kind, MessageKind::Warning);
@@ -202,7 +205,7 @@ TEST_F(FollowedTabTest, TheTabsOwnSavesAreNotTakenForAnotherProgramsChange) {
     auto edited = std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*opened->resource));
     for (const char* gone : {"G1", "G2"}) {
         edited->items.erase(gone);
-        ASSERT_TRUE(followed.saveResource(path, edited));
+        ASSERT_EQ(saveNow(followed, path, edited), kSaved);
         assets.advance(ResourceTabController::kFollowMilliseconds);
     }
     EXPECT_EQ(documentCurrent(followed), std::optional<bool>(true));
@@ -249,13 +252,13 @@ TEST_F(FollowedTabTest, ARemovedFileClosesItsTab) {
     circuits.writeGroundedResistor(file);
     navigation.navigateToPath(path);
     ResourceDTO* again = factories.resourceTabs.back()->resource.get();
-    ResourceTabController editing{projectService, navigation, accessories};
+    ResourceTabController editing{projectService, navigation, accessories, saves};
     editing.followFile(again->segments, again->readFrom, assets);
     editing.tabShown(true);
     auto document = std::make_shared<Circuit>(dynamic_cast<const Circuit&>(*again->resource));
     document->items.erase("G1");
     fs::remove(file);
-    EXPECT_FALSE(editing.saveResource(path, document));
+    EXPECT_EQ(saveNow(editing, path, document), kNotSaved);
     assets.advance(0);
     ASSERT_EQ(accessories.messages.size(), 2u);
     EXPECT_EQ(accessories.messages[1].title, "Cannot save");

@@ -90,13 +90,9 @@ inline void openCircuit(Builder& builder, QtTreeWidget& explorer, const std::str
         << "the circuit did not open";
 }
 
-// A left click in the middle of the circuit board: the editor reads where the pointer is, so the window system's
-// pointer goes there first. (An empty board shows its origin at the very corner of its view, where the splitter's
-// handle takes the click.)
-inline void boardClick(QMainWindow& window, DesignBoardCanvas* board) {
-    QWidget* viewport = board->getView()->viewport();
-    const QPoint global = viewport->mapToGlobal(viewport->rect().center());
-    ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), viewport) << "the board is covered";
+// A left click at a point of the screen in the window, the window system's pointer put there first: the editor reads
+// where the pointer is.
+inline void pointerClick(QMainWindow& window, QPoint global) {
     ASSERT_TRUE(pointerTo(global));
     const QPoint at = window.mapFromGlobal(global);
     QTest::mouseMove(window.windowHandle(), at);
@@ -104,6 +100,16 @@ inline void boardClick(QMainWindow& window, DesignBoardCanvas* board) {
     QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
+}
+
+// A left click in the middle of the circuit board: the editor reads where the pointer is, so the window system's
+// pointer goes there first. (An empty board shows its origin at the very corner of its view, where the splitter's
+// handle takes the click.)
+inline void boardClick(QMainWindow& window, DesignBoardCanvas* board) {
+    QWidget* viewport = board->getView()->viewport();
+    const QPoint global = viewport->mapToGlobal(viewport->rect().center());
+    ASSERT_EQ(window.childAt(window.mapFromGlobal(global)), viewport) << "the board is covered";
+    ASSERT_NO_FATAL_FAILURE(pointerClick(window, global));
 }
 
 } // namespace studio_test

@@ -16,6 +16,7 @@
 
 #include "BuildingStudio.h"
 #include "CircuitDriving.h"
+#include "HeldShareStudio.h"
 #include "MessageReading.h"
 #include "StudioDriving.h"
 #include "StudioRun.h"
@@ -131,31 +132,8 @@ TEST_F(StalledDiskTest, TheWindowAnswersWhileTheProjectsDiskStallsAndSaysSo) {
 // the project, a press of Verify. Each waits for a look at the project's files; the window keeps answering meanwhile,
 // says what waits, and once the disk answers the action goes on as ever.
 
-class StalledDiskActionsTest : public BuildingStudioTest {
+class StalledDiskActionsTest : public HeldShareStudioTest {
 protected:
-    // A visible label of the window whose text holds `part`.
-    static bool labelShown(QWidget& window, const std::string& part) {
-        for (QLabel* label : window.findChildren<QLabel*>()) {
-            if (label->isVisible() && label->text().toStdString().find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The project "alpha" with the main circuit given, seen through a share that can be held; empty, with why in
-    // `whyNot`, where no such share can be had.
-    fs::path sharedProject(const std::string& circuit) {
-        ostrel_test::writeFile(source.path() / "alpha" / "circuit" / "main.yml", circuit);
-        share = std::make_unique<ostrel_test::HeldFolder>(source.path());
-        if (!share->whyNot().empty()) {
-            return {};
-        }
-        const fs::path alpha = share->folder() / "alpha";
-        openAtStart({alpha});
-        return alpha;
-    }
-
     // Presses Build on the page of a project whose disk is held once the build waits for a look at its files: at the
     // press, or, when the user is `asked` to send a source from outside the project, once they agree (the files may
     // have changed while the question was open). The window answers meanwhile and the page says that the disk does
@@ -215,9 +193,6 @@ protected:
         EXPECT_TRUE(noteSeen) << "the page did not say that the disk does not answer";
         EXPECT_EQ(status.rfind("Build finished correctly", 0), 0u) << status;
     }
-
-    ostrel_test::TempDir source;
-    std::unique_ptr<ostrel_test::HeldFolder> share;
 };
 
 TEST_F(StalledDiskActionsTest, ABuildPressWaitsForTheStalledDiskWithoutTheWindowThenBuilds) {

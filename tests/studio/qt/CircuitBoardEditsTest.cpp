@@ -156,9 +156,9 @@ protected:
         ASSERT_TRUE(loaded && loaded->resource);
         tab.reset(dynamic_cast<QtCircuitTab*>(
             builder
-                .createResourceTab(
-                    std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories),
-                    std::move(loaded), "circuit")
+                .createResourceTab(std::make_unique<ResourceTabController>(core.projectService, core.navigation,
+                                                                           core.accessories, core.saves),
+                                   std::move(loaded), "circuit")
                 .release()));
         ASSERT_NE(tab, nullptr);
         root = static_cast<QWidget*>(tab->getShowable());

@@ -266,6 +266,50 @@ TEST_F(ConfigurationTabModelTest, AFailedSaveIsToldAndUndone) {
     EXPECT_EQ(ostrel_test::readFile(folder / "configuration-aside" / "c1.yml"), "signals:\n  a: 3\n");
 }
 
+// Keeps each save's answer for the test to give, as a save written beside the window answers later.
+class DeferredSaves : public ResourceTabControllerBase {
+public:
+    void setTab(ResourceTab*) override {}
+    void saveResource(std::vector<std::string>, std::shared_ptr<Resource>, SaveAnswer answered) override {
+        answers.push_back(std::move(answered));
+    }
+    std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string>) override { return nullptr; }
+    void browseToResource(std::vector<std::string>) override {}
+    std::vector<SaveAnswer> answers;
+};
+
+// An edit stands while its save is written beside the window; a refusal that comes after later edits puts the rows
+// and the document back as the file holds them, once, and tells the tab; the later saves' answers change nothing.
+TEST_F(ConfigurationTabModelTest, ARefusalThatComesLaterPutsTheRowsBackAsTheFileHoldsThem) {
+    ASSERT_NO_FATAL_FAILURE(open("signals:\n  a: 3\n"));
+    DeferredSaves deferred;
+    model = std::make_unique<ConfigurationTabModel>(deferred, document,
+                                                    core.projectService.getProjectSpec({"projects", "demo"}));
+    int takenBack = 0;
+    model->setTakenBack([&takenBack] { ++takenBack; });
+    const ConfigurationRow opened = row("B");
+
+    ASSERT_EQ(edit("a", "5"), Edit::Saved);
+    const Entries firstSaved = document->signals;
+    const ConfigurationRow firstRow = row("a");
+    ASSERT_EQ(edit("B", "2"), Edit::Saved);
+    ASSERT_EQ(edit("a", "6"), Edit::Saved);
+    ASSERT_EQ(deferred.answers.size(), 3u);
+    EXPECT_NE(document->signals, firstSaved);
+
+    deferred.answers[0](true);
+    EXPECT_EQ(takenBack, 0);
+    deferred.answers[1](false);
+    EXPECT_EQ(takenBack, 1);
+    EXPECT_EQ(document->signals, firstSaved);
+    EXPECT_EQ(row("a").value, firstRow.value);
+    EXPECT_EQ(row("a").shownValue, firstRow.shownValue);
+    EXPECT_EQ(row("B").shownValue, opened.shownValue);
+    deferred.answers[2](false);
+    EXPECT_EQ(takenBack, 1);
+    EXPECT_EQ(document->signals, firstSaved);
+}
+
 TEST_F(ConfigurationTabModelTest, AProjectWithoutABuildShowsNoRowsAndKeepsTheDocument) {
     ASSERT_NO_FATAL_FAILURE(openProject("signals:\n  a: 3\n", "signals: {}\n", ""));
     dto = load("configuration", "c1");

@@ -62,8 +62,8 @@ protected:
             core.projectService.loadResource({"projects", "demo", "circuit", "main"});
         EXPECT_TRUE(resource && resource->resource);
         return std::make_unique<QtCircuitTab>(
-            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
-            std::move(resource), clipboard, &builder, core.circuitFactory);
+            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories, core.saves),
+            &assets, std::move(resource), clipboard, &builder, core.circuitFactory);
     }
 
     ostrel_test::AppCoreHarness core;

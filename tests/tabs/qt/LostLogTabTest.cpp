@@ -53,7 +53,7 @@ class ReopenRecorder : public ResourceTabControllerBase {
 public:
     explicit ReopenRecorder(std::vector<Segments>& reopened) : reopened(reopened) {}
     void setTab(ResourceTab*) override {}
-    bool saveResource(Segments, std::shared_ptr<Resource>) override { return true; }
+    void saveResource(Segments, std::shared_ptr<Resource>, SaveAnswer answered) override { answered(true); }
     std::shared_ptr<const ProjectSpec> getProjectSpec(Segments) override { return std::make_shared<ProjectSpec>(); }
     void browseToResource(Segments) override {}
     void reopenResource(Segments path) override { reopened.push_back(std::move(path)); }

@@ -82,8 +82,8 @@ protected:
             core.projectService.loadResource({"projects", "demo", "monitor", "dash"});
         ASSERT_TRUE(resource && resource->resource);
         tab = std::make_unique<QtMonitorTab>(
-            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
-            std::move(resource), clipboard, &core.accessories, core.monitorFactory);
+            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories, core.saves),
+            &assets, std::move(resource), clipboard, &core.accessories, core.monitorFactory);
         ASSERT_NO_FATAL_FAILURE(board_test::showWithPointerParked(*root(), QSize(1200, 800)));
     }
 

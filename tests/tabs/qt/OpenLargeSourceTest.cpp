@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -103,8 +104,8 @@ TEST_P(OpenLargeSourceTest, TheOpenReadsNoBlockSourceAndTheBlockGetsItsPinsOnceR
     EXPECT_EQ(opened->items.at("W1").spec.pads.size(), 2u);
 
     ASSERT_NO_FATAL_FAILURE(show(std::make_unique<QtCircuitTab>(
-        std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
-        std::move(resource), clipboard, &core.accessories, core.circuitFactory)));
+        std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories, core.saves),
+        &assets, std::move(resource), clipboard, &core.accessories, core.circuitFactory)));
     CircuitGraphics& graphics = *tab->getGraphics();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -115,7 +116,9 @@ TEST_P(OpenLargeSourceTest, TheOpenReadsNoBlockSourceAndTheBlockGetsItsPinsOnceR
     EXPECT_EQ(graphics.getWidgetByName("B1")->item.error, "");
 
     // Saved as it was opened, the file holds what it held.
-    ASSERT_TRUE(tab->getEditor()->saveToDisk(tab->getEditor()->getDesign()));
+    std::optional<bool> saved;
+    tab->getEditor()->saveToDisk(tab->getEditor()->getDesign(), [&saved](bool answer) { saved = answer; });
+    ASSERT_EQ(saved, std::optional<bool>(true)) << "the looks run where they are asked: the save answers at once";
     EXPECT_EQ(ostrel_test::readFile(project / "circuit" / "main.yml"), written);
     EXPECT_TRUE(core.accessories.messages.empty());
 }

@@ -61,8 +61,8 @@ protected:
             core.projectService.loadResource({"projects", "demo", "monitor", "dash"});
         ASSERT_TRUE(resource && resource->resource);
         tab = std::make_unique<QtMonitorTab>(
-            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
-            std::move(resource), clipboard, &windows, core.monitorFactory);
+            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories, core.saves),
+            &assets, std::move(resource), clipboard, &windows, core.monitorFactory);
         root()->resize(1200, 800);
         root()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(root()));

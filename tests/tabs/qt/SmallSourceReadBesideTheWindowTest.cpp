@@ -134,8 +134,8 @@ TEST_P(SmallSourceReadBesideTheWindowTest, TheWindowAnswersWhileTheBlocksSourceI
     std::unique_ptr<ResourceDTO> resource = core.projectService.loadResource({"projects", "demo", "circuit", "main"});
     ASSERT_TRUE(resource && resource->resource);
     ASSERT_NO_FATAL_FAILURE(show(std::make_unique<QtCircuitTab>(
-        std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
-        std::move(resource), clipboard, &core.accessories, core.circuitFactory)));
+        std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories, core.saves),
+        &assets, std::move(resource), clipboard, &core.accessories, core.circuitFactory)));
     // Looked up each time: the board builds a block's widget again at every edit cycle.
     auto block = [this]() -> const DesignItem& { return tab->getGraphics()->getWidgetByName("B1")->item; };
     ASSERT_NE(block().error.find("No such file"), std::string::npos) << block().error;

@@ -103,7 +103,8 @@ protected:
     }
 
     std::unique_ptr<ResourceTabController> controller() {
-        return std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories);
+        return std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories,
+                                                       core.saves);
     }
 
     // Each kind of tab drawn from the spec: how it opens, whether it still waits for the spec, and its content.

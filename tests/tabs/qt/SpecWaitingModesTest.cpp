@@ -82,8 +82,8 @@ protected:
             core.projectService.loadResource({"projects", "demo", "circuit", "main"});
         EXPECT_TRUE(resource && resource->resource);
         return std::make_unique<QtCircuitTab>(
-            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
-            std::move(resource), clipboard, &core.accessories, core.circuitFactory);
+            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories, core.saves),
+            &assets, std::move(resource), clipboard, &core.accessories, core.circuitFactory);
     }
 
     // The project page's read of the circuits, under way and held inside a large circuit that came since the tab

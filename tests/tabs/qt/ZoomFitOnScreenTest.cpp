@@ -92,8 +92,8 @@ protected:
             core.projectService.loadResource({"projects", "demo", "circuit", "main"});
         EXPECT_TRUE(resource && resource->resource);
         return std::make_unique<QtCircuitTab>(
-            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories), &assets,
-            std::move(resource), clipboard, &core.accessories, core.circuitFactory);
+            std::make_unique<ResourceTabController>(core.projectService, core.navigation, core.accessories, core.saves),
+            &assets, std::move(resource), clipboard, &core.accessories, core.circuitFactory);
     }
 
     // Where every shape of the board lies, in the viewport's pixels.

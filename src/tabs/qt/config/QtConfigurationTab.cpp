@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/resources/Configuration.h"
+#include "tabs/qt/UnwrittenNote.h"
 #include "tabs/qt/config/SignalTablePage.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
@@ -55,6 +56,11 @@ void QtConfigurationTab::showTable(std::shared_ptr<Configuration> configuration,
     for (std::size_t k = 0; k < model->rows().size(); ++k) {
         manageRemark(static_cast<int>(k) + 1, VALUE);
     }
+    model->setTakenBack([this] {
+        for (std::size_t k = 0; k < model->rows().size(); ++k) {
+            manageRemark(static_cast<int>(k) + 1, VALUE);
+        }
+    });
     pageLayout->addWidget(table);
     if (page->isVisible()) {
         table->show(); // in place of the note at once
@@ -67,6 +73,10 @@ QtConfigurationTab::~QtConfigurationTab() {
 
 void* QtConfigurationTab::getShowable() {
     return static_cast<QWidget*>(scrollArea.data());
+}
+
+void QtConfigurationTab::showUnwrittenNote(const std::string& note) {
+    unwritten_note::show(unwrittenNote, pageLayout, 0, note, *assetManager);
 }
 
 void QtConfigurationTab::onEdit(int row, int column) {

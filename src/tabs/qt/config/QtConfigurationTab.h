@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "core/LifetimeGuard.h"
 #include "model/resources/ResourceDTO.h"
@@ -34,6 +36,8 @@ public:
 
     // The scroll area, as a QWidget*; null once it is gone.
     void* getShowable() override;
+    // Above the table.
+    void showUnwrittenNote(const std::string& note) override;
     // The spec stays the one read when the tab was made; its file is followed while the tab is shown.
     // Whether the project's spec has not arrived yet: no model, no table.
     bool isReadingSpec() const { return !model; }
@@ -53,6 +57,8 @@ public:
     QPointer<QVBoxLayout> pageLayout;
     QPointer<QtListTableWidget> table;
     QPointer<QScrollArea> scrollArea;
+    // Shown while the tab's edits wait for their disk; belongs to the page.
+    QPointer<QLabel> unwrittenNote;
 
 private:
     // Makes the model and the table once the spec is there.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/resources/LogSetup.h"
+#include "tabs/qt/UnwrittenNote.h"
 #include "tabs/qt/config/SignalTablePage.h"
 
 namespace {
@@ -43,6 +44,13 @@ void QtLogSetupTab::showTable(std::shared_ptr<LogSetup> logSetup, std::shared_pt
     }
     table = new QtListTableWidget(page, columns(), rows, *assetManager);
     table->editCallback = [this](int row, int column) { onEdit(row, column); };
+    model->setTakenBack([this] {
+        for (std::size_t k = 0; k < model->rows().size(); ++k) {
+            if (QtListTableItem* cell = signal_table_page::cellAt(table, static_cast<int>(k) + 1, LOGGED)) {
+                cell->setValue(model->rows()[k].value);
+            }
+        }
+    });
     pageLayout->addWidget(table);
     if (page->isVisible()) {
         table->show(); // in place of the note at once
@@ -55,6 +63,10 @@ QtLogSetupTab::~QtLogSetupTab() {
 
 void* QtLogSetupTab::getShowable() {
     return static_cast<QWidget*>(scrollArea.data());
+}
+
+void QtLogSetupTab::showUnwrittenNote(const std::string& note) {
+    unwritten_note::show(unwrittenNote, pageLayout, 0, note, *assetManager);
 }
 
 void QtLogSetupTab::onEdit(int row, int column) {

@@ -53,3 +53,31 @@ QMessageBox* askQtConfirmation(MessageKind kind, const std::string& title, const
     box->show();
     return box;
 }
+
+QMessageBox* askQtChoice(MessageKind kind, const std::string& title, const std::string& text,
+                         const std::vector<std::string>& labels, std::function<void(std::size_t chosen)> answer,
+                         QWidget* parent) {
+    QMessageBox* box = makeBox(kind, title, text, QMessageBox::NoButton, parent);
+    std::vector<QPushButton*> buttons;
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const bool last = k + 1 == labels.size();
+        buttons.push_back(box->addButton(QString::fromStdString(labels[k]),
+                                         last ? QMessageBox::RejectRole : QMessageBox::ActionRole));
+    }
+    if (!buttons.empty()) {
+        box->setDefaultButton(buttons.back());
+        box->setEscapeButton(buttons.back());
+    }
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer = std::move(answer)](int) {
+        if (!answer || buttons.empty()) {
+            return;
+        }
+        std::size_t chosen = buttons.size() - 1;
+        for (std::size_t k = 0; k < buttons.size(); ++k) {
+            chosen = box->clickedButton() == buttons[k] ? k : chosen;
+        }
+        answer(chosen);
+    });
+    box->show();
+    return box;
+}

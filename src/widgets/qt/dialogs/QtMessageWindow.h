@@ -3,8 +3,10 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/MessageKind.h"
 
@@ -19,3 +21,11 @@ QMessageBox* showQtMessage(MessageKind kind, const std::string& title, const std
 QMessageBox* askQtConfirmation(MessageKind kind, const std::string& title, const std::string& text,
                                const std::string& confirmLabel, std::function<void(bool confirmed)> answer,
                                QWidget* parent = nullptr);
+
+// What the user is asked to choose: the same box with one button for each label, in order; the last is the default
+// and what closing the box or Escape chooses, so that it must be the choice that changes nothing. Shown without
+// waiting; `answer` runs once, when the box closes, with the index of the label chosen. The box deletes itself once
+// closed.
+QMessageBox* askQtChoice(MessageKind kind, const std::string& title, const std::string& text,
+                         const std::vector<std::string>& labels, std::function<void(std::size_t chosen)> answer,
+                         QWidget* parent = nullptr);
