@@ -14,6 +14,7 @@
 #include "model/resources/ResourceKinds.h"
 #include "project/ProjectService.h"
 #include "ui/ExplorerPresenter.h"
+#include "ui/tabs/ResourceTab.h"
 #include "ui/tabs/TabFactories.h"
 
 namespace {
@@ -43,6 +44,28 @@ NavigationService::~NavigationService() {
 
 void NavigationService::navigateToPath(std::vector<std::string> path) {
     navigate(path, [this, &path] { return createTab(path); });
+}
+
+void NavigationService::replaceWhenDrawn(std::vector<std::string> path) {
+    std::shared_ptr<TabBase> made = tabCache.get(path);
+    if (!made) {
+        made = createTab(path);
+    }
+    auto* drawing = dynamic_cast<ResourceTab*>(made.get());
+    if (drawing == nullptr) {
+        navigateToPath(std::move(path));
+        return;
+    }
+    tabCache.put(path, made);
+    std::weak_ptr<TabBase> shownBefore = tabController.getCurrentTab();
+    drawing->whenDrawn([this, alive = lifetime.watch(), path, shownBefore, made = std::weak_ptr<TabBase>(made)] {
+        const std::shared_ptr<TabBase> tab = made.lock();
+        if (alive.expired() || !tab || tabCache.get(path) != tab ||
+            tabController.getCurrentTab() != shownBefore.lock()) {
+            return; // let go, or the user went elsewhere: it waits in the cache for their return
+        }
+        navigateToPath(path);
+    });
 }
 
 void NavigationService::navigateToPrepared(std::vector<std::string> path, PreparedResource prepared) {
