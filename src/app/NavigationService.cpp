@@ -46,7 +46,7 @@ void NavigationService::navigateToPath(std::vector<std::string> path) {
     navigate(path, [this, &path] { return createTab(path); });
 }
 
-void NavigationService::replaceWhenDrawn(std::vector<std::string> path) {
+std::function<void()> NavigationService::replaceWhenDrawn(std::vector<std::string> path) {
     std::shared_ptr<TabBase> made = tabCache.get(path);
     if (!made) {
         made = createTab(path);
@@ -54,18 +54,22 @@ void NavigationService::replaceWhenDrawn(std::vector<std::string> path) {
     auto* drawing = dynamic_cast<ResourceTab*>(made.get());
     if (drawing == nullptr) {
         navigateToPath(std::move(path));
-        return;
+        return [] {};
     }
     tabCache.put(path, made);
-    std::weak_ptr<TabBase> shownBefore = tabController.getCurrentTab();
-    drawing->whenDrawn([this, alive = lifetime.watch(), path, shownBefore, made = std::weak_ptr<TabBase>(made)] {
+    // Shown in place of the tab shown now, unless it was let go or the user went elsewhere meanwhile: then it waits in
+    // the cache for their return.
+    std::function<void()> show = [this, alive = lifetime.watch(), path, made = std::weak_ptr<TabBase>(made),
+                                  shownBefore = std::weak_ptr<TabBase>(tabController.getCurrentTab())] {
         const std::shared_ptr<TabBase> tab = made.lock();
         if (alive.expired() || !tab || tabCache.get(path) != tab ||
             tabController.getCurrentTab() != shownBefore.lock()) {
-            return; // let go, or the user went elsewhere: it waits in the cache for their return
+            return;
         }
         navigateToPath(path);
-    });
+    };
+    drawing->whenDrawn(show);
+    return show;
 }
 
 void NavigationService::navigateToPrepared(std::vector<std::string> path, PreparedResource prepared) {

@@ -222,8 +222,10 @@ void ResourceTabController::showAnew(const FileLooks::Look& now, bool told) {
             return; // read afresh the next time it is opened
         }
         if (!removed && projectService.resourceExists(followedPath)) {
-            // This tab stays until the new one shows the file: the board is never left blank meanwhile.
-            navigation.replaceWhenDrawn(followedPath);
+            // This tab stays until the new one shows the file: the board is never left blank meanwhile. A new tab not
+            // drawn within the patience (its project's disk does not answer) shows all the same, with its note.
+            assetManager->executeAfter(static_cast<int>(BesideWindow<FileSeen>::kPatience.count()), lifetime.watch(),
+                                       navigation.replaceWhenDrawn(followedPath));
         } else {
             navigation.navigateToPath({followedPath.begin(), followedPath.end() - 1});
         }

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -271,8 +272,9 @@ bool boardDrawn() {
 }
 
 // Another program writes the shown circuit's file again and again, a few times a second, for seconds (a sync tool
-// catching up, a script generating it). The user is told once while the changes go on, the board stays drawn all
-// along and ends showing the file's last content; a change after a quiet while is told again.
+// catching up, a script generating it). The user is told once while the changes go on; the board stays drawn all
+// along, behind the open box too, and ends showing the file's last content; a change after a quiet while is told
+// again.
 TEST_F(OpenCircuitFollowsItsFileTest, AStreamOfChangesIsToldOnceWhileTheBoardStaysDrawn) {
     const fs::path alpha = place / "alpha";
     const fs::path file = alpha / "circuit" / "main.yml";
@@ -315,14 +317,17 @@ TEST_F(OpenCircuitFollowsItsFileTest, AStreamOfChangesIsToldOnceWhileTheBoardSta
                 }
             }
         } joined{otherProgram};
-        // The user reads each box that comes and closes it; meanwhile what the tab shows is looked at.
-        QPointer<QMessageBox> lastBox;
+        // The boxes that come are noted and left open, as by a user who looks away; meanwhile what the tab shows is
+        // looked at.
+        std::vector<QPointer<QMessageBox>> boxes;
         auto watch = [&] {
-            if (QMessageBox* box = shown<QMessageBox>(); box != nullptr && box != lastBox) {
-                lastBox = box;
-                told.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
-                keepPicture(window, "stream-told-" + std::to_string(told.size()));
-                click(box->button(QMessageBox::Ok));
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (box != nullptr && box->isVisible() && std::find(boxes.begin(), boxes.end(), box) == boxes.end()) {
+                    boxes.emplace_back(box);
+                    told.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+                    keepPicture(window, "stream-told-" + std::to_string(told.size()));
+                }
             }
             ++looks;
             if (!boardDrawn()) {
@@ -346,6 +351,12 @@ TEST_F(OpenCircuitFollowsItsFileTest, AStreamOfChangesIsToldOnceWhileTheBoardSta
             << "the tab does not show the file's last content";
         keepPicture(window, "stream-after");
         toldWhileWriting = told.size();
+        // Shown while the box that told the change was still open; the user closes it now.
+        for (QPointer<QMessageBox>& box : boxes) {
+            ASSERT_FALSE(box.isNull());
+            click(box->button(QMessageBox::Ok));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, kTimeoutMs));
+        }
 
         // Quiet for a while (the last change was seen before the tab showed the last content), then written once more:
         // told again.
