@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ui/tabs/ResourceTabControllerBase.h"
@@ -21,6 +22,9 @@ public:
             fileFollower->tabShown(false);
         }
     }
+    // Calls `drawn` once the tab shows its document, within this call where it does already: most tabs do from the
+    // start, a circuit's once its board is drawn from the project's spec. A tab let go first never calls it.
+    virtual void whenDrawn(std::function<void()> drawn) { drawn(); }
 
     // Says on the tab why its last edits are not on disk yet (their disk does not answer), in the words given; an
     // empty note takes it away.
