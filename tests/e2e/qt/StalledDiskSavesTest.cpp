@@ -185,6 +185,7 @@ TEST_F(StalledDiskSavesTest, ADeleteShowsAtOnceWhileTheDiskStallsAndIsWrittenOnc
     EXPECT_EQ(heldFile, kGroundedResistorCircuit) << "written while the disk was held";
     EXPECT_TRUE(written) << "the edit was not written once the disk answered";
     EXPECT_TRUE(noteGone) << "the note stayed after the edit was written";
+    std::cout << "the window's longest wait from the key: " << gap.count() << " ms" << std::endl;
 }
 
 // Several edits while the disk is held (two deletes, then an undo of the second) are written in the order they were
