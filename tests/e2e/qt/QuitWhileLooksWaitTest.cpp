@@ -26,10 +26,14 @@
 #include "core/system/FinishingThreads.h"
 #include "project/ProjectService.h"
 #include "support/DiskGate.h"
+#include "support/FileClock.h"
 #include "support/HeldFolder.h"
 #include "support/HeldOpens.h"
 #include "support/StudioSettings.h"
 #include "support/TempDir.h"
+#include "tabs/circuit/CircuitToolBarButtons.h"
+#include "tabs/qt/circuit/CircuitToolBarController.h"
+#include "tabs/qt/circuit/QtCircuitTab.h"
 #include "tabs/qt/project/QtProjectTab.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 
@@ -54,10 +58,18 @@ std::chrono::milliseconds since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
 
-// A child that runs the studio on the project named in its environment.
+// A child that runs the studio on the project, its settings in `configHome` opening the project at the start.
 StudioChild childOn(const fs::path& project, const fs::path& configHome) {
+    ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome), ostrel_test::studioSettings({project}));
     return StudioChild(
         {std::string(kChildProject) + "=" + project.string(), std::string(kChildSettings) + "=" + configHome.string()});
+}
+
+// Why the opens of the folder's files cannot be held here; empty when they can.
+std::string whyOpensCannotBeHeld(const fs::path& folder) {
+    const ostrel_test::HeldOpens probe(
+        folder, [](const std::string&) { return false; }, [] {});
+    return probe.whyNot();
 }
 
 // The project's page, shown once its circuits are being read: null when it did not show so.
@@ -117,8 +129,6 @@ TEST(QuitWhileLooksWait, TheStudioEndsWithinASecondWhileAPagesCircuitsWaitForThe
     }
     const fs::path alpha = share.folder() / "alpha";
     ostrel_test::TempDir configHome;
-    ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()), ostrel_test::studioSettings({alpha}));
-
     StudioChild child = childOn(alpha, configHome.path());
     ASSERT_TRUE(child.spawned());
     ASSERT_TRUE(child.waitFor("listed", kChildBound)) << child.said();
@@ -184,16 +194,10 @@ TEST(QuitWhileLooksWait, AnOpenThatWaitedForTheDiskReadsNothingTheStudioLetGo) {
     ostrel_test::TempDir projects;
     const fs::path alpha = projects.path() / "alpha";
     ostrel_test::writeFile(alpha / "circuit" / "main.yml", kGroundedResistorCircuit);
-    {
-        ostrel_test::HeldOpens probe(
-            alpha / "circuit", [](const std::string&) { return false; }, [] {});
-        if (!probe.whyNot().empty()) {
-            GTEST_SKIP() << probe.whyNot();
-        }
+    if (const std::string why = whyOpensCannotBeHeld(alpha / "circuit"); !why.empty()) {
+        GTEST_SKIP() << why;
     }
     ostrel_test::TempDir configHome;
-    ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()), ostrel_test::studioSettings({alpha}));
-
     StudioChild child = childOn(alpha, configHome.path());
     ASSERT_TRUE(child.spawned());
     const bool closing = child.waitFor("closing", kChildBound);
@@ -204,6 +208,63 @@ TEST(QuitWhileLooksWait, AnOpenThatWaitedForTheDiskReadsNothingTheStudioLetGo) {
     EXPECT_TRUE(looked) << "the look that waited did not end once the disk answered: " << child.said();
     ASSERT_TRUE(status.has_value()) << "the studio did not end: " << child.said();
     EXPECT_EQ(*status, 0) << child.said();
+}
+
+// In the child: the circuit with a Verilog block is shown, its source read; another program changes the source, and
+// the user presses Verify, which has the source read again: the disk holds that read's open of it. The user closes the
+// window; the disk answers only once the studio has gone.
+[[noreturn]] void runBlockChild(const fs::path& project) {
+    const std::string name = project.filename().string();
+    auto disk = std::make_shared<ostrel_test::DiskGate>(kLongestHold);
+    std::unique_ptr<ostrel_test::HeldOpens> held;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QtCircuitTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), name, "main", tab));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !tab->getGraphics()->getBlockReadings().readsAny(); }, kDrivingTimeoutMs))
+            << "the block's source was not read";
+        ASSERT_TRUE(ostrel_test::awaitFileClockPast(project / "filter.v"));
+        ostrel_test::writeFile(project / "filter.v", "module filter(input a, output b);\nendmodule\n");
+        held = std::make_unique<ostrel_test::HeldOpens>(
+            project, [](const std::string& file) { return file == "filter.v"; }, [disk] { disk->pass(); });
+        ASSERT_TRUE(held->whyNot().empty()) << held->whyNot();
+        click(static_cast<QWidget*>(tab->getToolBarController()->item(circuit_toolbar::Verify).getShowable()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->held() == 1; }, kDrivingTimeoutMs))
+            << "the block's source was not read again";
+        say("closing");
+    });
+    disk->open();
+    endStudio(testing::Test::HasFailure() ? 1 : code);
+}
+
+// A circuit's block has its source read again while the disk holds the read (another program changed the source, and
+// the user pressed Verify): the user closes the window, and the program ends within about a second. Before, the end of
+// the application waited for the readings' pool, and so for the disk.
+TEST(QuitWhileLooksWait, TheStudioEndsWithinASecondWhileABlocksSourceWaitsForTheDisk) {
+    if (const char* project = std::getenv(kChildProject)) {
+        setenv("XDG_CONFIG_HOME", std::getenv(kChildSettings), 1);
+        runBlockChild(project);
+    }
+    ostrel_test::TempDir projects;
+    const fs::path alpha = projects.path() / "alpha";
+    ostrel_test::writeFile(alpha / "circuit" / "main.yml", circuitWithBlockSource("filter.v"));
+    ostrel_test::writeFile(alpha / "filter.v", "module filter(input a);\nendmodule\n");
+    if (const std::string why = whyOpensCannotBeHeld(alpha); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ostrel_test::TempDir configHome;
+    StudioChild child = childOn(alpha, configHome.path());
+    ASSERT_TRUE(child.spawned());
+    const bool closing = child.waitFor("closing", kChildBound);
+    const auto closed = Clock::now();
+    const std::optional<int> status = child.endWithin(std::chrono::milliseconds(30000));
+    const auto quit = since(closed);
+
+    ASSERT_TRUE(closing) << "the source's read did not wait for the disk: " << child.said();
+    ASSERT_TRUE(status.has_value()) << "the studio did not end within 30 s of its window's close: " << child.said();
+    EXPECT_EQ(*status, 0) << child.said();
+    EXPECT_LT(quit.count(), 5000) << "from the window's close to the end of the program";
+    std::cout << "the quit took " << quit.count() << " ms" << std::endl;
 }
 
 } // namespace quit_while_looks_wait
