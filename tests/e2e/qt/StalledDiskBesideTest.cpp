@@ -171,6 +171,7 @@ TEST_F(StalledDiskBesideTest, AProjectOnADiskThatAnswersIsHeldByNoOtherProjectsS
     EXPECT_TRUE(alphaStillHeld) << "alpha's disk answered again before the steps in beta were over";
     EXPECT_FALSE(betaNoted) << "a note said that beta's disk does not answer";
     EXPECT_LT(gap, kAnswerBound) << "the window waited on the held disk";
+    std::cout << "the window's longest wait while alpha's disk was held: " << gap.count() << " ms" << std::endl;
 }
 
 // A circuit's tab is let go while the read of its project's circuits waits for the disk (the open of a circuit's file
@@ -247,6 +248,7 @@ TEST_F(StalledDiskBesideTest, ATabLetGoWhileItsProjectsCircuitsAreReadWaitsForNo
     EXPECT_EQ(removed.text, main.string() + " was removed by another program. Its tab is closed.");
     EXPECT_TRUE(gone) << "the tab did not go";
     EXPECT_LT(gap, kAnswerBound) << "the window waited for the read held by the disk";
+    std::cout << "the window's longest wait as the tab went: " << gap.count() << " ms" << std::endl;
 }
 
 // The window is closed while the project's disk, which stalls, takes the result of a build the service has finished:
