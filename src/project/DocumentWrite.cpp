@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/files/DiskEntries.h"
 #include "core/files/FileWriting.h"
+#include "project/ProjectReading.h"
 
 namespace document_write {
 
@@ -19,7 +20,7 @@ Outcome refused(std::string refusal, ostrel::LogLevel level) {
 
 } // namespace
 
-Outcome write(const PreparedSave& save) {
+Outcome write(ProjectReading& reading, const PreparedSave& save) {
     const std::string& url = save.url;
     const FileLooks::Look& readFrom = save.readFrom;
     // Another program (version control, an editor, a sync tool) may have written the file since the document was
@@ -43,7 +44,7 @@ Outcome write(const PreparedSave& save) {
     } else {
         std::string failure;
         FileLooks::Look written;
-        if (ResourceService::writeSerialized(url, save.serialized, &failure, {changedSinceRead, &written})) {
+        if (reading.resources().writeSerialized(url, save.serialized, &failure, {changedSinceRead, &written})) {
             outcome.saved = true;
             outcome.writtenAs = std::move(written);
             return outcome;

@@ -6,9 +6,13 @@
 #include "core/files/FileLooks.h"
 #include "project/ResourceService.h"
 
+class ProjectReading;
+
 // The part of a document's save that touches the disk, run beside the window's thread (a network disk may stall for
 // minutes). What it writes was made on the window's thread from memory alone (see ProjectService::prepareSave) and is
-// held here by value: a write shares nothing with the studio, which may quit, or the tab close, while it waits.
+// held here by value; what it writes with is the projects' reading, which a job beside the window shares (see
+// ProjectReading): a write holds nothing of the service, which the studio may let go, as it may close the tab, while
+// the write waits.
 namespace document_write {
 
 // Everything a save writes and checks, copied.
@@ -43,7 +47,7 @@ struct Outcome {
 // Writes the save's bytes over its file in one step, unless a look at the file before the write, or the last one
 // before the new content takes the file's name, finds it no longer holds what `readFrom` saw. The refusals name the
 // file and say why in the words the project service uses for them; a link at the file's name is never written
-// through. Never raises.
-Outcome write(const PreparedSave& save);
+// through. Written through the reading's byte store. Never raises.
+Outcome write(ProjectReading& reading, const PreparedSave& save);
 
 } // namespace document_write

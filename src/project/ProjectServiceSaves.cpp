@@ -8,6 +8,7 @@
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/DocumentWrite.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/ProjectSpecBuilder.h"
 #include "project/RefusalText.h"
@@ -20,7 +21,7 @@ bool ProjectService::saveResource(const std::vector<std::string>& segments, cons
         return false;
     }
     forgetSavedFile(*prepared);
-    const document_write::Outcome outcome = document_write::write(*prepared);
+    const document_write::Outcome outcome = document_write::write(*shared, *prepared);
     forgetSavedFile(*prepared);
     if (!outcome.saved) {
         // Logged by the write.

@@ -23,7 +23,8 @@ std::int64_t ResourceRepository::getSize(const std::string& path) const {
 }
 
 WriteResult ResourceRepository::save(const std::string& path, const std::vector<char>& bytes,
-                                     ostrel::file_writing::Access access, const ostrel::file_writing::Guard& guard) {
+                                     ostrel::file_writing::Access access,
+                                     const ostrel::file_writing::Guard& guard) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
@@ -45,7 +46,7 @@ WriteResult ResourceRepository::createCopy(const std::string& sourcePath, const 
     return ostrel::file_writing::createCopy(sourcePath, path);
 }
 
-WriteResult ResourceRepository::makeFolderOf(const std::string& path) {
+WriteResult ResourceRepository::makeFolderOf(const std::string& path) const {
     // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
     const std::string folder = ostrel::path_text::getParentPath(path);
     if (folder.empty()) {

@@ -26,11 +26,10 @@ public:
     // file_writing::writeFile): on failure the old file stays as it was and the answer says why, a folder that
     // could not be made among the reasons. A link at the file's name is neither written through nor replaced but
     // refused. `access` says who may read a file the write creates; `guard` what the write looks at last and tells
-    // back (see file_writing::Guard). The store keeps nothing of its own: a write beside the window's thread needs
-    // no store that the window may let go.
-    static WriteResult save(const std::string& path, const std::vector<char>& bytes,
-                            ostrel::file_writing::Access access = ostrel::file_writing::Access::Default,
-                            const ostrel::file_writing::Guard& guard = {});
+    // back (see file_writing::Guard).
+    WriteResult save(const std::string& path, const std::vector<char>& bytes,
+                     ostrel::file_writing::Access access = ostrel::file_writing::Access::Default,
+                     const ostrel::file_writing::Guard& guard = {}) const;
     // Makes the file's folder when missing, then makes the file new with the bytes: whatever is already at its name,
     // a link above all, is neither written through nor replaced but refused. Other failures as for `save`.
     WriteResult create(const std::string& path, const std::vector<char>& bytes,
@@ -39,5 +38,5 @@ public:
     WriteResult createCopy(const std::string& sourcePath, const std::string& path) const;
 
 private:
-    static WriteResult makeFolderOf(const std::string& path);
+    WriteResult makeFolderOf(const std::string& path) const;
 };

@@ -237,7 +237,7 @@ ResourceService::serialize(ResourceSerializer& serializer, const ResourceDTO& re
 
 bool ResourceService::writeSerialized(const std::string& path, const Serialized& serialized, std::string* failure,
                                       const ostrel::file_writing::Guard& guard) {
-    return written(path, failure, ResourceRepository::save(path, serialized.bytes, serialized.access, guard));
+    return written(path, failure, repository.save(path, serialized.bytes, serialized.access, guard));
 }
 
 bool ResourceService::create(ResourceSerializer& serializer, const std::string& path, std::string* failure) {

@@ -56,13 +56,14 @@ public:
         std::vector<char> bytes;
         ostrel::file_writing::Access access = ostrel::file_writing::Access::Default;
     };
-    // The two halves of `save`, which need nothing of a service: the bytes, made from memory alone (none when there
-    // is no document or the writer raised, logged and told as `save` tells it), and their write, which fails and
-    // tells as `save` does. So the write can run beside the window's thread, on what the window made before.
+    // The two halves of `save`: the bytes, made from memory alone (none when there is no document or the writer
+    // raised, logged and told as `save` tells it), and their write through this service's store, which fails and
+    // tells as `save` does. So the write can run beside the window's thread, on what the window made before, with the
+    // service shared as part of the projects' reading (see ProjectReading).
     static std::optional<Serialized> serialize(ResourceSerializer& serializer, const ResourceDTO& resourceDTO,
                                                std::string* failure = nullptr);
-    static bool writeSerialized(const std::string& path, const Serialized& serialized, std::string* failure = nullptr,
-                                const ostrel::file_writing::Guard& guard = {});
+    bool writeSerialized(const std::string& path, const Serialized& serialized, std::string* failure = nullptr,
+                         const ostrel::file_writing::Guard& guard = {});
     // Writes the writer's empty document into a new file; fails as `save` does, and also when anything is at the
     // path already: a link there is refused, never written through, and `failure` names it. Empty settings are
     // owner-only as well.
@@ -77,7 +78,7 @@ private:
     // The handle a reader's answer gives, as `load` describes it.
     static std::unique_ptr<ResourceDTO> handleOf(const std::string& path, DocumentRead read, LoadProgress* progress);
     // The write's answer as a yes or no: a refusal or a failure is logged and told through `failure`.
-    static bool written(const std::string& path, std::string* failure, const WriteResult& result);
+    bool written(const std::string& path, std::string* failure, const WriteResult& result);
 
     ResourceRepository& repository;
 };

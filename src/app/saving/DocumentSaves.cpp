@@ -11,6 +11,7 @@
 #include "core/Logger.h"
 #include "model/resources/Resource.h"
 #include "model/resources/ResourceDTO.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"
 
@@ -42,9 +43,10 @@ struct DocumentSaves::Outbox {
 
 namespace {
 
-// The write of one save, beside the window: everything it uses is its own or shared with the window's side.
-DocumentSaves::Answer writeInChain(document_write::PreparedSave& save, std::mutex& mutex, FileLooks::Look& expected,
-                                   bool& refused) {
+// The write of one save, beside the window: everything it uses is its own or shared with the window's side, what it
+// writes with the projects' reading.
+DocumentSaves::Answer writeInChain(ProjectReading& reading, document_write::PreparedSave& save, std::mutex& mutex,
+                                   FileLooks::Look& expected, bool& refused) {
     DocumentSaves::Answer answer;
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -56,7 +58,7 @@ DocumentSaves::Answer writeInChain(document_write::PreparedSave& save, std::mute
     }
     document_write::Outcome outcome;
     try {
-        outcome = document_write::write(save);
+        outcome = document_write::write(reading, save);
     } catch (const std::exception& error) {
         outcome.refusal =
             "Could not write " + save.url + ": " + error.what() + ". The file keeps its previous content.";
@@ -120,8 +122,9 @@ void DocumentSaves::save(Request request) {
     unanswered.push_back(std::move(entry));
 
     projectService.lookingThread(request.segments[1])
-        .post([chain, box = outbox, id = lastId, save = std::move(*prepared)]() mutable {
-            Outbox::Written written{id, writeInChain(save, chain->mutex, chain->expected, chain->refused),
+        .post([reading = projectService.reading(), chain, box = outbox, id = lastId,
+               save = std::move(*prepared)]() mutable {
+            Outbox::Written written{id, writeInChain(*reading, save, chain->mutex, chain->expected, chain->refused),
                                     !save.readFrom.path.empty()};
             const std::lock_guard<std::mutex> lock(box->mutex);
             box->answers.push_back(std::move(written));

@@ -27,8 +27,9 @@ class Resource;
 // moment. Once one is refused, those asked after it are given up unwritten: their asker takes the refused edit back,
 // and the later ones with it.
 //
-// A write shares or copies all it uses and touches nothing of this object's: the studio may quit, or a tab close,
-// while it waits on a stalled disk. Destroying this object drops the answers still due. The window's thread only.
+// A write shares or copies all it uses and touches nothing of this object's nor of the service: it writes with the
+// projects' reading, which it shares (see ProjectReading); the studio may quit, or a tab close, while it waits on a
+// stalled disk. Destroying this object drops the answers still due. The window's thread only.
 class DocumentSaves {
 public:
     struct Answer {

@@ -3,9 +3,6 @@
 // The studio of the end-to-end tests whose project's disk stops answering, as a network share does: the project's
 // folder is seen through a pass-through file system whose daemon the test holds (see HeldFolder).
 
-#include <QLabel>
-#include <QWidget>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,16 +15,6 @@ namespace studio_test {
 
 class HeldShareStudioTest : public BuildingStudioTest {
 protected:
-    // A visible label of the window whose text holds `part`.
-    static bool labelShown(QWidget& window, const std::string& part) {
-        for (QLabel* label : window.findChildren<QLabel*>()) {
-            if (label->isVisible() && label->text().toStdString().find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // The project "alpha" with the main circuit given, opened at start and seen through a share that can be held;
     // empty, with why in `whyNot`, where no such share can be had.
     std::filesystem::path sharedProject(const std::string& circuit) {

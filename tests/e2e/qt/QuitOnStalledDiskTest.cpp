@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildStudio.h"
+#include "StudioChild.h"
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "app/NavigationService.h"
@@ -79,8 +79,8 @@ bool aThreadWaitsForTheDisk() {
         ASSERT_TRUE(log != nullptr && log->mappedFile) << "the log was not read in place: nothing here tests it";
         const std::shared_ptr<const LeasedMapping> file = log->mappedFile;
         ostrel_test::takeBackPages(file->data(), file->size(), road / "log" / "run.oslog", 0);
-        child_studio::say("taken");
-        ASSERT_TRUE(child_studio::hear("stalled")) << "the test did not stall the disk";
+        say("taken");
+        ASSERT_TRUE(hear("stalled")) << "the test did not stall the disk";
         ASSERT_FALSE(tab.isReady()) << "the levels were built before the pages were taken back: nothing here tests it";
         // The build waits for the disk: no page comes in for a second, and a thread of it waits in a read.
         const auto resident = [&] { return ostrel_test::residentBytes(file->data(), file->size()); };
@@ -98,10 +98,10 @@ bool aThreadWaitsForTheDisk() {
             << "the build does not wait for the disk";
         ASSERT_FALSE(tab.isReady()) << "the levels were built from a disk that stalls";
         std::weak_ptr<TabBase> closing = builder.getNavigationService().getTabCache().get(kRunPath);
-        child_studio::say("closing");
+        say("closing");
         chooseFromRowMenu(explorer, {"root", "projects", "road"}, "Remove");
         ASSERT_TRUE(QTest::qWaitFor([&] { return closing.expired(); }, kDrivingTimeoutMs)) << "the tab did not go";
-        child_studio::say("quitting");
+        say("quitting");
     });
     endStudio(testing::Test::HasFailure() ? 1 : code);
 }
@@ -132,8 +132,8 @@ TEST(QuitOnStalledDisk, TheStudioEndsWithinSecondsWhileItsLogsLevelsWaitForTheDi
         GTEST_SKIP() << whyNot;
     }
 
-    child_studio::Child child({std::string(kChildFolder) + "=" + disk.folder().string(),
-                               std::string(kChildSettings) + "=" + configHome.path().string()});
+    StudioChild child({std::string(kChildFolder) + "=" + disk.folder().string(),
+                       std::string(kChildSettings) + "=" + configHome.path().string()});
     ASSERT_TRUE(child.spawned());
     const std::chrono::milliseconds bound(120000);
     ASSERT_TRUE(child.waitFor("taken", bound)) << child.said();

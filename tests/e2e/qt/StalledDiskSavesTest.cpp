@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildStudio.h"
 #include "CircuitDriving.h"
 #include "HeldShareStudio.h"
 #include "MessageReading.h"
+#include "StudioChild.h"
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "app/saving/UnwrittenEditsAtQuit.h"
@@ -317,8 +317,8 @@ TEST_F(StalledDiskSavesTest, AQuitWhileAnEditWaitsAsksAndWaitingWritesItThenQuit
         QMainWindow& window = toolkit.getMainWindow();
         QtCircuitTab* tab = openAndSelect(builder, toolkit, "R1");
         ASSERT_NE(tab, nullptr);
-        child_studio::say("ready");
-        ASSERT_TRUE(child_studio::hear("held")) << "the test did not hold the disk";
+        say("ready");
+        ASSERT_TRUE(hear("held")) << "the test did not hold the disk";
         QMessageBox* box = deleteAndClose(window);
         ASSERT_NE(box, nullptr) << "nothing was asked";
         const std::string question = box->text().toStdString();
@@ -327,7 +327,7 @@ TEST_F(StalledDiskSavesTest, AQuitWhileAnEditWaitsAsksAndWaitingWritesItThenQuit
             << question;
         QAbstractButton* quit = buttonOf(box, UnwrittenEditsAtQuit::kQuitWithout);
         ASSERT_NE(quit, nullptr);
-        child_studio::say("quitting");
+        say("quitting");
         click(quit);
     });
     endStudio(testing::Test::HasFailure() ? 1 : code);
@@ -344,7 +344,7 @@ TEST_F(StalledDiskSavesTest, AQuitWithoutTheWaitingEditEndsTheStudioAtOnceAndWri
     if (alpha.empty()) {
         GTEST_SKIP() << "needs a disk that can be held: " << share->whyNot();
     }
-    child_studio::Child child({std::string(kChildProject) + "=" + alpha.string()});
+    StudioChild child({std::string(kChildProject) + "=" + alpha.string()});
     ASSERT_TRUE(child.spawned());
     ASSERT_TRUE(child.waitFor("ready", std::chrono::milliseconds(120000))) << child.said();
     share->hold(kLongestHold);

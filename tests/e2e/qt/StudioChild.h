@@ -1,8 +1,8 @@
 #pragma once
 
-// A child process for the end-to-end tests whose studio must end as its program ends it (endStudio), which a test
-// cannot do to its own process: the test program started again, running one test alone, and a line-by-line word
-// between them over its standard input and output.
+// The studio run in a child process of the test, so that a test can time the program's own end: the child is this test
+// program again, running the one test alone, told what to work on through its environment, and talking with the test a
+// line at a time (the child's standard output to the test, the test's words on the child's standard input).
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,7 @@
 
 extern char** environ;
 
-namespace child_studio {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+namespace studio_test {
 
 // The child's word to the test, a line on its standard output.
 inline void say(const char* word) {
@@ -40,11 +37,12 @@ inline bool hear(const std::string& expected) {
     return std::getline(std::cin, line) && line == expected;
 }
 
-// The child: this test program again, running the test that starts it alone, with the variables given (NAME=value)
-// added to its environment.
-class Child {
+class StudioChild {
 public:
-    explicit Child(const std::vector<std::string>& added) {
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the child with these variables added to the test's own environment.
+    explicit StudioChild(const std::vector<std::string>& variables) {
         int toChild[2];
         int fromChild[2];
         if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -54,13 +52,13 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
         char* argv[] = {self.data(), filter.data(), nullptr};
-        std::vector<std::string> variables = added;
+        std::vector<std::string> added = variables;
         std::vector<char*> environment;
-        for (std::string& variable : variables) {
+        for (std::string& variable : added) {
             environment.push_back(variable.data());
         }
         // Not the runner's marker of a program that ends early, nor its report: the child ends as the studio does.
@@ -78,7 +76,7 @@ public:
         input_ = toChild[1];
         output_ = fromChild[0];
     }
-    ~Child() {
+    ~StudioChild() {
         if (spawned_ && !ended_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -86,8 +84,8 @@ public:
         ::close(input_);
         ::close(output_);
     }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    StudioChild(const StudioChild&) = delete;
+    StudioChild& operator=(const StudioChild&) = delete;
 
     bool spawned() const { return spawned_; }
     // Waits for the line `word` from the child, keeping every line; false at its end or after `bound`.
@@ -144,4 +142,4 @@ private:
     std::string said_;
 };
 
-} // namespace child_studio
+} // namespace studio_test
