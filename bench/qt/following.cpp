@@ -23,7 +23,6 @@
 #include "app/ExplorerController.h"
 #include "app/NavigationService.h"
 #include "app/StartUpController.h"
-#include "app/loading/BackgroundResourceService.h"
 #include "app/loading/ProjectLoadController.h"
 #include "app/loading/ResourceLoadController.h"
 #include "app/tabs/ProjectTabController.h"
@@ -49,6 +48,7 @@
 #include "studio/qt/QtUIBuilder.h"
 #include "support/StudioSettings.h"
 #include "tabs/qt/project/QtProjectTab.h"
+#include "ui/BackgroundResourceServiceBase.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 #include "widgets/qt/tree/TreeNode.h"
 #include "widgets/theme/AssetsLoader.h"
@@ -96,9 +96,12 @@ void turnFor(int milliseconds) {
     loop.exec();
 }
 
-// The measured stretch: the event loop turning, as turnFor, apart for a profiler to find.
-[[gnu::noinline]] void followForAStretch(int milliseconds) {
+// The measured stretch, apart for a profiler to find: the event loop turning for the time given, and the processor
+// time the window's thread took meanwhile.
+[[gnu::noinline]] std::chrono::nanoseconds followForAStretch(int milliseconds) {
+    const auto start = ThreadProcessorClock::now();
     turnFor(milliseconds);
+    return ThreadProcessorClock::now() - start;
 }
 
 // Turns the event loop until the condition holds; false when it did not within the patience.
@@ -133,6 +136,12 @@ void makeProject(const fs::path& folder, int circuits) {
     std::ofstream(image) << "image";
     fs::last_write_time(image, now - std::chrono::hours(1));
 }
+
+// The control bar's logs to register once a unit stops: none without units.
+class NoLogsToRegister : public BackgroundResourceServiceBase {
+public:
+    void loadLogWhenDeviceStopped(std::string, std::string, std::string) override {}
+};
 
 // What follows the project's files in the studio, made as the composition root makes it: the project service, the
 // explorer's controller over the toolkit's explorer presenter, the navigation that shows the project's page in the
@@ -186,7 +195,7 @@ public:
     ProjectService projectService{workspace, resourceService, circuitFactory, monitorFactory};
     DeviceService deviceService{units, projectService};
     DeviceConfigService deviceConfig{deviceService, projectService};
-    BackgroundResourceService background{assets, deviceService};
+    NoLogsToRegister background;
     ResourceCache<TabBase> tabCache;
     TabController tabController{*toolkit.getTabLayout(), assets};
     ControlBarController controlBar{assets, deviceConfig, deviceService, background};
@@ -320,10 +329,8 @@ void BM_Following(benchmark::State& state) {
     long wakeups = 0;
     for (auto _ : state) {
         const long wakeupsStart = threadWakeups();
-        const auto windowStart = ThreadProcessorClock::now();
         const auto processStart = processTime();
-        followForAStretch(kStretchSeconds * 1000);
-        const double window = std::chrono::duration<double>(ThreadProcessorClock::now() - windowStart).count();
+        const double window = std::chrono::duration<double>(followForAStretch(kStretchSeconds * 1000)).count();
         windowSeconds += window;
         processSeconds += std::chrono::duration<double>(processTime() - processStart).count();
         wakeups += threadWakeups() - wakeupsStart;
