@@ -40,6 +40,7 @@
 #include "model/factories/MonitorItemFactory.h"
 #include "model/resources/BuildLayout.h"
 #include "project/ApplicationConfigController.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
@@ -184,15 +185,13 @@ public:
     QtUIBuilder& toolkit;
     AssetManager& assets = *toolkit.getAssetManager();
     ExplorerPresenter& presenter = *toolkit.getExplorerPresenter();
-    CircuitItemsSpec circuitCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue};
-    MonitorItemsSpec monitorCatalogue;
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
+    std::shared_ptr<ProjectReading> reading = std::make_shared<ProjectReading>();
+    ResourceService& resourceService = reading->resources();
+    CircuitItemFactory& circuitFactory = reading->circuitItems();
+    MonitorItemFactory& monitorFactory = reading->monitorItems();
     Workspace workspace;
     DeviceRegistry units;
-    ResourceRepository repository;
-    ResourceService resourceService{repository};
-    ProjectService projectService{workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService projectService{workspace, reading};
     DeviceService deviceService{units, projectService};
     DeviceConfigService deviceConfig{deviceService, projectService};
     NoLogsToRegister background;

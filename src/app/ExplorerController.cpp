@@ -81,9 +81,10 @@ void ExplorerController::followFolders() {
         if (!round) {
             continue;
         }
+        LookingThread& looking = projectService.lookingThread(name);
         std::unique_ptr<FolderLooks>& looks = folderLooks[name];
-        if (!looks) {
-            looks = std::make_unique<FolderLooks>(assetManager, projectService.lookingThread(name));
+        if (!looks || !looks->postsTo(looking)) {
+            looks = std::make_unique<FolderLooks>(assetManager, looking);
         }
         // A round still under way (a disk that stalls) is not asked for again. The look and the window share the
         // round, which shares the names last listed: nothing of a folder's contents is copied on the window.
