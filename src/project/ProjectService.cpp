@@ -213,10 +213,10 @@ EntryResult ProjectService::loadResourcesByKind(Project& project, const std::str
         return listed;
     }
     const bool withinTick = FolderFollower::withinClockTick(look, std::chrono::system_clock::now());
-    std::set<std::string> usable;
+    auto usable = std::make_shared<std::set<std::string>>();
     for (const std::string& name : names) {
         if (isValidPathSegmentName(name)) {
-            usable.insert(name);
+            usable->insert(name);
         } else {
             // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
             ostrel::log << ostrel::WARNING << "Skipping "
@@ -226,7 +226,7 @@ EntryResult ProjectService::loadResourcesByKind(Project& project, const std::str
     }
     auto lock = lockRegistry();
     project.resources[kind].clear();
-    for (const std::string& name : usable) {
+    for (const std::string& name : *usable) {
         registerResource(project, kind, name);
     }
     project.listedFolders[kind] = {std::move(look), std::move(usable), withinTick};

@@ -192,9 +192,6 @@ public:
     std::unique_lock<std::recursive_mutex> lockRegistry() const;
 
 private:
-    // Reads and edits the registry of the projects whose folders it follows.
-    friend class FolderFollower;
-
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
@@ -221,7 +218,11 @@ private:
     ProjectSpecCache* const specCache;
 
     mutable std::recursive_mutex registryMutex;
-    FolderFollower follower{*this};
+    // Handed the registry it keeps: the lock, the projects and the registering of a file.
+    FolderFollower follower{{registryMutex, [this](const std::string& name) { return findProject(name); },
+                             [this](Project& project, const std::string& kind, const std::string& name) {
+                                 registerResource(project, kind, name);
+                             }}};
     // Last, so gone first: no look is posted once the rest has gone, and one under way ends on its own thread.
     LookingThreads lookings;
 };

@@ -128,7 +128,7 @@ private:
     void requestSpec(std::uint64_t forBuild = 0);
     void specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild);
     // The port use and the circuits left out of it.
-    void showPortUse(const ProjectSpec& spec);
+    void showPortUse(const std::shared_ptr<const ProjectSpec>& spec);
     // Has the files looked at beside the window, unless a look is under way; a look overdue is noted on the page.
     void lookAtFiles();
     // Takes in what a look found; shows it when it came after the status was brought up to date.
@@ -172,17 +172,20 @@ private:
     UIGraphicsAccesoryBuilder& uiBuilder;
     BuildFactory buildFactory;
     ProjectTabStatusDTO status;
-    // The circuit folder and files the port use shown was counted from, as they were when read; none before the first
-    // count.
-    std::optional<FileLooks> countedFrom;
-    // A device image this page's build made, and the circuit files it was made from as they were when read.
+    // The spec the port use shown was counted from: its circuit folder and files as they were when read; none before
+    // the first count.
+    std::shared_ptr<const ProjectSpec> countedFrom;
+    // A device image this page's build made, and the spec it was made from, whose circuit files are as they were read.
     struct BuiltImage {
         FileLooks::Look image;
-        FileLooks circuits;
+        std::shared_ptr<const ProjectSpec> spec;
     };
     std::optional<BuiltImage> lastBuilt;
-    // The circuit files of the running build's spec, kept for lastBuilt.
-    FileLooks buildCircuits;
+    // The running build's spec, kept for lastBuilt.
+    std::shared_ptr<const ProjectSpec> buildSpec;
+    // What the looks at the files are asked, shared with them: made again only once what was counted or built changes
+    // (null then), so that a second's look costs the window nothing of the project's size.
+    std::shared_ptr<const ProjectFilesLook::Asked> asked;
     std::unique_ptr<DesignImplementer> build;
     std::chrono::steady_clock::time_point buildStart;
     bool cancelFlag = false;
