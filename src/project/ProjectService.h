@@ -121,9 +121,10 @@ public:
     // registered is looked at where its file would be. No path for anything else.
     FileLooks::Look lookAtResource(const std::vector<std::string>& segments) const;
     // Writes the kind's empty document under a new name, registers it and drops the project's cached
-    // spec. False, registering nothing, for an unknown project or kind, a project opened read-only, a kind left out
-    // at the project's opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that
-    // name already on disk, or a failed write.
+    // spec. The first circuit of a project that has none registered is written marked as its main circuit. False,
+    // registering nothing, for an unknown project or kind, a project opened read-only, a kind left out at the project's
+    // opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that name already on
+    // disk, or a failed write.
     bool createResource(const std::vector<std::string>& segments, std::string* refusal = nullptr);
     // Registers a file that appeared on disk after the project was loaded (a freshly recorded log). False when the
     // project is unknown, the kind or name is not valid, or no such file exists.
