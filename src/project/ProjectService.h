@@ -18,6 +18,7 @@
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/FolderFollower.h"
+#include "project/OpenDocuments.h"
 #include "project/OpenedResource.h"
 #include "project/ProjectSpecBuilder.h"
 #include "project/ResourceListChange.h"
@@ -79,6 +80,8 @@ public:
     Subject<ResourceListChange>& resourceListChanges() { return follower.changes(); }
     // The thread beside the window's that looks at the projects' files for those who follow them (see LookingThread).
     LookingThread& lookingThread() { return *looking; }
+    // The documents the tabs hold open (see OpenDocuments).
+    OpenDocuments& openDocuments() { return documents; }
     // The project's path and its sorted resource names per kind; empty for an unknown name.
     ProjectDTO getProject(const std::string& name) const;
     // The names of the open projects, sorted.
@@ -208,6 +211,7 @@ private:
 
     mutable std::recursive_mutex registryMutex;
     FolderFollower follower{*this};
+    OpenDocuments documents;
     // Declared after the builder and the lock, which it uses.
     std::unique_ptr<ProjectSpecCache> specCache;
     // Last: its jobs may still use the service when it goes (a look under way is not waited for).

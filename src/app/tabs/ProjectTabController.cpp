@@ -55,7 +55,7 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}),
       filesLooks(assetManager, projectService.lookingThread()),
       imageLooks(assetManager, projectService.lookingThread()),
-      buildChecks(assetManager, projectService.lookingThread()) {
+      buildChecks(assetManager, projectService.lookingThread()), topChoice(projectService, assetManager) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
     status.leftOutKinds = this->project.leftOutKinds;
@@ -133,7 +133,7 @@ void ProjectTabController::requestSpec(std::uint64_t forBuild) {
 void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild) {
     // A spec asked for before a file changed may arrive while the files are read again for a later request.
     status.readingCircuits = specReader.isReading();
-    showPortUse(*spec);
+    showPortUse(spec);
     // Only the spec asked for by the pending Build press is built: one asked for earlier may predate a save.
     if (buildPending && forBuild != 0 && forBuild == buildSpecRequest) {
         startBuild(spec);
@@ -142,7 +142,9 @@ void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& sp
     guiPeriodicUpdate();
 }
 
-void ProjectTabController::showPortUse(const ProjectSpec& spec) {
+void ProjectTabController::showPortUse(const std::shared_ptr<const ProjectSpec>& read) {
+    shownSpec = read;
+    const ProjectSpec& spec = *read;
     status.digitalOutputsUsed = 0;
     status.digitalInputsUsed = 0;
     const std::size_t digitalCount = spec.digitalPortCount > 0 ? static_cast<std::size_t>(spec.digitalPortCount) : 0;
@@ -171,6 +173,8 @@ void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     // A project without circuits needs no telling; one whose every circuit is a part of another does.
     status.noTopCircuitReason =
         spec.topSheet.empty() && !spec.circuits.empty() ? ProjectSpecFactory::whyNoTopSheet(spec) : std::string();
+    status.topCandidates = spec.topCandidates;
+    status.topCircuitNote = ProjectSpecFactory::howTopSheetWasTaken(spec);
     countedFrom = spec.circuitFolder;
     for (const FileLooks::Look& look : spec.circuitFiles.looks()) {
         countedFrom->add(look);
@@ -250,6 +254,9 @@ void ProjectTabController::followFolder(bool gone) {
         status.analogOutputsUsed = 0;
         status.analogInputsUsed = 0;
         status.leftOutCircuits.clear();
+        status.topCandidates.clear();
+        status.topCircuitNote.clear();
+        shownSpec.reset();
         return;
     }
     if (status.folderGoneNote.empty()) {
@@ -268,6 +275,31 @@ void ProjectTabController::readFolderBack() {
     // A spec read while the folder was away left every circuit out.
     projectService.invalidateProjectSpecCache(status.projectName);
     requestSpec();
+}
+
+void ProjectTabController::chooseTopCircuit(const std::string& circuit) {
+    // The row offers a choice only while it shows the circuits as counted.
+    if (!shownSpec || status.readingCircuits || !status.folderGoneNote.empty() || topChoice.pending()) {
+        return;
+    }
+    ostrel::log << ostrel::INFO << "Choosing " << circuit << " as the main circuit of " << status.projectName
+                << std::endl;
+    status.topChoiceRefusal.clear();
+    status.choosingTopCircuit = true;
+    pushStatus();
+    topChoice.choose(shownSpec, circuit, [this](const MainCircuitChoice::Outcome& outcome) { tookTopChoice(outcome); });
+}
+
+void ProjectTabController::tookTopChoice(const MainCircuitChoice::Outcome& outcome) {
+    status.choosingTopCircuit = false;
+    status.topChoiceRefusal = outcome.refusal;
+    if (outcome.wrote || !outcome.refusal.empty()) {
+        // What was written, or the change of another program's that refused it, is shown as read anew.
+        countedFrom.reset();
+        requestSpec();
+        return;
+    }
+    pushStatus();
 }
 
 void ProjectTabController::clickBuildButton() {
