@@ -240,10 +240,10 @@ TEST_F(TopCircuitBuildTest, TheMainCircuitChosenOnThePageIsBuiltAndItsOpenTabKee
         // Back in the circuit's tab, everything deleted: saved with the mark as chosen.
         ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), "alpha", "circuit", tab));
         sameTab = !opened.expired() && opened.lock() == builder.getNavigationService().getTabCache().get(circuitPath);
+        // Keys go to the window: a tab read anew would take the place of this one.
         ASSERT_NO_FATAL_FAILURE(boardClick(window, tab->getBoard()));
-        QWidget* viewport = tab->getBoard()->getView()->viewport();
-        key(viewport, Qt::Key_A, Qt::ControlModifier);
-        key(viewport, Qt::Key_Delete);
+        key(&window, Qt::Key_A, Qt::ControlModifier);
+        key(&window, Qt::Key_Delete);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ostrel_test::readFile(circuitFile).find("R1") == std::string::npos; },
                                     kBuildTimeoutMs))
             << "the edit was not saved";
