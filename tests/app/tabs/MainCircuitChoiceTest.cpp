@@ -106,10 +106,11 @@ TEST_F(MainCircuitChoiceTest, TheChosenCircuitAloneIsMarkedAndThePageReadsItAgai
     EXPECT_EQ(ostrel_test::readFile(fileOf("zeta")), zetaBefore);
     EXPECT_EQ(projectService.getProjectSpec({"projects", "demo"})->topSheet, "adc");
 
-    // Several marked by another program: the page says which it takes; the choice leaves one.
+    // Several marked by another program: once the page has looked at its files (every second while it is shown), it
+    // says which it takes; the choice leaves one.
+    ASSERT_TRUE(ostrel_test::awaitFileClockPast(fileOf("zeta")));
     markAside("zeta", true);
-    projectService.invalidateProjectSpecCache("demo");
-    page->guiLoaded();
+    page->guiFollowFiles();
     ASSERT_TRUE(readCircuits());
     EXPECT_EQ(tab.last.topCircuitNote, "Several circuits are marked as the main circuit (adc and zeta): a Build makes "
                                        "adc, the first of them by name.");
