@@ -22,7 +22,10 @@ ResourceTabController::ResourceTabController(ProjectService& projectService, Nav
     : projectService(projectService), navigation(navigation), uiBuilder(uiBuilder) {}
 
 ResourceTabController::~ResourceTabController() {
-    projectService.openDocuments().remove(followedPath, *this);
+    // Only then: a tab that holds nothing open may outlive the service (a test's, say).
+    if (heldOpen) {
+        projectService.openDocuments().remove(followedPath, *this);
+    }
 }
 
 void ResourceTabController::followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui,
@@ -39,6 +42,7 @@ void ResourceTabController::followFile(std::vector<std::string> path, FileLooks:
     if (!document.expired()) {
         openDocument = std::move(document);
         projectService.openDocuments().add(followedPath, *this);
+        heldOpen = true;
     }
 }
 

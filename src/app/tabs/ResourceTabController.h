@@ -109,6 +109,7 @@ private:
     std::vector<std::string> followedPath;
     // The document held open for the studio's changes; empty when none is.
     std::weak_ptr<Resource> openDocument;
+    bool heldOpen = false;
     // The file as the tab last read or saved it (the saved file's own status, and its bytes while its status cannot
     // tell a later write of the same length: see FileLooks::Look::stillHeld); no path while nothing is followed.
     FileLooks::Look known;

@@ -469,9 +469,14 @@ bool pick(QComboBox* box, const std::string& text) {
     if (index < 0) {
         return false;
     }
-    clickAt(box, box->rect().center());
+    // Clicked again while it stays closed: the list takes no click just after it closed.
     QAbstractItemView* list = box->view();
-    if (!QTest::qWaitFor([list] { return list->isVisible(); })) {
+    if (!QTest::qWaitFor([&] {
+            if (!list->isVisible()) {
+                clickAt(box, box->rect().center());
+            }
+            return list->isVisible();
+        })) {
         return false;
     }
     const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
