@@ -163,8 +163,8 @@ void BM_FollowingBesideTheWindow(benchmark::State& state) {
     Fixture fixture;
     Window window;
     FolderFollower& follower = fixture.service.folderFollower();
-    BesideWindow<FolderRounds> folderLooks(window, fixture.service.lookingThread());
-    BesideWindow<ProjectFilesLook> pageLooks(window, fixture.service.lookingThread());
+    BesideWindow<FolderRounds> folderLooks(window, fixture.service.lookingThread("big"));
+    BesideWindow<ProjectFilesLook> pageLooks(window, fixture.service.lookingThread("big"));
     fixture.service.resourceListChanges().addCallback([&fixture](const ResourceListChange&) { ++fixture.told; });
     double windowSeconds = 0;
     for (auto _ : state) {

@@ -25,8 +25,7 @@ std::string documentWords(const std::vector<std::string>& path) {
 
 DocumentOpener::DocumentOpener(AssetManager& window, NavigationService& navigation, ProjectService& projectService,
                                UIGraphicsAccesoryBuilder& uiBuilder)
-    : window(window), navigation(navigation), projectService(projectService), uiBuilder(uiBuilder),
-      looks(window, projectService.lookingThread()) {}
+    : window(window), navigation(navigation), projectService(projectService), uiBuilder(uiBuilder) {}
 
 void DocumentOpener::open(std::vector<std::string> path) {
     if (wanted == path) {
@@ -40,9 +39,7 @@ void DocumentOpener::open(std::vector<std::string> path) {
     wanted = std::move(path);
     ++round;
     noted = false;
-    if (!looks.pending()) {
-        ask(*wanted);
-    }
+    askWanted();
     if (wanted) {
         noteLater();
     }
@@ -61,6 +58,19 @@ void DocumentOpener::settle() {
     noted = false;
 }
 
+void DocumentOpener::askWanted() {
+    if (!wanted) {
+        return;
+    }
+    std::unique_ptr<BesideWindow<Look>>& projectLooks = looks[(*wanted)[1]];
+    if (!projectLooks) {
+        projectLooks = std::make_unique<BesideWindow<Look>>(window, projectService.lookingThread((*wanted)[1]));
+    }
+    if (!projectLooks->pending()) {
+        ask(*wanted);
+    }
+}
+
 void DocumentOpener::ask(const std::vector<std::string>& path) {
     const std::string& project = path[1];
     const ProjectDTO dto = projectService.getProject(project);
@@ -70,7 +80,7 @@ void DocumentOpener::ask(const std::vector<std::string>& path) {
                                  : ResourcePath(path, dto.path.root, resource_kind::extensionOf(path[2])).getUrl();
     const bool kept = navigation.getTabCache().get(path) != nullptr;
     const std::string what = documentWords(path);
-    looks.ask(
+    looks[project]->ask(
         [&service = projectService, alive = lifetime.watch(), path, project, folder, file, kept, what] {
             Look look;
             // A folder whose presence cannot be told (a permission on the way) is not called gone.
@@ -101,9 +111,7 @@ void DocumentOpener::take(const std::vector<std::string>& path, Look look) {
         }
         // Otherwise the tab kept as the look was asked for has gone since: the file is looked at again.
     }
-    if (wanted) {
-        ask(*wanted);
-    }
+    askWanted();
 }
 
 void DocumentOpener::noteLater() {

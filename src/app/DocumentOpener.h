@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +22,9 @@ class UIGraphicsAccesoryBuilder;
 // saying that the disk does not answer; the tab takes its place once it answers.
 //
 // The row chosen last is the one that opens: choosing the waited-for row again opens it once all the same (a double
-// click opens once) and shows its note again, another document is looked at after the look under way, and a look whose
-// row is no longer the one chosen opens nothing. A document whose note was shown opens only where the user still looks
+// click opens once) and shows its note again, another document of the same project is looked at after the look under
+// way there, one of another project at once (on its own disk's thread), and a look whose row is no longer the one
+// chosen opens nothing. A document whose note was shown opens only where the user still looks
 // at its note (see NavigationService::navigateToPrepared).
 class DocumentOpener {
 public:
@@ -48,6 +51,8 @@ private:
         std::optional<PreparedResource> prepared;
     };
 
+    // Asks for the look at the document waited for, unless its project's look is under way: its answer asks then.
+    void askWanted();
     void ask(const std::vector<std::string>& path);
     void take(const std::vector<std::string>& path, Look look);
     // No document is waited for any more: a note or answer due for the last one is dropped.
@@ -62,7 +67,8 @@ private:
     NavigationService& navigation;
     ProjectService& projectService;
     UIGraphicsAccesoryBuilder& uiBuilder;
-    BesideWindow<Look> looks;
+    // Each project's looks, on its own disk's thread (see ProjectService::lookingThread).
+    std::map<std::string, std::unique_ptr<BesideWindow<Look>>> looks;
     // The document the user chose last and that has not opened yet.
     std::optional<std::vector<std::string>> wanted;
     // Whether its note has been shown.

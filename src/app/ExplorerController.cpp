@@ -1,5 +1,6 @@
 #include "app/ExplorerController.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -43,7 +44,6 @@ ExplorerController::ExplorerController(AssetManager& assetManager, ExplorerPrese
     : assetManager(assetManager), explorer(explorer), navigation(navigation), projectService(projectService),
       deviceService(deviceService), resourceLoadController(resourceLoadController),
       projectLoadController(projectLoadController), appConfigController(appConfigController), uiBuilder(uiBuilder),
-      folderLooks(assetManager, projectService.lookingThread()),
       documents(assetManager, navigation, projectService, uiBuilder) {
     explorer.setSelectCallback([this](std::vector<std::string> path) { select(std::move(path)); });
     explorer.setRightClickCallback([this](std::vector<std::string> path) { rightClick(std::move(path)); });
@@ -71,27 +71,25 @@ void ExplorerController::startGuardedEntry(const std::vector<std::string>& path,
 
 void ExplorerController::followFolders() {
     FolderFollower& follower = projectService.folderFollower();
-    std::vector<FolderFollower::Round> rounds;
-    for (const std::string& name : projectService.getProjectNames()) {
-        if (std::optional<FolderFollower::Round> round = follower.roundOf(name)) {
-            rounds.push_back(std::move(*round));
+    const std::vector<std::string> names = projectService.getProjectNames();
+    // The looks of projects closed since are let go; one under way ends on its own thread.
+    std::erase_if(folderLooks,
+                  [&names](const auto& entry) { return !std::binary_search(names.begin(), names.end(), entry.first); });
+    for (const std::string& name : names) {
+        std::optional<FolderFollower::Round> round = follower.roundOf(name);
+        if (!round) {
+            continue;
         }
-    }
-    if (!rounds.empty()) {
-        folderLooks.ask(
-            [rounds = std::move(rounds)] {
-                FolderRounds looked;
-                for (const FolderFollower::Round& round : rounds) {
-                    looked.emplace_back(round, FolderFollower::look(round));
-                }
-                return looked;
-            },
-            [&follower](const FolderRounds& looked) {
-                for (const auto& [round, found] : looked) {
-                    follower.apply(round, found);
-                }
-                follower.announce();
-            });
+        std::unique_ptr<FolderLooks>& looks = folderLooks[name];
+        if (!looks) {
+            looks = std::make_unique<FolderLooks>(assetManager, projectService.lookingThread(name));
+        }
+        // A round still under way (a disk that stalls) is not asked for again.
+        looks->ask([round = *round] { return FolderFollower::look(round); },
+                   [&follower, round = *round](const std::vector<FolderFollower::Found>& found) {
+                       follower.apply(round, found);
+                       follower.announce();
+                   });
     }
     assetManager.executeAfter(folderPeriodMs, lifetime, [this] { followFolders(); });
 }
@@ -261,11 +259,18 @@ void ExplorerController::renameDevice(const std::string& serial, const std::stri
         uiBuilder.showMessage(MessageKind::Error, "Cannot rename the unit", refusal);
         return;
     }
+    const std::string before = unit->name;
     unit->name = name;
     names[serial] = name;
-    saveSettingsOrTell(appConfigController, uiBuilder);
+    if (!saveSettingsOrTell(appConfigController, uiBuilder) && appConfigController.changedElsewhere()) {
+        // The studio now holds the settings another program wrote: the unit keeps the name they give it, if any, and
+        // the user, told, renames it again.
+        const auto& read = appConfigController.config->deviceNames;
+        const auto stored = read.find(serial);
+        unit->name = stored != read.end() && !stored->second.empty() ? stored->second : before;
+    }
     // The editor leaves the row's label as it was; relabelling it is ours.
-    explorer.renameDevice(serial, name);
+    explorer.renameDevice(serial, unit->name);
 }
 
 namespace {

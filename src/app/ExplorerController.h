@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,8 +89,9 @@ private:
     ProjectLoadController& projectLoadController;
     ApplicationConfigController& appConfigController;
     UIGraphicsAccesoryBuilder& uiBuilder;
-    using FolderRounds = std::vector<std::pair<FolderFollower::Round, std::vector<FolderFollower::Found>>>;
-    BesideWindow<FolderRounds> folderLooks;
+    // Each project's folders looked at on its own disk's thread: one that stalls holds no other project's round.
+    using FolderLooks = BesideWindow<std::vector<FolderFollower::Found>>;
+    std::map<std::string, std::unique_ptr<FolderLooks>> folderLooks;
     DocumentOpener documents;
     // Last: a pending push finds the controller gone.
     LifetimeGuard lifetime;

@@ -13,7 +13,6 @@
 #include "core/files/DiskEntries.h"
 #include "core/files/FileWriting.h"
 #include "core/files/PathText.h"
-#include "core/system/LookingThread.h"
 #include "model/files/ResourceParser.h"
 #include "model/resources/BuildLayout.h"
 #include "model/resources/Project.h"
@@ -80,8 +79,7 @@ ProjectService::ProjectService(Workspace& workspace, ResourceService& resourceSe
       monitorItemFactory(monitorItemFactory),
       specBuilder(std::make_unique<ProjectSpecBuilder>(resourceService, circuitItemFactory)),
       specCache(std::make_unique<ProjectSpecCache>(
-          [this](const std::string& projectName) { return specSourcesOf(projectName); }, *specBuilder)),
-      looking(std::make_unique<LookingThread>()) {}
+          [this](const std::string& projectName) { return specSourcesOf(projectName); }, *specBuilder)) {}
 
 ProjectService::~ProjectService() = default;
 
@@ -636,6 +634,7 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
     }
     workspace.projects.insert(std::move(node));
     follower.forget(oldName);
+    lookings.rename(oldName, newName);
     specBuilder->forgetProject(oldUrl);
     invalidateProjectSpecCache(oldName);
     invalidateProjectSpecCache(newName);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Observer.h"
+#include "core/system/LookingThreads.h"
 #include "model/ProjectSpec.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ProjectInterface.h"
@@ -25,7 +26,6 @@
 
 class CircuitItemFactory;
 class LoadProgress;
-class LookingThread;
 class MonitorItemFactory;
 class Project;
 class ProjectSpecCache;
@@ -78,8 +78,11 @@ public:
     FolderFollower& folderFollower() { return follower; }
     // Tells each resource that another program added or removed, on the GUI thread (see followFolders).
     Subject<ResourceListChange>& resourceListChanges() { return follower.changes(); }
-    // The thread beside the window's that looks at the projects' files for those who follow them (see LookingThread).
-    LookingThread& lookingThread() { return *looking; }
+    // The thread beside the window's that looks at the project's files for those who follow them (see LookingThread):
+    // one for each project, so that a disk that stalls holds only the looks at what lives on it. The window's thread.
+    LookingThread& lookingThread(const std::string& projectName) { return lookings.of(projectName); }
+    // Runs every look where it is posted from now on (see LookingThread::runInline).
+    void runLooksInline() { lookings.runInline(); }
     // The documents the tabs hold open (see OpenDocuments).
     OpenDocuments& openDocuments() { return documents; }
     // The project's path and its sorted resource names per kind; empty for an unknown name.
@@ -214,6 +217,6 @@ private:
     OpenDocuments documents;
     // Declared after the builder and the lock, which it uses.
     std::unique_ptr<ProjectSpecCache> specCache;
-    // Last: its jobs may still use the service when it goes (a look under way is not waited for).
-    std::unique_ptr<LookingThread> looking;
+    // Last, so gone first: no look is posted once the rest has gone, and one under way ends on its own thread.
+    LookingThreads lookings;
 };

@@ -84,7 +84,7 @@ class ServicesTest : public testing::Test, public ostrel_test::ProjectStack {
 protected:
     ServicesTest() {
         // The hand-driven timer would wait for no thread: the looks at the project's files answer as they are asked.
-        projectService.lookingThread().runInline();
+        projectService.runLooksInline();
         std::filesystem::create_directories(dir / "settings");
         appConfig.load();
     }

@@ -95,7 +95,7 @@ struct AppCoreHarness : ProjectStack {
 
     AppCoreHarness() {
         // The hand-driven timer would wait for no thread: the looks at the project's files answer as they are asked.
-        projectService.lookingThread().runInline();
+        projectService.runLooksInline();
         navigation.setBackgroundLoader(&loader);
     }
 

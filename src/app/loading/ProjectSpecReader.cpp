@@ -31,7 +31,7 @@ struct ProjectSpecReader::Build {
 ProjectSpecReader::ProjectSpecReader(AssetManager& assetManager, ProjectService& projectService,
                                      std::vector<std::string> path)
     : assetManager(assetManager), projectService(projectService), path(std::move(path)),
-      cacheLooks(assetManager, projectService.lookingThread()) {}
+      cacheLooks(assetManager, projectService.lookingThread(this->path.size() > 1 ? this->path[1] : std::string())) {}
 
 ProjectSpecReader::~ProjectSpecReader() {
     if (build) {

@@ -53,9 +53,10 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       appConfigController(appConfigController), assetManager(assetManager), uiBuilder(uiBuilder),
       buildFactory(std::move(buildFactory)),
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}),
-      filesLooks(assetManager, projectService.lookingThread()),
-      imageLooks(assetManager, projectService.lookingThread()),
-      buildChecks(assetManager, projectService.lookingThread()), topChoice(projectService, assetManager) {
+      filesLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
+      imageLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
+      buildChecks(assetManager, projectService.lookingThread(this->project.path.getName())),
+      topChoice(projectService, assetManager) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
     status.leftOutKinds = this->project.leftOutKinds;
