@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 #include "widgets/qt/tree/TreeNode.h"
+#include "widgets/qt/widgets/QtWrappingLabel.h"
 
 namespace {
 
@@ -525,6 +527,11 @@ TEST_F(QtProjectTabTest, TheTopCircuitIsPickedFromItsRowWhichSaysHowItWasTaken) 
     EXPECT_TRUE(box->isEnabled());
     EXPECT_EQ(box->currentText().toStdString(), "adc");
     EXPECT_EQ(message->text().toStdString(), refusal + "\n" + note);
+    // On a line of its own above it, however wide the row.
+    auto* lines = static_cast<QtWrappingLabel*>(message);
+    const int lineHeight = QFontMetrics(message->font()).height();
+    EXPECT_GT(lines->textHeight(100000), lineHeight * 3 / 2);
+    EXPECT_LT(lines->textHeight(100000), lineHeight * 5 / 2);
     ASSERT_TRUE(pick(box, "adc"));
     EXPECT_EQ(calls, (std::vector<std::string>{"choose circuit", "choose adc"}));
 
