@@ -25,6 +25,7 @@
 #include "model/factories/MonitorItemFactory.h"
 #include "model/resources/BuildLayout.h"
 #include "project/FolderFollower.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
@@ -118,14 +119,12 @@ struct Fixture {
     }
 
     fs::path folder;
-    ResourceRepository repository;
-    ResourceService resourceService{repository};
-    CircuitItemsSpec circuitCatalogue;
-    MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue};
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
+    std::shared_ptr<ProjectReading> reading = std::make_shared<ProjectReading>();
+    ResourceService& resourceService = reading->resources();
+    CircuitItemFactory& circuitFactory = reading->circuitItems();
+    MonitorItemFactory& monitorFactory = reading->monitorItems();
     Workspace workspace;
-    ProjectService service{workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService service{workspace, reading};
     ProjectFilesLook::Asked asked;
     std::size_t told = 0;
     bool ok = false;

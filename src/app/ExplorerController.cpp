@@ -80,9 +80,10 @@ void ExplorerController::followFolders() {
         if (!round) {
             continue;
         }
+        LookingThread& looking = projectService.lookingThread(name);
         std::unique_ptr<FolderLooks>& looks = folderLooks[name];
-        if (!looks) {
-            looks = std::make_unique<FolderLooks>(assetManager, projectService.lookingThread(name));
+        if (!looks || !looks->postsTo(looking)) {
+            looks = std::make_unique<FolderLooks>(assetManager, looking);
         }
         // A round still under way (a disk that stalls) is not asked for again.
         looks->ask([round = *round] { return FolderFollower::look(round); },

@@ -12,6 +12,7 @@
 #include "device/DeviceService.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "ui/ExplorerPresenter.h"
 #include "ui/tabs/ResourceTab.h"
@@ -87,10 +88,14 @@ void NavigationService::navigateToPrepared(std::vector<std::string> path, Prepar
 
 PreparedResource NavigationService::prepareResource(ProjectService& projectService,
                                                     const std::vector<std::string>& path) {
+    return prepareResource(*projectService.reading(), projectService.resourceToOpen(path));
+}
+
+PreparedResource NavigationService::prepareResource(ProjectReading& reading, OpenedResource resource) {
     PreparedResource prepared;
-    prepared.opened = projectService.openResourceFile(path);
+    prepared.opened = ProjectReading::open(std::move(resource));
     if (!BackgroundResourceLoader::isLarge(prepared.opened)) {
-        prepared.read = projectService.loadResource(prepared.opened);
+        prepared.read = reading.load(prepared.opened);
         prepared.wasRead = true;
     }
     return prepared;

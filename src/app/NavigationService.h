@@ -16,6 +16,7 @@ class ControlBarController;
 class DeviceService;
 class DeviceTabFactory;
 class ExplorerPresenter;
+class ProjectReading;
 class ProjectService;
 class ProjectTabFactory;
 class ResourceDTO;
@@ -72,9 +73,11 @@ public:
     // path's waiting page; once a waiting page was shown and is out of sight, the user went elsewhere meanwhile, and
     // nothing is shown.
     void navigateToPrepared(std::vector<std::string> path, PreparedResource prepared);
-    // Opens the resource's file and reads it unless it is long enough for the background loader. Touches the disk:
-    // runs beside the window, on any thread.
+    // Opens the resource's file and reads it unless it is long enough for the background loader. Touches the disk.
     static PreparedResource prepareResource(ProjectService& projectService, const std::vector<std::string>& path);
+    // The same for the resource as copied out of the registry (ProjectService::resourceToOpen), with what the service
+    // reads with: beside the window, on any thread, touching nothing of the service.
+    static PreparedResource prepareResource(ProjectReading& reading, OpenedResource resource);
     // Shows a resource's loading page, under its path, saying `note` while its file is waited for; the tab of
     // navigateToPrepared replaces it. False, showing nothing, without a loading page.
     bool showWaiting(std::vector<std::string> path, const std::string& note);

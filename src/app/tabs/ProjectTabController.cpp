@@ -9,12 +9,15 @@
 #include "core/Logger.h"
 #include "core/TimeText.h"
 #include "core/files/DiskEntries.h"
+#include "core/system/FinishingThreads.h"
 #include "device/DeviceService.h"
 #include "model/ProjectSpecFactory.h"
 #include "model/resources/BuildLayout.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/ApplicationConfigController.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
+#include "project/ProjectSpecCache.h"
 #include "ui/AssetManager.h"
 #include "ui/MessageKind.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
@@ -29,9 +32,10 @@ ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectServ
         // The service chosen in the settings at the time of the build, else the environment's.
         const std::string chosen =
             appConfigController.config ? appConfigController.config->buildService : std::string();
+        // Called on the build's request thread, which may outlive the service: the cache is shared with it.
         return std::make_unique<CloudDesignImplementer>(
             std::move(spec),
-            [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
+            [reading = projectService.reading()](const std::string& name) { reading->specCache().invalidate(name); },
             buildServiceUrl(chosen), token, buildMode, buildServiceCaFile());
     };
 }
@@ -62,7 +66,13 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
     status.leftOutKinds = this->project.leftOutKinds;
 }
 
-ProjectTabController::~ProjectTabController() = default;
+ProjectTabController::~ProjectTabController() {
+    // A build waits for its request as it goes: one on the project's disk (the netlist written, the result kept) may
+    // be stuck there, and must not hold the window.
+    if (build && build->answerPending()) {
+        finishing_threads::letGo(std::move(build));
+    }
+}
 
 void ProjectTabController::setTab(ProjectTab* newTab) {
     tab = newTab;

@@ -74,7 +74,9 @@ public:
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
                          ApplicationConfigController& appConfigController, AssetManager& assetManager,
                          UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory);
-    // Destroys the build without waiting for a poll in flight; pending timer calls find the controller gone.
+    // Destroys the build without waiting for a poll in flight; a build that still waits for a request (which may be
+    // stuck on the project's disk) goes on a thread of its own (see finishing_threads::letGo). Pending timer calls find
+    // the controller gone.
     ~ProjectTabController() override;
 
     ProjectTabController(const ProjectTabController&) = delete;
@@ -204,7 +206,7 @@ private:
     // The user is being asked whether the build may send files from outside the project.
     bool askingAboutOutsideSources = false;
     Clock now = [] { return std::chrono::steady_clock::now(); };
-    // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
+    // Before the guard: the reader cancels its worker when it goes, and hands nothing over afterwards.
     ProjectSpecReader specReader;
     BesideWindow<ProjectFilesLook> filesLooks;
     // The look at the image a build has just made, before the page tells that it finished.

@@ -169,9 +169,10 @@ void ResourceTabController::askDocumentCurrent(std::function<void(bool)> done) {
 }
 
 std::function<ResourceTabController::FileSeen()> ResourceTabController::lookAtFollowed() const {
-    // The look and, where the stamp alone cannot tell, the reading of the bytes.
-    return [&service = projectService, path = followedPath, asked = known] {
-        FileSeen seen{asked, service.lookAtResource(path), false};
+    // The look and, where the stamp alone cannot tell, the reading of the bytes. What it looks at is copied out here:
+    // the studio may let the service go while the disk keeps the look waiting.
+    return [file = projectService.resourceFileOf(followedPath), asked = known] {
+        FileSeen seen{asked, file.empty() ? FileLooks::Look{} : FileLooks::lookAt(file), false};
         seen.held = seen.now.path.empty() || seen.confirmed.confirm(seen.now);
         return seen;
     };

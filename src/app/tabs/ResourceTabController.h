@@ -63,8 +63,8 @@ public:
     // Answered once a look beside the window has told, unless nothing is followed or a window holds the input.
     void askDocumentCurrent(std::function<void(bool)> done) override;
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override;
-    // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled and its worker
-    // joined when the controller goes, with its tab.
+    // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled when the controller
+    // goes, with its tab, and its worker, never waited for, ends by itself.
     void requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
