@@ -474,7 +474,12 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     }
     loadResourceIO(*record, kind);
     std::string failure;
-    if (!resourceService.create(*record->serializer, url, &failure)) {
+    // A project's first circuit is its main circuit: a Build makes it, whatever circuits come after it.
+    Circuit first;
+    first.is_main = kind == resource_kind::CIRCUIT && project->resources[kind].empty();
+    const bool created = first.is_main ? resourceService.create(*record->serializer, url, first, &failure)
+                                       : resourceService.create(*record->serializer, url, &failure);
+    if (!created) {
         refuse("Could not write " + url + ": " + failure + ".", refusal);
         return false;
     }

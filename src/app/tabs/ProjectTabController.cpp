@@ -59,7 +59,8 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}),
       filesLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
       imageLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
-      buildChecks(assetManager, projectService.lookingThread(this->project.path.getName())) {
+      buildChecks(assetManager, projectService.lookingThread(this->project.path.getName())),
+      topChoice(projectService, assetManager) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
     status.leftOutKinds = this->project.leftOutKinds;
@@ -182,6 +183,8 @@ void ProjectTabController::showPortUse(const std::shared_ptr<const ProjectSpec>&
     // A project without circuits needs no telling; one whose every circuit is a part of another does.
     status.noTopCircuitReason =
         spec.topSheet.empty() && !spec.circuits.empty() ? ProjectSpecFactory::whyNoTopSheet(spec) : std::string();
+    status.topCandidates = spec.topCandidates;
+    status.topCircuitNote = ProjectSpecFactory::howTopSheetWasTaken(spec);
     countedFrom = counted;
     asked.reset();
 }
@@ -260,6 +263,10 @@ void ProjectTabController::followFolder(bool gone) {
         status.analogOutputsUsed = 0;
         status.analogInputsUsed = 0;
         status.leftOutCircuits.clear();
+        status.topCandidates.clear();
+        status.topCircuitNote.clear();
+        countedFrom.reset();
+        asked.reset();
         return;
     }
     if (status.folderGoneNote.empty()) {
@@ -278,6 +285,32 @@ void ProjectTabController::readFolderBack() {
     // A spec read while the folder was away left every circuit out.
     projectService.invalidateProjectSpecCache(status.projectName);
     requestSpec();
+}
+
+void ProjectTabController::chooseTopCircuit(const std::string& circuit) {
+    // The row offers a choice only while it shows the circuits as counted.
+    if (!countedFrom || status.readingCircuits || !status.folderGoneNote.empty() || topChoice.pending()) {
+        return;
+    }
+    ostrel::log << ostrel::INFO << "Choosing " << circuit << " as the main circuit of " << status.projectName
+                << std::endl;
+    status.topChoiceRefusal.clear();
+    status.choosingTopCircuit = true;
+    pushStatus();
+    topChoice.choose(countedFrom, circuit, [this](const MainCircuitChoice::Outcome& outcome) { tookTopChoice(outcome); });
+}
+
+void ProjectTabController::tookTopChoice(const MainCircuitChoice::Outcome& outcome) {
+    status.choosingTopCircuit = false;
+    status.topChoiceRefusal = outcome.refusal;
+    if (outcome.wrote || !outcome.refusal.empty()) {
+        // What was written, or the change of another program's that refused it, is shown as read anew.
+        countedFrom.reset();
+        asked.reset();
+        requestSpec();
+        return;
+    }
+    pushStatus();
 }
 
 void ProjectTabController::clickBuildButton() {

@@ -190,7 +190,8 @@ std::unique_ptr<DeviceTab> Builder::createDeviceTab(const DeviceDTO& device) {
 std::unique_ptr<ResourceTab> Builder::createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) {
     auto controller = std::make_unique<ResourceTabController>(*projectService, *navigationService, *uiBuilder);
     if (resource) {
-        controller->followFile(resource->segments, resource->readFrom, *uiBuilder->getAssetManager());
+        controller->followFile(resource->segments, resource->readFrom, *uiBuilder->getAssetManager(),
+                               resource->resource);
     }
     return uiBuilder->createResourceTab(std::move(controller), std::move(resource), std::move(kind));
 }
