@@ -205,10 +205,10 @@ EntryResult ProjectService::loadResourcesByKind(Project& project, const std::str
         return listed;
     }
     const bool withinTick = FolderFollower::withinClockTick(look, std::chrono::system_clock::now());
-    std::set<std::string> usable;
+    auto usable = std::make_shared<std::set<std::string>>();
     for (const std::string& name : names) {
         if (isValidPathSegmentName(name)) {
-            usable.insert(name);
+            usable->insert(name);
         } else {
             // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
             ostrel::log << ostrel::WARNING << "Skipping "
@@ -218,7 +218,7 @@ EntryResult ProjectService::loadResourcesByKind(Project& project, const std::str
     }
     auto lock = lockRegistry();
     project.resources[kind].clear();
-    for (const std::string& name : usable) {
+    for (const std::string& name : *usable) {
         registerResource(project, kind, name);
     }
     project.listedFolders[kind] = {std::move(look), std::move(usable), withinTick};
@@ -384,7 +384,12 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
     }
     loadResourceIO(*record, kind);
     std::string failure;
-    if (!resourceService.create(*record->serializer, url, &failure)) {
+    // A project's first circuit is its main circuit: a Build makes it, whatever circuits come after it.
+    Circuit first;
+    first.is_main = kind == resource_kind::CIRCUIT && project->resources[kind].empty();
+    const bool created = first.is_main ? resourceService.create(*record->serializer, url, first, &failure)
+                                       : resourceService.create(*record->serializer, url, &failure);
+    if (!created) {
         refuse("Could not write " + url + ": " + failure + ".", refusal);
         return false;
     }

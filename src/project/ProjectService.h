@@ -20,6 +20,7 @@
 #include "model/resources/ResourceKinds.h"
 #include "project/DocumentWrite.h"
 #include "project/FolderFollower.h"
+#include "project/OpenDocuments.h"
 #include "project/OpenedResource.h"
 #include "project/ProjectSpecBuilder.h"
 #include "project/ResourceListChange.h"
@@ -88,6 +89,8 @@ public:
     void runLooksInline() { lookings.runInline(); }
     // What the files are read with, for a job beside the window to hold (see ProjectReading).
     const std::shared_ptr<ProjectReading>& reading() const { return shared; }
+    // The documents the tabs hold open (see OpenDocuments).
+    OpenDocuments& openDocuments() { return documents; }
     // The project's path and its sorted resource names per kind; empty for an unknown name.
     ProjectDTO getProject(const std::string& name) const;
     // The names of the open projects, sorted.
@@ -148,9 +151,10 @@ public:
     // The complete path of the file lookAtResource looks at; empty for anything else. Looks at no disk.
     std::string resourceFileOf(const std::vector<std::string>& segments) const;
     // Writes the kind's empty document under a new name, registers it and drops the project's cached
-    // spec. False, registering nothing, for an unknown project or kind, a project opened read-only, a kind left out
-    // at the project's opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that
-    // name already on disk, or a failed write.
+    // spec. The first circuit of a project that has none registered is written marked as its main circuit. False,
+    // registering nothing, for an unknown project or kind, a project opened read-only, a kind left out at the project's
+    // opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that name already on
+    // disk, or a failed write.
     bool createResource(const std::vector<std::string>& segments, std::string* refusal = nullptr);
     // Registers a file that appeared on disk after the project was loaded (a freshly recorded log). False when the
     // project is unknown, the kind or name is not valid, or no such file exists.
@@ -206,9 +210,6 @@ public:
     std::unique_lock<std::recursive_mutex> lockRegistry() const;
 
 private:
-    // Reads and edits the registry of the projects whose folders it follows.
-    friend class FolderFollower;
-
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
@@ -235,7 +236,12 @@ private:
     ProjectSpecCache* const specCache;
 
     mutable std::recursive_mutex registryMutex;
-    FolderFollower follower{*this};
+    // Handed the registry it keeps: the lock, the projects and the registering of a file.
+    FolderFollower follower{{registryMutex, [this](const std::string& name) { return findProject(name); },
+                             [this](Project& project, const std::string& kind, const std::string& name) {
+                                 registerResource(project, kind, name);
+                             }}};
+    OpenDocuments documents;
     // Last, so gone first: no look is posted once the rest has gone, and one under way ends on its own thread.
     LookingThreads lookings;
 };

@@ -252,6 +252,18 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
     });
 }
 
+bool ResourceService::create(ResourceSerializer& serializer, const std::string& path, const Resource& document,
+                             std::string* failure) {
+    return guardedSave(failure, [&] {
+        const std::vector<char> bytes = serializer.serialize(document);
+        if (debugEnabled()) {
+            ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
+            ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, document, bytes)) << std::endl;
+        }
+        return written(path, failure, repository.create(path, bytes, accessFor(document)));
+    });
+}
+
 bool ResourceService::duplicate(const std::string& sourcePath, const std::string& path, std::string* failure) {
     return written(path, failure, repository.createCopy(sourcePath, path));
 }

@@ -68,6 +68,9 @@ public:
     // path already: a link there is refused, never written through, and `failure` names it. Empty settings are
     // owner-only as well.
     bool create(ResourceSerializer& serializer, const std::string& path, std::string* failure = nullptr);
+    // `create` of a new file that starts with `document`, of the writer's kind, in place of the empty document.
+    bool create(ResourceSerializer& serializer, const std::string& path, const Resource& document,
+                std::string* failure = nullptr);
     // Copies the file at sourcePath into a new file at path, as `create` makes one.
     bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
 

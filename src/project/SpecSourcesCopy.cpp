@@ -24,16 +24,9 @@ ProjectSpecBuilder::Sources SpecSourcesCopy::after(const std::vector<FolderFollo
     for (const ResourcePath& path : registered.circuits) {
         names.insert(path.getName());
     }
-    const std::set<std::string>& listedBefore = before->second.names;
-    for (const std::string& name : circuits->names) {
-        if (listedBefore.count(name) == 0) {
-            names.insert(name);
-        }
-    }
-    for (const std::string& name : listedBefore) {
-        if (circuits->names.count(name) == 0) {
-            names.erase(name);
-        }
+    names.insert(circuits->came.begin(), circuits->came.end());
+    for (const std::string& name : circuits->went) {
+        names.erase(name);
     }
     sources.circuits.clear();
     for (const std::string& name : names) {

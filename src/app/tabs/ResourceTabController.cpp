@@ -23,7 +23,15 @@ ResourceTabController::ResourceTabController(ProjectService& projectService, Nav
                                              UIGraphicsAccesoryBuilder& uiBuilder, DocumentSaves& saves)
     : projectService(projectService), navigation(navigation), uiBuilder(uiBuilder), saves(saves) {}
 
-void ResourceTabController::followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui) {
+ResourceTabController::~ResourceTabController() {
+    // Only then: a tab that holds nothing open may outlive the service (a test's, say).
+    if (heldOpen) {
+        projectService.openDocuments().remove(followedPath, *this);
+    }
+}
+
+void ResourceTabController::followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui,
+                                       std::weak_ptr<Resource> document) {
     // A log keeps the file it opened, whatever happens at its name since (see the log tab).
     if (path.size() != 4 || path[2] == resource_kind::LOG || readFrom.path.empty()) {
         return;
@@ -34,6 +42,37 @@ void ResourceTabController::followFile(std::vector<std::string> path, FileLooks:
     LookingThread& looking = projectService.lookingThread(followedPath[1]);
     looks = std::make_unique<BesideWindow<FileSeen>>(gui, looking);
     asks = std::make_unique<BesideWindow<FileSeen>>(gui, looking);
+    if (!document.expired()) {
+        openDocument = std::move(document);
+        projectService.openDocuments().add(followedPath, *this);
+        heldOpen = true;
+    }
+}
+
+void ResourceTabController::changeAndSave(Change change, Change undo, Saved saved) {
+    const std::shared_ptr<Resource> document = openDocument.lock();
+    if (!document || replacing) {
+        // Being read anew from its file: the change is made on what the file holds, or not at all.
+        saved("Cannot save " + quotedName(followedPath.empty() ? std::string() : followedPath.back()) +
+              ": its tab is being read again from the file.");
+        return;
+    }
+    change(*document);
+    const std::string name = quotedName(followedPath.back());
+    handSave(
+        document, false,
+        [document, undo = std::move(undo), saved = std::move(saved), name](const DocumentSaves::Answer& answer) {
+            if (answer.saved) {
+                saved({});
+                return;
+            }
+            // The tab shows what the file holds; one another program changed is read anew once the tab is shown.
+            undo(*document);
+            saved(answer.givenUp || answer.refusal.empty()
+                      ? "Cannot save " + name + ": an edit of it made before could not be saved."
+                      : answer.refusal);
+        },
+        true);
 }
 
 void ResourceTabController::setTab(ResourceTab* newTab) {
@@ -49,18 +88,27 @@ void ResourceTabController::saveResource(std::vector<std::string> path, std::sha
         answered(false);
         return;
     }
-    documentPath = resource->path.segments;
+    handSave(
+        std::move(resource), true,
+        [answered = std::move(answered)](const DocumentSaves::Answer& answer) { answered(answer.saved); }, false);
+}
+
+void ResourceTabController::handSave(std::shared_ptr<Resource> document, bool tellRefusal, AnswerTaker answered,
+                                     bool evenIfGone) {
+    documentPath = document->path.segments;
     const bool followed = !followedPath.empty() && documentPath == followedPath;
     DocumentSaves::Request request;
     request.segments = documentPath;
-    request.document = std::move(resource);
+    request.document = std::move(document);
     if (followed) {
         request.readFrom = known;
     }
-    request.answered = [this, alive = lifetime.watch(), followed,
+    request.answered = [this, alive = lifetime.watch(), followed, tellRefusal, evenIfGone,
                         answered = std::move(answered)](const DocumentSaves::Answer& answer) {
         if (!alive.expired()) {
-            takeSaveAnswer(followed, answer, answered);
+            takeSaveAnswer(followed, tellRefusal, answer, answered);
+        } else if (evenIfGone) {
+            answered(answer);
         }
     };
     request.overdue = [this, alive = lifetime.watch()](const std::string& projectFolder) {
@@ -74,11 +122,11 @@ void ResourceTabController::saveResource(std::vector<std::string> path, std::sha
     saves.save(std::move(request));
 }
 
-void ResourceTabController::takeSaveAnswer(bool followed, const DocumentSaves::Answer& answer,
-                                           const SaveAnswer& answered) {
+void ResourceTabController::takeSaveAnswer(bool followed, bool tellRefusal, const DocumentSaves::Answer& answer,
+                                           const AnswerTaker& answered) {
     if (answer.saved && followed) {
         known = answer.writtenAs;
-    } else if (!answer.saved && !answer.givenUp) {
+    } else if (!answer.saved && !answer.givenUp && tellRefusal) {
         if (!followed) {
             refuseSave(answer.refusal);
         } else if (answer.now.path.empty()) {
@@ -93,7 +141,7 @@ void ResourceTabController::takeSaveAnswer(bool followed, const DocumentSaves::A
     }
     const std::weak_ptr<void> alive = lifetime.watch();
     // The tab takes back an edit that was not written, at once.
-    answered(answer.saved);
+    answered(answer);
     if (alive.expired() || saves.pendingFor(documentPath)) {
         return;
     }

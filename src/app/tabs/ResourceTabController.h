@@ -12,6 +12,7 @@
 #include "app/saving/DocumentSaves.h"
 #include "core/LifetimeGuard.h"
 #include "core/files/FileLooks.h"
+#include "project/OpenDocuments.h"
 #include "ui/tabs/ResourceTabControllerBase.h"
 
 class AssetManager;
@@ -32,7 +33,11 @@ class UIGraphicsAccesoryBuilder;
 // Its saves are written beside the window (see DocumentSaves): while one has not answered for BesideWindow's patience,
 // the tab says that its project's disk does not answer, until it has. The tab's own saves are never taken for another
 // program's change: while they wait, its file is not looked at.
-class ResourceTabController : public ResourceTabControllerBase {
+//
+// A followed tab's document is held open (see OpenDocuments): a change the studio makes to its file from elsewhere is
+// made to the document and saved as the tab's edits are, after those asked before, so that the tab goes on from the
+// file as written.
+class ResourceTabController : public ResourceTabControllerBase, public OpenDocument {
 public:
     // How often a shown tab looks at its file.
     static constexpr int kFollowMilliseconds = 1000;
@@ -45,10 +50,20 @@ public:
     // The saves must outlive the controller.
     ResourceTabController(ProjectService& projectService, NavigationService& navigation,
                           UIGraphicsAccesoryBuilder& uiBuilder, DocumentSaves& saves);
+    // No longer holds its document open.
+    ~ResourceTabController() override;
+
+    ResourceTabController(const ResourceTabController&) = delete;
+    ResourceTabController& operator=(const ResourceTabController&) = delete;
 
     // The resource the tab shows, and its file as it was read for the tab (see ResourceDTO::readFrom); the file is
     // looked at on `gui`'s timer. Until this is called, nothing is followed and saves write whatever the file holds.
-    void followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui);
+    // With the tab's `document`, the document is held open for the studio's changes (see changeAndSave).
+    void followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui,
+                    std::weak_ptr<Resource> document = {});
+    // Changes the tab's document and saves it as its edits are saved; tells the user nothing itself. `saved` is told
+    // once the save has answered, on the window's thread, even where the tab has gone meanwhile.
+    void changeAndSave(Change change, Change undo, Saved saved) override;
 
     void setTab(ResourceTab* tab) override;
     // Saves the document under the path it carries itself; `path` only names a missing document. A failed save
@@ -90,7 +105,13 @@ private:
     void askLook();
     // Tells the user why a save was refused, and that the tab took the edit back.
     void refuseSave(const std::string& refusal);
-    void takeSaveAnswer(bool followed, const DocumentSaves::Answer& answer, const SaveAnswer& answered);
+    using AnswerTaker = std::function<void(const DocumentSaves::Answer&)>;
+    // Hands the document's save beside the window (see DocumentSaves); the followed document's against the file as
+    // the tab knows it, which becomes the file as saved. `answered` takes the answer after the controller: only while
+    // the controller lives, unless `evenIfGone`. `tellRefusal`: the controller tells the user why a save was refused.
+    void handSave(std::shared_ptr<Resource> document, bool tellRefusal, AnswerTaker answered, bool evenIfGone);
+    void takeSaveAnswer(bool followed, bool tellRefusal, const DocumentSaves::Answer& answer,
+                        const AnswerTaker& answered);
     // A refused save of the followed file: told, and, where the file no longer holds what the tab read, the tab is
     // shown anew from it.
     void takeRefusal(const std::string& refusal, bool fileHeld, const FileLooks::Look& now);
@@ -117,6 +138,9 @@ private:
     // The timer of the followed file's looks; null while nothing is followed.
     AssetManager* assetManager = nullptr;
     std::vector<std::string> followedPath;
+    // The document held open for the studio's changes; empty when none is.
+    std::weak_ptr<Resource> openDocument;
+    bool heldOpen = false;
     // The file as the tab last read or saved it (the saved file's own status, and its bytes while its status cannot
     // tell a later write of the same length: see FileLooks::Look::stillHeld); no path while nothing is followed.
     FileLooks::Look known;

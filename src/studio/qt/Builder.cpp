@@ -204,7 +204,8 @@ std::unique_ptr<ResourceTab> Builder::createResourceTab(std::unique_ptr<Resource
     auto controller =
         std::make_unique<ResourceTabController>(*projectService, *navigationService, *uiBuilder, *documentSaves);
     if (resource) {
-        controller->followFile(resource->segments, resource->readFrom, *uiBuilder->getAssetManager());
+        controller->followFile(resource->segments, resource->readFrom, *uiBuilder->getAssetManager(),
+                               resource->resource);
     }
     return uiBuilder->createResourceTab(std::move(controller), std::move(resource), std::move(kind));
 }
