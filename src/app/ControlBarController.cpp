@@ -8,6 +8,7 @@
 #include "device/DeviceService.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
+#include "project/ProjectService.h"
 #include "project/RefusalText.h"
 #include "ui/AssetManager.h"
 #include "ui/BackgroundResourceServiceBase.h"
@@ -60,6 +61,9 @@ void ControlBarController::refresh() {
         barState.deviceName = reported.name;
         barState.projectName = reported.configuration.projectName;
     }
+    if (waiting && waiting->noted && waiting->serial == currentDevice) {
+        barState.waitNote = "The disk of " + waiting->folder + " does not answer: the unit starts once it answers.";
+    }
     tellWriteFault(barState.deviceName);
     if (ControlBar* bar = getControlBar()) {
         bar->setState(barState);
@@ -83,24 +87,80 @@ void ControlBarController::tellWriteFault(const std::string& deviceName) {
 
 void ControlBarController::clickPlayCallback() {
     const DeviceDTO device = deviceService.getDevice(currentDevice);
-    HILDeviceController* unit = device.controller;
-    if (unit == nullptr) {
+    if (device.controller == nullptr) {
         return;
     }
     // Its log setup, monitor and parameters cannot be read, and its log has nowhere to go: the unit is not started
     // rather than run with what the user did not choose.
     const std::string& project = device.configuration.projectName;
-    if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
+    const std::string folder = deviceService.projectFolder(project);
+    if (folder.empty()) {
+        start(currentDevice);
+        return;
+    }
+    const std::uint64_t round = ++pressRound;
+    const bool asked = lookAtFolder(project, folder, [this, serial = currentDevice, project, folder, round](bool gone) {
+        if (waiting && waiting->round == round) {
+            waiting.reset();
+            refresh();
+        }
+        if (round != pressRound) {
+            return; // stopped meanwhile
+        }
+        if (!gone) {
+            start(serial);
+            return;
+        }
+        const DeviceDTO unit = deviceService.getDevice(serial);
         tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
-             DeviceService::vanishedFolderText(project, folder) + " The unit " + unitName(device) +
+             DeviceService::vanishedFolderText(project, folder) + " The unit " + unitName(unit) +
                  " was not started and no log was recorded. Put the folder back, or load another project on the "
                  "unit's device tab.");
         // The bar shows at once that nothing runs.
         refresh();
+    });
+    if (!asked || !waiting || waiting->round != round) {
+        return; // answered at once, or a look still under way starts the run it was asked for
+    }
+    // Nothing runs before the look has answered: the bar says so, not what the press would bring.
+    refresh();
+    assetManager.executeAfter(static_cast<int>(BesideWindow<bool>::kPatience.count()), lifetime, [this, round] {
+        if (waiting && waiting->round == round) {
+            waiting->noted = true;
+            ostrel::log << ostrel::WARNING << "The disk of " << waiting->folder
+                        << " does not answer: the run waits for it." << std::endl;
+            refresh();
+        }
+    });
+}
+
+BesideWindow<bool>& ControlBarController::looksOf(Looks& looks, const std::string& project) {
+    std::unique_ptr<BesideWindow<bool>>& of = looks[project];
+    if (!of) {
+        of = std::make_unique<BesideWindow<bool>>(assetManager,
+                                                  deviceService.getProjectService().lookingThread(project));
+    }
+    return *of;
+}
+
+bool ControlBarController::lookAtFolder(const std::string& project, const std::string& folder,
+                                        std::function<void(bool)> take) {
+    BesideWindow<bool>& looks = looksOf(runLooks, project);
+    if (looks.pending()) {
+        return false;
+    }
+    waiting = Waiting{currentDevice, project, folder, pressRound, false};
+    // A folder whose presence cannot be told (a permission on the way) is not called gone.
+    return looks.ask([folder] { return DeviceService::vanished(folder); }, std::move(take));
+}
+
+void ControlBarController::start(const std::string& serial) {
+    const DeviceDTO device = deviceService.getDevice(serial);
+    HILDeviceController* unit = device.controller;
+    if (unit == nullptr) {
         return;
     }
     if (unit->getDeviceState().state == 2) {
-        const std::string& serial = unit->getSerialNumber();
         // A log that would be written through a link, or into a pipe or a device, is not started; nor is the run,
         // which the user asked for with its log.
         if (const std::string refusal = deviceConfigService.loadLogConfiguration(serial); !refusal.empty()) {
@@ -123,18 +183,30 @@ void ControlBarController::clickStopCallback() {
     if (unit == nullptr) {
         return;
     }
+    // A run still waiting for its folder's look does not start.
+    ++pressRound;
+    if (waiting) {
+        waiting.reset();
+        refresh();
+    }
     unit->addRequest([unit]() { unit->stopRun(); }, "control bar stop");
     const DeviceConfiguration configuration = deviceConfigService.getCheckedConfiguration(currentDevice);
     if (!configuration.logEnabled) {
         return;
     }
     const std::string& project = configuration.projectName;
-    if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
+    if (const std::string folder = deviceService.projectFolder(project); !folder.empty()) {
         // The recording went into the folder, wherever it is now: the studio cannot list or open it.
-        tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
-             DeviceService::vanishedFolderText(project, folder) + " The log " + quotedName(configuration.logName) +
-                 " of this run is not listed and cannot be opened here; if the folder was moved, the log is in its "
-                 "\"log\" folder.");
+        looksOf(stopLooks, project)
+            .ask([folder] { return DeviceService::vanished(folder); },
+                 [this, project, folder, log = configuration.logName](bool gone) {
+                     if (gone) {
+                         tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
+                              DeviceService::vanishedFolderText(project, folder) + " The log " + quotedName(log) +
+                                  " of this run is not listed and cannot be opened here; if the folder was moved, "
+                                  "the log is in its \"log\" folder.");
+                     }
+                 });
     }
     // Handed over all the same: the recording is closed once the unit has stopped, with every record it sent.
     backgroundResourceService.loadLogWhenDeviceStopped(currentDevice, project, configuration.logName);

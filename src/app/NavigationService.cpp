@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/ControlBarController.h"
+#include "app/DocumentOpener.h"
 #include "app/loading/BackgroundResourceLoader.h"
 #include "app/tabs/ResourceLoadingTab.h"
 #include "app/tabs/TabController.h"
@@ -42,7 +43,22 @@ NavigationService::~NavigationService() {
 }
 
 void NavigationService::navigateToPath(std::vector<std::string> path) {
+    if (documents != nullptr) {
+        // A path the registry does not know has no file to read: it changes nothing, as below.
+        if (path.size() == 4 && path[0] == PROJECTS && tabCache.get(path) == nullptr &&
+            projectService.resourceExists(path)) {
+            documents->open(std::move(path));
+            return;
+        }
+        // Gone elsewhere: the document waited for does not open once its look answers.
+        documents->forget();
+    }
     navigate(path, [this, &path] { return createTab(path); });
+}
+
+void NavigationService::showPrepared(std::vector<std::string> path, PreparedResource prepared) {
+    tabCache.removeByPrefix(path);
+    navigate(path, [&] { return createResourceTab(path, std::move(prepared)); });
 }
 
 void NavigationService::navigateToPrepared(std::vector<std::string> path, PreparedResource prepared) {
@@ -60,8 +76,17 @@ void NavigationService::navigateToPrepared(std::vector<std::string> path, Prepar
 
 PreparedResource NavigationService::prepareResource(ProjectService& projectService,
                                                     const std::vector<std::string>& path) {
+    return prepared(projectService, projectService.openResourceFile(path));
+}
+
+PreparedResource NavigationService::prepareResource(ProjectService& projectService,
+                                                    const std::vector<std::string>& path, const ResourcePath& file) {
+    return prepared(projectService, {path, file, std::make_shared<const ReadableFile>(file.getUrl())});
+}
+
+PreparedResource NavigationService::prepared(ProjectService& projectService, OpenedResource opened) {
     PreparedResource prepared;
-    prepared.opened = projectService.openResourceFile(path);
+    prepared.opened = std::move(opened);
     if (!BackgroundResourceLoader::isLarge(prepared.opened)) {
         prepared.read = projectService.loadResource(prepared.opened);
         prepared.wasRead = true;
@@ -112,6 +137,20 @@ void NavigationService::dropWaiting() {
     } else {
         explorer.setSelectedItem(currentPath);
     }
+}
+
+std::weak_ptr<TabBase> NavigationService::waitingPage() const {
+    return waitingShown ? waiting : std::weak_ptr<TabBase>();
+}
+
+bool NavigationService::isWaitingPage(const std::weak_ptr<TabBase>& page) const {
+    const std::weak_ptr<TabBase> shown = waitingPage();
+    return !page.expired() && !shown.expired() && !page.owner_before(shown) && !shown.owner_before(page);
+}
+
+bool NavigationService::waitingInSight() const {
+    const std::shared_ptr<TabBase> page = waitingPage().lock();
+    return page != nullptr && tabController.getCurrentTab() == page;
 }
 
 void NavigationService::forgetWaiting() {

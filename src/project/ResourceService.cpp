@@ -230,12 +230,12 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
             ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
         }
         const ostrel::file_writing::Access access = accessFor(serializer);
-        return written(path, failure, repository.create(path, bytes, access));
+        return written(path, failure, ResourceRepository::create(path, bytes, access));
     });
 }
 
 bool ResourceService::duplicate(const std::string& sourcePath, const std::string& path, std::string* failure) {
-    return written(path, failure, repository.createCopy(sourcePath, path));
+    return written(path, failure, ResourceRepository::createCopy(sourcePath, path));
 }
 
 bool ResourceService::written(const std::string& path, std::string* failure, const WriteResult& result) {
