@@ -62,7 +62,8 @@ void ControlBarController::refresh() {
         barState.projectName = reported.configuration.projectName;
     }
     if (waiting && waiting->noted && waiting->serial == currentDevice) {
-        barState.waitNote = "The disk of " + waiting->folder + " does not answer: the unit starts once it answers.";
+        // What matters first, as the bar cuts a long text short.
+        barState.waitNote = "The unit starts once the disk of " + waiting->folder + " answers.";
     }
     tellWriteFault(barState.deviceName);
     if (ControlBar* bar = getControlBar()) {
@@ -98,29 +99,11 @@ void ControlBarController::clickPlayCallback() {
         start(currentDevice);
         return;
     }
-    const std::uint64_t round = ++pressRound;
-    const bool asked = lookAtFolder(project, folder, [this, serial = currentDevice, project, folder, round](bool gone) {
-        if (waiting && waiting->round == round) {
-            waiting.reset();
-            refresh();
-        }
-        if (round != pressRound) {
-            return; // stopped meanwhile
-        }
-        if (!gone) {
-            start(serial);
-            return;
-        }
-        const DeviceDTO unit = deviceService.getDevice(serial);
-        tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
-             DeviceService::vanishedFolderText(project, folder) + " The unit " + unitName(unit) +
-                 " was not started and no log was recorded. Put the folder back, or load another project on the "
-                 "unit's device tab.");
-        // The bar shows at once that nothing runs.
-        refresh();
-    });
-    if (!asked || !waiting || waiting->round != round) {
-        return; // answered at once, or a look still under way starts the run it was asked for
+    const std::uint64_t round = ++waitRound;
+    waiting = Waiting{currentDevice, project, folder, round, false};
+    lookAtWaitingFolder();
+    if (!waiting) {
+        return; // answered at once
     }
     // Nothing runs before the look has answered: the bar says so, not what the press would bring.
     refresh();
@@ -134,6 +117,40 @@ void ControlBarController::clickPlayCallback() {
     });
 }
 
+void ControlBarController::lookAtWaitingFolder() {
+    BesideWindow<bool>& looks = looksOf(runLooks, waiting->project);
+    if (looks.pending()) {
+        return; // its answer serves the run that waits then
+    }
+    const std::string project = waiting->project;
+    const std::string folder = waiting->folder;
+    // A folder whose presence cannot be told (a permission on the way) is not called gone.
+    looks.ask([folder] { return DeviceService::vanished(folder); },
+              [this, project, folder](bool gone) { takeFolderLook(project, folder, gone); });
+}
+
+void ControlBarController::takeFolderLook(const std::string& project, const std::string& folder, bool gone) {
+    if (!waiting) {
+        return; // stopped meanwhile
+    }
+    if (waiting->project != project || waiting->folder != folder) {
+        lookAtWaitingFolder(); // another project's run waits now
+        return;
+    }
+    const Waiting run = *waiting;
+    waiting.reset();
+    refresh();
+    if (!gone) {
+        start(run.serial);
+        return;
+    }
+    tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
+         DeviceService::vanishedFolderText(project, folder) + " The unit " +
+             unitName(deviceService.getDevice(run.serial)) +
+             " was not started and no log was recorded. Put the folder back, or load another project on the unit's "
+             "device tab.");
+}
+
 BesideWindow<bool>& ControlBarController::looksOf(Looks& looks, const std::string& project) {
     std::unique_ptr<BesideWindow<bool>>& of = looks[project];
     if (!of) {
@@ -141,17 +158,6 @@ BesideWindow<bool>& ControlBarController::looksOf(Looks& looks, const std::strin
                                                   deviceService.getProjectService().lookingThread(project));
     }
     return *of;
-}
-
-bool ControlBarController::lookAtFolder(const std::string& project, const std::string& folder,
-                                        std::function<void(bool)> take) {
-    BesideWindow<bool>& looks = looksOf(runLooks, project);
-    if (looks.pending()) {
-        return false;
-    }
-    waiting = Waiting{currentDevice, project, folder, pressRound, false};
-    // A folder whose presence cannot be told (a permission on the way) is not called gone.
-    return looks.ask([folder] { return DeviceService::vanished(folder); }, std::move(take));
 }
 
 void ControlBarController::start(const std::string& serial) {
@@ -184,7 +190,6 @@ void ControlBarController::clickStopCallback() {
         return;
     }
     // A run still waiting for its folder's look does not start.
-    ++pressRound;
     if (waiting) {
         waiting.reset();
         refresh();

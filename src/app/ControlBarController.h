@@ -92,9 +92,11 @@ private:
     void refresh();
     // Prepares the unit and queues its start, as the press of "play" asked (see clickPlayCallback).
     void start(const std::string& serial);
-    // Has the project's folder looked at beside the window; `take` runs on the window's thread with whether it has
-    // gone. False, asking nothing, while the last look at the project's folder has not answered.
-    bool lookAtFolder(const std::string& project, const std::string& folder, std::function<void(bool)> take);
+    // Has the folder of the run that waits looked at beside the window, unless a look at it is under way already:
+    // its answer serves the run that waits then.
+    void lookAtWaitingFolder();
+    // Starts the run that waits, or refuses it when its folder has gone; nothing once Stop was pressed meanwhile.
+    void takeFolderLook(const std::string& project, const std::string& folder, bool gone);
     BesideWindow<bool>& looksOf(std::map<std::string, std::unique_ptr<BesideWindow<bool>>>& looks,
                                 const std::string& project);
     // Tells the user of a write fault the first time the bar shows it.
@@ -116,9 +118,9 @@ private:
     using Looks = std::map<std::string, std::unique_ptr<BesideWindow<bool>>>;
     Looks runLooks;
     Looks stopLooks;
-    // The run waiting for its look, if any; a press of "stop" moves the round on, so that it does not start.
+    // The run waiting for its look, if any; a press of "stop" lets it go, so that it does not start.
     std::optional<Waiting> waiting;
-    std::uint64_t pressRound = 0;
+    std::uint64_t waitRound = 0;
     // Last: a pending refresh does nothing once the controller is gone.
     LifetimeGuard lifetime;
 };

@@ -144,8 +144,8 @@ std::weak_ptr<TabBase> NavigationService::waitingPage() const {
 }
 
 bool NavigationService::isWaitingPage(const std::weak_ptr<TabBase>& page) const {
-    const std::weak_ptr<TabBase> shown = waitingPage();
-    return !page.expired() && !shown.expired() && !page.owner_before(shown) && !shown.owner_before(page);
+    // Told by its owner, also once another tab has taken its place and it has gone.
+    return waitingShown && !page.owner_before(waiting) && !waiting.owner_before(page);
 }
 
 bool NavigationService::waitingInSight() const {

@@ -88,7 +88,7 @@ public:
     void dropWaiting();
     // The waiting page while it is followed (shown, and not let go nor replaced by its tab); none otherwise.
     std::weak_ptr<TabBase> waitingPage() const;
-    // Whether `page` is the waiting page, and whether the waiting page is the tab shown.
+    // Whether `page` is the waiting page followed (gone or not), and whether the waiting page is the tab shown.
     bool isWaitingPage(const std::weak_ptr<TabBase>& page) const;
     bool waitingInSight() const;
     // A new tab for the path; null when the path has none.

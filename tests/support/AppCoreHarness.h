@@ -95,9 +95,12 @@ public:
 struct AppCoreHarness : ProjectStack {
     using Segments = std::vector<std::string>;
 
-    AppCoreHarness() {
-        // The hand-driven timer would wait for no thread: the looks at the project's files answer as they are asked.
-        projectService.runLooksInline();
+    // With `looksInline`, the looks at the projects' files answer as they are asked: the hand-driven timer would wait
+    // for no thread. Without, they run on the projects' looking threads, and a test moves the timer until they answer.
+    explicit AppCoreHarness(bool looksInline = true) {
+        if (looksInline) {
+            projectService.runLooksInline();
+        }
         navigation.setBackgroundLoader(&loader);
         navigation.setDocumentOpener(&documents);
     }
