@@ -105,6 +105,9 @@ void ProjectOperations::noteLater(const std::string& project, std::uint64_t roun
             return;
         }
         const Note& note = line.current.note;
+        if (note.page.empty()) {
+            return; // nothing the user asked for waits
+        }
         const std::string text = "The disk of " + note.folder + DocumentOpener::kStalledNote + note.text;
         ostrel::log << ostrel::WARNING << text << std::endl;
         if (navigation.showWaiting(note.page, text)) {

@@ -32,7 +32,8 @@ class UIGraphicsAccesoryBuilder;
 class ProjectOperations {
 public:
     // Where an operation's note shows while its disk does not answer: the path of the page (a resource, a kind folder,
-    // a project) and its words, "The disk of <folder> does not answer: <text>".
+    // a project) and its words, "The disk of <folder> does not answer: <text>". None shows without a page (an
+    // operation the user did not ask for).
     struct Note {
         std::vector<std::string> page;
         std::string folder;

@@ -296,6 +296,36 @@ void ResourceLoadController::removeNow(const std::vector<std::string>& path) {
         });
 }
 
+void ResourceLoadController::registerRecording(std::vector<std::string> path) {
+    if (!isResourcePath(path)) {
+        return;
+    }
+    operations.run<bool>(
+        path[1],
+        [this, alive = lifetime.watch(), path]() -> std::optional<ProjectOperations::Step<bool>> {
+            if (alive.expired()) {
+                return std::nullopt;
+            }
+            const ResourcePath place = projectService.placeOf(path);
+            if (projectService.resourceExists(path) || place.getUrl().empty()) {
+                // A cached tab may show what the log held before this run.
+                navigation.getTabCache().removeByPrefix(path);
+                return std::nullopt;
+            }
+            return ProjectOperations::Step<bool>{[file = place.getUrl()] { return resource_file_jobs::present(file); },
+                                                 {}};
+        },
+        [this, alive = lifetime.watch(), path](bool present, Ending) {
+            if (alive.expired()) {
+                return;
+            }
+            if (present && projectService.registerMade(path, projectService.placeOf(path).root)) {
+                explorer.addResource(path);
+            }
+            navigation.getTabCache().removeByPrefix(path);
+        });
+}
+
 void ResourceLoadController::refuse(const std::string& title, const std::string& text) {
     tell(title, Refusal{text});
 }

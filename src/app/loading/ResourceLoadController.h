@@ -52,6 +52,11 @@ public:
     // let go is kept with its row and its tab, and the user is told why.
     void removeResource(std::vector<std::string> path);
 
+    // Registers a log a unit recorded into its project once a look beside the window finds its file there, shows its
+    // row, and lets go of a tab kept of what the log held before (see BackgroundResourceService). Nothing is shown
+    // while the disk does not answer: the user asked for nothing.
+    void registerRecording(std::vector<std::string> path);
+
     // What the background resource service and the explorer reach through this controller.
     ProjectService& getProjectService() { return projectService; }
     ExplorerPresenter& getExplorer() { return explorer; }
