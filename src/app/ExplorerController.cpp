@@ -259,11 +259,18 @@ void ExplorerController::renameDevice(const std::string& serial, const std::stri
         uiBuilder.showMessage(MessageKind::Error, "Cannot rename the unit", refusal);
         return;
     }
+    const std::string before = unit->name;
     unit->name = name;
     names[serial] = name;
-    saveSettingsOrTell(appConfigController, uiBuilder);
+    if (!saveSettingsOrTell(appConfigController, uiBuilder) && appConfigController.changedElsewhere()) {
+        // The studio now holds the settings another program wrote: the unit keeps the name they give it, if any, and
+        // the user, told, renames it again.
+        const auto& read = appConfigController.config->deviceNames;
+        const auto stored = read.find(serial);
+        unit->name = stored != read.end() && !stored->second.empty() ? stored->second : before;
+    }
     // The editor leaves the row's label as it was; relabelling it is ours.
-    explorer.renameDevice(serial, name);
+    explorer.renameDevice(serial, unit->name);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "model/resources/ResourceKinds.h"
 #include "project/ProjectService.h"
 #include "ui/ExplorerPresenter.h"
+#include "ui/tabs/ResourceTab.h"
 #include "ui/tabs/TabFactories.h"
 
 namespace {
@@ -59,6 +60,32 @@ void NavigationService::navigateToPath(std::vector<std::string> path) {
 void NavigationService::showPrepared(std::vector<std::string> path, PreparedResource prepared) {
     tabCache.removeByPrefix(path);
     navigate(path, [&] { return createResourceTab(path, std::move(prepared)); });
+}
+
+std::function<void()> NavigationService::replaceWhenDrawn(std::vector<std::string> path) {
+    std::shared_ptr<TabBase> made = tabCache.get(path);
+    if (!made) {
+        made = createTab(path);
+    }
+    auto* drawing = dynamic_cast<ResourceTab*>(made.get());
+    if (drawing == nullptr) {
+        navigateToPath(std::move(path));
+        return [] {};
+    }
+    tabCache.put(path, made);
+    // Shown in place of the tab shown now, unless it was let go or the user went elsewhere meanwhile: then it waits in
+    // the cache for their return.
+    std::function<void()> show = [this, alive = lifetime.watch(), path, made = std::weak_ptr<TabBase>(made),
+                                  shownBefore = std::weak_ptr<TabBase>(tabController.getCurrentTab())] {
+        const std::shared_ptr<TabBase> tab = made.lock();
+        if (alive.expired() || !tab || tabCache.get(path) != tab ||
+            tabController.getCurrentTab() != shownBefore.lock()) {
+            return;
+        }
+        navigateToPath(path);
+    };
+    drawing->whenDrawn(show);
+    return show;
 }
 
 void NavigationService::navigateToPrepared(std::vector<std::string> path, PreparedResource prepared) {

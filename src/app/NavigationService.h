@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tabs/ChangeTelling.h"
 #include "core/LifetimeGuard.h"
 #include "core/ResourceCache.h"
 #include "model/resources/ResourceDTO.h"
@@ -70,6 +71,11 @@ public:
     // the waiting page: the operation that prepared it shows what it made. The path's kept tab is let go first: it
     // showed the file as it was before.
     void showPrepared(std::vector<std::string> path, PreparedResource prepared);
+    // navigateToPath for a resource whose shown tab is let go for a new one (its file changed): the new tab is made
+    // and kept at once, and takes the shown tab's place once it shows its document (see ResourceTab::whenDrawn), so
+    // that the tab area never stands empty meanwhile. Where the user has gone elsewhere by then, nothing is shown.
+    // The function returned shows the new tab at once, drawn or not, on the same terms.
+    std::function<void()> replaceWhenDrawn(std::vector<std::string> path);
     // navigateToPath for a resource path ("projects", P, kind, NAME) whose file was prepared beside the window: a tab
     // kept for the path is shown as it is, otherwise the tab is made from what was prepared. It takes the place of the
     // path's waiting page; once a waiting page was shown and is out of sight, the user went elsewhere meanwhile, and
@@ -103,6 +109,8 @@ public:
     void setDocumentOpener(DocumentOpener* opener) { documents = opener; }
 
     ResourceCache<TabBase>& getTabCache() { return tabCache; }
+    // Which changes another program made to shown files are told; kept across the tabs made anew from them.
+    ChangeTelling& getChangeTelling() { return changeTelling; }
     // The path navigateToPath showed last; empty before the first.
     const std::vector<std::string>& getCurrentPath() const { return currentPath; }
 
@@ -147,6 +155,7 @@ private:
     std::weak_ptr<TabBase> waiting;
     std::weak_ptr<TabBase> beforeWaiting;
     std::vector<std::string> beforeWaitingPath;
+    ChangeTelling changeTelling;
     // Last: a load that completes once the service is gone does nothing.
     LifetimeGuard lifetime;
 };

@@ -9,10 +9,12 @@
 
 #include "core/Logger.h"
 #include "core/SystemErrorText.h"
+#include "core/files/ContentDigest.h"
 #include "core/files/DiskEntries.h"
 #include "core/files/FileReading.h"
 #include "core/files/FileWriting.h"
 #include "core/files/PathText.h"
+#include "core/files/ReadableFile.h"
 #include "core/files/StudioPlaces.h"
 #include "project/ResourceService.h"
 
@@ -46,6 +48,7 @@ std::unique_ptr<ApplicationConfig> copyOf(const ApplicationConfig& source) {
     copy->tokenId = source.tokenId;
     copy->darkMode = source.darkMode;
     copy->deviceNames = source.deviceNames;
+    copy->buildService = source.buildService;
     return copy;
 }
 
@@ -143,6 +146,8 @@ void ApplicationConfigController::readSettings() {
         ostrel::log << ostrel::ERROR << problem << std::endl;
         return;
     }
+    // Nothing there yet: the default file is not made over one another program makes meanwhile.
+    known = FileLooks::lookAt(configPath);
     if (!exists(configPath)) {
         ostrel::log << ostrel::DEBUG << "Studio config not found! Creating default." << std::endl;
         if (!write(ApplicationConfig()) && writeRefused) {
@@ -151,9 +156,21 @@ void ApplicationConfigController::readSettings() {
                       ". The studio starts from the default settings, and changed settings are not saved.";
             ostrel::log << ostrel::ERROR << problem << std::endl;
         }
+        // A file another program made meanwhile is read below, as any other.
+        metChange = false;
     }
     ostrel::log << ostrel::DEBUG << "Loading studio config." << std::endl;
-    std::unique_ptr<ResourceDTO> dto = resourceService.load(*parser, configPath);
+    // What is read is the file as it was opened: its status then, and the bytes it held, taken before they are read.
+    const ReadableFile file(configPath);
+    std::unique_ptr<ResourceDTO> dto;
+    if (file.isOpen()) {
+        known = FileLooks::ofDocument(configPath, *file.stamp(), file.stampTakenAt(),
+                                      [&file] { return ostrel::content_digest::ofOpenFile(file.descriptor()); });
+        dto = resourceService.loadOpened(*parser, file, configPath);
+    } else {
+        known = FileLooks::lookAt(configPath);
+        dto = resourceService.load(*parser, configPath);
+    }
     const auto* read = dto ? dynamic_cast<const ApplicationConfig*>(dto->resource.get()) : nullptr;
     if (read != nullptr) {
         config = copyOf(*read);
@@ -186,9 +203,14 @@ void ApplicationConfigController::readSettings() {
 
 bool ApplicationConfigController::save() {
     savingProblem.clear();
+    metChange = false;
     if (!config) {
         ostrel::log << ostrel::ERROR << "Error saving resource: the studio's settings were never loaded" << std::endl;
         savingProblem = "the settings were never read";
+        return false;
+    }
+    if (!stillAsKnown()) {
+        changedMeanwhile();
         return false;
     }
     if (backupPending && exists(configPath) && !keepUnreadableFile()) {
@@ -200,7 +222,31 @@ bool ApplicationConfigController::save() {
         return false;
     }
     backupPending = false;
-    return write(*copyOf(*config));
+    if (write(*copyOf(*config))) {
+        return true;
+    }
+    if (metChange) {
+        changedMeanwhile();
+    }
+    return false;
+}
+
+bool ApplicationConfigController::stillAsKnown() const {
+    if (known.path.empty()) {
+        return true;
+    }
+    // Nothing there now (removed, or a link that leads nowhere): the save writes over no one's settings, and the
+    // links at the name decide whether it can be made.
+    const FileLooks::Look now = FileLooks::lookAt(configPath);
+    return (now.known && !now.stamp) || known.stillHeld(now);
+}
+
+void ApplicationConfigController::changedMeanwhile() {
+    ostrel::log << ostrel::WARNING << "The studio's settings are not saved: another program changed " << configPath
+                << " after the studio read it. It is read again." << std::endl;
+    readSettings();
+    metChange = true;
+    savingProblem = "another program changed the file after the studio read it";
 }
 
 std::string ApplicationConfigController::linkFault(const std::string& path) const {
@@ -224,17 +270,31 @@ bool ApplicationConfigController::write(const ApplicationConfig& content) {
     try {
         const std::vector<char> bytes = serializer->serialize(content);
         std::string written = configPath;
+        FileLooks::Look writtenAs;
+        // Looked at again once the new content is on disk, just before it takes the file's name.
+        const ostrel::file_writing::Guard guard{[this]() -> std::string {
+                                                    if (stillAsKnown()) {
+                                                        return {};
+                                                    }
+                                                    metChange = true;
+                                                    return "another program changed " + configPath;
+                                                },
+                                                &writtenAs};
         const WriteResult result = throughLinks(configPath, [&](const std::string& target) {
             written = target;
             WriteResult answer =
-                ostrel::file_writing::writeFile(target, bytes, ostrel::file_writing::Access::OwnerOnly);
+                ostrel::file_writing::writeFile(target, bytes, ostrel::file_writing::Access::OwnerOnly, guard);
             if (answer.ok()) {
                 keepToOwner(target);
             }
             return answer;
         });
         if (result.ok()) {
+            known = std::move(writtenAs);
             return true;
+        }
+        if (metChange) {
+            return false; // the caller reads the file anew and says why
         }
         if (result.refused()) {
             // A link that leads nowhere or round in a loop, or something swapped in at the name meanwhile.

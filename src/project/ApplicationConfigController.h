@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/files/FileLooks.h"
 #include "model/files/ApplicationConfigParser.h"
 #include "model/files/ApplicationConfigSerializer.h"
 #include "model/resources/ApplicationConfig.h"
@@ -19,6 +20,13 @@ class WriteResult;
 // The folder is the user's own, and dotfile managers make its files links: a symbolic link at either name is
 // followed, and the file it leads to is replaced atomically beside itself, so that the link stays. A link that leads
 // nowhere or round in a loop is neither followed nor replaced, and the user is told where it leads.
+//
+// Another program may write the file while the studio runs (a dotfile manager, a second studio, the user's editor). A
+// save never writes over a change it did not read: the file is looked at before the write and again just before the
+// new file takes its name, its bytes compared where its status cannot tell (a write of the same length within the
+// disk's clock tick). Where it changed, nothing is written and the file is read anew: the studio then holds the
+// settings the file has, so that no later save undoes that change either, and the change that was not saved is made
+// again by the user.
 class ApplicationConfigController {
 public:
     // The file "app_cfg.yml" in the per-user configuration folder "OstrelStudio"; a file left beside the executable
@@ -42,8 +50,13 @@ public:
     // it was kept and what the studio goes on with); empty when the settings were read.
     const std::string& loadProblem() const { return problem; }
     // Rewrites the whole file from the current configuration, owner-only. False when it was not written: the write
-    // failed, nothing was loaded yet, or an unreadable file could not be backed up first (it is then left alone).
+    // failed, nothing was loaded yet, an unreadable file could not be backed up first (it is then left alone), or
+    // another program changed the file since the studio last read or wrote it (it is then read anew: see
+    // changedElsewhere).
     bool save();
+    // Whether the last save() wrote nothing because another program had changed the file: `config` is then what the
+    // file holds now, and loadProblem() says what could not be read of it.
+    bool changedElsewhere() const { return metChange; }
     // Why the last save() wrote nothing, in the system's words where it gave them, naming the file a link at the
     // settings' name leads to and the folder that refused; empty after a save that wrote.
     const std::string& saveProblem() const { return savingProblem; }
@@ -66,6 +79,11 @@ private:
     // when they can, or when no link is there.
     std::string linkFault(const std::string& path) const;
     bool write(const ApplicationConfig& content);
+    // Whether the file still holds what the studio last read or wrote (`known`), or nothing is there to write over;
+    // may read its bytes.
+    bool stillAsKnown() const;
+    // Reads the file anew after another program's change met a save, and says why nothing was saved.
+    void changedMeanwhile();
     // Logs and keeps for the user why the system did not let `written`, the settings' file or where their link
     // leads, be written.
     void tellFailure(const std::string& written, const WriteResult& result);
@@ -86,4 +104,9 @@ private:
     bool writeRefused = false;
     // Why the last attempt to keep an unreadable file as the backup made none.
     std::string backupProblem;
+    // The file as the studio last read or wrote it (its status, and its bytes for where the status cannot tell); no
+    // path before the first look.
+    FileLooks::Look known;
+    // The last save met another program's change.
+    bool metChange = false;
 };

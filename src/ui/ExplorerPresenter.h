@@ -22,6 +22,8 @@ public:
     ~ExplorerPresenter() override = default;
 
     virtual bool addNode(const std::vector<std::string>& path, std::string id, std::string name) = 0;
+    // A kind folder's rows stay in name order, as they are read at start-up: a resource's row is added, or renamed,
+    // at its name's place.
     virtual void addResource(const std::vector<std::string>& path) = 0;
     virtual void removeNode(const std::vector<std::string>& path) = 0;
     virtual void renameNode(const std::vector<std::string>& path, std::string name) = 0;

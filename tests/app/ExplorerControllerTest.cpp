@@ -15,6 +15,7 @@
 #include "device/HILDeviceStateDTO.h"
 #include "device/UnitStack.h"
 #include "device/controller/HILDeviceController.h"
+#include "support/FileClock.h"
 #include "support/TempDir.h"
 #include "ui/MessageKind.h"
 
@@ -166,6 +167,42 @@ TEST_F(ExplorerControllerTest, EntriesThatChangeTheSettingsSayWhenTheyCannotBeWr
         EXPECT_FALSE(fs::exists(elsewhere));
         EXPECT_EQ(fs::read_symlink(settings), elsewhere);
     }
+}
+
+// Another program wrote the settings file since the studio read it (a second studio, a dotfile manager): a unit renamed
+// now writes nothing over it; the user is told, and the unit and its row keep the name the file gives it. Renamed
+// again, on the settings as the file has them, the name is saved with the other program's settings.
+TEST_F(ExplorerControllerTest, AUnitRenameWritesNothingOverSettingsAnotherProgramChanged) {
+    registerUnit("SIM00001", "bench");
+    ASSERT_TRUE(appConfig.save());
+    const fs::path settings = dir / "settings" / "app_cfg.yml";
+    const std::string theirs = "projects: []\ntokenId: their-token\ndeviceNames:\n  SIM00001: shelf\n";
+    ASSERT_TRUE(ostrel_test::awaitFileClockPast(settings));
+    ostrel_test::writeFile(settings, theirs);
+
+    const auto rename = [&](const std::string& name) {
+        explorer.rightClick({"root", "devices", "SIM00001"});
+        ASSERT_TRUE(accessories.choose("Rename"));
+        ASSERT_TRUE(explorer.confirmEntry({"devices", "SIM00001"}, name));
+    };
+    ASSERT_NO_FATAL_FAILURE(rename("Bench"));
+    EXPECT_EQ(settingsText(), theirs);
+    EXPECT_EQ(units.devices.at("SIM00001")->name, "shelf");
+    ASSERT_FALSE(explorer.callsOf("renameDevice").empty());
+    EXPECT_EQ(explorer.callsOf("renameDevice").back().text, "shelf");
+    ASSERT_EQ(accessories.messages.size(), 1u);
+    EXPECT_EQ(accessories.messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(accessories.messages[0].title, "Settings not saved");
+    EXPECT_EQ(accessories.messages[0].text,
+              "The settings were not written to " + settings.string() +
+                  ": another program changed the file after the studio read it. Nothing was written, so its change "
+                  "is kept, and the studio now holds the settings as the file has them: make the change again.");
+
+    ASSERT_NO_FATAL_FAILURE(rename("Bench"));
+    EXPECT_EQ(units.devices.at("SIM00001")->name, "Bench");
+    EXPECT_THAT(settingsText(), testing::HasSubstr("Bench"));
+    EXPECT_THAT(settingsText(), testing::HasSubstr("their-token"));
+    EXPECT_EQ(accessories.messages.size(), 1u);
 }
 
 TEST_F(ExplorerControllerTest, TypedResourceAndProjectNamesThatCannotBeNamesAreRefused) {

@@ -14,7 +14,10 @@
 #include "project/ApplicationConfigController.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
+#include "support/FileClock.h"
+#include "support/HeldOpens.h"
 #include "support/LogCapture.h"
+#include "support/LoopDisk.h"
 #include "support/RefusingFolder.h"
 #include "support/TempDir.h"
 
@@ -31,7 +34,8 @@ const char* const SAVED_CONFIG = "projects:\n"
                                  "tokenId: secret-token-123\n"
                                  "darkMode: true\n"
                                  "deviceNames:\n"
-                                 "  SIM00001: bench\n";
+                                 "  SIM00001: bench\n"
+                                 "buildService: https://builds.example:8443\n";
 
 unsigned modeOf(const fs::path& file) {
     struct stat status {};
@@ -192,6 +196,7 @@ TEST_F(ApplicationConfigControllerTest, SavingRewritesEveryFieldOwnerOnly) {
     EXPECT_EQ(again->config->projects, (std::vector<std::string>{"/home/u/demo", "/work/other"}));
     EXPECT_TRUE(again->config->darkMode);
     EXPECT_EQ(again->config->deviceNames.at("SIM00001"), "bench");
+    EXPECT_EQ(again->config->buildService, "https://builds.example:8443");
 
     // A save before anything was loaded would write over the file with nothing: refused.
     auto unloaded = controller();
@@ -416,4 +421,126 @@ TEST_F(ApplicationConfigControllerTest, ASaveRefusedByTheFolderTheLinkLeadsIntoN
         << log.text();
     EXPECT_TRUE(made->hasFile());
     EXPECT_EQ(readFile(target), SAVED_CONFIG);
+}
+
+namespace {
+
+// What another program writes over the settings: its own token and unit name, a project the studio never opened.
+const char* const THEIR_CONFIG = "projects:\n"
+                                 "  - /home/u/theirs\n"
+                                 "tokenId: their-token-789\n"
+                                 "darkMode: false\n"
+                                 "deviceNames:\n"
+                                 "  SIM00001: shelf\n";
+
+} // namespace
+
+// Another program writes the settings file (a second studio, a dotfile manager, the user's editor) after the studio
+// read it, after the studio wrote it, or while the studio writes it: the studio's save writes nothing over that
+// change, reads the file anew and says so; the change made again on what the file holds is then saved, the other
+// program's settings with it.
+TEST_F(ApplicationConfigControllerTest, ASaveWritesNothingOverAChangeItDidNotRead) {
+    struct Case {
+        const char* when;
+        bool savedFirst;
+        bool whileWriting;
+    };
+    for (const Case& c : {Case{"after the read", false, false}, Case{"after the studio's own save", true, false},
+                          Case{"while the save writes", false, true}}) {
+        SCOPED_TRACE(c.when);
+        fs::remove_all(configFile.parent_path());
+        writeFile(configFile, SAVED_CONFIG);
+        auto made = controller();
+        made->load();
+        if (c.savedFirst) {
+            made->config->darkMode = false;
+            ASSERT_TRUE(made->save());
+        }
+        std::optional<ostrel_test::HeldOpens> held;
+        if (c.whileWriting) {
+            // Written as the save's new file is made, before it takes the file's name.
+            held.emplace(
+                configFile.parent_path(),
+                [](const std::string& name) { return name.rfind(".app_cfg.yml.tmp-", 0) == 0; },
+                [&] { writeFile(configFile, THEIR_CONFIG); });
+            if (!held->whyNot().empty()) {
+                GTEST_SKIP() << held->whyNot();
+            }
+        } else {
+            ASSERT_TRUE(ostrel_test::awaitFileClockPast(configFile));
+            writeFile(configFile, THEIR_CONFIG);
+        }
+
+        LogCapture log;
+        made->config->tokenId = "our-token-456";
+        EXPECT_FALSE(made->save());
+        EXPECT_TRUE(made->changedElsewhere());
+        EXPECT_EQ(made->saveProblem(), "another program changed the file after the studio read it");
+        EXPECT_EQ(readFile(configFile), THEIR_CONFIG);
+        // The studio holds the file's settings now.
+        EXPECT_EQ(made->config->tokenId, "their-token-789");
+        EXPECT_EQ(made->config->projects, std::vector<std::string>{"/home/u/theirs"});
+        EXPECT_EQ(made->config->deviceNames.at("SIM00001"), "shelf");
+        EXPECT_TRUE(made->loadProblem().empty()) << made->loadProblem();
+        EXPECT_EQ(log.text().find("our-token-456"), std::string::npos) << log.text();
+        EXPECT_EQ(log.text().find("their-token-789"), std::string::npos) << log.text();
+        held.reset();
+
+        // Made again on the file as it is: written, owner-only, with the other program's settings.
+        made->config->tokenId = "our-token-456";
+        EXPECT_TRUE(made->save());
+        EXPECT_FALSE(made->changedElsewhere());
+        EXPECT_EQ(modeOf(configFile), 0600u);
+        auto again = controller();
+        again->load();
+        EXPECT_EQ(again->config->tokenId, "our-token-456");
+        EXPECT_EQ(again->config->deviceNames.at("SIM00001"), "shelf");
+    }
+}
+
+// A disk whose file times count whole seconds (ext4 made with small inodes, FAT, some network servers): another
+// program's write of the same length within the second of the studio's read, or of its save, leaves the file's status
+// as it was, and the save still writes nothing over it.
+TEST_F(ApplicationConfigControllerTest, AChangeWithinTheDisksClockTickIsNotWrittenOver) {
+    ostrel_test::LoopDisk disk{64 << 20, {"-I", "128"}};
+    if (!disk.whyNot().empty()) {
+        GTEST_SKIP() << disk.whyNot();
+    }
+    const fs::path file = disk.folder() / "user" / "app_cfg.yml";
+    const auto statusOf = [&file] {
+        struct stat status {};
+        EXPECT_EQ(::stat(file.c_str(), &status), 0);
+        return status;
+    };
+    for (const bool savedFirst : {false, true}) {
+        SCOPED_TRACE(savedFirst ? "after the studio's own save" : "after the read");
+        bool met = false;
+        for (int attempt = 0; attempt < 20 && !met; ++attempt) {
+            writeFile(file, SAVED_CONFIG);
+            ApplicationConfigController made(resourceService, file.string(), "");
+            made.load();
+            if (savedFirst) {
+                ASSERT_TRUE(made.save());
+            }
+            // Their settings as long as the file: one letter of the token changed in place.
+            std::string theirs = readFile(file);
+            ASSERT_NE(theirs.find("secret-token-123"), std::string::npos);
+            theirs.replace(theirs.find("secret-token-123"), 16, "secret-token-124");
+            const struct stat before = statusOf();
+            ASSERT_EQ(before.st_mtim.tv_nsec, 0) << "the disk keeps finer times than seconds";
+            writeFile(file, theirs);
+            const struct stat after = statusOf();
+            if (before.st_ino != after.st_ino || before.st_size != after.st_size ||
+                before.st_mtim.tv_sec != after.st_mtim.tv_sec || before.st_ctim.tv_sec != after.st_ctim.tv_sec) {
+                continue; // the disk's second ran out meanwhile: its status tells the change
+            }
+            met = true;
+            made.config->darkMode = false;
+            EXPECT_FALSE(made.save());
+            EXPECT_TRUE(made.changedElsewhere());
+            EXPECT_EQ(readFile(file), theirs);
+            EXPECT_EQ(made.config->tokenId, "secret-token-124");
+        }
+        EXPECT_TRUE(met) << "no write landed within the second";
+    }
 }

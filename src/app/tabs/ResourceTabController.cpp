@@ -203,10 +203,13 @@ void ResourceTabController::showAnew(const FileLooks::Look& now, bool told) {
     replacing = true;
     const bool removed = now.known && !now.stamp;
     if (!told) {
+        // A stream of changes (another program writing the file again and again) is told once; a save refused meets
+        // the user's own edit, and is always told.
+        const bool quiet = navigation.getChangeTelling().changeSeen(now.path, *assetManager);
         if (removed) {
             uiBuilder.showMessage(MessageKind::Warning, kRemovedTitle,
                                   now.path + " was removed by another program. " + CLOSED);
-        } else {
+        } else if (quiet) {
             uiBuilder.showMessage(MessageKind::Information, kChangedTitle,
                                   now.path + " was changed by another program. Its tab now shows the file as it "
                                              "is; what was done in the tab before can no longer be undone.");
@@ -220,7 +223,10 @@ void ResourceTabController::showAnew(const FileLooks::Look& now, bool told) {
             return; // read afresh the next time it is opened
         }
         if (!removed && projectService.resourceExists(followedPath)) {
-            navigation.navigateToPath(followedPath);
+            // This tab stays until the new one shows the file: the board is never left blank meanwhile. A new tab not
+            // drawn within the patience (its project's disk does not answer) shows all the same, with its note.
+            assetManager->executeAfter(static_cast<int>(BesideWindow<FileSeen>::kPatience.count()), lifetime.watch(),
+                                       navigation.replaceWhenDrawn(followedPath));
         } else {
             navigation.navigateToPath({followedPath.begin(), followedPath.end() - 1});
         }

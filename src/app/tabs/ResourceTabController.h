@@ -23,7 +23,8 @@ class UIGraphicsAccesoryBuilder;
 // Other programs change the project's files while the studio runs (version control, an editor, a sync tool). A tab
 // whose file is followed (see followFile) shows the file as it is: before it is used its file is looked at (its status
 // only), and each time it is shown and every second while it is shown, beside the window (see BesideWindow); once the
-// file no longer holds what the tab read, the tab is shown anew from it and the user is told. Its saves never write
+// file no longer holds what the tab read, the tab is shown anew from it and the user is told (once while another
+// program goes on writing it). Its saves never write
 // over such a change: a save of what the tab read is refused, told, and the tab shown anew, so that the edit can be
 // made again on the file as it is.
 class ResourceTabController : public ResourceTabControllerBase {
@@ -80,8 +81,9 @@ private:
     void askLook();
     // Tells the user why a save was refused, and that the tab took the edit back.
     void refuseSave(const std::string& refusal);
-    // Replaces the tab by one showing the file as it is now, on the event loop's next turn: the tab may be inside
-    // one of its own handlers.
+    // Replaces the tab by one showing the file as it is now, on the event loop's next turn (the tab may be inside one
+    // of its own handlers), once the new one is drawn. `told`: the caller has told why; otherwise the change is told
+    // unless another to the file was seen within the quiet while (see ChangeTelling).
     void showAnew(const FileLooks::Look& now, bool told);
 
     ResourceTab* tab = nullptr;

@@ -117,6 +117,8 @@ void QtExplorerPresenter::addResource(const std::vector<std::string>& path) {
     const std::string& name = path[3];
     auto leaf = description(name, std::make_unique<ItemTreeNodeGraphics>(manager, name, createLeafIconSet(path[2]), 2));
     tree->addChild(folder, *leaf);
+    // In name order, as the rows read at start-up, whatever order the files come in.
+    tree->sortChildren(folder);
 }
 
 void QtExplorerPresenter::remove(TreeNode* node) {
@@ -139,24 +141,13 @@ void QtExplorerPresenter::renameNode(const std::vector<std::string>& path, std::
     if (node->graphics) {
         node->graphics->setName(std::move(name));
     }
+    if (path.size() == 4 && path[0] == PROJECTS) {
+        tree->sortChildren(node->parent); // a resource's row goes to its new name's place
+    }
 }
 
 void QtExplorerPresenter::reorderNodes(const std::vector<std::string>& path) {
-    TreeNode* node = tree->findNodeById(path);
-    if (node == nullptr || node->children.empty()) {
-        return;
-    }
-    std::sort(node->children.begin(), node->children.end(),
-              [](const std::unique_ptr<TreeNode>& a, const std::unique_ptr<TreeNode>& b) { return a->id < b->id; });
-    if (!node->childrenLayout) {
-        return;
-    }
-    for (const auto& child : node->children) {
-        node->childrenLayout->removeWidget(child->widget);
-    }
-    for (const auto& child : node->children) {
-        node->childrenLayout->addWidget(child->widget);
-    }
+    tree->sortChildren(tree->findNodeById(path));
 }
 
 void QtExplorerPresenter::addProjectResources(const ProjectDTO& project, TreeNodeDTO& parent, const std::string& kind,

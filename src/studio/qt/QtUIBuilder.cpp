@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -174,7 +175,14 @@ void QtUIBuilder::showMessage(MessageKind kind, const std::string& title, const 
 }
 
 bool QtUIBuilder::inputHeldByWindow() const {
-    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+    if (QApplication::activePopupWidget() != nullptr) {
+        return true;
+    }
+    // A box that only tells acts on nothing: a window under it may still act on the tab.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return window->isVisible() && window->isModal() && !onlyTells(window);
+    });
 }
 
 void QtUIBuilder::askToConfirm(MessageKind kind, const std::string& title, const std::string& text,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ui/tabs/ResourceTabControllerBase.h"
 #include "ui/tabs/TabBase.h"
 
@@ -19,6 +21,9 @@ public:
             fileFollower->tabShown(false);
         }
     }
+    // Calls `drawn` once the tab shows its document, within this call where it does already: most tabs do from the
+    // start, a circuit's once its board is drawn from the project's spec. A tab let go first never calls it.
+    virtual void whenDrawn(std::function<void()> drawn) { drawn(); }
 
 protected:
     // The tab's controller, which follows its file; set by a tab that owns one. Null: nothing is followed.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/ControllerFixture.h"
+#include "app/tabs/ChangeTelling.h"
 #include "model/resources/Circuit.h"
 #include "support/FileClock.h"
 
@@ -174,6 +175,37 @@ TEST_F(FollowedTabTest, AShownTabShowsTheFileAnotherProgramWroteWithinASecondAnd
     assets.advance(3 * ResourceTabController::kFollowMilliseconds);
     EXPECT_EQ(factories.resourceTabs.size(), 2u);
     EXPECT_EQ(ostrel_test::readFile(file), theirs);
+}
+
+// Another program writes the file again and again (a sync tool catching up): each tab made anew from it, followed as
+// the studio follows it, finds the next change. The user is told once while the changes go on, and again for a change
+// after a quiet while.
+TEST_F(FollowedTabTest, AStreamOfChangesIsToldOnceAndAChangeAfterAQuietWhileAgain) {
+    std::vector<std::unique_ptr<ResourceTabController>> successors;
+    const auto writeAndLook = [&](int change) {
+        ASSERT_TRUE(ostrel_test::awaitFileClockPast(file));
+        circuits.writeCircuit(file, {circuits.item("Resistor", "R1", 10, 0),
+                                     circuits.item("Capacitor", "C" + std::to_string(change), 30, 0)});
+        const std::size_t tabs = factories.resourceTabs.size();
+        assets.advance(ResourceTabController::kFollowMilliseconds);
+        ASSERT_EQ(factories.resourceTabs.size(), tabs + 1) << "change " << change << " was not shown";
+        EXPECT_EQ(shownItems(), (std::set<std::string>{"C" + std::to_string(change), "R1"}));
+        const ResourceDTO& read = *factories.resourceTabs.back()->resource;
+        successors.push_back(std::make_unique<ResourceTabController>(projectService, navigation, accessories));
+        successors.back()->followFile(read.segments, read.readFrom, assets);
+        successors.back()->tabShown(true);
+        assets.advance(0);
+    };
+    for (int change = 1; change <= 6; ++change) {
+        ASSERT_NO_FATAL_FAILURE(writeAndLook(change));
+    }
+    ASSERT_EQ(accessories.messages.size(), 1u);
+    EXPECT_EQ(accessories.messages[0].title, ResourceTabController::kChangedTitle);
+
+    assets.advance(ChangeTelling::kQuietMilliseconds);
+    ASSERT_NO_FATAL_FAILURE(writeAndLook(7));
+    ASSERT_EQ(accessories.messages.size(), 2u);
+    EXPECT_EQ(accessories.messages[1].title, ResourceTabController::kChangedTitle);
 }
 
 // An edit made on what the tab read before another program wrote the file, saved before the tab looked again: refused,

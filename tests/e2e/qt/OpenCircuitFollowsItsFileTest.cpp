@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGraphicsView>
+#include <QImage>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -22,6 +27,7 @@
 #include "StudioDriving.h"
 #include "StudioRun.h"
 #include "app/NavigationService.h"
+#include "app/tabs/ChangeTelling.h"
 #include "editor/DesignGraphics.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
@@ -239,6 +245,140 @@ TEST_F(OpenCircuitFollowsItsFileTest, AWriteRacingTheTabsSaveIsNeitherReplacedNo
                                 "its change is kept. The tab now shows the file as it is: make the edit again there.");
     EXPECT_EQ(changed.title, "Changed by another program");
     EXPECT_EQ(ostrel_test::readFile(file), afterRename);
+}
+
+// Whether the board in sight shows the circuit drawn and fitted: what a picture of it shows of the parts spans at
+// least half its width or height (an empty board shows nothing; one not yet fitted, a corner of the circuit). The
+// picture is of the board the window shows, whichever tab it belongs to.
+bool boardDrawn() {
+    auto* board = shown<DesignBoardCanvas>();
+    if (board == nullptr) {
+        return false;
+    }
+    const QImage picture = board->getView()->viewport()->grab().toImage();
+    if (picture.width() < 2 || picture.height() < 2) {
+        return false;
+    }
+    const QRgb ground = picture.pixel(1, 1);
+    QRect parts;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixel(x, y) != ground) {
+                parts |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return 2 * parts.width() >= picture.width() || 2 * parts.height() >= picture.height();
+}
+
+// Another program writes the shown circuit's file again and again, a few times a second, for seconds (a sync tool
+// catching up, a script generating it). The user is told once while the changes go on; the board stays drawn all
+// along, behind the open box too, and ends showing the file's last content; a change after a quiet while is told
+// again.
+TEST_F(OpenCircuitFollowsItsFileTest, AStreamOfChangesIsToldOnceWhileTheBoardStaysDrawn) {
+    const fs::path alpha = place / "alpha";
+    const fs::path file = alpha / "circuit" / "main.yml";
+    ostrel_test::writeFile(file, kOurs);
+    ostrel_test::writeFile(ostrel_test::studioSettingsFile(configHome.path()), ostrel_test::studioSettings({alpha}));
+    const std::vector<std::string> path{"projects", "alpha", "circuit", "main"};
+    constexpr int kWrites = 16;
+    // As an editor writes: the whole new file under another name, then renamed over the old one.
+    auto writeAs = [&](const std::string& bytes) {
+        const fs::path fresh = file.parent_path() / ".main.writing";
+        ostrel_test::writeFile(fresh, bytes);
+        fs::rename(fresh, file);
+    };
+    auto nth = [](int i) { return kOurs + part("Capacitor", "C" + std::to_string(100 + i), 40, 10 * i); };
+
+    std::vector<Told> told;
+    std::size_t toldWhileWriting = 0;
+    int blankLooks = 0;
+    int looks = 0;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        QtCircuitTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), "alpha", "main", tab));
+        keepPicture(window, "stream-before");
+        ASSERT_TRUE(boardDrawn());
+
+        std::atomic<bool> writing{true};
+        std::thread otherProgram([&] {
+            for (int i = 0; i < kWrites; ++i) {
+                writeAs(nth(i));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            writing = false;
+        });
+        struct Joined {
+            std::thread& thread;
+            ~Joined() {
+                if (thread.joinable()) {
+                    thread.join();
+                }
+            }
+        } joined{otherProgram};
+        // The boxes that come are noted and left open, as by a user who looks away; meanwhile what the tab shows is
+        // looked at.
+        std::vector<QPointer<QMessageBox>> boxes;
+        auto watch = [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (box != nullptr && box->isVisible() && std::find(boxes.begin(), boxes.end(), box) == boxes.end()) {
+                    boxes.emplace_back(box);
+                    told.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+                    keepPicture(window, "stream-told-" + std::to_string(told.size()));
+                }
+            }
+            ++looks;
+            if (!boardDrawn()) {
+                ++blankLooks;
+                keepPicture(window, "stream-blank-" + std::to_string(blankLooks));
+            }
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                watch();
+                return !writing;
+            },
+            kWrites * 300 + kTimeoutMs));
+        otherProgram.join();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                watch();
+                return tabShowing(builder, path, "C" + std::to_string(100 + kWrites - 1)) != nullptr;
+            },
+            kTimeoutMs))
+            << "the tab does not show the file's last content";
+        keepPicture(window, "stream-after");
+        toldWhileWriting = told.size();
+        // Shown while the box that told the change was still open; the user closes it now.
+        for (QPointer<QMessageBox>& box : boxes) {
+            ASSERT_FALSE(box.isNull());
+            click(box->button(QMessageBox::Ok));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box.isNull() || !box->isVisible(); }, kTimeoutMs));
+        }
+
+        // Quiet for a while (the last change was seen before the tab showed the last content), then written once more:
+        // told again.
+        QTest::qWait(ChangeTelling::kQuietMilliseconds);
+        ASSERT_TRUE(ostrel_test::awaitFileClockPast(file));
+        writeAs(kLater);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                watch();
+                return told.size() > toldWhileWriting && tabShowing(builder, path, "L3") != nullptr;
+            },
+            kTimeoutMs))
+            << "the change after the quiet while was not told";
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(toldWhileWriting, 1u);
+    ASSERT_EQ(told.size(), 2u);
+    for (const Told& each : told) {
+        EXPECT_EQ(each.title, "Changed by another program");
+    }
+    EXPECT_EQ(blankLooks, 0) << "of " << looks;
 }
 
 } // namespace open_circuit_follows_its_file

@@ -125,13 +125,17 @@ TEST_F(QtExplorerPresenterTest, AProjectShowsItsFoldersAndResourcesInByteOrderFo
     EXPECT_EQ(row(at({"projects", "P", "circuit", "a"}))->normal.foldedIcon, "folded_empty");
     EXPECT_EQ(row(at({"projects", "P", "circuit", "a"}))->selected.typeIcon, "circuit_selected");
 
-    // A new resource goes last, once; a project or folder that is not shown takes nothing.
+    // A new resource goes to its name's place, once, whatever order the names come in; a project or folder that is
+    // not shown takes nothing.
     explorer.addResource({"projects", "P", "circuit", "0"});
     explorer.addResource({"projects", "P", "circuit", "0"});
+    explorer.addResource({"projects", "P", "circuit", "c"});
+    explorer.addResource({"projects", "P", "circuit", "ab"});
     explorer.addResource({"projects", "Q", "circuit", "x"});
     explorer.addResource({"projects", "P", "nothing", "x"});
-    EXPECT_EQ(ids(at({"projects", "P", "circuit"})), (std::vector<std::string>{"B", "a", "b", "0"}));
-    EXPECT_EQ(shownIds(at({"projects", "P", "circuit"})), (std::vector<std::string>{"B", "a", "b", "0"}));
+    const std::vector<std::string> sorted{"0", "B", "a", "ab", "b", "c"};
+    EXPECT_EQ(ids(at({"projects", "P", "circuit"})), sorted);
+    EXPECT_EQ(shownIds(at({"projects", "P", "circuit"})), sorted);
 }
 
 TEST_F(QtExplorerPresenterTest, UnitsAreKeyedBySerialAndShownByName) {
@@ -238,10 +242,11 @@ TEST_F(QtExplorerPresenterTest, SelectingARowOpensWhatIsAboveItAndRemovalClearsT
     EXPECT_FALSE(row(at({"devices", "S1"}))->isSelected);
 }
 
-TEST_F(QtExplorerPresenterTest, RenamingKeepsTheRowsPlaceAndReorderingSortsByBytes) {
+TEST_F(QtExplorerPresenterTest, ARenamedResourceGoesToItsNamesPlaceAndReorderingSortsByBytes) {
     explorer.addProject(project("P", {{"circuit", {"a", "b"}}}));
     explorer.renameNode({"projects", "P", "circuit", "a"}, "c");
-    EXPECT_EQ(ids(at({"projects", "P", "circuit"})), (std::vector<std::string>{"c", "b"}));
+    EXPECT_EQ(ids(at({"projects", "P", "circuit"})), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(shownIds(at({"projects", "P", "circuit"})), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(text({"projects", "P", "circuit", "c"}), "c");
     EXPECT_EQ(at({"projects", "P", "circuit", "a"}), nullptr);
 

@@ -70,6 +70,31 @@ public:
     std::vector<Shown> shown;
 };
 
+// Notes each line the log tab's page paints, with the value its bar has then: what the user reads beside the bar.
+class LineWatch : public QObject {
+public:
+    LineWatch() { QApplication::instance()->installEventFilter(this); }
+    ~LineWatch() override { QApplication::instance()->removeEventFilter(this); }
+    LineWatch(const LineWatch&) = delete;
+    LineWatch& operator=(const LineWatch&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* page = dynamic_cast<LogLoadingPage*>(watched->parent());
+            if (page != nullptr && watched == page->stepLabel.data()) {
+                shown.push_back({page->stepLabel->text().toStdString(), page->bar->value()});
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    struct Shown {
+        std::string line;
+        int bar;
+    };
+    std::vector<Shown> shown;
+};
+
 // The application core with the real tab area, loading page and log tab, over a project holding one large log.
 struct LogOpen : ostrel_test::LogTabStack<> {
     LogOpen() {
@@ -136,4 +161,26 @@ TEST(LogOpenProgress, TheBarOnlyMovesForwardThroughAWholeOpenOfALargeLog) {
             }
         }
     }
+}
+
+// While the levels of detail are made, the line under the bar says how far the bar stands: the workers make the levels
+// of several signals in one pass, so a count of the signals done stayed at 0 while the bar moved on.
+TEST(LogOpenProgress, TheLineOfTheLevelsStepTellsWhatTheBarShows) {
+    LogOpen open;
+    LineWatch watch;
+    open.navigation.navigateToPath(open.bigLog);
+    ASSERT_TRUE(
+        open.runUntil([&] { return open.factories.logTab != nullptr && open.factories.logTab->isReady(); }, 10));
+
+    const std::string step = "Building the levels of detail";
+    std::string seen;
+    std::size_t levels = 0;
+    for (const LineWatch::Shown& shown : watch.shown) {
+        seen += "\n" + shown.line + " (bar " + std::to_string(shown.bar) + ")";
+        if (shown.line.rfind(step, 0) == 0) {
+            ++levels;
+            EXPECT_EQ(shown.line, step + ": " + std::to_string(shown.bar * 100 / LogLoadingPage::kBarSteps) + " %");
+        }
+    }
+    EXPECT_GT(levels, 0u) << seen;
 }

@@ -1,5 +1,7 @@
 #include "tabs/qt/circuit/QtCircuitTab.h"
 
+#include <QLayout>
+
 #include <utility>
 
 #include "core/Logger.h"
@@ -77,8 +79,33 @@ void QtCircuitTab::showCircuit(const std::shared_ptr<Circuit>& circuit, const Pr
     toolBarRow->show();
     boardRow->show();
     editor->updateDesign(circuit, false);
-    // Guarded: a tab closed within the delay is never reached.
+    // Drawn before it is shown (a tab that takes another's place once drawn): fitted as it is shown, before its first
+    // frame; and, as every tab, a moment later. Guarded: a tab closed within the delay is never reached.
+    fitWhenShown = !root->isVisible();
     assets->executeAfter(100, alive, [this]() { fitOnceRead(); });
+    if (onDrawn) {
+        // Moved out first: what it runs may show this tab, or let it go.
+        const std::function<void()> drawn = std::move(onDrawn);
+        onDrawn = nullptr;
+        drawn();
+    }
+}
+
+void QtCircuitTab::whenDrawn(std::function<void()> drawn) {
+    if (!isReadingSpec()) {
+        drawn();
+        return;
+    }
+    onDrawn = std::move(drawn);
+}
+
+void QtCircuitTab::fitNow() {
+    // The tab area lays its new tab out on the event loop's next turn; laid out now, the board has its size before
+    // its first frame.
+    if (QLayout* layout = root->window()->layout()) {
+        layout->activate();
+    }
+    fitOnceRead();
 }
 
 void QtCircuitTab::fitOnceRead() {
@@ -120,6 +147,10 @@ void QtCircuitTab::loaded() {
     ResourceTab::loaded();
     if (!editor || isReadingSpec()) {
         return; // the board is drawn from the spec being read
+    }
+    if (fitWhenShown) {
+        fitWhenShown = false;
+        fitNow();
     }
     // Other circuits may have changed since: the spec is read again in the background, as on opening.
     controller->requestProjectSpec(editor->projectPath(), *assets,

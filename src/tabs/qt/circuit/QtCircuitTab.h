@@ -43,8 +43,10 @@ public:
     // Takes the editing stack down, then the root widget with the board.
     ~QtCircuitTab() override;
 
-    // Refreshes the editor's project facts, in the background.
+    // Refreshes the editor's project facts, in the background; a board drawn before the tab was shown is fitted now.
     void loaded() override;
+    // Once the board is drawn from the project's spec.
+    void whenDrawn(std::function<void()> drawn) override;
     // Whether the tab still waits for the project's spec, showing that it is being read.
     bool isReadingSpec() const;
     // Keeps the tile column at the board row's right edge.
@@ -62,9 +64,15 @@ private:
     void showCircuit(const std::shared_ptr<Circuit>& circuit, const ProjectSpec& spec);
     // Fits the view to the items once their blocks' sources, read beside the window, have given them their size.
     void fitOnceRead();
+    // Lays the shown tab out at once and fits its board: its first frame shows the circuit fitted.
+    void fitNow();
 
     // Shown while the spec is read; gone once the board shows.
     QPointer<QLabel> readingNote;
+    // Told once the board is drawn (see whenDrawn).
+    std::function<void()> onDrawn;
+    // The board was drawn before the tab was shown: it is fitted as it is shown.
+    bool fitWhenShown = false;
     // The board's keys, held back while there is no board to act on.
     std::function<void(KeyEvent)> heldKeys;
     std::unique_ptr<TileColumn> tileColumn;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ui/AssetManager.h"
 #include "waveviewer/qt/ThemeLookup.h"
@@ -47,9 +48,23 @@ LogLoadingPage::LogLoadingPage(const std::string& name, AssetManager* assetManag
 }
 
 void LogLoadingPage::showStep(const std::string& step, double fraction) {
+    moveBar(fraction);
+    showLine(step);
+}
+
+void LogLoadingPage::showShare(const std::string& step, double fraction) {
+    moveBar(fraction);
+    // As the bar stands, which never goes back: not the share asked for.
+    showLine(step + ": " + std::to_string(bar->value() * 100 / kBarSteps) + " %");
+}
+
+void LogLoadingPage::moveBar(double fraction) {
     // The bar repaints itself at once when its drawn share grows; it never goes back.
     const int value = static_cast<int>(std::lround(std::clamp(fraction, 0.0, 1.0) * kBarSteps));
     bar->setValue(std::max(value, bar->value()));
+}
+
+void LogLoadingPage::showLine(const std::string& step) {
     const QString text = QString::fromStdString(step);
     if (text == stepLabel->text()) {
         return;

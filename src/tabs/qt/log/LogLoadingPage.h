@@ -21,8 +21,15 @@ public:
     // The step under way, and the share of the whole work done (0 to 1), painted at once when what shows changes. The
     // bar never moves back.
     void showStep(const std::string& step, double fraction);
+    // The same, the step followed by the share the bar shows, as "Building the levels of detail: 72 %": the line and
+    // the bar tell the same progress.
+    void showShare(const std::string& step, double fraction);
 
     QPointer<QLabel> nameLabel;
     QPointer<QLabel> stepLabel;
     QPointer<QProgressBar> bar;
+
+private:
+    void moveBar(double fraction);
+    void showLine(const std::string& step);
 };

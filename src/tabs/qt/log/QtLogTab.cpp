@@ -144,9 +144,9 @@ void QtLogTab::poll() {
     }
     if (build && !build->isFinished()) {
         if (loadingPage) {
-            loadingPage->showStep("Building the levels of detail: " + std::to_string(build->preparedCount()) + " of " +
-                                      std::to_string(build->signalCount()) + " signals",
-                                  barAt(kBuildShare * build->fraction()));
+            // The levels of several signals are made in one pass over the log: its share of the work tells how far
+            // it has got, and no count of signals done would until whole passes end.
+            loadingPage->showShare("Building the levels of detail", barAt(kBuildShare * build->fraction()));
         }
         assetManager->executeAfter(kPollMilliseconds, lifetime, [this] {
             // A group of the ruler's labels per look, not in the turn that made the tab.

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Marks the boxes that only tell.
+const char* const ONLY_TELLS = "ostrelOnlyTells";
+
 QMessageBox::Icon iconOf(MessageKind kind) {
     switch (kind) {
     case MessageKind::Information:
@@ -33,8 +36,13 @@ QMessageBox* makeBox(MessageKind kind, const std::string& title, const std::stri
 
 QMessageBox* showQtMessage(MessageKind kind, const std::string& title, const std::string& text, QWidget* parent) {
     QMessageBox* box = makeBox(kind, title, text, QMessageBox::Ok, parent);
+    box->setProperty(ONLY_TELLS, true);
     box->show();
     return box;
+}
+
+bool onlyTells(const QWidget* window) {
+    return window != nullptr && window->property(ONLY_TELLS).toBool();
 }
 
 QMessageBox* askQtConfirmation(MessageKind kind, const std::string& title, const std::string& text,

@@ -115,6 +115,26 @@ TreeNode* QtTreeWidget::addChild(TreeNode* parent, TreeNodeDTO& description) {
     return added;
 }
 
+void QtTreeWidget::sortChildren(TreeNode* node) {
+    if (node == nullptr) {
+        return;
+    }
+    std::stable_sort(
+        node->children.begin(), node->children.end(),
+        [](const std::unique_ptr<TreeNode>& a, const std::unique_ptr<TreeNode>& b) { return a->id < b->id; });
+    if (!node->childrenLayout) {
+        return;
+    }
+    // The column holds the children's widgets alone: each goes to its child's place.
+    for (std::size_t i = 0; i < node->children.size(); ++i) {
+        QWidget* widget = node->children[i]->widget;
+        if (widget != nullptr && node->childrenLayout->indexOf(widget) != static_cast<int>(i)) {
+            node->childrenLayout->removeWidget(widget);
+            node->childrenLayout->insertWidget(static_cast<int>(i), widget);
+        }
+    }
+}
+
 void QtTreeWidget::removeNode(TreeNode* node) {
     if (node == nullptr || node->parent == nullptr) {
         return;

@@ -46,6 +46,8 @@ public:
     TreeNode* addChild(TreeNode* parent, TreeNodeDTO& description);
     // Removes the node, its subtree and their widgets; a selection inside it is dropped. The root stays.
     void removeNode(TreeNode* node);
+    // Puts the node's children, and their rows on screen, in the byte order of their ids.
+    void sortChildren(TreeNode* node);
 
     // The ids from the topmost ancestor down to the node; empty for null.
     std::vector<std::string> findNodePath(const TreeNode* node) const;
