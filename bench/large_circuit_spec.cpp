@@ -38,6 +38,7 @@
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
 #include "model/resources/ResourceDTO.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
@@ -65,14 +66,12 @@ const char* kindOf(int i) {
 }
 
 struct Services {
-    ResourceRepository repository;
-    ResourceService resourceService{repository};
-    CircuitItemsSpec circuitCatalogue;
-    MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue};
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
+    std::shared_ptr<ProjectReading> reading = std::make_shared<ProjectReading>();
+    ResourceService& resourceService = reading->resources();
+    CircuitItemFactory& circuitFactory = reading->circuitItems();
+    MonitorItemFactory& monitorFactory = reading->monitorItems();
     Workspace workspace;
-    ProjectService service{workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService service{workspace, reading};
 };
 
 // Writes the project and gives the size of its circuit file.

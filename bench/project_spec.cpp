@@ -17,6 +17,7 @@
 #include "model/factories/MonitorItemFactory.h"
 #include "model/files/designs/StudioCircuitSerializer.h"
 #include "model/resources/Circuit.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
@@ -62,14 +63,12 @@ struct Fixture {
     ~Fixture() { fs::remove_all(folder.parent_path()); }
 
     fs::path folder;
-    ResourceRepository repository;
-    ResourceService resourceService{repository};
-    CircuitItemsSpec circuitCatalogue;
-    MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue};
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
+    std::shared_ptr<ProjectReading> reading = std::make_shared<ProjectReading>();
+    ResourceService& resourceService = reading->resources();
+    CircuitItemFactory& circuitFactory = reading->circuitItems();
+    MonitorItemFactory& monitorFactory = reading->monitorItems();
     Workspace workspace;
-    ProjectService service{workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService service{workspace, reading};
 };
 
 // Fails the benchmark unless the spec holds every sheet, sheet0 with its items, and the inputs' port marks.
@@ -92,8 +91,8 @@ static void BM_FirstProjectSpec(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Workspace workspace;
-        auto service = std::make_unique<ProjectService>(workspace, fixture.resourceService, fixture.circuitFactory,
-                                                        fixture.monitorFactory);
+        // A reading of its own: no part of a circuit kept from the last round.
+        auto service = std::make_unique<ProjectService>(workspace, std::make_shared<ProjectReading>());
         service->loadProject(fixture.folder.string());
         state.ResumeTiming();
         const auto spec = service->getProjectSpec({"projects", "demo"});

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "model/catalogue/MonitorItemsSpec.h"
 #include "model/factories/CircuitItemFactory.h"
 #include "model/factories/MonitorItemFactory.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
@@ -50,12 +52,7 @@ struct Folder {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ostrel_fuzz::silenceLog();
     static Folder folder;
-    static ResourceRepository repository;
-    static ResourceService resourceService{repository};
-    static CircuitItemsSpec circuitCatalogue;
-    static MonitorItemsSpec monitorCatalogue;
-    static CircuitItemFactory circuitFactory{&circuitCatalogue};
-    static MonitorItemFactory monitorFactory{&monitorCatalogue};
+    static const std::shared_ptr<ProjectReading> reading = std::make_shared<ProjectReading>();
 
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     for (const char* f : kFiles) {
@@ -67,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Workspace workspace;
-    ProjectService service{workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService service{workspace, reading};
     if (!service.loadProject(folder.project.string())) {
         ostrel_fuzz::fail("the project folder was refused");
     }

@@ -51,6 +51,8 @@ public:
 
     // Whether a look has been asked for and has not answered yet.
     bool pending() const { return mailbox != nullptr; }
+    // Whether the looks run on that thread (a project closed has its looking thread retired: see LookingThreads).
+    bool postsTo(const LookingThread& thread) const { return &looking == &thread; }
     // Whether that look has been waited on for longer than kPatience.
     bool overdue() const { return mailbox != nullptr && Clock::now() - asked >= kPatience; }
 

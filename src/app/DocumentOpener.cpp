@@ -8,6 +8,7 @@
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceKinds.h"
 #include "model/resources/ResourcePath.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
 #include "ui/AssetManager.h"
@@ -62,9 +63,11 @@ void DocumentOpener::askWanted() {
     if (!wanted) {
         return;
     }
+    LookingThread& looking = projectService.lookingThread((*wanted)[1]);
     std::unique_ptr<BesideWindow<Look>>& projectLooks = looks[(*wanted)[1]];
-    if (!projectLooks) {
-        projectLooks = std::make_unique<BesideWindow<Look>>(window, projectService.lookingThread((*wanted)[1]));
+    // A project closed and opened again under its name looks on a thread of its own.
+    if (!projectLooks || !projectLooks->postsTo(looking)) {
+        projectLooks = std::make_unique<BesideWindow<Look>>(window, looking);
     }
     if (!projectLooks->pending()) {
         ask(*wanted);
@@ -80,8 +83,10 @@ void DocumentOpener::ask(const std::vector<std::string>& path) {
                                  : ResourcePath(path, dto.path.root, resource_kind::extensionOf(path[2])).getUrl();
     const bool kept = navigation.getTabCache().get(path) != nullptr;
     const std::string what = documentWords(path);
+    // The look shares or copies all it uses: the studio may let the service go while the disk keeps it waiting.
     looks[project]->ask(
-        [&service = projectService, alive = lifetime.watch(), path, project, folder, file, kept, what] {
+        [reading = projectService.reading(), resource = projectService.resourceToOpen(path), project, folder, file,
+         kept, what] {
             Look look;
             // A folder whose presence cannot be told (a permission on the way) is not called gone.
             if (!folder.empty() && ostrel::disk_entries::isMissing(folder)) {
@@ -90,9 +95,8 @@ void DocumentOpener::ask(const std::vector<std::string>& path) {
             } else if (!file.empty() && ostrel::disk_entries::isMissing(file)) {
                 look.refusal = "The file " + file + " is gone: the " + what + " of the project " + quotedName(project) +
                                " cannot be opened.";
-            } else if (!kept && !alive.expired()) {
-                // A studio that quit while the disk stalled has no service left to read with.
-                look.prepared = NavigationService::prepareResource(service, path);
+            } else if (!kept) {
+                look.prepared = NavigationService::prepareResource(*reading, resource);
             }
             return look;
         },

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -85,14 +86,17 @@ void ExplorerController::followFolders() {
         if (!round) {
             continue;
         }
+        LookingThread& looking = projectService.lookingThread(name);
         std::unique_ptr<FolderLooks>& looks = folderLooks[name];
-        if (!looks) {
-            looks = std::make_unique<FolderLooks>(assetManager, projectService.lookingThread(name));
+        if (!looks || !looks->postsTo(looking)) {
+            looks = std::make_unique<FolderLooks>(assetManager, looking);
         }
-        // A round still under way (a disk that stalls) is not asked for again.
-        looks->ask([round = *round] { return FolderFollower::look(round); },
-                   [&follower, round = *round](const std::vector<FolderFollower::Found>& found) {
-                       follower.apply(round, found);
+        // A round still under way (a disk that stalls) is not asked for again. The look and the window share the
+        // round, which shares the names last listed: nothing of a folder's contents is copied on the window.
+        auto shared = std::make_shared<const FolderFollower::Round>(std::move(*round));
+        looks->ask([shared] { return FolderFollower::look(*shared); },
+                   [&follower, shared](const std::vector<FolderFollower::Found>& found) {
+                       follower.apply(*shared, found);
                        follower.announce();
                    });
     }

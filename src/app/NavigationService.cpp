@@ -13,6 +13,7 @@
 #include "device/DeviceService.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "ui/ExplorerPresenter.h"
 #include "ui/tabs/ResourceTab.h"
@@ -103,19 +104,14 @@ void NavigationService::navigateToPrepared(std::vector<std::string> path, Prepar
 
 PreparedResource NavigationService::prepareResource(ProjectService& projectService,
                                                     const std::vector<std::string>& path) {
-    return prepared(projectService, projectService.openResourceFile(path));
+    return prepareResource(*projectService.reading(), projectService.resourceToOpen(path));
 }
 
-PreparedResource NavigationService::prepareResource(ProjectService& projectService,
-                                                    const std::vector<std::string>& path, const ResourcePath& file) {
-    return prepared(projectService, {path, file, std::make_shared<const ReadableFile>(file.getUrl())});
-}
-
-PreparedResource NavigationService::prepared(ProjectService& projectService, OpenedResource opened) {
+PreparedResource NavigationService::prepareResource(ProjectReading& reading, OpenedResource resource) {
     PreparedResource prepared;
-    prepared.opened = std::move(opened);
+    prepared.opened = ProjectReading::open(std::move(resource));
     if (!BackgroundResourceLoader::isLarge(prepared.opened)) {
-        prepared.read = projectService.loadResource(prepared.opened);
+        prepared.read = reading.load(prepared.opened);
         prepared.wasRead = true;
     }
     return prepared;

@@ -9,7 +9,6 @@
 #include "core/LifetimeGuard.h"
 #include "core/ResourceCache.h"
 #include "model/resources/ResourceDTO.h"
-#include "model/resources/ResourcePath.h"
 #include "project/OpenedResource.h"
 
 class BackgroundResourceLoader;
@@ -18,6 +17,7 @@ class DeviceService;
 class DeviceTabFactory;
 class DocumentOpener;
 class ExplorerPresenter;
+class ProjectReading;
 class ProjectService;
 class ProjectTabFactory;
 class ResourceDTO;
@@ -81,12 +81,12 @@ public:
     // path's waiting page; once a waiting page was shown and is out of sight, the user went elsewhere meanwhile, and
     // nothing is shown.
     void navigateToPrepared(std::vector<std::string> path, PreparedResource prepared);
-    // Opens the resource's file and reads it unless it is long enough for the background loader. Touches the disk:
-    // runs beside the window, on any thread.
+    // Opens the resource's file and reads it unless it is long enough for the background loader. Touches the disk.
     static PreparedResource prepareResource(ProjectService& projectService, const std::vector<std::string>& path);
-    // The same for the file at `file`, registered or not (a file being made or renamed there).
-    static PreparedResource prepareResource(ProjectService& projectService, const std::vector<std::string>& path,
-                                            const ResourcePath& file);
+    // The same for the resource as copied out of the registry (ProjectService::resourceToOpen), or for a file being
+    // made or renamed at its path, with what the service reads with: beside the window, on any thread, touching
+    // nothing of the service.
+    static PreparedResource prepareResource(ProjectReading& reading, OpenedResource resource);
     // Shows a resource's loading page, under its path, saying `note` while its file is waited for; the tab of
     // navigateToPrepared replaces it. False, showing nothing, without a loading page.
     bool showWaiting(std::vector<std::string> path, const std::string& note);
@@ -129,8 +129,6 @@ private:
     // Starts reading the resource in the background and gives its loading tab; null when the factory has no loading
     // page.
     std::shared_ptr<TabBase> createLoadingTab(OpenedResource resource);
-    // The opened file read, unless it is long enough for the background loader.
-    static PreparedResource prepared(ProjectService& projectService, OpenedResource opened);
     // Puts the loaded resource's tab where the loading tab stands.
     void finishLoading(const std::shared_ptr<ResourceLoadingTab>& loading, std::unique_ptr<ResourceDTO> resource);
     std::shared_ptr<TabBase> createDeviceTab(const std::string& serial);

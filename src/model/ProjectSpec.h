@@ -37,6 +37,9 @@ struct ProjectSpec {
     std::map<std::string, std::set<std::string>> shownCircuits;
     ProjectInterface interface; // the signals of the last build; empty when there is none
     std::string topSheet;       // the circuit a Build makes; empty when there is none
+    // The circuits that may be the top sheet, in name order: none holds a hierarchical pin or is shown by a
+    // hierarchical sheet of another circuit. The top sheet is one of them.
+    std::vector<std::string> topCandidates;
     std::string currentSheet;
     std::string projectName;
     std::string projectUrl;

@@ -63,8 +63,9 @@ void orderPins(std::vector<ProjectSpecFactory::HierarchicalPinPreProcessor>& pin
     });
 }
 
-// The circuit a Build makes, of parts in name order (see ProjectSpecFactory).
-std::string topSheetOf(const std::vector<const ProjectSpecFactory::PlacedPart*>& byName) {
+// The circuits that may be the top, of parts in name order (see ProjectSpecFactory).
+std::vector<const ProjectSpecFactory::PlacedPart*>
+topCandidatesOf(const std::vector<const ProjectSpecFactory::PlacedPart*>& byName) {
     std::set<std::string> shown;
     for (const ProjectSpecFactory::PlacedPart* placed : byName) {
         const std::string name = placed->path.getName();
@@ -75,19 +76,37 @@ std::string topSheetOf(const std::vector<const ProjectSpecFactory::PlacedPart*>&
             }
         }
     }
-    const ProjectSpecFactory::PlacedPart* first = nullptr;
+    std::vector<const ProjectSpecFactory::PlacedPart*> candidates;
     for (const ProjectSpecFactory::PlacedPart* placed : byName) {
-        if (placed->part->holdsHierarchicalPin || shown.count(placed->path.getName()) != 0) {
-            continue;
+        if (!placed->part->holdsHierarchicalPin && shown.count(placed->path.getName()) == 0) {
+            candidates.push_back(placed);
         }
+    }
+    return candidates;
+}
+
+// The circuit a Build makes among the candidates, in name order (see ProjectSpecFactory).
+std::string topSheetOf(const std::vector<const ProjectSpecFactory::PlacedPart*>& candidates) {
+    for (const ProjectSpecFactory::PlacedPart* placed : candidates) {
         if (placed->part->circuit->is_main) {
             return placed->path.getName();
         }
-        if (first == nullptr) {
-            first = placed;
-        }
     }
-    return first == nullptr ? std::string() : first->path.getName();
+    return candidates.empty() ? std::string() : candidates.front()->path.getName();
+}
+
+// "a", "a and b", "a, b and c"; past `shown` names, the rest are counted: "a, b and 3 others".
+std::string namesText(const std::vector<std::string>& names, std::size_t shown = 5) {
+    std::string text;
+    const std::size_t listed = names.size() > shown + 1 ? shown : names.size();
+    for (std::size_t i = 0; i < listed; ++i) {
+        const bool last = i + 1 == names.size();
+        text += (i == 0 ? "" : last ? " and " : ", ") + names[i];
+    }
+    if (listed < names.size()) {
+        text += " and " + std::to_string(names.size() - listed) + " others";
+    }
+    return text;
 }
 
 } // namespace
@@ -124,7 +143,11 @@ ProjectSpec ProjectSpecFactory::assemble(const std::string& projectName, const s
     std::stable_sort(byName.begin(), byName.end(),
                      [](const PlacedPart* a, const PlacedPart* b) { return a->path.getName() < b->path.getName(); });
 
-    spec.topSheet = topSheetOf(byName);
+    const std::vector<const PlacedPart*> candidates = topCandidatesOf(byName);
+    spec.topSheet = topSheetOf(candidates);
+    for (const PlacedPart* placed : candidates) {
+        spec.topCandidates.push_back(placed->path.getName());
+    }
     initialisePorts(spec);
     for (const PlacedPart* placed : byName) {
         addPart(spec, *placed);
@@ -238,6 +261,27 @@ std::string ProjectSpecFactory::whyNoTopSheet(const ProjectSpec& spec) {
     }
     return "each circuit of the project holds a hierarchical pin or is shown by a hierarchical sheet of another "
            "circuit.";
+}
+
+std::string ProjectSpecFactory::howTopSheetWasTaken(const ProjectSpec& spec) {
+    if (spec.topCandidates.size() < 2) {
+        return {}; // the only one there is, or none
+    }
+    std::vector<std::string> marked;
+    for (const std::string& name : spec.topCandidates) {
+        if (const auto found = spec.circuits.find(name); found != spec.circuits.end() && found->second->is_main) {
+            marked.push_back(name);
+        }
+    }
+    if (marked.empty()) {
+        return "No circuit is marked as the main circuit: a Build makes " + spec.topSheet + ", the first by name of " +
+               namesText(spec.topCandidates) + ".";
+    }
+    if (marked.size() > 1) {
+        return "Several circuits are marked as the main circuit (" + namesText(marked) + "): a Build makes " +
+               spec.topSheet + ", the first of them by name.";
+    }
+    return {};
 }
 
 void ProjectSpecFactory::sortPins(CircuitSheet& sheet, std::vector<HierarchicalPinPreProcessor>& leftPins,

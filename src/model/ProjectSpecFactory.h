@@ -71,6 +71,9 @@ public:
     CircuitSpecPart makePart(std::shared_ptr<const Circuit> circuit) const;
     // Why a spec has no top sheet, for the user; words that can follow "no circuit to build: ".
     static std::string whyNoTopSheet(const ProjectSpec& spec);
+    // How the top sheet was taken where the files leave it open, for the user: several candidates marked `is_main`,
+    // or none among several; empty where one candidate is marked, or there is only one (or none).
+    static std::string howTopSheetWasTaken(const ProjectSpec& spec);
 
     // The unit's port counts, every port free.
     void initialisePorts(ProjectSpec& spec) const;

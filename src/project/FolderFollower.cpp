@@ -1,12 +1,13 @@
 #include "project/FolderFollower.h"
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "core/files/DiskEntries.h"
 #include "model/resources/ResourceKinds.h"
-#include "project/ProjectService.h"
 #include "project/RefusalText.h"
 
 namespace {
@@ -24,8 +25,8 @@ bool FolderFollower::withinClockTick(const FileLooks::Look& look, std::chrono::s
 }
 
 std::optional<FolderFollower::Round> FolderFollower::roundOf(const std::string& projectName) const {
-    auto lock = service.lockRegistry();
-    const Project* project = service.findProject(projectName);
+    auto held = lock();
+    const Project* project = registry.find(projectName);
     if (project == nullptr) {
         return std::nullopt;
     }
@@ -40,6 +41,16 @@ std::optional<FolderFollower::Round> FolderFollower::roundOf(const std::string& 
     return round;
 }
 
+namespace {
+
+// What came into the folder and what went from it, between two sorted listings.
+void compare(const std::set<std::string>& before, const std::set<std::string>& now, FolderFollower::Found& found) {
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(found.came));
+    std::set_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(found.went));
+}
+
+} // namespace
+
 std::vector<FolderFollower::Found> FolderFollower::look(const Round& round) {
     std::vector<Found> found;
     for (const auto& [kind, before] : round.folders) {
@@ -51,14 +62,22 @@ std::vector<FolderFollower::Found> FolderFollower::look(const Round& round) {
         // registered until it is back (its files are told missing where they are used), and its look says it is gone,
         // so that it is listed again once it is back.
         std::vector<std::string> stems;
-        Found folder{kind, std::move(now), false, false, {}};
+        Found folder{kind, std::move(now), false, false, before.names, {}, {}};
         folder.listed =
             folder.now.stamp &&
             ostrel::disk_entries::listDocuments(before.look.path, resource_kind::extensionOf(kind), stems).ok();
         folder.withinTick = folder.listed && withinClockTick(folder.now, std::chrono::system_clock::now());
-        for (const std::string& name : stems) {
-            if (isValidPathSegmentName(name)) {
-                folder.names.insert(name);
+        if (folder.listed) {
+            auto names = std::make_shared<std::set<std::string>>();
+            for (std::string& name : stems) {
+                if (isValidPathSegmentName(name)) {
+                    names->insert(std::move(name));
+                }
+            }
+            compare(*before.names, *names, folder);
+            // Listed again unchanged (within its clock tick, say): the names listed before stand, shared as they were.
+            if (!folder.came.empty() || !folder.went.empty()) {
+                folder.names = std::move(names);
             }
         }
         found.push_back(std::move(folder));
@@ -67,8 +86,8 @@ std::vector<FolderFollower::Found> FolderFollower::look(const Round& round) {
 }
 
 void FolderFollower::apply(const Round& round, const std::vector<Found>& found) {
-    auto lock = service.lockRegistry();
-    Project* project = service.findProject(round.project);
+    auto held = lock();
+    Project* project = registry.find(round.project);
     // The project opened again meanwhile: its listing stands.
     if (project == nullptr || project->path.getUrl() != round.url) {
         return;
@@ -79,7 +98,7 @@ void FolderFollower::apply(const Round& round, const std::vector<Found>& found) 
         const auto kept = project->listedFolders.find(folder.kind);
         // Listed by another thread meanwhile: its listing stands.
         if (before == round.folders.end() || kept == project->listedFolders.end() ||
-            !(kept->second.look == before->second.look)) {
+            !(kept->second.look == before->second.look) || kept->second.names != before->second.names) {
             continue;
         }
         kept->second.look = folder.now;
@@ -89,15 +108,15 @@ void FolderFollower::apply(const Round& round, const std::vector<Found>& found) 
         }
         // Only what came into the folder or went from it since its last listing: what the studio itself registered or
         // dropped meanwhile (a new resource, a rename, a removal) is already as it should be.
-        auto& registry = project->resources[folder.kind];
-        for (const std::string& name : folder.names) {
-            if (before->second.names.count(name) == 0 && registry.count(name) == 0) {
-                service.registerResource(*project, folder.kind, name);
+        auto& resources = project->resources[folder.kind];
+        for (const std::string& name : folder.came) {
+            if (resources.count(name) == 0) {
+                registry.add(*project, folder.kind, name);
                 unannounced.push_back({{PROJECTS, round.project, folder.kind, name}, true});
             }
         }
-        for (const std::string& name : before->second.names) {
-            if (folder.names.count(name) == 0 && registry.erase(name) != 0) {
+        for (const std::string& name : folder.went) {
+            if (resources.erase(name) != 0) {
                 unannounced.push_back({{PROJECTS, round.project, folder.kind, name}, false});
             }
         }
@@ -115,7 +134,7 @@ void FolderFollower::relist(const std::string& projectName) {
 void FolderFollower::announce() {
     std::vector<ResourceListChange> told;
     {
-        auto lock = service.lockRegistry();
+        auto held = lock();
         told.swap(unannounced);
     }
     for (const ResourceListChange& change : told) {

@@ -78,10 +78,10 @@ EntryResult listKind(Project& project, const std::string& kind) {
         return listing;
     }
     const bool withinTick = FolderFollower::withinClockTick(look, std::chrono::system_clock::now());
-    std::set<std::string> usable;
+    auto usable = std::make_shared<std::set<std::string>>();
     for (const std::string& name : names) {
         if (isValidPathSegmentName(name)) {
-            usable.insert(name);
+            usable->insert(name);
         } else {
             // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
             ostrel::log << ostrel::WARNING << "Skipping "
@@ -90,7 +90,7 @@ EntryResult listKind(Project& project, const std::string& kind) {
         }
     }
     project.resources[kind].clear();
-    for (const std::string& name : usable) {
+    for (const std::string& name : *usable) {
         addRecord(project, kind, name);
     }
     project.listedFolders[kind] = {std::move(look), std::move(usable), withinTick};

@@ -9,15 +9,14 @@
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
-#include "core/files/ContentDigest.h"
 #include "core/files/DiskEntries.h"
 #include "core/files/FileWriting.h"
 #include "core/files/PathText.h"
-#include "model/files/ResourceParser.h"
 #include "model/resources/BuildLayout.h"
 #include "model/resources/Project.h"
 #include "model/resources/ProjectInterface.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectSpecBuilder.h"
 #include "project/ProjectSpecCache.h"
 #include "project/RefusalText.h"
@@ -51,13 +50,9 @@ std::string resourceNameOf(const std::vector<std::string>& segments) {
 
 } // namespace
 
-ProjectService::ProjectService(Workspace& workspace, ResourceService& resourceService,
-                               CircuitItemFactory& circuitItemFactory, MonitorItemFactory& monitorItemFactory)
-    : workspace(workspace), resourceService(resourceService), circuitItemFactory(circuitItemFactory),
-      monitorItemFactory(monitorItemFactory),
-      specBuilder(std::make_unique<ProjectSpecBuilder>(resourceService, circuitItemFactory)),
-      specCache(std::make_unique<ProjectSpecCache>(
-          [this](const std::string& projectName) { return specSourcesOf(projectName); }, *specBuilder)) {}
+ProjectService::ProjectService(Workspace& workspace, std::shared_ptr<ProjectReading> reading)
+    : workspace(workspace), shared(std::move(reading)), resourceService(shared->resources()),
+      specBuilder(&shared->specBuilder()), specCache(&shared->specCache()) {}
 
 ProjectService::~ProjectService() = default;
 
@@ -201,63 +196,30 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std:
     return loadResource(openResourceFile(segments), progress);
 }
 
-OpenedResource ProjectService::openResourceFile(const std::vector<std::string>& segments) const {
-    OpenedResource opened;
-    opened.segments = segments;
-    {
-        auto lock = lockRegistry();
-        const ProjectResource* record = findResource(segments);
-        if (record == nullptr) {
-            return opened;
-        }
-        opened.path = record->path;
+OpenedResource ProjectService::resourceToOpen(const std::vector<std::string>& segments) const {
+    OpenedResource resource;
+    resource.segments = segments;
+    auto lock = lockRegistry();
+    if (const ProjectResource* record = findResource(segments); record != nullptr) {
+        resource.path = record->path;
     }
-    opened.file = std::make_shared<const ReadableFile>(opened.path.getUrl());
-    return opened;
+    return resource;
+}
+
+OpenedResource ProjectService::openResourceFile(const std::vector<std::string>& segments) const {
+    return ProjectReading::open(resourceToOpen(segments));
 }
 
 std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& opened, LoadProgress* progress) {
-    // A reader of its own: the file is parsed without the lock, and a registry change meanwhile cannot pull the
-    // reader away.
-    const resource_kind::Row* row = opened.file ? resource_kind::find(opened.segments[2]) : nullptr;
-    if (row == nullptr) {
-        return nullptr;
-    }
-    std::unique_ptr<ResourceParser> parser = row->reader(itemFactories());
-    const std::string url = opened.path.getUrl();
-    // The bytes of a document the studio saves are kept too, for where the stamp cannot tell (a write of the same
-    // length within the clock tick, new permissions; a log, which it never writes, may be huge): taken before the
-    // reader reads them, so that a write in between is taken for a change, never missed.
-    FileLooks::Look readFrom;
-    if (opened.file->isOpen() && row->writer == nullptr) {
-        readFrom = FileLooks::Look{url, true, opened.file->stamp(), std::nullopt, opened.file->stampTakenAt()};
-    } else if (opened.file->isOpen()) {
-        readFrom = FileLooks::ofDocument(url, *opened.file->stamp(), opened.file->stampTakenAt(), [&opened] {
-            return ostrel::content_digest::ofOpenFile(opened.file->descriptor());
-        });
-    }
-    std::unique_ptr<ResourceDTO> dto = resourceService.loadOpened(*parser, *opened.file, url, progress);
-    if (!dto) {
-        return dto;
-    }
-    if (dto->resource) {
-        dto->resource->path = opened.path;
-    }
-    dto->segments = opened.segments;
-    // What was read is the file as it was opened; a file that could not be opened is as a look finds it.
-    if (opened.file->isOpen()) {
-        dto->readFrom = std::move(readFrom);
-    } else {
-        dto->readFrom = FileLooks::lookAt(url);
-    }
-    if (dto->resource) {
-        dto->resource->origin = dto->readFrom;
-    }
-    return dto;
+    return shared->load(opened, progress);
+}
+
+std::string ProjectService::resourceFileOf(const std::vector<std::string>& segments) const {
+    return placeOf(segments).getUrl();
 }
 
 FileLooks::Look ProjectService::lookAtResource(const std::vector<std::string>& segments) const {
-    const std::string url = placeOf(segments).getUrl();
+    const std::string url = resourceFileOf(segments);
     return url.empty() ? FileLooks::Look{} : FileLooks::lookAt(url);
 }
 
@@ -363,7 +325,7 @@ bool ProjectService::createResource(const std::vector<std::string>& segments, st
         return false;
     }
     const std::string root = wanted->root;
-    const resource_file_jobs::Made made = resource_file_jobs::create(std::move(*wanted));
+    const resource_file_jobs::Made made = resource_file_jobs::create(resourceService, std::move(*wanted));
     if (made.refusal.refused()) {
         made.refusal.tell(refusal);
         return false;
@@ -633,7 +595,8 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
 
 std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vector<std::string>& segments,
                                                                   LoadProgress* progress) {
-    return specCache->get(segments, progress);
+    return specCache->get(
+        segments, [this](const std::string& projectName) { return specSourcesOf(projectName); }, progress);
 }
 
 std::shared_ptr<const ProjectSpec> ProjectService::findProjectSpec(const std::vector<std::string>& segments) {
@@ -654,18 +617,25 @@ std::uint64_t ProjectService::specGeneration() const {
 }
 
 std::shared_ptr<const ProjectInterface> ProjectService::getProjectSignals(const std::string& projectName) {
-    return specCache->getSignals(projectName);
+    return specCache->getSignals(projectName, [this](const std::string& name) { return specSourcesOf(name); });
 }
 
 std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const std::string& projectName) {
     // A circuit another program added or removed is in the spec, and the folder's look with it.
     follower.relist(projectName);
+    std::optional<SpecSourcesCopy> copy = copySpecSources(projectName);
+    return copy ? std::optional<ProjectSpecBuilder::Sources>(std::move(copy->registered)) : std::nullopt;
+}
+
+std::optional<SpecSourcesCopy> ProjectService::copySpecSources(const std::string& projectName) const {
     auto lock = lockRegistry();
     const Project* project = findProject(projectName);
-    if (project == nullptr) {
+    std::optional<FolderFollower::Round> round = follower.roundOf(projectName);
+    if (project == nullptr || !round) {
         return std::nullopt;
     }
-    ProjectSpecBuilder::Sources sources;
+    SpecSourcesCopy copy{std::move(*round), {}, project->path.root};
+    ProjectSpecBuilder::Sources& sources = copy.registered;
     sources.name = projectName;
     sources.url = project->path.getUrl();
     if (const auto circuits = project->resources.find(resource_kind::CIRCUIT); circuits != project->resources.end()) {
@@ -679,7 +649,7 @@ std::optional<ProjectSpecBuilder::Sources> ProjectService::specSourcesOf(const s
         folder != project->listedFolders.end()) {
         sources.circuitFolder = folder->second.look;
     }
-    return sources;
+    return copy;
 }
 
 void ProjectService::invalidateProjectSpecCache(const std::string& projectName) {
@@ -694,6 +664,8 @@ bool ProjectService::closeProject(const std::string& name) {
     const bool closed = workspace.closeProject(name);
     invalidateProjectSpecCache(name);
     follower.forget(name);
+    // A look stuck on its disk holds no project opened under this name later, from elsewhere.
+    lookings.retire(name);
     return closed;
 }
 
@@ -723,8 +695,4 @@ Project* ProjectService::projectOfResource(const std::vector<std::string>& segme
 Project* ProjectService::findProject(const std::string& name) const {
     const auto found = workspace.projects.find(name);
     return found == workspace.projects.end() ? nullptr : found->second.get();
-}
-
-resource_kind::ItemFactories ProjectService::itemFactories() const {
-    return {circuitItemFactory, monitorItemFactory};
 }

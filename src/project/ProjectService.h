@@ -21,17 +21,18 @@
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/FolderFollower.h"
+#include "project/OpenDocuments.h"
 #include "project/OpenedResource.h"
 #include "project/ProjectFolderJobs.h"
 #include "project/ProjectSpecBuilder.h"
 #include "project/Refusal.h"
 #include "project/ResourceFileJobs.h"
 #include "project/ResourceListChange.h"
+#include "project/SpecSourcesCopy.h"
 
-class CircuitItemFactory;
 class LoadProgress;
-class MonitorItemFactory;
 class Project;
+class ProjectReading;
 class ProjectSpecCache;
 class ResourceService;
 class Workspace;
@@ -55,10 +56,13 @@ class Workspace;
 // workspace's projects with one lock, never held while it reads files; its spec cache has a lock of its own and asks
 // the service for what a spec is built from. Code that edits `Workspace::projects` or a project's registry directly
 // must hold `lockRegistry()`, and drop the project's cached specs after.
+//
+// What the files are read with (see ProjectReading) is shared with the jobs beside the window, which may outlive the
+// service; what such a job needs of the registry is copied out before it is posted (resourceToOpen, resourceFileOf,
+// copySpecSources), on the window's thread and without a look at the disk.
 class ProjectService {
 public:
-    ProjectService(Workspace& workspace, ResourceService& resourceService, CircuitItemFactory& circuitItemFactory,
-                   MonitorItemFactory& monitorItemFactory);
+    ProjectService(Workspace& workspace, std::shared_ptr<ProjectReading> reading);
     virtual ~ProjectService();
 
     ProjectService(const ProjectService&) = delete;
@@ -98,6 +102,10 @@ public:
     LookingThread& lookingThread(const std::string& projectName) { return lookings.of(projectName); }
     // Runs every look where it is posted from now on (see LookingThread::runInline).
     void runLooksInline() { lookings.runInline(); }
+    // What the files are read with, for a job beside the window to hold (see ProjectReading).
+    const std::shared_ptr<ProjectReading>& reading() const { return shared; }
+    // The documents the tabs hold open (see OpenDocuments).
+    OpenDocuments& openDocuments() { return documents; }
     // The project's path and its sorted resource names per kind; empty for an unknown name.
     ProjectDTO getProject(const std::string& name) const;
     // The names of the open projects, sorted.
@@ -118,6 +126,9 @@ public:
     // Opens a registered resource's file for reading, once, never waiting (see ReadableFile). The answer's file is null
     // when the resource is not registered, and not open, saying why, when the file cannot be opened.
     OpenedResource openResourceFile(const std::vector<std::string>& segments) const;
+    // The registered resource as openResourceFile would open it, its file not opened yet (ProjectReading::open opens
+    // it): no path when the resource is not registered. Looks at no disk.
+    OpenedResource resourceToOpen(const std::vector<std::string>& segments) const;
     // `loadResource` of the resource whose file `openResourceFile` opened: its kind's reader reads that very file,
     // which is not opened again by its name. Same outcomes.
     std::unique_ptr<ResourceDTO> loadResource(const OpenedResource& opened, LoadProgress* progress = nullptr);
@@ -137,11 +148,14 @@ public:
     // The resource's file as a look at it finds it now (its status only); a path of an open project that is no longer
     // registered is looked at where its file would be. No path for anything else.
     FileLooks::Look lookAtResource(const std::vector<std::string>& segments) const;
+    // The complete path of the file lookAtResource looks at; empty for anything else. Looks at no disk.
+    std::string resourceFileOf(const std::vector<std::string>& segments) const;
     // Writes the kind's empty document under a new name, registers it and drops the project's cached
-    // spec. False, registering nothing, for an unknown project or kind, a project opened read-only, a kind left out
-    // at the project's opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that
-    // name already on disk, or a failed write. Writes where it is called: the window's thread has the file made beside
-    // it from newResource (see resource_file_jobs::create) and registers it with registerMade.
+    // spec. The first circuit of a project that has none registered is written marked as its main circuit. False,
+    // registering nothing, for an unknown project or kind, a project opened read-only, a kind left out at the project's
+    // opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that name already on
+    // disk, or a failed write. Writes where it is called: the window's thread has the file made beside it from
+    // newResource (see resource_file_jobs::create) and registers it with registerMade.
     bool createResource(const std::vector<std::string>& segments, std::string* refusal = nullptr);
     // What a new resource at the path needs of the registry, copied out (with the first free name made from NAME in
     // its place when `takeFreeName`); none, with the refusal in `refused`, for a path of no open project's kind folder.
@@ -221,6 +235,9 @@ public:
     // interface description alone, without reading a circuit. Empty for an unknown project (logged at WARNING as
     // `getProjectSpec` logs it) or a project without a build. Never null.
     std::shared_ptr<const ProjectInterface> getProjectSignals(const std::string& projectName);
+    // What a read of the open project's spec beside the window needs of the registry (see SpecSourcesCopy); none for a
+    // project not open. Looks at no disk.
+    std::optional<SpecSourcesCopy> copySpecSources(const std::string& projectName) const;
     // Drops every cached spec of the project.
     void invalidateProjectSpecCache(const std::string& projectName);
     // Takes the project out of the workspace (its folder stays on disk) and drops its cached specs. False
@@ -231,9 +248,6 @@ public:
     std::unique_lock<std::recursive_mutex> lockRegistry() const;
 
 private:
-    // Reads and edits the registry of the projects whose folders it follows.
-    friend class FolderFollower;
-
     // The registered record of a resource path; null when it is not registered. Caller holds the lock.
     ProjectResource* findResource(const std::vector<std::string>& segments) const;
     Project* findProject(const std::string& name) const;
@@ -248,14 +262,13 @@ private:
     std::optional<ProjectSpecBuilder::Sources> specSourcesOf(const std::string& projectName);
     // Registers the file of that name in the kind's folder, with its kind's writer. Caller holds the lock.
     void registerResource(Project& project, const std::string& kind, const std::string& name);
-    // What the readers of designs build their items with.
-    resource_kind::ItemFactories itemFactories() const;
 
     Workspace& workspace;
+    std::shared_ptr<ProjectReading> shared;
+    // Parts of the shared reading.
     ResourceService& resourceService;
-    CircuitItemFactory& circuitItemFactory;
-    MonitorItemFactory& monitorItemFactory;
-    std::unique_ptr<ProjectSpecBuilder> specBuilder;
+    ProjectSpecBuilder* const specBuilder;
+    ProjectSpecCache* const specCache;
 
     // What the looks at each project folder's build found, by folder; shared with the look under way.
     struct BuildSeen {
@@ -265,9 +278,12 @@ private:
     std::map<std::string, std::shared_ptr<BuildSeen>> buildsSeen;
 
     mutable std::recursive_mutex registryMutex;
-    FolderFollower follower{*this};
-    // Declared after the builder and the lock, which it uses.
-    std::unique_ptr<ProjectSpecCache> specCache;
+    // Handed the registry it keeps: the lock, the projects and the registering of a file.
+    FolderFollower follower{{registryMutex, [this](const std::string& name) { return findProject(name); },
+                             [this](Project& project, const std::string& kind, const std::string& name) {
+                                 registerResource(project, kind, name);
+                             }}};
+    OpenDocuments documents;
     // Last, so gone first: no look is posted once the rest has gone, and one under way ends on its own thread.
     LookingThreads lookings;
 };

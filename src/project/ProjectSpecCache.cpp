@@ -13,13 +13,12 @@ const char* const PROJECTS = "projects";
 
 } // namespace
 
-ProjectSpecCache::ProjectSpecCache(SourcesOf sourcesOf, ProjectSpecBuilder& builder)
-    : sourcesOf(std::move(sourcesOf)), builder(builder) {}
+ProjectSpecCache::ProjectSpecCache(ProjectSpecBuilder& builder) : builder(builder) {}
 
 ProjectSpecCache::~ProjectSpecCache() = default;
 
 std::shared_ptr<const ProjectSpec> ProjectSpecCache::get(const std::vector<std::string>& segments,
-                                                         LoadProgress* progress) {
+                                                         const SourcesOf& sourcesOf, LoadProgress* progress) {
     std::string key; // of the builds under way, once the cache has missed
     for (;;) {
         if (std::shared_ptr<const ProjectSpec> cached = find(segments)) {
@@ -85,7 +84,7 @@ std::shared_ptr<const ProjectSpec> ProjectSpecCache::get(const std::vector<std::
             build->ended.notify_all();
         };
         try {
-            if (std::optional<ProjectSpec> built = buildSpec(segments, progress)) {
+            if (std::optional<ProjectSpec> built = buildSpec(segments, sourcesOf, progress)) {
                 spec = std::make_shared<const ProjectSpec>(std::move(*built));
             }
         } catch (...) {
@@ -146,7 +145,8 @@ std::uint64_t ProjectSpecCache::generation() const {
     return cacheGeneration;
 }
 
-std::shared_ptr<const ProjectInterface> ProjectSpecCache::getSignals(const std::string& projectName) {
+std::shared_ptr<const ProjectInterface> ProjectSpecCache::getSignals(const std::string& projectName,
+                                                                     const SourcesOf& sourcesOf) {
     std::shared_ptr<const ProjectSpec> cached;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -172,7 +172,7 @@ void ProjectSpecCache::invalidate(const std::string& projectName) {
 }
 
 std::optional<ProjectSpec> ProjectSpecCache::buildSpec(const std::vector<std::string>& segments,
-                                                       LoadProgress* progress) {
+                                                       const SourcesOf& sourcesOf, LoadProgress* progress) {
     const std::string name = segments.size() >= 2 ? segments[1] : std::string();
     ostrel::log << ostrel::INFO << "Getting project spec for project: " << name << std::endl;
     const std::optional<ProjectSpecBuilder::Sources> found =

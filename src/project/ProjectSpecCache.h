@@ -24,8 +24,9 @@ class LoadProgress;
 // on its callers' behalf and drops a project's specs whenever it writes, creates, renames, reloads or closes
 // something of it. The builder reads the files; the cache decides when to build and who waits.
 //
-// The cache never looks into the registry of projects: the registry hands it, on request, what a project's spec is
-// built from (its folder and its circuits' paths), copied out under the registry's own lock.
+// The cache never looks into the registry of projects: whoever asks for a spec hands it what the spec is built from
+// (the project's folder and its circuits' paths), copied out of the registry under the registry's own lock, so that
+// the cache, shared with the jobs beside the window (see ProjectReading), holds nothing of the registry.
 //
 // Threads: any thread may call anything (the GUI thread, a unit's write thread, the workers that build specs in the
 // background). The cache's own lock guards the cached specs, the builds under way and the generation. A spec is kept
@@ -41,16 +42,18 @@ public:
     using SourcesOf = std::function<std::optional<ProjectSpecBuilder::Sources>(const std::string& projectName)>;
 
     // The builder outlives the cache.
-    ProjectSpecCache(SourcesOf sourcesOf, ProjectSpecBuilder& builder);
+    explicit ProjectSpecCache(ProjectSpecBuilder& builder);
     ~ProjectSpecCache();
 
     ProjectSpecCache(const ProjectSpecCache&) = delete;
     ProjectSpecCache& operator=(const ProjectSpecCache&) = delete;
 
-    // The project's spec, built and cached on first request (never null). Never raises: a part that cannot be read is
-    // left out and logged at ERROR. An unknown project gives an empty spec, which is not cached. With `progress`, the
-    // request stops once the progress is cancelled and gives null; only its cancellation counts here.
-    std::shared_ptr<const ProjectSpec> get(const std::vector<std::string>& segments, LoadProgress* progress = nullptr);
+    // The project's spec, built from what `sourcesOf` gives and cached on first request (never null). Never raises: a
+    // part that cannot be read is left out and logged at ERROR. An unknown project gives an empty spec, which is not
+    // cached. With `progress`, the request stops once the progress is cancelled and gives null; only its cancellation
+    // counts here. `sourcesOf` is called on this thread, within this call only.
+    std::shared_ptr<const ProjectSpec> get(const std::vector<std::string>& segments, const SourcesOf& sourcesOf,
+                                           LoadProgress* progress = nullptr);
     // The cached spec; null when none is cached, or when its files changed since it was read (it is then dropped).
     // Looks at the statuses of its files, reads none.
     std::shared_ptr<const ProjectSpec> find(const std::vector<std::string>& segments);
@@ -63,7 +66,7 @@ public:
     // The cached spec's signals while its interface description is as it was read, else those of the project's last
     // build read alone, without reading a circuit. Empty
     // for an unknown project (logged at WARNING as `get` logs it) or a project without a build. Never null.
-    std::shared_ptr<const ProjectInterface> getSignals(const std::string& projectName);
+    std::shared_ptr<const ProjectInterface> getSignals(const std::string& projectName, const SourcesOf& sourcesOf);
     // Drops every cached spec of the project, and keeps a build under way from caching what it read.
     void invalidate(const std::string& projectName);
 
@@ -78,10 +81,10 @@ private:
     };
 
     // Builds the spec from the files as they are now; nothing when `progress` was cancelled.
-    std::optional<ProjectSpec> buildSpec(const std::vector<std::string>& segments, LoadProgress* progress);
+    std::optional<ProjectSpec> buildSpec(const std::vector<std::string>& segments, const SourcesOf& sourcesOf,
+                                         LoadProgress* progress);
     // Waits for another request's build; null when it was cancelled, or when `progress` was cancelled first.
     static std::shared_ptr<const ProjectSpec> waitFor(SpecBuild& build, LoadProgress* progress);
-    SourcesOf sourcesOf;
     ProjectSpecBuilder& builder;
 
     mutable std::mutex mutex;

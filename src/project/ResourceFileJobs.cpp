@@ -8,6 +8,7 @@
 #include "core/files/DiskEntries.h"
 #include "core/files/PathText.h"
 #include "model/files/ResourceSerializer.h"
+#include "model/resources/Circuit.h"
 #include "model/resources/ResourceKinds.h"
 #include "model/resources/ResourcePath.h"
 #include "project/RefusalText.h"
@@ -74,7 +75,7 @@ std::string freeName(const std::vector<std::string>& segments, const std::string
     return name;
 }
 
-Made create(NewResource wanted) {
+Made create(ResourceService& resources, NewResource wanted) {
     std::vector<std::string>& segments = wanted.segments;
     const std::string& kind = segments[2];
     const std::string extension = resource_kind::extensionOf(kind);
@@ -98,13 +99,20 @@ Made create(NewResource wanted) {
     const resource_kind::Row* row = resource_kind::find(kind);
     std::unique_ptr<ResourceSerializer> writer = row != nullptr && row->writer != nullptr ? row->writer() : nullptr;
     std::string failure = "the studio does not write " + kind + " files";
-    if (!writer || !ResourceService::create(*writer, url, &failure)) {
+    // A project's first circuit is its main circuit: a Build makes it, whatever circuits come after it.
+    Circuit first;
+    first.is_main = kind == resource_kind::CIRCUIT && wanted.registered.empty();
+    const auto written = [&] {
+        return first.is_main ? resources.create(*writer, url, first, &failure)
+                             : resources.create(*writer, url, &failure);
+    };
+    if (!writer || !written()) {
         made.refusal = {"Could not write " + url + ": " + failure + "."};
     }
     return made;
 }
 
-Made copy(const Copy& original) {
+Made copy(ResourceService& resources, const Copy& original) {
     const std::string& kind = original.segments[2];
     const std::string extension = resource_kind::extensionOf(kind);
     const std::string name = freeName(original.segments, original.root, original.registered);
@@ -118,7 +126,7 @@ Made copy(const Copy& original) {
         made.refusal = {refused + looked.message()};
     } else if (taken) {
         made.refusal = {refused + target + " is already there, and it is left as it is."};
-    } else if (std::string failure; !ResourceService::duplicate(source, target, &failure)) {
+    } else if (std::string failure; !resources.duplicate(source, target, &failure)) {
         // Made new: a link planted at the copy's name is refused, not written through.
         made.refusal = {refused + source + " could not be copied to " + target + ": " + failure + "."};
     }

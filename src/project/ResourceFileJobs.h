@@ -7,10 +7,13 @@
 
 #include "project/Refusal.h"
 
+class ResourceService;
+
 // The disk's part of what the user does to a project's resource files: a new resource, a copy, a rename, a removal.
 // Stateless jobs of free functions, run beside the window (on the project's looking thread) or where a caller off the
 // window's thread asks: each is handed what it needs of the project's registry as a copy (see ProjectService) and
-// touches no service, so that a disk that answers only once the studio has gone finds nothing to touch.
+// writes with what the projects' files are read with, which its caller shares (see ProjectReading), never with the
+// project service, so that a disk that answers only once the studio has gone finds nothing of it to touch.
 namespace resource_file_jobs {
 
 // A resource to make in a kind folder, as the registry knew the project when it was asked for.
@@ -47,13 +50,15 @@ struct Made {
 std::string freeName(const std::vector<std::string>& segments, const std::string& root,
                      const std::set<std::string>& registered);
 
-// Writes the kind's empty document under its name (the free one, when asked), refusing a project opened read-only, a
-// kind left out, a name that cannot be a file name, a log (logs only come from a unit), a file of that name already on
-// disk, or a failed write: each refusal says which, in the words the project service uses.
-Made create(NewResource wanted);
+// Writes the kind's empty document under its name (the free one, when asked) with `resources` (a part of the shared
+// reading, see ProjectReading), refusing a project opened read-only, a kind left out, a name that cannot be a file
+// name, a log (logs only come from a unit), a file of that name already on disk, or a failed write: each refusal says
+// which, in the words the project service uses. The first circuit of a kind with none registered is written marked as
+// the project's main circuit.
+Made create(ResourceService& resources, NewResource wanted);
 // Copies the file made new (a link planted at the copy's name is refused, not written through); refused, in the
 // words of a refused duplicate, when the copy's name holds something on disk already or the copy cannot be written.
-Made copy(const Copy& original);
+Made copy(ResourceService& resources, const Copy& original);
 
 // A renamed resource's file or project's folder to move. `renaming` starts the refusals of the move; `failed` starts
 // the one for a target whose presence cannot be told.

@@ -32,21 +32,21 @@ WriteResult ResourceRepository::save(const std::string& path, const std::vector<
 }
 
 WriteResult ResourceRepository::create(const std::string& path, const std::vector<char>& bytes,
-                                       ostrel::file_writing::Access access) {
+                                       ostrel::file_writing::Access access) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
     return ostrel::file_writing::createFile(path, bytes, access);
 }
 
-WriteResult ResourceRepository::createCopy(const std::string& sourcePath, const std::string& path) {
+WriteResult ResourceRepository::createCopy(const std::string& sourcePath, const std::string& path) const {
     if (WriteResult made = makeFolderOf(path); !made.ok()) {
         return made;
     }
     return ostrel::file_writing::createCopy(sourcePath, path);
 }
 
-WriteResult ResourceRepository::makeFolderOf(const std::string& path) {
+WriteResult ResourceRepository::makeFolderOf(const std::string& path) const {
     // The parent of the file, never the path itself: a missing file without an extension is still a file to write.
     const std::string folder = ostrel::path_text::getParentPath(path);
     if (folder.empty()) {

@@ -31,13 +31,12 @@ public:
                      ostrel::file_writing::Access access = ostrel::file_writing::Access::Default,
                      const ostrel::file_writing::Guard& guard = {}) const;
     // Makes the file's folder when missing, then makes the file new with the bytes: whatever is already at its name,
-    // a link above all, is neither written through nor replaced but refused. Other failures as for `save`. Holds
-    // nothing of the store: runs on any thread.
-    static WriteResult create(const std::string& path, const std::vector<char>& bytes,
-                              ostrel::file_writing::Access access = ostrel::file_writing::Access::Default);
+    // a link above all, is neither written through nor replaced but refused. Other failures as for `save`.
+    WriteResult create(const std::string& path, const std::vector<char>& bytes,
+                       ostrel::file_writing::Access access = ostrel::file_writing::Access::Default) const;
     // The same for a copy of the file at sourcePath.
-    static WriteResult createCopy(const std::string& sourcePath, const std::string& path);
+    WriteResult createCopy(const std::string& sourcePath, const std::string& path) const;
 
 private:
-    static WriteResult makeFolderOf(const std::string& path);
+    WriteResult makeFolderOf(const std::string& path) const;
 };

@@ -230,12 +230,24 @@ bool ResourceService::create(ResourceSerializer& serializer, const std::string& 
             ostrel::log << ostrel::DEBUG << textOf(bytes) << std::endl;
         }
         const ostrel::file_writing::Access access = accessFor(serializer);
-        return written(path, failure, ResourceRepository::create(path, bytes, access));
+        return written(path, failure, repository.create(path, bytes, access));
+    });
+}
+
+bool ResourceService::create(ResourceSerializer& serializer, const std::string& path, const Resource& document,
+                             std::string* failure) {
+    return guardedSave(failure, [&] {
+        const std::vector<char> bytes = serializer.serialize(document);
+        if (debugEnabled()) {
+            ostrel::log << ostrel::DEBUG << "Serialized new data:" << std::endl;
+            ostrel::log << ostrel::DEBUG << textOf(dumpOf(serializer, document, bytes)) << std::endl;
+        }
+        return written(path, failure, repository.create(path, bytes, accessFor(document)));
     });
 }
 
 bool ResourceService::duplicate(const std::string& sourcePath, const std::string& path, std::string* failure) {
-    return written(path, failure, ResourceRepository::createCopy(sourcePath, path));
+    return written(path, failure, repository.createCopy(sourcePath, path));
 }
 
 bool ResourceService::written(const std::string& path, std::string* failure, const WriteResult& result) {

@@ -51,10 +51,13 @@ public:
               std::string* failure = nullptr, const ostrel::file_writing::Guard& guard = {});
     // Writes the writer's empty document into a new file; fails as `save` does, and also when anything is at the
     // path already: a link there is refused, never written through, and `failure` names it. Empty settings are
-    // owner-only as well. Holds nothing of the service: runs on any thread, the service gone or not.
-    static bool create(ResourceSerializer& serializer, const std::string& path, std::string* failure = nullptr);
+    // owner-only as well.
+    bool create(ResourceSerializer& serializer, const std::string& path, std::string* failure = nullptr);
+    // `create` of a new file that starts with `document`, of the writer's kind, in place of the empty document.
+    bool create(ResourceSerializer& serializer, const std::string& path, const Resource& document,
+                std::string* failure = nullptr);
     // Copies the file at sourcePath into a new file at path, as `create` makes one.
-    static bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
+    bool duplicate(const std::string& sourcePath, const std::string& path, std::string* failure = nullptr);
 
 private:
     // The reader's answer for the stream, whose file holds `size` bytes (-1 when unknown), counted in `progress`.
@@ -63,7 +66,7 @@ private:
     // The handle a reader's answer gives, as `load` describes it.
     static std::unique_ptr<ResourceDTO> handleOf(const std::string& path, DocumentRead read, LoadProgress* progress);
     // The write's answer as a yes or no: a refusal or a failure is logged and told through `failure`.
-    static bool written(const std::string& path, std::string* failure, const WriteResult& result);
+    bool written(const std::string& path, std::string* failure, const WriteResult& result);
 
     ResourceRepository& repository;
 };

@@ -15,6 +15,7 @@
 #include "model/resources/LogSetup.h"
 #include "model/resources/Monitor.h"
 #include "platform/SimulatedImageUnit.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
@@ -136,14 +137,12 @@ public:
     UnitStack stack;
     TempDir dir;
     std::filesystem::path folder;
-    ResourceRepository repository;
-    ResourceService resourceService{repository};
-    CircuitItemsSpec circuitCatalogue;
-    MonitorItemsSpec monitorCatalogue;
-    CircuitItemFactory circuitFactory{&circuitCatalogue};
-    MonitorItemFactory monitorFactory{&monitorCatalogue};
+    std::shared_ptr<ProjectReading> reading = std::make_shared<ProjectReading>();
+    ResourceService& resourceService = reading->resources();
+    CircuitItemFactory& circuitFactory = reading->circuitItems();
+    MonitorItemFactory& monitorFactory = reading->monitorItems();
     Workspace workspace;
-    ProjectService projects{workspace, resourceService, circuitFactory, monitorFactory};
+    ProjectService projects{workspace, reading};
     DeviceRegistry units;
     DeviceService devices{units, projects};
     DeviceConfigService service{devices, projects};

@@ -46,6 +46,34 @@ protected:
         return made;
     }
 
+    // A circuit as drawn: a resistor, marked `is_main` or not, with a pin or not, and sheets showing circuits.
+    struct Drawn {
+        Drawn(std::string name, bool marked = false, bool pin = false, std::vector<std::string> shows = {})
+            : name(std::move(name)), marked(marked), pin(pin), shows(std::move(shows)) {}
+        std::string name;
+        bool marked;
+        bool pin;
+        std::vector<std::string> shows; // what its sheets show; "" for a disabled sheet
+    };
+
+    std::vector<Circuit> draw(const std::vector<Drawn>& drawings) {
+        std::vector<Circuit> circuits;
+        for (const Drawn& drawn : drawings) {
+            std::vector<DesignItem> items{item("Resistor", "R1")};
+            if (drawn.pin) {
+                items.push_back(item("HierarchicalPin", "p"));
+            }
+            for (std::size_t i = 0; i < drawn.shows.size(); ++i) {
+                DesignItem sheet = item("HierarchicalSheet", "S" + std::to_string(i + 1));
+                sheet.attributes["HierarchicalSheet"] = drawn.shows[i];
+                items.push_back(sheet);
+            }
+            circuits.push_back(circuit(drawn.name, items));
+            circuits.back().is_main = drawn.marked;
+        }
+        return circuits;
+    }
+
     ProjectSpec build(const std::vector<Circuit>& circuits, const ProjectInterface* interface = nullptr) {
         return ProjectSpecFactory().build("demo", "/home/u/demo", circuits, interface);
     }
@@ -229,14 +257,6 @@ TEST_F(ProjectSpecFactoryTest, AnItemWithoutANameCountsWithTheEmptyName) {
 // The circuit a Build makes: never one a sheet of another circuit shows, nor one holding a pin; of the others the
 // first marked `is_main`, else the first by name.
 TEST_F(ProjectSpecFactoryTest, TheTopSheetIsNeitherShownByASheetNorHoldsAPinAndIsTheMarkedOne) {
-    struct Drawn {
-        Drawn(std::string name, bool marked = false, bool pin = false, std::vector<std::string> shows = {})
-            : name(std::move(name)), marked(marked), pin(pin), shows(std::move(shows)) {}
-        std::string name;
-        bool marked;
-        bool pin;
-        std::vector<std::string> shows; // what its sheets show; "" for a disabled sheet
-    };
     struct Case {
         std::string what;
         std::vector<Drawn> circuits;
@@ -269,20 +289,7 @@ TEST_F(ProjectSpecFactoryTest, TheTopSheetIsNeitherShownByASheetNorHoldsAPinAndI
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        std::vector<Circuit> circuits;
-        for (const Drawn& drawn : test.circuits) {
-            std::vector<DesignItem> items{item("Resistor", "R1")};
-            if (drawn.pin) {
-                items.push_back(item("HierarchicalPin", "p"));
-            }
-            for (std::size_t i = 0; i < drawn.shows.size(); ++i) {
-                DesignItem sheet = item("HierarchicalSheet", "S" + std::to_string(i + 1));
-                sheet.attributes["HierarchicalSheet"] = drawn.shows[i];
-                items.push_back(sheet);
-            }
-            circuits.push_back(circuit(drawn.name, items));
-            circuits.back().is_main = drawn.marked;
-        }
+        const std::vector<Circuit> circuits = draw(test.circuits);
         EXPECT_EQ(build(circuits).topSheet, test.top);
         // Whatever order the circuits are read in.
         EXPECT_EQ(build(std::vector<Circuit>(circuits.rbegin(), circuits.rend())).topSheet, test.top);
@@ -305,4 +312,59 @@ TEST_F(ProjectSpecFactoryTest, TheSpecTellsWhatEachCircuitsSheetsShowAndWhyNothi
     EXPECT_EQ(ProjectSpecFactory::whyNoTopSheet(build({circuit("gain", {item("HierarchicalPin", "in")})})),
               "each circuit of the project holds a hierarchical pin or is shown by a hierarchical sheet of another "
               "circuit.");
+}
+
+// The circuits the user may choose among are those the top is taken from; where the files leave the choice open
+// (several marked, or none among several), the spec says how the top was taken, naming it and the others.
+TEST_F(ProjectSpecFactoryTest, TheSpecOffersTheCandidatesAndTellsHowAnOpenChoiceWasMade) {
+    struct Case {
+        std::string what;
+        std::vector<Drawn> circuits;
+        std::vector<std::string> candidates;
+        std::string note;
+    };
+    std::vector<Drawn> many;
+    for (int i = 8; i >= 1; --i) {
+        many.push_back({"c0" + std::to_string(i)});
+    }
+    const std::vector<Case> cases{
+        {"one marked among several", {{"zeta"}, {"main", true}, {"alpha"}}, {"alpha", "main", "zeta"}, ""},
+        {"several marked",
+         {{"main", true}, {"alpha"}, {"beta", true}},
+         {"alpha", "beta", "main"},
+         "Several circuits are marked as the main circuit (beta and main): a Build makes beta, the first of them by "
+         "name."},
+        {"none marked",
+         {{"zeta"}, {"main"}, {"beta"}},
+         {"beta", "main", "zeta"},
+         "No circuit is marked as the main circuit: a Build makes beta, the first by name of beta, main and zeta."},
+        {"the only candidate, unmarked, beside its sub-circuit",
+         {{"filter"}, {"main", false, false, {"filter"}}},
+         {"main"},
+         ""},
+        {"the marked one holds a pin",
+         {{"main", true, true}, {"beta"}, {"alpha"}},
+         {"alpha", "beta"},
+         "No circuit is marked as the main circuit: a Build makes alpha, the first by name of alpha and beta."},
+        {"each shows the other", {{"a", false, false, {"b"}}, {"b", false, false, {"a"}}}, {}, ""},
+        {"eight unmarked",
+         many,
+         {"c01", "c02", "c03", "c04", "c05", "c06", "c07", "c08"},
+         "No circuit is marked as the main circuit: a Build makes c01, the first by name of c01, c02, c03, c04, c05 "
+         "and 3 others."},
+        {"six unmarked",
+         std::vector<Drawn>(many.begin() + 2, many.end()),
+         {"c01", "c02", "c03", "c04", "c05", "c06"},
+         "No circuit is marked as the main circuit: a Build makes c01, the first by name of c01, c02, c03, c04, c05 "
+         "and c06."},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::vector<Circuit> circuits = draw(test.circuits);
+        for (const ProjectSpec& spec :
+             {build(circuits), build(std::vector<Circuit>(circuits.rbegin(), circuits.rend()))}) {
+            EXPECT_EQ(spec.topCandidates, test.candidates);
+            EXPECT_EQ(ProjectSpecFactory::howTopSheetWasTaken(spec), test.note);
+        }
+    }
 }

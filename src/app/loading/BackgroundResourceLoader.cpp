@@ -1,13 +1,17 @@
 #include "app/loading/BackgroundResourceLoader.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <system_error>
 #include <utility>
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
+#include "core/system/FinishingThreads.h"
 #include "model/resources/ResourceDTO.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
 #include "ui/AssetManager.h"
@@ -32,15 +36,16 @@ struct BackgroundResourceLoader::Job {
     // Written by the worker before it completes the progress; read here only after.
     std::shared_ptr<std::unique_ptr<ResourceDTO>> outcome = std::make_shared<std::unique_ptr<ResourceDTO>>();
     Completion done;
-    std::thread worker;
+    finishing_threads::Worker worker;
 };
 
 BackgroundResourceLoader::BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
                                                    UIGraphicsAccesoryBuilder& uiBuilder)
-    : BackgroundResourceLoader(assetManager, projectService, uiBuilder,
-                               [&projectService](const OpenedResource& resource, LoadProgress& progress) {
-                                   return projectService.loadResource(resource, &progress);
-                               }) {}
+    : BackgroundResourceLoader(
+          assetManager, projectService, uiBuilder,
+          [reading = projectService.reading()](const OpenedResource& resource, LoadProgress& progress) {
+              return reading->load(resource, &progress);
+          }) {}
 
 BackgroundResourceLoader::BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
                                                    UIGraphicsAccesoryBuilder& uiBuilder, Reader reader)
@@ -51,9 +56,8 @@ BackgroundResourceLoader::~BackgroundResourceLoader() {
         job->progress->cancel();
     }
     for (const std::unique_ptr<Job>& job : jobs) {
-        if (job->worker.joinable()) {
-            job->worker.join();
-        }
+        // Ends at its next read step, or once the read it waits for comes.
+        finishing_threads::hand(std::move(job->worker));
     }
 }
 
@@ -70,7 +74,8 @@ void BackgroundResourceLoader::start(OpenedResource resource, std::shared_ptr<Lo
     job->progress = std::move(progress);
     job->path = resource.segments;
     job->done = std::move(done);
-    auto work = [read = reader, resource = std::move(resource), progress = job->progress, outcome = job->outcome]() {
+    std::function<void()> work = [read = reader, resource = std::move(resource), progress = job->progress,
+                                  outcome = job->outcome]() {
         try {
             *outcome = read(resource, *progress);
         } catch (const std::exception& error) {
@@ -82,7 +87,8 @@ void BackgroundResourceLoader::start(OpenedResource resource, std::shared_ptr<Lo
         progress->complete();
     };
     try {
-        job->worker = std::thread(work);
+        // The file and what it was read with are let go on the worker's thread, not on the one that joins it.
+        job->worker = finishing_threads::startWorker(work);
     } catch (const std::system_error& error) {
         // No thread to be had: read here, as a small file is, and deliver as usual.
         ostrel::log << ostrel::WARNING << "No worker for a background load (" << error.what()
@@ -124,9 +130,7 @@ void BackgroundResourceLoader::poll() {
             ++it;
             continue;
         }
-        if (job.worker.joinable()) {
-            job.worker.join();
-        }
+        finishing_threads::hand(std::move(job.worker));
         finished.push_back({job.progress, std::move(job.done), std::move(*job.outcome)});
         it = jobs.erase(it);
     }

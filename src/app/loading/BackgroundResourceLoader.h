@@ -21,9 +21,11 @@ class UIGraphicsAccesoryBuilder;
 //
 // A load is owned through its progress: the one who started it reads the fraction done from it and cancels it when
 // the result is no longer wanted. The worker stops at its next read step then, and its result is dropped. The GUI
-// side looks at the running loads every kPollMilliseconds through the asset manager's timer; a finished load's worker
-// is joined there and, unless the load was cancelled meanwhile, its completion runs, on the GUI thread. A worker
-// touches only the project service and the load's own shared state, never this object.
+// side looks at the running loads every kPollMilliseconds through the asset manager's timer; once a load has finished,
+// unless it was cancelled meanwhile, its completion runs, on the GUI thread. No worker is waited for on the GUI thread:
+// each is joined once it has ended, off it (see FinishingThreads), as a read stuck on a disk that stalls may not end
+// for long. A worker touches only what it shares (the service's reading, see ProjectReading) and the load's own
+// state, never this object nor the service.
 class BackgroundResourceLoader {
 public:
     // Files longer than this are read in the background; shorter ones are read at once.
@@ -36,13 +38,14 @@ public:
     // Takes the outcome of a load on the GUI thread.
     using Completion = std::function<void(std::unique_ptr<ResourceDTO>)>;
 
-    // Reads through the project service.
+    // Reads with the project service's reading.
     BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
                              UIGraphicsAccesoryBuilder& uiBuilder);
-    // Reads with `reader`, which must be safe to call from any thread while this loader lives.
+    // Reads with `reader`, which must be safe to call from any thread and share all it uses: it may run on after the
+    // loader has gone.
     BackgroundResourceLoader(AssetManager& assetManager, ProjectService& projectService,
                              UIGraphicsAccesoryBuilder& uiBuilder, Reader reader);
-    // Cancels every load and joins every worker: no completion runs after this.
+    // Cancels every load and hands every worker over to be joined off the GUI thread: no completion runs after this.
     ~BackgroundResourceLoader();
 
     BackgroundResourceLoader(const BackgroundResourceLoader&) = delete;
@@ -60,7 +63,7 @@ public:
     // its reader rejected it (the reader's reason, with its line and column, is given when it has one).
     void reportFailure(const std::vector<std::string>& path, const ResourceDTO* resource);
 
-    // Loads whose worker has not been joined yet, cancelled ones among them.
+    // Loads that have not finished yet, cancelled ones among them.
     std::size_t runningCount() const { return jobs.size(); }
 
 private:

@@ -42,8 +42,14 @@ void ProjectOperations::next(const std::string& project) {
         line.current = std::move(started);
         line.noted = false;
         const std::uint64_t round = ++line.round;
-        if (!line.looks) {
-            line.looks = std::make_unique<BesideWindow<bool>>(window, projectService.lookingThread(project));
+        // A project closed and opened again under its name, or renamed, looks on a thread of its own. The looks let
+        // go are kept: this may run within their answer.
+        LookingThread& looking = projectService.lookingThread(project);
+        if (!line.looks || !line.looks->postsTo(looking)) {
+            if (line.looks) {
+                line.formerLooks.push_back(std::move(line.looks));
+            }
+            line.looks = std::make_unique<BesideWindow<bool>>(window, looking);
         }
         noteLater(project, round);
         // A disk that answers at once (a look run inline) ends the operation, and starts the next, before this returns.

@@ -98,6 +98,8 @@ private:
     struct Line {
         std::deque<std::function<bool(Erased&)>> waiting;
         std::unique_ptr<BesideWindow<bool>> looks;
+        // Looks on a thread the project no longer has, each answered.
+        std::vector<std::unique_ptr<BesideWindow<bool>>> formerLooks;
         bool busy = false;
         Erased current;
         // Moves on with each operation started: a note due for an earlier one is not shown.

@@ -4,15 +4,20 @@
 #include <exception>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/LoadProgress.h"
 #include "core/Logger.h"
 #include "core/SystemErrorText.h"
+#include "core/system/FinishingThreads.h"
 #include "model/ProjectSpec.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
+#include "project/ProjectSpecCache.h"
 #include "ui/AssetManager.h"
 
 struct ProjectSpecReader::Build {
@@ -26,6 +31,10 @@ struct ProjectSpecReader::Build {
     // Whether the spec's files still told what they told when it was read, as the worker found them once it had built
     // it: a look at their statuses, made beside the window (a disk may stall).
     bool matchedDisk = false;
+    // What the read needs of the registry, copied out before the worker starts (none for a project not open), and what
+    // the worker's look at the project's folders found, registered once the worker is over.
+    std::optional<SpecSourcesCopy> sources;
+    std::vector<FolderFollower::Found> found;
 };
 
 ProjectSpecReader::ProjectSpecReader(AssetManager& assetManager, ProjectService& projectService,
@@ -37,9 +46,12 @@ ProjectSpecReader::~ProjectSpecReader() {
     if (build) {
         build->progress.cancel();
     }
-    if (worker.joinable()) {
-        worker.join();
-    }
+    // Never joined here: a worker stuck on a disk that stalls would hold the window's thread.
+    letWorkerGo();
+}
+
+void ProjectSpecReader::letWorkerGo() {
+    finishing_threads::hand(std::exchange(worker, {}));
 }
 
 void ProjectSpecReader::request(Completion done) {
@@ -86,9 +98,19 @@ void ProjectSpecReader::start() {
     build = std::make_shared<Build>();
     // Taken before the worker looks at any file, so that a change it might miss always moves the generation on.
     build->generation = projectService.specGeneration();
-    auto work = [&service = projectService, path = path, build = build] {
+    if (path.size() > 1 && path[0] == "projects") {
+        build->sources = projectService.copySpecSources(path[1]);
+    }
+    // Shares all it reads with: the studio may let the service go while a disk keeps the worker waiting.
+    std::function<void()> work = [reading = projectService.reading(), path = path, build = build] {
         try {
-            build->spec = service.getProjectSpec(path, &build->progress);
+            std::optional<ProjectSpecBuilder::Sources> sources;
+            if (build->sources) {
+                build->found = FolderFollower::look(build->sources->round);
+                sources = build->sources->after(build->found);
+            }
+            build->spec = reading->specCache().get(
+                path, [&sources](const std::string&) { return sources; }, &build->progress);
             build->matchedDisk = build->spec && build->spec->matchesDisk();
         } catch (const std::bad_alloc&) {
             ostrel::log << ostrel::ERROR << "Not enough memory to build the spec of project "
@@ -106,7 +128,7 @@ void ProjectSpecReader::start() {
         build->progress.complete();
     };
     try {
-        worker = std::thread(work);
+        worker = finishing_threads::startWorker(work);
     } catch (const std::system_error& error) {
         // No thread to be had: the spec is built here, and handed over as usual.
         ostrel::log << ostrel::WARNING << "No worker for a project's spec (" << ostrel::system_error_text::textOf(error)
@@ -121,8 +143,16 @@ void ProjectSpecReader::poll() {
         assetManager.executeAfter(kPollMilliseconds, lifetime, [this] { poll(); });
         return;
     }
-    if (worker.joinable()) {
-        worker.join();
+    letWorkerGo();
+    // What the worker found in the project's folders is registered as the explorer's rounds register it.
+    if (build->sources) {
+        FolderFollower& follower = projectService.folderFollower();
+        follower.apply(build->sources->round, build->found);
+        const std::weak_ptr<void> alive = lifetime.watch();
+        follower.announce();
+        if (alive.expired()) {
+            return;
+        }
     }
     handOver();
 }

@@ -3,11 +3,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/BesideWindow.h"
 #include "core/LifetimeGuard.h"
+#include "core/system/FinishingThreads.h"
 
 class AssetManager;
 class LoadProgress;
@@ -20,9 +20,11 @@ struct ProjectSpec;
 // the statuses of its files before handing it over.
 //
 // The GUI side looks at the worker every kPollMilliseconds through the asset manager's timer and, once it has
-// finished, joins it and hands the spec over, on the GUI thread. Destroying the reader cancels the build and joins
-// the worker, so no worker outlives it, and nothing is handed over afterwards. The worker touches only the project
-// service and the build's own shared state.
+// finished, registers what it found in the project's folders (see SpecSourcesCopy) and hands the spec over, on the GUI
+// thread. Destroying the reader cancels the build and never waits for the worker, which may be stuck on a disk that
+// stalls: it ends by itself, and is joined off the window's thread (see FinishingThreads); nothing is handed over
+// afterwards. The worker touches only what it shares: the service's reading (see ProjectReading), what it needs of the
+// registry copied out before it starts, and the build's own state.
 class ProjectSpecReader {
 public:
     static constexpr int kPollMilliseconds = 20;
@@ -30,7 +32,7 @@ public:
     // Takes the spec on the GUI thread; never null.
     using Completion = std::function<void(std::shared_ptr<const ProjectSpec>)>;
 
-    // The spec of the project path ("projects", P). The service must outlive the reader.
+    // The spec of the project path ("projects", P). The service must outlive the reader; no worker needs it to.
     ProjectSpecReader(AssetManager& assetManager, ProjectService& projectService, std::vector<std::string> path);
     ~ProjectSpecReader();
 
@@ -60,6 +62,8 @@ private:
     void poll();
     // Hands the finished build's spec to the requests it answers.
     void handOver();
+    // Hands the worker over to be joined once it has ended, off the window's thread.
+    void letWorkerGo();
 
     AssetManager& assetManager;
     ProjectService& projectService;
@@ -69,7 +73,7 @@ private:
     // Made after the files changed during the running build: answered by a build started once it has ended.
     std::vector<Completion> afterChange;
     std::shared_ptr<Build> build;
-    std::thread worker;
+    finishing_threads::Worker worker;
     // The looks at a cached spec's files (see request).
     BesideWindow<bool> cacheLooks;
     bool reading = false;

@@ -9,6 +9,7 @@
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
 #include "model/resources/ResourceKinds.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
 #include "project/RefusalText.h"
 #include "project/ResourceFileJobs.h"
@@ -115,11 +116,12 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
             }
             // The copy is made before it is registered, so that a failed copy leaves no registered resource without
             // its file (and a log, which has no empty document, can be duplicated too).
-            return ProjectOperations::Step<Made>{
-                [original = std::move(*original)] {
-                    return Made{resource_file_jobs::copy(original), original.root, std::nullopt, original.segments[3]};
-                },
-                note};
+            return ProjectOperations::Step<Made>{[original = std::move(*original), reading = projectService.reading()] {
+                                                     return Made{
+                                                         resource_file_jobs::copy(reading->resources(), original),
+                                                         original.root, std::nullopt, original.segments[3]};
+                                                 },
+                                                 note};
         },
         [this, alive = lifetime.watch()](Made copied, Ending ending) {
             if (!alive.expired()) {
@@ -140,13 +142,14 @@ ResourceLoadController::newResource(const std::vector<std::string>& path, const 
     }
     const std::string root = wanted->root;
     return ProjectOperations::Step<Made>{
-        [wanted = std::move(*wanted), root, shown, &service = projectService, alive = lifetime.watch()]() mutable {
-            Made made{resource_file_jobs::create(std::move(wanted)), root, std::nullopt, {}};
-            // A studio that quit while the disk stalled has no service left to read with.
-            if (shown && !made.made.refusal.refused() && !alive.expired()) {
+        // Shares what it writes and reads with: the studio may let the service go while the disk keeps it waiting.
+        [wanted = std::move(*wanted), root, shown, reading = projectService.reading()]() mutable {
+            Made made{resource_file_jobs::create(reading->resources(), std::move(wanted)), root, std::nullopt, {}};
+            if (shown && !made.made.refusal.refused()) {
                 const std::vector<std::string>& segments = made.made.segments;
                 made.prepared = NavigationService::prepareResource(
-                    service, segments, ResourcePath(segments, root, resource_kind::extensionOf(segments[2])));
+                    *reading,
+                    {segments, ResourcePath(segments, root, resource_kind::extensionOf(segments[2])), nullptr});
             }
             return made;
         },
@@ -232,10 +235,10 @@ void ResourceLoadController::renameNow(const std::vector<std::string>& path, con
                 return std::nullopt;
             }
             return ProjectOperations::Step<Renamed>{
-                [move = *move, renamed, place = projectService.placeOf(renamed), &service = projectService, alive] {
+                [move = *move, renamed, place = projectService.placeOf(renamed), reading = projectService.reading()] {
                     Renamed answer{resource_file_jobs::move(move), {}};
-                    if (!answer.refusal.refused() && !alive.expired()) {
-                        answer.prepared = NavigationService::prepareResource(service, renamed, place);
+                    if (!answer.refusal.refused()) {
+                        answer.prepared = NavigationService::prepareResource(*reading, {renamed, place, nullptr});
                     }
                     return answer;
                 },

@@ -59,7 +59,8 @@ bool lookAtBuild(const ProjectFilesLook::Asked& asked, ProjectFilesLook& look) {
     }
     // A circuit's time may be set back (a copy that keeps times, a restore): the image the page built is up to date
     // only while the circuits it was built from are as they were read.
-    if (asked.builtImage && *asked.builtImage == FileLooks::lookAt(image) && !asked.builtCircuits.matchDisk()) {
+    if (asked.builtImage && asked.builtFrom && *asked.builtImage == FileLooks::lookAt(image) &&
+        !asked.builtFrom->circuitFiles.matchDisk()) {
         look.lastBuildState = 1;
     }
     return true;
@@ -72,9 +73,9 @@ ProjectFilesLook ProjectFilesLook::take(const Asked& asked) {
     bool exists = false;
     // A folder whose presence cannot be told (a permission on the way) is not called gone.
     look.folderGone = ostrel::disk_entries::pathExists(asked.folder, exists).ok() && !exists;
-    if (!look.folderGone) {
+    if (!look.folderGone && asked.counted) {
         look.counted = asked.counted;
-        look.countedChanged = asked.counted && !asked.counted->matchDisk();
+        look.countedChanged = !asked.counted->circuitFolder.matchDisk() || !asked.counted->circuitFiles.matchDisk();
     }
     look.buildChecked = lookAtBuild(asked, look);
     return look;

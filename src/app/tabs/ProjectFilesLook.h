@@ -1,24 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/files/FileLooks.h"
+#include "model/ProjectSpec.h"
 
 // One look at the files a project page follows, taken beside the window's thread (see BesideWindow): whether the
 // project's folder is there, whether the files its port use was counted from still tell what they told, and how its
 // device image stands against its circuits. Statuses and the circuit folder's listing only; no file is read.
 struct ProjectFilesLook {
-    // What the page asks about: copies, so that the look shares nothing with the page.
+    // What the page asks about. It shares the specs it names, which never change, and is made again only when what the
+    // page asks about changes: asking costs the window nothing of the project's size.
     struct Asked {
         std::string projectName;
         std::string folder;
-        // The circuit folder and files the port use was counted from; none before the first count.
-        std::optional<FileLooks> counted;
-        // A device image the page's own build made, and its circuits as they were read.
+        // The spec the port use was counted from, whose circuit folder and files are looked at; none before the first
+        // count.
+        std::shared_ptr<const ProjectSpec> counted;
+        // A device image the page's own build made, and the spec it was built from, whose circuit files are looked at.
         std::optional<FileLooks::Look> builtImage;
-        FileLooks builtCircuits;
+        std::shared_ptr<const ProjectSpec> builtFrom;
     };
 
     // Looks at the files; any thread.
@@ -26,8 +30,8 @@ struct ProjectFilesLook {
 
     // The folder is gone (not merely out of reach).
     bool folderGone = false;
-    // What was compared with the files, and whether one of them tells otherwise now.
-    std::optional<FileLooks> counted;
+    // The spec whose files were compared with the disk, and whether one of them tells otherwise now.
+    std::shared_ptr<const ProjectSpec> counted;
     bool countedChanged = false;
     // False when the last build could not be checked (logged): the page keeps what it said.
     bool buildChecked = false;

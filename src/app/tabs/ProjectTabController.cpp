@@ -9,12 +9,15 @@
 #include "core/Logger.h"
 #include "core/TimeText.h"
 #include "core/files/DiskEntries.h"
+#include "core/system/FinishingThreads.h"
 #include "device/DeviceService.h"
 #include "model/ProjectSpecFactory.h"
 #include "model/resources/BuildLayout.h"
 #include "model/resources/ResourceKinds.h"
 #include "project/ApplicationConfigController.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
+#include "project/ProjectSpecCache.h"
 #include "ui/AssetManager.h"
 #include "ui/MessageKind.h"
 #include "ui/UIGraphicsAccesoryBuilder.h"
@@ -29,9 +32,10 @@ ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectServ
         // The service chosen in the settings at the time of the build, else the environment's.
         const std::string chosen =
             appConfigController.config ? appConfigController.config->buildService : std::string();
+        // Called on the build's request thread, which may outlive the service: the cache is shared with it.
         return std::make_unique<CloudDesignImplementer>(
             std::move(spec),
-            [&projectService](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
+            [reading = projectService.reading()](const std::string& name) { reading->specCache().invalidate(name); },
             buildServiceUrl(chosen), token, buildMode, buildServiceCaFile());
     };
 }
@@ -55,13 +59,20 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       specReader(assetManager, projectService, {"projects", this->project.path.getName()}),
       filesLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
       imageLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
-      buildChecks(assetManager, projectService.lookingThread(this->project.path.getName())) {
+      buildChecks(assetManager, projectService.lookingThread(this->project.path.getName())),
+      topChoice(projectService, assetManager) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
     status.leftOutKinds = this->project.leftOutKinds;
 }
 
-ProjectTabController::~ProjectTabController() = default;
+ProjectTabController::~ProjectTabController() {
+    // A build waits for its request as it goes: one on the project's disk (the netlist written, the result kept) may
+    // be stuck there, and must not hold the window.
+    if (build && build->answerPending()) {
+        finishing_threads::letGo(std::move(build));
+    }
+}
 
 void ProjectTabController::setTab(ProjectTab* newTab) {
     tab = newTab;
@@ -133,7 +144,7 @@ void ProjectTabController::requestSpec(std::uint64_t forBuild) {
 void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild) {
     // A spec asked for before a file changed may arrive while the files are read again for a later request.
     status.readingCircuits = specReader.isReading();
-    showPortUse(*spec);
+    showPortUse(spec);
     // Only the spec asked for by the pending Build press is built: one asked for earlier may predate a save.
     if (buildPending && forBuild != 0 && forBuild == buildSpecRequest) {
         startBuild(spec);
@@ -142,7 +153,8 @@ void ProjectTabController::specRead(const std::shared_ptr<const ProjectSpec>& sp
     guiPeriodicUpdate();
 }
 
-void ProjectTabController::showPortUse(const ProjectSpec& spec) {
+void ProjectTabController::showPortUse(const std::shared_ptr<const ProjectSpec>& counted) {
+    const ProjectSpec& spec = *counted;
     status.digitalOutputsUsed = 0;
     status.digitalInputsUsed = 0;
     const std::size_t digitalCount = spec.digitalPortCount > 0 ? static_cast<std::size_t>(spec.digitalPortCount) : 0;
@@ -171,10 +183,10 @@ void ProjectTabController::showPortUse(const ProjectSpec& spec) {
     // A project without circuits needs no telling; one whose every circuit is a part of another does.
     status.noTopCircuitReason =
         spec.topSheet.empty() && !spec.circuits.empty() ? ProjectSpecFactory::whyNoTopSheet(spec) : std::string();
-    countedFrom = spec.circuitFolder;
-    for (const FileLooks::Look& look : spec.circuitFiles.looks()) {
-        countedFrom->add(look);
-    }
+    status.topCandidates = spec.topCandidates;
+    status.topCircuitNote = ProjectSpecFactory::howTopSheetWasTaken(spec);
+    countedFrom = counted;
+    asked.reset();
 }
 
 void ProjectTabController::guiPeriodicUpdate() {
@@ -191,12 +203,12 @@ void ProjectTabController::refreshStatus() {
 }
 
 void ProjectTabController::lookAtFiles() {
-    ProjectFilesLook::Asked asked{status.projectName, status.projectFolder, countedFrom, std::nullopt, {}};
-    if (lastBuilt) {
-        asked.builtImage = lastBuilt->image;
-        asked.builtCircuits = lastBuilt->circuits;
+    if (!asked) {
+        asked = std::make_shared<const ProjectFilesLook::Asked>(ProjectFilesLook::Asked{
+            status.projectName, status.projectFolder, countedFrom,
+            lastBuilt ? std::optional(lastBuilt->image) : std::nullopt, lastBuilt ? lastBuilt->spec : nullptr});
     }
-    filesLooks.ask([asked = std::move(asked)] { return ProjectFilesLook::take(asked); },
+    filesLooks.ask([question = asked] { return ProjectFilesLook::take(*question); },
                    [this](const ProjectFilesLook& look) { takeLook(look); });
     if (filesLooks.overdue()) {
         if (status.diskNote.empty()) {
@@ -229,10 +241,11 @@ void ProjectTabController::followCircuitFiles(const ProjectFilesLook& look) {
     // circuits anyway once it is over; a look at other files than those counted now (a count came meanwhile) tells
     // nothing of them.
     if (!countedFrom || specReader.isReading() || !status.folderGoneNote.empty() || !look.countedChanged ||
-        !(look.counted == countedFrom)) {
+        look.counted != countedFrom) {
         return;
     }
     countedFrom.reset();
+    asked.reset();
     requestSpec();
 }
 
@@ -250,6 +263,10 @@ void ProjectTabController::followFolder(bool gone) {
         status.analogOutputsUsed = 0;
         status.analogInputsUsed = 0;
         status.leftOutCircuits.clear();
+        status.topCandidates.clear();
+        status.topCircuitNote.clear();
+        countedFrom.reset();
+        asked.reset();
         return;
     }
     if (status.folderGoneNote.empty()) {
@@ -268,6 +285,33 @@ void ProjectTabController::readFolderBack() {
     // A spec read while the folder was away left every circuit out.
     projectService.invalidateProjectSpecCache(status.projectName);
     requestSpec();
+}
+
+void ProjectTabController::chooseTopCircuit(const std::string& circuit) {
+    // The row offers a choice only while it shows the circuits as counted.
+    if (!countedFrom || status.readingCircuits || !status.folderGoneNote.empty() || topChoice.pending()) {
+        return;
+    }
+    ostrel::log << ostrel::INFO << "Choosing " << circuit << " as the main circuit of " << status.projectName
+                << std::endl;
+    status.topChoiceRefusal.clear();
+    status.choosingTopCircuit = true;
+    pushStatus();
+    topChoice.choose(countedFrom, circuit,
+                     [this](const MainCircuitChoice::Outcome& outcome) { tookTopChoice(outcome); });
+}
+
+void ProjectTabController::tookTopChoice(const MainCircuitChoice::Outcome& outcome) {
+    status.choosingTopCircuit = false;
+    status.topChoiceRefusal = outcome.refusal;
+    if (outcome.wrote || !outcome.refusal.empty()) {
+        // What was written, or the change of another program's that refused it, is shown as read anew.
+        countedFrom.reset();
+        asked.reset();
+        requestSpec();
+        return;
+    }
+    pushStatus();
 }
 
 void ProjectTabController::clickBuildButton() {
@@ -405,7 +449,7 @@ void ProjectTabController::buildFrom(std::shared_ptr<const ProjectSpec> spec) {
 
     // The old build has ended: no poll of it is in flight once its final answer was taken in.
     build.reset();
-    buildCircuits = spec->circuitFiles;
+    buildSpec = spec;
     try {
         build = buildFactory(std::move(spec), token, pendingBuildMode);
         if (build) {
@@ -501,7 +545,8 @@ void ProjectTabController::periodicCallback() {
 }
 
 void ProjectTabController::showBuilt(const ImplementationStatus& finished, FileLooks::Look image) {
-    lastBuilt = BuiltImage{std::move(image), buildCircuits};
+    lastBuilt = BuiltImage{std::move(image), buildSpec};
+    asked.reset();
     if (lastBuilt->image.stamp) {
         status.lastBuildState = 0;
         status.lastBuildDate = ostrel::time_text::date(lastBuilt->image.stamp->modified);

@@ -12,6 +12,7 @@
 
 #include "app/BesideWindow.h"
 #include "app/loading/ProjectSpecReader.h"
+#include "app/tabs/MainCircuitChoice.h"
 #include "app/tabs/ProjectFilesLook.h"
 #include "compile/service/DesignImplementer.h"
 #include "core/LifetimeGuard.h"
@@ -42,6 +43,10 @@ class UIGraphicsAccesoryBuilder;
 // stands, as that look finds it. While a look does not answer (a disk that stalls), the page says so; a build is made
 // only from a spec whose files still tell what they told when it was read; and a device image this page built is up to
 // date only while the circuits it was built from are as they were then.
+//
+// The page offers the circuits a Build may make, and says how it took the one it makes where the circuits leave that
+// open. The user's choice among them is written as MainCircuitChoice writes it, on the circuits as this page shows
+// them; once written, the page reads them again, and a choice refused is told beside the row.
 class ProjectTabController : public ProjectTabControllerBase {
 public:
     // Makes the build of a Build press from the project's spec, the build token and the build mode.
@@ -69,7 +74,9 @@ public:
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
                          ApplicationConfigController& appConfigController, AssetManager& assetManager,
                          UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory);
-    // Destroys the build without waiting for a poll in flight; pending timer calls find the controller gone.
+    // Destroys the build without waiting for a poll in flight; a build that still waits for a request (which may be
+    // stuck on the project's disk) goes on a thread of its own (see finishing_threads::letGo). Pending timer calls find
+    // the controller gone.
     ~ProjectTabController() override;
 
     ProjectTabController(const ProjectTabController&) = delete;
@@ -87,6 +94,8 @@ public:
     // in the background) and the time, showing it again only when what it says has changed.
     void guiFollowFiles() override;
     void setTab(ProjectTab* tab) override;
+    // Ignored while the circuits are read or not counted, or while an earlier choice is written.
+    void chooseTopCircuit(const std::string& circuit) override;
 
     void periodicCallback();
 
@@ -125,8 +134,10 @@ private:
     // press the spec is asked for (see buildSpecRequest); 0 for the port use alone.
     void requestSpec(std::uint64_t forBuild = 0);
     void specRead(const std::shared_ptr<const ProjectSpec>& spec, std::uint64_t forBuild);
-    // The port use and the circuits left out of it.
-    void showPortUse(const ProjectSpec& spec);
+    // The port use, the circuits left out of it and the top circuit.
+    void showPortUse(const std::shared_ptr<const ProjectSpec>& spec);
+    // Takes in how the user's choice of the main circuit ended.
+    void tookTopChoice(const MainCircuitChoice::Outcome& outcome);
     // Has the files looked at beside the window, unless a look is under way; a look overdue is noted on the page.
     void lookAtFiles();
     // Takes in what a look found; shows it when it came after the status was brought up to date.
@@ -170,17 +181,20 @@ private:
     UIGraphicsAccesoryBuilder& uiBuilder;
     BuildFactory buildFactory;
     ProjectTabStatusDTO status;
-    // The circuit folder and files the port use shown was counted from, as they were when read; none before the first
-    // count.
-    std::optional<FileLooks> countedFrom;
-    // A device image this page's build made, and the circuit files it was made from as they were when read.
+    // The spec the page shows, which the port use was counted from and the user's choice of the main circuit is made
+    // on: its circuit folder and files as they were when read; none before the first count.
+    std::shared_ptr<const ProjectSpec> countedFrom;
+    // A device image this page's build made, and the spec it was made from, whose circuit files are as they were read.
     struct BuiltImage {
         FileLooks::Look image;
-        FileLooks circuits;
+        std::shared_ptr<const ProjectSpec> spec;
     };
     std::optional<BuiltImage> lastBuilt;
-    // The circuit files of the running build's spec, kept for lastBuilt.
-    FileLooks buildCircuits;
+    // The running build's spec, kept for lastBuilt.
+    std::shared_ptr<const ProjectSpec> buildSpec;
+    // What the looks at the files are asked, shared with them: made again only once what was counted or built changes
+    // (null then), so that a second's look costs the window nothing of the project's size.
+    std::shared_ptr<const ProjectFilesLook::Asked> asked;
     std::unique_ptr<DesignImplementer> build;
     std::chrono::steady_clock::time_point buildStart;
     bool cancelFlag = false;
@@ -193,7 +207,7 @@ private:
     // The user is being asked whether the build may send files from outside the project.
     bool askingAboutOutsideSources = false;
     Clock now = [] { return std::chrono::steady_clock::now(); };
-    // Before the guard: the reader joins its worker when it goes, and hands nothing over afterwards.
+    // Before the guard: the reader cancels its worker when it goes, and hands nothing over afterwards.
     ProjectSpecReader specReader;
     BesideWindow<ProjectFilesLook> filesLooks;
     // The look at the image a build has just made, before the page tells that it finished.
@@ -204,6 +218,7 @@ private:
     BesideWindow<BuildCheck> buildChecks;
     // Within refreshStatus: a look answered at once is shown with the rest.
     bool refreshing = false;
+    MainCircuitChoice topChoice;
     // Last: pending timer calls find the controller gone.
     LifetimeGuard lifetime;
 };

@@ -21,7 +21,15 @@ ResourceTabController::ResourceTabController(ProjectService& projectService, Nav
                                              UIGraphicsAccesoryBuilder& uiBuilder)
     : projectService(projectService), navigation(navigation), uiBuilder(uiBuilder) {}
 
-void ResourceTabController::followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui) {
+ResourceTabController::~ResourceTabController() {
+    // Only then: a tab that holds nothing open may outlive the service (a test's, say).
+    if (heldOpen) {
+        projectService.openDocuments().remove(followedPath, *this);
+    }
+}
+
+void ResourceTabController::followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui,
+                                       std::weak_ptr<Resource> document) {
     // A log keeps the file it opened, whatever happens at its name since (see the log tab).
     if (path.size() != 4 || path[2] == resource_kind::LOG || readFrom.path.empty()) {
         return;
@@ -32,6 +40,41 @@ void ResourceTabController::followFile(std::vector<std::string> path, FileLooks:
     LookingThread& looking = projectService.lookingThread(followedPath[1]);
     looks = std::make_unique<BesideWindow<FileSeen>>(gui, looking);
     asks = std::make_unique<BesideWindow<FileSeen>>(gui, looking);
+    if (!document.expired()) {
+        openDocument = std::move(document);
+        projectService.openDocuments().add(followedPath, *this);
+        heldOpen = true;
+    }
+}
+
+bool ResourceTabController::saveFollowed(std::shared_ptr<Resource> document, std::string& refusal) {
+    ResourceDTO handle(std::move(document));
+    handle.readFrom = known;
+    FileLooks::Look savedAs;
+    if (!projectService.saveResource(followedPath, handle, &refusal, &savedAs)) {
+        return false;
+    }
+    known = std::move(savedAs);
+    return true;
+}
+
+void ResourceTabController::changeAndSave(Change change, Change undo, Saved saved) {
+    const std::shared_ptr<Resource> document = openDocument.lock();
+    if (!document || replacing) {
+        // Being read anew from its file: the change is made on what the file holds, or not at all.
+        saved("Cannot save " + quotedName(followedPath.empty() ? std::string() : followedPath.back()) +
+              ": its tab is being read again from the file.");
+        return;
+    }
+    change(*document);
+    std::string refusal;
+    if (!saveFollowed(document, refusal)) {
+        // The tab shows what the file holds; one another program changed is read anew once the tab is shown.
+        undo(*document);
+        saved(refusal);
+        return;
+    }
+    saved({});
 }
 
 void ResourceTabController::setTab(ResourceTab* newTab) {
@@ -47,17 +90,15 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
     }
     const std::vector<std::string> ownPath = resource->path.segments;
     const bool followed = !followedPath.empty() && ownPath == followedPath;
-    ResourceDTO handle(std::move(resource));
-    if (followed) {
-        handle.readFrom = known;
-    }
     std::string refusal;
-    FileLooks::Look savedAs;
-    if (!projectService.saveResource(ownPath, handle, &refusal, &savedAs)) {
-        if (!followed) {
+    if (!followed) {
+        if (!projectService.saveResource(ownPath, ResourceDTO(std::move(resource)), &refusal)) {
             refuseSave(refusal);
             return false;
         }
+        return true;
+    }
+    if (!saveFollowed(std::move(resource), refusal)) {
         // Whether another program changed the file is told by a look beside the window; the tab takes the edit back
         // at once all the same.
         lookBeside([this, refusal](const FileLooks::Look&, const FileSeen& seen) {
@@ -74,9 +115,6 @@ bool ResourceTabController::saveResource(std::vector<std::string> path, std::sha
             showAnew(seen.now, true);
         });
         return false;
-    }
-    if (followed) {
-        known = std::move(savedAs);
     }
     return true;
 }
@@ -131,9 +169,10 @@ void ResourceTabController::askDocumentCurrent(std::function<void(bool)> done) {
 }
 
 std::function<ResourceTabController::FileSeen()> ResourceTabController::lookAtFollowed() const {
-    // The look and, where the stamp alone cannot tell, the reading of the bytes.
-    return [&service = projectService, path = followedPath, asked = known] {
-        FileSeen seen{asked, service.lookAtResource(path), false};
+    // The look and, where the stamp alone cannot tell, the reading of the bytes. What it looks at is copied out here:
+    // the studio may let the service go while the disk keeps the look waiting.
+    return [file = projectService.resourceFileOf(followedPath), asked = known] {
+        FileSeen seen{asked, file.empty() ? FileLooks::Look{} : FileLooks::lookAt(file), false};
         seen.held = seen.now.path.empty() || seen.confirmed.confirm(seen.now);
         return seen;
     };

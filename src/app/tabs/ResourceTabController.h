@@ -11,6 +11,7 @@
 #include "app/loading/ProjectSpecReader.h"
 #include "core/LifetimeGuard.h"
 #include "core/files/FileLooks.h"
+#include "project/OpenDocuments.h"
 #include "ui/tabs/ResourceTabControllerBase.h"
 
 class AssetManager;
@@ -27,7 +28,10 @@ class UIGraphicsAccesoryBuilder;
 // program goes on writing it). Its saves never write
 // over such a change: a save of what the tab read is refused, told, and the tab shown anew, so that the edit can be
 // made again on the file as it is.
-class ResourceTabController : public ResourceTabControllerBase {
+//
+// A followed tab's document is held open (see OpenDocuments): a change the studio makes to its file from elsewhere is
+// made to the document and saved here, so that the tab goes on from the file as written.
+class ResourceTabController : public ResourceTabControllerBase, public OpenDocument {
 public:
     // How often a shown tab looks at its file.
     static constexpr int kFollowMilliseconds = 1000;
@@ -36,10 +40,19 @@ public:
 
     ResourceTabController(ProjectService& projectService, NavigationService& navigation,
                           UIGraphicsAccesoryBuilder& uiBuilder);
+    // No longer holds its document open.
+    ~ResourceTabController() override;
+
+    ResourceTabController(const ResourceTabController&) = delete;
+    ResourceTabController& operator=(const ResourceTabController&) = delete;
 
     // The resource the tab shows, and its file as it was read for the tab (see ResourceDTO::readFrom); the file is
     // looked at on `gui`'s timer. Until this is called, nothing is followed and saves write whatever the file holds.
-    void followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui);
+    // With the tab's `document`, the document is held open for the studio's changes (see changeAndSave).
+    void followFile(std::vector<std::string> path, FileLooks::Look readFrom, AssetManager& gui,
+                    std::weak_ptr<Resource> document = {});
+    // Changes the tab's document and saves it as its edits are saved; tells the user nothing itself.
+    void changeAndSave(Change change, Change undo, Saved saved) override;
 
     void setTab(ResourceTab* tab) override;
     // Saves the document under the path it carries itself; `path` only names a missing document. A failed save
@@ -50,8 +63,8 @@ public:
     // Answered once a look beside the window has told, unless nothing is followed or a window holds the input.
     void askDocumentCurrent(std::function<void(bool)> done) override;
     std::shared_ptr<const ProjectSpec> getProjectSpec(std::vector<std::string> path) override;
-    // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled and its worker
-    // joined when the controller goes, with its tab.
+    // Reads a spec that is not cached on a worker (see ProjectSpecReader); the read is cancelled when the controller
+    // goes, with its tab, and its worker, never waited for, ends by itself.
     void requestProjectSpec(std::vector<std::string> path, AssetManager& gui, SpecCompletion done) override;
     // Opens the resource's tab when it is registered; does nothing otherwise.
     void browseToResource(std::vector<std::string> path) override;
@@ -59,6 +72,9 @@ public:
     void reopenResource(std::vector<std::string> path) override;
 
 private:
+    // Saves the followed document against the file as the tab knows it, which then becomes the file as saved. False,
+    // with why in `refusal`, when the file was left as it was.
+    bool saveFollowed(std::shared_ptr<Resource> document, std::string& refusal);
     // One look beside the window, then the next a second later, for as long as this round of showing lasts.
     void followLater(std::uint64_t round, int milliseconds);
     // Takes in what a look beside the window found, unless it is no longer asked for: the round of showing is over,
@@ -93,6 +109,9 @@ private:
     // The timer of the followed file's looks; null while nothing is followed.
     AssetManager* assetManager = nullptr;
     std::vector<std::string> followedPath;
+    // The document held open for the studio's changes; empty when none is.
+    std::weak_ptr<Resource> openDocument;
+    bool heldOpen = false;
     // The file as the tab last read or saved it (the saved file's own status, and its bytes while its status cannot
     // tell a later write of the same length: see FileLooks::Look::stillHeld); no path while nothing is followed.
     FileLooks::Look known;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -94,6 +95,36 @@ Kept& kept() {
 void hand(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended) {
     if (thread.joinable()) {
         kept().add({std::move(thread), std::move(ended)});
+    }
+}
+
+Worker startWorker(const std::function<void()>& work) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([work = std::function<void()>(work), ended]() mutable {
+        work();
+        work = nullptr;
+        ended->store(true);
+    });
+    return {std::move(thread), std::move(ended)};
+}
+
+void hand(Worker worker) {
+    hand(std::move(worker.thread), std::move(worker.ended));
+}
+
+void letGo(std::shared_ptr<void> held) {
+    if (!held) {
+        return;
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::thread thread([held = std::move(held), ended]() mutable {
+            held.reset();
+            ended->store(true);
+        });
+        hand(std::move(thread), std::move(ended));
+    } catch (const std::system_error&) {
+        // No thread to be had: what was held went with the thread's work, here.
     }
 }
 

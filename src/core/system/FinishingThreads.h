@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -15,6 +16,22 @@ namespace finishing_threads {
 
 // Takes the thread, which sets `ended` as the last thing it does. Joins those handed over before that have ended.
 void hand(std::thread thread, std::shared_ptr<const std::atomic<bool>> ended);
+
+// A thread its owner hands over once it no longer waits for it (a worker that may be stuck on a disk).
+struct Worker {
+    std::thread thread;
+    // Set as the last thing the thread does, once its work and all the work held are let go: on that thread, never on
+    // the one that joins it.
+    std::shared_ptr<std::atomic<bool>> ended;
+};
+// Runs a copy of `work` on a new such thread. Raises std::system_error, as std::thread does, when no thread can be
+// had; `work` is left to run elsewhere then.
+Worker startWorker(const std::function<void()>& work);
+// `hand` of the worker's thread; nothing for a worker never started.
+void hand(Worker worker);
+// Lets `held` go on a thread of its own, handed over at once: a destruction that waits for a thread stuck on a disk
+// never holds the caller. Let go where it is called when no thread can be had.
+void letGo(std::shared_ptr<void> held);
 // The threads handed over that have not ended yet.
 std::size_t running();
 // Joins the threads handed over as they end, for at most `bound`: true once none is left.

@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <thread>
 
-// The one thread beside the window's that looks at a project's files for those who follow them (the explorer, the
-// project page, the resource tabs): statuses and listings of a disk that may stall for minutes (a network share that
-// stops answering) must never keep the window waiting. Jobs run one at a time in the order they were posted; each
-// hands its answer back on its own (see BesideWindow), the thread holds none.
+#include "core/system/WorkerPool.h"
+
+// A thread beside the window's that looks at one project's files for those who follow them (the explorer, the project
+// page, the resource tabs; one thread for each project, see LookingThreads): statuses and listings of a disk that may
+// stall for minutes (a network share that stops answering) must never keep the window waiting. Jobs run one at a time
+// in the order they were posted; each hands its answer back on its own (see BesideWindow), the thread holds none.
 //
 // Started with the first job. Its owner going drops the jobs still waiting; one under way, perhaps stuck on a stalled
 // disk, ends by itself and is joined off the owner's thread (see FinishingThreads). A job therefore shares what it
@@ -18,8 +18,7 @@
 // step on a virtual clock.
 class LookingThread {
 public:
-    explicit LookingThread(bool inlineForTests = false);
-    ~LookingThread();
+    explicit LookingThread(bool inlineForTests = false) : inlineJobs(inlineForTests) {}
 
     LookingThread(const LookingThread&) = delete;
     LookingThread& operator=(const LookingThread&) = delete;
@@ -30,11 +29,7 @@ public:
     void runInline() { inlineJobs = true; }
 
 private:
-    struct Shared;
-    static void work(Shared& shared);
-
     std::atomic<bool> inlineJobs;
-    std::shared_ptr<Shared> shared;
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> ended;
+    // One thread: the jobs run in the order they were posted. Going, it drops those not begun and waits for none.
+    WorkerPool thread{1};
 };

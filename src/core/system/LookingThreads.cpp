@@ -26,6 +26,13 @@ void LookingThreads::rename(const std::string& from, const std::string& to) {
     threads.insert(std::move(node));
 }
 
+void LookingThreads::retire(const std::string& key) {
+    if (auto found = threads.find(key); found != threads.end()) {
+        retired.push_back(std::move(found->second));
+        threads.erase(found);
+    }
+}
+
 void LookingThreads::runInline() {
     inlineJobs = true;
     for (auto& [key, thread] : threads) {

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <atomic>
 #include <exception>
@@ -11,6 +10,8 @@
 #include <utility>
 
 #include "core/SystemErrorText.h"
+#include "core/system/UsableProcessors.h"
+#include "core/system/WorkerPool.h"
 #include "model/sources/BlockSourceReader.h"
 
 namespace {
@@ -26,22 +27,30 @@ ostrel::BlockSourceReading readSafely(const BlockSource& source) {
     }
 }
 
-// The readings' own pool, so that a long reading holds up nothing else (the toolkit's shared pool loads icons). Its
-// threads keep the window's priority: one lowered below it, held back on a busy machine while it holds a lock that the
-// window then wants too (the process's memory map, as it maps or gives back memory), kept the window waiting for
-// 100 ms at a time. It belongs to the application object, which waits for its jobs when it goes.
-QThreadPool& readingPool() {
-    static QPointer<QThreadPool> pool;
+// The readings' own threads, so that a long reading holds up nothing else (the toolkit's shared pool loads icons). They
+// keep the window's priority: one lowered below it, held back on a busy machine while it holds a lock that the window
+// then wants too (the process's memory map, as it maps or gives back memory), kept the window waiting for 100 ms at a
+// time. They belong to the application object, which waits for none of them when it goes: a reading stuck on a disk
+// that stalls ends by itself (see WorkerPool).
+class ReadingPool : public QObject {
+public:
+    explicit ReadingPool(QObject* application) : QObject(application), workers(usableProcessors()) {}
+
+    WorkerPool workers;
+};
+
+WorkerPool& readingPool() {
+    static QPointer<ReadingPool> pool;
     if (pool.isNull()) {
-        pool = new QThreadPool(QCoreApplication::instance());
+        pool = new ReadingPool(QCoreApplication::instance());
     }
-    return *pool;
+    return pool->workers;
 }
 
 } // namespace
 
 void PooledBlockReadingExecutor::execute(std::function<void()> job) {
-    readingPool().start(std::move(job));
+    readingPool().post(std::move(job));
 }
 
 // Shared by the readings and their jobs: a job hands its reading over only while the readings live.

@@ -20,8 +20,9 @@ public:
     virtual void execute(std::function<void()> job) = 0;
 };
 
-// A pool of threads of the readings' own. A job still running when its editor closes
-// finishes there, its reading dropped; the application object waits for the pool when it goes.
+// A pool of threads of the readings' own. A job still running when its editor closes finishes there, its reading
+// dropped; one still running when the application object goes (a reading stuck on a disk that stalls) ends by itself,
+// waited for by no one (see WorkerPool).
 class PooledBlockReadingExecutor final : public BlockReadingExecutor {
 public:
     void execute(std::function<void()> job) override;

@@ -30,9 +30,13 @@ public:
     // same, nothing was added to it or removed from it (another program adding, removing or renaming a file changes
     // it); once it tells otherwise, what changed is what a new listing finds against these names. A folder whose time
     // lay within its disk's clock tick of the listing may change without its time moving: it is listed again.
+    //
+    // The names never change once listed: a new listing brings new ones, so that a look beside the window shares them
+    // rather than copying a large folder's names every time it looks.
+    using Names = std::shared_ptr<const std::set<std::string>>;
     struct ListedFolder {
         FileLooks::Look look;
-        std::set<std::string> names;
+        Names names = std::make_shared<const std::set<std::string>>();
         bool withinTick = false;
     };
     std::map<std::string, ListedFolder> listedFolders;

@@ -27,16 +27,12 @@
 #include "device/DeviceService.h"
 #include "device/discovery/DeviceDiscoveryController.h"
 #include "device/discovery/DeviceLoadController.h"
-#include "model/catalogue/CircuitItemsSpec.h"
-#include "model/catalogue/MonitorItemsSpec.h"
-#include "model/factories/CircuitItemFactory.h"
-#include "model/factories/MonitorItemFactory.h"
 #include "model/resources/ProjectDTO.h"
 #include "model/resources/ResourceDTO.h"
 #include "platform/Ft60xDriver.h"
 #include "project/ApplicationConfigController.h"
+#include "project/ProjectReading.h"
 #include "project/ProjectService.h"
-#include "project/ResourceRepository.h"
 #include "project/ResourceService.h"
 #include "project/Workspace.h"
 #include "ui/UIGraphicsBuilderBase.h"
@@ -51,14 +47,12 @@ constexpr double kDiscoveryPeriodSeconds = 1.0;
 Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> uiBuilder) : Builder(std::move(uiBuilder), Options{}) {}
 
 Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
-    circuitItemsSpec = std::make_unique<CircuitItemsSpec>();
-    circuitItemFactory = std::make_unique<CircuitItemFactory>(circuitItemsSpec.get());
-    monitorItemsSpec = std::make_unique<MonitorItemsSpec>();
-    monitorItemFactory = std::make_unique<MonitorItemFactory>(monitorItemsSpec.get());
+    projectReading = std::make_shared<ProjectReading>();
+    resourceService = &projectReading->resources();
 
     uiBuilder = std::move(ui);
-    uiBuilder->setCircuitItemFactory(circuitItemFactory.get());
-    uiBuilder->setMonitorItemFactory(monitorItemFactory.get());
+    uiBuilder->setCircuitItemFactory(&projectReading->circuitItems());
+    uiBuilder->setMonitorItemFactory(&projectReading->monitorItems());
     AssetManager& assets = *uiBuilder->getAssetManager();
     ExplorerPresenter& explorer = *uiBuilder->getExplorerPresenter();
 
@@ -66,10 +60,7 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
 
     workspace = std::make_unique<Workspace>();
     deviceRegistry = std::make_unique<DeviceRegistry>();
-    resourceRepository = std::make_unique<ResourceRepository>();
-    resourceService = std::make_unique<ResourceService>(*resourceRepository);
-    projectService =
-        std::make_unique<ProjectService>(*workspace, *resourceService, *circuitItemFactory, *monitorItemFactory);
+    projectService = std::make_unique<ProjectService>(*workspace, projectReading);
     deviceService = std::make_unique<DeviceService>(*deviceRegistry, *projectService);
     // A project removed from the studio is taken off the units that have it loaded, and the user is told.
     deviceService->followWorkspace(*workspace, *uiBuilder);
@@ -207,7 +198,8 @@ std::unique_ptr<DeviceTab> Builder::createDeviceTab(const DeviceDTO& device) {
 std::unique_ptr<ResourceTab> Builder::createResourceTab(std::unique_ptr<ResourceDTO> resource, std::string kind) {
     auto controller = std::make_unique<ResourceTabController>(*projectService, *navigationService, *uiBuilder);
     if (resource) {
-        controller->followFile(resource->segments, resource->readFrom, *uiBuilder->getAssetManager());
+        controller->followFile(resource->segments, resource->readFrom, *uiBuilder->getAssetManager(),
+                               resource->resource);
     }
     return uiBuilder->createResourceTab(std::move(controller), std::move(resource), std::move(kind));
 }

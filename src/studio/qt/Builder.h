@@ -11,8 +11,6 @@
 class ApplicationConfigController;
 class BackgroundResourceLoader;
 class BackgroundResourceService;
-class CircuitItemFactory;
-class CircuitItemsSpec;
 class ControlBarController;
 class DefaultDeviceScreenControllerFactory;
 class DeviceConfigService;
@@ -23,14 +21,12 @@ class DeviceService;
 class DocumentOpener;
 class ExplorerController;
 class MenuBarController;
-class MonitorItemFactory;
-class MonitorItemsSpec;
 class NavigationService;
 class ProjectLoadController;
 class ProjectOperations;
+class ProjectReading;
 class ProjectService;
 class ResourceLoadController;
-class ResourceRepository;
 class ResourceService;
 class StartUpController;
 class TabBase;
@@ -50,7 +46,8 @@ class Ft60xDriver;
 //
 // Everything here runs on the GUI thread. At destruction the tabs go first (they refer to the services and units),
 // then the units with their threads, after the bus polling has stopped, then the services, the user-interface
-// builder last but the item catalogues.
+// builder last but what the projects' files are read with (the item catalogues among it), which a job beside the
+// window may hold on (see ProjectReading).
 class Builder : public WelcomeTabFactory, public ProjectTabFactory, public DeviceTabFactory, public ResourceTabFactory {
 public:
     // What a test changes of the machine's side; the defaults are those of a real run.
@@ -89,20 +86,17 @@ public:
     DeviceLoadController& getDeviceLoadController() { return *deviceLoadController; }
 
 private:
-    std::unique_ptr<CircuitItemsSpec> circuitItemsSpec;
-    std::unique_ptr<CircuitItemFactory> circuitItemFactory;
-    std::unique_ptr<MonitorItemsSpec> monitorItemsSpec;
-    std::unique_ptr<MonitorItemFactory> monitorItemFactory;
+    std::shared_ptr<ProjectReading> projectReading;
     std::unique_ptr<UIGraphicsBuilderBase> uiBuilder;
     std::unique_ptr<StartUpController> startUpController;
     std::unique_ptr<WelcomeTabController> welcomeTabController;
-    std::unique_ptr<ResourceService> resourceService;
+    // Of the projects' reading.
+    ResourceService* resourceService = nullptr;
     std::unique_ptr<DeviceService> deviceService;
     std::unique_ptr<ResourceCache<TabBase>> tabCache;
     std::unique_ptr<TabController> tabController;
     std::unique_ptr<NavigationService> navigationService;
     std::unique_ptr<MenuBarController> menuBarController;
-    std::unique_ptr<ResourceRepository> resourceRepository;
     std::shared_ptr<WelcomeTab> welcomeTab;
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<DeviceRegistry> deviceRegistry;

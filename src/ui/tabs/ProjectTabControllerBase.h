@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class ProjectTab;
 
 // What the project tab calls on its logic (the application core implements it).
@@ -14,4 +16,6 @@ public:
     // Called every second while the page is shown: it follows the project's files.
     virtual void guiFollowFiles() {}
     virtual void setTab(ProjectTab* tab) = 0;
+    // The user chose the circuit a Build makes, among the status's candidates (the one shown included).
+    virtual void chooseTopCircuit(const std::string& /*circuit*/) {}
 };

@@ -32,6 +32,15 @@ struct ProjectTabStatusDTO {
     std::string topCircuit;
     // Why a Build would make no circuit, once the circuits read tell so; empty otherwise.
     std::string noTopCircuitReason;
+    // The circuits the user may choose as the main circuit, in name order (ProjectSpec::topCandidates).
+    std::vector<std::string> topCandidates;
+    // Beside the top circuit: how it was taken where the circuits leave it open (several marked main, or none among
+    // several; see ProjectSpecFactory::howTopSheetWasTaken); empty otherwise.
+    std::string topCircuitNote;
+    // How the user's last choice of the main circuit ended, where it did not end as chosen; empty otherwise.
+    std::string topChoiceRefusal;
+    // The user's choice of the main circuit is being written.
+    bool choosingTopCircuit = false;
     // The circuit the last Build press makes or made; empty until its circuits have been read.
     std::string buildCircuit;
     // The project's circuits are being read: the port use is not known yet.

@@ -8,7 +8,6 @@
 #include <tuple>
 #include <utility>
 
-#include "core/system/BackgroundPriority.h"
 #include "core/system/FinishingThreads.h"
 #include "core/system/UsableProcessors.h"
 #include "waveviewer/LogWaves.h"
@@ -155,8 +154,9 @@ LogWavesBuild::LogWavesBuild(const Log& log, WaveRecipe recipe, unsigned threads
     for (std::size_t i = 0; i < workers; ++i) {
         auto ended = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([shared = shared_, ended]() mutable {
-            // The build takes every processor for seconds; the window must still answer at once meanwhile.
-            lowerThisThreadBelowTheWindow();
+            // At the window's priority: a worker maps and frees memory, which takes the process's address-space lock
+            // the window's own frames take too, and one lowered below the window, held back on a busy machine in the
+            // middle of it, kept the window waiting for seconds: a wheel step after the open stayed undrawn.
             std::vector<ValueExtremes::RecordsFill> fills = shared->work();
             // The records own what they read and write.
             for (ValueExtremes::RecordsFill& fill : fills) {

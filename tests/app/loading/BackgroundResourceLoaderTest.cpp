@@ -11,6 +11,8 @@
 #include "app/loading/BackgroundResourceLoader.h"
 #include "core/LoadProgress.h"
 #include "model/resources/ResourceDTO.h"
+#include "project/ProjectReading.h"
+#include "support/DiskGate.h"
 #include "support/ManualAssetManager.h"
 #include "support/ProjectStack.h"
 #include "support/ScriptedAccessoryBuilder.h"
@@ -185,7 +187,8 @@ TEST_F(BackgroundResourceLoaderTest, ACancelledLoadIsDroppedWhetherOrNotItsReadH
     }
 }
 
-TEST_F(BackgroundResourceLoaderTest, DestroyingTheLoaderCancelsAndJoinsItsWorkers) {
+// Destroying the loader cancels its loads: each worker stops at its next read step, by itself, and nothing arrives.
+TEST_F(BackgroundResourceLoaderTest, DestroyingTheLoaderCancelsItsWorkers) {
     auto loader = std::make_unique<Loader>(assets, projectService, accessories, stepped.reader());
     Arrivals arrived;
     const std::shared_ptr<LoadProgress> progress = Loader::progressFor(path);
@@ -195,8 +198,40 @@ TEST_F(BackgroundResourceLoaderTest, DestroyingTheLoaderCancelsAndJoinsItsWorker
 
     loader.reset();
     EXPECT_TRUE(progress->isCancelled());
-    EXPECT_TRUE(progress->isFinished());
+    ASSERT_TRUE(progress->waitUntilFinished(LOADER_WAIT_LIMIT)) << "the worker did not stop";
     EXPECT_TRUE(stepped.stoppedEarly());
     assets.advance(10 * Loader::kPollMilliseconds);
+    EXPECT_EQ(arrived.count, 0);
+}
+
+// A read stuck on a disk that stalls notices no cancellation until the disk answers: destroying the loader (a tab
+// closed, the studio's quit) waits for it not at all, and the worker ends by itself once the disk answers, reading on
+// with what it shares; nothing arrives.
+TEST_F(BackgroundResourceLoaderTest, DestroyingTheLoaderWaitsForNoReadStuckOnTheDisk) {
+    // The disk answers after this at the latest: a destruction that waits for the read is measured, not hung.
+    constexpr std::chrono::seconds kHold{6};
+    auto disk = std::make_shared<ostrel_test::DiskGate>(kHold);
+    auto loader = std::make_unique<Loader>(
+        assets, projectService, accessories,
+        [reader = projectService.reading(), disk](const OpenedResource& resource, LoadProgress& progress) {
+            disk->pass();
+            return reader->load(resource, &progress);
+        });
+    Arrivals arrived;
+    const std::shared_ptr<LoadProgress> progress = Loader::progressFor(path);
+    loader->start(projectService.openResourceFile(path), progress, arrived.completion());
+    ASSERT_TRUE(disk->reached(LOADER_WAIT_LIMIT));
+
+    const auto before = std::chrono::steady_clock::now();
+    loader.reset();
+    const auto letGo = std::chrono::steady_clock::now() - before;
+    const bool finishedAtOnce = progress->isFinished();
+    EXPECT_TRUE(progress->isCancelled());
+    disk->open();
+    ASSERT_TRUE(progress->waitUntilFinished(LOADER_WAIT_LIMIT)) << "the worker did not end once the disk answered";
+    assets.advance(10 * Loader::kPollMilliseconds);
+
+    EXPECT_LT(letGo, kHold / 3) << "the loader waited for the read stuck on the disk";
+    EXPECT_FALSE(finishedAtOnce) << "the read ended before the disk answered: nothing here tests it";
     EXPECT_EQ(arrived.count, 0);
 }

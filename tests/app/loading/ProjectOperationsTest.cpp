@@ -180,3 +180,26 @@ TEST_F(ProjectOperationsTest, ListedProjectsOpenInAnyOrderAndKeepTheirPlaceInThe
     EXPECT_TRUE(core.factories.projectTabs.empty());
     EXPECT_TRUE(core.accessories.messages.empty());
 }
+
+// A project removed while a look at its disk is stuck, and opened again under its name from another folder, opens
+// without waiting for the old disk: its operations look on the thread its name has now.
+TEST_F(ProjectOperationsTest, AProjectOpenedAgainUnderItsNameWaitsForNoLookAtTheOneRemoved) {
+    fs::create_directories(core.dir / "settings");
+    ApplicationConfigController settings(core.resourceService, (core.dir / "settings" / "app_cfg.yml").string(), "");
+    settings.load();
+    ProjectLoadController loading(core.navigation, core.projectService, core.operations, settings, core.assets,
+                                  core.explorer, core.accessories);
+    core.resources.duplicateResource(circuit("demo", "main"));
+    ASSERT_TRUE(turnUntil([&] { return core.projectService.resourceExists(circuit("demo", "main1")); }));
+
+    HeldLooks held(core.projectService, "demo");
+    loading.removeProject({"projects", "demo"});
+    ASSERT_TRUE(turnUntil([&] { return core.projectService.getProjectNames() == std::vector<std::string>{"other"}; }));
+    const fs::path elsewhere = core.dir / "elsewhere" / "demo";
+    writeFile(elsewhere / "circuit" / "top.yml", "is_main: true\nwidgets: []\n");
+    loading.loadProjectFromUrl(elsewhere.string());
+    ASSERT_TRUE(turnUntil([&] { return core.projectService.resourceExists(circuit("demo", "top")); }))
+        << "the open waited for the removed project's disk";
+    EXPECT_EQ(core.projectService.openFolderOf("demo"), elsewhere.string());
+    EXPECT_FALSE(core.projectService.resourceExists(circuit("demo", "main")));
+}

@@ -7,8 +7,10 @@
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/ControllerFixture.h"
+#include "core/system/FinishingThreads.h"
 #include "support/HeldFolder.h"
 #include "support/ManualAssetManager.h"
 #include "support/ProjectStack.h"
@@ -110,6 +112,42 @@ TEST_F(ProjectSpecLookedBesideTest, ACachedSpecsLookAtAStalledDiskRunsBesideTheW
     ASSERT_NE(taken, nullptr) << "the spec did not come once the disk answered";
     EXPECT_EQ(taken->circuits.count("main"), 1u);
     EXPECT_FALSE(reader.isReading());
+}
+
+// A reader let go while its worker waits for a disk that stalls (its tab closed, the project's page closed, the
+// studio's quit) waits for the worker not at all, and neither does the end of the services after it: the worker holds
+// all it reads with, ends by itself once the disk answers, and hands nothing over.
+TEST(ProjectSpecReaderLetGoTest, NeitherTheReaderNorTheServicesWaitForAWorkerStuckOnTheDisk) {
+    // The disk answers after this at the latest: a wait for the worker is measured, not hung.
+    constexpr auto kHold = 20s;
+    ostrel_test::TempDir source;
+    ostrel_test::ManualAssetManager assets;
+    auto stack = std::make_unique<ostrel_test::ProjectStack>();
+    controller_fixture::CircuitWriter(stack->circuitFactory)
+        .writeGroundedResistor(source.path() / "demo" / "circuit" / "main.yml");
+    ostrel_test::HeldFolder share(source.path());
+    if (!share.whyNot().empty()) {
+        GTEST_SKIP() << "needs a disk that can be held: " << share.whyNot();
+    }
+    ASSERT_TRUE(stack->projectService.loadProject((share.folder() / "demo").string()));
+    auto reader = std::make_unique<ProjectSpecReader>(assets, stack->projectService,
+                                                      std::vector<std::string>{"projects", "demo"});
+
+    share.hold(kHold);
+    bool handed = false;
+    reader->request([&handed](std::shared_ptr<const ProjectSpec>) { handed = true; });
+    ASSERT_TRUE(reader->isReading()) << "no worker reads: nothing here tests it";
+    const auto before = std::chrono::steady_clock::now();
+    reader.reset();
+    stack.reset();
+    const auto letGo = std::chrono::steady_clock::now() - before;
+    share.release();
+    const bool ended = finishing_threads::joinWithin(60s);
+    assets.advance(10 * ProjectSpecReader::kPollMilliseconds);
+
+    EXPECT_LT(letGo, kHold / 10) << "the window's thread waited for the worker stuck on the held disk";
+    EXPECT_TRUE(ended) << "the worker did not end once the disk answered";
+    EXPECT_FALSE(handed) << "a spec was handed over after the reader had gone";
 }
 
 } // namespace

@@ -72,6 +72,29 @@ TEST_F(ResourceLoadControllerTest, NewResourcesTakeTheFirstFreeNameAndOpen) {
     EXPECT_EQ(core.resources.getValidName({"projects", "demo", "monitor"}, "monitor"), "monitor");
 }
 
+// A project's first circuit is its main circuit, written so: a Build makes it whatever circuits are added after it.
+// Only a project without a circuit gets one marked; a monitor has no such mark.
+TEST_F(ResourceLoadControllerTest, TheFirstCircuitOfAProjectIsWrittenAsItsMainCircuit) {
+    const std::string marked = "is_main: true\nwidgets:\n  []";
+    const std::string unmarked = "is_main: false\nwidgets:\n  []";
+    EXPECT_EQ(core.resources.createAndNameResource(CIRCUITS, "circuit"), circuit("circuit"));
+    EXPECT_EQ(core.resources.createAndNameResource(CIRCUITS, "adc"), circuit("adc"));
+    EXPECT_EQ(core.resources.createAndNameResource({"projects", "demo", "monitor"}, "monitor").size(), 4u);
+    EXPECT_EQ(readFile(fileOf("circuit", "circuit")), marked);
+    EXPECT_EQ(readFile(fileOf("circuit", "adc")), unmarked);
+    EXPECT_EQ(readFile(fileOf("monitor", "monitor")), "widgets:\n  []");
+    // What the spec makes of them: the first one is built, though "adc" comes first by name.
+    EXPECT_EQ(core.projectService.getProjectSpec({"projects", "demo"})->topSheet, "circuit");
+
+    // Every circuit removed from the explorer: the next one is the first again.
+    core.resources.removeResource(circuit("circuit"));
+    core.resources.removeResource(circuit("adc"));
+    core.assets.advance(1);
+    ASSERT_FALSE(fs::exists(fileOf("circuit", "adc")));
+    EXPECT_EQ(core.resources.createAndNameResource(CIRCUITS, "filter"), circuit("filter"));
+    EXPECT_EQ(readFile(fileOf("circuit", "filter")), marked);
+}
+
 TEST_F(ResourceLoadControllerTest, ANewResourceThatCannotBeCreatedIsNeitherShownNorOpenedAndTheUserIsTold) {
     // A log has no empty document; an unknown project has no folder; a full folder takes no file.
     EXPECT_TRUE(core.resources.createAndNameResource({"projects", "demo", "log"}, "log").empty());

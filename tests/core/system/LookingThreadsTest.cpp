@@ -95,3 +95,25 @@ TEST(LookingThreads, InlineLooksRunAtOnceOnEveryThread) {
     threads.of("late").post([&done] { done.push_back("late"); });
     EXPECT_EQ(done, (std::vector<std::string>{"early", "late"}));
 }
+
+// A project closed while a look at its disk is stuck: a project opened later under its name (from another folder) looks
+// on a thread of its own, while the stuck look keeps its thread for those who hold it and ends there.
+TEST(LookingThreads, ARetiredThreadHoldsNoLookMadeUnderItsNameAfter) {
+    auto jobs = std::make_shared<Jobs>();
+    LookingThreads threads;
+    LookingThread& closed = threads.of("a");
+    closed.post([jobs] {
+        jobs->waitAtGate();
+        jobs->mark("stuck");
+    });
+    threads.retire("a");
+    threads.of("a").post([jobs] { jobs->mark("reopened"); });
+    ASSERT_TRUE(jobs->waitFor(1));
+    EXPECT_EQ(jobs->seen(), (std::vector<std::string>{"reopened"}));
+    EXPECT_NE(&threads.of("a"), &closed);
+
+    closed.post([jobs] { jobs->mark("held on"); });
+    jobs->openGate();
+    ASSERT_TRUE(jobs->waitFor(3));
+    EXPECT_EQ(jobs->seen(), (std::vector<std::string>{"reopened", "stuck", "held on"}));
+}

@@ -19,6 +19,7 @@
 
 #include "StudioDriving.h"
 #include "app/NavigationService.h"
+#include "editor/DesignGraphics.h"
 #include "editor/qt/CustomGraphicsView.h"
 #include "editor/qt/DesignBoardCanvas.h"
 #include "model/catalogue/CircuitItemsSpec.h"
@@ -74,6 +75,12 @@ inline QtCircuitTab* circuitTakingEdits(Builder& builder, const std::vector<std:
     const bool ready = tab != nullptr && tab->getBoard() != nullptr && tab->getBoard()->isVisible() &&
                        tab->getEditor()->getCurrentController() != nullptr;
     return ready ? tab : nullptr;
+}
+
+// The circuit tab at a path once it takes edits and shows a part of that name; null before.
+inline QtCircuitTab* tabShowing(Builder& builder, const std::vector<std::string>& path, const std::string& partName) {
+    QtCircuitTab* tab = circuitTakingEdits(builder, path);
+    return tab != nullptr && tab->getGraphics()->getWidgetByName(partName) != nullptr ? tab : nullptr;
 }
 
 // Opens a circuit of a project from its row in the explorer, as the user does; `tab` is its tab once it takes edits.

@@ -78,12 +78,6 @@ protected:
     ostrel_test::TempDir place;
 };
 
-// The circuit's tab once it shows a part of that name and takes edits; null before.
-QtCircuitTab* tabShowing(Builder& builder, const std::vector<std::string>& path, const std::string& partName) {
-    QtCircuitTab* tab = circuitTakingEdits(builder, path);
-    return tab != nullptr && tab->getGraphics()->getWidgetByName(partName) != nullptr ? tab : nullptr;
-}
-
 // The middle of a part on the board, in global coordinates.
 QPoint partOnScreen(QtCircuitTab& tab, const std::string& partName) {
     WidgetBase* widget = tab.getGraphics()->getWidgetByName(partName);

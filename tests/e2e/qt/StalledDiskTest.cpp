@@ -133,16 +133,6 @@ TEST_F(StalledDiskTest, TheWindowAnswersWhileTheProjectsDiskStallsAndSaysSo) {
 
 class StalledDiskActionsTest : public BuildingStudioTest {
 protected:
-    // A visible label of the window whose text holds `part`.
-    static bool labelShown(QWidget& window, const std::string& part) {
-        for (QLabel* label : window.findChildren<QLabel*>()) {
-            if (label->isVisible() && label->text().toStdString().find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // The project "alpha" with the main circuit given, seen through a share that can be held; empty, with why in
     // `whyNot`, where no such share can be had.
     fs::path sharedProject(const std::string& circuit) {

@@ -128,6 +128,16 @@ inline QLabel* shownLabel(QWidget* under, const std::string& text) {
     return nullptr;
 }
 
+// Whether a visible label under the window holds `part` in its text.
+inline bool labelShown(QWidget& window, const std::string& part) {
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().toStdString().find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether a widget under the window is an OpenGL widget, known by its class name: the studio does not link the
 // toolkit's OpenGL widgets, so none can be asked for by its type.
 inline bool holdsOpenGLWidget(const QWidget& window) {

@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 
 #include <yaml-cpp/yaml.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,17 +67,23 @@ constexpr const char* kMainBuilt = "Build finished correctly (elapsed: ";
 class TopCircuitBuildTest : public BuildingStudioTest {
 protected:
     static std::string textOf(QtTextButtonWidget& value) { return value.label->text().toStdString(); }
+    // The circuit the page's top circuit row shows: the one its choice shows, else the one it names.
+    static std::string shownTop(QtProjectTab& page) {
+        QComboBox* choice = page.topCircuitSelector->comboBox;
+        return choice->isVisible() ? choice->currentText().toStdString() : textOf(*page.topCircuitValue);
+    }
 
     // Opens the project's page, waits for it to name the circuit a Build makes, pictures it, builds and pictures the
     // page again. Gives the status line the build ended with.
-    std::string buildShown(Builder& builder, QtUIBuilder& toolkit, const std::string& picture) {
+    std::string buildShown(Builder& builder, QtUIBuilder& toolkit, const std::string& picture,
+                           const std::string& top = "main") {
         QtProjectTab* tab = openProjectPage(builder, toolkit, "alpha");
         EXPECT_NE(tab, nullptr) << "the project's page did not show";
         if (tab == nullptr) {
             return {};
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return textOf(*tab->topCircuitValue) == "main"; }, kBuildTimeoutMs))
-            << "the page names " << textOf(*tab->topCircuitValue);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownTop(*tab) == top; }, kBuildTimeoutMs))
+            << "the page names " << shownTop(*tab);
         keepPicture(*static_cast<QWidget*>(tab->getShowable()), picture + "-page");
         EXPECT_TRUE(build(tab, std::vector<std::string>{"Build finished correctly", "Build failed"})) << statusOf(tab);
         QLabel* label = tab->statusText->label;
@@ -143,11 +151,11 @@ TEST_F(TopCircuitBuildTest, ASheetCanShowTheCircuitThatWasTheTopAndMakesItAPart)
         // Once the circuits have been read, as the page reads them when it opens.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const std::string shown = textOf(*page->topCircuitValue);
+                const std::string shown = shownTop(*page);
                 return !shown.empty() && shown != QtProjectTab::kReadingCircuits;
             },
             kBuildTimeoutMs));
-        before = textOf(*page->topCircuitValue);
+        before = shownTop(*page);
 
         // The sheet's properties, opened with a double click on it: the board shows the circuit, the sheet alone.
         QtCircuitTab* tab = nullptr;
@@ -186,6 +194,80 @@ TEST_F(TopCircuitBuildTest, ASheetCanShowTheCircuitThatWasTheTopAndMakesItAPart)
               std::string::npos);
     EXPECT_EQ(status.rfind(kMainBuilt, 0), 0u) << status;
     EXPECT_EQ(netlistComponents(alpha), (std::set<std::string>{"S1.RF1"}));
+}
+
+// The project: its main circuit "circuit", open in its tab, and an empty circuit "adc" beside it, as a
+// sub-circuit is before its sheet is drawn, first by name. The page says the top was taken by name and offers both;
+// the user chooses "circuit" in the row, and a Build makes it. The files hold the choice, and the tab of "circuit"
+// saves its next edit with it, neither refused nor taken for another program's change.
+TEST_F(TopCircuitBuildTest, TheMainCircuitChosenOnThePageIsBuiltAndItsOpenTabKeepsTheChoice) {
+    const fs::path alpha = projects / "alpha";
+    const fs::path circuitFile = alpha / "circuit" / "circuit.yml";
+    const fs::path adcFile = alpha / "circuit" / "adc.yml";
+    ostrel_test::writeFile(circuitFile, groundedResistor("R1", false));
+    ostrel_test::writeFile(adcFile, "is_main: false\nwidgets:\n  []\n");
+    openAtStart({alpha});
+    const std::vector<std::string> circuitPath{"projects", "alpha", "circuit", "circuit"};
+
+    std::string noteBefore;
+    std::string offered;
+    std::string status;
+    std::string afterEdit;
+    bool sameTab = false;
+    bool messageShown = true;
+    const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
+        QMainWindow& window = toolkit.getMainWindow();
+        QtCircuitTab* tab = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), "alpha", "circuit", tab));
+        const std::weak_ptr<TabBase> opened = builder.getNavigationService().getTabCache().get(circuitPath);
+
+        QtProjectTab* page = openProjectPage(builder, toolkit, "alpha");
+        ASSERT_NE(page, nullptr) << "the project's page did not show";
+        QComboBox* choice = page->topCircuitSelector->comboBox;
+        QLabel* note = page->topCircuitRow->messageLabel;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return choice->isVisible() && !note->text().isEmpty(); }, kBuildTimeoutMs))
+            << "the page offers no choice";
+        noteBefore = note->text().toStdString();
+        for (int i = 0; i < choice->count(); ++i) {
+            offered += (i == 0 ? "" : ", ") + choice->itemText(i).toStdString();
+        }
+        keepPicture(*static_cast<QWidget*>(page->getShowable()), "top-choice-open");
+        ASSERT_NO_FATAL_FAILURE(chooseFromList(choice, "circuit"));
+        // Written, and the circuits read again: the page names the chosen one without a note.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return choice->isVisible() && choice->isEnabled() && shownTop(*page) == "circuit" && note->isHidden();
+            },
+            kBuildTimeoutMs))
+            << "the page shows " << shownTop(*page) << ": " << note->text().toStdString();
+        keepPicture(*static_cast<QWidget*>(page->getShowable()), "top-choice-made");
+        status = buildShown(builder, toolkit, "top-choice", "circuit");
+
+        // Back in the circuit's tab, everything deleted: saved with the mark as chosen.
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), "alpha", "circuit", tab));
+        sameTab = !opened.expired() && opened.lock() == builder.getNavigationService().getTabCache().get(circuitPath);
+        // Keys go to the window: a tab read anew would take the place of this one.
+        ASSERT_NO_FATAL_FAILURE(boardClick(window, tab->getBoard()));
+        key(&window, Qt::Key_A, Qt::ControlModifier);
+        key(&window, Qt::Key_Delete);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ostrel_test::readFile(circuitFile).find("R1") == std::string::npos; },
+                                    kBuildTimeoutMs))
+            << "the edit was not saved";
+        afterEdit = ostrel_test::readFile(circuitFile);
+        messageShown = shown<QMessageBox>() != nullptr;
+        sameTab = sameTab && opened.lock() == builder.getNavigationService().getTabCache().get(circuitPath);
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(offered, "adc, circuit");
+    EXPECT_EQ(noteBefore,
+              "No circuit is marked as the main circuit: a Build makes adc, the first by name of adc and circuit.");
+    EXPECT_EQ(status.rfind(kMainBuilt, 0), 0u) << status;
+    EXPECT_EQ(netlistComponents(alpha), (std::set<std::string>{"R1"}));
+    EXPECT_EQ(ostrel_test::readFile(adcFile), "is_main: false\nwidgets:\n  []\n");
+    EXPECT_EQ(afterEdit.rfind("is_main: true\n", 0), 0u) << afterEdit;
+    EXPECT_TRUE(sameTab) << "the circuit's tab was read anew";
+    EXPECT_FALSE(messageShown);
 }
 
 } // namespace top_circuit_build

@@ -12,12 +12,19 @@
 #include <QTest>
 #include <QWidget>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +119,56 @@ public:
 
 private:
     std::map<QObject*, const QtWaveGraphicsView*> views_;
+};
+
+// The process's threads looked at every millisecond: the lowest priority any of them had, as its niceness.
+class PriorityWatch {
+public:
+    PriorityWatch() {
+        watcher_ = std::thread([this] {
+            while (!stop_.load()) {
+                look();
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    ~PriorityWatch() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (watcher_.joinable()) {
+            watcher_.join();
+        }
+    }
+    int highestNiceness() const { return highest_.load(); }
+
+private:
+    void look() {
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // The fields after the name, which may hold spaces: the state first, the niceness the 17th.
+            const auto nameEnd = line.rfind(')');
+            if (nameEnd == std::string::npos) {
+                continue;
+            }
+            std::istringstream fields(line.substr(nameEnd + 1));
+            std::string field;
+            for (int k = 0; k < 17 && fields >> field; ++k) {
+            }
+            if (fields) {
+                const int niceness = std::stoi(field);
+                int seen = highest_.load();
+                while (niceness > seen && !highest_.compare_exchange_weak(seen, niceness)) {
+                }
+            }
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> highest_{-20};
+    std::thread watcher_;
 };
 
 // Eight signals of noisy values.
@@ -212,4 +269,70 @@ TEST(FirstWheelSteps, EachIsDrawnAtOnceWhileTheFrameWorkersStandStillOnABusyMach
     ASSERT_TRUE(QTest::qWaitFor([&workers] { return workers.allEnded(); }, 30000));
     QCoreApplication::processEvents();
     drawsEveryLaneRight("after the workers were let go");
+}
+
+// A log opens on a machine that a build keeps busy, and the first wheel steps come while its levels and what makes
+// them quicker to zoom are still made beside the window. The threads that make them map and free memory, which takes
+// the process's address-space lock that the window's own frames take as well: none runs below the window, where a
+// busy machine would hold it back in the middle of such a call and the window with it. Each step is drawn.
+TEST(FirstWheelSteps, EachIsDrawnWhileTheLevelsAreMadeAndNothingMakingThemRunsBelowTheWindow) {
+    const BusyLoops busy;
+    const int window = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    PriorityWatch priorities;
+    std::shared_ptr<Log> log = eightLaneLog();
+    waveviewer_test::ShownLogTab shown(log, QSize(1600, 1000));
+    ASSERT_TRUE(shown.tab->isReady());
+    QtWaveViewer& viewer = *shown.tab->viewer;
+    PaintedZoom painted;
+    for (const auto& lane : viewer.waveLanes) {
+        painted.watch(lane->view->viewport(), lane->view);
+    }
+    // The lanes the column shows, as it stands after a step.
+    const auto lanesInSight = [&viewer] {
+        std::vector<std::size_t> shownLanes;
+        for (std::size_t k = 0; k < viewer.waveLanes.size(); ++k) {
+            if (!viewer.waveLanes[k]->view->viewport()->visibleRegion().isEmpty()) {
+                shownLanes.push_back(k);
+            }
+        }
+        return shownLanes;
+    };
+    ASSERT_GE(lanesInSight().size(), 4u);
+    QWidget* port = viewer.waveLanes[lanesInSight().front()]->view->viewport();
+    for (int step = 1; step <= 4; ++step) {
+        painted.zoom.clear();
+        const int zoomBefore = viewer.timeLane.getZoomIndex();
+        mouse_input::turnWheel(port, QPointF(0.4 * port->width(), 0.5 * port->height()), +1);
+        const int zoomAfter = viewer.timeLane.getZoomIndex();
+        ASSERT_EQ(zoomAfter, zoomBefore + 1) << "step " << step;
+        // The column may settle after the step: the lanes in sight are those it shows then.
+        const bool drawn = QTest::qWaitFor(
+            [&] {
+                for (const std::size_t k : lanesInSight()) {
+                    const auto at = painted.zoom.find(viewer.waveLanes[k]->view->viewport());
+                    if (at == painted.zoom.end() || at->second != zoomAfter) {
+                        return false;
+                    }
+                }
+                return true;
+            },
+            30000);
+        const std::vector<std::size_t> inSight = lanesInSight();
+        std::string paints;
+        for (const std::size_t k : inSight) {
+            const auto at = painted.zoom.find(viewer.waveLanes[k]->view->viewport());
+            paints += " " + (at == painted.zoom.end() ? std::string("none") : std::to_string(at->second));
+        }
+        EXPECT_TRUE(drawn) << "a lane in sight was not painted at the zoom of step " << step << " (" << zoomAfter
+                           << "), the lanes' last paints:" << paints;
+        for (const std::size_t k : inSight) {
+            if (const std::optional<std::string> wrong =
+                    waveviewer_test::columnsOtherwise(*viewer.waveLanes[k], log->signals[k])) {
+                ADD_FAILURE() << "lane " << k << ", step " << step << ": " << *wrong;
+            }
+        }
+    }
+    priorities.stop();
+    EXPECT_EQ(priorities.highestNiceness(), window)
+        << "a thread ran below the window's priority while the log's levels were made";
 }

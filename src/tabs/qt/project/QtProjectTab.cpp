@@ -72,7 +72,7 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
     const int mPx = manager->getmPx();
     space = std::make_unique<QtFixedSpace>(manager);
     createListedField("Path", "", pathValue, pathRow);
-    createListedField("Top Circuit", "", topCircuitValue, topCircuitRow);
+    createTopCircuitRow();
     createListedField("Digital I/O", "", digitalValue, digitalRow);
     createListedField("Analog Outputs", "", analogOutValue, analogOutRow);
     createListedField("Analog Inputs", "", analogInValue, analogInRow);
@@ -150,6 +150,7 @@ QtProjectTab::~QtProjectTab() {
     digitalRow.reset();
     digitalValue.reset();
     topCircuitRow.reset();
+    topCircuitSelector.reset();
     topCircuitValue.reset();
     pathRow.reset();
     pathValue.reset();
@@ -167,6 +168,25 @@ void QtProjectTab::createListedField(const std::string& label, const std::string
     row.reset();
     valueText = std::make_unique<QtTextButtonWidget>(value, std::move(valueLook), manager);
     row = std::make_unique<QtConfigurationWidgetBase>(label + ":", rowLook(), manager, widgetOf(*valueText));
+}
+
+void QtProjectTab::createTopCircuitRow() {
+    auto valueLook = std::make_unique<WidgetAttributes>();
+    valueLook->alignment = 0;
+    topCircuitValue = std::make_unique<QtTextButtonWidget>("", std::move(valueLook), manager);
+    auto selectorLook = std::make_unique<WidgetAttributes>();
+    selectorLook->alignment = 0;
+    topCircuitSelector = std::make_unique<QtSelectorWidget>(std::move(selectorLook), manager);
+    // A choice writes files: the page's scroll must not make one.
+    topCircuitSelector->passWheelOn();
+    // Any pick, the one shown included: the circuit a Build makes by name alone is marked once picked.
+    topCircuitSelector->pickCallback = [this] { this->controller->chooseTopCircuit(topCircuitSelector->getValue()); };
+    auto* box = new QWidget(nullptr);
+    auto* boxLayout = new QtHBoxLayoutNM(box);
+    boxLayout->addWidget(widgetOf(*topCircuitValue));
+    boxLayout->addWidget(widgetOf(*topCircuitSelector));
+    setShown(*topCircuitSelector, false);
+    topCircuitRow = std::make_unique<QtConfigurationWidgetBase>("Top Circuit:", rowLook(), manager, box);
 }
 
 void* QtProjectTab::getShowable() {
@@ -248,22 +268,66 @@ void QtProjectTab::showCircuitNotes(const std::vector<std::string>& notes) {
     circuitNoteBox->setVisible(!notes.empty());
 }
 
-void QtProjectTab::setStatus(ProjectTabStatusDTO status) {
-    title->setText(status.projectName);
-    pathValue->setText(status.projectFolder);
-
-    const auto text = [](std::int32_t n) { return std::to_string(n); };
+std::string QtProjectTab::topCircuitMessage(const ProjectTabStatusDTO& status) {
     if (!status.folderGoneNote.empty() || status.readingCircuits) {
-        const char* why = status.folderGoneNote.empty() ? kReadingCircuits : kNotCounted;
-        for (QtTextButtonWidget* value :
-             {topCircuitValue.get(), digitalValue.get(), analogOutValue.get(), analogInValue.get()}) {
-            value->setText(why);
-        }
+        return status.topChoiceRefusal;
+    }
+    if (status.topChoiceRefusal.empty() || status.topCircuitNote.empty()) {
+        return status.topChoiceRefusal + status.topCircuitNote;
+    }
+    return status.topChoiceRefusal + "\n" + status.topCircuitNote;
+}
+
+void QtProjectTab::showTopCircuit(const ProjectTabStatusDTO& status) {
+    const bool counted = status.folderGoneNote.empty() && !status.readingCircuits;
+    if (!counted) {
+        topCircuitValue->setText(status.folderGoneNote.empty() ? kReadingCircuits : kNotCounted);
     } else {
         // None only once the circuits read say so (the note under the port use says why); unknown before.
         topCircuitValue->setText(!status.topCircuit.empty()          ? status.topCircuit
                                  : status.noTopCircuitReason.empty() ? std::string()
                                                                      : std::string(kNoTopCircuit));
+    }
+    const bool choosing = counted && !status.topCandidates.empty();
+    if (choosing) {
+        // Set again only when it changed: a list the user has open stays open while the page is updated.
+        if (topCircuitSelector->getValueList() != status.topCandidates) {
+            const std::string picked = topCircuitSelector->getValue();
+            topCircuitSelector->setValueList(status.topCandidates);
+            topCircuitSelector->set(picked);
+        }
+        // While the choice is written, the selector keeps the circuit the user picked.
+        if (!status.choosingTopCircuit && topCircuitSelector->getValue() != status.topCircuit) {
+            topCircuitSelector->set(status.topCircuit);
+        }
+        if (status.choosingTopCircuit == topCircuitSelector->enabled) {
+            status.choosingTopCircuit ? topCircuitSelector->disable() : topCircuitSelector->enable();
+        }
+    }
+    setShown(*topCircuitSelector, choosing);
+    setShown(*topCircuitValue, !choosing);
+
+    const std::string message = topCircuitMessage(status);
+    topCircuitRow->setMessage(message);
+    if (const char* colour = status.topChoiceRefusal.empty() ? "text" : "error"; topCircuitColour != colour) {
+        topCircuitColour = colour;
+        topCircuitRow->setMessageColor(colour);
+    }
+    message.empty() ? topCircuitRow->hideMessage() : topCircuitRow->showMessage();
+}
+
+void QtProjectTab::setStatus(ProjectTabStatusDTO status) {
+    title->setText(status.projectName);
+    pathValue->setText(status.projectFolder);
+
+    const auto text = [](std::int32_t n) { return std::to_string(n); };
+    showTopCircuit(status);
+    if (!status.folderGoneNote.empty() || status.readingCircuits) {
+        const char* why = status.folderGoneNote.empty() ? kReadingCircuits : kNotCounted;
+        for (QtTextButtonWidget* value : {digitalValue.get(), analogOutValue.get(), analogInValue.get()}) {
+            value->setText(why);
+        }
+    } else {
         digitalValue->setText(text(status.digitalInputsUsed + status.digitalOutputsUsed) + "/" +
                               text(status.digitalPorts) + " (" + text(status.digitalInputsUsed) + " In and " +
                               text(status.digitalOutputsUsed) + " Out)");

@@ -48,6 +48,11 @@ public:
                            std::unique_ptr<QtConfigurationWidgetBase>& row);
     // Shows exactly these notes under the port use.
     void showCircuitNotes(const std::vector<std::string>& notes);
+    // The top circuit's row for a status: its value or choice, and its message (see topCircuitMessage).
+    void showTopCircuit(const ProjectTabStatusDTO& status);
+
+    // The top circuit's row message for a status: why the user's last choice was refused, then how the top was taken.
+    static std::string topCircuitMessage(const ProjectTabStatusDTO& status);
 
     // The status line's text for a status (the table of build states, the circuit built, the elapsed time and the
     // message).
@@ -72,8 +77,10 @@ public:
     std::unique_ptr<QtFixedSpace> space;
     std::unique_ptr<QtTextButtonWidget> pathValue;
     std::unique_ptr<QtConfigurationWidgetBase> pathRow;
-    // The circuit a Build makes.
+    // The circuit a Build makes: named, or chosen among the circuits that may be the top while there are any; the row's
+    // message says how it was taken where the circuits leave that open, and why a choice was refused.
     std::unique_ptr<QtTextButtonWidget> topCircuitValue;
+    std::unique_ptr<QtSelectorWidget> topCircuitSelector;
     std::unique_ptr<QtConfigurationWidgetBase> topCircuitRow;
     std::unique_ptr<QtTextButtonWidget> digitalValue;
     std::unique_ptr<QtConfigurationWidgetBase> digitalRow;
@@ -96,9 +103,13 @@ public:
     std::unique_ptr<QtConfigurationWidgetBase> configurationRow;
 
 private:
+    // The top circuit's row, hosting its value text and its selector side by side.
+    void createTopCircuitRow();
     // One look at the files, then the next a second later, for as long as this showing lasts.
     void followLater(std::uint64_t showing);
 
+    // The colour of the top circuit's row message.
+    std::string topCircuitColour;
     // Moves on each time the page is shown or hidden, ending the looks of the last showing.
     std::uint64_t showings = 0;
     bool shown = false;

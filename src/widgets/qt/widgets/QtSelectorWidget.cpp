@@ -1,5 +1,6 @@
 #include "widgets/qt/widgets/QtSelectorWidget.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -19,6 +20,21 @@ QString colourText(const AssetManager& manager, const std::string& name) {
 // Room for the arrow beside the widest entry.
 constexpr int arrowRoom = 30;
 
+// Leaves a turn of the wheel unhandled, so that it goes on to the widgets that hold the combo box.
+class WheelPasser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Wheel) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 QtSelectorWidget::QtSelectorWidget(std::unique_ptr<WidgetAttributes> attributes, const AssetManager* manager)
@@ -35,6 +51,7 @@ QtSelectorWidget::QtSelectorWidget(std::unique_ptr<WidgetAttributes> attributes,
     layout->setContentsMargins(static_cast<int>(look.paddingLeft), static_cast<int>(look.paddingTop),
                                static_cast<int>(look.paddingRight), static_cast<int>(look.paddingBottom));
     changed = QObject::connect(comboBox.data(), &QComboBox::currentIndexChanged, [this](int) { userChanged(); });
+    picked = QObject::connect(comboBox.data(), &QComboBox::activated, [this](int) { userPicked(); });
 
     enabled = true;
     comboBox->setEnabled(true);
@@ -43,6 +60,7 @@ QtSelectorWidget::QtSelectorWidget(std::unique_ptr<WidgetAttributes> attributes,
 
 QtSelectorWidget::~QtSelectorWidget() {
     QObject::disconnect(changed);
+    QObject::disconnect(picked);
 }
 
 void* QtSelectorWidget::getShowable() {
@@ -120,6 +138,13 @@ void QtSelectorWidget::set(const std::string& text) {
     muted = false;
 }
 
+void QtSelectorWidget::passWheelOn() {
+    if (comboBox) {
+        // Goes with the combo box.
+        comboBox->installEventFilter(new WheelPasser(comboBox));
+    }
+}
+
 void QtSelectorWidget::updateSelectorStyle() {
     if (!comboBox) {
         return;
@@ -162,5 +187,13 @@ void QtSelectorWidget::userChanged() {
     }
     // From a copy: the owner may drop the selector from inside its callback.
     const std::function<void()> run = changeCallback;
+    run();
+}
+
+void QtSelectorWidget::userPicked() {
+    if (muted || !pickCallback) {
+        return;
+    }
+    const std::function<void()> run = pickCallback;
     run();
 }

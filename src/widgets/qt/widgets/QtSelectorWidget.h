@@ -17,8 +17,9 @@
 class AssetManager;
 class QtHBoxLayoutNM;
 
-// The kit's drop-down list over a combo box. changeCallback runs only when the user picks another entry, never on
-// the selector's own changes (setItem, set, setValueList). The container is made without a parent and belongs to
+// The kit's drop-down list over a combo box. changeCallback runs only when the user picks another entry, pickCallback
+// whenever the user picks one (the one shown included), never on the selector's own changes (setItem, set,
+// setValueList). The container is made without a parent and belongs to
 // whatever widget takes it; once it is gone the operations do nothing and the getters answer as for an empty list.
 class QtSelectorWidget : public SelectWidget {
 public:
@@ -43,6 +44,9 @@ public:
     void set(const std::string& text);
     // Rebuilds the combo box's style sheet for the current enabled state.
     void updateSelectorStyle();
+    // A turn of the wheel over the closed list passes on to what holds it (the page scrolls) instead of stepping
+    // through the entries: for a choice a scroll of the page must not make.
+    void passWheelOn();
 
     std::unique_ptr<QtWidgetAttributes> attributes;
     const AssetManager* manager;
@@ -52,12 +56,16 @@ public:
     std::vector<std::string> valueList;
     // Empty at first; the owner assigns it. It reads the new choice through getIndex or getValue.
     std::function<void()> changeCallback;
+    // Empty at first; the owner assigns it. Runs after changeCallback where the pick changed the entry shown.
+    std::function<void()> pickCallback;
     bool enabled = true;
     // Set while the selector itself changes the selection.
     bool muted = false;
 
 private:
     void userChanged();
+    void userPicked();
 
     QMetaObject::Connection changed;
+    QMetaObject::Connection picked;
 };

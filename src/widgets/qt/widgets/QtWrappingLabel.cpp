@@ -11,10 +11,18 @@
 
 namespace {
 
+// Wider than any screen, within what a layout can measure.
+constexpr qreal kUnbounded = 1e6;
+
 QTextOption wrapping() {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     return option;
+}
+
+// The label's text as a layout takes it: a layout breaks a line at a line separator, but draws a new line as nothing.
+QString linesOf(QString text) {
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
 }
 
 // Lays the text out in lines of that width; returns the height they take.
@@ -45,7 +53,7 @@ QSize QtWrappingLabel::chrome() const {
 }
 
 int QtWrappingLabel::textHeight(int textWidth) const {
-    QTextLayout layout(text(), font());
+    QTextLayout layout(linesOf(text()), font());
     return static_cast<int>(std::ceil(layOut(layout, std::max(textWidth, 1))));
 }
 
@@ -54,15 +62,20 @@ int QtWrappingLabel::oneLineWidth() const {
         return 0;
     }
     // As the layout that draws the text measures it: the font's advance can fall short of that by a fraction of a
-    // pixel, which would break the last word off at the very width asked for.
-    QTextLayout layout(text(), font());
+    // pixel, which would break the last word off at the very width asked for. Its widest line, where it has several.
+    QTextLayout layout(linesOf(text()), font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    const QTextLine line = layout.createLine();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // Laid out at once: a line left without a width is laid out at none when the next one is made.
+        line.setLineWidth(kUnbounded);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
     layout.endLayout();
-    return line.isValid() ? static_cast<int>(std::ceil(line.naturalTextWidth())) : 0;
+    return static_cast<int>(std::ceil(widest));
 }
 
 QSize QtWrappingLabel::sizeHint() const {
@@ -88,7 +101,7 @@ void QtWrappingLabel::paintEvent(QPaintEvent* event) {
     // The frame and the style sheet's background, without the label's own one-line text.
     QFrame::paintEvent(event);
     const QRect area = contentsRect();
-    QTextLayout layout(text(), font());
+    QTextLayout layout(linesOf(text()), font());
     const qreal height = layOut(layout, area.width());
     // Centred in a taller box, as the label's other texts are.
     const qreal top = area.top() + std::max<qreal>(0, (area.height() - height) / 2);

@@ -4,11 +4,12 @@
 
 #include "widgets/qt/widgets/QtPlainLabel.h"
 
-// A label for a message of any length in a column of any width: its text (plain) breaks between words and, where one
-// word is wider than the line, such as a long path, inside it, so that every character shows within the width the
-// layout gives it. It asks for the width of its text on one line and takes the height its lines need at the width
-// it gets. Its minimum height is that of its lines at the width it has, so that a window, which grows to its
-// layout's minimum size but not to a height for its width, grows to show every line instead of widening.
+// A label for a message of any length in a column of any width: its text (plain; a new line starts a line) breaks
+// between words and, where one word is wider than the line, such as a long path, inside it, so that every character
+// shows within the width the layout gives it. It asks for the width of its widest line unbroken and takes the height
+// its lines need at the width it gets. Its minimum height is that of its lines at the width it has, so that a window,
+// which grows to its layout's minimum size but not to a height for its width, grows to show every line instead of
+// widening.
 class QtWrappingLabel : public QtPlainLabel {
 public:
     explicit QtWrappingLabel(QWidget* parent = nullptr);

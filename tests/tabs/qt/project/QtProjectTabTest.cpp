@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "widgets/qt/LightThemeManager.h"
 #include "widgets/qt/tree/QtTreeWidget.h"
 #include "widgets/qt/tree/TreeNode.h"
+#include "widgets/qt/widgets/QtWrappingLabel.h"
 
 namespace {
 
@@ -62,6 +66,7 @@ public:
         calls.push_back("setTab");
         tab = given;
     }
+    void chooseTopCircuit(const std::string& circuit) override { calls.push_back("choose " + circuit); }
 
     std::vector<std::string>& calls;
     ProjectTab* tab = nullptr;
@@ -454,6 +459,153 @@ TEST_F(QtProjectTabTest, ThePageNamesTheCircuitABuildMakesAboveItsPorts) {
     EXPECT_EQ(QtProjectTab::statusLine(status), " ");
 }
 
+// Picks an entry of a drop-down list as the user does: a click opens its list, a click on the entry picks it. False
+// when the list did not open or close.
+// A left click at a point of a widget, delivered to its window as the window system would.
+void clickAt(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+}
+
+bool pick(QComboBox* box, const std::string& text) {
+    const int index = box->findText(QString::fromStdString(text));
+    if (index < 0) {
+        return false;
+    }
+    // Clicked again while it stays closed: the list takes no click just after it closed.
+    QAbstractItemView* list = box->view();
+    if (!QTest::qWaitFor([&] {
+            if (!list->isVisible()) {
+                clickAt(box, box->rect().center());
+            }
+            return list->isVisible();
+        })) {
+        return false;
+    }
+    const QModelIndex entry = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(entry);
+    clickAt(list->viewport(), list->visualRect(entry).center());
+    return QTest::qWaitFor([list] { return !list->isVisible(); });
+}
+
+// Where the circuits leave the top open, the row offers the circuits that may be the top: each pick reaches the
+// controller, the one shown included (a top taken by name is marked once picked); while a pick is written the row
+// keeps it and takes no other. Its message says how the top was taken and why a pick was refused. While the circuits
+// are read or not counted, or where none may be the top, the row names what it names without a choice.
+TEST_F(QtProjectTabTest, TheTopCircuitIsPickedFromItsRowWhichSaysHowItWasTaken) {
+    const std::string note = "No circuit is marked as the main circuit: a Build makes adc, the first by name of adc, "
+                             "circuit and zeta.";
+    ProjectTabStatusDTO status;
+    status.topCircuit = "adc";
+    status.topCandidates = {"adc", "circuit", "zeta"};
+    status.topCircuitNote = note;
+    show(status);
+    ASSERT_TRUE(showAtWidth(1000));
+    QComboBox* box = tab->topCircuitSelector->comboBox;
+    QLabel* message = tab->topCircuitRow->messageLabel;
+    const auto shown = [this](QWidget* widget) { return widget->isVisibleTo(page.get()); };
+    EXPECT_TRUE(shown(box));
+    EXPECT_FALSE(shown(tab->topCircuitValue->label));
+    EXPECT_EQ(box->currentText().toStdString(), "adc");
+    EXPECT_EQ(tab->topCircuitSelector->getValueList(), status.topCandidates);
+    EXPECT_EQ(message->text().toStdString(), note);
+    EXPECT_TRUE(shown(message));
+
+    calls.clear();
+    ASSERT_TRUE(pick(box, "circuit"));
+    EXPECT_EQ(calls, std::vector<std::string>{"choose circuit"});
+    status.choosingTopCircuit = true;
+    show(status);
+    EXPECT_EQ(box->currentText().toStdString(), "circuit") << "the pick being written";
+    EXPECT_FALSE(box->isEnabled());
+
+    // Refused: the row goes back to the top as it is and says why, above how it was taken.
+    const std::string refusal = "The main circuit was not changed: Cannot save /p/circuit.yml: another program changed "
+                                "the file after it was read here. Nothing was written, so its change is kept.";
+    status.choosingTopCircuit = false;
+    status.topChoiceRefusal = refusal;
+    show(status);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(box->currentText().toStdString(), "adc");
+    EXPECT_EQ(message->text().toStdString(), refusal + "\n" + note);
+    // On a line of its own above it, however wide the row.
+    auto* lines = static_cast<QtWrappingLabel*>(message);
+    const int lineHeight = QFontMetrics(message->font()).height();
+    EXPECT_GT(lines->textHeight(100000), lineHeight * 3 / 2);
+    EXPECT_LT(lines->textHeight(100000), lineHeight * 5 / 2);
+    ASSERT_TRUE(pick(box, "adc"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"choose circuit", "choose adc"}));
+
+    // An update with the same circuits leaves a list the user has open as it is.
+    clickAt(box, box->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->isVisible(); }));
+    show(status);
+    EXPECT_TRUE(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return !box->view()->isVisible(); }));
+
+    struct Case {
+        std::string what;
+        std::function<void(ProjectTabStatusDTO&)> change;
+        std::string row;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"reading", [](ProjectTabStatusDTO& s) { s.readingCircuits = true; }, "Reading the circuits...", refusal},
+        {"the folder gone", [](ProjectTabStatusDTO& s) { s.folderGoneNote = "The folder is gone."; }, "Not counted",
+         refusal},
+        {"none may be the top",
+         [](ProjectTabStatusDTO& s) {
+             s.topCircuit.clear();
+             s.topCandidates.clear();
+             s.topCircuitNote.clear();
+             s.topChoiceRefusal.clear();
+             s.noTopCircuitReason = "each circuit holds a hierarchical pin.";
+         },
+         "None", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectTabStatusDTO changed = status;
+        c.change(changed);
+        show(changed);
+        EXPECT_FALSE(shown(box));
+        EXPECT_TRUE(shown(tab->topCircuitValue->label));
+        EXPECT_EQ(textOf(tab->topCircuitValue), c.row);
+        EXPECT_EQ(message->text().toStdString(), c.message);
+        EXPECT_EQ(shown(message), !c.message.empty());
+    }
+    // One that is marked: no note, and the choice offered again.
+    status.topChoiceRefusal.clear();
+    status.topCircuitNote.clear();
+    status.topCircuit = "zeta";
+    show(status);
+    EXPECT_TRUE(shown(box));
+    EXPECT_EQ(box->currentText().toStdString(), "zeta");
+    EXPECT_FALSE(shown(message));
+    EXPECT_EQ(calls, (std::vector<std::string>{"choose circuit", "choose adc"})) << "the page's own updates chose";
+}
+
+// A turn of the wheel over the top circuit's choice, as the user scrolls the page, chooses nothing: the choice leaves
+// it unhandled, which has the toolkit hand it on to the page, which scrolls.
+TEST_F(QtProjectTabTest, TheWheelOverTheTopCircuitsChoiceChoosesNothing) {
+    ProjectTabStatusDTO status;
+    status.topCircuit = "circuit";
+    status.topCandidates = {"adc", "circuit", "zeta"};
+    show(status);
+    ASSERT_TRUE(showAtWidth(1000));
+    QComboBox* box = tab->topCircuitSelector->comboBox;
+    calls.clear();
+    for (const int delta : {-120, 120, 120}) {
+        const QPointF at = box->rect().center();
+        QWheelEvent turn(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &turn);
+        EXPECT_FALSE(turn.isAccepted());
+    }
+    EXPECT_EQ(box->currentText().toStdString(), "circuit");
+    EXPECT_EQ(calls, std::vector<std::string>{});
+}
+
 TEST_F(QtProjectTabTest, PressesReachTheControllerOnlyWhileTheButtonsAreEnabled) {
     ProjectTabStatusDTO status;
     status.buildStatus = 2;
@@ -483,13 +635,26 @@ TEST_F(QtProjectTabTest, TheControllerGoesWithTheTabAfterItsWidgets) {
     int widgetsLeft = -1;
     controller->whenDestroyed = [&widgetsLeft, going = tab.get()] {
         widgetsLeft = 0;
-        for (const void* kit : std::initializer_list<const void*>{
-                 going->space.get(), going->pathValue.get(), going->pathRow.get(), going->digitalValue.get(),
-                 going->digitalRow.get(), going->analogOutValue.get(), going->analogOutRow.get(),
-                 going->analogInValue.get(), going->analogInRow.get(), going->lastBuildValue.get(),
-                 going->lastBuildRow.get(), going->buildSeparator.get(), going->buildButton.get(),
-                 going->statusText.get(), going->cancelButton.get(), going->configurationSelector.get(),
-                 going->configurationRow.get()}) {
+        for (const void* kit : std::initializer_list<const void*>{going->space.get(),
+                                                                  going->pathValue.get(),
+                                                                  going->pathRow.get(),
+                                                                  going->topCircuitValue.get(),
+                                                                  going->topCircuitSelector.get(),
+                                                                  going->topCircuitRow.get(),
+                                                                  going->digitalValue.get(),
+                                                                  going->digitalRow.get(),
+                                                                  going->analogOutValue.get(),
+                                                                  going->analogOutRow.get(),
+                                                                  going->analogInValue.get(),
+                                                                  going->analogInRow.get(),
+                                                                  going->lastBuildValue.get(),
+                                                                  going->lastBuildRow.get(),
+                                                                  going->buildSeparator.get(),
+                                                                  going->buildButton.get(),
+                                                                  going->statusText.get(),
+                                                                  going->cancelButton.get(),
+                                                                  going->configurationSelector.get(),
+                                                                  going->configurationRow.get()}) {
             widgetsLeft += kit != nullptr ? 1 : 0;
         }
     };

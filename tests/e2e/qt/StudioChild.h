@@ -1,0 +1,145 @@
+#pragma once
+
+// The studio run in a child process of the test, so that a test can time the program's own end: the child is this test
+// program again, running the one test alone, told what to work on through its environment, and talking with the test a
+// line at a time (the child's standard output to the test, the test's words on the child's standard input).
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace studio_test {
+
+// The child's word to the test, a line on its standard output.
+inline void say(const char* word) {
+    std::printf("%s\n", word);
+    std::fflush(stdout);
+}
+
+// The test's word to the child, a line on its standard input; false at its end.
+inline bool hear(const std::string& expected) {
+    std::string line;
+    return std::getline(std::cin, line) && line == expected;
+}
+
+class StudioChild {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the child with these variables added to the test's own environment.
+    explicit StudioChild(const std::vector<std::string>& variables) {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        std::vector<std::string> added = variables;
+        std::vector<char*> environment;
+        for (std::string& variable : added) {
+            environment.push_back(variable.data());
+        }
+        // Not the runner's marker of a program that ends early, nor its report: the child ends as the studio does.
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string text = *variable;
+            if (text.rfind("TEST_PREMATURE_EXIT_FILE=", 0) != 0 && text.rfind("GTEST_OUTPUT=", 0) != 0) {
+                environment.push_back(*variable);
+            }
+        }
+        environment.push_back(nullptr);
+        spawned_ = ::posix_spawn(&pid_, self.c_str(), &actions, nullptr, argv, environment.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        input_ = toChild[1];
+        output_ = fromChild[0];
+    }
+    ~StudioChild() {
+        if (spawned_ && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(input_);
+        ::close(output_);
+    }
+    StudioChild(const StudioChild&) = delete;
+    StudioChild& operator=(const StudioChild&) = delete;
+
+    bool spawned() const { return spawned_; }
+    // Waits for the line `word` from the child, keeping every line; false at its end or after `bound`.
+    bool waitFor(const std::string& word, std::chrono::milliseconds bound) {
+        const auto until = Clock::now() + bound;
+        for (;;) {
+            for (std::size_t end = pending_.find('\n'); end != std::string::npos; end = pending_.find('\n')) {
+                const std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                said_ += line + "\n";
+                if (line == word) {
+                    return true;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            pollfd watched{output_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) {
+                return false;
+            }
+            char chunk[4096];
+            const ssize_t got = ::read(output_, chunk, sizeof chunk);
+            if (got <= 0) {
+                return false;
+            }
+            pending_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    void tell(const std::string& word) {
+        const std::string line = word + "\n";
+        [[maybe_unused]] const ssize_t written = ::write(input_, line.data(), line.size());
+    }
+    // The child's exit status once it has ended within `bound`.
+    std::optional<int> endWithin(std::chrono::milliseconds bound) {
+        const auto until = Clock::now() + bound;
+        while (Clock::now() < until) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            waitFor("", std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
+    }
+    const std::string& said() const { return said_; }
+
+private:
+    pid_t pid_ = -1;
+    bool spawned_ = false;
+    bool ended_ = false;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pending_;
+    std::string said_;
+};
+
+} // namespace studio_test
