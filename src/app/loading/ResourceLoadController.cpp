@@ -116,12 +116,11 @@ void ResourceLoadController::duplicateResource(std::vector<std::string> path) {
             }
             // The copy is made before it is registered, so that a failed copy leaves no registered resource without
             // its file (and a log, which has no empty document, can be duplicated too).
-            return ProjectOperations::Step<Made>{[original = std::move(*original), reading = projectService.reading()] {
-                                                     return Made{
-                                                         resource_file_jobs::copy(reading->resources(), original),
-                                                         original.root, std::nullopt, original.segments[3]};
-                                                 },
-                                                 note};
+            auto copy = [original = std::move(*original), reading = projectService.reading()] {
+                return Made{resource_file_jobs::copy(reading->resources(), original), original.root, std::nullopt,
+                            original.segments[3]};
+            };
+            return ProjectOperations::Step<Made>{std::move(copy), note};
         },
         [this, alive = lifetime.watch()](Made copied, Ending ending) {
             if (!alive.expired()) {
