@@ -16,3 +16,8 @@ std::string quotedName(std::string_view name) {
     }
     return quoted + "\"";
 }
+
+std::string readOnlyRefusal(const std::string& action, std::string_view projectName) {
+    return action + ": the project " + quotedName(projectName) +
+           " was opened read-only, as its folder cannot be written. Nothing was changed.";
+}

@@ -13,3 +13,6 @@ inline constexpr std::string_view PATH_SEGMENT_NAME_RULE =
 // The name in double quotes, with control characters (a NUL among them) written as \xNN, so that a message shows
 // what was typed without carrying those characters to the screen.
 std::string quotedName(std::string_view name);
+
+// "<action>: the project "P" was opened read-only, ...": the refusal of a change to a project opened read-only.
+std::string readOnlyRefusal(const std::string& action, std::string_view projectName);

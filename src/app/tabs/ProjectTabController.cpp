@@ -297,7 +297,8 @@ void ProjectTabController::chooseTopCircuit(const std::string& circuit) {
     status.topChoiceRefusal.clear();
     status.choosingTopCircuit = true;
     pushStatus();
-    topChoice.choose(countedFrom, circuit, [this](const MainCircuitChoice::Outcome& outcome) { tookTopChoice(outcome); });
+    topChoice.choose(countedFrom, circuit,
+                     [this](const MainCircuitChoice::Outcome& outcome) { tookTopChoice(outcome); });
 }
 
 void ProjectTabController::tookTopChoice(const MainCircuitChoice::Outcome& outcome) {
