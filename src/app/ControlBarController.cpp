@@ -8,6 +8,7 @@
 #include "device/DeviceService.h"
 #include "device/HILDeviceStateDTO.h"
 #include "device/controller/HILDeviceController.h"
+#include "project/ProjectService.h"
 #include "project/RefusalText.h"
 #include "ui/AssetManager.h"
 #include "ui/BackgroundResourceServiceBase.h"
@@ -60,6 +61,10 @@ void ControlBarController::refresh() {
         barState.deviceName = reported.name;
         barState.projectName = reported.configuration.projectName;
     }
+    if (waiting && waiting->noted && waiting->serial == currentDevice) {
+        // What matters first, as the bar cuts a long text short.
+        barState.waitNote = "The unit starts once the disk of " + waiting->folder + " answers.";
+    }
     tellWriteFault(barState.deviceName);
     if (ControlBar* bar = getControlBar()) {
         bar->setState(barState);
@@ -83,24 +88,85 @@ void ControlBarController::tellWriteFault(const std::string& deviceName) {
 
 void ControlBarController::clickPlayCallback() {
     const DeviceDTO device = deviceService.getDevice(currentDevice);
-    HILDeviceController* unit = device.controller;
-    if (unit == nullptr) {
+    if (device.controller == nullptr) {
         return;
     }
     // Its log setup, monitor and parameters cannot be read, and its log has nowhere to go: the unit is not started
     // rather than run with what the user did not choose.
     const std::string& project = device.configuration.projectName;
-    if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
-        tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
-             DeviceService::vanishedFolderText(project, folder) + " The unit " + unitName(device) +
-                 " was not started and no log was recorded. Put the folder back, or load another project on the "
-                 "unit's device tab.");
-        // The bar shows at once that nothing runs.
-        refresh();
+    const std::string folder = deviceService.projectFolder(project);
+    if (folder.empty()) {
+        start(currentDevice);
+        return;
+    }
+    const std::uint64_t round = ++waitRound;
+    waiting = Waiting{currentDevice, project, folder, round, false};
+    lookAtWaitingFolder();
+    if (!waiting) {
+        return; // answered at once
+    }
+    // Nothing runs before the look has answered: the bar says so, not what the press would bring.
+    refresh();
+    assetManager.executeAfter(static_cast<int>(BesideWindow<bool>::kPatience.count()), lifetime, [this, round] {
+        if (waiting && waiting->round == round) {
+            waiting->noted = true;
+            ostrel::log << ostrel::WARNING << "The disk of " << waiting->folder
+                        << " does not answer: the run waits for it." << std::endl;
+            refresh();
+        }
+    });
+}
+
+void ControlBarController::lookAtWaitingFolder() {
+    BesideWindow<bool>& looks = looksOf(runLooks, waiting->project);
+    if (looks.pending()) {
+        return; // its answer serves the run that waits then
+    }
+    const std::string project = waiting->project;
+    const std::string folder = waiting->folder;
+    // A folder whose presence cannot be told (a permission on the way) is not called gone.
+    looks.ask([folder] { return DeviceService::vanished(folder); },
+              [this, project, folder](bool gone) { takeFolderLook(project, folder, gone); });
+}
+
+void ControlBarController::takeFolderLook(const std::string& project, const std::string& folder, bool gone) {
+    if (!waiting) {
+        return; // stopped meanwhile
+    }
+    if (waiting->project != project || waiting->folder != folder) {
+        lookAtWaitingFolder(); // another project's run waits now
+        return;
+    }
+    const Waiting run = *waiting;
+    waiting.reset();
+    refresh();
+    if (!gone) {
+        start(run.serial);
+        return;
+    }
+    tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
+         DeviceService::vanishedFolderText(project, folder) + " The unit " +
+             unitName(deviceService.getDevice(run.serial)) +
+             " was not started and no log was recorded. Put the folder back, or load another project on the unit's "
+             "device tab.");
+}
+
+BesideWindow<bool>& ControlBarController::looksOf(Looks& looks, const std::string& project) {
+    std::unique_ptr<BesideWindow<bool>>& of = looks[project];
+    if (!of) {
+        of = std::make_unique<BesideWindow<bool>>(assetManager,
+                                                  deviceService.getProjectService().lookingThread(project));
+    }
+    return *of;
+}
+
+void ControlBarController::start(const std::string& serial) {
+    const DeviceDTO device = deviceService.getDevice(serial);
+    HILDeviceController* unit = device.controller;
+    if (unit == nullptr) {
         return;
     }
     if (unit->getDeviceState().state == 2) {
-        const std::string& serial = unit->getSerialNumber();
         // A log that would be written through a link, or into a pipe or a device, is not started; nor is the run,
         // which the user asked for with its log.
         if (const std::string refusal = deviceConfigService.loadLogConfiguration(serial); !refusal.empty()) {
@@ -123,18 +189,29 @@ void ControlBarController::clickStopCallback() {
     if (unit == nullptr) {
         return;
     }
+    // A run still waiting for its folder's look does not start.
+    if (waiting) {
+        waiting.reset();
+        refresh();
+    }
     unit->addRequest([unit]() { unit->stopRun(); }, "control bar stop");
     const DeviceConfiguration configuration = deviceConfigService.getCheckedConfiguration(currentDevice);
     if (!configuration.logEnabled) {
         return;
     }
     const std::string& project = configuration.projectName;
-    if (const std::string folder = deviceService.vanishedProjectFolder(project); !folder.empty()) {
+    if (const std::string folder = deviceService.projectFolder(project); !folder.empty()) {
         // The recording went into the folder, wherever it is now: the studio cannot list or open it.
-        tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
-             DeviceService::vanishedFolderText(project, folder) + " The log " + quotedName(configuration.logName) +
-                 " of this run is not listed and cannot be opened here; if the folder was moved, the log is in its "
-                 "\"log\" folder.");
+        looksOf(stopLooks, project)
+            .ask([folder] { return DeviceService::vanished(folder); },
+                 [this, project, folder, log = configuration.logName](bool gone) {
+                     if (gone) {
+                         tell(MessageKind::Error, DeviceService::kVanishedFolderTitle,
+                              DeviceService::vanishedFolderText(project, folder) + " The log " + quotedName(log) +
+                                  " of this run is not listed and cannot be opened here; if the folder was moved, "
+                                  "the log is in its \"log\" folder.");
+                     }
+                 });
     }
     // Handed over all the same: the recording is closed once the unit has stopped, with every record it sent.
     backgroundResourceService.loadLogWhenDeviceStopped(currentDevice, project, configuration.logName);

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "app/BesideWindow.h"
 #include "core/LifetimeGuard.h"
 #include "ui/ControlBar.h"
 #include "ui/ControlBarControllerBase.h"
@@ -36,10 +41,14 @@ public:
     virtual void periodicTask();
     // The run button while it shows "play": prepares a ready unit and queues its start (or the resume of a paused
     // unit). A unit whose project's folder has gone, or whose log would be written through a link or into something
-    // other than a regular file, is not started, and the user is told why.
+    // other than a regular file, is not started, and the user is told why. Whether the folder is there is looked at
+    // beside the window (see BesideWindow), and the unit is started once the look answers, unless the run button was
+    // pressed to stop it meanwhile; while the look has not answered for BesideWindow's patience, the bar says that the
+    // project's disk does not answer.
     void clickPlayCallback() override;
     // The run button while it shows "stop": queues the unit's stop and hands over the log of a logging run; when the
-    // project's folder has gone, the user is also told that the log cannot be listed.
+    // project's folder has gone, the user is also told that the log cannot be listed, once a look beside the window
+    // has answered.
     void clickStopCallback() override;
 
     // Where the messages for the user go; none are shown without it.
@@ -71,7 +80,25 @@ public:
     }
 
 private:
+    // A run waiting for the look at its project's folder.
+    struct Waiting {
+        std::string serial;
+        std::string project;
+        std::string folder;
+        std::uint64_t round = 0;
+        bool noted = false;
+    };
+
     void refresh();
+    // Prepares the unit and queues its start, as the press of "play" asked (see clickPlayCallback).
+    void start(const std::string& serial);
+    // Has the folder of the run that waits looked at beside the window, unless a look at it is under way already:
+    // its answer serves the run that waits then.
+    void lookAtWaitingFolder();
+    // Starts the run that waits, or refuses it when its folder has gone; nothing once Stop was pressed meanwhile.
+    void takeFolderLook(const std::string& project, const std::string& folder, bool gone);
+    BesideWindow<bool>& looksOf(std::map<std::string, std::unique_ptr<BesideWindow<bool>>>& looks,
+                                const std::string& project);
     // Tells the user of a write fault the first time the bar shows it.
     void tellWriteFault(const std::string& deviceName);
     // Logs the text and shows it to the user.
@@ -87,6 +114,13 @@ private:
     UIGraphicsAccesoryBuilder* messages = nullptr;
     // The unit whose write fault the user was told of last; cleared when its fault clears.
     std::string faultToldFor;
+    // Each project's folder looked at on its own disk's thread, for a run and for a stop.
+    using Looks = std::map<std::string, std::unique_ptr<BesideWindow<bool>>>;
+    Looks runLooks;
+    Looks stopLooks;
+    // The run waiting for its look, if any; a press of "stop" lets it go, so that it does not start.
+    std::optional<Waiting> waiting;
+    std::uint64_t waitRound = 0;
     // Last: a pending refresh does nothing once the controller is gone.
     LifetimeGuard lifetime;
 };

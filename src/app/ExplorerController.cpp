@@ -9,6 +9,7 @@
 #include "app/NavigationService.h"
 #include "app/SettingsSaving.h"
 #include "app/loading/ProjectLoadController.h"
+#include "app/loading/ProjectOperations.h"
 #include "app/loading/ResourceLoadController.h"
 #include "core/Logger.h"
 #include "core/PathSegmentName.h"
@@ -44,8 +45,7 @@ ExplorerController::ExplorerController(AssetManager& assetManager, ExplorerPrese
                                        UIGraphicsAccesoryBuilder& uiBuilder)
     : assetManager(assetManager), explorer(explorer), navigation(navigation), projectService(projectService),
       deviceService(deviceService), resourceLoadController(resourceLoadController),
-      projectLoadController(projectLoadController), appConfigController(appConfigController), uiBuilder(uiBuilder),
-      documents(assetManager, navigation, projectService, uiBuilder) {
+      projectLoadController(projectLoadController), appConfigController(appConfigController), uiBuilder(uiBuilder) {
     explorer.setSelectCallback([this](std::vector<std::string> path) { select(std::move(path)); });
     explorer.setRightClickCallback([this](std::vector<std::string> path) { rightClick(std::move(path)); });
     projectService.resourceListChanges().attach(this);
@@ -77,6 +77,11 @@ void ExplorerController::followFolders() {
     std::erase_if(folderLooks,
                   [&names](const auto& entry) { return !std::binary_search(names.begin(), names.end(), entry.first); });
     for (const std::string& name : names) {
+        // The studio's own operation on the project changes its folders: they are followed again once it has ended, so
+        // that what it did is never taken for another program's doing.
+        if (resourceLoadController.getOperations().underWay(name)) {
+            continue;
+        }
         std::optional<FolderFollower::Round> round = follower.roundOf(name);
         if (!round) {
             continue;
@@ -116,13 +121,8 @@ void ExplorerController::select(std::vector<std::string> path) {
     if (path.size() <= 2) {
         return;
     }
-    std::vector<std::string> target(path.begin() + 1, path.end());
-    if (target.size() == 4 && target[0] == PROJECTS) {
-        documents.open(std::move(target));
-        return;
-    }
-    documents.forget();
-    navigation.navigateToPath(std::move(target));
+    // A resource's file is opened and read beside the window (see NavigationService::navigateToPath).
+    navigation.navigateToPath(std::vector<std::string>(path.begin() + 1, path.end()));
 }
 
 void ExplorerController::rightClick(std::vector<std::string> path) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/BesideWindow.h"
-#include "app/DocumentOpener.h"
 #include "core/LifetimeGuard.h"
 #include "core/Observer.h"
 #include "project/FolderFollower.h"
@@ -57,8 +56,8 @@ public:
     void onUpdate(const ResourceListChange& change) override;
 
     // A row below a project opens its tab; a resource's tab opens once its disk has been looked at beside the window
-    // (see DocumentOpener), and one whose project's folder or own file has gone tells the user why it does not open
-    // instead.
+    // (see NavigationService::navigateToPath and DocumentOpener), and one whose project's folder or own file has gone
+    // tells the user why it does not open instead.
     void select(std::vector<std::string> path);
     void rightClick(std::vector<std::string> path);
 
@@ -92,7 +91,6 @@ private:
     // Each project's folders looked at on its own disk's thread: one that stalls holds no other project's round.
     using FolderLooks = BesideWindow<std::vector<FolderFollower::Found>>;
     std::map<std::string, std::unique_ptr<FolderLooks>> folderLooks;
-    DocumentOpener documents;
     // Last: a pending push finds the controller gone.
     LifetimeGuard lifetime;
 };

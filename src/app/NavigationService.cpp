@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/ControlBarController.h"
+#include "app/DocumentOpener.h"
 #include "app/loading/BackgroundResourceLoader.h"
 #include "app/tabs/ResourceLoadingTab.h"
 #include "app/tabs/TabController.h"
@@ -44,7 +45,22 @@ NavigationService::~NavigationService() {
 }
 
 void NavigationService::navigateToPath(std::vector<std::string> path) {
+    if (documents != nullptr) {
+        // A path the registry does not know has no file to read: it changes nothing, as below.
+        if (path.size() == 4 && path[0] == PROJECTS && tabCache.get(path) == nullptr &&
+            projectService.resourceExists(path)) {
+            documents->open(std::move(path));
+            return;
+        }
+        // Gone elsewhere: the document waited for does not open once its look answers.
+        documents->forget();
+    }
     navigate(path, [this, &path] { return createTab(path); });
+}
+
+void NavigationService::showPrepared(std::vector<std::string> path, PreparedResource prepared) {
+    tabCache.removeByPrefix(path);
+    navigate(path, [&] { return createResourceTab(path, std::move(prepared)); });
 }
 
 std::function<void()> NavigationService::replaceWhenDrawn(std::vector<std::string> path) {
@@ -144,6 +160,20 @@ void NavigationService::dropWaiting() {
     } else {
         explorer.setSelectedItem(currentPath);
     }
+}
+
+std::weak_ptr<TabBase> NavigationService::waitingPage() const {
+    return waitingShown ? waiting : std::weak_ptr<TabBase>();
+}
+
+bool NavigationService::isWaitingPage(const std::weak_ptr<TabBase>& page) const {
+    // Told by its owner, also once another tab has taken its place and it has gone.
+    return waitingShown && !page.owner_before(waiting) && !waiting.owner_before(page);
+}
+
+bool NavigationService::waitingInSight() const {
+    const std::shared_ptr<TabBase> page = waitingPage().lock();
+    return page != nullptr && tabController.getCurrentTab() == page;
 }
 
 void NavigationService::forgetWaiting() {

@@ -15,6 +15,7 @@ class BackgroundResourceLoader;
 class ControlBarController;
 class DeviceService;
 class DeviceTabFactory;
+class DocumentOpener;
 class ExplorerPresenter;
 class ProjectReading;
 class ProjectService;
@@ -61,8 +62,15 @@ public:
     NavigationService& operator=(const NavigationService&) = delete;
 
     // Shows the tab of the path, selects the path in the explorer and, for a unit, makes it the control bar's
-    // unit. A path without a tab changes nothing.
+    // unit. A path without a tab changes nothing. A resource's tab that is not kept is made once its file has been
+    // opened and read beside the window, by the document opener (see DocumentOpener), which tells the user why it
+    // does not open, or that its disk does not answer; any other path forgets the document it waits for, as the user
+    // went elsewhere. Without an opener the file is read where this is called.
     void navigateToPath(std::vector<std::string> path);
+    // navigateToPath for a resource path whose file was prepared beside the window (see prepareResource), whatever
+    // the waiting page: the operation that prepared it shows what it made. The path's kept tab is let go first: it
+    // showed the file as it was before.
+    void showPrepared(std::vector<std::string> path, PreparedResource prepared);
     // navigateToPath for a resource whose shown tab is let go for a new one (its file changed): the new tab is made
     // and kept at once, and takes the shown tab's place once it shows its document (see ResourceTab::whenDrawn), so
     // that the tab area never stands empty meanwhile. Where the user has gone elsewhere by then, nothing is shown.
@@ -75,14 +83,20 @@ public:
     void navigateToPrepared(std::vector<std::string> path, PreparedResource prepared);
     // Opens the resource's file and reads it unless it is long enough for the background loader. Touches the disk.
     static PreparedResource prepareResource(ProjectService& projectService, const std::vector<std::string>& path);
-    // The same for the resource as copied out of the registry (ProjectService::resourceToOpen), with what the service
-    // reads with: beside the window, on any thread, touching nothing of the service.
+    // The same for the resource as copied out of the registry (ProjectService::resourceToOpen), or for a file being
+    // made or renamed at its path, with what the service reads with: beside the window, on any thread, touching
+    // nothing of the service.
     static PreparedResource prepareResource(ProjectReading& reading, OpenedResource resource);
     // Shows a resource's loading page, under its path, saying `note` while its file is waited for; the tab of
     // navigateToPrepared replaces it. False, showing nothing, without a loading page.
     bool showWaiting(std::vector<std::string> path, const std::string& note);
     // Lets the waiting page go; the tab shown before it is shown again if the waiting page was in sight.
     void dropWaiting();
+    // The waiting page while it is followed (shown, and not let go nor replaced by its tab); none otherwise.
+    std::weak_ptr<TabBase> waitingPage() const;
+    // Whether `page` is the waiting page followed (gone or not), and whether the waiting page is the tab shown.
+    bool isWaitingPage(const std::weak_ptr<TabBase>& page) const;
+    bool waitingInSight() const;
     // A new tab for the path; null when the path has none.
     std::shared_ptr<TabBase> createTab(std::vector<std::string> path);
     // Shows the welcome tab and clears the explorer's selection.
@@ -91,6 +105,8 @@ public:
     // Set once the loader exists; without one, every resource is read at once. The loader must outlive the loads
     // it runs for this service, or be destroyed first.
     void setBackgroundLoader(BackgroundResourceLoader* loader) { backgroundLoader = loader; }
+    // Set once the opener exists (see navigateToPath); it must be unset or outlive this service's use of it.
+    void setDocumentOpener(DocumentOpener* opener) { documents = opener; }
 
     ResourceCache<TabBase>& getTabCache() { return tabCache; }
     // Which changes another program made to shown files are told; kept across the tabs made anew from them.
@@ -129,6 +145,7 @@ private:
     WelcomeTabFactory& welcomeTabFactory;
     ResourceTabFactory& resourceTabFactory;
     BackgroundResourceLoader* backgroundLoader = nullptr;
+    DocumentOpener* documents = nullptr;
     std::vector<std::string> currentPath;
     // The page shown while a resource's file is waited for, and the tab and path it took the place of. Shown, until
     // its resource's tab or the tab before comes in its place, even once the user has gone elsewhere and let it go.

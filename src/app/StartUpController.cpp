@@ -29,12 +29,11 @@ void StartUpController::run() {
     std::vector<std::string> projects;
     if (appConfigController.config) {
         projects = appConfigController.config->projects;
-        appConfigController.config->projects.clear();
     }
     ostrel::log << ostrel::DEBUG << "Projects to load:" << std::endl;
     for (const std::string& folder : projects) {
         ostrel::log << ostrel::DEBUG << folder << std::endl;
-        projectLoadController.loadProjectFromUrl(folder);
+        projectLoadController.reopenListedProject(folder);
     }
     navigation.navigateToWelcome();
 }

@@ -15,9 +15,9 @@ public:
     StartUpController(const StartUpController&) = delete;
     StartUpController& operator=(const StartUpController&) = delete;
 
-    // Loads the settings and reopens every listed project in order. The list is emptied first: each project that
-    // opens lists itself again, so a folder that no longer opens drops out of it. Settings that could not be read
-    // are named to the user, with where they were kept.
+    // Loads the settings and reopens every listed project in order, each beside the window (see
+    // ProjectLoadController::reopenListedProject): a folder that no longer opens drops out of the list. Settings that
+    // could not be read are named to the user, with where they were kept.
     void run();
 
 private:

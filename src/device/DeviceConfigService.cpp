@@ -98,7 +98,7 @@ std::vector<std::string> DeviceConfigService::getResourcesAvailable(const std::s
 std::vector<std::string> DeviceConfigService::getBuiltProjects() const {
     std::vector<std::string> built;
     for (const std::string& name : projectService.getProjectNames()) {
-        if (projectService.isProjectBuilt(name)) {
+        if (projectService.builtWhenLastSeen(name)) {
             built.push_back(name);
         }
     }

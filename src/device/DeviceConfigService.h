@@ -63,8 +63,8 @@ public:
     // Names of the resources of a kind in the unit's project, ascending; empty
     // when the project is not open.
     std::vector<std::string> getResourcesAvailable(const std::string& serial, const std::string& kind) const;
-    // The open projects whose folder holds a device image, ascending: those a
-    // unit can load.
+    // The open projects whose folder holds a device image, ascending: those a unit can load. As a look beside the
+    // window found them last (see ProjectService::builtWhenLastSeen): the window's thread looks at no disk.
     std::vector<std::string> getBuiltProjects() const;
     // The unit's selections with those its project no longer has repaired, stored
     // back and returned: a missing log setup is cleared and logging switched off;

@@ -114,7 +114,7 @@ void DeviceConfigurationScreenController::clickLoadProject() {
     DeviceConfiguration configuration = configService.getDevice(serial).configuration;
     if (project.empty() || projectService.getProject(project).path.segments.empty()) {
         configuration.projectName.clear();
-    } else if (projectService.isProjectBuilt(project)) {
+    } else if (projectService.builtWhenLastSeen(project)) {
         deviceService.loadProject(serial, project);
         configuration.projectName = project;
     }

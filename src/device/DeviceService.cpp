@@ -154,16 +154,13 @@ void DeviceService::followWorkspace(Workspace& workspace, UIGraphicsAccesoryBuil
     });
 }
 
-std::string DeviceService::vanishedProjectFolder(const std::string& projectName) const {
-    if (projectName.empty()) {
-        return {};
-    }
-    const std::string folder = projectService.getProject(projectName).path.getUrl();
-    if (folder.empty()) {
-        return {};
-    }
+std::string DeviceService::projectFolder(const std::string& projectName) const {
+    return projectName.empty() ? std::string() : projectService.openFolderOf(projectName);
+}
+
+bool DeviceService::vanished(const std::string& folder) {
     // A folder whose presence cannot be told (a permission on the way) is not called gone.
-    return ostrel::disk_entries::isMissing(folder) ? folder : std::string();
+    return ostrel::disk_entries::isMissing(folder);
 }
 
 std::string DeviceService::vanishedFolderText(const std::string& projectName, const std::string& folder) {

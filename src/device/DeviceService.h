@@ -39,9 +39,12 @@ public:
     void followWorkspace(Workspace& workspace, UIGraphicsAccesoryBuilder& messages);
     static constexpr const char* kProjectClosedTitle = "Project taken off the unit";
 
-    // The folder of an open project when it is no longer there (moved or deleted behind the studio's back); empty
-    // when it is there, or when no project of that name is open.
-    std::string vanishedProjectFolder(const std::string& projectName) const;
+    // The folder of an open project; empty when no project of that name is open. Looks at no disk.
+    std::string projectFolder(const std::string& projectName) const;
+    // Whether a project's folder is known to be no longer there (moved or deleted behind the studio's back); false
+    // when it is there or when that cannot be told. Looks at the disk: beside the window, on the project's looking
+    // thread; holds nothing of the service.
+    static bool vanished(const std::string& folder);
     // "The folder of the project "P", F, is gone." for the user, before what could not be done.
     static std::string vanishedFolderText(const std::string& projectName, const std::string& folder);
     static constexpr const char* kVanishedFolderTitle = "Project folder missing";

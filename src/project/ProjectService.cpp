@@ -35,28 +35,6 @@ void refuse(const std::string& message, std::string* refusal, ostrel::LogLevel l
     logRefusal(message, refusal, level);
 }
 
-// Moves a renamed resource's file or project's folder, refusing when something is at the target already. `renaming`
-// starts the refusals of the move; `failed` starts the one for a target whose presence cannot be told. Each says the
-// system's reason where it gave one.
-bool moveForRename(const std::string& source, const std::string& target, const std::string& renaming,
-                   const std::string& failed, std::string* refusal) {
-    bool taken = false;
-    if (const EntryResult looked = ostrel::disk_entries::pathExists(target, taken); !looked.ok()) {
-        refuse(failed + looked.message(), refusal);
-        return false;
-    }
-    if (taken) {
-        refuse(renaming + target + " is already there.", refusal);
-        return false;
-    }
-    if (const EntryResult moved = ostrel::disk_entries::renameFile(source, target); !moved.ok()) {
-        refuse(renaming + "the file system refused to move " + source + " to " + target + ": " + moved.reason() + ".",
-               refusal);
-        return false;
-    }
-    return true;
-}
-
 // Why a kind of the project was left out, in words for the user: the path of its folder's place and what is there.
 std::string leftOutReason(const Project& project, const std::string& kind, const std::string& what) {
     return ostrel::path_text::joinPaths({project.path.getUrl(), kind}) + " " + what;
@@ -84,101 +62,51 @@ bool ProjectService::loadProject(const std::string& folderUrl, std::string* refu
     if (!folder) {
         return false;
     }
-    const std::string& folderText = *folder;
-    const auto cannotOpen = [&](const EntryResult& answer) {
-        refuse("Cannot open the project folder " + folderText + ": " + answer.message(), refusal);
-        return false;
-    };
-    bool exists = false;
-    if (const EntryResult looked = ostrel::disk_entries::pathExists(folderText, exists); !looked.ok()) {
-        return cannotOpen(looked);
-    }
-    if (!exists) {
-        return false;
-    }
-    if (!ostrel::disk_entries::isFolder(folderText)) {
-        refuse("Cannot open " + folderText + " as a project: it is not a folder.", refusal);
-        return false;
-    }
-    const std::string name = ostrel::path_text::getLastComponent(folderText);
-    if (!isValidPathSegmentName(name)) {
-        refuse("Cannot open " + folderText + " as a project: the folder has no name that a project can take.", refusal);
-        return false;
-    }
+    const std::string openFrom = openFolderOf(ostrel::path_text::getLastComponent(*folder));
+    return admitProject(project_folder_jobs::read(*folder, openFrom), openFrom, refusal, readOnlyNotice);
+}
 
+std::string ProjectService::openFolderOf(const std::string& name) const {
     auto lock = lockRegistry();
-    if (Project* loaded = findProject(name); loaded != nullptr) {
+    const Project* project = findProject(name);
+    return project == nullptr ? std::string() : project->path.getUrl();
+}
+
+bool ProjectService::admitProject(project_folder_jobs::Reading reading, const std::string& openFrom,
+                                  std::string* refusal, std::string* readOnlyNotice) {
+    if (readOnlyNotice != nullptr) {
+        readOnlyNotice->clear();
+    }
+    if (!reading.project) {
+        if (reading.refusal.refused()) {
+            reading.refusal.tell(refusal);
+        }
+        return false;
+    }
+    const std::string name = reading.project->path.getName();
+    const std::string folder = reading.project->path.getUrl();
+    auto lock = lockRegistry();
+    if (const Project* loaded = findProject(name); loaded != nullptr) {
         const std::string loadedUrl = loaded->path.getUrl();
-        if (!isSameFolder(loadedUrl, folderText)) {
-            // Tabs of the open project write by project name: replacing it would send them into the other folder.
+        // Another folder opened under the name since this one was read: its tabs write by the project's name.
+        if (loadedUrl != openFrom && ostrel::path_text::lexicallyNormal(loadedUrl) != folder) {
             refuse("A project named \"" + name + "\" is already open from " + loadedUrl +
-                       ". Remove it before opening " + folderText + ".",
+                       ". Remove it before opening " + folder + ".",
                    refusal);
             return false;
         }
     }
-
-    auto project = std::make_unique<Project>(
-        ResourcePath({PROJECTS, name}, ostrel::path_text::getParentPath(folderText), std::string()));
-    std::vector<std::string> unmade;
-    std::string why;
-    for (const resource_kind::Row& row : resource_kind::all()) {
-        const std::string kind = row.name;
-        const std::string kindFolder = ostrel::path_text::joinPaths({folderText, kind});
-        if (std::string notFolder = ostrel::disk_entries::whyNotAFolder(kindFolder); !notFolder.empty()) {
-            // A file, or a link to nowhere or round in a loop, named like the folder: the rest of the project opens,
-            // and what is there is left as it is.
-            ostrel::log << ostrel::WARNING << "Leaving out the " << kind << " folder of the project " << name << ": "
-                        << kindFolder << " " << notFolder << "." << std::endl;
-            project->leftOutKinds[kind] = std::move(notFolder);
-            project->resources[kind].clear();
-            continue;
-        }
-        if (!ostrel::disk_entries::entryExists(kindFolder) && !makeKindFolder(folderText, kindFolder, why)) {
-            // Nothing of the kind to list; the rest of the project is still worth opening, to read.
-            unmade.push_back(kind);
-            project->resources[kind].clear();
-            continue;
-        }
-        if (const EntryResult listed = loadResourcesByKind(*project, kind); !listed.ok()) {
-            return cannotOpen(listed);
-        }
-    }
-    if (!unmade.empty()) {
-        project->readOnly = true;
-        std::string kinds;
-        for (std::size_t i = 0; i < unmade.size(); ++i) {
-            kinds += (i == 0 ? "" : i + 1 == unmade.size() ? " and " : ", ") + unmade[i];
-        }
-        const std::string notice = "The project " + quotedName(name) + " is opened read-only: its folder " +
-                                   folderText + " lacks the " + kinds + (unmade.size() == 1 ? " folder" : " folders") +
-                                   ", which cannot be made (" + why +
-                                   "). Its files can be viewed, but nothing in it is saved, created or renamed.";
-        ostrel::log << ostrel::WARNING << notice << std::endl;
+    if (!reading.readOnlyNotice.empty()) {
+        ostrel::log << ostrel::WARNING << reading.readOnlyNotice << std::endl;
         if (readOnlyNotice != nullptr) {
-            *readOnlyNotice = notice;
+            *readOnlyNotice = reading.readOnlyNotice;
         }
     }
     // A spec cached for an earlier project of this name describes other files, and what was found in its folders
     // meanwhile is in the new listing.
     invalidateProjectSpecCache(name);
     follower.forget(name);
-    workspace.projects[name] = std::move(project);
-    return true;
-}
-
-bool ProjectService::makeKindFolder(const std::string& projectFolder, const std::string& kindFolder,
-                                    std::string& why) const {
-    // Read from the folder's own mode first: a privileged user could make the folder in a project its owner has
-    // made read-only.
-    if (!ostrel::file_writing::mayWrite(projectFolder)) {
-        why = "the project folder is read-only";
-        return false;
-    }
-    if (const EntryResult made = ostrel::disk_entries::createDirectory(kindFolder); made.failed()) {
-        why = made.reason();
-        return false;
-    }
+    workspace.projects[name] = std::move(reading.project);
     return true;
 }
 
@@ -188,51 +116,24 @@ bool ProjectService::refusedAsReadOnly(const std::vector<std::string>& segments,
     if (project == nullptr || !project->readOnly) {
         return false;
     }
-    refuse(action + ": the project " + quotedName(segments[1]) +
-               " was opened read-only, as its folder cannot be written. Nothing was changed.",
-           refusal, ostrel::WARNING);
+    refuse(readOnlyRefusal(action, segments[1]), refusal, ostrel::WARNING);
     return true;
 }
 
 EntryResult ProjectService::loadResourcesByKind(Project& project, const std::string& kind) {
-    const std::string folder = ostrel::path_text::joinPaths({project.path.getUrl(), kind});
-    const std::string extension = resource_kind::extensionOf(kind);
-    // Looked at before it is listed: a file that comes or goes after the look changes the folder again, unless its
-    // disk's clock tick hides it (then it is listed again, see FolderFollower).
-    FileLooks::Look look = FileLooks::lookAt(folder);
-    std::vector<std::string> names;
-    if (EntryResult listed = ostrel::disk_entries::listDocuments(folder, extension, names); !listed.ok()) {
+    // Listed apart, without the lock, and taken in under it.
+    Project listing(project.path);
+    if (EntryResult listed = project_folder_jobs::listKind(listing, kind); !listed.ok()) {
         return listed;
     }
-    const bool withinTick = FolderFollower::withinClockTick(look, std::chrono::system_clock::now());
-    auto usable = std::make_shared<std::set<std::string>>();
-    for (const std::string& name : names) {
-        if (isValidPathSegmentName(name)) {
-            usable->insert(name);
-        } else {
-            // No name the studio could show or type reaches this file; leaving it out keeps every listed name usable.
-            ostrel::log << ostrel::WARNING << "Skipping "
-                        << ostrel::path_text::joinPaths({folder, name + "." + extension})
-                        << ": the file name cannot be a resource name." << std::endl;
-        }
-    }
     auto lock = lockRegistry();
-    project.resources[kind].clear();
-    for (const std::string& name : *usable) {
-        registerResource(project, kind, name);
-    }
-    project.listedFolders[kind] = {std::move(look), std::move(usable), withinTick};
+    project.resources[kind] = std::move(listing.resources[kind]);
+    project.listedFolders[kind] = std::move(listing.listedFolders[kind]);
     return {};
 }
 
 void ProjectService::registerResource(Project& project, const std::string& kind, const std::string& name) {
-    ostrel::log << ostrel::DEBUG << "Found resource: " << name << std::endl;
-    auto record = std::make_unique<ProjectResource>();
-    record->path = ResourcePath({PROJECTS, project.path.getName(), kind, name}, project.path.root,
-                                resource_kind::extensionOf(kind));
-    ostrel::log << ostrel::DEBUG << "Resolved URL: " << record->path.getUrl() << std::endl;
-    loadResourceIO(*record, kind);
-    project.resources[kind][name] = std::move(record);
+    project_folder_jobs::addRecord(project, kind, name);
 }
 
 void ProjectService::followFolders(const std::string& projectName) {
@@ -271,30 +172,15 @@ ProjectDTO ProjectService::getProject(const std::string& name) const {
     return dto;
 }
 
-void ProjectService::loadResourceIO(ProjectResource& projectResource, const std::string& kind) {
-    const resource_kind::Row* row = resource_kind::find(kind);
-    if (row == nullptr) {
-        return;
-    }
-    projectResource.serializer = row->writer != nullptr ? row->writer() : nullptr;
-}
-
 bool ProjectService::resourceExists(const std::vector<std::string>& segments) const {
     auto lock = lockRegistry();
     return findResource(segments) != nullptr;
 }
 
-bool ProjectService::nameTaken(const std::vector<std::string>& segments) const {
+std::string ProjectService::registeredFile(const std::vector<std::string>& segments) const {
     auto lock = lockRegistry();
-    if (findResource(segments) != nullptr) {
-        return true;
-    }
-    const Project* project = isResourcePath(segments) ? findProject(segments[1]) : nullptr;
-    if (project == nullptr) {
-        return false;
-    }
-    const ResourcePath path(segments, project->path.root, resource_kind::extensionOf(segments[2]));
-    return ostrel::disk_entries::entryExists(path.getUrl());
+    const ProjectResource* record = findResource(segments);
+    return record == nullptr ? std::string() : record->path.getUrl();
 }
 
 std::unique_ptr<ResourceDTO> ProjectService::loadResource(const std::vector<std::string>& segments,
@@ -321,15 +207,7 @@ std::unique_ptr<ResourceDTO> ProjectService::loadResource(const OpenedResource& 
 }
 
 std::string ProjectService::resourceFileOf(const std::vector<std::string>& segments) const {
-    auto lock = lockRegistry();
-    if (const ProjectResource* record = findResource(segments); record != nullptr) {
-        return record->path.getUrl();
-    }
-    if (const Project* project = projectOfResource(segments);
-        project != nullptr && isValidPathSegmentName(segments[3])) {
-        return ResourcePath(segments, project->path.root, resource_kind::extensionOf(segments[2])).getUrl();
-    }
-    return {};
+    return placeOf(segments).getUrl();
 }
 
 FileLooks::Look ProjectService::lookAtResource(const std::vector<std::string>& segments) const {
@@ -337,159 +215,228 @@ FileLooks::Look ProjectService::lookAtResource(const std::vector<std::string>& s
     return url.empty() ? FileLooks::Look{} : FileLooks::lookAt(url);
 }
 
-bool ProjectService::createResource(const std::vector<std::string>& segments, std::string* refusal) {
+ResourcePath ProjectService::placeOf(const std::vector<std::string>& segments) const {
     auto lock = lockRegistry();
-    Project* project = projectOfResource(segments);
-    if (project == nullptr) {
-        refuse("Cannot create " + resourceNameOf(segments) + ": there is no such kind folder in an open project.",
-               refusal);
-        return false;
+    if (const ProjectResource* record = findResource(segments); record != nullptr) {
+        return record->path;
     }
-    const std::string& kind = segments[2];
-    const std::string& name = segments[3];
-    if (refusedAsReadOnly(segments, "Cannot create " + resourceNameOf(segments), refusal)) {
-        return false;
+    if (const Project* project = projectOfResource(segments);
+        project != nullptr && isValidPathSegmentName(segments[3])) {
+        return ResourcePath(segments, project->path.root, resource_kind::extensionOf(segments[2]));
     }
-    if (const auto leftOut = project->leftOutKinds.find(kind); leftOut != project->leftOutKinds.end()) {
-        refuse("Cannot create " + resourceNameOf(segments) + ": " + leftOutReason(*project, kind, leftOut->second) +
-                   ". Nothing was changed.",
-               refusal, ostrel::WARNING);
-        return false;
-    }
-    if (!isValidPathSegmentName(name)) {
-        refuse("Cannot create a " + kind + " named " + quotedName(name) + ": " + std::string(PATH_SEGMENT_NAME_RULE) +
-                   ".",
-               refusal);
-        return false;
-    }
-    if (kind == resource_kind::LOG) {
-        // A log file only comes from a unit's recording; an empty one would be a file that cannot be read.
-        refuse("No log was created: a log is recorded from a unit (with the scope, or a monitor's recording), and "
-               "never starts empty. The logs of " +
-                   quotedName(segments[1]) + " are as they were.",
-               refusal, ostrel::WARNING);
-        return false;
-    }
-    auto record = std::make_unique<ProjectResource>();
-    record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
-    const std::string url = record->path.getUrl();
-    bool taken = false;
-    if (const EntryResult looked = ostrel::disk_entries::pathExists(url, taken); !looked.ok()) {
-        refuse("Cannot create " + url + ": " + looked.message(), refusal);
-        return false;
-    }
-    if (taken) {
-        refuse("Not creating " + url + ": a file of that name is already there.", refusal);
-        return false;
-    }
-    loadResourceIO(*record, kind);
-    std::string failure;
-    // A project's first circuit is its main circuit: a Build makes it, whatever circuits come after it.
-    Circuit first;
-    first.is_main = kind == resource_kind::CIRCUIT && project->resources[kind].empty();
-    const bool created = first.is_main ? resourceService.create(*record->serializer, url, first, &failure)
-                                       : resourceService.create(*record->serializer, url, &failure);
-    if (!created) {
-        refuse("Could not write " + url + ": " + failure + ".", refusal);
-        return false;
-    }
-    project->resources[kind][name] = std::move(record);
-    invalidateProjectSpecCache(segments[1]);
-    return true;
+    return {};
 }
 
-bool ProjectService::openResource(const std::vector<std::string>& segments) {
-    auto lock = lockRegistry();
-    Project* project = projectOfResource(segments);
-    if (project == nullptr || !isValidPathSegmentName(segments[3])) {
+bool ProjectService::createResource(const std::vector<std::string>& segments, std::string* refusal) {
+    Refusal refused;
+    std::optional<resource_file_jobs::NewResource> wanted = newResource(segments, false, refused);
+    if (!wanted) {
+        refused.tell(refusal);
         return false;
     }
+    const std::string root = wanted->root;
+    const resource_file_jobs::Made made = resource_file_jobs::create(resourceService, std::move(*wanted));
+    if (made.refusal.refused()) {
+        made.refusal.tell(refusal);
+        return false;
+    }
+    return registerMade(made.segments, root);
+}
+
+std::optional<resource_file_jobs::NewResource> ProjectService::newResource(const std::vector<std::string>& segments,
+                                                                           bool takeFreeName, Refusal& refused) const {
+    auto lock = lockRegistry();
+    const Project* project = projectOfResource(segments);
+    if (project == nullptr) {
+        refused = {"Cannot create " + resourceNameOf(segments) + ": there is no such kind folder in an open project."};
+        return std::nullopt;
+    }
     const std::string& kind = segments[2];
-    const std::string& name = segments[3];
-    auto record = std::make_unique<ProjectResource>();
-    record->path = ResourcePath(segments, project->path.root, resource_kind::extensionOf(kind));
-    bool exists = false;
-    if (const EntryResult looked = ostrel::disk_entries::pathExists(record->path.getUrl(), exists); !looked.ok()) {
-        ostrel::log << ostrel::ERROR << "Cannot open " << record->path.getUrl() << ": " << looked.message()
+    resource_file_jobs::NewResource wanted{segments, project->path.root, takeFreeName, {}, project->readOnly, {}};
+    if (const auto registry = project->resources.find(kind); registry != project->resources.end()) {
+        for (const auto& entry : registry->second) {
+            wanted.registered.insert(entry.first);
+        }
+    }
+    if (const auto leftOut = project->leftOutKinds.find(kind); leftOut != project->leftOutKinds.end()) {
+        wanted.leftOut = leftOutReason(*project, kind, leftOut->second);
+    }
+    return wanted;
+}
+
+std::optional<resource_file_jobs::Copy> ProjectService::copyOf(const std::vector<std::string>& segments) const {
+    auto lock = lockRegistry();
+    if (findResource(segments) == nullptr) {
+        return std::nullopt;
+    }
+    const Project* project = findProject(segments[1]);
+    resource_file_jobs::Copy copy{segments, project->path.root, {}};
+    for (const auto& entry : project->resources.at(segments[2])) {
+        copy.registered.insert(entry.first);
+    }
+    return copy;
+}
+
+bool ProjectService::registerMade(const std::vector<std::string>& segments, const std::string& root) {
+    auto lock = lockRegistry();
+    Project* project = projectOfResource(segments);
+    if (project == nullptr || project->path.root != root || !isValidPathSegmentName(segments[3])) {
+        ostrel::log << ostrel::INFO << "Not registering " << resourceNameOf(segments) << ": its project "
+                    << quotedName(segments.size() > 1 ? segments[1] : std::string()) << " is no longer open there."
                     << std::endl;
         return false;
     }
-    if (!exists) {
-        return false;
-    }
-    loadResourceIO(*record, kind);
-    project->resources[kind][name] = std::move(record);
-    if (kind == resource_kind::CIRCUIT) {
+    registerResource(*project, segments[2], segments[3]);
+    if (segments[2] != resource_kind::LOG) {
         invalidateProjectSpecCache(segments[1]);
     }
     return true;
 }
 
+bool ProjectService::openResource(const std::vector<std::string>& segments) {
+    std::string url;
+    std::string root;
+    {
+        auto lock = lockRegistry();
+        const Project* project = projectOfResource(segments);
+        if (project == nullptr || !isValidPathSegmentName(segments[3])) {
+            return false;
+        }
+        root = project->path.root;
+        url = ResourcePath(segments, root, resource_kind::extensionOf(segments[2])).getUrl();
+    }
+    return resource_file_jobs::present(url) && registerMade(segments, root);
+}
+
 bool ProjectService::renameResource(const std::vector<std::string>& segments, const std::string& newName,
                                     std::string* refusal) {
+    Refusal refused;
+    const std::optional<resource_file_jobs::Move> move = renaming(segments, newName, refused);
+    if (!move) {
+        refused.tell(refusal);
+        return false;
+    }
+    if (const Refusal moved = resource_file_jobs::move(*move); moved.refused()) {
+        moved.tell(refusal);
+        return false;
+    }
+    registerRename(segments, newName);
+    return true;
+}
+
+std::optional<resource_file_jobs::Move> ProjectService::renaming(const std::vector<std::string>& segments,
+                                                                 const std::string& newName, Refusal& refused) const {
     auto lock = lockRegistry();
-    ProjectResource* record = findResource(segments);
+    const ProjectResource* record = findResource(segments);
     if (record == nullptr) {
-        refuse("Cannot rename " + resourceNameOf(segments) + ": it is not a resource of an open project.", refusal);
-        return false;
+        refused = {"Cannot rename " + resourceNameOf(segments) + ": it is not a resource of an open project."};
+        return std::nullopt;
     }
-    if (refusedAsReadOnly(segments, "Cannot rename " + resourceNameOf(segments), refusal)) {
-        return false;
+    if (findProject(segments[1])->readOnly) {
+        refused = {readOnlyRefusal("Cannot rename " + resourceNameOf(segments), segments[1]), ostrel::WARNING};
+        return std::nullopt;
     }
-    const std::string renaming = "Cannot rename " + quotedName(segments[3]) + " to " + quotedName(newName) + ": ";
+    const std::string renamingText = "Cannot rename " + quotedName(segments[3]) + " to " + quotedName(newName) + ": ";
     if (!isValidPathSegmentName(newName)) {
-        refuse(renaming + std::string(PATH_SEGMENT_NAME_RULE) + ".", refusal);
-        return false;
+        refused = {renamingText + std::string(PATH_SEGMENT_NAME_RULE) + "."};
+        return std::nullopt;
     }
-    auto& registry = findProject(segments[1])->resources[segments[2]];
-    if (registry.count(newName) > 0) {
-        refuse(renaming + "the project " + quotedName(segments[1]) + " has a " + segments[2] + " of that name already.",
-               refusal);
-        return false;
+    if (findProject(segments[1])->resources.at(segments[2]).count(newName) > 0) {
+        refused = {renamingText + "the project " + quotedName(segments[1]) + " has a " + segments[2] +
+                   " of that name already."};
+        return std::nullopt;
     }
     ResourcePath renamed = record->path;
     renamed.segments[3] = newName;
     const std::string source = record->path.getUrl();
-    const std::string target = renamed.getUrl();
-    if (!moveForRename(source, target, renaming, "Cannot rename " + source + ": ", refusal)) {
-        return false;
+    return resource_file_jobs::Move{source, renamed.getUrl(), renamingText, "Cannot rename " + source + ": "};
+}
+
+void ProjectService::registerRename(const std::vector<std::string>& segments, const std::string& newName) {
+    auto lock = lockRegistry();
+    Project* project = projectOfResource(segments);
+    if (project == nullptr) {
+        return;
     }
-    auto node = registry.extract(segments[3]);
-    node.key() = newName;
-    node.mapped()->path = std::move(renamed);
-    registry.insert(std::move(node));
-    if (segments[2] == resource_kind::CIRCUIT) {
+    auto& registry = project->resources[segments[2]];
+    std::string source;
+    if (auto node = registry.extract(segments[3]); !node.empty()) {
+        source = node.mapped()->path.getUrl();
+        node.key() = newName;
+        node.mapped()->path.segments[3] = newName;
+        registry.insert(std::move(node));
+    } else if (registry.count(newName) == 0) {
+        // Found moved by a listing meanwhile; registered under its new name all the same.
+        registerResource(*project, segments[2], newName);
+    }
+    if (segments[2] == resource_kind::CIRCUIT && !source.empty()) {
         specBuilder->forgetCircuit(source);
     }
     invalidateProjectSpecCache(segments[1]);
-    return true;
+}
+
+void ProjectService::forgetResource(const std::vector<std::string>& segments) {
+    {
+        auto lock = lockRegistry();
+        if (Project* project = projectOfResource(segments); project != nullptr) {
+            if (auto kind = project->resources.find(segments[2]); kind != project->resources.end()) {
+                kind->second.erase(segments[3]);
+            }
+        }
+    }
+    if (segments.size() > 1) {
+        invalidateProjectSpecCache(segments[1]);
+    }
 }
 
 bool ProjectService::renameProject(const std::string& oldName, const std::string& newName, std::string* refusal) {
-    auto lock = lockRegistry();
-    const std::string renaming =
-        "Cannot rename the project " + quotedName(oldName) + " to " + quotedName(newName) + ": ";
-    Project* project = findProject(oldName);
-    if (project == nullptr) {
-        refuse(renaming + "no project of that name is open.", refusal);
+    Refusal refused;
+    const std::optional<ProjectRenaming> plan = projectRenaming(oldName, newName, refused);
+    if (!plan) {
+        refused.tell(refusal);
         return false;
+    }
+    const project_folder_jobs::Moving moved = project_folder_jobs::move(plan->root, oldName, newName, plan->kinds);
+    if (moved.refusal.refused()) {
+        moved.refusal.tell(refusal);
+        return false;
+    }
+    return registerProjectRename(oldName, newName, moved.looks);
+}
+
+std::optional<ProjectService::ProjectRenaming>
+ProjectService::projectRenaming(const std::string& oldName, const std::string& newName, Refusal& refused) const {
+    auto lock = lockRegistry();
+    const std::string renamingText =
+        "Cannot rename the project " + quotedName(oldName) + " to " + quotedName(newName) + ": ";
+    const Project* project = findProject(oldName);
+    if (project == nullptr) {
+        refused = {renamingText + "no project of that name is open."};
+        return std::nullopt;
     }
     if (findProject(newName) != nullptr) {
-        refuse(renaming + "a project of that name is open already.", refusal);
-        return false;
+        refused = {renamingText + "a project of that name is open already."};
+        return std::nullopt;
     }
     if (!isValidPathSegmentName(newName)) {
-        refuse(renaming + std::string(PATH_SEGMENT_NAME_RULE) + ".", refusal);
-        return false;
+        refused = {renamingText + std::string(PATH_SEGMENT_NAME_RULE) + "."};
+        return std::nullopt;
     }
-    const std::string root = project->path.root;
-    const std::string oldUrl = project->path.getUrl();
-    const std::string source = ostrel::path_text::joinPaths({root, oldName});
-    const std::string target = ostrel::path_text::joinPaths({root, newName});
-    if (!moveForRename(source, target, renaming, "Cannot rename the project folder " + source + ": ", refusal)) {
+    ProjectRenaming plan{project->path.root, {}};
+    for (const auto& entry : project->listedFolders) {
+        plan.kinds.push_back(entry.first);
+    }
+    return plan;
+}
+
+bool ProjectService::registerProjectRename(const std::string& oldName, const std::string& newName,
+                                           const std::map<std::string, FileLooks::Look>& looks) {
+    auto lock = lockRegistry();
+    if (findProject(oldName) == nullptr || findProject(newName) != nullptr) {
         return false;
     }
     auto node = workspace.projects.extract(oldName);
+    const std::string oldUrl = node.mapped()->path.getUrl();
     node.key() = newName;
     Project& moved = *node.mapped();
     moved.path.segments[1] = newName;
@@ -498,10 +445,12 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
             record->path.segments[1] = newName;
         }
     }
-    // Its folders are where they were, under the new name: looked at there, so that they are listed again only once
-    // they change.
+    // Its folders are where they were, under the new name: as looked at there, so that they are listed again only
+    // once they change.
     for (auto& [kind, listed] : moved.listedFolders) {
-        listed.look = FileLooks::lookAt(ostrel::path_text::joinPaths({moved.path.getUrl(), kind}));
+        if (const auto look = looks.find(kind); look != looks.end()) {
+            listed.look = look->second;
+        }
     }
     workspace.projects.insert(std::move(node));
     follower.forget(oldName);
@@ -513,22 +462,27 @@ bool ProjectService::renameProject(const std::string& oldName, const std::string
 }
 
 bool ProjectService::isProjectBuilt(const std::string& name) const {
-    std::string url;
-    {
-        auto lock = lockRegistry();
-        const Project* project = findProject(name);
-        if (project == nullptr) {
-            return false;
-        }
-        url = project->path.getUrl();
-    }
-    bool built = false;
-    if (const EntryResult looked = ostrel::disk_entries::pathExists(build_layout::imagePath(url), built);
-        !looked.ok()) {
-        ostrel::log << ostrel::ERROR << "Cannot check the build of " << name << ": " << looked.message() << std::endl;
+    const std::string url = openFolderOf(name);
+    return !url.empty() && project_folder_jobs::built(url, name);
+}
+
+bool ProjectService::builtWhenLastSeen(const std::string& name) {
+    const std::string url = openFolderOf(name);
+    if (url.empty()) {
         return false;
     }
-    return built;
+    std::shared_ptr<BuildSeen>& seen = buildsSeen[url];
+    if (!seen) {
+        seen = std::make_shared<BuildSeen>();
+    }
+    // One look at a time: a disk that stalls is not asked again until it has answered.
+    if (!seen->looking.exchange(true)) {
+        lookingThread(name).post([seen, url, name] {
+            seen->built = project_folder_jobs::built(url, name);
+            seen->looking = false;
+        });
+    }
+    return seen->built;
 }
 
 std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::string>& segments) const {
@@ -546,19 +500,7 @@ std::int64_t ProjectService::getResourceLastModTime(const std::vector<std::strin
         path.root = project->path.root;
         path.extension = resource_kind::extensionOf(segments[2]);
     }
-    const std::string url = path.getUrl();
-    bool exists = false;
-    FileTimePoint modified;
-    if (!ostrel::disk_entries::pathExists(url, exists).ok() ||
-        (exists && !ostrel::disk_entries::getFileModificationTime(url, modified).ok())) {
-        ostrel::log << ostrel::ERROR << "Error getting modification time for: " << url << std::endl;
-        return 0;
-    }
-    if (!exists) {
-        ostrel::log << ostrel::DEBUG << "Resource or project not found: " << url << std::endl;
-        return 0;
-    }
-    return modified.time_since_epoch().count();
+    return resource_file_jobs::modifiedTime(path.getUrl());
 }
 
 std::shared_ptr<const ProjectSpec> ProjectService::getProjectSpec(const std::vector<std::string>& segments,
@@ -663,12 +605,4 @@ Project* ProjectService::projectOfResource(const std::vector<std::string>& segme
 Project* ProjectService::findProject(const std::string& name) const {
     const auto found = workspace.projects.find(name);
     return found == workspace.projects.end() ? nullptr : found->second.get();
-}
-
-bool ProjectService::isSameFolder(const std::string& a, const std::string& b) const {
-    if (ostrel::disk_entries::sameEntry(a, b)) {
-        return true;
-    }
-    // A folder that has gone from disk can only be compared by its text.
-    return ostrel::path_text::lexicallyNormal(a) == ostrel::path_text::lexicallyNormal(b);
 }

@@ -3,7 +3,9 @@
 #include "core/files/EntryResult.h"
 #include "core/files/FileLooks.h"
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +24,10 @@
 #include "project/FolderFollower.h"
 #include "project/OpenDocuments.h"
 #include "project/OpenedResource.h"
+#include "project/ProjectFolderJobs.h"
 #include "project/ProjectSpecBuilder.h"
+#include "project/Refusal.h"
+#include "project/ResourceFileJobs.h"
 #include "project/ResourceListChange.h"
 #include "project/SpecSourcesCopy.h"
 
@@ -45,7 +50,10 @@ class Workspace;
 // service completes them with the kind's extension and the project's folder.
 //
 // Threads: everything runs on the GUI thread except `getProjectSpec`, `findProjectSpec` and `getProjectSignals`, which
-// a unit's write thread and the workers that build specs in the background also call. The service guards the
+// a unit's write thread and the workers that build specs in the background also call. What reads or writes the disk
+// (an opening, a new resource, a rename...) does so where it is called; the window's thread has the disk's part of the
+// user's operations done beside it instead (see ResourceFileJobs and ProjectFolderJobs), from what the registry gives
+// it, and takes what they did into the registry with the steps named with each operation. The service guards the
 // workspace's projects with one lock, never held while it reads files; its spec cache has a lock of its own and asks
 // the service for what a spec is built from. Code that edits `Workspace::projects` or a project's registry directly
 // must hold `lockRegistry()`, and drop the project's cached specs after.
@@ -69,9 +77,17 @@ public:
     // project folder is read-only) leaves that kind empty and opens the project read-only; `readOnlyNotice`, when
     // given, then says so for the user (it is emptied otherwise). A kind whose folder's place holds a plain file, a
     // link that leads nowhere or round in a loop (or anything else but a folder or a link to one) is left out: listed
-    // empty, named with why in the project's `leftOutKinds`, and what is there is left as it is.
+    // empty, named with why in the project's `leftOutKinds`, and what is there is left as it is. Reads the disk where
+    // it is called: the window's thread reads the folder beside it (see project_folder_jobs::read) and admits what was
+    // read with admitProject.
     bool loadProject(const std::string& folderUrl, std::string* refusal = nullptr,
                      std::string* readOnlyNotice = nullptr);
+    // The folder of the open project of that name; empty when none is open.
+    std::string openFolderOf(const std::string& name) const;
+    // Registers a project folder as read (see loadProject), unless a project of its name has opened from another
+    // folder than `openFrom`, the one its reading was compared with, since. Refusals and notices as loadProject's.
+    bool admitProject(project_folder_jobs::Reading reading, const std::string& openFrom, std::string* refusal = nullptr,
+                      std::string* readOnlyNotice = nullptr);
     // Registers the files of one kind folder of the project, replacing what the kind had; when the folder cannot be
     // listed, the answer says why and the kind is left as it was.
     EntryResult loadResourcesByKind(Project& project, const std::string& kind);
@@ -95,14 +111,12 @@ public:
     ProjectDTO getProject(const std::string& name) const;
     // The names of the open projects, sorted.
     std::vector<std::string> getProjectNames() const;
-    // Gives the record the writer of its kind; other kinds are left unchanged. Files are read by a reader made for
-    // each read (see loadResource).
-    void loadResourceIO(ProjectResource& projectResource, const std::string& kind);
     // True exactly for a registered resource path.
     bool resourceExists(const std::vector<std::string>& segments) const;
-    // Whether a resource path of an open project is taken: registered, or its file's name holds anything on disk (a
-    // file the listing left out, a folder, a link even to nowhere). A path of no open project is never taken.
-    bool nameTaken(const std::vector<std::string>& segments) const;
+    // The complete path of a registered resource's file; empty when it is not registered.
+    std::string registeredFile(const std::vector<std::string>& segments) const;
+    // The complete path a resource path of an open project has, registered or not; an empty path for anything else.
+    ResourcePath placeOf(const std::vector<std::string>& segments) const;
     // Three outcomes: none when the resource is not registered or an error escaped its reader (logged); a handle
     // without a document when its file could not be opened (`unopened` set: a pipe or anything else but a regular
     // file is refused at once, never waited on) or the reader rejected it, `refusal` saying why (logged); a handle
@@ -154,22 +168,60 @@ public:
     // spec. The first circuit of a project that has none registered is written marked as its main circuit. False,
     // registering nothing, for an unknown project or kind, a project opened read-only, a kind left out at the project's
     // opening, a name that cannot be a file name, a log (logs only come from a unit), a file of that name already on
-    // disk, or a failed write.
+    // disk, or a failed write. Writes where it is called: the window's thread has the file made beside it from
+    // newResource (see resource_file_jobs::create) and registers it with registerMade.
     bool createResource(const std::vector<std::string>& segments, std::string* refusal = nullptr);
+    // What a new resource at the path needs of the registry, copied out (with the first free name made from NAME in
+    // its place when `takeFreeName`); none, with the refusal in `refused`, for a path of no open project's kind folder.
+    std::optional<resource_file_jobs::NewResource> newResource(const std::vector<std::string>& segments,
+                                                               bool takeFreeName, Refusal& refused) const;
+    // What a copy of the registered resource needs of the registry, copied out; none when it is not registered.
+    std::optional<resource_file_jobs::Copy> copyOf(const std::vector<std::string>& segments) const;
+    // Registers a file the studio made in a project folder (a new resource, a copy) and drops the project's cached
+    // spec. False, registering nothing, once the project under `root` is no longer open.
+    bool registerMade(const std::vector<std::string>& segments, const std::string& root);
     // Registers a file that appeared on disk after the project was loaded (a freshly recorded log). False when the
     // project is unknown, the kind or name is not valid, or no such file exists.
     bool openResource(const std::vector<std::string>& segments);
     // Renames a registered resource's file and its registration. False, changing nothing, when it is not
     // registered, its project was opened read-only, the new name is not a valid file name or is registered already,
-    // something of that name is on disk, or the file system refuses.
+    // something of that name is on disk, or the file system refuses. Moves the file where it is called: the window's
+    // thread has it moved beside it from renaming (see resource_file_jobs::move) and registers it with
+    // registerRename.
     bool renameResource(const std::vector<std::string>& segments, const std::string& newName,
                         std::string* refusal = nullptr);
+    // The move a rename of the registered resource makes; none, with the refusal in `refused`, for one of the reasons
+    // renameResource refuses before it looks at the disk.
+    std::optional<resource_file_jobs::Move> renaming(const std::vector<std::string>& segments,
+                                                     const std::string& newName, Refusal& refused) const;
+    // Registers a resource's file moved to its new name and drops the project's cached spec.
+    void registerRename(const std::vector<std::string>& segments, const std::string& newName);
+    // Forgets a registered resource whose file the studio deleted and drops the project's cached spec.
+    void forgetResource(const std::vector<std::string>& segments);
     // Renames the project folder and re-registers the project under the new name. False, changing nothing, when
     // the old name is not registered, the new one is or is not a valid folder name, something of that name is
-    // beside the folder, or the rename is refused.
+    // beside the folder, or the rename is refused. Moves the folder where it is called: the window's thread has it
+    // moved beside it (see project_folder_jobs::move) with what projectRenaming gives, and registers the move with
+    // registerProjectRename.
     bool renameProject(const std::string& oldName, const std::string& newName, std::string* refusal = nullptr);
-    // True when the project is registered and its folder holds the device image of a build (see BuildLayout).
+    // What a rename of the project needs: the folder that holds the project's and the kinds it lists; none, with the
+    // refusal in `refused`, for one of the reasons renameProject refuses before it looks at the disk.
+    struct ProjectRenaming {
+        std::string root;
+        std::vector<std::string> kinds;
+    };
+    std::optional<ProjectRenaming> projectRenaming(const std::string& oldName, const std::string& newName,
+                                                   Refusal& refused) const;
+    // Re-registers the project whose folder was moved under the new name, with its kind folders as looked at in their
+    // new place. False, changing nothing, once the old name is no longer open or the new one is.
+    bool registerProjectRename(const std::string& oldName, const std::string& newName,
+                               const std::map<std::string, FileLooks::Look>& looks);
+    // True when the project is registered and its folder holds the device image of a build (see BuildLayout). Looks
+    // at the disk where it is called.
     bool isProjectBuilt(const std::string& name) const;
+    // isProjectBuilt as a look beside the window found it last (false before the first has answered), the next look
+    // asked for at once on the project's looking thread. The window's thread; looks at no disk itself.
+    bool builtWhenLastSeen(const std::string& name);
     // Last modification time of a resource's file in nanoseconds since the epoch; 0 when unknown.
     std::int64_t getResourceLastModTime(const std::vector<std::string>& segments) const;
     // The project's spec, built and cached on first request and shared read-only by everyone who asks (never
@@ -217,8 +269,6 @@ private:
     // the lock.
     bool refusedAsReadOnly(const std::vector<std::string>& segments, const std::string& action,
                            std::string* refusal) const;
-    // Makes a missing kind folder of a project; false, with the reason for the user, when the folder cannot be made.
-    bool makeKindFolder(const std::string& projectFolder, const std::string& kindFolder, std::string& why) const;
     // The loaded project of a resource path of a known kind; null otherwise.
     Project* projectOfResource(const std::vector<std::string>& segments) const;
     // What the spec of the open project is built from, copied out under the lock once the circuit folder has been
@@ -226,7 +276,6 @@ private:
     std::optional<ProjectSpecBuilder::Sources> specSourcesOf(const std::string& projectName);
     // Registers the file of that name in the kind's folder, with its kind's writer. Caller holds the lock.
     void registerResource(Project& project, const std::string& kind, const std::string& name);
-    bool isSameFolder(const std::string& a, const std::string& b) const;
 
     Workspace& workspace;
     std::shared_ptr<ProjectReading> shared;
@@ -234,6 +283,13 @@ private:
     ResourceService& resourceService;
     ProjectSpecBuilder* const specBuilder;
     ProjectSpecCache* const specCache;
+
+    // What the looks at each project folder's build found, by folder; shared with the look under way.
+    struct BuildSeen {
+        std::atomic<bool> built{false};
+        std::atomic<bool> looking{false};
+    };
+    std::map<std::string, std::shared_ptr<BuildSeen>> buildsSeen;
 
     mutable std::recursive_mutex registryMutex;
     // Handed the registry it keeps: the lock, the projects and the registering of a file.

@@ -27,3 +27,8 @@ void logRefusal(const std::string& message, std::string* refusal, ostrel::LogLev
         *refusal = message;
     }
 }
+
+std::string readOnlyRefusal(const std::string& action, std::string_view projectName) {
+    return action + ": the project " + quotedName(projectName) +
+           " was opened read-only, as its folder cannot be written. Nothing was changed.";
+}

@@ -22,3 +22,6 @@ std::string resourceNameOf(const std::vector<std::string>& segments);
 
 // Logs the refusal at `level` and hands it to the caller through `refusal`, when given.
 void logRefusal(const std::string& message, std::string* refusal, ostrel::LogLevel level = ostrel::ERROR);
+
+// "<action>: the project "P" was opened read-only, ...": the refusal of a change to a project opened read-only.
+std::string readOnlyRefusal(const std::string& action, std::string_view projectName);

@@ -31,6 +31,9 @@ public:
         // Why writes to the unit went unconfirmed in its current run, written for the user; empty when it confirmed
         // them all. Shown where the boot error is when there is none.
         std::string writeFault;
+        // Why a press of the run button has not taken effect yet (the project's disk does not answer), written for
+        // the user; empty when nothing waits. Shown there when there is neither.
+        std::string waitNote;
     };
 
     ControlBar() = default;

@@ -160,6 +160,7 @@ protected:
     ResourceCache<TabBase>& tabCache = core.tabCache;
     NavigationService& navigation = core.navigation;
     ResourceLoadController& resourceLoad = core.resources;
+    ProjectOperations& operations = core.operations;
     ApplicationConfigController appConfig{resourceService, (dir / "settings" / "app_cfg.yml").string(), ""};
     ostrel_test::ScriptedAccessoryBuilder& accessories = core.accessories;
     DocumentSaves& saves = core.saves;

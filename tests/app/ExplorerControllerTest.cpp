@@ -49,8 +49,7 @@ protected:
     }
 
     fs::path folder;
-    ProjectLoadController projectLoad{navigation, resourceService, projectService, appConfig,
-                                      assets,     explorer,        accessories};
+    ProjectLoadController projectLoad{navigation, projectService, operations, appConfig, assets, explorer, accessories};
     std::unique_ptr<ExplorerController> explorerController;
 };
 

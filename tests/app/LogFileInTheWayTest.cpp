@@ -33,6 +33,8 @@ protected:
         ostrel_test::writeFile(outside / "notes.txt", "26 bytes of outside text.\n");
         controlBar.setMessageBuilder(&messages);
         controlBar.setCurrentDevice(ostrel_test::UnitStack::kSerial);
+        // The hand-driven timer would wait for no thread: the look at the project's folder answers as it is asked.
+        bench.projects.runLooksInline();
     }
 
     // The unit holds the project's image, ready to run and log its log setup "run".

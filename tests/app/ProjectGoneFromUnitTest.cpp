@@ -77,8 +77,7 @@ protected:
     UnitStack stack;
     fs::path folder;
     ostrel_test::RecordingControlBar bar;
-    ProjectLoadController projectLoad{navigation, resourceService, projectService, appConfig,
-                                      assets,     explorer,        accessories};
+    ProjectLoadController projectLoad{navigation, projectService, operations, appConfig, assets, explorer, accessories};
     std::unique_ptr<ExplorerController> explorerController;
     HILDeviceController* unit = nullptr;
 };

@@ -123,6 +123,8 @@ TEST_F(DeviceConfigurationScreenControllerTest, LoggingCannotBeSwitchedOnWithout
 }
 
 TEST_F(DeviceConfigurationScreenControllerTest, AProjectWithoutABuildIsNotLoaded) {
+    // Its build looked at as the screen asks, so that what is refused is what the look found.
+    bench.projects.runLooksInline();
     std::filesystem::remove(bench.folder / "build" / "Ostrel.bin");
     screen.choices.project = DeviceBench::kProject;
     bench.configuration().projectName = "previous";
@@ -140,6 +142,8 @@ TEST_F(DeviceConfigurationScreenControllerTest, LoadingABuiltProjectBootsTheUnit
     bench.saveMonitor("A", {});
     monitorController.updateState();
     EXPECT_EQ(monitorController.getLoadedMonitor(), "A");
+    // Chosen once the screen offers it: its build is looked at beside the window.
+    ASSERT_TRUE(ostrel_test::waitFor([&] { return bench.service.getBuiltProjects().size() == 1; }));
     screen.choices.project = DeviceBench::kProject;
     controller.clickLoadProject();
     EXPECT_EQ(bench.configuration().projectName, DeviceBench::kProject);

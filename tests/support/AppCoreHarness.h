@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/ControlBarController.h"
+#include "app/DocumentOpener.h"
 #include "app/NavigationService.h"
 #include "app/loading/BackgroundResourceLoader.h"
+#include "app/loading/ProjectOperations.h"
 #include "app/loading/ResourceLoadController.h"
 #include "app/saving/DocumentSaves.h"
 #include "app/tabs/TabController.h"
@@ -94,11 +96,16 @@ public:
 struct AppCoreHarness : ProjectStack {
     using Segments = std::vector<std::string>;
 
-    AppCoreHarness() {
-        // The hand-driven timer would wait for no thread: the looks at the project's files answer as they are asked.
-        projectService.runLooksInline();
+    // With `looksInline`, the looks at the projects' files answer as they are asked: the hand-driven timer would wait
+    // for no thread. Without, they run on the projects' looking threads, and a test moves the timer until they answer.
+    explicit AppCoreHarness(bool looksInline = true) {
+        if (looksInline) {
+            projectService.runLooksInline();
+        }
         navigation.setBackgroundLoader(&loader);
+        navigation.setDocumentOpener(&documents);
     }
+    ~AppCoreHarness() { navigation.setDocumentOpener(nullptr); }
 
     // A project folder with the given files (kind folder/name.ext -> content).
     std::filesystem::path writeProject(const std::string& name,
@@ -141,8 +148,10 @@ struct AppCoreHarness : ProjectStack {
     ControlBarController controlBar{assets, runConfigurator, deviceService, background};
     NavigationService navigation{tabController, tabCache,  resourceService, projectService, deviceService, controlBar,
                                  explorer,      factories, factories,       factories,      factories};
-    ResourceLoadController resources{assets,         navigation, resourceService, explorer,
-                                     projectService, workspace,  accessories};
+    // Resources opened by path have their files read beside the window, as in the studio.
+    DocumentOpener documents{assets, navigation, projectService, accessories};
+    ProjectOperations operations{assets, navigation, projectService, accessories};
+    ResourceLoadController resources{assets, navigation, explorer, projectService, operations, accessories};
     // Last: its workers are joined before anything they read goes.
     BackgroundResourceLoader loader{assets, projectService, accessories};
 };

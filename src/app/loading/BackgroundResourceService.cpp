@@ -60,14 +60,6 @@ void BackgroundResourceService::registerLog(const std::string& project, const st
     if (resourceLoadController == nullptr) {
         return;
     }
-    const std::vector<std::string> path{"projects", project, resource_kind::LOG, log};
-    ProjectService& projectService = resourceLoadController->getProjectService();
-    if (!projectService.resourceExists(path)) {
-        projectService.openResource(path);
-        if (projectService.resourceExists(path)) {
-            resourceLoadController->getExplorer().addResource(path);
-        }
-    }
-    // A cached tab may show what the log held before this run.
-    resourceLoadController->getNavigation().getTabCache().removeByPrefix(path);
+    // Its file is looked for beside the window.
+    resourceLoadController->registerRecording({"projects", project, resource_kind::LOG, log});
 }

@@ -223,7 +223,9 @@ void QtControlBar::showState(const BarState& state) {
         }
     }
     if (errorLabel != nullptr) {
-        const std::string& error = state.bootError.empty() ? state.writeFault : state.bootError;
+        const std::string& error = !state.bootError.empty()    ? state.bootError
+                                   : !state.writeFault.empty() ? state.writeFault
+                                                               : state.waitNote;
         const bool showError = !logoShown && !state.lost && !error.empty();
         const QString full = showError ? "   " + QString::fromStdString(error) : QString();
         if (errorLabel->fullText() != full) {

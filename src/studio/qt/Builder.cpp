@@ -4,6 +4,7 @@
 
 #include "app/ControlBarController.h"
 #include "app/DefaultDeviceScreenControllerFactory.h"
+#include "app/DocumentOpener.h"
 #include "app/ExplorerController.h"
 #include "app/MenuBarController.h"
 #include "app/NavigationService.h"
@@ -11,6 +12,7 @@
 #include "app/loading/BackgroundResourceLoader.h"
 #include "app/loading/BackgroundResourceService.h"
 #include "app/loading/ProjectLoadController.h"
+#include "app/loading/ProjectOperations.h"
 #include "app/loading/ResourceLoadController.h"
 #include "app/saving/DocumentSaves.h"
 #include "app/saving/UnwrittenEditsAtQuit.h"
@@ -89,8 +91,13 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
     backgroundResourceLoader = std::make_unique<BackgroundResourceLoader>(assets, *projectService, *uiBuilder);
     navigationService->setBackgroundLoader(backgroundResourceLoader.get());
 
-    resourceLoadController = std::make_unique<ResourceLoadController>(
-        assets, *navigationService, *resourceService, explorer, *projectService, *workspace, *uiBuilder);
+    // Resources opened by path have their files read beside the window.
+    documentOpener = std::make_unique<DocumentOpener>(assets, *navigationService, *projectService, *uiBuilder);
+    navigationService->setDocumentOpener(documentOpener.get());
+    projectOperations = std::make_unique<ProjectOperations>(assets, *navigationService, *projectService, *uiBuilder);
+
+    resourceLoadController = std::make_unique<ResourceLoadController>(assets, *navigationService, explorer,
+                                                                      *projectService, *projectOperations, *uiBuilder);
 
     if (options.configPath.empty()) {
         // Reads the per-user file, after moving a file left beside the program by an older studio there.
@@ -100,8 +107,8 @@ Builder::Builder(std::unique_ptr<UIGraphicsBuilderBase> ui, Options options) {
             std::make_unique<ApplicationConfigController>(*resourceService, options.configPath, "");
     }
 
-    projectLoadController = std::make_unique<ProjectLoadController>(*navigationService, *resourceService,
-                                                                    *projectService, *applicationConfigController,
+    projectLoadController = std::make_unique<ProjectLoadController>(*navigationService, *projectService,
+                                                                    *projectOperations, *applicationConfigController,
                                                                     assets, explorer, *uiBuilder, deviceRegistry.get());
 
     menuBarController =
@@ -159,6 +166,7 @@ Builder::~Builder() {
     // The background reads: their workers read through the project service.
     if (navigationService) {
         navigationService->setBackgroundLoader(nullptr);
+        navigationService->setDocumentOpener(nullptr);
     }
     backgroundResourceLoader.reset();
 

@@ -18,11 +18,13 @@ class DeviceDiscoveryController;
 class DeviceLoadController;
 class DeviceRegistry;
 class DeviceService;
+class DocumentOpener;
 class DocumentSaves;
 class ExplorerController;
 class MenuBarController;
 class NavigationService;
 class ProjectLoadController;
+class ProjectOperations;
 class ProjectReading;
 class ProjectService;
 class ResourceLoadController;
@@ -116,4 +118,7 @@ private:
     std::unique_ptr<ControlBarController> controlBarController;
     std::unique_ptr<BackgroundResourceService> backgroundResourceService;
     std::unique_ptr<BackgroundResourceLoader> backgroundResourceLoader;
+    // Gone first: what they wait for beside the window is let go before anything their answers would reach.
+    std::unique_ptr<DocumentOpener> documentOpener;
+    std::unique_ptr<ProjectOperations> projectOperations;
 };

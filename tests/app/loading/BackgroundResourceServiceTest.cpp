@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/BesideWindow.h"
 #include "app/loading/BackgroundResourceService.h"
 #include "device/Device.h"
 #include "device/HILDeviceDataApplication.h"
 #include "device/UnitStack.h"
 #include "support/AppCoreHarness.h"
+#include "support/HeldLooks.h"
 
 namespace {
 
@@ -205,4 +207,49 @@ TEST_F(BackgroundResourceServiceTest, StoppingALoggingUnitFromTheControlBarRegis
     poll();
     EXPECT_TRUE(core.projectService.resourceExists(logPath("session")));
     ASSERT_EQ(core.explorer.count("addResource"), 1u);
+}
+
+namespace {
+
+// The projects' disks looked at on their own threads, one of which the test holds as a disk that stops answering.
+class RecordingOnAStalledDiskTest : public testing::Test {
+protected:
+    void SetUp() override {
+        core.writeProject("demo", {});
+        ASSERT_TRUE(core.openProject("demo"));
+        service.setResourceLoadController(&core.resources);
+    }
+
+    UnitStack unit;
+    ostrel_test::AppCoreHarness core{false};
+    BackgroundResourceService service{core.assets, core.deviceService};
+};
+
+} // namespace
+
+// A recording's log is looked for beside the window once its unit has stopped: while its project's disk does not
+// answer, nothing waits for it on the window's thread and nothing is shown in the user's way; it is listed once the
+// disk answers.
+TEST_F(RecordingOnAStalledDiskTest, ALogIsListedOnceItsDiskAnswersAndNothingWaitsForItMeanwhile) {
+    ASSERT_TRUE(unit.bootAndLoad());
+    core.units.devices["SIM00001"] =
+        std::make_unique<Device>("SIM00001", "SIM00001", std::move(unit.controller), nullptr);
+    ostrel_test::writeFile(core.dir / "demo" / "log" / "run7.oslog", LOG_BYTES);
+    core.navigation.navigateToPath({"projects", "demo"});
+    const auto shown = core.tabLayout.current();
+    {
+        ostrel_test::HeldLooks held(core.projectService, "demo");
+        service.loadLogWhenDeviceStopped("SIM00001", "demo", "run7");
+        core.assets.advance(BackgroundResourceService::kPollMilliseconds);
+        EXPECT_EQ(service.pendingCount(), 0u) << "its unit is stopped";
+        core.assets.advance(BesideWindow<bool>::kPatience.count());
+        EXPECT_FALSE(core.projectService.resourceExists(logPath("run7"))) << "listed without its disk's answer";
+        EXPECT_EQ(core.tabLayout.current(), shown) << "a page came in the user's way";
+    }
+    EXPECT_TRUE(waitFor([&] {
+        core.assets.advance(5);
+        return core.projectService.resourceExists(logPath("run7"));
+    }));
+    EXPECT_EQ(core.explorer.callsOf("addResource").back().path, logPath("run7"));
+    EXPECT_EQ(core.tabLayout.current(), shown);
 }

@@ -35,8 +35,8 @@ protected:
         return reread.config->projects;
     }
 
-    ProjectLoadController controller{navigation, resourceService, projectService, appConfig,
-                                     assets,     explorer,        accessories,    &units};
+    ProjectLoadController controller{navigation, projectService, operations,  appConfig,
+                                     assets,     explorer,       accessories, &units};
 };
 
 TEST_F(ProjectLoadControllerTest, LoadingAFolderShowsItOpensItsTabAndListsIt) {
@@ -320,8 +320,8 @@ TEST_F(ProjectLoadControllerTest, RefusedRenamesChangeNothing) {
 TEST_F(ProjectLoadControllerTest, DeferredWorkFindsTheControllerGone) {
     const fs::path folder = writeProject("demo");
     {
-        ProjectLoadController shortLived{navigation, resourceService, projectService, appConfig,
-                                         assets,     explorer,        accessories};
+        ProjectLoadController shortLived{navigation, projectService, operations, appConfig,
+                                         assets,     explorer,       accessories};
         shortLived.loadProjectFromUrl(folder.string());
         shortLived.removeProject({"projects", "demo"});
         shortLived.renameProject({"projects", "demo"}, "x");

@@ -331,9 +331,8 @@ TEST_F(ResourceLoadControllerTest, ARemovalTheSystemRefusesKeepsTheResourceAndSa
 TEST_F(ResourceLoadControllerTest, DeferredRenameAndRemoveDoNothingOnceTheControllerIsGone) {
     create("main");
     create("spare");
-    auto controller =
-        std::make_unique<ResourceLoadController>(core.assets, core.navigation, core.resourceService, core.explorer,
-                                                 core.projectService, core.workspace, core.accessories);
+    auto controller = std::make_unique<ResourceLoadController>(core.assets, core.navigation, core.explorer,
+                                                               core.projectService, core.operations, core.accessories);
     controller->renameResource(circuit("main"), "top");
     controller->removeResource(circuit("spare"));
     controller.reset();

@@ -84,15 +84,17 @@ QtProjectTab* pageReading(Builder& builder, QtUIBuilder& toolkit, const std::str
     return reading ? page : nullptr;
 }
 
-// In the child: the project is listed and its circuits read once, one left out; once the test has stalled its disk,
-// the user shows the project's page, which has the circuits read again on a worker (the one left out may have been
-// mended), and the worker waits for the disk; the user closes the window.
+// In the child: the project is listed, and its page, shown once, has its circuits read, one left out; the user opens a
+// circuit, and once the test has stalled its disk, shows the project's page again, which has the circuits read again
+// on a worker (the one left out may have been mended), and the worker waits for the disk; the user closes the window.
 [[noreturn]] void runPageChild(const fs::path& project) {
     const std::string name = project.filename().string();
     const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
         ASSERT_NE(showRow(toolkit.getExplorerTree(), {"root", "projects", name}), nullptr)
             << "the project is not listed";
-        // The page made at the start has taken its read in: it names the circuit left out.
+        // A project listed in the settings opens without showing its page: the user shows it.
+        ASSERT_NE(openProjectPage(builder, toolkit, name), nullptr) << "the project's page did not show";
+        // The page has taken its read in: it names the circuit left out.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 auto* page = dynamic_cast<QtProjectTab*>(
@@ -104,6 +106,8 @@ QtProjectTab* pageReading(Builder& builder, QtUIBuilder& toolkit, const std::str
             },
             kDrivingTimeoutMs))
             << "the circuits were not read at the start";
+        QtCircuitTab* circuit = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openCircuit(builder, toolkit.getExplorerTree(), name, "main", circuit));
         say("listed");
         ASSERT_TRUE(hear("held")) << "the test did not stall the disk";
         ASSERT_NE(pageReading(builder, toolkit, name), nullptr) << "the page does not read the circuits";

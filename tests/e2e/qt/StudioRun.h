@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTest>
@@ -18,6 +19,8 @@
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "studio/qt/StudioMain.h"
+#include "support/qt/ListedProjects.h"
+#include "support/qt/WindowTicks.h"
 
 namespace studio_test {
 
@@ -34,6 +37,20 @@ inline int runStudioUntil(const std::function<void(Builder&, QtUIBuilder&)>& dri
     });
 }
 
+// Whether the projects the settings list have opened and their rows show in the explorer.
+inline bool listedProjectsShown(Builder& builder, QtUIBuilder& toolkit) {
+    if (!ostrel_test::listedProjectsOpen(builder)) {
+        return false;
+    }
+    for (const std::string& name : builder.getProjectService().getProjectNames()) {
+        QLabel* row = rowName(toolkit.getExplorerTree(), {"root", "projects", name});
+        if (row == nullptr || !row->isVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Runs the studio, drives it with `steps` once its window shows at 1600 x 1000 (or as much as the screen has room
 // for), then closes it, and gives the program's exit code. A message the steps left open is closed first: it would
 // hold the window's close up.
@@ -41,7 +58,11 @@ inline int runStudioDriven(const std::function<void(Builder&, QtUIBuilder&)>& st
     return runStudioUntil([&](Builder& builder, QtUIBuilder& toolkit) {
         QMainWindow& window = toolkit.getMainWindow();
         fitToScreen(window, QSize(1600, 1000));
-        if (QTest::qWaitFor([&] { return window.isVisible(); }, kDrivingTimeoutMs)) {
+        // The projects the settings list open beside the window: the steps start once they have, their rows standing
+        // in the explorer as the user sees them.
+        if (QTest::qWaitFor([&] { return window.isVisible() && listedProjectsShown(builder, toolkit); },
+                            kDrivingTimeoutMs) &&
+            window_ticks::waitForPicture(window)) {
             steps(builder, toolkit);
         }
         for (QWidget* top : QApplication::topLevelWidgets()) {

@@ -315,18 +315,17 @@ TEST_F(StudioStartTest, ALargeProjectIsReadWhileTheWindowAnswersAndItsTabShowsTh
     ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({big}));
 
     const std::vector<std::string> row{"root", "projects", "big"};
-    bool chosen = false;
     bool readingShown = false;
     std::string readingShot;
     const int code = runUntil(
-        [&](Builder&, QtUIBuilder& toolkit) {
+        [&](Builder& builder, QtUIBuilder& toolkit) {
             QLabel* project = studio_test::rowName(toolkit.getExplorerTree(), row);
-            if (project == nullptr) {
+            // The project opens beside the window: its row comes in, and shows, a moment after the window.
+            if (project == nullptr || !project->isVisible()) {
                 return false;
             }
             QMainWindow& window = toolkit.getMainWindow();
-            if (!chosen) {
-                chosen = true;
+            if (builder.getNavigationService().getCurrentPath() != std::vector<std::string>{"projects", "big"}) {
                 studio_test::click(project);
             }
             if (studio_test::shownLabel(&window, "Reading the circuits...") != nullptr && !readingShown) {

@@ -148,7 +148,13 @@ TEST_F(TopCircuitBuildTest, ASheetCanShowTheCircuitThatWasTheTopAndMakesItAPart)
         QMainWindow& window = toolkit.getMainWindow();
         QtProjectTab* page = openProjectPage(builder, toolkit, "alpha");
         ASSERT_NE(page, nullptr) << "the project's page did not show";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shownTop(*page).empty(); }, kBuildTimeoutMs));
+        // Once the circuits have been read, as the page reads them when it opens.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::string shown = shownTop(*page);
+                return !shown.empty() && shown != QtProjectTab::kReadingCircuits;
+            },
+            kBuildTimeoutMs));
         before = shownTop(*page);
 
         // The sheet's properties, opened with a double click on it: the board shows the circuit, the sheet alone.

@@ -18,6 +18,7 @@
 #include "model/resources/ApplicationConfig.h"
 #include "platform/SimulatedBus.h"
 #include "project/ApplicationConfigController.h"
+#include "project/ProjectService.h"
 #include "studio/qt/Builder.h"
 #include "support/RecordingUIBuilder.h"
 #include "support/StudioSettings.h"
@@ -62,6 +63,8 @@ protected:
         options.pollPeriodMs = 10;
         options.configPath = configPath().string();
         builder = std::make_unique<Builder>(std::move(ui), options);
+        // The hand-driven timer would wait for no thread: the looks at the projects' files answer as they are asked.
+        builder->getProjectService().runLooksInline();
     }
 
     // Runs the discovery as the program does, once the bus polling has listed the bus.

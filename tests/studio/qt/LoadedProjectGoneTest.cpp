@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,8 +36,10 @@
 #include "shell/qt/QtControlBar.h"
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
+#include "support/HeldFolder.h"
 #include "support/StudioSettings.h"
 #include "support/TempDir.h"
+#include "support/qt/WindowTicks.h"
 #include "tabs/qt/device/QtDeviceConfigurationScreen.h"
 #include "tabs/qt/device/QtDeviceTab.h"
 #include "widgets/qt/table/QtListTableWidget.h"
@@ -67,8 +70,17 @@ struct Told {
 
 class LoadedProjectGoneTest : public StudioOnBusTest {
 protected:
-    LoadedProjectGoneTest() {
+    LoadedProjectGoneTest() : LoadedProjectGoneTest(false) {}
+    // With `held`, the project's folder is seen through a share that the test can hold, as a network share stops
+    // answering (see HeldFolder); nothing starts where no such share can be had (`share->whyNot()` says why).
+    explicit LoadedProjectGoneTest(bool held) {
         writeBuiltProject();
+        if (held) {
+            share = std::make_unique<ostrel_test::HeldFolder>(projects.path());
+            if (!share->whyNot().empty()) {
+                return;
+            }
+        }
         ostrel_test::writeFile(configFile(), ostrel_test::studioSettings({project()}));
         // The unit boots the images the studio sends it, in real time.
         bus.setUnitFactory(
@@ -91,14 +103,16 @@ protected:
         }
     }
 
-    fs::path project() const { return projects / "road"; }
+    // The project's folder as the studio sees it, and where the test changes it behind the studio's back.
+    fs::path project() const { return share ? share->folder() / "road" : source(); }
+    fs::path source() const { return projects / "road"; }
     QtTreeWidget& explorer() { return toolkit->getExplorerTree(); }
     QtControlBar& bar() { return *dynamic_cast<QtControlBar*>(toolkit->getControlBar()); }
     std::string barText() { return bar().statusLabel->text().toStdString(); }
 
     // A project as a build leaves it: the unit's image and its interface, a circuit and a log setup of one signal.
     void writeBuiltProject() {
-        const fs::path folder = project();
+        const fs::path folder = source();
         fs::create_directories(folder / "build");
         const std::vector<std::uint8_t> image = ostrel_test::testImage().encode();
         ostrel_test::writeFile(folder / "build" / "Ostrel.bin", std::string(image.begin(), image.end()));
@@ -210,6 +224,14 @@ protected:
         }
         return &screen;
     }
+
+    std::unique_ptr<ostrel_test::HeldFolder> share;
+};
+
+// The project's folder seen through a share that the test holds.
+class StalledProjectFolderTest : public LoadedProjectGoneTest {
+protected:
+    StalledProjectFolderTest() : LoadedProjectGoneTest(true) {}
 };
 
 } // namespace
@@ -325,4 +347,52 @@ TEST_F(LoadedProjectGoneTest, ARunWhoseLogFileIsALinkIsRefusedAndTheLinkedFileIs
     EXPECT_EQ(controller.getDeviceState().state, 2);
     EXPECT_EQ(ostrel_test::readFile(outside), "26 bytes of outside text.\n");
     EXPECT_TRUE(fs::is_symlink(logFile));
+}
+
+// Run, pressed while the disk of the unit's project does not answer, and its folder moved away meanwhile behind the
+// studio's back: the window answers, the bar says that the run waits for the disk, nothing runs, and once the disk
+// answers the run is refused as for any folder that has gone.
+TEST_F(StalledProjectFolderTest, ARunWaitsForItsStalledFolderWithoutTheWindowAndIsRefusedOnceTheFolderIsFoundGone) {
+    if (!share->whyNot().empty()) {
+        GTEST_SKIP() << "needs a disk that can be held: " << share->whyNot();
+    }
+    // The disk answers again after this at the latest; the window's longest wait is held to a tenth of it, as the other
+    // stalled-disk tests hold it.
+    constexpr std::chrono::milliseconds kLongestHold{20000};
+    QtDeviceConfigurationScreen* screen = loadAndLog();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(window_ticks::waitForPicture(window()));
+    const std::string waitNote = "The unit starts once the disk of " + project().string() + " answers.";
+    const auto noteShown = [&] {
+        return bar().errorLabel->isVisible() &&
+               bar().errorLabel->fullText().toStdString().find(waitNote) != std::string::npos;
+    };
+
+    share->hold(kLongestHold);
+    fs::rename(source(), projects / "moved-away");
+    std::chrono::milliseconds gap{};
+    bool noteSeen = false;
+    {
+        window_ticks::WindowTicks ticks;
+        ASSERT_NO_FATAL_FAILURE(pressRunOnce());
+        noteSeen = eventually(noteShown);
+        gap = ticks.longestGap();
+    }
+    EXPECT_LT(gap, kLongestHold / 10) << "the window waited on the held disk";
+    EXPECT_TRUE(noteSeen) << "the bar did not say why the unit does not run";
+    EXPECT_EQ(barText(), "NewDevice/road   Stopped") << "shown running before the folder was looked at";
+    shot("stalled-folder-run.png");
+    share->release();
+
+    Told told;
+    ASSERT_TRUE(readAndClose(told)) << "nothing was said once the disk answered";
+    EXPECT_EQ(told.title, DeviceService::kVanishedFolderTitle);
+    EXPECT_EQ(told.text, "The folder of the project \"road\", " + project().string() +
+                             ", is gone. The unit NewDevice was not started and no log was recorded. Put the folder "
+                             "back, or load another project on the unit's device tab.");
+    EXPECT_TRUE(eventually([&] { return !noteShown(); })) << "the note stayed once the disk answered";
+    HILDeviceController& controller = *builder->getDeviceService().getDevice("SIM00001").controller;
+    controller.runSyncRequest([] {}, "test");
+    EXPECT_EQ(controller.getDeviceState().state, 2);
+    EXPECT_EQ(barText(), "NewDevice/road   Stopped");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QMainWindow>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "studio/qt/Builder.h"
 #include "studio/qt/QtUIBuilder.h"
 #include "support/TempDir.h"
+#include "support/qt/ListedProjects.h"
 #include "widgets/theme/AssetsLoader.h"
 
 namespace studio_test {
@@ -33,6 +35,9 @@ protected:
         options.configPath = configFile().string();
         builder = std::make_unique<Builder>(std::move(ui), options);
         builder->getStartUpController().run();
+        // The listed projects open beside the window: their rows come in before a test's first click lands on one.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return ostrel_test::listedProjectsOpen(*builder); }, 30000))
+            << "the listed projects did not open";
     }
 
     std::filesystem::path configFile() const { return projects / "settings" / "app_cfg.yml"; }

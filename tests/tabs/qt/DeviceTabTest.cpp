@@ -323,6 +323,8 @@ TEST(HighlightPickerTest, ClicksLightAndRunTheirOptionWhileSetSelectedOptionOnly
 // The whole chain over a simulated unit: the tab's controller feeds the screen, and a Load click boots the project.
 TEST(DeviceTabTest, ATabOverASimulatedUnitLoadsItsBuiltProjectFromTheConfigurationScreen) {
     ostrel_test::DeviceBench bench;
+    // The project's build is looked at as the screen asks: no event loop turns here to take a look's answer.
+    bench.projects.runLooksInline();
     bench.configuration().projectName.clear();
     DefaultDeviceScreenControllerFactory factory(bench.devices, bench.service, bench.projects);
     const DeviceDTO device = bench.device->toDTO();

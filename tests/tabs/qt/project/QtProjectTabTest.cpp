@@ -703,8 +703,8 @@ TEST(ProjectWithAKindFileTest, TheExplorerListsTheRestAndThePageNamesTheFile) {
             QtTreeWidget tree(&lightTheme());
             QtExplorerPresenter explorer(&lightTheme(), &tree);
             row->addWidget(static_cast<QWidget*>(tree.getShowable()), 1);
-            ProjectLoadController loading(core.navigation, core.resourceService, core.projectService, appConfig,
-                                          core.assets, explorer, core.accessories, &core.units);
+            ProjectLoadController loading(core.navigation, core.projectService, core.operations, appConfig, core.assets,
+                                          explorer, core.accessories, &core.units);
             core.accessories.dirAnswers = {folder.string()};
             loading.loadProjectWithDialog();
             EXPECT_TRUE(core.accessories.messages.empty());

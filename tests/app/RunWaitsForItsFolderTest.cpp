@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/BesideWindow.h"
+#include "app/ControlBarController.h"
+#include "device/DeviceBench.h"
+#include "support/AppCoreHarness.h"
+#include "support/HeldLooks.h"
+#include "support/ManualAssetManager.h"
+#include "support/ScriptedAccessoryBuilder.h"
+
+// Run on the control bar looks whether the unit's project folder is still there beside the window, on the project's
+// own looking thread: while that thread is held, as a disk that stops answering holds it, the run waits, the bar shows
+// the unit as it is and, after the patience, why it waits; the unit runs once the look answers, unless Stop was pressed
+// meanwhile.
+
+namespace {
+
+using ostrel_test::DeviceBench;
+using ostrel_test::HeldLooks;
+
+constexpr auto kPatienceMs = BesideWindow<bool>::kPatience.count();
+
+class RunWaitsForItsFolderTest : public testing::Test {
+protected:
+    RunWaitsForItsFolderTest() {
+        controlBar.setMessageBuilder(&messages);
+        controlBar.setCurrentDevice(ostrel_test::UnitStack::kSerial);
+    }
+
+    int unitState() {
+        bench.sync([] {});
+        return bench.controller().getDeviceState().state;
+    }
+
+    // Moves the window's timer on, a little at a time, until the condition holds; false once a generous bound passed.
+    bool turnUntil(const std::function<bool()>& condition) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                return false;
+            }
+            assets.advance(5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Whether every look asked of the project's disk so far has run: one asked after them has.
+    bool looksPassed() {
+        auto passed = std::make_shared<std::atomic<bool>>(false);
+        bench.projects.lookingThread(DeviceBench::kProject).post([passed] { passed->store(true); });
+        return turnUntil([&] { return passed->load(); });
+    }
+
+    std::string waitNote() const { return "The unit starts once the disk of " + bench.folder.string() + " answers."; }
+
+    DeviceBench bench{ostrel::platform::SimulatedImageUnit::Clock::RealTime};
+    ostrel_test::ManualAssetManager assets;
+    ostrel_test::ScriptedAccessoryBuilder messages;
+    ostrel_test::RecordingBackgroundService background;
+    ControlBarController controlBar{assets, bench.service, bench.devices, background};
+};
+
+} // namespace
+
+TEST_F(RunWaitsForItsFolderTest, ARunWaitsForTheLookAtItsFolderAndSaysWhyAfterThePatience) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    {
+        HeldLooks held(bench.projects, DeviceBench::kProject);
+        controlBar.clickPlayCallback();
+        // Shown as it is at once, so that the bar does not show it running.
+        EXPECT_EQ(controlBar.getBarState().state, 2);
+        EXPECT_EQ(controlBar.getBarState().waitNote, "");
+        assets.advance(kPatienceMs + ControlBarController::kRefreshMilliseconds);
+        EXPECT_EQ(unitState(), 2) << "started before its folder was looked at";
+        EXPECT_EQ(controlBar.getBarState().waitNote, waitNote());
+    }
+    ASSERT_TRUE(turnUntil([&] { return unitState() == 4; })) << "not started once the look answered";
+    EXPECT_EQ(controlBar.getBarState().waitNote, "");
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(RunWaitsForItsFolderTest, StopPressedWhileARunWaitsForItsFolderKeepsTheUnitFromStarting) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    {
+        HeldLooks held(bench.projects, DeviceBench::kProject);
+        controlBar.clickPlayCallback();
+        assets.advance(kPatienceMs + ControlBarController::kRefreshMilliseconds);
+        ASSERT_EQ(controlBar.getBarState().waitNote, waitNote());
+        controlBar.clickStopCallback();
+        EXPECT_EQ(controlBar.getBarState().waitNote, "") << "the bar still said the run waits";
+    }
+    // The look answers, and what it answered is taken: the run it was asked for is not started.
+    ASSERT_TRUE(looksPassed());
+    assets.advance(kPatienceMs);
+    EXPECT_EQ(unitState(), 2) << "started though Stop was pressed while it waited";
+
+    // A later Run goes as ever.
+    controlBar.clickPlayCallback();
+    ASSERT_TRUE(turnUntil([&] { return unitState() == 4; }));
+}
