@@ -24,6 +24,7 @@
 #include "app/NavigationService.h"
 #include "app/StartUpController.h"
 #include "app/loading/ProjectLoadController.h"
+#include "app/loading/ProjectOperations.h"
 #include "app/loading/ResourceLoadController.h"
 #include "app/tabs/ProjectTabController.h"
 #include "app/tabs/TabController.h"
@@ -200,11 +201,11 @@ public:
     ControlBarController controlBar{assets, deviceConfig, deviceService, background};
     NavigationService navigation{tabController, tabCache, resourceService, projectService, deviceService, controlBar,
                                  presenter,     *this,    *this,           *this,          *this};
-    ResourceLoadController resourceLoad{assets,         navigation, resourceService, presenter,
-                                        projectService, workspace,  toolkit};
+    ProjectOperations operations{assets, navigation, projectService, toolkit};
+    ResourceLoadController resourceLoad{assets, navigation, presenter, projectService, operations, toolkit};
     ApplicationConfigController appConfig;
-    ProjectLoadController projectLoad{navigation, resourceService, projectService, appConfig,
-                                      assets,     presenter,       toolkit,        &units};
+    ProjectLoadController projectLoad{navigation, projectService, operations, appConfig,
+                                      assets,     presenter,      toolkit,    &units};
     StartUpController startUp{navigation, projectLoad, appConfig, toolkit};
     ExplorerController explorer{assets,       presenter,   navigation, projectService, deviceService,
                                 resourceLoad, projectLoad, appConfig,  toolkit};
