@@ -312,10 +312,14 @@ void BM_Following(benchmark::State& state) {
         state.SkipWithError("the window did not show");
         return;
     }
+    // The listed project opens beside the window: its page is there to show once the explorer lists its circuits.
+    if (!turnUntil([&] { return studio.rowsListed() == static_cast<std::size_t>(circuits); })) {
+        state.SkipWithError("the explorer did not list the circuits");
+        return;
+    }
     studio.navigation->navigateToPath({"projects", kProject});
-    if (!turnUntil([&] { return studio.pageCounted(); }) ||
-        !turnUntil([&] { return studio.rowsListed() == static_cast<std::size_t>(circuits); })) {
-        state.SkipWithError("the page did not count the circuits or the explorer did not list them");
+    if (!turnUntil([&] { return studio.pageCounted(); })) {
+        state.SkipWithError("the page did not count the circuits");
         return;
     }
     if (!pageShown) {

@@ -175,7 +175,8 @@ TEST_F(StalledDiskOperationsTest, AFileOperationWaitsForTheStalledDiskWithoutThe
             keepPicture(window, std::string("stalled-disk-") + c.entry);
             share->release();
             doneAfter = QTest::qWaitFor([&] { return c.done(explorer, navigation); }, kTimeoutMs);
-            noteGone = !labelShown(window, stalledNote(""));
+            // The explorer's own round may list a copy before the operation's answer comes in and takes the note away.
+            noteGone = QTest::qWaitFor([&] { return !labelShown(window, stalledNote("")); }, kTimeoutMs);
             keepPicture(window, std::string("stalled-disk-") + c.entry + "-answered");
         });
         c.files();

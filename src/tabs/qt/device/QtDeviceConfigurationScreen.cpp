@@ -182,14 +182,8 @@ std::unique_ptr<QtIconButtonWidget> QtDeviceConfigurationScreen::createIconButto
 
 std::unique_ptr<QtConfigurationWidgetBase> QtDeviceConfigurationScreen::createListedField(const std::string& title,
                                                                                           QWidget* hosted) {
-    auto look = std::make_unique<WidgetAttributes>();
-    look->foregroundColor = "text";
-    look->font = "normal";
-    look->width = 25.0f;
-    look->height = 4.0f;
-    look->paddingTop = 2.0f;
-    look->paddingBottom = 2.0f;
-    return std::make_unique<QtConfigurationWidgetBase>(title + ":", std::move(look), &assets, hosted);
+    return std::make_unique<QtConfigurationWidgetBase>(title + ":", QtConfigurationWidgetBase::rowLook(), &assets,
+                                                       hosted);
 }
 
 void QtDeviceConfigurationScreen::loadClicked(bool project) {

@@ -1,13 +1,12 @@
 #include "tabs/qt/loading/QtLoadingTab.h"
 
-#include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "core/LoadProgress.h"
+#include "tabs/qt/loading/LoadingPageLayout.h"
 #include "ui/AssetManager.h"
 #include "widgets/qt/assets/QtFontAsset.h"
 #include "widgets/qt/widgets/QtPlainLabel.h"
@@ -62,15 +61,7 @@ QtLoadingTab::QtLoadingTab(const std::string& nameIn, std::shared_ptr<const Load
     bar->setStyleSheet(QString::fromStdString("QProgressBar { border: none; background-color: " + groove +
                                               "; } QProgressBar::chunk { background-color: " + accent + "; }"));
 
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch(1);
-    layout->addWidget(nameLabel);
-    layout->addSpacing(mPx);
-    layout->addWidget(bar, 0, Qt::AlignHCenter);
-    layout->addSpacing(mPx / 2);
-    layout->addWidget(stepLabel);
-    layout->addStretch(1);
-    page->setLayout(layout);
+    layOutLoadingPage(page, nameLabel, bar, stepLabel, mPx);
 
     refresh();
     schedulePoll();

@@ -1,11 +1,10 @@
 #include "tabs/qt/log/LogLoadingPage.h"
 
-#include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "tabs/qt/loading/LoadingPageLayout.h"
 #include "ui/AssetManager.h"
 #include "waveviewer/qt/ThemeLookup.h"
 #include "widgets/qt/assets/QtFontAsset.h"
@@ -37,14 +36,7 @@ LogLoadingPage::LogLoadingPage(const std::string& name, AssetManager* assetManag
     stepLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stepLabel->setStyleSheet("color: " + text + ";");
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    layout->addWidget(nameLabel);
-    layout->addSpacing(mPx);
-    layout->addWidget(bar, 0, Qt::AlignHCenter);
-    layout->addSpacing(mPx / 2);
-    layout->addWidget(stepLabel);
-    layout->addStretch(1);
+    layOutLoadingPage(this, nameLabel, bar, stepLabel, mPx);
 }
 
 void LogLoadingPage::showStep(const std::string& step, double fraction) {

@@ -11,17 +11,6 @@
 
 namespace {
 
-std::unique_ptr<WidgetAttributes> rowLook() {
-    auto look = std::make_unique<WidgetAttributes>();
-    look->foregroundColor = "text";
-    look->font = "normal";
-    look->width = 25.0f;
-    look->height = 4.0f;
-    look->paddingTop = 2.0f;
-    look->paddingBottom = 2.0f;
-    return look;
-}
-
 // A message that may be long and hold paths: it takes the width the page has and wraps within it.
 std::unique_ptr<WidgetAttributes> wrappingTextLook() {
     auto look = std::make_unique<WidgetAttributes>();
@@ -87,8 +76,8 @@ QtProjectTab::QtProjectTab(const ProjectDTO& project, std::unique_ptr<ProjectTab
     selectorLook->alignment = 0;
     configurationSelector = std::make_unique<QtSelectorWidget>(std::move(selectorLook), manager);
     configurationSelector->setValueList({"Default", "Performance"});
-    configurationRow = std::make_unique<QtConfigurationWidgetBase>("Configuration:", rowLook(), manager,
-                                                                   widgetOf(*configurationSelector));
+    configurationRow = std::make_unique<QtConfigurationWidgetBase>(
+        "Configuration:", QtConfigurationWidgetBase::rowLook(), manager, widgetOf(*configurationSelector));
     configurationSelector->changeCallback = [this] {
         configurationRow->setMessage(configurationSelector->getValue() == "Default" ? "" : kPerformanceNote);
     };
@@ -167,7 +156,8 @@ void QtProjectTab::createListedField(const std::string& label, const std::string
     // The row first: it holds the value's widget only through a guarded pointer.
     row.reset();
     valueText = std::make_unique<QtTextButtonWidget>(value, std::move(valueLook), manager);
-    row = std::make_unique<QtConfigurationWidgetBase>(label + ":", rowLook(), manager, widgetOf(*valueText));
+    row = std::make_unique<QtConfigurationWidgetBase>(label + ":", QtConfigurationWidgetBase::rowLook(), manager,
+                                                      widgetOf(*valueText));
 }
 
 void QtProjectTab::createTopCircuitRow() {
@@ -186,7 +176,8 @@ void QtProjectTab::createTopCircuitRow() {
     boxLayout->addWidget(widgetOf(*topCircuitValue));
     boxLayout->addWidget(widgetOf(*topCircuitSelector));
     setShown(*topCircuitSelector, false);
-    topCircuitRow = std::make_unique<QtConfigurationWidgetBase>("Top Circuit:", rowLook(), manager, box);
+    topCircuitRow =
+        std::make_unique<QtConfigurationWidgetBase>("Top Circuit:", QtConfigurationWidgetBase::rowLook(), manager, box);
 }
 
 void* QtProjectTab::getShowable() {

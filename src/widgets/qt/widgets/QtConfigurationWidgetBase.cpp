@@ -29,6 +29,17 @@ void setShown(QWidget* widget, bool shown) {
 
 } // namespace
 
+std::unique_ptr<WidgetAttributes> QtConfigurationWidgetBase::rowLook() {
+    auto look = std::make_unique<WidgetAttributes>();
+    look->foregroundColor = "text";
+    look->font = "normal";
+    look->width = 25.0f;
+    look->height = 4.0f;
+    look->paddingTop = 2.0f;
+    look->paddingBottom = 2.0f;
+    return look;
+}
+
 QtConfigurationWidgetBase::QtConfigurationWidgetBase(const std::string& title,
                                                      std::unique_ptr<WidgetAttributes> attributes,
                                                      AssetManager* manager, QPointer<QWidget> hosted)

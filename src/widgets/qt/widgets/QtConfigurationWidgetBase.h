@@ -27,6 +27,9 @@ public:
     // Takes the button and the status icon, and with them their mouse filters, along.
     ~QtConfigurationWidgetBase() override;
 
+    // The look of a tab's listed rows: the title in the text colour and normal font, 25 wide, 4 high.
+    static std::unique_ptr<WidgetAttributes> rowLook();
+
     // The row widget, as a QWidget*; null once its Qt parent has destroyed it.
     void* getShowable() override;
     // Replaces the button's press function.
