@@ -60,6 +60,12 @@ void ControlBarController::refresh() {
         const DeviceDTO reported = deviceService.getDevice(state.serialNumber);
         barState.deviceName = reported.name;
         barState.projectName = reported.configuration.projectName;
+        if (const std::optional<std::int32_t> asked = askedState(currentDevice);
+            asked && barState.state >= 0 && barState.state <= 2) {
+            // Shown as the press asked until the unit takes its request, so that a second press undoes the first
+            // rather than asking for it again.
+            barState.state = *asked;
+        }
     }
     if (waiting && waiting->noted && waiting->serial == currentDevice) {
         // What matters first, as the bar cuts a long text short.
@@ -89,6 +95,12 @@ void ControlBarController::tellWriteFault(const std::string& deviceName) {
 void ControlBarController::clickPlayCallback() {
     const DeviceDTO device = deviceService.getDevice(currentDevice);
     if (device.controller == nullptr) {
+        return;
+    }
+    if (askedState(currentDevice) == 0 || device.controller->getDeviceState().state == 4) {
+        // The bar showed "play" from before the unit took the start, or before it was queued: a second start is not
+        // asked for (nor another look, whose answer could refuse a run that goes). The bar shows what is.
+        refresh();
         return;
     }
     // Its log setup, monitor and parameters cannot be read, and its log has nowhere to go: the unit is not started
@@ -181,7 +193,31 @@ void ControlBarController::start(const std::string& serial) {
         deviceConfigService.setExecutionIndex(serial);
     }
     // The unit drops its queued requests when it is destroyed, so the request may hold it by pointer.
-    unit->addRequest([unit]() { startOrResume(*unit); }, "control bar start/resume");
+    queuePress(*unit, serial, 0, [unit] { startOrResume(*unit); }, "control bar start/resume");
+}
+
+void ControlBarController::queuePress(HILDeviceController& unit, const std::string& serial, std::int32_t shownState,
+                                      std::function<void()> request, const std::string& what) {
+    // The token is let go once the request has run, or with the request when the unit drops it.
+    auto token = std::make_shared<int>(0);
+    queuedPress = QueuedPress{serial, token, shownState};
+    unit.addRequest(
+        [request = std::move(request), token]() mutable {
+            request();
+            token.reset();
+        },
+        what);
+    refresh();
+}
+
+std::optional<std::int32_t> ControlBarController::askedState(const std::string& serial) {
+    if (queuedPress && queuedPress->token.expired()) {
+        queuedPress.reset();
+    }
+    if (!queuedPress || queuedPress->serial != serial) {
+        return std::nullopt;
+    }
+    return queuedPress->shownState;
 }
 
 void ControlBarController::clickStopCallback() {
@@ -189,12 +225,14 @@ void ControlBarController::clickStopCallback() {
     if (unit == nullptr) {
         return;
     }
-    // A run still waiting for its folder's look does not start.
-    if (waiting) {
-        waiting.reset();
+    if (askedState(currentDevice) == 2) {
+        // The stop is queued already: its log is handed over once.
         refresh();
+        return;
     }
-    unit->addRequest([unit]() { unit->stopRun(); }, "control bar stop");
+    // A run still waiting for its folder's look does not start; one queued already is stopped after its start.
+    waiting.reset();
+    queuePress(*unit, currentDevice, 2, [unit] { unit->stopRun(); }, "control bar stop");
     const DeviceConfiguration configuration = deviceConfigService.getCheckedConfiguration(currentDevice);
     if (!configuration.logEnabled) {
         return;

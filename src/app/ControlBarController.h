@@ -44,11 +44,12 @@ public:
     // other than a regular file, is not started, and the user is told why. Whether the folder is there is looked at
     // beside the window (see BesideWindow), and the unit is started once the look answers, unless the run button was
     // pressed to stop it meanwhile; while the look has not answered for BesideWindow's patience, the bar says that the
-    // project's disk does not answer.
+    // project's disk does not answer. From the start's queueing until the unit has taken it, the bar shows the unit
+    // running, and a press of "play" on a unit that runs or whose start is queued asks for nothing.
     void clickPlayCallback() override;
     // The run button while it shows "stop": queues the unit's stop and hands over the log of a logging run; when the
     // project's folder has gone, the user is also told that the log cannot be listed, once a look beside the window
-    // has answered.
+    // has answered. Until the unit has taken the stop, the bar shows it stopped, and a second press asks for nothing.
     void clickStopCallback() override;
 
     // Where the messages for the user go; none are shown without it.
@@ -89,7 +90,19 @@ private:
         bool noted = false;
     };
 
+    // The last press queued on a unit, until the unit has run it; its token lives as long as the queued request.
+    struct QueuedPress {
+        std::string serial;
+        std::weak_ptr<int> token;
+        std::int32_t shownState = 0;
+    };
+
     void refresh();
+    // Queues the press's request on the unit; until it has run, the bar shows the unit in the state it asked for.
+    void queuePress(HILDeviceController& unit, const std::string& serial, std::int32_t shownState,
+                    std::function<void()> request, const std::string& what);
+    // The bar state the unit's queued press asked for, while the unit has not run it.
+    std::optional<std::int32_t> askedState(const std::string& serial);
     // Prepares the unit and queues its start, as the press of "play" asked (see clickPlayCallback).
     void start(const std::string& serial);
     // Has the folder of the run that waits looked at beside the window, unless a look at it is under way already:
@@ -121,6 +134,7 @@ private:
     // The run waiting for its look, if any; a press of "stop" lets it go, so that it does not start.
     std::optional<Waiting> waiting;
     std::uint64_t waitRound = 0;
+    std::optional<QueuedPress> queuedPress;
     // Last: a pending refresh does nothing once the controller is gone.
     LifetimeGuard lifetime;
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,4 +106,59 @@ TEST_F(RunWaitsForItsFolderTest, StopPressedWhileARunWaitsForItsFolderKeepsTheUn
     // A later Run goes as ever.
     controlBar.clickPlayCallback();
     ASSERT_TRUE(turnUntil([&] { return unitState() == 4; }));
+}
+
+TEST_F(RunWaitsForItsFolderTest, APlayPressedAgainOverAQueuedOrGoingRunAsksForNothing) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    controlBar.periodicTask();
+    // The unit's write thread is held, as a busy unit holds it, so that the start stays queued.
+    std::atomic<bool> release{false};
+    bench.controller().addRequest(
+        [&] {
+            while (!release.load()) {
+                std::this_thread::yield();
+            }
+        },
+        "hold");
+    controlBar.clickPlayCallback();
+    ASSERT_TRUE(looksPassed());
+    assets.advance(ControlBarController::kRefreshMilliseconds);
+    // Shown as started, and so on every refresh until the unit takes its start.
+    EXPECT_EQ(controlBar.getBarState().state, 0) << "the bar offered to start the run again";
+    assets.advance(ControlBarController::kRefreshMilliseconds);
+    EXPECT_EQ(controlBar.getBarState().state, 0) << "a refresh showed the queued start as not asked for";
+
+    // The folder goes, and "play" is pressed again from a bar drawn before: no second look, no refusal of the run.
+    std::filesystem::rename(bench.folder, bench.folder.string() + "-moved");
+    controlBar.clickPlayCallback();
+    release.store(true);
+    ASSERT_TRUE(turnUntil([&] { return unitState() == 4; }));
+    controlBar.clickPlayCallback();
+    ASSERT_TRUE(looksPassed());
+    assets.advance(kPatienceMs + ControlBarController::kRefreshMilliseconds);
+    EXPECT_EQ(controlBar.getBarState().state, 0);
+    EXPECT_TRUE(messages.messages.empty()) << messages.messages.front().text;
+}
+
+TEST_F(RunWaitsForItsFolderTest, AStopPressedWhileTheStartIsQueuedShowsTheUnitStopped) {
+    ASSERT_TRUE(bench.bootAndLoad());
+    std::atomic<bool> release{false};
+    bench.controller().addRequest(
+        [&] {
+            while (!release.load()) {
+                std::this_thread::yield();
+            }
+        },
+        "hold");
+    controlBar.clickPlayCallback();
+    ASSERT_TRUE(looksPassed());
+    controlBar.clickStopCallback();
+    controlBar.clickStopCallback();
+    EXPECT_EQ(controlBar.getBarState().state, 2);
+    release.store(true);
+    // The stop runs after the start it was pressed over: the unit ends ready.
+    ASSERT_TRUE(turnUntil([&] {
+        bench.sync([] {});
+        return bench.controller().getDeviceState().state == 2;
+    }));
 }
