@@ -20,6 +20,7 @@
 
 #include "BenchFiles.h"
 #include "app/ControlBarController.h"
+#include "app/saving/DocumentSaves.h"
 #include "app/ExplorerController.h"
 #include "app/NavigationService.h"
 #include "app/StartUpController.h"
@@ -172,7 +173,7 @@ public:
     std::unique_ptr<ProjectTab> createProjectTab(const ProjectDTO& project) override {
         return toolkit.createProjectTab(project,
                                         std::make_unique<ProjectTabController>(project, projectService, resourceService,
-                                                                               appConfig, assets, toolkit));
+                                                                               appConfig, assets, toolkit, saves));
     }
     std::unique_ptr<DeviceTab> createDeviceTab(const DeviceDTO&) override { return nullptr; }
     std::unique_ptr<ResourceTab> createResourceTab(std::unique_ptr<ResourceDTO>, std::string) override {
@@ -197,6 +198,7 @@ public:
     DeviceConfigService deviceConfig{deviceService, projectService};
     NoLogsToRegister background;
     ResourceCache<TabBase> tabCache;
+    DocumentSaves saves{projectService, assets};
     TabController tabController{*toolkit.getTabLayout(), assets};
     ControlBarController controlBar{assets, deviceConfig, deviceService, background};
     NavigationService navigation{tabController, tabCache, resourceService, projectService, deviceService, controlBar,

@@ -63,10 +63,10 @@ void NavigationService::showPrepared(std::vector<std::string> path, PreparedReso
     navigate(path, [&] { return createResourceTab(path, std::move(prepared)); });
 }
 
-std::function<void()> NavigationService::replaceWhenDrawn(std::vector<std::string> path) {
+std::function<void()> NavigationService::replaceWhenDrawn(std::vector<std::string> path, PreparedResource prepared) {
     std::shared_ptr<TabBase> made = tabCache.get(path);
-    if (!made) {
-        made = createTab(path);
+    if (!made && path.size() == 4 && path[0] == PROJECTS) {
+        made = createResourceTab(path, std::move(prepared));
     }
     auto* drawing = dynamic_cast<ResourceTab*>(made.get());
     if (drawing == nullptr) {

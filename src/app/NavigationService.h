@@ -74,8 +74,9 @@ public:
     // navigateToPath for a resource whose shown tab is let go for a new one (its file changed): the new tab is made
     // and kept at once, and takes the shown tab's place once it shows its document (see ResourceTab::whenDrawn), so
     // that the tab area never stands empty meanwhile. Where the user has gone elsewhere by then, nothing is shown.
-    // The function returned shows the new tab at once, drawn or not, on the same terms.
-    std::function<void()> replaceWhenDrawn(std::vector<std::string> path);
+    // The function returned shows the new tab at once, drawn or not, on the same terms. The new tab is made from
+    // `prepared`, the file as read beside the window (see prepareResource), unless one is kept for the path already.
+    std::function<void()> replaceWhenDrawn(std::vector<std::string> path, PreparedResource prepared);
     // navigateToPath for a resource path ("projects", P, kind, NAME) whose file was prepared beside the window: a tab
     // kept for the path is shown as it is, otherwise the tab is made from what was prepared. It takes the place of the
     // path's waiting page; once a waiting page was shown and is out of sight, the user went elsewhere meanwhile, and

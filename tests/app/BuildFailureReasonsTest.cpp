@@ -55,7 +55,7 @@ protected:
     // The project's tab, building on the service at `url` with the studio's own cloud build.
     std::unique_ptr<ProjectTabController> tabOn(const std::string& url) {
         auto controller = std::make_unique<ProjectTabController>(
-            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
             [this, url](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
                 auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, url, token, mode,
                                                                      service.caFile());

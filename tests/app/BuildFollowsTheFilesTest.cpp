@@ -72,7 +72,7 @@ protected:
         appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
 
         controller = std::make_unique<ProjectTabController>(
-            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
             [this](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
                 auto made = std::make_unique<CloudDesignImplementer>(
                     std::move(spec),

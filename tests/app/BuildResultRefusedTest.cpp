@@ -40,7 +40,7 @@ TEST_F(BuildResultRefusedTest, ALinkPlantedWhileTheServiceBuildsFailsTheBuildAnd
     controller_fixture::LastStatusTab tab;
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr,
                                                                  "https://127.0.0.1:" + std::to_string(relay.port()),

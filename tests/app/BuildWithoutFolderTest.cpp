@@ -29,7 +29,7 @@ TEST_F(BuildWithoutFolderTest, ABuildOfAProjectWhoseFolderHasGoneIsRefusedAndThe
     ostrel_test::ScriptedAccessoryBuilder accessories;
     controller_fixture::LastStatusTab tab;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             return std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, service.url(), token, mode,
                                                             service.caFile());

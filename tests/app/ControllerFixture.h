@@ -124,6 +124,7 @@ protected:
     ostrel_test::TempDir dir;
     ApplicationConfigController appConfig{resourceService, (dir / "settings" / "app_cfg.yml").string(), ""};
     ostrel_test::ManualAssetManager assets;
+    DocumentSaves saves{projectService, assets};
     CircuitWriter circuits{circuitFactory};
 };
 

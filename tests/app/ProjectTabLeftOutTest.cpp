@@ -72,7 +72,7 @@ protected:
         fs::remove(folder / "circuit" / "vanished.yml");
 
         controller = std::make_unique<ProjectTabController>(
-            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
             [](std::shared_ptr<const ProjectSpec>, const std::string&, const std::string&) {
                 return std::unique_ptr<DesignImplementer>();
             });

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(projectService.openResource({"projects", "demo", "circuit", "b_large"}));
 
         controller = std::make_unique<ProjectTabController>(
-            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+            projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
             [this](std::shared_ptr<const ProjectSpec> spec, const std::string&, const std::string&) {
                 built.push_back(spec);
                 return std::make_unique<StartedBuild>(std::move(spec));

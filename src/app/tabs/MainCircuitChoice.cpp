@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/saving/DocumentSaves.h"
 #include "core/Logger.h"
 #include "model/resources/Circuit.h"
-#include "model/resources/ResourceDTO.h"
 #include "project/ProjectService.h"
 #include "ui/AssetManager.h"
 
@@ -31,8 +31,8 @@ OpenDocument::Change markedAs(bool main) {
 
 } // namespace
 
-MainCircuitChoice::MainCircuitChoice(ProjectService& projectService, AssetManager& window)
-    : projectService(projectService), window(window) {}
+MainCircuitChoice::MainCircuitChoice(ProjectService& projectService, DocumentSaves& saves, AssetManager& window)
+    : projectService(projectService), saves(saves), window(window) {}
 
 bool MainCircuitChoice::choose(std::shared_ptr<const ProjectSpec> chosenOn, const std::string& circuit, Done whenDone) {
     if (writing || !chosenOn) {
@@ -93,18 +93,22 @@ void MainCircuitChoice::writeFlag(const Write& write, Written written) {
     // Written from the circuit as the spec read it, over the file only while it still holds what was read.
     auto document = std::make_shared<Circuit>(read);
     document->is_main = write.main;
-    ResourceDTO handle(document);
-    handle.readFrom = readingOf(*spec, read.path.getUrl());
-    if (handle.readFrom.path.empty()) {
+    DocumentSaves::Request request;
+    request.segments = path;
+    request.document = std::move(document);
+    request.readFrom = readingOf(*spec, read.path.getUrl());
+    if (request.readFrom.path.empty()) {
         written("Cannot save " + read.path.getUrl() + ": the page has not read it.");
         return;
     }
-    std::string refusal;
-    if (!projectService.saveResource(path, handle, &refusal)) {
-        written(refusal.empty() ? "Cannot save " + read.path.getUrl() + "." : refusal);
-        return;
-    }
-    written({});
+    request.answered = [written = std::move(written), url = read.path.getUrl()](const DocumentSaves::Answer& answer) {
+        if (answer.saved) {
+            written({});
+        } else {
+            written(answer.refusal.empty() ? "Cannot save " + url + "." : answer.refusal);
+        }
+    };
+    saves.save(std::move(request));
 }
 
 void MainCircuitChoice::finish(const std::string& refusal) {

@@ -10,13 +10,16 @@
 #include "model/ProjectSpec.h"
 
 class AssetManager;
+class DocumentSaves;
 class ProjectService;
 
 // Writes the user's choice of a project's main circuit, the one a Build makes: `is_main: true` into the chosen
 // circuit's file, then false into every other circuit marked so, in name order. Each is an ordinary save, checked
 // against the file as the spec the choice was made on read it, so that no save writes over a change the user did not
 // see; a circuit a tab holds open is changed in the tab's document and saved as the tab saves it (see OpenDocuments),
-// so that the tab goes on from the file as written. The writes stop at the first one refused.
+// so that the tab goes on from the file as written; any other is written beside the window with the documents' saves
+// (see DocumentSaves), so that a stalled disk holds neither the window nor the quit's question. The writes stop at the
+// first one refused.
 //
 // The outcome, refusals included, is handed to the window's thread later, never within the call.
 class MainCircuitChoice {
@@ -33,7 +36,8 @@ public:
     // Begins the refusal of a choice that wrote nothing.
     static constexpr const char* kNotChanged = "The main circuit was not changed: ";
 
-    MainCircuitChoice(ProjectService& projectService, AssetManager& window);
+    // All must outlive the choice.
+    MainCircuitChoice(ProjectService& projectService, DocumentSaves& saves, AssetManager& window);
 
     MainCircuitChoice(const MainCircuitChoice&) = delete;
     MainCircuitChoice& operator=(const MainCircuitChoice&) = delete;
@@ -58,6 +62,7 @@ private:
     void finish(const std::string& refusal);
 
     ProjectService& projectService;
+    DocumentSaves& saves;
     AssetManager& window;
     // The choice being written.
     std::shared_ptr<const ProjectSpec> spec;

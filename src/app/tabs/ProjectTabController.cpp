@@ -45,14 +45,15 @@ ProjectTabController::BuildFactory cloudBuildFactory(ProjectService& projectServ
 ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
                                            ResourceService& resourceService,
                                            ApplicationConfigController& appConfigController, AssetManager& assetManager,
-                                           UIGraphicsAccesoryBuilder& uiBuilder)
+                                           UIGraphicsAccesoryBuilder& uiBuilder, DocumentSaves& saves)
     : ProjectTabController(std::move(project), projectService, resourceService, appConfigController, assetManager,
-                           uiBuilder, cloudBuildFactory(projectService, appConfigController)) {}
+                           uiBuilder, saves, cloudBuildFactory(projectService, appConfigController)) {}
 
 ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& projectService,
                                            ResourceService& resourceService,
                                            ApplicationConfigController& appConfigController, AssetManager& assetManager,
-                                           UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory)
+                                           UIGraphicsAccesoryBuilder& uiBuilder, DocumentSaves& saves,
+                                           BuildFactory buildFactory)
     : project(std::move(project)), projectService(projectService), resourceService(resourceService),
       appConfigController(appConfigController), assetManager(assetManager), uiBuilder(uiBuilder),
       buildFactory(std::move(buildFactory)),
@@ -60,7 +61,7 @@ ProjectTabController::ProjectTabController(ProjectDTO project, ProjectService& p
       filesLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
       imageLooks(assetManager, projectService.lookingThread(this->project.path.getName())),
       buildChecks(assetManager, projectService.lookingThread(this->project.path.getName())),
-      topChoice(projectService, assetManager) {
+      topChoice(projectService, saves, assetManager) {
     status.projectName = this->project.path.getName();
     status.projectFolder = this->project.path.getUrl();
     status.leftOutKinds = this->project.leftOutKinds;

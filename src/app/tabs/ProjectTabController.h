@@ -22,6 +22,7 @@
 
 class ApplicationConfigController;
 class AssetManager;
+class DocumentSaves;
 class ProjectService;
 class ResourceService;
 class UIGraphicsAccesoryBuilder;
@@ -70,10 +71,10 @@ public:
     // Builds on the build service named by the environment (see buildServiceUrl).
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
                          ApplicationConfigController& appConfigController, AssetManager& assetManager,
-                         UIGraphicsAccesoryBuilder& uiBuilder);
+                         UIGraphicsAccesoryBuilder& uiBuilder, DocumentSaves& saves);
     ProjectTabController(ProjectDTO project, ProjectService& projectService, ResourceService& resourceService,
                          ApplicationConfigController& appConfigController, AssetManager& assetManager,
-                         UIGraphicsAccesoryBuilder& uiBuilder, BuildFactory buildFactory);
+                         UIGraphicsAccesoryBuilder& uiBuilder, DocumentSaves& saves, BuildFactory buildFactory);
     // Destroys the build without waiting for a poll in flight; a build that still waits for a request (which may be
     // stuck on the project's disk) goes on a thread of its own (see finishing_threads::letGo). Pending timer calls find
     // the controller gone.

@@ -42,6 +42,7 @@ void ResourceTabController::followFile(std::vector<std::string> path, FileLooks:
     LookingThread& looking = projectService.lookingThread(followedPath[1]);
     looks = std::make_unique<BesideWindow<FileSeen>>(gui, looking);
     asks = std::make_unique<BesideWindow<FileSeen>>(gui, looking);
+    rereads = std::make_unique<BesideWindow<PreparedResource>>(gui, looking);
     if (!document.expired()) {
         openDocument = std::move(document);
         projectService.openDocuments().add(followedPath, *this);
@@ -333,10 +334,18 @@ void ResourceTabController::showAnew(const FileLooks::Look& now, bool told) {
             return; // read afresh the next time it is opened
         }
         if (!removed && projectService.resourceExists(followedPath)) {
-            // This tab stays until the new one shows the file: the board is never left blank meanwhile. A new tab not
-            // drawn within the patience (its project's disk does not answer) shows all the same, with its note.
-            assetManager->executeAfter(static_cast<int>(BesideWindow<FileSeen>::kPatience.count()), lifetime.watch(),
-                                       navigation.replaceWhenDrawn(followedPath));
+            // This tab stays until the new one shows the file, read beside the window: the board is never left blank
+            // meanwhile. A new tab not drawn within the patience (its project's disk does not answer) shows all the
+            // same, with its note.
+            rereads->ask(
+                [reading = projectService.reading(), resource = projectService.resourceToOpen(followedPath)] {
+                    return NavigationService::prepareResource(*reading, resource);
+                },
+                [this](PreparedResource prepared) {
+                    assetManager->executeAfter(static_cast<int>(BesideWindow<FileSeen>::kPatience.count()),
+                                               lifetime.watch(),
+                                               navigation.replaceWhenDrawn(followedPath, std::move(prepared)));
+                });
         } else {
             navigation.navigateToPath({followedPath.begin(), followedPath.end() - 1});
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/BesideWindow.h"
+#include "app/NavigationService.h"
 #include "app/loading/ProjectSpecReader.h"
 #include "app/saving/DocumentSaves.h"
 #include "core/LifetimeGuard.h"
@@ -16,7 +17,6 @@
 #include "ui/tabs/ResourceTabControllerBase.h"
 
 class AssetManager;
-class NavigationService;
 class ProjectService;
 class UIGraphicsAccesoryBuilder;
 
@@ -154,6 +154,8 @@ private:
     // The looks that actions of the user's wait for (see lookBeside): those the look under way answers, and those
     // that wait for the next one.
     std::unique_ptr<BesideWindow<FileSeen>> asks;
+    // The followed file read anew beside the window for the tab that takes this one's place (see showAnew).
+    std::unique_ptr<BesideWindow<PreparedResource>> rereads;
     std::vector<LookTaker> lookTakers;
     std::vector<LookTaker> nextTakers;
     // One per project path asked for; before the guard, so that no read outlives what it reports to.

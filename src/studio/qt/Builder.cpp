@@ -192,7 +192,7 @@ std::shared_ptr<WelcomeTab> Builder::getWelcomeTab() {
 std::unique_ptr<ProjectTab> Builder::createProjectTab(const ProjectDTO& project) {
     auto controller =
         std::make_unique<ProjectTabController>(project, *projectService, *resourceService, *applicationConfigController,
-                                               *uiBuilder->getAssetManager(), *uiBuilder);
+                                               *uiBuilder->getAssetManager(), *uiBuilder, *documentSaves);
     return uiBuilder->createProjectTab(project, std::move(controller));
 }
 

@@ -32,7 +32,7 @@ protected:
         writeGroundedResistor(fileOf("zeta"));
         ASSERT_TRUE(projectService.loadProject(folder.string()));
         page = std::make_unique<ProjectTabController>(projectService.getProject("demo"), projectService,
-                                                      resourceService, appConfig, assets, accessories);
+                                                      resourceService, appConfig, assets, accessories, saves);
         page->setTab(&tab);
         page->guiLoaded();
         ASSERT_TRUE(readCircuits());

@@ -99,7 +99,7 @@ protected:
             projectService.getProjectSpec({"projects", name});
         }
         auto made = std::make_unique<ProjectTabController>(
-            projectService.getProject(name), projectService, resourceService, appConfig, assets, accessories,
+            projectService.getProject(name), projectService, resourceService, appConfig, assets, accessories, saves,
             [this](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
                 factoryCalls.push_back({spec->projectName, token, mode});
                 return std::make_unique<ScriptedBuild>(std::move(spec), script);
@@ -602,7 +602,7 @@ TEST_F(ProjectTabControllerTest, BuildsAProjectOnTheLocalBuildService) {
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(
                 std::move(spec), [this](const std::string& name) { projectService.invalidateProjectSpecCache(name); },
@@ -692,7 +692,7 @@ TEST_F(ProjectTabControllerTest, SourcesOutsideTheProjectAreSentOnlyOnceTheUserA
     appConfig.config->buildService = service.url();
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, service.url(), token, mode,
                                                                  service.caFile());
@@ -782,7 +782,7 @@ TEST_F(ProjectTabControllerTest, ABuildTheRestartedServiceHasForgottenEndsAsFail
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     CloudDesignImplementer* cloud = nullptr;
     ProjectTabController controller(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, service.url(), token, mode,
                                                                  service.caFile());
@@ -836,7 +836,7 @@ TEST_F(ProjectTabControllerTest, CancellingABuildOnTheLocalBuildServiceWithAPoll
     appConfig.config->tokenId = ostrel_test::LocalBuildService::token;
     CloudDesignImplementer* cloud = nullptr;
     auto controller = std::make_unique<ProjectTabController>(
-        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories,
+        projectService.getProject("demo"), projectService, resourceService, appConfig, assets, accessories, saves,
         [&](std::shared_ptr<const ProjectSpec> spec, const std::string& token, const std::string& mode) {
             auto made = std::make_unique<CloudDesignImplementer>(std::move(spec), nullptr, address, token, mode,
                                                                  service.caFile());

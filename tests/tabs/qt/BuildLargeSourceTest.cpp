@@ -79,7 +79,7 @@ protected:
 
         auto made = std::make_unique<ProjectTabController>(
             core.projectService.getProject("demo"), core.projectService, core.resourceService, appConfig,
-            ostrel_test::lightTheme(), core.accessories,
+            ostrel_test::lightTheme(), core.accessories, core.saves,
             [this](std::shared_ptr<const ProjectSpec> spec, const std::string&, const std::string&) {
                 return std::make_unique<QuickBuild>(std::move(spec), starts);
             });

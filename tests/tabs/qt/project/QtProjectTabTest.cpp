@@ -731,7 +731,7 @@ TEST(ProjectWithAKindFileTest, TheExplorerListsTheRestAndThePageNamesTheFile) {
             // The page, as the studio makes it for the project the dialog opened.
             auto controller = std::make_unique<ProjectTabController>(
                 core.projectService.getProject("bench"), core.projectService, core.resourceService, appConfig,
-                lightTheme(), core.accessories,
+                lightTheme(), core.accessories, core.saves,
                 [](std::shared_ptr<const ProjectSpec>, const std::string&, const std::string&) {
                     return std::unique_ptr<DesignImplementer>();
                 });
