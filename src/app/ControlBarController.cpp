@@ -193,11 +193,11 @@ void ControlBarController::start(const std::string& serial) {
         deviceConfigService.setExecutionIndex(serial);
     }
     // The unit drops its queued requests when it is destroyed, so the request may hold it by pointer.
-    queuePress(*unit, serial, 0, [unit] { startOrResume(*unit); }, "control bar start/resume");
+    queuePress(*unit, serial, 0, "control bar start/resume", [unit] { startOrResume(*unit); });
 }
 
 void ControlBarController::queuePress(HILDeviceController& unit, const std::string& serial, std::int32_t shownState,
-                                      std::function<void()> request, const std::string& what) {
+                                      const std::string& what, std::function<void()> request) {
     // The token is let go once the request has run, or with the request when the unit drops it.
     auto token = std::make_shared<int>(0);
     queuedPress = QueuedPress{serial, token, shownState};
@@ -232,7 +232,7 @@ void ControlBarController::clickStopCallback() {
     }
     // A run still waiting for its folder's look does not start; one queued already is stopped after its start.
     waiting.reset();
-    queuePress(*unit, currentDevice, 2, [unit] { unit->stopRun(); }, "control bar stop");
+    queuePress(*unit, currentDevice, 2, "control bar stop", [unit] { unit->stopRun(); });
     const DeviceConfiguration configuration = deviceConfigService.getCheckedConfiguration(currentDevice);
     if (!configuration.logEnabled) {
         return;

@@ -100,7 +100,7 @@ private:
     void refresh();
     // Queues the press's request on the unit; until it has run, the bar shows the unit in the state it asked for.
     void queuePress(HILDeviceController& unit, const std::string& serial, std::int32_t shownState,
-                    std::function<void()> request, const std::string& what);
+                    const std::string& what, std::function<void()> request);
     // The bar state the unit's queued press asked for, while the unit has not run it.
     std::optional<std::int32_t> askedState(const std::string& serial);
     // Prepares the unit and queues its start, as the press of "play" asked (see clickPlayCallback).
