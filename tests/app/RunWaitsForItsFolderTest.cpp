@@ -60,8 +60,23 @@ protected:
         return turnUntil([&] { return passed->load(); });
     }
 
+    // Holds the unit's write thread, as a busy unit holds it, until `released` is set (at the latest when the test
+    // ends): what is queued on the unit meanwhile waits.
+    void holdTheUnit() {
+        bench.controller().addRequest(
+            [this] {
+                while (!released.load()) {
+                    std::this_thread::yield();
+                }
+            },
+            "hold");
+    }
+    void TearDown() override { released.store(true); }
+
     std::string waitNote() const { return "The unit starts once the disk of " + bench.folder.string() + " answers."; }
 
+    // Before the bench, whose unit's write thread may read it to its end.
+    std::atomic<bool> released{false};
     DeviceBench bench{ostrel::platform::SimulatedImageUnit::Clock::RealTime};
     ostrel_test::ManualAssetManager assets;
     ostrel_test::ScriptedAccessoryBuilder messages;
@@ -112,14 +127,7 @@ TEST_F(RunWaitsForItsFolderTest, APlayPressedAgainOverAQueuedOrGoingRunAsksForNo
     ASSERT_TRUE(bench.bootAndLoad());
     controlBar.periodicTask();
     // The unit's write thread is held, as a busy unit holds it, so that the start stays queued.
-    std::atomic<bool> release{false};
-    bench.controller().addRequest(
-        [&] {
-            while (!release.load()) {
-                std::this_thread::yield();
-            }
-        },
-        "hold");
+    holdTheUnit();
     controlBar.clickPlayCallback();
     ASSERT_TRUE(looksPassed());
     assets.advance(ControlBarController::kRefreshMilliseconds);
@@ -131,7 +139,7 @@ TEST_F(RunWaitsForItsFolderTest, APlayPressedAgainOverAQueuedOrGoingRunAsksForNo
     // The folder goes, and "play" is pressed again from a bar drawn before: no second look, no refusal of the run.
     std::filesystem::rename(bench.folder, bench.folder.string() + "-moved");
     controlBar.clickPlayCallback();
-    release.store(true);
+    released.store(true);
     ASSERT_TRUE(turnUntil([&] { return unitState() == 4; }));
     controlBar.clickPlayCallback();
     ASSERT_TRUE(looksPassed());
@@ -142,20 +150,13 @@ TEST_F(RunWaitsForItsFolderTest, APlayPressedAgainOverAQueuedOrGoingRunAsksForNo
 
 TEST_F(RunWaitsForItsFolderTest, AStopPressedWhileTheStartIsQueuedShowsTheUnitStopped) {
     ASSERT_TRUE(bench.bootAndLoad());
-    std::atomic<bool> release{false};
-    bench.controller().addRequest(
-        [&] {
-            while (!release.load()) {
-                std::this_thread::yield();
-            }
-        },
-        "hold");
+    holdTheUnit();
     controlBar.clickPlayCallback();
     ASSERT_TRUE(looksPassed());
     controlBar.clickStopCallback();
     controlBar.clickStopCallback();
     EXPECT_EQ(controlBar.getBarState().state, 2);
-    release.store(true);
+    released.store(true);
     // The stop runs after the start it was pressed over: the unit ends ready.
     ASSERT_TRUE(turnUntil([&] {
         bench.sync([] {});
