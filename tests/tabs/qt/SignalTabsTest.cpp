@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPoint>
 #include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -300,6 +302,37 @@ TEST_F(SignalTabsTest, TheLogSetupSwitchesWriteOneOrZero) {
     const Entries saved = entries("logsetup", "l1");
     EXPECT_EQ(saved.at("enable"), "1");
     EXPECT_EQ(saved.at("B"), "1");
+}
+
+// While its edits wait for a disk that does not answer, each signal tab says so in a line above its table, shown where
+// the user looks; the line goes once they are written.
+TEST_F(SignalTabsTest, TheNoteOfEditsWaitingForTheDiskShowsAboveTheTableUntilTheyAreWritten) {
+    const std::string note = "The disk of /net/share/demo does not answer: the edits made here are written once it "
+                             "answers.";
+    const auto shownNote = [&]() -> QLabel* {
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().toStdString() == note) {
+                return label;
+            }
+        }
+        return nullptr;
+    };
+    const auto check = [&](ResourceTab& tab, QWidget& table, const std::string& picture) {
+        tab.showUnwrittenNote(note);
+        QLabel* label = shownNote();
+        ASSERT_NE(label, nullptr) << "the note does not show";
+        EXPECT_LE(label->mapTo(window.get(), QPoint(0, label->height())).y(), table.mapTo(window.get(), QPoint()).y())
+            << "the note is not above the table";
+        if (const char* folder = std::getenv("OSTREL_TEST_SHOTS")) {
+            window->grab().save(QString::fromStdString(std::string(folder) + "/" + picture + ".png"));
+        }
+        tab.showUnwrittenNote("");
+        EXPECT_EQ(shownNote(), nullptr) << "the note stayed once the edits were written";
+    };
+    ASSERT_NO_FATAL_FAILURE(openConfigurationTab("signals:\n  a: 3\n"));
+    ASSERT_NO_FATAL_FAILURE(check(*configurationTab, *configurationTab->table, "configuration-unwritten-note"));
+    ASSERT_NO_FATAL_FAILURE(openLogSetupTab("signals: {}\n"));
+    ASSERT_NO_FATAL_FAILURE(check(*logSetupTab, *logSetupTab->table, "log-setup-unwritten-note"));
 }
 
 TEST_F(SignalTabsTest, ATabGoneBeforeItsWidgetNoLongerHearsTheTable) {
