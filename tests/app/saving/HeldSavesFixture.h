@@ -76,6 +76,15 @@ protected:
         return !saves.pending();
     }
 
+    // Waits, with the window's clock standing, until the project's looking thread has run what was posted before; false
+    // when it has not after a generous bound.
+    bool writtenBesideTheWindow() {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> ran = done->get_future();
+        projectService.lookingThread("demo").post([done] { done->set_value(); });
+        return ran.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    }
+
     // A save of the document, its answers kept in `answers`.
     void save(const ResourceDTO& document, std::vector<DocumentSaves::Answer>& answers, FileLooks::Look readFrom = {}) {
         DocumentSaves::Request request;

@@ -41,7 +41,12 @@ TEST_F(UnwrittenEditsAtQuitTest, AQuitWithNothingWaitingOrOnlyASaveUnderWayAsksN
     EXPECT_FALSE(atQuit.closeAsked());
     assets.advance(UnwrittenEditsAtQuit::kQuietWaitMs / 2);
     openGate();
-    ASSERT_TRUE(settle());
+    // The window's clock stands while the disk writes, however long that takes here: the save answers within the
+    // quiet wait, as it would on a disk that answers at once.
+    ASSERT_TRUE(writtenBesideTheWindow());
+    assets.advance(UnwrittenEditsAtQuit::kQuietWaitMs / 4);
+    EXPECT_FALSE(saves.pending());
+    EXPECT_EQ(quits, 1);
     assets.advance(UnwrittenEditsAtQuit::kQuietWaitMs);
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(dialogs.choices.empty());
