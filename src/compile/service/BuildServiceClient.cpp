@@ -62,7 +62,7 @@ std::string authorityProblem(const std::string& authority) {
 
 // Why a request got no reply, for the user: what the library says went wrong, and whether the wait for the reply ran
 // out (the library tells a reply that never came from a connection closed before it only by the time it took).
-std::string noReplyReason(httplib::Error error, std::chrono::steady_clock::duration waited) {
+std::string noReplyReason(httplib::Error error, std::chrono::steady_clock::duration waited, int readTimeout) {
     using httplib::Error;
     const auto seconds = [](int count) { return std::to_string(count) + " s"; };
     switch (error) {
@@ -71,9 +71,8 @@ std::string noReplyReason(httplib::Error error, std::chrono::steady_clock::durat
     case Error::ConnectionTimeout:
         return "it took no connection within " + seconds(CloudClient::connectionTimeoutSeconds);
     case Error::Read:
-        return waited >= std::chrono::seconds(CloudClient::readTimeoutSeconds)
-                   ? "it did not reply within " + seconds(CloudClient::readTimeoutSeconds)
-                   : "it closed the connection before it replied";
+        return waited >= std::chrono::seconds(readTimeout) ? "it did not reply within " + seconds(readTimeout)
+                                                           : "it closed the connection before it replied";
     case Error::Write:
         return "the request could not be sent to it";
     case Error::SSLConnection:
@@ -281,7 +280,7 @@ std::unique_ptr<httplib::Client> CloudClient::connection() const {
     auto client = std::make_unique<httplib::Client>(url);
     client->enable_server_certificate_verification(true);
     client->set_connection_timeout(connectionTimeoutSeconds, 0);
-    client->set_read_timeout(readTimeoutSeconds, 0);
+    client->set_read_timeout(readTimeout, 0);
     client->set_write_timeout(writeTimeoutSeconds, 0);
     client->set_keep_alive(false);
     client->set_follow_location(false);
@@ -358,7 +357,7 @@ CloudClient::Reply CloudClient::send(const std::string& method, const std::strin
     if (!replied) {
         std::ostringstream failure;
         failure << error;
-        return finish(false, 0, {}, {}, noReplyReason(error, waited), failure.str());
+        return finish(false, 0, {}, {}, noReplyReason(error, waited, readTimeout), failure.str());
     }
     return finish(true, response.status, std::move(response.reason), std::move(received), {}, {});
 }
@@ -502,6 +501,10 @@ std::string CloudClient::generateRequestID() {
         c = "0123456789abcdef"[digit(generator)];
     }
     return id;
+}
+
+void CloudClient::setReadTimeout(int seconds) {
+    readTimeout = seconds;
 }
 
 void CloudClient::useID(const std::string& newToken) {

@@ -131,6 +131,9 @@ public:
     static std::string generateRequestID();
 
     void useID(const std::string& newToken);
+    // How long a request waits for the next bytes of its reply (readTimeoutSeconds unless set): for a caller that
+    // knows its service may be slow to write, as a test's service is on a busy machine. Not while a request runs.
+    void setReadTimeout(int seconds);
 
     // Ends every request in flight at once, as one that got no reply, and every later one before it is sent; returns
     // once none runs. For an owner that goes away while another thread waits on a reply: it need not wait out the
@@ -166,5 +169,6 @@ private:
     std::string extraCaFile;
     std::string url; // baseUrl as connected to; empty when refused
     std::string problem;
+    int readTimeout = readTimeoutSeconds;
     RequestsInFlight requests;
 };

@@ -446,6 +446,9 @@ TEST_F(BuildServiceClientTest, ReadFileKeepsEveryByte) {
 
 TEST_F(BuildServiceClientTest, AReplyIsTakenInOnlyUpToTheCapHoweverItArrives) {
     const std::string refusal = "The build service's reply is larger than 21 MiB and was refused.";
+    // The cap is what ends these replies, not the wait for their next bytes: on a busy machine the service's thread may
+    // write nothing for longer than a real service is given.
+    constexpr int kBusyMachineSeconds = 120;
     const std::string id = CloudClient::generateRequestID();
     // Every body is made before the client asks for it (see replyWithPrepared).
     const auto overTheCap =
@@ -475,6 +478,7 @@ TEST_F(BuildServiceClientTest, AReplyIsTakenInOnlyUpToTheCapHoweverItArrives) {
         SCOPED_TRACE(c.what);
         ostrel_test::HostileBuildService hostile(service, c.reply);
         CloudClient cloud(hostile.url(), LocalBuildService::token, service.caFile());
+        cloud.setReadTimeout(kBusyMachineSeconds);
         testing::internal::CaptureStderr();
         CloudClient::StatusReply reply = cloud.pollStatus(id);
         EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Request failed: the reply is larger than"));
@@ -489,6 +493,7 @@ TEST_F(BuildServiceClientTest, AReplyIsTakenInOnlyUpToTheCapHoweverItArrives) {
         ostrel_test::replyWithPrepared(response, atTheCapBody);
     });
     CloudClient cloud(atTheCap.url(), LocalBuildService::token, service.caFile());
+    cloud.setReadTimeout(kBusyMachineSeconds);
     CloudClient::StatusReply reply = cloud.pollStatus(id);
     EXPECT_TRUE(reply.replied);
     EXPECT_EQ(reply.status, "DONE");
