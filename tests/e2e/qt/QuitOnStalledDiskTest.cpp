@@ -143,14 +143,16 @@ TEST(QuitOnStalledDisk, TheStudioEndsWithinSecondsWhileItsLogsLevelsWaitForTheDi
     const auto closing = Clock::now();
     const bool quit = child.waitFor("quitting", std::chrono::milliseconds(30000));
     const auto quitting = Clock::now();
-    const std::optional<int> status = child.endWithin(std::chrono::milliseconds(30000));
+    const bool exited = child.exitedWithin(std::chrono::milliseconds(30000));
     const auto ended = Clock::now();
     // What the workers still wait for goes as fast as the disk goes, whatever came of the above.
     disk.stallReads(false, whyNot);
     disk.slowReads(0, whyNot);
+    const std::optional<int> status = child.endWithin(std::chrono::milliseconds(30000));
     const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
     ASSERT_TRUE(quit) << "the tab's close waited for the disk: " << child.said();
-    ASSERT_TRUE(status.has_value()) << "the studio did not end within 30 s of its quit: " << child.said();
+    ASSERT_TRUE(exited) << "the studio did not end within 30 s of its quit: " << child.said();
+    ASSERT_TRUE(status.has_value()) << "the studio was not let go once the disk answered: " << child.said();
     EXPECT_EQ(*status, 0) << child.said();
     // Half a second for the threads still reading, and the window's own close: about a second here.
     EXPECT_LT(ms(ended - closing), 5000) << "from the close of the tab to the end of the program";

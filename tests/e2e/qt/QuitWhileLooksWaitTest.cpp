@@ -140,12 +140,14 @@ TEST(QuitWhileLooksWait, TheStudioEndsWithinASecondWhileAPagesCircuitsWaitForThe
     child.tell("held");
     const bool closing = child.waitFor("closing", kChildBound);
     const auto closed = Clock::now();
-    const std::optional<int> status = child.endWithin(std::chrono::milliseconds(30000));
+    const bool exited = child.exitedWithin(std::chrono::milliseconds(30000));
     const auto quit = since(closed);
     share.release();
+    const std::optional<int> status = child.endWithin(std::chrono::milliseconds(30000));
 
     ASSERT_TRUE(closing) << "the page did not read while the disk stalled: " << child.said();
-    ASSERT_TRUE(status.has_value()) << "the studio did not end within 30 s of its window's close: " << child.said();
+    ASSERT_TRUE(exited) << "the studio did not end within 30 s of its window's close: " << child.said();
+    ASSERT_TRUE(status.has_value()) << "the studio was not let go once the disk answered: " << child.said();
     EXPECT_EQ(*status, 0) << child.said();
     // Half a second for the threads still waiting, and the window's own close: about a second.
     EXPECT_LT(quit.count(), 5000) << "from the window's close to the end of the program";

@@ -351,11 +351,13 @@ TEST_F(StalledDiskSavesTest, AQuitWithoutTheWaitingEditEndsTheStudioAtOnceAndWri
     child.tell("held");
     const bool quitting = child.waitFor("quitting", std::chrono::milliseconds(kTimeoutMs));
     const auto asked = Clock::now();
-    const std::optional<int> status = child.endWithin(std::chrono::milliseconds(30000));
+    const bool exited = child.exitedWithin(std::chrono::milliseconds(30000));
     const auto ended = Clock::now();
     share->release();
+    const std::optional<int> status = child.endWithin(std::chrono::milliseconds(30000));
     ASSERT_TRUE(quitting) << child.said();
-    ASSERT_TRUE(status.has_value()) << "the studio did not end: " << child.said();
+    ASSERT_TRUE(exited) << "the studio did not end: " << child.said();
+    ASSERT_TRUE(status.has_value()) << "the studio was not let go once the disk answered: " << child.said();
     EXPECT_EQ(*status, 0) << child.said();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - asked);
     // Half a second for the thread left on the disk, and the window's own end.

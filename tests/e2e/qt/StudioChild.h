@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -130,9 +131,37 @@ public:
         }
         return std::nullopt;
     }
+    // Waits up to `bound` for the child to end of itself; true once it has. A child whose main thread has exited has
+    // ended, though the kernel may still hold its process: a thread of it waiting in a request that a held disk took
+    // before it stopped answering is let go only once the disk answers, as on a share that stops answering, where no
+    // program can end sooner. Its exit status comes from endWithin once the disk answers again.
+    bool exitedWithin(std::chrono::milliseconds bound) {
+        const auto until = Clock::now() + bound;
+        while (Clock::now() < until) {
+            // Left to be reaped by endWithin.
+            siginfo_t ended{};
+            if ((::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                 ended.si_pid == pid_) ||
+                mainThreadExited()) {
+                return true;
+            }
+            waitFor("", std::chrono::milliseconds(5));
+        }
+        return false;
+    }
     const std::string& said() const { return said_; }
 
 private:
+    // Whether the child's main thread shows as exited ("Z") while other threads of it still end.
+    bool mainThreadExited() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ...": the name may hold spaces and parentheses.
+        const std::size_t nameEnd = line.rfind(')');
+        return nameEnd != std::string::npos && line.compare(nameEnd + 1, 3, " Z ") == 0;
+    }
+
     pid_t pid_ = -1;
     bool spawned_ = false;
     bool ended_ = false;
