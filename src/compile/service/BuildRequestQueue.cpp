@@ -1,5 +1,6 @@
 #include "compile/service/BuildRequestQueue.h"
 
+#include <algorithm>
 #include <utility>
 
 BuildRequestQueue::~BuildRequestQueue() {
@@ -7,12 +8,20 @@ BuildRequestQueue::~BuildRequestQueue() {
 }
 
 void BuildRequestQueue::post(std::function<void()> request) {
+    queue({std::move(request), false});
+}
+
+void BuildRequestQueue::postToFinish(std::function<void()> request) {
+    queue({std::move(request), true});
+}
+
+void BuildRequestQueue::queue(Request request) {
     std::lock_guard<std::mutex> lock(mutex);
     if (closed) {
         return;
     }
     if (!thread.joinable()) {
-        thread = std::thread([this] { run(); });
+        thread = std::thread([this] { serve(); });
     }
     waiting.push_back(std::move(request));
     posted.notify_one();
@@ -22,7 +31,8 @@ void BuildRequestQueue::close() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         closed = true;
-        waiting.clear();
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const Request& r) { return !r.finishes; }),
+                      waiting.end());
     }
     posted.notify_one();
     if (thread.joinable()) {
@@ -30,16 +40,21 @@ void BuildRequestQueue::close() {
     }
 }
 
-void BuildRequestQueue::run() {
+bool BuildRequestQueue::closing() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return closed;
+}
+
+void BuildRequestQueue::serve() {
     for (;;) {
         std::function<void()> request;
         {
             std::unique_lock<std::mutex> lock(mutex);
             posted.wait(lock, [this] { return closed || !waiting.empty(); });
-            if (closed) {
+            if (waiting.empty()) {
                 return;
             }
-            request = std::move(waiting.front());
+            request = std::move(waiting.front().run);
             waiting.pop_front();
         }
         request();

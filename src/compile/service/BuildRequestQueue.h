@@ -22,15 +22,26 @@ public:
     // Queues the request behind those posted before it. Throws std::system_error when the thread cannot be started;
     // the request is then not queued. Dropped after close().
     void post(std::function<void()> request);
-    // Drops the requests not yet begun, waits for the one running and joins the thread.
+    // As post, but close() runs it still if it has not begun: for work the user has been told is under way that
+    // asks nothing of the service (a result taken from it and being kept).
+    void postToFinish(std::function<void()> request);
+    // Drops the requests not yet begun, except those posted to finish, runs those, and joins the thread.
     void close();
+    // Whether close() has begun: nothing posted from then on is taken.
+    bool closing() const;
 
 private:
-    void run();
+    struct Request {
+        std::function<void()> run;
+        bool finishes = false;
+    };
 
-    std::mutex mutex;
+    void queue(Request request);
+    void serve();
+
+    mutable std::mutex mutex;
     std::condition_variable posted;
-    std::deque<std::function<void()>> waiting;
+    std::deque<Request> waiting;
     bool closed = false;
     std::thread thread;
 };

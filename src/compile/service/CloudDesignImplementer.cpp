@@ -541,7 +541,8 @@ void CloudDesignImplementer::keepOnRequestThread(std::string payload) {
     // Told while it lasts: a project's disk may be slow to take the files.
     status = {2, 100.0, beingKept};
     try {
-        requests.post([this, payload = std::move(payload)] {
+        // Kept though the build is let go before the keep begins: the user has been told it is being kept.
+        requests.postToFinish([this, payload = std::move(payload)] {
             BuildResultStore::Outcome outcome = keepResult(payload);
             std::lock_guard<std::mutex> lock(answers.mutex);
             answers.outcome = std::move(outcome);
