@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,11 +34,7 @@ TEST(BuildRequestQueueTest, ALetGoBeforeAKeepBeginsStillRunsItAndDropsThePollsBe
     queue.post([&] { note("next poll"); });
     queue.postToFinish([&] { note("keep"); });
 
-    std::atomic<bool> closed{false};
-    std::thread closing([&] {
-        queue.close();
-        closed = true;
-    });
+    std::thread closing([&] { queue.close(); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!queue.closing() && std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
@@ -46,7 +42,6 @@ TEST(BuildRequestQueueTest, ALetGoBeforeAKeepBeginsStillRunsItAndDropsThePollsBe
     EXPECT_TRUE(queue.closing()) << "the close did not begin";
     pollMayEnd.set_value();
     closing.join();
-    EXPECT_TRUE(closed);
     EXPECT_EQ(ran, (std::vector<std::string>{"poll", "keep"}));
 
     // Nothing is taken once closed.

@@ -138,11 +138,8 @@ public:
     bool exitedWithin(std::chrono::milliseconds bound) {
         const auto until = Clock::now() + bound;
         while (Clock::now() < until) {
-            // Left to be reaped by endWithin.
-            siginfo_t ended{};
-            if ((::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                 ended.si_pid == pid_) ||
-                mainThreadExited()) {
+            // Not reaped here: endWithin does that.
+            if (mainThreadExited()) {
                 return true;
             }
             waitFor("", std::chrono::milliseconds(5));
@@ -152,7 +149,8 @@ public:
     const std::string& said() const { return said_; }
 
 private:
-    // Whether the child's main thread shows as exited ("Z") while other threads of it still end.
+    // Whether the child's main thread shows as exited ("Z"): so it does once the whole child has ended, and while
+    // other threads of it still end.
     bool mainThreadExited() const {
         std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
         std::string line;
