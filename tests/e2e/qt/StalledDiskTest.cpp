@@ -365,13 +365,17 @@ TEST_F(StalledDiskActionsTest, ACircuitGoneWhileItsDiskStalledIsToldOnceItAnswer
     if (alpha.empty()) {
         GTEST_SKIP() << "needs a disk that can be held: " << share->whyNot();
     }
-    const std::string waitNote = "The disk of " + alpha.string() + " does not answer";
+    // The loading page's own words; the page shown before may say that its disk does not answer too, until its own
+    // look has answered.
+    const std::string diskNote = "The disk of " + alpha.string() + " does not answer";
+    const std::string waitNote = diskNote + ": the circuit \"main\" opens once it answers.";
     const std::vector<std::string> main = {"projects", "alpha", "circuit", "main"};
     std::chrono::milliseconds gap{};
     bool noteSeen = false;
     Told told;
     bool toldOnce = false;
     bool noteGone = false;
+    bool pageAnswered = false;
     bool shownBefore = false;
     bool opened = true;
     const int code = runStudioDriven([&](Builder& builder, QtUIBuilder& toolkit) {
@@ -395,6 +399,7 @@ TEST_F(StalledDiskActionsTest, ACircuitGoneWhileItsDiskStalledIsToldOnceItAnswer
         noteGone = !labelShown(window, waitNote);
         shownBefore = builder.getNavigationService().getCurrentPath() == before;
         opened = builder.getNavigationService().getTabCache().get(main) != nullptr;
+        pageAnswered = QTest::qWaitFor([&] { return !labelShown(window, diskNote); }, kTimeoutMs);
         keepPicture(window, "stalled-disk-gone-after");
     });
 
@@ -406,6 +411,7 @@ TEST_F(StalledDiskActionsTest, ACircuitGoneWhileItsDiskStalledIsToldOnceItAnswer
                              " is gone: the circuit \"main\" of the project \"alpha\" cannot be opened.");
     EXPECT_TRUE(noteGone) << "the loading page stayed after the disk answered";
     EXPECT_TRUE(shownBefore) << "the page shown before did not come back";
+    EXPECT_TRUE(pageAnswered) << "the page shown before still says that the disk does not answer";
     EXPECT_FALSE(opened) << "a tab was made of a file that is gone";
 }
 
