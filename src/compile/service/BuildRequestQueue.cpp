@@ -1,6 +1,6 @@
 #include "compile/service/BuildRequestQueue.h"
 
-#include <algorithm>
+#include <deque>
 #include <utility>
 
 BuildRequestQueue::~BuildRequestQueue() {
@@ -31,8 +31,7 @@ void BuildRequestQueue::close() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         closed = true;
-        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const Request& r) { return !r.finishes; }),
-                      waiting.end());
+        std::erase_if(waiting, [](const Request& request) { return !request.finishes; });
     }
     posted.notify_one();
     if (thread.joinable()) {

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -120,35 +121,46 @@ public:
     }
     // The child's exit status once it has ended within `bound`.
     std::optional<int> endWithin(std::chrono::milliseconds bound) {
-        const auto until = Clock::now() + bound;
-        while (Clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        std::optional<int> status;
+        pollFor(
+            [&] {
+                int code = 0;
+                if (::waitpid(pid_, &code, WNOHANG) != pid_) {
+                    return false;
+                }
                 ended_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            waitFor("", std::chrono::milliseconds(5));
-        }
-        return std::nullopt;
+                status = WIFEXITED(code) ? WEXITSTATUS(code) : 128 + WTERMSIG(code);
+                return true;
+            },
+            bound);
+        return status;
     }
     // Waits up to `bound` for the child to end of itself; true once it has. A child whose main thread has exited has
     // ended, though the kernel may still hold its process: a thread of it waiting in a request that a held disk took
     // before it stopped answering is let go only once the disk answers, as on a share that stops answering, where no
     // program can end sooner. Its exit status comes from endWithin once the disk answers again.
     bool exitedWithin(std::chrono::milliseconds bound) {
-        const auto until = Clock::now() + bound;
-        while (Clock::now() < until) {
-            // Not reaped here: endWithin does that.
-            if (mainThreadExited()) {
-                return true;
-            }
-            waitFor("", std::chrono::milliseconds(5));
-        }
-        return false;
+        // Not reaped here: endWithin does that.
+        return pollFor([this] { return mainThreadExited(); }, bound);
     }
     const std::string& said() const { return said_; }
 
 private:
+    // Looks for `done` every few milliseconds for up to `bound`, keeping what the child says meanwhile.
+    template <class Done> bool pollFor(Done done, std::chrono::milliseconds bound) {
+        constexpr std::chrono::milliseconds step{5};
+        const auto until = Clock::now() + bound;
+        while (!done()) {
+            const auto next = Clock::now() + step;
+            if (next > until) {
+                return false;
+            }
+            waitFor("", step);
+            // Once the child's output has closed, waitFor answers at once.
+            std::this_thread::sleep_until(next);
+        }
+        return true;
+    }
     // Whether the child's main thread shows as exited ("Z"): so it does once the whole child has ended, and while
     // other threads of it still end.
     bool mainThreadExited() const {
